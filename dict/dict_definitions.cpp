@@ -1,0 +1,50 @@
+// The session's dictionary definitions (file extension, kind and format
+// version of each of the 11 rows) and the string setter shared with the
+// search path.
+#include <cstring>
+
+#include "core/memory.h"
+#include "dict/dictionary.h"
+#include "nlp.h"
+
+namespace nlp {
+
+namespace {
+
+struct DefaultRow {
+    uint16_t kind;
+    uint16_t version;
+};
+
+// Kinds and versions of the rows; only the extensions can be changed.
+constexpr DefaultRow kDefaultRows[kDictDefRows] = {
+    {0, 21}, {0, 23}, {1, 23}, {2, 23}, {2, 23}, {8, 16}, {4, 16}, {9, 16}, {5, 16}, {11, 16}, {10, 16},
+};
+
+}  // namespace
+
+void DicResetDefRows(DictDefEntry rows[kDictDefRows]) {
+    for (int i = 0; i < kDictDefRows; ++i) {
+        rows[i].kind = kDefaultRows[i].kind;
+        rows[i].version = kDefaultRows[i].version;
+        if (rows[i].extension == nullptr) rows[i].capacity = 0;
+    }
+}
+
+uint16_t DicSetDefString(char** buffer, uint16_t* capacity, const char* text) {
+    size_t needed = std::strlen(text) + 1;
+    if (needed > UINT16_MAX) return NLP_RC_NULL_ARG;
+    if (*capacity < needed || *buffer == nullptr) {
+        MemFree(*buffer);
+        *buffer = nullptr;
+        *capacity = 0;
+        auto* fresh = static_cast<char*>(MemAlloc(needed));
+        if (fresh == nullptr) return NLP_RC_NO_MEMORY;
+        *buffer = fresh;
+        *capacity = static_cast<uint16_t>(needed);
+    }
+    std::memcpy(*buffer, text, needed);
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

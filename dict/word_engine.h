@@ -1,0 +1,24 @@
+// The session's word engine: created at session open, freed at close.
+#ifndef NLP_DICT_WORD_ENGINE_H
+#define NLP_DICT_WORD_ENGINE_H
+
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+
+// Creates the word engine's request and state. Answers NLP_RC_OK or
+// NLP_RC_NO_MEMORY.
+uint16_t WrdCreateEngine(NlpSession& session);
+
+// Copies the u16 value of each candidate of the engine's candidate list,
+// in list order, into `out` (at most `capacity`); answers how many.
+int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity);
+
+// Frees the engine state, the engine request's side block and the request.
+void WrdFreeEngine(NlpSession& session);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_WORD_ENGINE_H

@@ -1,0 +1,86 @@
+// The platform layer: the few operating-system services the engine needs,
+// behind one small interface so that nothing else in the library calls the
+// system directly.
+//
+//  - Named mutexes shared by every process that loads the library. Session
+//    open is serialised by one; dictionary loading takes one per file. They
+//    are cross-process locks with a time-out, exclude the threads of one
+//    process from each other too, and are never left held by an owner that
+//    dies: the next waiter obtains the lock.
+//  - Environment lookup with the contract the session open expects.
+#ifndef NLP_PLATFORM_PLATFORM_H
+#define NLP_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace nlp::platform {
+
+// Outcome of waiting for a named mutex.
+enum class WaitResult {
+    kObtained,  // the caller now holds the lock
+    kTimedOut,  // the time-out passed; the caller does not hold the lock
+    kFailed,    // the wait itself failed (the caller does not hold the lock)
+};
+
+// One opened named mutex. Creating it does not take it. The destructor
+// releases the lock if this object holds it and closes the handle.
+//
+// Ownership belongs to the object, not to the calling thread: threads that
+// must exclude each other each create their own object (two objects of the
+// same name exclude each other as two processes do), and one object is used
+// by one thread at a time. The lock is not counted: Wait on an object that
+// already holds it answers kObtained at once, and one Release frees it.
+// Mutexes are shared by the processes of one user; the lock files live in a
+// directory private to that user, /tmp/nlp-locks-<uid>.
+class NamedMutex {
+public:
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // Creates (or opens) the mutex called `name`. Any byte string is a valid
+    // name; it never names a path. Answers null when the mutex cannot be
+    // created: the lock directory or file cannot be made, or the directory
+    // is not private to this user.
+    static std::unique_ptr<NamedMutex> Create(const std::string& name);
+
+    // Waits up to `timeoutMs` milliseconds (0 = try once) for the lock.
+    WaitResult Wait(uint32_t timeoutMs);
+
+    // Releases the lock if held; answers false when it was not held.
+    bool Release();
+
+    bool held() const { return held_; }
+
+private:
+    explicit NamedMutex(int fd) : fd_(fd) {}
+    int fd_;
+    bool held_ = false;
+};
+
+// Multiplies every time-out given to NamedMutex::Wait by `percent` / 100
+// (100 restores real time). Tests use it so that a 5000 ms wait lasts a
+// fraction of a second.
+void SetWaitScaleForTest(uint32_t percent);
+
+// Makes NamedMutex::Create keep its lock files in the directory `path`
+// (null restores the per-user default). The directory is made and checked as
+// the default one is: it must be a directory, not a symbolic link, owned by
+// this user and closed to group and others. Tests use it to work in a fresh
+// directory.
+void SetLockDirectoryForTest(const char* path);
+
+// Reads the environment variable `name` into `buffer` of `capacity` bytes,
+// NUL-terminated. Answers the value's length when it fits (length <
+// capacity); the size needed, NUL included, when it does not fit (the buffer
+// is then left as an empty string); 0 when the variable is not set (the
+// buffer is then empty too). An empty value answers 0 like an unset one when
+// the NUL fits. A null `buffer` is taken as capacity 0.
+size_t GetEnvironment(const char* name, char* buffer, size_t capacity);
+
+}  // namespace nlp::platform
+
+#endif  // NLP_PLATFORM_PLATFORM_H
