@@ -97,6 +97,9 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       kPending,     kPending},
 };
 
+constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};
+ReqRoutes g_routes = kBuiltRoutes;
+
 // A copy of the table as built, for ReqResetWorkersForTest.
 DispatchRow g_dispatchAsBuilt[sizeof g_dispatch / sizeof g_dispatch[0]];
 bool g_asBuiltSaved = false;
@@ -176,8 +179,8 @@ uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
     if (code == NLP_FN_SAVE_USER_DICT && request.dictCount != 1) return NLP_RC_BAD_DICT_COUNT;
 
     if (row->routes) {
-        if (ReqRouteToVm(request) == NLP_RC_OK) return ReqCallVm(request);
-        if (HuFilterRequest(request) == NLP_RC_OK) return HuDispatch(request);
+        if (g_routes.vmFilter(request) == NLP_RC_OK) return g_routes.vmServe(request);
+        if (g_routes.huFilter(request) == NLP_RC_OK) return g_routes.huServe(request);
     }
 
     if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && IsChineseLanguage(request.languageId) &&
@@ -249,7 +252,7 @@ void Serve(NlpRequest& request) {
     }
 
     request.moreToCome = 0;
-    request.status = Dispatch(*session, request);
+    request.status = GuardCall([&]() -> uint16_t { return Dispatch(*session, request); });
 
     if (code == NLP_FN_CLOSE_SESSION) {
         FormChainHandle(request);  // the session is gone: nothing else to keep or report
@@ -278,13 +281,16 @@ ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker) {
 
 void ReqResetWorkersForTest() {
     if (g_asBuiltSaved) std::memcpy(g_dispatch, g_dispatchAsBuilt, sizeof g_dispatch);
+    g_routes = kBuiltRoutes;
 }
+
+void ReqSetRoutesForTest(const ReqRoutes& routes) { g_routes = routes; }
 
 }  // namespace nlp
 
 extern "C" NLP_API void NlpEntry(NlpRequest* request) {
     if (request == nullptr) return;
-    uint16_t status = nlp::GuardExport([&]() -> uint16_t {
+    uint16_t status = nlp::GuardCall([&]() -> uint16_t {
         nlp::Serve(*request);
         return request->status;
     });

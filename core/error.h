@@ -48,11 +48,11 @@ struct EngineExit {
     uint16_t status;
 };
 
-// Runs `body` for an export: answers its status, NLP_RC_NO_MEMORY when an
-// allocation failed, NLP_RC_INTERNAL for any other exception that reached
-// the boundary.
+// Runs `body` at a boundary no exception may cross (an export, a worker
+// call, the build of a session): answers its status, NLP_RC_NO_MEMORY when
+// an allocation failed, NLP_RC_INTERNAL for any other exception.
 template <typename Body>
-uint16_t GuardExport(Body&& body) noexcept {
+uint16_t GuardCall(Body&& body) noexcept {
     try {
         return body();
     } catch (const EngineExit& exit) {

@@ -24,6 +24,18 @@ uint16_t ReqValidate(NlpSession& session, NlpRequest& request);
 // previous one. Codes without a worker keep none. For tests that need a
 // worker with a given behaviour.
 ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker);
+
+// The two external routes, each a filter that answers NLP_RC_OK when it
+// takes a request and the function that then serves it.
+struct ReqRoutes {
+    uint16_t (*vmFilter)(NlpRequest&);
+    uint16_t (*vmServe)(NlpRequest&);
+    uint16_t (*huFilter)(NlpRequest&);
+    uint16_t (*huServe)(NlpRequest&);
+};
+void ReqSetRoutesForTest(const ReqRoutes& routes);
+
+// Puts the built workers and routes back.
 void ReqResetWorkersForTest();
 
 }  // namespace nlp

@@ -9,7 +9,7 @@
 using nlp::NlpSession;
 
 extern "C" NLP_API uint16_t NlpSetSearchPath(uint16_t handle, const char* path) {
-    return nlp::GuardExport([&]() -> uint16_t {
+    return nlp::GuardCall([&]() -> uint16_t {
         NlpSession* session = nlp::SesLookup(handle);
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (path == nullptr) {
@@ -21,7 +21,7 @@ extern "C" NLP_API uint16_t NlpSetSearchPath(uint16_t handle, const char* path) 
 }
 
 extern "C" NLP_API uint16_t NlpQrySearchPath(uint16_t handle, char** path) {
-    return nlp::GuardExport([&]() -> uint16_t {
+    return nlp::GuardCall([&]() -> uint16_t {
         NlpSession* session = nlp::SesLookup(handle);
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (path == nullptr) return NLP_RC_NULL_ARG;
@@ -31,7 +31,7 @@ extern "C" NLP_API uint16_t NlpQrySearchPath(uint16_t handle, char** path) {
 }
 
 extern "C" NLP_API uint16_t NlpSetDictDef(uint16_t handle, const char* const extensions[11]) {
-    return nlp::GuardExport([&]() -> uint16_t {
+    return nlp::GuardCall([&]() -> uint16_t {
         NlpSession* session = nlp::SesLookup(handle);
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (extensions == nullptr) return NLP_RC_NULL_ARG;

@@ -111,7 +111,7 @@ void SesOpen(NlpRequest& request) {
     }
 
     NlpSession* session = nullptr;
-    uint16_t status = BuildSession(request, &session);
+    uint16_t status = GuardCall([&]() -> uint16_t { return BuildSession(request, &session); });
 
     // Every exit of the open passes here: release the mutex if the wait
     // obtained it, and close it, exactly once.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/codepage.h"
 #include "core/request.h"
@@ -48,40 +50,41 @@ protected:
     }
 };
 
-TEST(EntryNoSession, InvalidHandleChangesOnlyStatusAndEntryFields) {
-    for (uint16_t handle : {0, 1, 200}) {
-        alignas(8) unsigned char block[sizeof(NlpRequest)];
-        std::memset(block, 0xAA, sizeof block);
-        NlpRequest request;
-        std::memcpy(&request, block, sizeof request);
-        request.handle = handle;
-        request.function = NLP_FN_VERIFY;
-        request.continuation = 0;
-        std::memcpy(block, &request, sizeof request);
+// Submits a request that must be refused before anything but the status and
+// the two entry fields is written: every other byte of a block filled with
+// 0xAA stays as it was.
+void ExpectOnlyEntryFieldsWritten(uint16_t handle, uint16_t function, uint16_t continuation, uint16_t expected) {
+    NlpRequest request;
+    std::memset(&request, 0xAA, sizeof request);
+    request.handle = handle;
+    request.function = function;
+    request.continuation = continuation;
+    unsigned char before[sizeof(NlpRequest)];
+    std::memcpy(before, &request, sizeof before);
 
-        NlpEntry(&request);
-        EXPECT_EQ(request.status, NLP_RC_BAD_SESSION);
-        EXPECT_EQ(request.entryMark, 2);
-        EXPECT_EQ(request.outputUsed, 0u);
+    NlpEntry(&request);
+    EXPECT_EQ(request.status, expected);
+    EXPECT_EQ(request.entryMark, 2);
+    EXPECT_EQ(request.outputUsed, 0u);
 
-        unsigned char after[sizeof(NlpRequest)];
-        std::memcpy(after, &request, sizeof after);
-        for (size_t i = 0; i < sizeof after; ++i) {
-            bool written = (i >= offsetof(NlpRequest, status) && i < offsetof(NlpRequest, status) + 2) ||
-                           (i >= offsetof(NlpRequest, entryMark) && i < offsetof(NlpRequest, entryMark) + 2) ||
-                           (i >= offsetof(NlpRequest, outputUsed) && i < offsetof(NlpRequest, outputUsed) + 4);
-            if (!written) {
-                EXPECT_EQ(after[i], block[i]) << "byte " << i << " handle " << handle;
-            }
+    unsigned char after[sizeof(NlpRequest)];
+    std::memcpy(after, &request, sizeof after);
+    auto within = [](size_t i, size_t offset, size_t width) { return i >= offset && i < offset + width; };
+    for (size_t i = 0; i < sizeof after; ++i) {
+        bool written = within(i, offsetof(NlpRequest, status), 2) || within(i, offsetof(NlpRequest, entryMark), 2) ||
+                       within(i, offsetof(NlpRequest, outputUsed), 4);
+        if (!written) {
+            EXPECT_EQ(after[i], before[i]) << "byte " << i << ", handle " << handle << ", function " << function;
         }
     }
 }
 
-TEST(EntryNoSession, OpenWithContinuationFlagIsRefused) {
-    NlpRequest request = MakeRequest(NLP_FN_OPEN_SESSION);
-    request.continuation = 1;
-    EXPECT_EQ(Submit(request), NLP_RC_NO_CONTINUATION);
-    EXPECT_EQ(request.handle, 0);
+TEST(EntryNoSession, RefusalsChangeOnlyStatusAndEntryFields) {
+    for (uint16_t handle : {0, 200, 0xFFFF}) {
+        ExpectOnlyEntryFieldsWritten(handle, NLP_FN_VERIFY, 0, NLP_RC_BAD_SESSION);
+        ExpectOnlyEntryFieldsWritten(handle, NLP_FN_CLOSE_SESSION, 0, NLP_RC_BAD_SESSION);
+    }
+    ExpectOnlyEntryFieldsWritten(0, NLP_FN_OPEN_SESSION, 1, NLP_RC_NO_CONTINUATION);
 }
 
 TEST(EntryNoSession, NullRequestIsIgnored) { NlpEntry(nullptr); }
@@ -126,6 +129,7 @@ TEST_F(EntryTest, PerCodeChecksAndGateAnswerInTheirOrder) {
         {"proof, Chinese with engine", NLP_FN_PROOF, 0, 1, 850, 1, 4029, NLP_RC_NOT_AVAILABLE},
         {"proof, Chinese without engine", NLP_FN_PROOF, 0, 1, 850, 0, 4030, NLP_RC_OK},
         {"proof, English with engine", NLP_FN_PROOF_EXTENDED, 0, 1, 850, 1, 6011, NLP_RC_OK},
+        {"double-byte: gate before continuation", NLP_FN_HYPHENATE, 1, 1, 932, 0, 0, NLP_RC_NOT_AVAILABLE},
     };
     for (const DispatchCase& c : cases) {
         NlpSession* session = SesLookup(handle_);
@@ -172,6 +176,7 @@ TEST_F(EntryTest, ContinuationRules) {
         {"other form", NLP_FN_VERIFY, 0, NLP_FN_VERIFY, 1, NLP_RC_CONT_OTHER_FORM},
         {"other function", NLP_FN_TOKENIZE, 0, NLP_FN_TOKENIZE_WORDS, 0, NLP_RC_CONT_OTHER_FUNCTION},
         {"user words, other form", NLP_FN_LIST_USER_WORDS, 0, NLP_FN_LIST_USER_WORDS, 1, NLP_RC_OK},
+        {"other form and function", NLP_FN_TOKENIZE, 0, NLP_FN_VERIFY, 1, NLP_RC_CONT_OTHER_FORM},
     };
     for (const ContinuationCase& c : cases) {
         SesLookup(handle_)->continuationPending = 0;
@@ -189,6 +194,14 @@ TEST_F(EntryTest, ContinuationRules) {
             EXPECT_EQ(SesLookup(handle_)->continuationPending, 0) << c.what;
         }
     }
+}
+
+TEST_F(EntryTest, OnlyFlagValueOneContinues) {
+    ReqSetWorkerForTest(NLP_FN_SUGGEST, ServedWithMore);
+    NlpRequest request = Request(NLP_FN_SUGGEST, 1);
+    request.continuation = 2;  // any value but 1 is a new request
+    EXPECT_EQ(Submit(request), NLP_RC_OK);
+    EXPECT_EQ(SesLookup(handle_)->lastFunction, NLP_FN_SUGGEST);
 }
 
 TEST_F(EntryTest, RequestWithoutMoreToComeLeavesNothingPending) {
@@ -245,9 +258,11 @@ uint16_t ThrowsBadAlloc(NlpSession&, NlpRequest&) { throw std::bad_alloc(); }
 uint16_t ThrowsOther(NlpSession&, NlpRequest&) { throw std::runtime_error("unexpected"); }
 
 TEST_F(EntryTest, NoExceptionCrossesTheEntryPoint) {
+    SesLookup(handle_)->continuationPending = 1;
     ReqSetWorkerForTest(NLP_FN_LOOKUP, ThrowsBadAlloc);
     NlpRequest a = Request(NLP_FN_LOOKUP, 0);
     EXPECT_EQ(Submit(a), NLP_RC_NO_MEMORY);
+    EXPECT_EQ(SesLookup(handle_)->continuationPending, 0) << "the epilogue still runs";
     ReqSetWorkerForTest(NLP_FN_LOOKUP, ThrowsOther);
     NlpRequest b = Request(NLP_FN_LOOKUP, 0);
     EXPECT_EQ(Submit(b), NLP_RC_INTERNAL);
@@ -259,6 +274,72 @@ TEST_F(EntryTest, WorkersNotInThisBuildAnswerNotAvailable) {
     for (uint16_t code : codes) {
         NlpRequest request = Request(code, code == NLP_FN_SUGGEST ? 1 : 0);
         EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << code;
+    }
+}
+
+
+// A route pair that records what it was offered and takes requests that list
+// its handle range.
+std::vector<std::string> g_routeLog;
+bool ListsHandleIn(const NlpRequest& request, int low, int high) {
+    for (int i = 0; i < request.dictCount && i < 20; ++i) {
+        if (request.dicts[i] >= low && request.dicts[i] <= high) return true;
+    }
+    return false;
+}
+uint16_t VmFilter(NlpRequest& request) {
+    g_routeLog.push_back("vm?");
+    return ListsHandleIn(request, 30, 49) ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
+}
+uint16_t VmServe(NlpRequest&) {
+    g_routeLog.push_back("vm");
+    return NLP_RC_NOT_FOUND;
+}
+uint16_t HuFilter(NlpRequest& request) {
+    g_routeLog.push_back("hu?");
+    return ListsHandleIn(request, 50, 69) ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
+}
+uint16_t HuServe(NlpRequest&) {
+    g_routeLog.push_back("hu");
+    return NLP_RC_DUPLICATE;
+}
+uint16_t NativeLogged(NlpSession&, NlpRequest&) {
+    g_routeLog.push_back("native");
+    return NLP_RC_OK;
+}
+
+struct RouteCase {
+    const char* what;
+    uint16_t function;
+    uint8_t form;
+    uint8_t handle;  // the one dictionary handle listed
+    uint16_t expected;
+    const char* log;
+};
+
+TEST_F(EntryTest, RoutesAreOfferedJavaFirstAndOnlyWhereTheCodeAllows) {
+    ReqSetRoutesForTest(ReqRoutes{VmFilter, VmServe, HuFilter, HuServe});
+    const RouteCase cases[] = {
+        {"verify, Java handle", NLP_FN_VERIFY, 0, 31, NLP_RC_NOT_FOUND, "vm? vm"},
+        {"verify, Hungarian handle", NLP_FN_VERIFY, 1, 50, NLP_RC_DUPLICATE, "vm? hu? hu"},
+        {"verify, native handle", NLP_FN_VERIFY, 1, 3, NLP_RC_OK, "vm? hu? native"},
+        {"add words, text form, Java handle", NLP_FN_ADD_WORDS, 0, 31, NLP_RC_BAD_INPUT_FORM, ""},
+        {"suggest, text form", NLP_FN_SUGGEST, 0, 50, NLP_RC_BAD_INPUT_FORM, ""},
+        {"hyphenate is never routed", NLP_FN_HYPHENATE, 1, 31, NLP_RC_OK, "native"},
+        {"lookup is never routed", NLP_FN_LOOKUP, 0, 50, NLP_RC_OK, "native"},
+        {"close dictionary, Hungarian handle", NLP_FN_CLOSE_DICT, 0, 52, NLP_RC_DUPLICATE, "vm? hu? hu"},
+        {"suggest ex, Java handle", NLP_FN_SUGGEST_EX, 1, 40, NLP_RC_NOT_FOUND, "vm? vm"},
+    };
+    for (const RouteCase& c : cases) {
+        ReqSetWorkerForTest(c.function, NativeLogged);
+        g_routeLog.clear();
+        NlpRequest request = Request(c.function, c.form);
+        request.dictCount = 1;
+        request.dicts[0] = c.handle;
+        EXPECT_EQ(Submit(request), c.expected) << c.what;
+        std::string log;
+        for (const std::string& step : g_routeLog) log += (log.empty() ? "" : " ") + step;
+        EXPECT_EQ(log, c.log) << c.what;
     }
 }
 

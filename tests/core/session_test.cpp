@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "addenda/user_files.h"
 #include "core/memory.h"
 #include "core/session_internal.h"
 #include "platform/platform.h"
@@ -24,6 +25,7 @@ namespace {
 class SessionLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
+        UsePrivateLockDirectory();
         MemFailAllocationForTest(0);
         SesResetHooksForTest();
         unsetenv("DICTPATH");
@@ -76,7 +78,8 @@ TEST_F(SessionLifecycle, OpenWritesHandleTableAndDefaults) {
     request.continuation = 0;
     ASSERT_EQ(Submit(request), NLP_RC_OK);
     EXPECT_EQ(request.handle, 1);
-    EXPECT_EQ(request.fileTable, static_cast<const void*>(kDictFileTable));
+    const void* fileTable = request.fileTable;  // packed field: read it into an aligned local
+    EXPECT_EQ(fileTable, static_cast<const void*>(kDictFileTable));
     EXPECT_EQ(request.fileTableRows, 158);
     EXPECT_EQ(request.fetchOption, 1);
     EXPECT_EQ(request.saveOption3, 0xFFFF);
@@ -166,15 +169,27 @@ TEST_F(SessionLifecycle, OpenFailsWith86WhenTheMutexCannotBeCreated) {
     EXPECT_EQ(Submit(request), NLP_RC_INTERNAL);
     EXPECT_EQ(request.handle, 0);
     EXPECT_EQ(SesTableSize(), 0);
-    platform::SetLockDirectoryForTest(nullptr);
+    UsePrivateLockDirectory();
     std::remove(notADirectory.c_str());
 }
 
-TEST_F(SessionLifecycle, TableAllocationFailureLeavesNoTable) {
-    MemFailAllocationForTest(1);
+TEST_F(SessionLifecycle, TableAllocationFailuresKeepTheTableThatWas) {
+    MemFailAllocationForTest(1);  // the first table
     NlpRequest request = MakeRequest(NLP_FN_OPEN_SESSION);
     EXPECT_EQ(Submit(request), NLP_RC_NO_MEMORY);
     EXPECT_EQ(SesTableSize(), 0);
+
+    MemFailAllocationForTest(2);  // the session, after a new table was made
+    EXPECT_EQ(Submit(request), NLP_RC_NO_MEMORY);
+    EXPECT_EQ(SesTableSize(), 4);
+
+    for (uint16_t expected = 1; expected <= 4; ++expected) ASSERT_EQ(OpenSession(), expected);
+    MemFailAllocationForTest(1);  // growing the full table
+    EXPECT_EQ(Submit(request), NLP_RC_NO_MEMORY);
+    EXPECT_EQ(request.handle, 0);
+    EXPECT_EQ(SesTableSize(), 4);
+    for (uint16_t h = 1; h <= 4; ++h) EXPECT_NE(SesLookup(h), nullptr);
+    EXPECT_EQ(OpenSession(), 5);
     EXPECT_TRUE(OpenMutexIsFree());
 }
 
@@ -210,6 +225,24 @@ TEST_F(SessionLifecycle, ComponentFailuresFailTheOpen) {
     }
 }
 
+// The error location recorded when the session is torn down.
+ErrorLocation g_seenAtTeardown;
+void NoteErrorAtTeardown(NlpSession& session) {
+    g_seenAtTeardown = session.error;
+    AddFreeFileList(session);
+}
+
+TEST_F(SessionLifecycle, FileListFailureRecordsItsLocation) {
+    g_fileListAnswer = 5;
+    g_seenAtTeardown = ErrorLocation{};
+    SesHooksForTest().createUserFileList = FakeFileList;
+    SesHooksForTest().freeUserFileList = NoteErrorAtTeardown;
+    NlpRequest request = MakeRequest(NLP_FN_OPEN_SESSION);
+    EXPECT_EQ(Submit(request), NLP_RC_INTERNAL);
+    EXPECT_EQ(g_seenAtTeardown.line, 795u);
+    EXPECT_STREQ(g_seenAtTeardown.module, "qomzc00a");
+}
+
 std::vector<int> g_closed;
 uint16_t CloseFailingOn3(NlpSession& session, int handle) {
     g_closed.push_back(handle);
@@ -223,11 +256,15 @@ TEST_F(SessionLifecycle, CloseGoesOnPastASlotThatCannotBeClosed) {
     NlpSession* session = SesLookup(handle);
     for (int h : {2, 3, 5}) session->dicts[h - 1].open = kSlotOpen;
     g_closed.clear();
+    g_seenAtTeardown = ErrorLocation{};
     SesHooksForTest().closeDictSlot = CloseFailingOn3;
+    SesHooksForTest().freeUserFileList = NoteErrorAtTeardown;
 
     NlpRequest close = MakeRequest(NLP_FN_CLOSE_SESSION, handle);
     EXPECT_EQ(Submit(close), NLP_RC_INTERNAL);
     EXPECT_EQ(g_closed, (std::vector<int>{2, 3, 5}));
+    EXPECT_EQ(g_seenAtTeardown.line, 327u);
+    EXPECT_STREQ(g_seenAtTeardown.module, "qomzc10a");
     EXPECT_EQ(close.handle, 0);
     EXPECT_EQ(close.errorLine, 0u);  // the session that held the record is gone
     EXPECT_EQ(SesLookup(handle), nullptr);
@@ -307,14 +344,15 @@ TEST_F(SessionLifecycle, OpenWaitsOutAHeldMutexAndGoesOn) {
 
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+    platform::SetWaitScaleForTest(60);  // 5000 ms -> 3000 ms: far longer than an open
     start = std::chrono::steady_clock::now();
     uint16_t second = OpenSession();
     waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(second, 2);
-    EXPECT_LT(waited, std::chrono::milliseconds(90)) << "a killed owner releases the mutex";
+    EXPECT_LT(waited, std::chrono::milliseconds(1500)) << "a killed owner releases the mutex";
 
     platform::SetWaitScaleForTest(100);
-    platform::SetLockDirectoryForTest(nullptr);
+    UsePrivateLockDirectory();
     std::string cleanup = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }

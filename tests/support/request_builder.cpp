@@ -2,10 +2,14 @@
 #include "support/request_builder.h"
 
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/memory.h"
 #include "core/request.h"
 #include "core/session_internal.h"
+#include "platform/platform.h"
 
 namespace nlp::test {
 
@@ -35,6 +39,11 @@ uint16_t Submit(NlpRequest& request) {
     return request.status;
 }
 
+void UsePrivateLockDirectory() {
+    static const std::string directory = ::testing::TempDir() + "nlp-test-locks-" + std::to_string(getpid());
+    platform::SetLockDirectoryForTest(directory.c_str());
+}
+
 namespace {
 
 void ResetHooks() {
@@ -46,6 +55,7 @@ void ResetHooks() {
 }  // namespace
 
 void SessionTest::SetUp() {
+    UsePrivateLockDirectory();
     ResetHooks();
     handle_ = OpenSession();
     ASSERT_NE(handle_, 0);

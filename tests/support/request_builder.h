@@ -22,6 +22,11 @@ uint16_t CloseSession(uint16_t handle);
 // Submits `request` through NlpEntry; answers the status.
 uint16_t Submit(NlpRequest& request);
 
+// Points the library's named mutexes at a lock directory of this test
+// process, so that test processes running side by side never wait for each
+// other's session opens.
+void UsePrivateLockDirectory();
+
 // A test with one open session, closed again at the end. Restores the
 // library's test hooks on both sides.
 class SessionTest : public ::testing::Test {
