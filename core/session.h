@@ -27,6 +27,7 @@ struct AutWorkArea;
 struct TaWorkRecord;
 struct DelimTable;
 struct UserFileList;
+struct TokOwnedBlocks;
 
 // Called after tokenisation: the default, the Chinese or the Japanese one.
 using TokPostProcessor = uint16_t (*)(NlpSession& session);
@@ -109,6 +110,7 @@ struct NlpSession {
     uint8_t chineseEngineBits;                // bit 0 simplified, bit 1 traditional
     uint32_t mixedMode;
     TaWorkRecord* tamilWork;
+    TokOwnedBlocks* ownedBlocks;              // heap blocks owned by properties in the token areas
     ErrorLocation error;
     char endGuard[6];                         // "<<<<SA"
 };
@@ -133,6 +135,11 @@ void SesClose(NlpRequest& request, NlpSession* session, bool closeRequest);
 
 // Sets token area A (which = 5) or B (which = 6). Answers NLP_RC_OK.
 uint16_t SesSetTokenArea(NlpSession& session, int which, uint8_t* base, uint32_t size);
+
+// Selects the session language: its class table, post-processor, handler
+// row and session buffers. Answers NLP_RC_OK, NLP_RC_BAD_SESSION,
+// NLP_RC_NO_MEMORY (the post-processor is installed all the same).
+uint16_t SesSetLanguage(uint16_t handle, uint16_t languageId);
 
 // Creates the text buffer of Japanese sessions when there is none.
 uint16_t SesCreateTextBuffer(NlpSession& session);

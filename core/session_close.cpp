@@ -10,6 +10,8 @@
 
 #include "core/memory.h"
 #include "core/session_internal.h"
+#include "core/token_store.h"
+#include "core/text_source.h"
 
 namespace nlp {
 
@@ -26,7 +28,8 @@ void FreeListedBlocks(uint8_t** array, int first) {
 }
 
 void FreeSessionObjects(NlpSession& session) {
-    MemFree(session.textSource);  // the text source owns no buffer of its own yet
+    TokReleaseOwnedBlocks(session);  // heap blocks that properties of the token areas still own
+    ChrFreeTextSource(session.textSource);  // the text source and its cursor
     session.textSource = nullptr;
     MemFree(session.relatedWorkArea);
     session.relatedWorkArea = nullptr;

@@ -13,6 +13,7 @@
 #include "core/delimiters.h"
 #include "core/memory.h"
 #include "core/session_internal.h"
+#include "core/text_source.h"
 #include "dict/word_engine.h"
 #include "platform/platform.h"
 
@@ -72,9 +73,10 @@ uint16_t BuildSession(NlpRequest& request, NlpSession** created) {
     session->delimTable = ChrDefaultDelimTable();
     session->delimTableOwned = 0;
     session->activeArea = &session->areaA;
-    session->textSource = static_cast<TextSource*>(MemCalloc(1, kTextSourceSize));
+    session->textSource = static_cast<TextSource*>(MemCalloc(1, sizeof(TextSource)));
     if (session->textSource == nullptr) return NLP_RC_NO_MEMORY;
-    session->cursorMode = 2;
+    status = SesInstallCursorOps(session->handle, kCursorModeSegmentList);
+    if (status != NLP_RC_OK) return status;
     status = CpSelect(*session, kDefaultCodePage);
     if (status != NLP_RC_OK) return status;
     std::memset(session->currentCodePage->conversionState, 0, sizeof session->currentCodePage->conversionState);

@@ -13,6 +13,8 @@ uint16_t WrdCreateEngine(NlpSession& session) {
 
 int WrdCandidateValues(const NlpSession&, uint16_t*, int) { return 0; }
 
+void WrdSetMixedMode(NlpSession&, uint32_t) {}
+
 void WrdFreeEngine(NlpSession& session) { session.engineRequest = nullptr; }
 
 }  // namespace nlp

@@ -16,6 +16,9 @@ uint16_t WrdCreateEngine(NlpSession& session);
 // in list order, into `out` (at most `capacity`); answers how many.
 int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity);
 
+// Keeps the session's mixed single/double-byte mode flag in the engine.
+void WrdSetMixedMode(NlpSession& session, uint32_t flag);
+
 // Frees the engine state, the engine request's side block and the request.
 void WrdFreeEngine(NlpSession& session);
 

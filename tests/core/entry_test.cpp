@@ -35,11 +35,13 @@ protected:
         }
     }
 
-    // Makes `ccsid` the session's current code page and marks it double-byte.
+    // Registers `ccsid` as a double-byte code page and makes it current.
     void UseDoubleByte(uint16_t ccsid) {
         NlpSession* session = SesLookup(handle_);
+        uint16_t symbols[256];
+        for (uint16_t& symbol : symbols) symbol = 256;
+        ASSERT_EQ(CpRegister(*session, ccsid, symbols, nullptr, kCpDoubleByte), NLP_RC_OK);
         ASSERT_EQ(CpSelect(*session, ccsid), NLP_RC_OK);
-        session->currentCodePage->flags |= kCpDoubleByte;
     }
 
     NlpRequest Request(uint16_t function, uint8_t form, uint16_t ccsid = 850) {

@@ -1,0 +1,21 @@
+// The token post-processors of Chinese and Japanese sessions.
+#ifndef NLP_SEGMENT_POST_PROCESSORS_H
+#define NLP_SEGMENT_POST_PROCESSORS_H
+
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+
+// Segments runs of Chinese tokens with the Chinese engine and re-cuts the
+// chain.
+uint16_t ZhPostProcessTokens(NlpSession& session);
+
+// Segments runs of Japanese tokens with the Japanese lattice and re-cuts the
+// chain.
+uint16_t JaPostProcessTokens(NlpSession& session);
+
+}  // namespace nlp
+
+#endif  // NLP_SEGMENT_POST_PROCESSORS_H

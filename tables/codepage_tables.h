@@ -1,0 +1,81 @@
+// The built-in character tables: code pages, the double-byte punctuation and
+// class tables, the UCS-2 page map and the language names. The data are
+// generated (tools/gen_codepages.py; see tables/README.md); this header is
+// what the engine reads them through.
+#ifndef NLP_TABLES_CODEPAGE_TABLES_H
+#define NLP_TABLES_CODEPAGE_TABLES_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+// One built-in single-byte code page: byte -> symbol code, and the family
+// flags of its slot (0 PC, 8 EBCDIC, 16 Macintosh, 32 ISO 8859, 64 Windows).
+struct SingleByteCodePage {
+    uint16_t ccsid;
+    const uint16_t* symbols;  // [256]
+    uint32_t family;
+};
+extern const SingleByteCodePage kSingleByteCodePages[];
+extern const size_t kSingleByteCodePageCount;
+
+// Double-byte mode of a built-in double-byte code page.
+constexpr uint32_t kDbcsLeadBytes = 4;  // lead bytes announce pairs
+constexpr uint32_t kDbcsShifts = 6;     // shift-out/shift-in sections
+
+// One built-in double-byte code page. The large tables are shared between
+// code pages of one character set; a null pointer means the code page has
+// none.
+struct DoubleByteCodePage {
+    uint16_t ccsid;
+    const uint16_t* symbols;        // [256]: the single-byte part, byte -> symbol code
+    const uint16_t* byteToDouble;   // [256]: single byte -> its two-byte form (shift code pages)
+    const uint8_t* leadRanges;      // lead-byte ranges: pairs {first, last}, ended by {0, 0}
+    const uint8_t* trailRanges;     // trail-byte ranges: pairs {first, last}, ended by {0, 0}
+    const uint8_t* leadClasses;     // [256]: 255 for a lead byte, else the byte's class
+    const uint8_t* pairToInternal;  // two-level: [256] row index by lead byte, then rows of 256 two-byte codes
+    const uint8_t* internalToPair;  // two-level, the same shape
+    uint32_t column;                // 1 to 14: the column in kDbcsSymbols and kDbcsClasses
+    uint32_t family;                // 0 or 8 (EBCDIC)
+    uint32_t mode;                  // kDbcsLeadBytes or kDbcsShifts
+    bool ucs2;                      // UCS-2: takes the UCS-2 converters
+};
+extern const DoubleByteCodePage kDoubleByteCodePages[];
+extern const size_t kDoubleByteCodePageCount;
+
+// The double-byte punctuation table: 27 rows {symbol code, then the
+// character's code in each of the 14 double-byte columns (0 = none)}.
+constexpr size_t kDbcsSymbolRows = 27;
+extern const uint16_t kDbcsSymbols[kDbcsSymbolRows][15];
+
+// The double-byte class table: 294 rows {class, then a character code in
+// each of the 15 class columns (0 = none)}. Class-table column c + 1 serves
+// code-page column c; UCS-2 uses column 2 for Japanese and 1 otherwise.
+constexpr size_t kDbcsClassRows = 294;
+extern const uint16_t kDbcsClasses[kDbcsClassRows][16];
+
+// UCS-2 page map: by high byte, null or the symbol codes of that page's 256
+// characters.
+extern const uint16_t* const kUcs2PageMap[256];
+
+// The large UCS-2 tables attached to a UCS-2 slot by character-set variant
+// (8 simplified Chinese, 9 traditional Chinese, 10 Japanese, 11 Korean).
+struct Ucs2LargeTables {
+    const uint8_t* pairToInternal;
+    const uint8_t* internalToPair;
+};
+extern const Ucs2LargeTables kUcs2LargeTables[4];  // variants 8 to 11
+
+// The language-name table: 36 records and the default record behind them
+// (id 0). Names are in the internal letter code, NUL-terminated.
+struct LanguageName {
+    uint16_t languageId;
+    uint8_t name[24];
+};
+constexpr size_t kLanguageNameCount = 37;
+extern const LanguageName kLanguageNames[kLanguageNameCount];
+
+}  // namespace nlp
+
+#endif  // NLP_TABLES_CODEPAGE_TABLES_H

@@ -1,0 +1,236 @@
+// Code-page slots: registration, activation, selection, derived tables, and
+// the UCS-2 conversions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/char_class.h"
+#include "core/codepage.h"
+#include "core/delimiters.h"
+#include "core/memory.h"
+#include "core/session.h"
+#include "support/request_builder.h"
+
+namespace nlp::test {
+namespace {
+
+// A test code page: ASCII letters and digits with their internal codes, a
+// few punctuation marks, every other byte without an internal code.
+std::vector<uint16_t> TestSymbols() {
+    std::vector<uint16_t> symbols(256, 300);
+    for (int i = 0; i < 26; ++i) {
+        symbols['a' + i] = static_cast<uint16_t>(1 + i);
+        symbols['A' + i] = static_cast<uint16_t>(129 + i);
+    }
+    for (int d = 0; d < 10; ++d) symbols['0' + d] = static_cast<uint16_t>(64 + d);
+    symbols[' '] = 191;
+    symbols['.'] = 63;
+    symbols['-'] = 28;
+    symbols['\''] = 267;
+    symbols[0x80] = 262;
+    symbols[0x81] = 542;
+    symbols[0x82] = 540;
+    symbols[0x83] = 775;
+    symbols[0x84] = 800;
+    symbols[0x85] = 266;
+    symbols[0xE1] = 1;  // a second byte for 'a': the highest byte wins in the reverse table
+    return symbols;
+}
+
+int FilledSlots(const NlpSession& session) {
+    int n = 0;
+    for (const CodePageSlot& slot : session.codePages) n += slot.codePage != 0;
+    return n;
+}
+
+using CodePageTest = SessionTest;
+
+TEST_F(CodePageTest, SelectingACodePageAgainUsesItsSlot) {
+    NlpSession& session = *SesLookup(handle_);
+    EXPECT_EQ(FilledSlots(session), 1);  // 850 since the open
+    for (int i = 0; i < 2; ++i) {
+        NlpRequest request = MakeRequest(NLP_FN_LOOKUP, handle_);
+        request.codePage = 850;
+        Submit(request);
+    }
+    EXPECT_EQ(FilledSlots(session), 1);
+    EXPECT_EQ(session.currentCodePage->codePage, 850u);
+}
+
+TEST_F(CodePageTest, TwentySlotsFillAndTheTwentyFirstCodePageIsRefused) {
+    NlpSession& session = *SesLookup(handle_);
+    std::vector<uint16_t> symbols = TestSymbols();
+    for (uint16_t ccsid = 2001; ccsid < 2020; ++ccsid) {
+        ASSERT_EQ(NlpRegisterCodePage(handle_, ccsid, symbols.data()), NLP_RC_OK) << ccsid;
+        EXPECT_EQ(session.currentCodePage->codePage, ccsid);
+    }
+    EXPECT_EQ(FilledSlots(session), 20);
+    EXPECT_EQ(NlpRegisterCodePage(handle_, 2020, symbols.data()), NLP_RC_NOT_AVAILABLE);
+    EXPECT_EQ(session.currentCodePage->codePage, 2019u) << "the current code page stays";
+    NlpRequest request = MakeRequest(NLP_FN_LOOKUP, handle_);
+    request.codePage = 437;
+    EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE);
+}
+
+TEST_F(CodePageTest, RegistrationChecksItsArguments) {
+    std::vector<uint16_t> symbols = TestSymbols();
+    EXPECT_EQ(NlpRegisterCodePage(0, 2001, symbols.data()), NLP_RC_BAD_SESSION);
+    EXPECT_EQ(NlpRegisterCodePage(handle_, 2001, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpRegisterCodePage(handle_, 0, symbols.data()), NLP_RC_NOT_AVAILABLE);
+    MemFailAllocationForTest(1);
+    EXPECT_EQ(NlpRegisterCodePage(handle_, 2001, symbols.data()), NLP_RC_NO_MEMORY);
+    EXPECT_EQ(FilledSlots(*SesLookup(handle_)), 1);
+}
+
+TEST_F(CodePageTest, RegistrationDerivesTheFourTables) {
+    std::vector<uint16_t> symbols = TestSymbols();
+    ASSERT_EQ(NlpRegisterCodePage(handle_, 2001, symbols.data()), NLP_RC_OK);
+    const CodePageSlot& slot = *SesLookup(handle_)->currentCodePage;
+    EXPECT_EQ(slot.symbolTable['q'], 17);
+    EXPECT_EQ(slot.toInternal['Q'], 145);
+    EXPECT_EQ(slot.toInternal['\''], 27) << "the apostrophe symbol becomes internal code 27";
+    EXPECT_EQ(slot.toInternal[0x80], 0);
+    EXPECT_EQ(slot.fromInternal[1], 0xE1) << "the highest byte of a code wins";
+    EXPECT_EQ(slot.fromInternal[0], slot.fromInternal[191]);
+    EXPECT_EQ(slot.fromInternal[191], ' ');
+
+    struct {
+        uint8_t byte;
+        uint8_t cls;
+    } classes[] = {{'a', 1}, {'A', 2}, {'7', 4}, {' ', 9}, {'.', 232}, {'-', 168}, {0x80, 24},
+                   {0x81, 255}, {0x82, 11}, {0x83, 1}, {0x84, 2}, {0x85, 72}, {0x86, 8}};
+    for (const auto& c : classes) EXPECT_EQ(slot.classTable[c.byte], c.cls) << int(c.byte);
+}
+
+TEST_F(CodePageTest, RegisteringAgainRefillsTheSameBlock) {
+    std::vector<uint16_t> symbols = TestSymbols();
+    ASSERT_EQ(NlpRegisterCodePage(handle_, 2001, symbols.data()), NLP_RC_OK);
+    const uint8_t* block = SesLookup(handle_)->currentCodePage->block;
+    symbols['z'] = 5;
+    ASSERT_EQ(NlpRegisterCodePage(handle_, 2001, symbols.data()), NLP_RC_OK);
+    EXPECT_EQ(SesLookup(handle_)->currentCodePage->block, block);
+    EXPECT_EQ(SesLookup(handle_)->currentCodePage->symbolTable['z'], 5);
+    EXPECT_EQ(FilledSlots(*SesLookup(handle_)), 2);
+}
+
+TEST_F(CodePageTest, ThaiAndHebrewCodePagesChangeTheDelimiterTableOfEverySlot) {
+    NlpSession& session = *SesLookup(handle_);
+    std::vector<uint16_t> symbols = TestSymbols();
+    ASSERT_EQ(NlpRegisterCodePage(handle_, 874, symbols.data()), NLP_RC_OK);
+    ASSERT_EQ(session.delimTableOwned, 1u);
+    const uint8_t* table = ChrDelimTableBytes(session);
+    const uint8_t* defaults = ChrDefaultDelimTable()->classOf;
+    for (int c = 0; c < 256; ++c) {
+        bool thai = c == 63 || (c >= 81 && c <= 111) || (c >= 120 && c <= 125) || c == 127 || c == 155 ||
+                    (c >= 209 && c <= 242) || (c >= 248 && c <= 252);
+        EXPECT_EQ(table[c], thai ? 1 : defaults[c]) << c;
+    }
+    // The 850 slot of the open is derived again: its full stop is now a letter.
+    EXPECT_EQ(session.codePages[0].codePage, 850u);
+    EXPECT_EQ(session.codePages[0].classTable['.'], 1);
+
+    ASSERT_EQ(NlpRegisterCodePage(handle_, 862, symbols.data()), NLP_RC_OK);
+    EXPECT_EQ(ChrDelimTableBytes(session)[127], 24);
+}
+
+TEST_F(CodePageTest, ThaiRegistrationWithoutMemoryLeavesNoHalfFilledSlot) {
+    std::vector<uint16_t> symbols = TestSymbols();
+    MemFailAllocationForTest(2);  // the session's own delimiter table
+    EXPECT_EQ(NlpRegisterCodePage(handle_, 874, symbols.data()), NLP_RC_NO_MEMORY);
+    EXPECT_EQ(FilledSlots(*SesLookup(handle_)), 1);
+    EXPECT_EQ(SesLookup(handle_)->delimTableOwned, 0u);
+    EXPECT_EQ(NlpRegisterCodePage(handle_, 874, symbols.data()), NLP_RC_OK);
+}
+
+TEST(CodePageVariant, LanguagesMapToTheirVariants) {
+    struct {
+        uint16_t language;
+        uint32_t variant;
+    } cases[] = {{8914, 1}, {4365, 1}, {15840, 1}, {19621, 2}, {17919, 3}, {5942, 4}, {19311, 5},
+                 {8422, 6}, {2511, 7}, {4029, 8}, {19124, 8}, {4030, 9}, {10564, 10}, {11438, 11},
+                 {6011, 0}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CpGetLanguageVariant(c.language), c.variant) << c.language;
+}
+
+// Submits a request of a UCS-2 caller for `language`, which selects the
+// language and the UCS-2 code page.
+void UseUcs2(uint16_t handle, uint16_t language) {
+    NlpRequest request = MakeRequest(NLP_FN_LOOKUP, handle);
+    request.codePage = NLP_CCSID_UCS2;
+    request.languageId = language;
+    ASSERT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << "validated, then refused by the missing worker";
+    ASSERT_EQ(SesLookup(handle)->currentCodePage->codePage, NLP_CCSID_UCS2);
+}
+
+TEST_F(CodePageTest, TurkishUcs2WordsKeepDottedAndDotlessI) {
+    UseUcs2(handle_, 19621);
+    NlpSession& session = *SesLookup(handle_);
+    ASSERT_EQ(session.currentCodePage->variant, kVariantTurkish);
+    uint8_t word[] = {0x00, 0x49, 0x01, 0x31, 0x00, 0x69, 0x01, 0x5E, 0x01, 0x5F, 0x00, 0x61};
+    uint32_t length = sizeof word;
+    ASSERT_EQ(CpUcs2WordToInternal(session, word, &length), NLP_RC_OK);
+    ASSERT_EQ(length, 6u);
+    const uint8_t expected[] = {210, 82, 83, 212, 84, 1, 0};
+    EXPECT_EQ(std::memcmp(word, expected, sizeof expected), 0);
+
+    uint32_t width = 0;
+    EXPECT_EQ(CpToUcs2Cached(session, 210, &width), 0x0049);
+    EXPECT_EQ(width, 2u);
+    EXPECT_EQ(CpToUcs2Cached(session, 82, &width), 0x0131);
+    EXPECT_EQ(CpToUcs2Cached(session, 211, &width), 0x0130);
+    EXPECT_EQ(CpToUcs2Cached(session, 300, &width), 0);
+}
+
+TEST_F(CodePageTest, Ucs2WordOutsideTheCoverageConvertsWithPartial) {
+    UseUcs2(handle_, 6011);
+    NlpSession& session = *SesLookup(handle_);
+    uint8_t word[] = {0x00, 0x61, 0x4E, 0x00};  // 'a', then an ideograph
+    uint32_t length = sizeof word;
+    EXPECT_EQ(CpUcs2WordToInternal(session, word, &length), NLP_RC_PARTIAL);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(word[0], 0);
+}
+
+TEST_F(CodePageTest, Ucs2CallersFollowTheirLanguageVariant) {
+    UseUcs2(handle_, 6011);
+    NlpSession& session = *SesLookup(handle_);
+    EXPECT_EQ(session.currentCodePage->variant, 0u);
+    EXPECT_NE(session.currentCodePage->wordConverter, nullptr);
+    UseUcs2(handle_, 11438);
+    EXPECT_EQ(session.currentCodePage->variant, 11u);
+    EXPECT_EQ(session.currentCodePage->wordConverter, nullptr) << "Korean has no word converter";
+    UseUcs2(handle_, 10564);
+    EXPECT_EQ(session.currentCodePage->variant, 10u);
+    EXPECT_NE(session.currentCodePage->wordConverter, nullptr);
+}
+
+TEST(CodePageConversions, CopyMappedChecksTheRoomLeft) {
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(255 - i);
+    uint8_t buffer[4] = {};
+    const uint8_t source[] = {1, 2, 3};
+    uint32_t offset = 2;
+    EXPECT_EQ(CpCopyMapped(buffer, sizeof buffer, &offset, map, source, 3), NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(offset, 2u);
+    EXPECT_EQ(CpCopyMapped(buffer, sizeof buffer, &offset, map, source, 2), NLP_RC_OK);
+    EXPECT_EQ(offset, 4u);
+    EXPECT_EQ(buffer[2], 254);
+    EXPECT_EQ(buffer[3], 253);
+    offset = 9;  // past the end
+    EXPECT_EQ(CpCopyMapped(buffer, sizeof buffer, &offset, map, source, 0), NLP_RC_BUFFER_TOO_SMALL);
+}
+
+TEST(CodePageConversions, DbcsPairsGoThroughTheTwoLevelTable) {
+    std::vector<uint8_t> table(256 + 2 * 512, 0);
+    table[0x81] = 1;  // lead byte 0x81 -> row 1
+    table[256 + 512 + 2 * 0x40] = 0xB0;
+    table[256 + 512 + 2 * 0x40 + 1] = 0xA1;
+    uint8_t data[] = {0x81, 0x40};
+    EXPECT_EQ(CpConvertDbcsPairs(data, table.data(), sizeof data), NLP_RC_OK);
+    EXPECT_EQ(data[0], 0xB0);
+    EXPECT_EQ(data[1], 0xA1);
+}
+
+}  // namespace
+}  // namespace nlp::test

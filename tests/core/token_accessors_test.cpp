@@ -1,0 +1,410 @@
+// The token accessor exports: handle, output and id checks (no id reads
+// outside its area), walking chains, token fields, components and
+// properties. Chains are built through the token store and read back only
+// through the exports.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/session.h"
+#include "core/token_store.h"
+#include "support/request_builder.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr uint16_t kPropA = 0x3001;
+constexpr uint16_t kPropB = 0x3002;
+
+class TokenAccessorTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        session_ = SesLookup(handle_);
+        area_.assign(2048, 0);
+        SesSetTokenArea(*session_, kTokenAreaA, area_.data(), static_cast<uint32_t>(area_.size()));
+        session_->activeArea = &session_->areaA;
+        ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    }
+
+    TokenId Make(const char* text, uint16_t length, uint16_t blanks = 0, uint16_t kind = kTokKindText,
+                 uint16_t flags = 0, uint16_t cls = 1) {
+        TokenId id = 0;
+        EXPECT_EQ(TokMakeNode(*session_, kind, blanks, flags, reinterpret_cast<const uint8_t*>(text), length, cls, &id),
+                  NLP_RC_OK);
+        return id;
+    }
+
+    TokenId Append(TokenId token) {
+        EXPECT_EQ(TokAppendToken(*session_, token), NLP_RC_OK);
+        return token;
+    }
+
+    TokenId Join(TokenId a, TokenId b) {
+        TokenId joined = 0;
+        EXPECT_EQ(TokJoinTokens(*session_, a, b, &joined), NLP_RC_OK);
+        return joined;
+    }
+
+    TokenId AddProperty(TokenId token, uint16_t code, uintptr_t value, int mode = kTokAddLast) {
+        EXPECT_EQ(TokAddProperty(*session_, token, code, value, mode), NLP_RC_OK);
+        TokenId found = 0;
+        for (TokenId id = TokFirstRealProperty(*session_, token); id != 0;) {
+            found = id;
+            PropertyNode node{};
+            TokLoadProperty(*session_, id, &node);
+            if (node.code == code && node.value == value) return id;
+            id = node.next;
+        }
+        return found;
+    }
+
+    NlpSession* session_ = nullptr;
+    std::vector<uint8_t> area_;
+    const char* input_ = "one two three";
+    const char* other_ = "FOUR five";
+};
+
+// Every accessor, called with a handle, a token (or property) id, and
+// outputs that it reports back: the status and whether every output is 0.
+struct Call {
+    const char* name;
+    std::function<uint16_t(uint16_t handle, uint16_t id, bool* outputsZero)> run;
+};
+
+std::vector<Call> EveryAccessor() {
+    auto fill = [](auto& value) { std::memset(&value, 0xAB, sizeof value); };
+    return {
+        {"NlpGetNextToken", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetNextToken(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetPrevToken", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetPrevToken(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetTokenType", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetTokenType(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetTokenLen", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetTokenLen(h, id, kTokFilterAll, &out); *zero = out == 0; return rc; }},
+        {"NlpGetContent", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetContent(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetString", [=](uint16_t h, uint16_t id, bool* zero) {
+             char out[8]; fill(out);
+             uint16_t rc = NlpGetString(h, id, out, sizeof out, kTokFilterAll); *zero = out[0] == 0; return rc; }},
+        {"NlpGetStringAddr", [=](uint16_t h, uint16_t id, bool* zero) {
+             uintptr_t out; fill(out);
+             uint16_t rc = NlpGetStringAddr(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetStringFlag", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetStringFlag(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetNumTrail", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetNumTrail(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetBeginType", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint32_t out; fill(out);
+             uint16_t rc = NlpGetBeginType(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetComponent", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetComponent(h, id, 1, &out); *zero = out == 0; return rc; }},
+        {"NlpGetNumComponent", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint32_t out; fill(out);
+             uint16_t rc = NlpGetNumComponent(h, id, &out); *zero = out == 0; return rc; }},
+        {"NlpGetFirstProperty", [=](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out; fill(out);
+             uint16_t rc = NlpGetFirstProperty(h, id, 0, &out); *zero = out == 0; return rc; }},
+    };
+}
+
+std::vector<Call> EveryPropertyAccessor() {
+    return {
+        {"NlpGetNextProperty", [](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t out = 0xABAB;
+             uint16_t rc = NlpGetNextProperty(h, id, 0, &out); *zero = out == 0; return rc; }},
+        {"NlpGetPval", [](uint16_t h, uint16_t id, bool* zero) {
+             uint16_t code = 0xABAB;
+             uintptr_t value = 0xABAB;
+             uint16_t rc = NlpGetPval(h, id, &code, &value); *zero = code == 0 && value == 0; return rc; }},
+    };
+}
+
+TEST_F(TokenAccessorTest, EveryAccessorRefusesAnInvalidHandle) {
+    TokenId token = Append(Make(input_, 3));
+    TokenId property = AddProperty(token, kPropA, 1);
+    for (uint16_t handle : {uint16_t{0}, uint16_t(handle_ + 1), uint16_t{0xFFFF}}) {
+        for (const Call& call : EveryAccessor()) {
+            bool zero = false;
+            EXPECT_EQ(call.run(handle, token, &zero), NLP_RC_BAD_SESSION) << call.name << " " << handle;
+        }
+        for (const Call& call : EveryPropertyAccessor()) {
+            bool zero = false;
+            EXPECT_EQ(call.run(handle, property, &zero), NLP_RC_BAD_SESSION) << call.name << " " << handle;
+        }
+    }
+}
+
+TEST_F(TokenAccessorTest, TokenIdZeroIsRefusedWithTheOutputsCleared) {
+    for (const Call& call : EveryAccessor()) {
+        bool zero = false;
+        EXPECT_EQ(call.run(handle_, 0, &zero), NLP_RC_BAD_TOKEN) << call.name;
+        EXPECT_TRUE(zero) << call.name;
+    }
+    bool zero = false;
+    EXPECT_EQ(EveryPropertyAccessor()[0].run(handle_, 0, &zero), NLP_RC_NULL_PROPERTY);
+    EXPECT_TRUE(zero);
+    EXPECT_EQ(EveryPropertyAccessor()[1].run(handle_, 0, &zero), NLP_RC_BAD_TOKEN);
+    EXPECT_TRUE(zero);
+}
+
+// Ids that name no node of the session's areas: they are refused, so no
+// accessor reads outside an area (the sanitizer build checks the reads).
+TEST_F(TokenAccessorTest, IdsOutsideTheirAreaAreRefused) {
+    TokenId token = Append(Make(input_, 3));
+    TokenId property = AddProperty(token, kPropA, 1);
+    const uint32_t used = get32le(area_.data() + offsetof(TokenPoolHeader, used));
+
+    std::vector<uint8_t> small(sizeof(TokenPoolHeader) + 4);
+    std::vector<uint8_t> stale(600);
+    SesSetTokenArea(*session_, kTokenAreaB, stale.data(), static_cast<uint32_t>(stale.size()));
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    TokenId staleInB = Make(other_, 4);
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);  // the next request lays the pool out again
+    session_->activeArea = &session_->areaA;
+
+    struct Case {
+        const char* what;
+        uint16_t id;
+    };
+    const Case cases[] = {
+        {"past the used part of area A", static_cast<uint16_t>(used)},
+        {"inside the header", 12},
+        {"past the end of area A", 2046},
+        {"far past the end of area A", 0xFFFE},
+        {"the largest odd id", 0xFFFF},
+        {"a token of area B's earlier pool", staleInB},
+    };
+    for (const Case& c : cases) {
+        for (const Call& call : EveryAccessor()) {
+            bool zero = false;
+            EXPECT_EQ(call.run(handle_, c.id, &zero), NLP_RC_BAD_TOKEN) << call.name << ": " << c.what;
+            EXPECT_TRUE(zero) << call.name << ": " << c.what;
+        }
+        for (const Call& call : EveryPropertyAccessor()) {
+            bool zero = false;
+            EXPECT_EQ(call.run(handle_, c.id, &zero), NLP_RC_BAD_TOKEN) << call.name << ": " << c.what;
+            EXPECT_TRUE(zero) << call.name << ": " << c.what;
+        }
+    }
+
+    // An odd id while area B is missing, and area A shrunk below a header.
+    SesSetTokenArea(*session_, kTokenAreaB, nullptr, 0);
+    uint16_t kind = 0;
+    EXPECT_EQ(NlpGetTokenType(handle_, token | 1, &kind), NLP_RC_BAD_TOKEN);
+    SesSetTokenArea(*session_, kTokenAreaA, small.data(), static_cast<uint32_t>(small.size()));
+    EXPECT_EQ(NlpGetTokenType(handle_, token, &kind), NLP_RC_BAD_TOKEN);
+    uint16_t code = 0;
+    uintptr_t value = 0;
+    EXPECT_EQ(NlpGetPval(handle_, property, &code, &value), NLP_RC_BAD_TOKEN);
+}
+
+TEST_F(TokenAccessorTest, AMissingOutputIsRefused) {
+    TokenId token = Append(Make(input_, 3));
+    TokenId property = AddProperty(token, kPropA, 1);
+    uint16_t u16 = 0;
+    uintptr_t address = 0;
+    EXPECT_EQ(NlpGetNextToken(handle_, token, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetTokenLen(handle_, token, kTokFilterAll, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetString(handle_, token, nullptr, 8, kTokFilterAll), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetString(handle_, token, nullptr, 0, kTokFilterAll), NLP_RC_OK);
+    EXPECT_EQ(NlpGetStringAddr(handle_, token, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetBeginType(handle_, token, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetNextProperty(handle_, property, 0, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetPval(handle_, property, &u16, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetPval(handle_, property, nullptr, &address), NLP_RC_NULL_ARG);
+}
+
+TEST_F(TokenAccessorTest, WalkingAChainOfThreeTokensEndsAtTheSentinel) {
+    TokenId first = Append(Make(input_, 3, 1));
+    TokenId second = Append(Make(input_ + 4, 3, 1));
+    TokenId third = Append(Make(input_ + 8, 5));
+    const TokenId expected[] = {second, third};
+    TokenId token = first;
+    for (TokenId want : expected) {
+        uint16_t next = 0;
+        ASSERT_EQ(NlpGetNextToken(handle_, token, &next), NLP_RC_OK);
+        EXPECT_EQ(next, want);
+        token = next;
+    }
+    uint16_t next = 0xABAB;
+    EXPECT_EQ(NlpGetNextToken(handle_, third, &next), NLP_RC_END);
+    EXPECT_EQ(next, 0);
+    uint16_t prev = 0;
+    ASSERT_EQ(NlpGetPrevToken(handle_, third, &prev), NLP_RC_OK);
+    EXPECT_EQ(prev, second);
+    prev = 0xABAB;
+    EXPECT_EQ(NlpGetPrevToken(handle_, first, &prev), NLP_RC_END);
+    EXPECT_EQ(prev, 0);
+    uint16_t kind = 0;
+    ASSERT_EQ(NlpGetTokenType(handle_, TokChainAnchor(*session_), &kind), NLP_RC_OK);
+    EXPECT_EQ(kind, kTokKindEnd);
+}
+
+TEST_F(TokenAccessorTest, FieldAccessorsReadTheTokensFields) {
+    TokenId token = Append(Make(input_ + 4, 3, 3, kTokKindText, kTokFlagTwoByte | kTokFlagShiftOut, 2));
+    uint16_t kind = 0, cls = 0, flags = 0, trail = 0, length = 0;
+    uintptr_t address = 0;
+    uint32_t begin = 0, count = 99;
+    EXPECT_EQ(NlpGetTokenType(handle_, token, &kind), NLP_RC_OK);
+    EXPECT_EQ(NlpGetContent(handle_, token, &cls), NLP_RC_OK);
+    EXPECT_EQ(NlpGetStringFlag(handle_, token, &flags), NLP_RC_OK);
+    EXPECT_EQ(NlpGetNumTrail(handle_, token, &trail), NLP_RC_OK);
+    EXPECT_EQ(NlpGetTokenLen(handle_, token, 1, &length), NLP_RC_OK);
+    EXPECT_EQ(NlpGetStringAddr(handle_, token, &address), NLP_RC_OK);
+    EXPECT_EQ(NlpGetNumComponent(handle_, token, &count), NLP_RC_OK);
+    EXPECT_EQ(NlpGetBeginType(handle_, token, &begin), NLP_RC_OK);
+    EXPECT_EQ(kind, kTokKindText);
+    EXPECT_EQ(cls, 2);
+    EXPECT_EQ(flags, kTokFlagTwoByte | kTokFlagShiftOut);
+    EXPECT_EQ(trail, 3);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(address, reinterpret_cast<uintptr_t>(input_ + 4)) << "the whole address, pointer-width";
+    EXPECT_EQ(count, 0u);
+    char text[16];
+    ASSERT_EQ(NlpGetString(handle_, token, text, sizeof text, kTokFilterAll), NLP_RC_OK);
+    EXPECT_STREQ(text, "\x0etwo\x0f");
+}
+
+TEST_F(TokenAccessorTest, ComponentsAreReachedByIndexAndTheTokenItselfPastThem) {
+    TokenId one = Make(input_, 3, 1), four = Make(other_, 4, 1);
+    TokenId token = Append(Join(one, four));
+    TokenId simple = Append(Make(input_ + 8, 5));
+    struct Case {
+        TokenId token;
+        uint32_t index;
+        TokenId expected;
+    };
+    const Case cases[] = {{token, 0, one},   {token, 1, one},     {token, 2, four},
+                          {token, 5, token}, {simple, 1, simple}, {simple, 0, simple}};
+    for (const Case& c : cases) {
+        uint16_t component = 0;
+        EXPECT_EQ(NlpGetComponent(handle_, c.token, c.index, &component), NLP_RC_OK);
+        EXPECT_EQ(component, c.expected) << c.index;
+    }
+    uint32_t count = 0;
+    EXPECT_EQ(NlpGetNumComponent(handle_, token, &count), NLP_RC_OK);
+    EXPECT_EQ(count, 2u);
+    uint16_t own = 0, sum = 0;
+    NlpGetTokenLen(handle_, token, kTokFilterAll, &own);
+    NlpGetTokenLen(handle_, token, kTokKindText, &sum);
+    EXPECT_EQ(own, 3 + 1 + 4) << "the compound token's own length, blanks between included";
+    EXPECT_EQ(sum, 3 + 4);
+    uint16_t next = 0;
+    EXPECT_EQ(NlpGetNextToken(handle_, token, &next), NLP_RC_OK);
+    EXPECT_EQ(next, simple) << "components are not in the main chain";
+}
+
+TEST_F(TokenAccessorTest, PropertiesAreFoundAfterTheComponentLinks) {
+    TokenId token = Append(Join(Make(input_, 3, 1), Make(other_, 4, 1)));
+    int marker = 0;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&marker);
+    TokenId a = AddProperty(token, kPropA, address);
+    TokenId b = AddProperty(token, kPropB, 7);
+    TokenId a2 = AddProperty(token, kPropA, 8);
+
+    uint16_t found = 0;
+    ASSERT_EQ(NlpGetFirstProperty(handle_, token, 0, &found), NLP_RC_OK);
+    EXPECT_EQ(found, a) << "code 0: the first property after the links, not a link";
+    ASSERT_EQ(NlpGetFirstProperty(handle_, token, kPropB, &found), NLP_RC_OK);
+    EXPECT_EQ(found, b);
+    found = 0xABAB;
+    EXPECT_EQ(NlpGetFirstProperty(handle_, token, kTPropComponent, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(NlpGetFirstProperty(handle_, token, 0x10000 | kPropA, &found), NLP_RC_NO_PROPERTY);
+
+    ASSERT_EQ(NlpGetNextProperty(handle_, a, 0, &found), NLP_RC_OK);
+    EXPECT_EQ(found, b);
+    ASSERT_EQ(NlpGetNextProperty(handle_, a, kPropA, &found), NLP_RC_OK);
+    EXPECT_EQ(found, a2);
+    found = 0xABAB;
+    EXPECT_EQ(NlpGetNextProperty(handle_, a2, 0, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(found, 0);
+
+    uint16_t code = 0;
+    uintptr_t value = 0;
+    ASSERT_EQ(NlpGetPval(handle_, a, &code, &value), NLP_RC_OK);
+    EXPECT_EQ(code, kPropA);
+    EXPECT_EQ(value, address) << "address values are pointer-width";
+}
+
+TEST_F(TokenAccessorTest, OddIdsResolveInAreaB) {
+    TokenId inA = Append(Make(input_, 3, 1));
+    std::vector<uint8_t> areaB(1024);
+    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    TokenId inB = Append(Make(other_, 9, 0, kTokKindResult));
+    AddProperty(inB, kPropB, 5);
+    ASSERT_EQ(inB, inA | 1) << "the same offset in the other area";
+
+    uint16_t kind = 0;
+    ASSERT_EQ(NlpGetTokenType(handle_, inA, &kind), NLP_RC_OK);
+    EXPECT_EQ(kind, kTokKindText);
+    ASSERT_EQ(NlpGetTokenType(handle_, inB, &kind), NLP_RC_OK);
+    EXPECT_EQ(kind, kTokKindResult);
+    char text[16];
+    ASSERT_EQ(NlpGetString(handle_, inB, text, sizeof text, kTokFilterAll), NLP_RC_OK);
+    EXPECT_STREQ(text, other_);
+    uint16_t property = 0;
+    ASSERT_EQ(NlpGetFirstProperty(handle_, inB, 0, &property), NLP_RC_OK);
+    EXPECT_EQ(property & 1, 1);
+    uint16_t next = 0xABAB;
+    EXPECT_EQ(NlpGetNextToken(handle_, inB, &next), NLP_RC_END);
+    EXPECT_EQ(NlpGetFirstProperty(handle_, inA, 0, &property), NLP_RC_NO_PROPERTY);
+}
+
+TEST_F(TokenAccessorTest, BrokenLinksAndCyclesEndTheReadInsideTheArea) {
+    TokenId a = Append(Make(input_, 3, 1));
+    TokenId b = Append(Make(input_ + 4, 3));
+    TokenId p = AddProperty(b, kPropA, 1);
+    TokenId q = AddProperty(b, kPropB, 2);
+
+    TokenNode node{};
+    ASSERT_TRUE(TokLoad(*session_, a, &node));
+    node.next = 2040;  // inside the area, beyond its used part
+    ASSERT_TRUE(TokStore(*session_, a, node));
+    uint16_t next = 0xABAB;
+    EXPECT_EQ(NlpGetNextToken(handle_, a, &next), NLP_RC_BAD_TOKEN);
+    EXPECT_EQ(next, 0);
+
+    PropertyNode property{};
+    ASSERT_TRUE(TokLoadProperty(*session_, q, &property));
+    property.next = p;  // a cycle
+    ASSERT_TRUE(TokStoreProperty(*session_, q, property));
+    uint16_t found = 0;
+    EXPECT_EQ(NlpGetFirstProperty(handle_, b, 0x3999, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(NlpGetNextProperty(handle_, p, 0x3999, &found), NLP_RC_NO_PROPERTY);
+}
+
+TEST_F(TokenAccessorTest, AccessorsChangeNothing) {
+    TokenId token = Append(Join(Make(input_, 3, 1), Make(other_, 4, 1)));
+    TokenId property = AddProperty(token, kPropA, 1);
+    const std::vector<uint8_t> before = area_;
+    for (const Call& call : EveryAccessor()) {
+        bool zero = false;
+        call.run(handle_, token, &zero);
+    }
+    for (const Call& call : EveryPropertyAccessor()) {
+        bool zero = false;
+        call.run(handle_, property, &zero);
+    }
+    EXPECT_EQ(area_, before);
+}
+
+}  // namespace
+}  // namespace nlp::test

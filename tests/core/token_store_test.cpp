@@ -1,0 +1,1180 @@
+// The token store: layouts, the pool and its limits, ids, chains, properties
+// and owned blocks, components, texts and classes, walks, joins and splits.
+// Chains are built through the internal API and read back through it and
+// through the accessor exports.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/memory.h"
+#include "core/session.h"
+#include "core/token_store.h"
+#include "support/request_builder.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr size_t kWiden = sizeof(void*) - 4;
+
+// ---- Layouts ------------------------------------------------------------
+
+struct FieldRow {
+    const char* name;
+    size_t offset;           // in the build under test
+    size_t documented;       // 32-bit offset
+    size_t addressesBefore;  // pointer-width fields before it
+};
+
+TEST(TokenLayout, NodeAndPoolFieldsSitAtTheirDocumentedOffsets) {
+    const FieldRow rows[] = {
+        {"token kind", offsetof(TokenNodeLayout, kind), 0, 0},
+        {"token blanks", offsetof(TokenNodeLayout, trailingBlanks), 2, 0},
+        {"token prev", offsetof(TokenNodeLayout, prev), 4, 0},
+        {"token next", offsetof(TokenNodeLayout, next), 6, 0},
+        {"token text", offsetof(TokenNodeLayout, text), 8, 0},
+        {"token length", offsetof(TokenNodeLayout, length), 12, 1},
+        {"token class", offsetof(TokenNodeLayout, contentClass), 14, 1},
+        {"token flags", offsetof(TokenNodeLayout, flags), 16, 1},
+        {"token first property", offsetof(TokenNodeLayout, firstProperty), 18, 1},
+        {"property next", offsetof(PropertyNodeLayout, next), 0, 0},
+        {"property code", offsetof(PropertyNodeLayout, code), 2, 0},
+        {"property value", offsetof(PropertyNodeLayout, value), 4, 0},
+        {"kind unit", offsetof(TokKindRecord, unit), 0, 0},
+        {"kind count", offsetof(TokKindRecord, count), 4, 0},
+        {"kind free head", offsetof(TokKindRecord, freeHead), 8, 0},
+        {"pool bytes left", offsetof(TokenPoolHeader, bytesLeft), 4, 0},
+        {"pool used", offsetof(TokenPoolHeader, used), 8, 0},
+        {"pool kinds", offsetof(TokenPoolHeader, kinds), 12, 0},
+        {"pool sentinel", offsetof(TokenPoolHeader, sentinel), 42, 0},
+        {"pool handle", offsetof(TokenPoolHeader, sessionHandle), 62, 1},
+    };
+    for (const FieldRow& row : rows) {
+        EXPECT_EQ(row.offset, row.documented + row.addressesBefore * kWiden) << row.name;
+    }
+    EXPECT_EQ(sizeof(TokenNodeLayout), 20 + kWiden);
+    EXPECT_EQ(sizeof(PropertyNodeLayout), 8 + kWiden);
+    EXPECT_EQ(sizeof(TokKindRecord), 10u);
+    EXPECT_EQ(sizeof(TokenPoolHeader), 64 + kWiden);
+    EXPECT_EQ(kTokMinAreaSize, sizeof(TokenPoolHeader) + 2 * sizeof(TokenNodeLayout));
+}
+
+TEST(TokenLayout, ThirtyTwoBitBuildMatchesTheDocumentedSizes) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "documented sizes hold on 32-bit targets";
+    EXPECT_EQ(sizeof(TokenNodeLayout), 20u);
+    EXPECT_EQ(sizeof(PropertyNodeLayout), 8u);
+    EXPECT_EQ(sizeof(TokenPoolHeader), 64u);
+    EXPECT_EQ(kTokSentinelOffset, 42u);
+    EXPECT_EQ(kTokMinAreaSize, 104u);
+}
+
+// ---- Fixture ------------------------------------------------------------
+
+constexpr uint16_t kPropA = 0x3001;
+constexpr uint16_t kPropB = 0x3002;
+constexpr uint16_t kPropC = 0x3003;
+constexpr uint8_t kSoftHyphenByte = 0xAD;
+// A pool with room for exactly one compound token of two components.
+constexpr size_t kRoomForOneCompound = sizeof(TokenPoolHeader) + 3 * sizeof(TokenNodeLayout) + 2 * sizeof(PropertyNodeLayout);
+
+// A code page of ASCII letters, digits, blank, full stop, hyphen-minus (the
+// separator) and a soft hyphen (the hyphen mark).
+std::vector<uint16_t> TestSymbols() {
+    std::vector<uint16_t> symbols(256, 300);
+    for (int i = 0; i < 26; ++i) {
+        symbols['a' + i] = static_cast<uint16_t>(1 + i);
+        symbols['A' + i] = static_cast<uint16_t>(129 + i);
+    }
+    for (int d = 0; d < 10; ++d) symbols['0' + d] = static_cast<uint16_t>(64 + d);
+    symbols[' '] = 191;
+    symbols['.'] = 63;
+    symbols['-'] = 28;
+    symbols[kSoftHyphenByte] = 112;
+    return symbols;
+}
+
+class TokenStoreTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        session_ = SesLookup(handle_);
+        std::vector<uint16_t> symbols = TestSymbols();
+        ASSERT_EQ(NlpRegisterCodePage(handle_, 2001, symbols.data()), NLP_RC_OK);
+        UseAreaA(4096);
+    }
+
+    // Binds a fresh area A of `size` bytes, makes it active and lays out a pool.
+    void UseAreaA(size_t size) {
+        areaA_.assign(size, 0);
+        SesSetTokenArea(*session_, kTokenAreaA, areaA_.data(), static_cast<uint32_t>(size));
+        session_->activeArea = &session_->areaA;
+        ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    }
+
+    void UseAreaB(size_t size) {
+        areaB_.assign(size, 0);
+        SesSetTokenArea(*session_, kTokenAreaB, areaB_.data(), static_cast<uint32_t>(size));
+        session_->activeArea = &session_->areaB;
+        ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    }
+
+    // A kind-1 token over `length` bytes of `text`, with the class of its text.
+    TokenId Make(const char* text, size_t length, uint16_t blanks = 0, uint16_t kind = kTokKindText,
+                 uint16_t flags = 0) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+        uint16_t cls = TokTextClass(*session_, bytes, static_cast<uint32_t>(length), flags);
+        TokenId id = 0;
+        EXPECT_EQ(TokMakeNode(*session_, kind, blanks, flags, bytes, static_cast<uint16_t>(length), cls, &id),
+                  NLP_RC_OK);
+        return id;
+    }
+
+    TokenId Append(TokenId token) {
+        EXPECT_EQ(TokAppendToken(*session_, token), NLP_RC_OK);
+        return token;
+    }
+
+    TokenNode Load(TokenId token) {
+        TokenNode node{};
+        EXPECT_TRUE(TokLoad(*session_, token, &node)) << token;
+        return node;
+    }
+
+    void Store(TokenId token, const TokenNode& node) { ASSERT_TRUE(TokStore(*session_, token, node)); }
+
+    // The main chain from the sentinel, through the exports.
+    std::vector<TokenId> MainChain() {
+        std::vector<TokenId> chain;
+        TokenId token = TokChainAnchor(*session_);
+        for (int i = 0; i < 1000; ++i) {
+            uint16_t next = 0;
+            uint16_t status = NlpGetNextToken(handle_, token, &next);
+            if (status != NLP_RC_OK) {
+                EXPECT_EQ(status, NLP_RC_END);
+                break;
+            }
+            chain.push_back(next);
+            token = next;
+        }
+        return chain;
+    }
+
+    // The codes of a token's whole property chain, links included.
+    std::vector<uint16_t> PropertyCodes(TokenId token) {
+        std::vector<uint16_t> codes;
+        for (TokenId id = Load(token).firstProperty; id != 0 && codes.size() < 100;) {
+            PropertyNode property{};
+            EXPECT_TRUE(TokLoadProperty(*session_, id, &property));
+            codes.push_back(property.code);
+            id = property.next;
+        }
+        return codes;
+    }
+
+    std::string Text(TokenId token, uint32_t filter = kTokFilterAll) {
+        char buffer[256];
+        EXPECT_EQ(NlpGetString(handle_, token, buffer, sizeof buffer, filter), NLP_RC_OK);
+        return buffer;
+    }
+
+    // The texts of a token's components, in order, through the exports.
+    std::vector<std::string> ComponentTexts(TokenId token) {
+        uint32_t count = 0;
+        EXPECT_EQ(NlpGetNumComponent(handle_, token, &count), NLP_RC_OK);
+        std::vector<std::string> texts;
+        for (uint32_t i = 1; i <= count; ++i) {
+            uint16_t component = 0;
+            EXPECT_EQ(NlpGetComponent(handle_, token, i, &component), NLP_RC_OK);
+            texts.push_back(Text(component, kTokFilterTextOnly));
+        }
+        return texts;
+    }
+
+    uint32_t PoolCount(int kind) {
+        return get32le(session_->activeArea->base + offsetof(TokenPoolHeader, kinds) + kind * sizeof(TokKindRecord) +
+                       offsetof(TokKindRecord, count));
+    }
+
+    // Checks that the pool's counts are exactly the nodes reachable from the
+    // main chain and from `unattached`, that no node is reached twice, and
+    // that components are out of the main chain.
+    void ExpectCountsMatchReachableNodes(std::vector<TokenId> unattached = {}) {
+        std::set<TokenId> tokens, properties;
+        std::function<void(TokenId)> visit = [&](TokenId token) {
+            EXPECT_TRUE(tokens.insert(token).second) << "token reached twice: " << token;
+            TokenNode node = Load(token);
+            for (TokenId id = node.firstProperty; id != 0;) {
+                PropertyNode property{};
+                ASSERT_TRUE(TokLoadProperty(*session_, id, &property));
+                EXPECT_TRUE(properties.insert(id).second) << "property reached twice: " << id;
+                if (property.code == kTPropComponent) {
+                    TokenId component = static_cast<TokenId>(property.value);
+                    EXPECT_EQ(Load(component).prev, 0) << "component in a chain";
+                    EXPECT_EQ(Load(component).next, 0) << "component in a chain";
+                    visit(component);
+                }
+                id = property.next;
+            }
+        };
+        for (TokenId token : MainChain()) visit(token);
+        for (TokenId token : unattached) visit(token);
+        EXPECT_EQ(PoolCount(kPoolTokens), tokens.size());
+        EXPECT_EQ(PoolCount(kPoolProperties), properties.size());
+    }
+
+    // A compound token over pieces that lie apart, unattached.
+    TokenId Compound(std::initializer_list<TokenId> parts) {
+        auto it = parts.begin();
+        TokenId result = *it++;
+        for (; it != parts.end(); ++it) {
+            TokenId joined = 0;
+            EXPECT_EQ(TokJoinTokens(*session_, result, *it, &joined), NLP_RC_OK);
+            result = joined;
+        }
+        return result;
+    }
+
+    void ExpectError(uint32_t line, const char* module) {
+        EXPECT_EQ(session_->error.line, line);
+        EXPECT_STREQ(session_->error.module, module);
+    }
+
+    NlpSession* session_ = nullptr;
+    std::vector<uint8_t> areaA_, areaB_;
+    // Two input segments: tokens within one are contiguous where the text says so.
+    const char* input_ = "abc defg hij klm ab12 -- x";
+    const char* other_ = "XYZW QRS TUV";
+};
+
+// ---- Pool ---------------------------------------------------------------
+
+TEST_F(TokenStoreTest, InitPoolChecksTheArea) {
+    struct Case {
+        const char* what;
+        bool base;
+        uint32_t size;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"no base", false, 4096, NLP_RC_NO_BUFFER},
+        {"one byte below the minimum", true, kTokMinAreaSize - 1, NLP_RC_BUFFER_TOO_SMALL},
+        {"empty", true, 0, NLP_RC_BUFFER_TOO_SMALL},
+        {"the minimum", true, kTokMinAreaSize, NLP_RC_OK},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> buffer(4096);
+        SesSetTokenArea(*session_, kTokenAreaA, c.base ? buffer.data() : nullptr, c.size);
+        EXPECT_EQ(TokInitPool(*session_), c.expected) << c.what;
+    }
+}
+
+TEST_F(TokenStoreTest, InitPoolWritesTheHeaderWithAnEmptyCircularChain) {
+    std::vector<uint8_t> buffer(1000, 0xAA);
+    SesSetTokenArea(*session_, kTokenAreaA, buffer.data(), 1000);
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    const uint8_t* p = buffer.data();
+    const size_t header = sizeof(TokenPoolHeader);
+    EXPECT_EQ(get32le(p + offsetof(TokenPoolHeader, bytesLeft)), 1000 - header);
+    EXPECT_EQ(get32le(p + offsetof(TokenPoolHeader, used)), header);
+    const uint32_t units[] = {sizeof(TokenNodeLayout), sizeof(PropertyNodeLayout), 2};
+    for (int kind = 0; kind < 3; ++kind) {
+        const uint8_t* record = p + offsetof(TokenPoolHeader, kinds) + kind * sizeof(TokKindRecord);
+        EXPECT_EQ(get32le(record + offsetof(TokKindRecord, unit)), units[kind]);
+        EXPECT_EQ(get32le(record + offsetof(TokKindRecord, count)), 0u);
+        EXPECT_EQ(get16le(record + offsetof(TokKindRecord, freeHead)), 0);
+    }
+    const uint8_t* sentinel = p + kTokSentinelOffset;
+    EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, kind)), kTokKindEnd);
+    EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, trailingBlanks)), 0);
+    EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, prev)), kTokSentinelOffset);
+    EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, next)), kTokSentinelOffset);
+    EXPECT_EQ(get16le(p + offsetof(TokenPoolHeader, sessionHandle)), handle_);
+    EXPECT_EQ(buffer[header], 0xAA) << "nothing is written past the header";
+    EXPECT_TRUE(MainChain().empty());
+}
+
+TEST_F(TokenStoreTest, MinimumAreaHoldsTwoTokensAndTheThirdIsFull) {
+    UseAreaA(kTokMinAreaSize);
+    Append(Make(input_, 3));
+    Append(Make(input_ + 4, 4));
+    TokenId third = 0xBEEF;
+    EXPECT_EQ(TokMakeNode(*session_, kTokKindText, 0, 0, nullptr, 0, 0, &third), NLP_RC_FULL);
+    EXPECT_EQ(third, 0);
+    TokenId property = 0xBEEF;
+    EXPECT_EQ(TokMakeProperty(*session_, kPropA, 1, &property), NLP_RC_FULL);
+    EXPECT_EQ(TokAllocText(*session_, 1), nullptr);
+    EXPECT_EQ(MainChain().size(), 2u);
+}
+
+TEST_F(TokenStoreTest, FreedNodesAreReusedFirst) {
+    TokenId a = Make(input_, 3);
+    TokenId b = Make(input_ + 4, 4);
+    TokenId p = 0, q = 0;
+    ASSERT_EQ(TokMakeProperty(*session_, kPropA, 0, &p), NLP_RC_OK);
+    ASSERT_EQ(TokFreeToken(*session_, a), NLP_RC_OK);
+    EXPECT_EQ(TokFreePropertyNode(*session_, p), 0);
+    EXPECT_EQ(PoolCount(kPoolTokens), 1u);
+    EXPECT_EQ(PoolCount(kPoolProperties), 0u);
+    EXPECT_EQ(Make(input_ + 9, 3), a);
+    ASSERT_EQ(TokMakeProperty(*session_, kPropB, 0, &q), NLP_RC_OK);
+    EXPECT_EQ(q, p);
+    EXPECT_NE(Make(input_ + 9, 3), b) << "a fresh node once the free list is empty";
+    EXPECT_EQ(PoolCount(kPoolTokens), 3u);
+}
+
+TEST_F(TokenStoreTest, TextBlocksTakeWholeUnitsWithTheirCountInFront) {
+    const uint32_t usedBefore = get32le(areaA_.data() + offsetof(TokenPoolHeader, used));
+    uint8_t* text = TokAllocText(*session_, 5);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text, areaA_.data() + usedBefore + 2);
+    EXPECT_EQ(get16le(text - 2), 4) << "3 units of text and one for the count";
+    EXPECT_EQ(get32le(areaA_.data() + offsetof(TokenPoolHeader, used)), usedBefore + 8);
+    EXPECT_EQ(PoolCount(kPoolText), 4u);
+}
+
+TEST_F(TokenStoreTest, NodesStayInsideTheAreaAndItsFirst65534Bytes) {
+    struct Case {
+        bool areaB;
+        size_t size;
+    };
+    const Case cases[] = {{false, 300}, {false, 65534}, {false, 200000}, {true, 200000}};
+    for (const Case& c : cases) {
+        if (c.areaB) {
+            UseAreaB(c.size);
+        } else {
+            UseAreaA(c.size);
+        }
+        std::vector<uint8_t>& area = c.areaB ? areaB_ : areaA_;
+        const size_t usable = std::min<size_t>(c.size, kTokPoolLimit);
+        std::fill(area.begin() + sizeof(TokenPoolHeader), area.end(), 0xAA);
+        size_t made = 0;
+        for (;;) {
+            TokenId id = 0;
+            if (TokMakeNode(*session_, kTokKindText, 0, 0, nullptr, 0, 0, &id) != NLP_RC_OK) break;
+            ASSERT_EQ((id & 1) != 0, c.areaB);
+            ASSERT_LE((id & ~1u) + sizeof(TokenNodeLayout), usable) << c.size;
+            ASSERT_NE(id, 0xFFFF);
+            ++made;
+        }
+        EXPECT_EQ(made, (usable - sizeof(TokenPoolHeader)) / sizeof(TokenNodeLayout)) << c.size;
+        for (size_t i = usable; i < area.size(); ++i) {
+            ASSERT_EQ(area[i], 0xAA) << "byte " << i << " of an area of " << c.size;
+        }
+    }
+}
+
+// ---- Ids and links ------------------------------------------------------
+
+TEST_F(TokenStoreTest, AreaBIdsAreOddAndTheSameOffsetInAreaAIsEven) {
+    UseAreaB(1000);
+    TokenId inB = Make(other_, 4);
+    EXPECT_EQ(inB & 1, 1);
+    EXPECT_EQ(TokChainAnchor(*session_), kTokSentinelOffset | 1);
+    const uint32_t offset = inB ^ 1;
+    EXPECT_EQ(TokIdFromPointer(areaB_.data() + offset, *session_), inB);
+    EXPECT_EQ(TokIdFromPointer(areaA_.data() + offset, *session_), offset);
+    EXPECT_EQ(TokIdFromPointer(nullptr, *session_), 0);
+    uint8_t elsewhere = 0;
+    EXPECT_EQ(TokIdFromPointer(&elsewhere, *session_), 0);
+    EXPECT_EQ(TokNodeAddress(*session_, inB), areaB_.data() + offset);
+}
+
+TEST_F(TokenStoreTest, AppendKeepsTheChainCircularThroughTheSentinel) {
+    const TokenId sentinel = TokChainAnchor(*session_);
+    TokenId a = Append(Make(input_, 3, 1));
+    TokenId b = Append(Make(input_ + 4, 4, 1));
+    TokenId c = Append(Make(input_ + 9, 3));
+    EXPECT_EQ(Load(sentinel).next, a);
+    EXPECT_EQ(Load(sentinel).prev, c);
+    EXPECT_EQ(Load(a).prev, sentinel);
+    EXPECT_EQ(Load(c).next, sentinel);
+    EXPECT_EQ(Load(b).prev, a);
+    EXPECT_EQ(Load(b).next, c);
+    TokenId out = 0;
+    EXPECT_EQ(TokGetNext(*session_, c, &out), NLP_RC_END);
+    EXPECT_EQ(TokGetPrev(*session_, a, &out), NLP_RC_END);
+    EXPECT_EQ(TokGetPrev(*session_, c, &out), NLP_RC_OK);
+    EXPECT_EQ(out, b);
+}
+
+TEST_F(TokenStoreTest, InsertAfterAndUnlinkKeepTheNeighboursLinked) {
+    TokenId a = Append(Make(input_, 3));
+    TokenId c = Append(Make(input_ + 9, 3));
+    TokenId b = Make(input_ + 4, 4);
+    ASSERT_EQ(TokInsertAfter(*session_, a, b), NLP_RC_OK);
+    EXPECT_EQ(MainChain(), (std::vector<TokenId>{a, b, c}));
+    ASSERT_EQ(TokUnlink(*session_, b), NLP_RC_OK);
+    EXPECT_EQ(MainChain(), (std::vector<TokenId>{a, c}));
+    EXPECT_EQ(Load(b).prev, a) << "the unlinked token keeps its own links";
+    EXPECT_EQ(Load(b).next, c);
+    ASSERT_EQ(TokInsertAfter(*session_, a, Make(input_ + 13, 3)), NLP_RC_OK);
+    ASSERT_EQ(TokUnlink(*session_, b), NLP_RC_OK);
+    EXPECT_EQ(MainChain().size(), 3u) << "a second unlink changes nothing";
+}
+
+TEST_F(TokenStoreTest, FreeChainFreesEveryTokenAfterTheGivenOne) {
+    TokenId a = Append(Make(input_, 3, 1));
+    TokenId b = Append(Compound({Make(input_ + 4, 4, 1), Make(other_, 4, 1)}));
+    ASSERT_EQ(TokAddProperty(*session_, b, kPropA, 0, kTokAddLast), NLP_RC_OK);
+    Append(Make(input_ + 9, 3, 1));
+    ASSERT_EQ(TokFreeChain(*session_, a), NLP_RC_OK);
+    EXPECT_EQ(MainChain(), std::vector<TokenId>{a});
+    EXPECT_EQ(PoolCount(kPoolTokens), 1u) << "components go with their compound token";
+    EXPECT_EQ(PoolCount(kPoolProperties), 0u);
+    ASSERT_EQ(TokFreeChain(*session_, TokChainAnchor(*session_)), NLP_RC_OK);
+    EXPECT_TRUE(MainChain().empty());
+    EXPECT_EQ(PoolCount(kPoolTokens), 0u);
+}
+
+TEST_F(TokenStoreTest, FreeChainOnABrokenLinkRecordsItsLocation) {
+    Append(Make(input_, 3));
+    TokenId b = Append(Make(input_ + 4, 4));
+    TokenNode node = Load(b);
+    node.next = 4000;  // beyond the used part of the area
+    Store(b, node);
+    EXPECT_EQ(TokFreeChain(*session_, TokChainAnchor(*session_)), NLP_RC_INTERNAL);
+    ExpectError(916, "qomztm0a");
+    EXPECT_EQ(PoolCount(kPoolTokens), 1u) << "the token that cannot leave the chain is not freed";
+    TokenId fresh = Make(input_ + 9, 3);
+    EXPECT_NE(fresh, b);
+    EXPECT_NE(Make(input_ + 13, 3), fresh) << "the free list is intact";
+}
+
+// ---- Properties -----------------------------------------------------------
+
+TEST_F(TokenStoreTest, PropertiesGoAtTheEndOrFirstAfterTheComponentLinks) {
+    TokenId simple = Make(input_, 3);
+    TokenId compound = Compound({Make(input_ + 4, 4), Make(other_, 4)});
+    for (TokenId token : {simple, compound}) {
+        ASSERT_EQ(TokAddProperty(*session_, token, kPropA, 0, kTokAddLast), NLP_RC_OK);
+        ASSERT_EQ(TokAddProperty(*session_, token, kPropB, 0, kTokAddFirst), NLP_RC_OK);
+        ASSERT_EQ(TokAddProperty(*session_, token, kPropC, 0, kTokAddLast), NLP_RC_OK);
+        ASSERT_EQ(TokAddProperty(*session_, token, 0x3004, 0, kTokAddFirst), NLP_RC_OK);
+    }
+    EXPECT_EQ(PropertyCodes(simple), (std::vector<uint16_t>{0x3004, kPropB, kPropA, kPropC}));
+    EXPECT_EQ(PropertyCodes(compound),
+              (std::vector<uint16_t>{kTPropComponent, kTPropComponent, 0x3004, kPropB, kPropA, kPropC}));
+    EXPECT_EQ(TokAddProperty(*session_, 0, kPropA, 0, kTokAddLast), NLP_RC_BAD_TOKEN);
+}
+
+TEST_F(TokenStoreTest, AddPropertyToAFullPoolChangesNothing) {
+    UseAreaA(kTokMinAreaSize);
+    TokenId a = Make(input_, 3);
+    Make(input_ + 4, 4);
+    EXPECT_EQ(TokAddProperty(*session_, a, kPropA, 0, kTokAddLast), NLP_RC_FULL);
+    EXPECT_EQ(Load(a).firstProperty, 0);
+}
+
+TEST_F(TokenStoreTest, FindPropertiesByCodeSkipsTheComponentLinks) {
+    TokenId token = Compound({Make(input_, 3), Make(other_, 4)});
+    for (uint16_t code : {kPropA, kPropB, kPropA}) {
+        ASSERT_EQ(TokAddProperty(*session_, token, code, code, kTokAddLast), NLP_RC_OK);
+    }
+    TokenId first = TokFirstRealProperty(*session_, token);
+    TokenId found = 0;
+    ASSERT_EQ(TokFindFirstProperty(*session_, token, 0, &found), NLP_RC_OK);
+    EXPECT_EQ(found, first);
+    ASSERT_EQ(TokFindFirstProperty(*session_, token, kPropB, &found), NLP_RC_OK);
+    TokenId second = found;
+    ASSERT_EQ(TokFindNextProperty(*session_, first, kPropA, &found), NLP_RC_OK);
+    EXPECT_NE(found, first);
+    EXPECT_EQ(TokFindNextProperty(*session_, found, kPropA, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(TokFindFirstProperty(*session_, token, kTPropComponent, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(TokFindFirstProperty(*session_, token, kPropC, &found), NLP_RC_NO_PROPERTY);
+    uint16_t code = 0;
+    uintptr_t value = 0;
+    ASSERT_EQ(TokGetPropertyValue(*session_, second, &code, &value), NLP_RC_OK);
+    EXPECT_EQ(code, kPropB);
+    EXPECT_EQ(value, kPropB);
+}
+
+TEST_F(TokenStoreTest, FreePropertiesKeepsTheComponentLinks) {
+    struct Case {
+        const char* what;
+        uint16_t code;
+        bool all;
+        std::vector<uint16_t> left;
+    };
+    const uint16_t link = kTPropComponent;
+    const Case cases[] = {
+        {"first of any code", 0, false, {link, link, kPropB, kPropA}},
+        {"every one of any code", 0, true, {link, link}},
+        {"first of a code", kPropA, false, {link, link, kPropB, kPropA}},
+        {"every one of a code", kPropA, true, {link, link, kPropB}},
+        {"links are not properties to free", link, true, {link, link, kPropA, kPropB, kPropA}},
+    };
+    for (const Case& c : cases) {
+        UseAreaA(4096);
+        TokenId token = Compound({Make(input_, 3), Make(other_, 4)});
+        for (uint16_t code : {kPropA, kPropB, kPropA}) TokAddProperty(*session_, token, code, 0, kTokAddLast);
+        ASSERT_EQ(TokFreeProperties(*session_, token, c.code, c.all), NLP_RC_OK) << c.what;
+        EXPECT_EQ(PropertyCodes(token), c.left) << c.what;
+        ExpectCountsMatchReachableNodes({token});
+    }
+}
+
+TEST_F(TokenStoreTest, OrClassFlagsMapsTheJapaneseWordClasses) {
+    struct Case {
+        std::vector<uint32_t> values;
+        uint16_t status;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {{13, 18}, NLP_RC_OK, 0x30},
+        {{97}, NLP_RC_OK, 0xFF},
+        {{19, 107, 24}, NLP_RC_OK, 0x40},
+        {{5}, NLP_RC_OK, 0},
+        {{}, NLP_RC_NO_PROPERTY, 0},
+    };
+    for (const Case& c : cases) {
+        TokenId token = Make(input_, 3);
+        TokAddProperty(*session_, token, kPropA, 13, kTokAddLast);
+        for (uint32_t value : c.values) TokAddProperty(*session_, token, kTPropClassFlags, value, kTokAddLast);
+        uint32_t flags = 0xDEAD;
+        EXPECT_EQ(TokOrClassFlags(*session_, token, &flags), c.status);
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
+// ---- Owned blocks -----------------------------------------------------------
+
+uintptr_t NewBlock() { return reinterpret_cast<uintptr_t>(MemAlloc(32)); }
+
+// Under the sanitizer build a block that is never freed fails the test
+// program (leak detection), and one freed twice fails it at once.
+TEST_F(TokenStoreTest, AnOwnedBlockIsFreedWithItsNode) {
+    TokenId token = Make(input_, 3);
+    ASSERT_EQ(TokAddProperty(*session_, token, kTPropOwnedBlock, NewBlock(), kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, token, kTPropOwnedBlock, NewBlock(), kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokFreeProperties(*session_, token, kTPropOwnedBlock, false), NLP_RC_OK);
+    EXPECT_NE(session_->ownedBlocks, nullptr);
+    ASSERT_EQ(TokFreeToken(*session_, token), NLP_RC_OK);
+    EXPECT_EQ(session_->ownedBlocks, nullptr) << "no block is left recorded";
+}
+
+TEST_F(TokenStoreTest, OwnedBlocksOfEarlierChainsAreFreedWhenTheirPoolIsLaidOutAgain) {
+    TokenId inA = Append(Compound({Make(input_, 3), Make(other_, 4)}));
+    ASSERT_EQ(TokAddProperty(*session_, inA, kTPropOwnedBlock, NewBlock(), kTokAddFirst), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, Make(input_ + 9, 3), kTPropOwnedBlock, NewBlock(), kTokAddLast), NLP_RC_OK);
+    UseAreaB(1000);
+    ASSERT_EQ(TokAddProperty(*session_, Append(Make(other_, 4)), kTPropOwnedBlock, NewBlock(), kTokAddLast),
+              NLP_RC_OK);
+
+    // A new output buffer for the next request: area A's old buffer is gone.
+    areaA_.assign(areaA_.size(), 0xEE);
+    session_->activeArea = &session_->areaA;
+    std::vector<uint8_t> next(2000);
+    SesSetTokenArea(*session_, kTokenAreaA, next.data(), 2000);
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    EXPECT_NE(session_->ownedBlocks, nullptr) << "area B's block stays";
+
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    EXPECT_EQ(session_->ownedBlocks, nullptr);
+}
+
+TEST_F(TokenStoreTest, AnOwnedBlockThatCannotBeRecordedStaysTheCallers) {
+    TokenId token = Make(input_, 3);
+    void* block = MemAlloc(16);
+    MemFailAllocationForTest(1);
+    EXPECT_EQ(TokAddProperty(*session_, token, kTPropOwnedBlock, reinterpret_cast<uintptr_t>(block), kTokAddLast),
+              NLP_RC_NO_MEMORY);
+    EXPECT_EQ(Load(token).firstProperty, 0);
+    EXPECT_EQ(PoolCount(kPoolProperties), 0u);
+    MemFree(block);
+}
+
+TEST_F(TokenStoreTest, ReleaseOwnedBlocksFreesThoseOfBothAreas) {
+    TokAddProperty(*session_, Make(input_, 3), kTPropOwnedBlock, NewBlock(), kTokAddLast);
+    UseAreaB(1000);
+    TokAddProperty(*session_, Make(other_, 4), kTPropOwnedBlock, NewBlock(), kTokAddLast);
+    TokReleaseOwnedBlocks(*session_);
+    EXPECT_EQ(session_->ownedBlocks, nullptr);
+}
+
+// ---- Components ---------------------------------------------------------------
+
+TEST_F(TokenStoreTest, ComponentQueriesFollowTheLinksInTextOrder) {
+    TokenId abc = Make(input_, 3, 1), xyzw = Make(other_, 4, 1), hij = Make(input_ + 9, 3);
+    TokenId token = Compound({abc, xyzw, hij});
+    TokAddProperty(*session_, token, kPropA, 0, kTokAddLast);
+    EXPECT_EQ(TokCountComponents(*session_, token), 3u);
+    EXPECT_EQ(TokGetComponent(*session_, token, 0), abc);
+    EXPECT_EQ(TokGetComponent(*session_, token, 2), xyzw);
+    EXPECT_EQ(TokGetComponent(*session_, token, 4), token);
+    PropertyNode last{};
+    ASSERT_TRUE(TokLoadProperty(*session_, TokLastComponentLink(*session_, token), &last));
+    EXPECT_EQ(last.value, hij);
+    PropertyNode real{};
+    ASSERT_TRUE(TokLoadProperty(*session_, TokFirstRealProperty(*session_, token), &real));
+    EXPECT_EQ(real.code, kPropA);
+    TokenId simple = Make(input_ + 13, 3);
+    EXPECT_EQ(TokCountComponents(*session_, simple), 0u);
+    EXPECT_EQ(TokGetComponent(*session_, simple, 1), simple);
+    EXPECT_EQ(TokLastComponentLink(*session_, simple), 0);
+}
+
+TEST_F(TokenStoreTest, FindComponentAtCountsLengthsAndBlanksOfTheFilteredKind) {
+    TokenId shift = Make("\x0e", 1, 0, kTokKindShift);
+    TokenId abc = Make(input_, 3, 1), xyzw = Make(other_, 4, 2);
+    TokenId token = Compound({shift, abc, xyzw});
+    struct Case {
+        uint32_t offset;
+        uint32_t filter;
+        bool found;
+        TokenId component;
+        uint32_t inner;
+        uint32_t index;
+    };
+    const Case cases[] = {
+        {1, kTokFilterAll, true, shift, 1, 1},  {2, kTokFilterAll, true, abc, 1, 2},
+        {1, kTokKindText, true, abc, 1, 2},     {4, kTokKindText, true, abc, 4, 2},
+        {5, kTokKindText, true, xyzw, 1, 3},    {10, kTokKindText, true, xyzw, 6, 3},
+        {11, kTokKindText, false, 0, 0, 0},     {0, kTokKindText, false, 0, 0, 0},
+        {1, kTokKindShift, true, shift, 1, 1},  {2, kTokKindShift, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TokComponentAt at{};
+        ASSERT_EQ(TokFindComponentAt(*session_, token, c.offset, c.filter, &at), c.found) << c.offset;
+        if (!c.found) continue;
+        EXPECT_EQ(at.component, c.component) << c.offset << "/" << c.filter;
+        EXPECT_EQ(at.offset, c.inner) << c.offset << "/" << c.filter;
+        EXPECT_EQ(at.index, c.index) << c.offset << "/" << c.filter;
+    }
+}
+
+TEST_F(TokenStoreTest, RecomputeFromComponentsCoversTheTextUpToTheLastNonEmptyComponent) {
+    TokenId abc = Make(input_, 3, 1, kTokKindText, kTokFlagShiftOut);
+    TokenId x12 = Make("12", 2, 2);
+    TokenId empty = Make(input_, 0, 3);
+    TokenId token = Compound({abc, x12, empty});
+    TokenNode node = Load(token);
+    node.length = 0;
+    node.flags = kTokFlagCompound;
+    node.contentClass = 0;
+    node.trailingBlanks = 0;
+    Store(token, node);
+    ASSERT_EQ(TokRecomputeFromComponents(*session_, token), NLP_RC_OK);
+    node = Load(token);
+    EXPECT_EQ(node.length, 3 + 1 + 2);
+    EXPECT_EQ(node.trailingBlanks, 2 + 3);
+    EXPECT_EQ(node.flags, kTokFlagCompound | kTokFlagShiftOut);
+    EXPECT_EQ(node.contentClass, 1 | 4);
+}
+
+// ---- Texts and classes ------------------------------------------------------
+
+TEST_F(TokenStoreTest, TextClassKeepsLetterAndDigitClassesAndCountsTheRestAsOther) {
+    struct Case {
+        const char* text;
+        uint16_t expected;
+    };
+    const Case cases[] = {{"abc", 1}, {"ABC", 2}, {"Abc", 3}, {"a1", 5}, {"a-b", 9}, {"12.5", 12}, {"", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TokTextClass(*session_, reinterpret_cast<const uint8_t*>(c.text),
+                               static_cast<uint32_t>(std::strlen(c.text)), 0),
+                  c.expected)
+            << c.text;
+    }
+}
+
+TEST_F(TokenStoreTest, CopyTextTakesTheFilteredComponentsAndBracketsShiftOutText) {
+    TokenId token = Compound({Make("ab", 2), Make("XY", 2, 0, kTokKindText, kTokFlagShiftOut | kTokFlagTwoByte),
+                              Make("\x0f", 1, 0, kTokKindShift), Make("cd", 2)});
+    TokenId lead = Compound({Make("\x0e", 1, 0, kTokKindShift), Make("ef", 2)});
+    TokenId simple = Make("XY", 2, 0, kTokKindText, kTokFlagShiftOut | kTokFlagTwoByte);
+    struct Case {
+        TokenId token;
+        uint32_t filter;
+        std::string text;
+        uint16_t length;
+    };
+    const Case cases[] = {
+        {token, kTokFilterAll, "ab\x0eXY\x0f\x0f" "cd", 7},
+        {token, kTokFilterTextOnly, "abXYcd", 6},
+        {token, kTokKindText, "ab\x0eXY\x0f\x0f" "cd", 7},
+        {token, kTokKindShift, "\x0f", 1},
+        {lead, kTokKindText, "ef", 2},
+        {lead, kTokFilterAll, "\x0e" "ef", 3},
+        {simple, kTokFilterAll, "\x0eXY\x0f", 2},
+        {simple, kTokFilterTextOnly, "XY", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(c.token, c.filter), c.text) << c.filter;
+        uint16_t length = 0;
+        EXPECT_EQ(NlpGetTokenLen(handle_, c.token, c.filter, &length), NLP_RC_OK);
+        EXPECT_EQ(length, c.length) << c.filter;
+    }
+}
+
+TEST_F(TokenStoreTest, CopyTextNeverWritesPastTheBuffer) {
+    TokenId token = Make("abcdef", 6);
+    struct Case {
+        uint32_t size;
+        std::string expected;  // the buffer's bytes, '#' untouched
+    };
+    const Case cases[] = {{0, "########"}, {3, "abc#####"}, {6, "abcdef##"}, {7, std::string("abcdef\0#", 8)}};
+    for (const Case& c : cases) {
+        char buffer[8];
+        std::memset(buffer, '#', sizeof buffer);
+        uint32_t written = 99;
+        ASSERT_EQ(TokCopyText(*session_, token, reinterpret_cast<uint8_t*>(buffer), c.size, kTokFilterAll, &written),
+                  NLP_RC_OK);
+        EXPECT_EQ(std::string(buffer, 8), c.expected) << c.size;
+        EXPECT_EQ(written, std::min<uint32_t>(c.size, 6));
+    }
+}
+
+TEST_F(TokenStoreTest, GetTextJoinsACompoundTokensTextIntoABlockOfThePool) {
+    TokenId simple = Make(input_, 3);
+    TokenId token = Compound({Make(input_, 3, 1), Make("\x0f", 1, 0, kTokKindShift), Make(other_, 4)});
+    const uint8_t* address = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(TokGetText(*session_, simple, &address, &length, 0), NLP_RC_OK);
+    EXPECT_EQ(address, reinterpret_cast<const uint8_t*>(input_));
+    EXPECT_EQ(length, 3u);
+    ASSERT_EQ(TokGetText(*session_, token, &address, &length, 3), NLP_RC_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(address), length), "abcXYZW");
+    EXPECT_TRUE(address > areaA_.data() && address + length <= areaA_.data() + areaA_.size());
+
+    EXPECT_EQ(TokGetText(*session_, token, &address, &length, 4), NLP_RC_INTERNAL);
+    ExpectError(648, "qomzx30a");
+}
+
+TEST_F(TokenStoreTest, GetTextAnswersFullWhenNoTextBlockIsLeft) {
+    UseAreaA(kRoomForOneCompound);
+    TokenId token = Compound({Make(input_, 3), Make(other_, 4)});
+    const uint8_t* address = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(TokGetText(*session_, token, &address, &length, 0), NLP_RC_FULL);
+}
+
+TEST_F(TokenStoreTest, FirstCharClassLooksAtTheFirstCharacterOfTheText) {
+    struct Case {
+        const char* what;
+        TokenId token;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"capital", Make("Abc", 3), 2},
+        {"digit", Make("1a", 2), 4},
+        {"separator", Make("-x", 2), 8},
+        {"line end", Make("ab", 2, 0, kTokKindLineEnd), 0},
+        {"empty", Make(input_, 0), 0},
+        {"compound", Compound({Make(input_, 0, 1), Make("xy", 2)}), 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t cls = 99;
+        EXPECT_EQ(NlpGetBeginType(handle_, c.token, &cls), NLP_RC_OK);
+        EXPECT_EQ(cls, c.expected) << c.what;
+    }
+}
+
+TEST_F(TokenStoreTest, Ucs2LengthCountsTwoBytesPerCharacter) {
+    EXPECT_EQ(TokGetUcs2Length(*session_, Make("abc", 3)), 6u);
+    EXPECT_EQ(TokGetUcs2Length(*session_, Make("\x82\xa0\x82\xa2", 4, 0, kTokKindText, kTokFlagTwoByte)), 4u);
+    EXPECT_EQ(TokGetUcs2Length(*session_, Compound({Make(input_, 3, 1), Make(other_, 4)})), 14u);
+}
+
+TEST_F(TokenStoreTest, LastSeparatorOffsetCountsFromTheEndOfTheText) {
+    EXPECT_EQ(TokLastSeparatorOffset(*session_, Make("ab-cd-ef", 8)), 3u);
+    EXPECT_EQ(TokLastSeparatorOffset(*session_, Make("abc", 3)), 0u);
+    EXPECT_EQ(TokLastSeparatorOffset(*session_, Compound({Make("ab-c", 4, 1), Make(other_, 4)})), 6u);
+}
+
+TEST_F(TokenStoreTest, FinalMarkTellsSeparatorsAndHyphenMarksBeforeWordsAndLineEnds) {
+    const char soft[] = {static_cast<char>(kSoftHyphenByte), 0};
+    struct Case {
+        const char* what;
+        const char* text;
+        uint16_t blanks;
+        uint16_t followingKind;  // 0: nothing follows
+        bool isEnd;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"separator before a word", "-", 0, kTokKindText, false, '$'},
+        {"hyphen mark before a word", soft, 0, kTokKindText, false, '!'},
+        {"separator before a line end", "-", 1, kTokKindLineEnd, false, 20},
+        {"hyphen mark before a line end", soft, 2, kTokKindLineEnd, false, 17},
+        {"separator and blank before a word", "-", 1, kTokKindText, false, 0},
+        {"separator ending the range", "-", 1, kTokKindLineEnd, true, 0},
+        {"separator at the chain's end", "-", 1, 0, false, 0},
+        {"two separators", "--", 0, kTokKindText, false, 0},
+        {"a letter", "x", 0, kTokKindText, false, 0},
+    };
+    for (const Case& c : cases) {
+        UseAreaA(4096);
+        TokenId token = Append(Make(c.text, std::strlen(c.text), c.blanks));
+        if (c.followingKind != 0) Append(Make("\n", 1, 0, c.followingKind));
+        uint8_t mark = 99;
+        EXPECT_EQ(TokCheckFinalMark(*session_, token, c.isEnd ? token : 0, nullptr, &mark), NLP_RC_OK);
+        EXPECT_EQ(mark, c.expected) << c.what;
+    }
+}
+
+// ---- Walks ------------------------------------------------------------------
+
+class TokenWalkTest : public TokenStoreTest {
+protected:
+    void SetUp() override {
+        TokenStoreTest::SetUp();
+        head_ = Append(Make(input_, 0, 0, kTokKindSentence));
+        w1_ = Append(Make(input_, 3, 1));
+        m6_ = Append(Make(input_, 0, 0, kTokKindMarker6));
+        w2_ = Append(Make(input_ + 4, 4));
+        end_ = Append(Make("\n", 1, 0, kTokKindLineEnd));
+    }
+    TokenId head_ = 0, w1_ = 0, m6_ = 0, w2_ = 0, end_ = 0;
+};
+
+TEST_F(TokenWalkTest, WalkToKindGoesBackToTheNearestTokenOfTheKindWithinTheSentence) {
+    struct Case {
+        TokenId from;
+        uint16_t kind;
+        uint16_t status;
+        TokenId found;
+    };
+    const Case cases[] = {
+        {end_, kTokKindText, NLP_RC_OK, w2_},
+        {w2_, kTokKindText, NLP_RC_OK, w1_},
+        {w1_, kTokKindText, kTokWalkSentenceStart, head_},
+        {end_, kTokKindSentence, NLP_RC_OK, head_},
+        {w2_, 0, NLP_RC_OK, m6_},
+        {head_, 0, kTokWalkSentenceStart, 0},
+    };
+    for (const Case& c : cases) {
+        TokenId out = 99;
+        uint16_t kind = 99;
+        EXPECT_EQ(TokWalkToKind(*session_, c.from, c.kind, &out, &kind), c.status) << c.from;
+        EXPECT_EQ(out, c.found) << c.from;
+        if (c.found != 0) {
+            EXPECT_EQ(kind, Load(c.found).kind);
+        }
+    }
+}
+
+TEST_F(TokenWalkTest, WalkToKindOnABrokenLinkRecordsItsLocation) {
+    TokenNode node = Load(w2_);
+    node.prev = 0x7FF0;
+    Store(w2_, node);
+    TokenId out = 0;
+    uint16_t kind = 0;
+    EXPECT_EQ(TokWalkToKind(*session_, end_, kTokKindText, &out, &kind), NLP_RC_OK);
+    EXPECT_EQ(TokWalkToKind(*session_, w2_, kTokKindText, &out, &kind), NLP_RC_INTERNAL);
+    ExpectError(1163, "qomzts0a");
+}
+
+TEST_F(TokenWalkTest, WalkUntilStepsToTheKindSkippingKindSixUpToTheEnd) {
+    struct Case {
+        TokenId end;
+        TokStep step;
+        TokenId from;
+        uint16_t kind;
+        uint16_t status;
+        TokenId found;
+    };
+    const Case cases[] = {
+        {end_, TokGetNext, head_, kTokKindLineEnd, NLP_RC_OK, end_},
+        {end_, TokGetNext, w1_, 0, NLP_RC_OK, w2_},
+        {end_, TokGetNext, head_, kTokKindMarker6, NLP_RC_OK, m6_},
+        {w2_, TokGetNext, head_, kTokKindLineEnd, NLP_RC_NO_MATCH, 0},
+        {0, TokGetNext, w1_, kTokKindSentence, NLP_RC_NO_MATCH, 0},
+        {head_, TokGetPrev, end_, kTokKindText, NLP_RC_OK, w2_},
+        {w1_, TokGetPrev, end_, kTokKindSentence, NLP_RC_NO_MATCH, 0},
+    };
+    for (const Case& c : cases) {
+        TokenId out = 99;
+        EXPECT_EQ(TokWalkUntil(*session_, c.end, c.step, c.from, c.kind, &out), c.status);
+        EXPECT_EQ(out, c.found);
+    }
+}
+
+// ---- Joins --------------------------------------------------------------------
+
+// The first and the second token of a join, each simple or compound, given by
+// the pieces of text they are made of.
+struct Piece {
+    const char* text;
+    size_t length;
+    uint16_t blanks;
+};
+
+struct JoinCase {
+    const char* what;
+    std::vector<Piece> first;
+    std::vector<Piece> second;
+    std::vector<std::string> components;  // empty: the result is simple
+    std::string text;                     // of a simple result
+    uint16_t length;
+    uint16_t blanks;
+};
+
+class TokenJoinTest : public TokenStoreTest {
+protected:
+    TokenId Build(const std::vector<Piece>& pieces, uint16_t flags) {
+        std::vector<TokenId> ids;
+        for (const Piece& p : pieces) ids.push_back(Make(p.text, p.length, p.blanks, kTokKindText, flags));
+        TokenId token = ids.front();
+        for (size_t i = 1; i < ids.size(); ++i) {
+            TokenId joined = 0;
+            EXPECT_EQ(TokJoinTokens(*session_, token, ids[i], &joined), NLP_RC_OK);
+            token = joined;
+        }
+        return token;
+    }
+};
+
+TEST_F(TokenJoinTest, JoinsKeepTheChainAndTheComponentInvariants) {
+    const char* in = input_;   // "abc defg hij klm ..."
+    const char* ot = other_;   // "XYZW QRS TUV"
+    const Piece abc{in, 3, 1}, defg{in + 4, 4, 1}, hij{in + 9, 3, 1}, xyzw{ot, 4, 1}, qrs{ot + 5, 3, 1},
+        tuv{ot + 9, 3, 2};
+    const JoinCase cases[] = {
+        {"simple, simple, contiguous", {abc}, {defg}, {}, "abc defg", 8, 1},
+        {"simple, simple, apart", {abc}, {xyzw}, {"abc", "XYZW"}, "", 8, 1},
+        {"compound, compound", {abc, xyzw}, {hij, tuv}, {"abc", "XYZW", "hij", "TUV"}, "", 8 + 1 + 7, 2},
+        {"compound, simple, contiguous with the last component", {abc, xyzw}, {qrs}, {"abc", "XYZW QRS"}, "",
+         12, 1},
+        {"compound, simple, apart", {abc, xyzw}, {hij}, {"abc", "XYZW", "hij"}, "", 12, 1},
+        {"simple, compound, contiguous with the first component", {abc}, {defg, xyzw}, {"abc defg", "XYZW"}, "",
+         13, 1},
+        {"simple, compound, apart", {qrs}, {defg, xyzw}, {"QRS", "defg", "XYZW"}, "", 13, 1},
+    };
+    for (const JoinCase& c : cases) {
+        for (bool inChain : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inChain ? ", in the chain" : ", unattached"));
+            UseAreaA(4096);
+            TokenId before = Append(Make(in + 13, 3, 1));
+            TokenId a = Build(c.first, kTokFlagShiftOut);
+            TokenId b = Build(c.second, 0);
+            ASSERT_EQ(TokAddProperty(*session_, a, kPropA, 0, kTokAddLast), NLP_RC_OK);
+            ASSERT_EQ(TokAddProperty(*session_, b, kPropB, 0, kTokAddLast), NLP_RC_OK);
+            if (inChain) {
+                Append(a);
+                Append(b);
+            }
+            TokenId after = Append(Make(in + 22, 2));
+
+            TokenId joined = 0;
+            ASSERT_EQ(TokJoinTokens(*session_, a, b, &joined), NLP_RC_OK);
+            std::vector<TokenId> expectedChain{before, after};
+            if (inChain) expectedChain.insert(expectedChain.begin() + 1, joined);
+            EXPECT_EQ(MainChain(), expectedChain);
+
+            TokenNode node = Load(joined);
+            EXPECT_EQ(node.length, c.length);
+            EXPECT_EQ(node.trailingBlanks, c.blanks);
+            EXPECT_EQ(node.text, reinterpret_cast<const uint8_t*>(c.first.front().text));
+            EXPECT_EQ(ComponentTexts(joined), c.components);
+            if (c.components.empty()) {
+                EXPECT_EQ(Text(joined, kTokFilterTextOnly), c.text);
+                EXPECT_EQ(node.flags & kTokFlagCompound, 0);
+                EXPECT_EQ(PropertyCodes(joined), (std::vector<uint16_t>{kPropA, kPropB}));
+            } else {
+                EXPECT_EQ(node.flags & kTokFlagCompound, kTokFlagCompound);
+                std::vector<uint16_t> codes(c.components.size(), kTPropComponent);
+                codes.push_back(kPropA);
+                codes.push_back(kPropB);
+                EXPECT_EQ(PropertyCodes(joined), codes) << "links first, then the first's and the second's";
+            }
+            EXPECT_EQ(node.flags & kTokFlagShiftOut, kTokFlagShiftOut) << "flags are OR-ed";
+            uint16_t cls = 0;
+            for (const std::vector<Piece>* side : {&c.first, &c.second}) {
+                for (const Piece& p : *side) {
+                    cls |= TokTextClass(*session_, reinterpret_cast<const uint8_t*>(p.text),
+                                        static_cast<uint32_t>(p.length), 0);
+                }
+            }
+            EXPECT_EQ(node.contentClass, cls) << "classes are OR-ed";
+            ExpectCountsMatchReachableNodes(inChain ? std::vector<TokenId>{} : std::vector<TokenId>{joined});
+        }
+    }
+}
+
+TEST_F(TokenStoreTest, JoinOfTheEdgeCaseTokens) {
+    // A 3-byte token with a blank and the 4-byte token after it in the same
+    // text: one simple token of 8 bytes; the 4-byte text elsewhere: a
+    // compound token of 8 bytes with two links.
+    TokenId a = Append(Make(input_, 3, 1));
+    TokenId b = Append(Make(input_ + 4, 4, 2));
+    TokenId joined = 0;
+    ASSERT_EQ(TokJoinTokens(*session_, a, b, &joined), NLP_RC_OK);
+    EXPECT_EQ(joined, a);
+    uint16_t length = 0, blanks = 0;
+    NlpGetTokenLen(handle_, joined, kTokFilterAll, &length);
+    NlpGetNumTrail(handle_, joined, &blanks);
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(blanks, 2);
+    EXPECT_EQ(ComponentTexts(joined).size(), 0u);
+
+    TokenId d = Append(Make(input_, 3, 1));
+    TokenId e = Append(Make(other_, 4, 2));
+    ASSERT_EQ(TokJoinTokens(*session_, d, e, &joined), NLP_RC_OK);
+    NlpGetTokenLen(handle_, joined, kTokFilterAll, &length);
+    NlpGetNumTrail(handle_, joined, &blanks);
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(blanks, 2);
+    EXPECT_EQ(ComponentTexts(joined), (std::vector<std::string>{"abc", "XYZW"}));
+}
+
+TEST_F(TokenStoreTest, JoinWithoutNodesLeftChangesNothing) {
+    UseAreaA(kTokMinAreaSize);
+    TokenId a = Append(Make(input_, 3, 1));
+    TokenId b = Append(Make(other_, 4));
+    TokenId joined = 99;
+    EXPECT_EQ(TokJoinTokens(*session_, a, b, &joined), NLP_RC_FULL);
+    EXPECT_EQ(joined, 0);
+    EXPECT_EQ(MainChain(), (std::vector<TokenId>{a, b}));
+    EXPECT_EQ(Load(a).length, 3);
+    ExpectCountsMatchReachableNodes();
+}
+
+TEST_F(TokenStoreTest, MergeRunJoinsFromFirstToLast) {
+    TokenId before = Append(Make(input_ + 22, 2, 1));
+    TokenId a = Append(Make(input_, 3, 1));
+    Append(Make(input_ + 4, 4, 1));
+    TokenId c = Append(Make(other_, 4, 1));
+    TokenId after = Append(Make(input_ + 9, 3));
+    TokenId first = 0, last = 0;
+    EXPECT_EQ(TokMergeRun(*session_, a, before, &first, &last), NLP_RC_NO_LAST_TOKEN);
+    EXPECT_EQ(MainChain().size(), 5u) << "nothing joined";
+    ASSERT_EQ(TokMergeRun(*session_, a, c, &first, &last), NLP_RC_OK);
+    EXPECT_EQ(first, last);
+    EXPECT_EQ(MainChain(), (std::vector<TokenId>{before, first, after}));
+    EXPECT_EQ(ComponentTexts(first), (std::vector<std::string>{"abc defg", "XYZW"}));
+    ExpectCountsMatchReachableNodes();
+}
+
+// ---- Splits -------------------------------------------------------------------
+
+TEST_F(TokenStoreTest, SplittingASimpleTokenRecomputesBothClasses) {
+    struct Case {
+        uint32_t offset;
+        uint16_t status;
+        std::string first, second;
+        uint16_t firstClass, secondClass;
+    };
+    const Case cases[] = {
+        {2, NLP_RC_OK, "ab", "12x.", 1, 4 | 1 | 8},
+        {6, NLP_RC_OK, "ab12x.", "", 1 | 4 | 8, 0},
+        {7, NLP_RC_SPLIT_FAILED, "ab12x.", "", 0, 0},
+        {0, NLP_RC_SPLIT_FAILED, "ab12x.", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        UseAreaA(4096);
+        TokenId token = Append(Make("ab12x.", 6, 2));
+        TokenId tail = Append(Make(input_, 3));
+        TokenId second = 99;
+        ASSERT_EQ(TokSplitToken(*session_, token, c.offset, kTokFilterAll, &second), c.status) << c.offset;
+        EXPECT_EQ(Text(token), c.first);
+        if (c.status != NLP_RC_OK) {
+            EXPECT_EQ(second, 0);
+            EXPECT_EQ(MainChain(), (std::vector<TokenId>{token, tail}));
+            continue;
+        }
+        EXPECT_EQ(MainChain(), (std::vector<TokenId>{token, second, tail}));
+        EXPECT_EQ(Text(second), c.second);
+        EXPECT_EQ(Load(token).trailingBlanks, 0);
+        EXPECT_EQ(Load(second).trailingBlanks, 2);
+        EXPECT_EQ(Load(token).contentClass, c.firstClass);
+        EXPECT_EQ(Load(second).contentClass, c.secondClass);
+    }
+}
+
+struct SplitCase {
+    const char* what;
+    uint32_t offset;
+    std::vector<std::string> firstComponents;   // empty: the first part is simple
+    std::string firstText;
+    uint16_t firstLength, firstBlanks;
+    std::vector<std::string> secondComponents;  // empty: the second part is simple
+    std::string secondText;
+    uint16_t secondLength, secondBlanks;
+    bool propertiesMove;                        // T's other properties go to the second part
+};
+
+TEST_F(TokenStoreTest, SplittingACompoundTokenKeepsTheInvariants) {
+    // T = [abc + 1 blank, XYZW + 1 blank, hij + 2 blanks]: length 12.
+    const SplitCase cases[] = {
+        {"inside the first component", 2, {}, "ab", 2, 0, {"c", "XYZW", "hij"}, "", 10, 2, true},
+        {"inside a middle component", 5, {"abc", "X"}, "", 5, 0, {"YZW", "hij"}, "", 7, 2, true},
+        {"inside the last component", 10, {"abc", "XYZW", "h"}, "", 10, 0, {}, "ij", 2, 2, false},
+        {"at the end", 12, {"abc", "XYZW", "hij"}, "", 12, 0, {}, "", 0, 2, false},
+        {"after the first component", 4, {}, "abc", 3, 1, {"XYZW", "hij"}, "", 8, 2, true},
+        {"after the second component", 9, {"abc", "XYZW"}, "", 8, 1, {}, "hij", 3, 2, true},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseAreaA(4096);
+        TokenId before = Append(Make(input_ + 22, 2, 1));
+        TokenId token = Append(Compound({Make(input_, 3, 1), Make(other_, 4, 1), Make(input_ + 9, 3, 2)}));
+        ASSERT_EQ(TokAddProperty(*session_, token, kPropA, 0, kTokAddLast), NLP_RC_OK);
+        TokenId after = Append(Make(input_ + 13, 3));
+        ASSERT_EQ(Load(token).length, 12);
+
+        TokenId second = 0;
+        ASSERT_EQ(TokSplitToken(*session_, token, c.offset, kTokKindText, &second), NLP_RC_OK);
+        EXPECT_EQ(MainChain(), (std::vector<TokenId>{before, token, second, after}));
+
+        struct Side {
+            TokenId id;
+            const std::vector<std::string>& components;
+            const std::string& text;
+            uint16_t length, blanks;
+        };
+        for (const Side& side : {Side{token, c.firstComponents, c.firstText, c.firstLength, c.firstBlanks},
+                                 Side{second, c.secondComponents, c.secondText, c.secondLength, c.secondBlanks}}) {
+            TokenNode node = Load(side.id);
+            EXPECT_EQ(ComponentTexts(side.id), side.components) << side.id;
+            EXPECT_EQ(node.length, side.length) << side.id;
+            EXPECT_EQ(node.trailingBlanks, side.blanks) << side.id;
+            EXPECT_EQ((node.flags & kTokFlagCompound) != 0, !side.components.empty()) << side.id;
+            if (side.components.empty()) {
+                EXPECT_EQ(Text(side.id), side.text);
+            }
+            if (!side.components.empty()) {
+                uint16_t cls = 0;
+                for (uint32_t i = 1; i <= side.components.size(); ++i) {
+                    cls |= Load(TokGetComponent(*session_, side.id, i)).contentClass;
+                }
+                EXPECT_EQ(node.contentClass, cls) << "the OR of the components' classes";
+            }
+        }
+        TokenId found = 0;
+        EXPECT_EQ(TokFindFirstProperty(*session_, c.propertiesMove ? second : token, kPropA, &found), NLP_RC_OK);
+        EXPECT_EQ(TokFindFirstProperty(*session_, c.propertiesMove ? token : second, kPropA, &found),
+                  NLP_RC_NO_PROPERTY);
+        ExpectCountsMatchReachableNodes();
+    }
+}
+
+TEST_F(TokenStoreTest, SplittingACompoundTokenRefusesOffsetsOutsideIt) {
+    TokenId token = Append(Compound({Make(input_, 3, 1), Make(other_, 4)}));
+    TokenId second = 99;
+    for (uint32_t offset : {0u, 9u, 100u}) {
+        EXPECT_EQ(TokSplitToken(*session_, token, offset, kTokKindText, &second), NLP_RC_SPLIT_FAILED) << offset;
+        EXPECT_EQ(second, 0);
+    }
+    EXPECT_EQ(ComponentTexts(token), (std::vector<std::string>{"abc", "XYZW"}));
+}
+
+TEST_F(TokenStoreTest, SplitWithoutNodesLeftChangesNothing) {
+    UseAreaA(kRoomForOneCompound);
+    TokenId token = Append(Compound({Make(input_, 3, 1), Make(other_, 4)}));
+    TokenId second = 99;
+    EXPECT_EQ(TokSplitToken(*session_, token, 5, kTokFilterAll, &second), NLP_RC_FULL);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(ComponentTexts(token), (std::vector<std::string>{"abc", "XYZW"}));
+    EXPECT_EQ(Load(token).length, 8);
+    ExpectCountsMatchReachableNodes();
+}
+
+}  // namespace
+}  // namespace nlp::test
