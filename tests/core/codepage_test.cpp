@@ -11,22 +11,15 @@
 #include "core/memory.h"
 #include "core/session.h"
 #include "support/request_builder.h"
+#include "support/test_code_page.h"
 
 namespace nlp::test {
 namespace {
 
-// A test code page: ASCII letters and digits with their internal codes, a
-// few punctuation marks, every other byte without an internal code.
+// A test code page: ASCII letters and digits, a few punctuation marks and
+// symbols of known classes, every other byte without an internal code.
 std::vector<uint16_t> TestSymbols() {
-    std::vector<uint16_t> symbols(256, 300);
-    for (int i = 0; i < 26; ++i) {
-        symbols['a' + i] = static_cast<uint16_t>(1 + i);
-        symbols['A' + i] = static_cast<uint16_t>(129 + i);
-    }
-    for (int d = 0; d < 10; ++d) symbols['0' + d] = static_cast<uint16_t>(64 + d);
-    symbols[' '] = 191;
-    symbols['.'] = 63;
-    symbols['-'] = 28;
+    std::vector<uint16_t> symbols = AsciiTestSymbols();
     symbols['\''] = 267;
     symbols[0x80] = 262;
     symbols[0x81] = 542;

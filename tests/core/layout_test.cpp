@@ -7,22 +7,18 @@
 #include <cstddef>
 
 #include "nlp.h"
+#include "support/test_code_page.h"
 
 namespace {
 
-constexpr size_t kWiden = sizeof(void*) - 4;
-
-struct FieldRow {
-    const char* name;
-    size_t offset;       // in the build under test
-    size_t documented;   // 32-bit offset
-    size_t addressesBefore;
-};
+using nlp::test::ExpectLayout;
+using nlp::test::kAddressWidening;
+using nlp::test::LayoutField;
 
 #define REQ(field, doc, before) {#field, offsetof(NlpRequest, field), doc, before}
 
 TEST(Layout, RequestFieldsSitAtTheirDocumentedOffsets) {
-    const FieldRow rows[] = {
+    const LayoutField rows[] = {
         REQ(javaVm, 0x08, 0),        REQ(valueFilter, 0x18, 1),    REQ(words, 0x1C, 2),
         REQ(contRecord, 0x20, 3),    REQ(pairList2, 0x24, 4),      REQ(secondForm, 0x28, 5),
         REQ(fileName, 0x2C, 6),      REQ(fileTable, 0x30, 7),      REQ(contText, 0x34, 8),
@@ -48,23 +44,19 @@ TEST(Layout, RequestFieldsSitAtTheirDocumentedOffsets) {
         REQ(inputForm, 0x11A, 13),   REQ(fileTableRows, 0x11B, 13), REQ(tagFilter, 0x11C, 13),
         REQ(classFilter, 0x123, 13), REQ(errorModule, 0x127, 13),  REQ(normalisedSpelling, 0x130, 13),
     };
-    for (const FieldRow& row : rows) {
-        EXPECT_EQ(row.offset, row.documented + row.addressesBefore * kWiden) << row.name;
-    }
-    EXPECT_EQ(sizeof(NlpRequest), 311 + 13 * kWiden);
+    ExpectLayout(rows);
+    EXPECT_EQ(sizeof(NlpRequest), 311 + 13 * kAddressWidening);
 }
 
 #define REC(field, doc, before) {#field, offsetof(NlpWordRecord, field), doc, before}
 
 TEST(Layout, WordRecordFieldsSitAtTheirDocumentedOffsets) {
-    const FieldRow rows[] = {
+    const LayoutField rows[] = {
         REC(text, 0, 0),    REC(data, 4, 1),        REC(length, 8, 2),    REC(status, 10, 2),
         REC(kind, 12, 2),   REC(groupFlags, 13, 2), REC(following, 14, 2), REC(reserved, 15, 2),
     };
-    for (const FieldRow& row : rows) {
-        EXPECT_EQ(row.offset, row.documented + row.addressesBefore * kWiden) << row.name;
-    }
-    EXPECT_EQ(sizeof(NlpWordRecord), 16 + 2 * kWiden);
+    ExpectLayout(rows);
+    EXPECT_EQ(sizeof(NlpWordRecord), 16 + 2 * kAddressWidening);
 }
 
 TEST(Layout, ThirtyTwoBitBuildMatchesTheDocumentedSizes) {

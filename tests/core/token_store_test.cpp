@@ -16,23 +16,15 @@
 #include "core/session.h"
 #include "core/token_store.h"
 #include "support/request_builder.h"
+#include "support/test_code_page.h"
 
 namespace nlp::test {
 namespace {
 
-constexpr size_t kWiden = sizeof(void*) - 4;
-
 // ---- Layouts ------------------------------------------------------------
 
-struct FieldRow {
-    const char* name;
-    size_t offset;           // in the build under test
-    size_t documented;       // 32-bit offset
-    size_t addressesBefore;  // pointer-width fields before it
-};
-
 TEST(TokenLayout, NodeAndPoolFieldsSitAtTheirDocumentedOffsets) {
-    const FieldRow rows[] = {
+    const LayoutField rows[] = {
         {"token kind", offsetof(TokenNodeLayout, kind), 0, 0},
         {"token blanks", offsetof(TokenNodeLayout, trailingBlanks), 2, 0},
         {"token prev", offsetof(TokenNodeLayout, prev), 4, 0},
@@ -54,13 +46,11 @@ TEST(TokenLayout, NodeAndPoolFieldsSitAtTheirDocumentedOffsets) {
         {"pool sentinel", offsetof(TokenPoolHeader, sentinel), 42, 0},
         {"pool handle", offsetof(TokenPoolHeader, sessionHandle), 62, 1},
     };
-    for (const FieldRow& row : rows) {
-        EXPECT_EQ(row.offset, row.documented + row.addressesBefore * kWiden) << row.name;
-    }
-    EXPECT_EQ(sizeof(TokenNodeLayout), 20 + kWiden);
-    EXPECT_EQ(sizeof(PropertyNodeLayout), 8 + kWiden);
+    ExpectLayout(rows);
+    EXPECT_EQ(sizeof(TokenNodeLayout), 20 + kAddressWidening);
+    EXPECT_EQ(sizeof(PropertyNodeLayout), 8 + kAddressWidening);
     EXPECT_EQ(sizeof(TokKindRecord), 10u);
-    EXPECT_EQ(sizeof(TokenPoolHeader), 64 + kWiden);
+    EXPECT_EQ(sizeof(TokenPoolHeader), 64 + kAddressWidening);
     EXPECT_EQ(kTokMinAreaSize, sizeof(TokenPoolHeader) + 2 * sizeof(TokenNodeLayout));
 }
 
@@ -85,15 +75,7 @@ constexpr size_t kRoomForOneCompound = sizeof(TokenPoolHeader) + 3 * sizeof(Toke
 // A code page of ASCII letters, digits, blank, full stop, hyphen-minus (the
 // separator) and a soft hyphen (the hyphen mark).
 std::vector<uint16_t> TestSymbols() {
-    std::vector<uint16_t> symbols(256, 300);
-    for (int i = 0; i < 26; ++i) {
-        symbols['a' + i] = static_cast<uint16_t>(1 + i);
-        symbols['A' + i] = static_cast<uint16_t>(129 + i);
-    }
-    for (int d = 0; d < 10; ++d) symbols['0' + d] = static_cast<uint16_t>(64 + d);
-    symbols[' '] = 191;
-    symbols['.'] = 63;
-    symbols['-'] = 28;
+    std::vector<uint16_t> symbols = AsciiTestSymbols();
     symbols[kSoftHyphenByte] = 112;
     return symbols;
 }
