@@ -55,7 +55,7 @@ uint16_t ChrGetClass(const NlpSession& session, uint32_t code, uint32_t column) 
     const uint32_t variant = session.currentCodePage != nullptr ? session.currentCodePage->variant : 0;
     const uint32_t classColumn = column == kUcs2Column ? (variant == 10 ? 2 : 1) : column + 1;
     uint16_t found = kClassNone;
-    if (code != 0 && classColumn >= 1 && classColumn <= 15) {
+    if (code != 0 && column >= 1 && classColumn <= 15) {  // column 0: a single-byte page
         for (const auto& row : kDbcsClasses) {
             if (row[classColumn] == code) {
                 found = row[0];

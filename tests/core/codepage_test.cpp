@@ -2,6 +2,7 @@
 // the UCS-2 conversions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -223,6 +224,57 @@ TEST(CodePageConversions, DbcsPairsGoThroughTheTwoLevelTable) {
     EXPECT_EQ(CpConvertDbcsPairs(data, table.data(), sizeof data), NLP_RC_OK);
     EXPECT_EQ(data[0], 0xB0);
     EXPECT_EQ(data[1], 0xA1);
+}
+
+}  // namespace
+}  // namespace nlp::test
+
+namespace nlp::test {
+namespace {
+
+// Writes `bytes` to a temporary file, rewound for reading.
+std::FILE* FileWith(const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return nullptr;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+TEST_F(CodePageTest, FileCharactersFollowLeadBytesAndShiftSections) {
+    NlpSession& session = *SesLookup(handle_);
+    std::vector<uint16_t> symbols = TestSymbols();  // 0x81 is a lead byte (symbol 542)
+    ASSERT_EQ(NlpRegisterCodePage(handle_, 2001, symbols.data()), NLP_RC_OK);
+
+    std::FILE* file = FileWith({'a', 0x81, 0x40, '7'});
+    ASSERT_NE(file, nullptr);
+    struct {
+        uint32_t code;
+        uint16_t cls;
+    } expected[] = {{'a', 1}, {0x8140, 256}, {'7', 4}};
+    for (const auto& e : expected) {
+        uint32_t code = 0;
+        uint16_t cls = 0;
+        ASSERT_EQ(ChrReadFileChar(session, file, &code, &cls), NLP_RC_OK);
+        EXPECT_EQ(code, e.code);
+        EXPECT_EQ(cls, e.cls) << std::hex << e.code;
+    }
+    uint32_t code = 0;
+    uint16_t cls = 0;
+    EXPECT_EQ(ChrReadFileChar(session, file, &code, &cls), NLP_RC_END);
+    std::fclose(file);
+
+    // A shift code page: inside a section every byte but 14 and 15 starts a pair.
+    ASSERT_EQ(CpRegister(session, 2002, symbols.data(), nullptr, kCpShiftMode), NLP_RC_OK);
+    ASSERT_EQ(CpSelect(session, 2002), NLP_RC_OK);
+    file = FileWith({'b', 0x42, 0xC1});
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ChrReadFileChar(session, file, &code, &cls), NLP_RC_OK);
+    EXPECT_EQ(code, static_cast<uint32_t>('b'));
+    session.currentCodePage->flags |= kCpInShiftOut;
+    ASSERT_EQ(ChrReadFileChar(session, file, &code, &cls), NLP_RC_OK);
+    EXPECT_EQ(code, 0x42C1u);
+    std::fclose(file);
 }
 
 }  // namespace
