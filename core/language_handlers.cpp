@@ -1,7 +1,12 @@
-// The rows of the per-language token handler table. Language selection
-// keeps the session's row index; the handlers themselves run during
-// post-processing.
+// The per-language token handler table: a language id and a handler per
+// row. Language selection keeps the session's row index (TokHandlerIndex);
+// TokPostProcess calls the row's handler (TokLanguageHandlerAt). Every row
+// is served by the default handler until its language's handler is built.
 #include "core/language_handlers.h"
+
+#include <array>
+
+#include "nlp.h"
 
 namespace nlp {
 
@@ -16,5 +21,70 @@ uint32_t TokHandlerIndex(uint16_t languageId) {
     while (kLanguageHandlerIds[row] != kDefaultHandlerLanguage && kLanguageHandlerIds[row] != languageId) ++row;
     return row;
 }
+
+uint16_t TokHandleNone(TokenId*, TokenId*, TokenId*, uint32_t, TokHandlerContext&, NlpSession&) {
+    return NLP_RC_NO_HANDLER;
+}
+
+namespace {
+
+// The handler of each row, in the order of kLanguageHandlerIds.
+constexpr std::array<TokLanguageHandler, kLanguageHandlerRows> kRowHandlers = {
+    TokHandleNone,  // 2168
+    TokHandleNone,  // 2511
+    TokHandleNone,  // 5991
+    TokHandleNone,  // 14122
+    TokHandleNone,  // 16072
+    TokHandleNone,  // 7013
+    TokHandleNone,  // 3820
+    TokHandleNone,  // 4365
+    TokHandleNone,  // 4714
+    TokHandleNone,  // 14034
+    TokHandleNone,  // 6754
+    TokHandleNone,  // 4841
+    TokHandleNone,  // 5942
+    TokHandleNone,  // 8422
+    TokHandleNone,  // 8914
+    TokHandleNone,  // 9752
+    TokHandleNone,  // 9771
+    TokHandleNone,  // 7011
+    TokHandleNone,  // 16077
+    TokHandleNone,  // 14134
+    TokHandleNone,  // 15840
+    TokHandleNone,  // 17919
+    TokHandleNone,  // 6156
+    TokHandleNone,  // 18835
+    TokHandleNone,  // 4839
+    TokHandleNone,  // 19621
+    TokHandleNone,  // 5997
+    TokHandleNone,  // 6011
+    TokHandleNone,  // 14032
+    TokHandleNone,  // 7012
+    TokHandleNone,  // 14138
+    TokHandleNone,  // 7029
+    TokHandleNone,  // 9789
+    TokHandleNone,  // 6009
+    TokHandleNone,  // 5992
+    TokHandleNone,  // 6153
+    TokHandleNone,  // 37, every other language
+};
+
+// The table in use: kRowHandlers, unless a test put another handler in.
+std::array<TokLanguageHandler, kLanguageHandlerRows> gRowHandlers = kRowHandlers;
+
+}  // namespace
+
+TokLanguageHandler TokLanguageHandlerAt(uint32_t row) {
+    return gRowHandlers[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
+}
+
+TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler handler) {
+    if (row >= kLanguageHandlerRows) return nullptr;
+    TokLanguageHandler previous = gRowHandlers[row];
+    gRowHandlers[row] = handler != nullptr ? handler : kRowHandlers[row];
+    return previous;
+}
+
+void TokResetLanguageHandlersForTest() { gRowHandlers = kRowHandlers; }
 
 }  // namespace nlp

@@ -13,6 +13,7 @@
 
 #include "core/codepage.h"
 #include "core/error.h"
+#include "core/token_store.h"
 #include "dict/dictionary.h"
 #include "nlp.h"
 
@@ -29,8 +30,12 @@ struct DelimTable;
 struct UserFileList;
 struct TokOwnedBlocks;
 
-// Called after tokenisation: the default, the Chinese or the Japanese one.
-using TokPostProcessor = uint16_t (*)(NlpSession& session);
+// Called after tokenisation on each finished sentence, from its head *first
+// to *last, with the request's dictionary list: the default, the Chinese or
+// the Japanese one (core/post_process.h). A post-processor that re-cuts the
+// chain keeps *first and *last naming the sentence's ends.
+using TokPostProcessor = uint16_t (*)(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
+                                      const uint8_t* dictIds);
 
 // A token area: base and size of a buffer the token store lays its pool in.
 struct TokenArea {

@@ -6,8 +6,12 @@
 
 namespace nlp {
 
-uint16_t ZhPostProcessTokens(NlpSession&) { return NLP_RC_NOT_AVAILABLE; }
+uint16_t ZhPostProcessTokens(NlpSession&, TokenId*, TokenId*, uint16_t, const uint8_t*) {
+    return NLP_RC_NOT_AVAILABLE;
+}
 
-uint16_t JaPostProcessTokens(NlpSession&) { return NLP_RC_NOT_AVAILABLE; }
+uint16_t JaPostProcessTokens(NlpSession&, TokenId*, TokenId*, uint16_t, const uint8_t*) {
+    return NLP_RC_NOT_AVAILABLE;
+}
 
 }  // namespace nlp

@@ -4,17 +4,21 @@
 
 #include <cstdint>
 
+#include "core/token_store.h"
+
 namespace nlp {
 
 struct NlpSession;
 
 // Segments runs of Chinese tokens with the Chinese engine and re-cuts the
 // chain.
-uint16_t ZhPostProcessTokens(NlpSession& session);
+uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
+                             const uint8_t* dictIds);
 
 // Segments runs of Japanese tokens with the Japanese lattice and re-cuts the
 // chain.
-uint16_t JaPostProcessTokens(NlpSession& session);
+uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
+                             const uint8_t* dictIds);
 
 }  // namespace nlp
 

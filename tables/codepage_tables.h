@@ -10,12 +10,27 @@
 
 namespace nlp {
 
-// One built-in single-byte code page: byte -> symbol code, and the family
-// flags of its slot (0 PC, 8 EBCDIC, 16 Macintosh, 32 ISO 8859, 64 Windows).
+// One built-in single-byte code page: byte -> symbol code, the family flags
+// of its slot (0 PC, 8 EBCDIC, 16 Macintosh, 32 ISO 8859, 64 Windows), and
+// the script whose letters its codes 81-126 and 209-253 are.
 struct SingleByteCodePage {
     uint16_t ccsid;
     const uint16_t* symbols;  // [256]
     uint32_t family;
+    uint32_t script;          // a SingleByteScript
+};
+
+// The script of a single-byte code page, numbered like the engine's UCS-2
+// variants (CpGetLanguageVariant) whose letter codes it shares.
+enum SingleByteScript : uint32_t {
+    kScriptNone = 0,      // letters beyond ASCII and Latin-1 have no internal code (Devanagari, Lao)
+    kScriptLatin = 1,     // with the Central European and Turkish letters of UCS-2 page 1
+    kScriptTurkish = 2,   // as Latin; ASCII I and i are the dotless I (210) and the dotted i (83)
+    kScriptCyrillic = 3,
+    kScriptGreek = 4,
+    kScriptThai = 5,
+    kScriptHebrew = 6,
+    kScriptArabic = 7,
 };
 extern const SingleByteCodePage kSingleByteCodePages[];
 extern const size_t kSingleByteCodePageCount;
@@ -30,11 +45,15 @@ constexpr uint32_t kDbcsShifts = 6;     // shift-out/shift-in sections
 struct DoubleByteCodePage {
     uint16_t ccsid;
     const uint16_t* symbols;        // [256]: the single-byte part, byte -> symbol code
-    const uint16_t* byteToDouble;   // [256]: single byte -> its two-byte form (shift code pages)
-    const uint8_t* leadRanges;      // lead-byte ranges: pairs {first, last}, ended by {0, 0}
-    const uint8_t* trailRanges;     // trail-byte ranges: pairs {first, last}, ended by {0, 0}
-    const uint8_t* leadClasses;     // [256]: 255 for a lead byte, else the byte's class
-    const uint8_t* pairToInternal;  // two-level: [256] row index by lead byte, then rows of 256 two-byte codes
+    const uint16_t* byteToDouble;   // [256]: single byte -> its two-byte form (0 = none); null for UCS-2
+    const uint8_t* leadRanges;      // lead bytes (shift pages: first bytes of pairs): {first, last}...,
+                                    // ended by {0, 0}; null for UCS-2
+    const uint8_t* trailRanges;     // trail bytes, the same shape; null for UCS-2
+    const uint8_t* leadClasses;     // [256]: 255 for a lead byte, else the byte's class under the
+                                    // default delimiter table
+    const uint8_t* pairToInternal;  // two-level: [256] row index by lead byte (row 0: no mapping), then
+                                    // rows of 256 big-endian two-byte codes (0 = none); null for the
+                                    // pages whose pairs are their language's internal code, and UCS-2
     const uint8_t* internalToPair;  // two-level, the same shape
     uint32_t column;                // 1 to 14: the column in kDbcsSymbols and kDbcsClasses
     uint32_t family;                // 0 or 8 (EBCDIC)
