@@ -191,12 +191,60 @@ TEST_F(CodePageTest, Ucs2CallersFollowTheirLanguageVariant) {
     NlpSession& session = *SesLookup(handle_);
     EXPECT_EQ(session.currentCodePage->variant, 0u);
     EXPECT_NE(session.currentCodePage->wordConverter, nullptr);
+    EXPECT_EQ(session.currentCodePage->pairToInternal, nullptr);
     UseUcs2(handle_, 11438);
     EXPECT_EQ(session.currentCodePage->variant, 11u);
     EXPECT_EQ(session.currentCodePage->wordConverter, nullptr) << "Korean has no word converter";
+    EXPECT_NE(session.currentCodePage->pairToInternal, nullptr);
+    const uint8_t* korean = session.currentCodePage->pairToInternal;
     UseUcs2(handle_, 10564);
     EXPECT_EQ(session.currentCodePage->variant, 10u);
     EXPECT_NE(session.currentCodePage->wordConverter, nullptr);
+    EXPECT_NE(session.currentCodePage->pairToInternal, nullptr);
+    EXPECT_NE(session.currentCodePage->internalToPair, nullptr);
+    EXPECT_NE(session.currentCodePage->pairToInternal, korean) << "each language has its own tables";
+}
+
+// A name in the internal letter code (lower-case ASCII letters and blanks).
+std::vector<uint8_t> Coded(const char* text) {
+    std::vector<uint8_t> coded;
+    for (const char* p = text; *p != 0; ++p) coded.push_back(*p == ' ' ? 191 : static_cast<uint8_t>(*p - 'a' + 1));
+    coded.push_back(0);
+    return coded;
+}
+
+TEST(CodePageConversions, LanguageNamesAndIdsConvertBothWays) {
+    uint8_t name[24] = {};
+    uint16_t id = 7029;  // Swiss French folds to French
+    CpConvertLanguageName(&id, name, sizeof name);
+    std::vector<uint8_t> french(name, name + strnlen(reinterpret_cast<char*>(name), sizeof name) + 1);
+    uint16_t back = 0;
+    CpConvertLanguageName(&back, french.data(), french.size());
+    EXPECT_EQ(back, 7011);
+
+    std::vector<uint8_t> us = Coded("us english");
+    id = 1;
+    CpConvertLanguageName(&id, us.data(), us.size());
+    EXPECT_EQ(id, 6011);
+
+    std::vector<uint8_t> unknown = Coded("klingon");
+    id = 1;
+    CpConvertLanguageName(&id, unknown.data(), unknown.size());
+    EXPECT_EQ(id, 0) << "a name no record holds gives id 0";
+
+    uint8_t fallback[24] = {};
+    uint8_t other[24] = {};
+    id = 4242;
+    CpConvertLanguageName(&id, fallback, sizeof fallback);
+    id = 0;
+    CpConvertLanguageName(&id, other, sizeof other);
+    EXPECT_NE(fallback[0], 0);
+    EXPECT_EQ(std::memcmp(fallback, other, sizeof fallback), 0) << "an unknown id gives the default record's name";
+
+    uint8_t tiny[3] = {};
+    id = 6011;
+    CpConvertLanguageName(&id, tiny, sizeof tiny);
+    EXPECT_EQ(tiny[2], 0) << "the name is cut to the buffer";
 }
 
 TEST(CodePageConversions, CopyMappedChecksTheRoomLeft) {
