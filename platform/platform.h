@@ -8,6 +8,7 @@
 //    process from each other too, and are never left held by an owner that
 //    dies: the next waiter obtains the lock.
 //  - Environment lookup with the contract the session open expects.
+//  - File status and directory listing for dictionary discovery.
 #ifndef NLP_PLATFORM_PLATFORM_H
 #define NLP_PLATFORM_PLATFORM_H
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nlp::platform {
 
@@ -80,6 +82,24 @@ void SetLockDirectoryForTest(const char* path);
 // buffer is then empty too). An empty value answers 0 like an unset one when
 // the NUL fits. A null `buffer` is taken as capacity 0.
 size_t GetEnvironment(const char* name, char* buffer, size_t capacity);
+
+// True when a file status query on `path` succeeds (a file or directory of
+// that name exists).
+bool FileExists(const char* path);
+
+// Outcome of listing a directory, in the classes dictionary discovery tells
+// apart.
+enum class ListResult {
+    kListed,       // the names are in the list (possibly none)
+    kNotFound,     // the directory does not exist, is not one, or may not be read
+    kDeviceError,  // an input/output error, or no descriptor left to open it with
+    kBadArgument,  // the name is not a valid path
+    kFailed,       // any other failure
+};
+
+// Lists the names of the entries of `directory` ("." and ".." left out), in
+// byte order. Answers how the listing went; `names` is empty unless kListed.
+ListResult ListDirectory(const std::string& directory, std::vector<std::string>* names);
 
 }  // namespace nlp::platform
 

@@ -10,14 +10,20 @@
 # Each build also builds the example host. Build directories are kept, so a
 # rerun only rebuilds what changed. Stops at the first failure.
 #
-#   scripts/test-all.sh                 all three builds
-#   scripts/test-all.sh release i386    just those
+# Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
+# dictionary fuzz target runs for about 60 s (NLP_FUZZ_SECONDS) on a seed
+# corpus written by the test builder. Any crash or sanitizer report fails
+# it; without clang's libFuzzer runtime the step is skipped with a note.
+#
+#   scripts/test-all.sh                 all three builds and the fuzz step
+#   scripts/test-all.sh release i386    just those (fuzz names the fuzz step)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 builds=("$@")
-[[ ${#builds[@]} -gt 0 ]] || builds=(release sanitize i386)
+[[ ${#builds[@]} -gt 0 ]] || builds=(release sanitize i386 fuzz)
+fuzz_seconds=${NLP_FUZZ_SECONDS:-60}
 
 summaries=()
 started=$SECONDS
@@ -28,7 +34,9 @@ configure_args() {
         release)  args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
         sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DNLP_SANITIZE=ON) ;;
         i386)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/i386.cmake") ;;
-        *)        echo "unknown build '$1' (release, sanitize, i386)" >&2; return 1 ;;
+        fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP_FUZZ=ON -DNLP_BUILD_TESTS=OFF
+                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+        *)        echo "unknown build '$1' (release, sanitize, i386, fuzz)" >&2; return 1 ;;
     esac
 }
 
@@ -72,8 +80,60 @@ for name in "${builds[@]}"; do
     configure_args "$name"
 done
 
+# True when clang can link a libFuzzer program (the runtime comes with
+# Debian's libclang-rt-14-dev).
+have_libfuzzer() {
+    local probe
+    command -v clang++ >/dev/null 2>&1 || return 1
+    probe=$(mktemp -d)
+    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+        >"$probe/probe.cpp"
+    if clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
+        rm -rf "$probe"
+        return 0
+    fi
+    rm -rf "$probe"
+    return 1
+}
+
+# Builds the fuzz target and its seed writer, writes the seed corpus and
+# fuzzes for $fuzz_seconds seconds in build/fuzz.
+run_fuzz() {
+    local dir=$root/build/fuzz args begin
+    begin=$SECONDS
+    echo "=== fuzz: dictionary loader for ${fuzz_seconds}s (build/fuzz)"
+    if ! have_libfuzzer; then
+        echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
+        summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
+        return 0
+    fi
+    configure_args fuzz
+    mkdir -p "$dir"
+    if ! cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >"$dir/configure.log" 2>&1; then
+        cat "$dir/configure.log" >&2
+        echo "error: configuring build/fuzz failed" >&2
+        return 1
+    fi
+    ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus
+    rm -rf "$dir/seeds" "$dir/corpus"
+    mkdir -p "$dir/seeds" "$dir/corpus" "$dir/artifacts"
+    "$dir/fuzz/dict_seed_corpus" "$dir/seeds"
+    cp "$dir"/seeds/* "$dir/corpus/"
+    (cd "$dir" && "$dir/fuzz/dict_load_fuzz" "$dir/corpus" -max_total_time="$fuzz_seconds" -max_len=16384 \
+        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
+        >"$dir/fuzz.log" 2>&1) || {
+        tail -40 "$dir/fuzz.log" >&2
+        echo "error: the fuzz target failed; inputs are in build/fuzz/artifacts" >&2
+        return 1
+    }
+    summaries+=("$(printf '%-9s %s  (%ds)' "fuzz:" "$(grep -E '^Done [0-9]+ runs' "$dir/fuzz.log" | tail -1)" \
+        $((SECONDS - begin)))")
+}
+
 for name in "${builds[@]}"; do
-    if [[ $name == sanitize ]]; then
+    if [[ $name == fuzz ]]; then
+        run_fuzz
+    elif [[ $name == sanitize ]]; then
         # Exported for the build too: test discovery runs the test programs.
         # Leak checking is on; UBSan stops at its first report (the code is
         # also compiled with -fno-sanitize-recover), so the test fails.
@@ -88,4 +148,4 @@ done
 echo
 echo "=== summary"
 printf '%s\n' "${summaries[@]}"
-echo "all ${#builds[@]} builds passed in $((SECONDS - started))s"
+echo "all ${#builds[@]} steps passed in $((SECONDS - started))s"

@@ -1,0 +1,317 @@
+// The compiled dictionary format: the file layout, the header fields, the
+// in-memory descriptor the load makes of a file, and the language table.
+// The loader (dict_load.cpp), identification (identify.cpp) and the
+// word-list reader (word_list.h) read files through these definitions; the
+// dictionary builder of the tests (tests/support/dict_builder.h) writes them.
+//
+// FILE LAYOUT
+//
+// Main dictionaries (kind 0), supplementary dictionaries (kinds 1 and 2),
+// compiled word lists (kinds 4 and 5) and the Japanese data file (kind 6)
+// share one read-only format. Every multi-byte number is BIG-ENDIAN. The
+// file is a sequence of blocks of `block size` bytes (1..512); block b starts
+// at file offset b x block size. Offsets are bytes from the start of the
+// file (u16, so every table lies in the first 64 KiB).
+//
+//   block 0 ...          the 120-byte header (DictHeaderField below), then at
+//                        offset 132 the 23-byte rights notice kDictRightsNotice,
+//                        then the tables the header points to; these fill the
+//                        first `header blocks` blocks
+//   block H ...          the word list: word-list blocks (H = header blocks)
+//   further blocks       sections for the word services (each a block number
+//                        and a count in the header; count 0 = no section), an
+//                        optional secondary sub-dictionary and an optional
+//                        engine section
+//
+// Characters of stored words are internal letter codes (a-z = 1-26, capitals
+// = lower-case + 128, apostrophe 27, part separator 28, digits 64-73; the
+// word engine defines the whole code).
+//
+// Header, 120 bytes (the constants of namespace hdr give each field's offset):
+//   0  u8   kind: low 4 bits the file kind (0, 1, 2 dictionaries; 3 header of
+//           a secondary sub-dictionary; 4, 5 compiled word lists; 6 Japanese
+//           data); high 4 bits not interpreted
+//   1  u8   marker: property bits, copied into the low byte of the slot
+//           flags (0x02 phrase entries, 0x20 grammatical information)
+//   2  u8   version: 21, 22 or 23
+//   3  u8   language index 1..36 (DictLanguageIds); selects the engine
+//   4  u32  must not be 0 for the text export
+//   10 u16  longest word
+//   14 u16  block size, 1..512
+//   16 u16  header blocks H: first block of the word list, base of the block
+//           keys; non-zero sets slot flag 0x400
+//   18 u16  read by the related-entries service
+//   20 u16  offset of the 30-byte character table
+//   22 u16  offset of the 256-byte alphabet map
+//   24 u16, u16  offset and count of the first-letter alternates (4 bytes
+//           each: a character and three alternatives)
+//   28 u16, u16  offset and count of the first-character index (8 bytes each)
+//   32 u16  offset of the block keys; 36 u16 key length K (bytes per key)
+//   38 u16  offset of the ending table: u16 offsets of ending records
+//   42 u16  offset of the ending-list table: u16 offsets of ending lists
+//   46 u16  block of the secondary sub-dictionary's header; 48 u16 its size
+//           (non-zero: it exists, slot flag 0x200)
+//   50, 54, 58, 62 u16 block, u16 count: sections 2 (hyphenation), 5 (kept,
+//           read by nothing), 3 (base forms; decides the companion file),
+//           4 (phrase-entry page index, its data pages follow it)
+//   66 u16  read by the related-entries service
+//   68 u16  offset of the short-word table (0 = none, else slot flag 0x100);
+//   70 u16  short-word count n; 72 u16 short-word width W (after the load:
+//           the longest short word)
+//   74, 78, 82 u16 block, u16 count: sections 0 (result output), 6 (hit
+//           lists), 7 (class records and rule sets)
+//   86 u16  block of the rule section (the rule cursor)
+//   88 u16, u16 section 8 (hit extras)
+//   92 u16  block of the V1.0 rule section (version 23 only; tag E5 F1 4B F0)
+//   100 u16, u16 section 11 (hyphenation kinds; version 23 only)
+//           Version 21 has no fields 92..103, version 22 none at 100..103:
+//           the load treats them as zero.
+//   104 u16 block of an embedded kind-5 word list's header (Japanese files,
+//           language index 30, dated before 1994: the engine-section block)
+//   106 u16 block of the engine section (0 = none)
+//   112 8   date, EBCDIC: month at 112-113; when byte 114 is 0x61 ('/') the
+//           form is MM/DD/YY with the day at 115-116 and the year 19YY at
+//           118-119, otherwise the year is 116-119 (four digits); the day is
+//           always read from 115-116, each digit as its low 4 bits
+// Bytes not listed are not interpreted.
+//
+// Character table (30 bytes): a literal character is coded as nibble i
+// (0..14) for entry i, as nibbles 15, j (j 0..14) for entry 15 + j, or as
+// nibbles 15, 15, high, low for any other byte.
+//
+// Alphabet map (256 bytes): case-folded character -> alphabet code, the code
+// by which words are ordered in the file. Alphabet codes stay below 128
+// (bit 7 of a block key's first byte is a flag).
+//
+// First-character index, one 8-byte record per first alphabet code, in file
+// order, closed by a record whose block is one past the last word-list
+// block and whose nibble offset is 6 (the closing record):
+//   0 u8 first alphabet code; 1 u16 block of the first word with that code;
+//   3 u16 nibble offset in that block (6 = right after the block's entry
+//   number); 5 u24 entry number of that entry.
+// The words of a record end where the next record's words begin: in the
+// next record's block, or in the block before it when its nibble offset is 6.
+//
+// Block keys: key i (K bytes) belongs to word-list block H + i and holds the
+// alphabet codes 2..K+1 of the first word that begins in that block (0 past
+// a short word's end); bit 7 of the first byte is set when that word and
+// the last word of the block before share their first K+1 alphabet codes.
+//
+// Word-list block: u24 entry number of the first entry that begins in it (0:
+// no sync information), then entries as nibbles, high nibble of a byte
+// first, from nibble offset 6. Entries end at nibbles 0, 0 (keep 0, count 0,
+// literal flag clear). Dated files (slot flag 0x2000) end every block with a
+// sync trailer: triple i (i = 0, 1, 2, in block order of their entries) is
+// the 3 bytes x, y, z ending 3 x i bytes before the block's last byte;
+// nibble offset = (y & 0x0F) << 8 | z (0 ends the trailer), entry delta =
+// x << 4 | y >> 4; the entry there has keep 0 and the number block entry
+// number + delta. The trailer lies after the block's last entry.
+//
+// Entry:
+//   head nibble: bit 3 ending-list flag, bits 0..2 keep (characters taken
+//     over from the previous entry's word); keep 7 is followed by a nibble
+//     number that is added (a nibble number sums nibbles while each is 15:
+//     keep 9 = 7, 2; keep 22 = 7, 15, 0)
+//   second nibble: bit 3 literal flag, bits 0..2 count, extended as keep
+//   with the ending-list flag: the ending-list number, a nibble number
+//   literal: count characters in the character-table code follow; the word
+//     is the first keep characters of the previous word and these
+//   not literal: count is an ending number; the word is the first keep
+//     characters of the previous word changed by that ending record
+//   Each entry takes the next entry number. With the ending-list flag the
+//   entry also stands for the forms its ending list generates.
+//   The first entry of a block, and every sync entry, has keep 0.
+//
+// Ending record (at the offset the ending table gives): u8 n, u8 operation,
+// n characters. Operation 0x10 repeats the last character, 0x20 removes the
+// character before the last, any other value removes that many characters
+// from the end; then the n characters are appended.
+//
+// Ending list: u8 count, u8 shortest growth, u8 longest growth, then count
+// ending numbers (u8). Each ending applied to the entry's word gives a form.
+//
+// Short-word table: n words in ascending order of their first code; before
+// version 23 each word is W bytes; in version 23 a word ends at a zero byte
+// that is followed by a non-zero byte (zero bytes before it belong to the
+// word), at most W bytes.
+//
+// Secondary sub-dictionary: a header of its own (kind 3) at the secondary
+// block, with its own block size; its block numbers count from its own
+// header. Only its sections 2, 4, 6, 7, 8 and 11 are used.
+//
+// Engine section (at the engine-section block): bytes 0-3 tag D5 D3 D7 01;
+// 4-5 u16 block offset of the engine data from this block (0 = none); 8-9
+// u16 size word (0 when 24-25 are 0); 22-23 u16 block of the engine data
+// for engines that read the file themselves; 24-25 u16 non-zero when an
+// engine is present. The rest belongs to the engine of the language index.
+//
+// Invariants the load checks (a file that breaks one answers 9): block size
+// 1..512; every table the header points to, the header blocks, every
+// section's first block, the block after section 7, the secondary header,
+// the engine section and its data, the rule section and every block of the
+// first-character index lie inside the file; K is at most 64. The word-list
+// reader bounds everything inside the entries (word_list.h).
+#ifndef NLP_DICT_DICT_FORMAT_H
+#define NLP_DICT_DICT_FORMAT_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+// Offsets of the header fields.
+namespace hdr {
+constexpr size_t kKind = 0;
+constexpr size_t kMarker = 1;
+constexpr size_t kVersion = 2;
+constexpr size_t kLanguageIndex = 3;
+constexpr size_t kExportMark = 4;
+constexpr size_t kLongestWord = 10;
+constexpr size_t kBlockSize = 14;
+constexpr size_t kHeaderBlocks = 16;
+constexpr size_t kRelated18 = 18;
+constexpr size_t kCharTable = 20;
+constexpr size_t kAlphabetMap = 22;
+constexpr size_t kAlternates = 24;
+constexpr size_t kAlternateCount = 26;
+constexpr size_t kIndex = 28;
+constexpr size_t kIndexCount = 30;
+constexpr size_t kBlockKeys = 32;
+constexpr size_t kKeyLength = 36;
+constexpr size_t kEndingTable = 38;
+constexpr size_t kEndingLists = 42;
+constexpr size_t kSecondaryBlock = 46;
+constexpr size_t kSecondarySize = 48;
+constexpr size_t kSection2 = 50;
+constexpr size_t kSection5 = 54;
+constexpr size_t kSection3 = 58;
+constexpr size_t kSection4 = 62;
+constexpr size_t kRelated66 = 66;
+constexpr size_t kShortWords = 68;
+constexpr size_t kShortWordCount = 70;
+constexpr size_t kShortWordWidth = 72;
+constexpr size_t kSection0 = 74;
+constexpr size_t kSection6 = 78;
+constexpr size_t kSection7 = 82;
+constexpr size_t kRuleSection = 86;
+constexpr size_t kSection8 = 88;
+constexpr size_t kV10Section = 92;
+constexpr size_t kSection11 = 100;
+constexpr size_t kEmbeddedList = 104;
+constexpr size_t kEngineSection = 106;
+constexpr size_t kDate = 112;
+constexpr size_t kVersion21End = 104;  // version 21 has no fields 92..103
+constexpr size_t kVersion22End = 104;  // version 22 has none at 100..103
+}  // namespace hdr
+
+constexpr size_t kDictHeaderSize = 120;
+constexpr size_t kDictNoticeOffset = 132;
+constexpr size_t kDictNoticeLength = 23;
+constexpr size_t kDictDateLength = 8;
+constexpr uint16_t kMaxBlockSize = 512;  // the word engine's block buffers
+constexpr uint16_t kMaxKeyLength = 64;
+constexpr uint32_t kMaxWordCodes = 64;   // the longest word the engine builds
+
+constexpr size_t kCharTableSize = 30;
+constexpr size_t kAlphabetMapSize = 256;
+constexpr size_t kIndexRecordSize = 8;
+constexpr size_t kAlternateRecordSize = 4;
+constexpr uint32_t kFirstEntryNibble = 6;  // right after a block's entry number
+constexpr size_t kSyncTriples = 3;
+constexpr size_t kSyncTrailerSize = 9;
+
+// The fixed rights notice at file offset 132: "(C) NLP DICTIONARY DATA" in
+// EBCDIC. The loader refuses files without it.
+extern const uint8_t kDictRightsNotice[kDictNoticeLength];
+
+// Tags, in EBCDIC.
+extern const uint8_t kV10Tag[4];         // "V1.0": the V1.0 and rule sections
+extern const uint8_t kEngineTag[4];      // "NLP" and 01: the engine section
+extern const uint8_t kRuleSetMark[3];    // "FF0": section 7 holds a preloaded rule set
+
+// File kinds (header byte 0, low 4 bits, and the kinds of identification).
+constexpr uint8_t kKindDic = 0;
+constexpr uint8_t kKindMed = 1;
+constexpr uint8_t kKindLeg = 2;
+constexpr uint8_t kKindSecondary = 3;
+constexpr uint8_t kKindAdd = 4;
+constexpr uint8_t kKindStw = 5;
+constexpr uint8_t kKindJapanese = 6;
+constexpr uint8_t kKindTextOther = 7;
+constexpr uint8_t kKindAdb = 8;
+constexpr uint8_t kKindStb = 9;
+constexpr uint8_t kKindAbr = 10;
+constexpr uint8_t kKindAbb = 11;
+
+constexpr uint8_t kVersionFirst = 21;
+constexpr uint8_t kVersionLast = 23;
+constexpr uint8_t kVersionUser = 16;
+
+// Language indexes with a meaning of their own.
+constexpr uint8_t kLangIndexUsEnglish = 1;
+constexpr uint8_t kLangIndexGerman = 3;
+constexpr uint8_t kLangIndexJapanese = 30;
+constexpr uint8_t kLangIndexGermanUser = 35;  // LANG_GERMAN_USER
+constexpr uint8_t kLanguageIndexCount = 37;   // 0..36
+constexpr uint8_t kLanguageIndexUnknown = 37;
+
+constexpr uint16_t kLangIdJapanese = 10564;
+
+// DictLanguageIds: language index (0..36) -> language id; 0 for index 0 and
+// every index above 36.
+uint16_t DicLanguageId(uint8_t languageIndex);
+
+// The language index of a language id: its first index in DictLanguageIds,
+// then the regional variants (14032 -> 4, 7012 and 7029 -> 5, 14138 -> 12,
+// 9789 -> 7, 5992 and 6009 -> 2, 6153 -> 8), else 37.
+uint8_t DicLanguageIndex(uint16_t languageId);
+
+// One section of the header: its block field and count field.
+struct DictSectionField {
+    uint8_t number;
+    size_t offset;
+};
+// The sections with a block and a count: 0, 2, 3, 4, 5, 6, 7, 8, 11.
+extern const DictSectionField kDictSections[9];
+
+// What the load makes of a file: pointers into the image. A section pointer
+// is the image address of the section's first block, or null. The first 17
+// members keep the documented order; `extent`, `blockSize` and
+// `engineOpen` are the bounds and state the readers need beyond it.
+struct DictDescriptor {
+    uint8_t* section0;
+    DictDescriptor* secondary;
+    uint8_t* section2;
+    uint8_t* section3;
+    uint8_t* section4;
+    uint8_t* section5;
+    uint8_t* section6;
+    uint8_t* section7;
+    uint8_t* section8;
+    void* engineData;        // image address of the engine data; the engine's context once it opened
+    uint8_t* v10Section;
+    uint8_t* section11;
+    uint8_t* ruleSet;        // the preloaded rule set (kRuleSetBufferSize bytes), or null
+    uint8_t* header;         // the file image; for a secondary descriptor its header in the image
+    uint8_t* engineSection;
+    uint8_t* afterSection7;  // the block after section 7
+    uint16_t* shortWordBuckets;
+    size_t extent;           // bytes from `header` to the end of the image
+    uint16_t blockSize;
+    bool engineOpen;         // the engine of the language index opened (and must be closed)
+};
+
+constexpr size_t kRuleSetBufferSize = 4096;
+
+// Header bytes 0..3 of a descriptor.
+inline uint8_t DicKind(const DictDescriptor& d) { return d.header[hdr::kKind] & 0x0F; }
+inline uint8_t DicLanguageIndexOf(const DictDescriptor& d) { return d.header[hdr::kLanguageIndex]; }
+
+// The year of a header's date (bytes 112-119), and whether the file is
+// dated: its blocks carry sync trailers (a date after 16 June 1991).
+uint32_t DicHeaderYear(const uint8_t* header);
+bool DicHeaderIsDated(const uint8_t* header);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_DICT_FORMAT_H

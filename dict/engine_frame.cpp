@@ -1,0 +1,66 @@
+// The rows of the engine frame (engine_frame.h), by language index. Read by
+// the loader and the unload (dict_load.cpp). Each engine fills the
+// operations of its rows when it is built; until then a row names its
+// engine and has no operations.
+#include "dict/engine_frame.h"
+
+#include <array>
+
+#include "dict/dict_format.h"
+#include "dict/dictionary.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr EngineOps kNone{nullptr, nullptr, nullptr, nullptr, 0};
+constexpr EngineOps kAutomaton{"dictionary automaton", nullptr, nullptr, nullptr, 0};
+constexpr EngineOps kInflection{"inflection engine", nullptr, nullptr, nullptr, 0};
+constexpr EngineOps kHebrew{"Hebrew speller", nullptr, nullptr, nullptr, 0};
+constexpr EngineOps kArabic{"Arabic engine", nullptr, nullptr, nullptr, 0};
+constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nullptr, nullptr,
+                                      kChineseSimplifiedLoaded};
+constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, nullptr, nullptr,
+                                       kChineseTraditionalLoaded};
+constexpr EngineOps kJapanese{"Japanese engine", nullptr, nullptr, nullptr, 0};
+constexpr EngineOps kTamil{"Tamil engine", nullptr, nullptr, nullptr, 0};
+
+constexpr std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
+    kNone,                // 0
+    kAutomaton,           // 1 US English, when the file carries one
+    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // 2-9
+    kInflection,          // 10 Finnish
+    kNone, kNone, kNone, kNone, kNone, kNone,                // 11-16
+    kHebrew,              // 17
+    kArabic,              // 18
+    kNone, kNone, kNone, kNone, kNone, kNone, kNone,         // 19-25
+    kInflection,          // 26 Polish
+    kNone,                // 27 Korean: the lookup service calls the analyser directly
+    kChineseSimplified,   // 28
+    kChineseTraditional,  // 29
+    kJapanese,            // 30
+    kInflection,          // 31 Turkish
+    kInflection,          // 32 Hungarian
+    kInflection,          // 33 Czech
+    kAutomaton,           // 34 Thai
+    kNone,                // 35 German user dictionaries
+    kTamil,               // 36
+};
+
+std::array<EngineOps, kLanguageIndexCount> g_rows = kBuiltRows;
+
+}  // namespace
+
+const EngineOps& DicEngineOps(uint8_t languageIndex) {
+    return languageIndex < kLanguageIndexCount ? g_rows[languageIndex] : kNone;
+}
+
+void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops) {
+    if (languageIndex < kLanguageIndexCount) g_rows[languageIndex] = ops;
+}
+
+void DicResetEngineOpsForTest() {
+    g_rows = kBuiltRows;
+}
+
+}  // namespace nlp

@@ -1,0 +1,60 @@
+// The engine frame EngineOps: the one place where the dictionary layer
+// reaches the language engines. A table with one row per language index
+// (header byte 3) names the engine of the index and its operations; the
+// loader opens the engine of a dictionary that carries engine data and the
+// unload closes it. The engines come with their own subsystems: each fills
+// its rows here (open, close, work area now; verify, suggest, analyse and
+// boundary marks when the lookup services that call them exist). A row
+// whose engine is not built yet has no open, so its dictionaries fail to
+// load as an engine that cannot open does.
+#ifndef NLP_DICT_ENGINE_FRAME_H
+#define NLP_DICT_ENGINE_FRAME_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace nlp {
+
+struct NlpSession;
+struct DictSlot;
+
+// What the load hands an engine's open.
+struct EngineLoad {
+    NlpSession* session;
+    DictSlot* slot;
+    int slotIndex;          // index of the slot in the session, -1 for a companion record
+    const char* path;
+    std::FILE* file;        // the dictionary file, open for binary reading
+    uint32_t engineOffset;  // file offset of the engine's data (engine-section bytes 22-23 x block size)
+    uint8_t* engineData;    // image address of the engine data
+    const uint8_t* imageEnd;
+};
+
+struct EngineOps {
+    const char* engine;  // null: the language index has no engine
+    // Opens the engine on a loaded image; *context becomes the descriptor's
+    // engine data. Answers NLP_RC_OK (113 counts as NLP_RC_OK) or a failure.
+    uint16_t (*open)(const EngineLoad& load, void** context);
+    // Closes what open made. Answers NLP_RC_OK or a failure.
+    uint16_t (*close)(NlpSession& session, DictSlot& slot, void* context);
+    // Creates the engine's per-session work area unless the session has it;
+    // called after every successful open. Null: the engine has none.
+    uint16_t (*createWorkArea)(NlpSession& session);
+    // The session's Chinese-engine bit of this engine: set after the open
+    // succeeded, cleared after the close (0 for the other engines).
+    uint8_t chineseBit;
+};
+
+// The row of a language index; indexes above 36 have an empty row.
+const EngineOps& DicEngineOps(uint8_t languageIndex);
+
+// Replaces the row of `languageIndex` (0..36); tests use it to reach the
+// open and close paths before the engines exist. DicResetEngineOpsForTest
+// puts the built rows back.
+void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops);
+void DicResetEngineOpsForTest();
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_ENGINE_FRAME_H

@@ -1,0 +1,217 @@
+// Identification of dictionary files by their content, module ruxspath
+// (discovery.h): the compiled-header probe, the binary user-dictionary
+// probe and the text word-list probe, tried in that order. Called by
+// DicLocateFile for the open request and by discovery for every file found.
+#include <cstring>
+
+#include "core/bytes.h"
+#include "core/codepage.h"
+#include "core/session.h"
+#include "dict/dict_format.h"
+#include "dict/discovery.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr size_t kUserProbeBytes = 24;
+constexpr size_t kUserFormatMark = 16;
+constexpr size_t kUserKind = 17;
+constexpr size_t kUserTreeHeight = 2;
+constexpr size_t kUserNextPage = 8;
+constexpr size_t kUserFreeList = 10;
+constexpr size_t kUserLanguage = 14;
+constexpr uint16_t kUserMaxTreeHeight = 4;
+
+constexpr size_t kTextProbeBytes = 33;
+constexpr size_t kTextVersionHigh = 5;
+constexpr size_t kTextVersionLow = 7;
+constexpr size_t kTextKind = 10;
+constexpr uint8_t kRawStop = 0x01;  // the converted header line stops before this byte
+constexpr uint8_t kCodeSeparator = 28;
+constexpr uint8_t kDigitZero = 64;
+constexpr uint8_t kDigitNine = 73;
+
+constexpr uint32_t kCodePageEbcdicHeader = 500;
+constexpr uint32_t kCodePagePcHeader = 850;
+constexpr uint32_t kCodePageMacHeader = 1275;
+
+uint16_t ExportNotBuilt(NlpSession&, std::FILE*, char*, size_t, uint8_t) { return NLP_RC_NOT_AVAILABLE; }
+DicWordListExporter g_exporter = ExportNotBuilt;
+
+bool IsCjk(uint16_t languageId) {
+    return languageId == 11438 || languageId == 10564 || languageId == 4030 || languageId == 4029;
+}
+
+uint8_t UserMarker(uint8_t kind, uint16_t languageId) {
+    if (kind == kKindStb || kind == kKindAbb || kind == kKindStw || kind == kKindAbr) return 0;
+    return IsCjk(languageId) ? kMarkerCjk : kMarkerOther;
+}
+
+// The case folding of the internal letter code: a capital is its lower-case
+// code + 128 for the lower-case letters that have one.
+bool HasCapital(uint8_t code) {
+    return (code >= 1 && code <= 26) || (code >= 29 && code <= 56) || (code >= 59 && code <= 61) ||
+           (code >= 81 && code <= 111) || (code >= 119 && code <= 125);
+}
+uint8_t Fold(uint8_t code) {
+    return code >= 128 && HasCapital(static_cast<uint8_t>(code - 128)) ? static_cast<uint8_t>(code - 128) : code;
+}
+
+bool IsDigitCode(uint8_t code) { return code >= kDigitZero && code <= kDigitNine; }
+
+// The byte -> internal code table for the header line of text lists.
+const uint8_t* HeaderLineTable(const NlpSession& session) {
+    const CodePageSlot* active = session.currentCodePage;
+    if (active == nullptr) return nullptr;
+    uint32_t wanted = kCodePagePcHeader;
+    if ((active->flags & kCpEbcdic) != 0) {
+        wanted = kCodePageEbcdicHeader;
+    } else if ((active->flags & (kCpIso8859 | kCpWindows)) != 0) {
+        wanted = kCodePagePcHeader;
+    } else if ((active->flags & kCpMacintosh) != 0) {
+        wanted = kCodePageMacHeader;
+    }
+    if (active->codePage != wanted) {
+        for (const CodePageSlot& slot : session.codePages) {
+            if (slot.codePage == wanted && slot.toInternal != nullptr) return slot.toInternal;
+        }
+    }
+    return active->toInternal;
+}
+
+}  // namespace
+
+const uint8_t kDicTextListMagic[5] = {145, 129, 150, 191, 22};  // "QAV v"
+
+void DicSetWordListExporter(DicWordListExporter exporter) {
+    g_exporter = exporter != nullptr ? exporter : ExportNotBuilt;
+}
+
+uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode) {
+    uint16_t status = NLP_RC_OK;
+    std::FILE* file = DicOpenFile(path, 1, &status, 0);
+    if (file == nullptr) return NLP_RC_NOT_ON_PATH;
+    uint8_t header[kDictHeaderSize];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+        std::fclose(file);
+        return NLP_RC_BAD_FORMAT;
+    }
+    identity->kind = header[hdr::kKind] & 0x0F;
+    identity->marker = header[hdr::kMarker];
+    identity->version = header[hdr::kVersion];
+    identity->languageId = DicLanguageId(header[hdr::kLanguageIndex]);
+
+    if (identity->version < kVersionFirst || identity->version > kVersionLast) {
+        status = NLP_RC_BAD_FORMAT;
+    } else {
+        switch (identity->kind) {
+            case kKindAdd:
+            case kKindStw:
+                status = g_exporter(session, file, path, kMaxDictPath + 1, identity->kind);
+                break;
+            case kKindDic:
+            case kKindMed:
+            case kKindLeg:
+                if (mode != 1) {
+                    status = NLP_RC_OK;
+                } else if (get16be(header + hdr::kEmbeddedList) == 0) {
+                    status = NLP_RC_NOT_ON_PATH;
+                } else {
+                    status = g_exporter(session, file, path, kMaxDictPath + 1, kKindStw);
+                }
+                break;
+            case kKindJapanese:
+                identity->languageId = kLangIdJapanese;
+                status = NLP_RC_OK;
+                break;
+            default:
+                status = NLP_RC_BAD_FORMAT;
+                break;
+        }
+    }
+    std::fclose(file);
+    return status;
+}
+
+bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageId) {
+    uint16_t status = NLP_RC_OK;
+    std::FILE* file = DicOpenFile(path, 1, &status, 0);
+    if (file == nullptr) return false;
+    uint8_t head[kUserProbeBytes];
+    size_t read = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (read != sizeof head) return false;
+    if (head[kUserFormatMark] != kVersionUser || get16le(head + kUserTreeHeight) > kUserMaxTreeHeight ||
+        get16le(head + kUserFreeList) >= get16le(head + kUserNextPage)) {
+        return false;
+    }
+    *kind = head[kUserKind];
+    *languageId = get16le(head + kUserLanguage);
+    return true;
+}
+
+uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity* identity) {
+    uint16_t status = NLP_RC_OK;
+    std::FILE* file = DicOpenFile(path, 0, &status, 0);
+    if (file == nullptr) return NLP_RC_NOT_ON_PATH;
+    uint8_t raw[kTextProbeBytes];
+    const size_t read = std::fread(raw, 1, sizeof raw, file);
+    std::fclose(file);
+
+    const uint8_t* table = HeaderLineTable(session);
+    if (table == nullptr) return NLP_RC_BAD_FORMAT;
+    uint8_t codes[kTextProbeBytes + 1] = {};
+    size_t length = 0;
+    while (length < read && raw[length] != kRawStop) {
+        codes[length] = table[raw[length]];
+        ++length;
+    }
+    codes[length] = 0;
+
+    for (size_t i = 0; i < sizeof kDicTextListMagic; ++i) {
+        if (Fold(codes[i]) != Fold(kDicTextListMagic[i])) return NLP_RC_BAD_FORMAT;
+    }
+    auto digit = [&](size_t at) -> uint32_t { return IsDigitCode(codes[at]) ? codes[at] - kDigitZero : 0; };
+    const uint32_t version = 16 * digit(kTextVersionHigh) + digit(kTextVersionLow);
+    uint32_t kind = 0;
+    for (size_t i = kTextKind; i < length && IsDigitCode(codes[i]) && kind < 1000; ++i) {
+        kind = 10 * kind + (codes[i] - kDigitZero);
+    }
+    if (kind != kKindAdd && kind != kKindStw && kind != kKindTextOther && kind != kKindAbr) {
+        return NLP_RC_BAD_FORMAT;
+    }
+
+    uint16_t languageId = 0;
+    for (size_t i = kTextKind; i < length; ++i) {
+        if (codes[i] != kCodeSeparator) continue;
+        uint8_t name[kTextProbeBytes + 1] = {};
+        size_t n = 0;
+        for (size_t j = i + 1; j < length && codes[j] != 0; ++j) name[n++] = codes[j];
+        if (n > 0) CpConvertLanguageName(&languageId, name, sizeof name);
+        break;
+    }
+    identity->kind = static_cast<uint8_t>(kind);
+    identity->version = static_cast<uint8_t>(version);
+    identity->languageId = languageId;
+    identity->marker = UserMarker(identity->kind, languageId);
+    return NLP_RC_OK;
+}
+
+uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode) {
+    *identity = DictIdentity{};
+    uint16_t status = DicIdentifyHeader(session, path, identity, mode);
+    if (status == NLP_RC_BAD_FORMAT) {
+        uint8_t kind = 0;
+        uint16_t languageId = 0;
+        if (DicProbeUserDictionary(path, &kind, &languageId)) {
+            *identity = DictIdentity{kind, UserMarker(kind, languageId), kVersionUser, languageId};
+            return NLP_RC_OK;
+        }
+        status = DicIdentifyTextList(session, path, identity);
+    }
+    if (status != NLP_RC_OK) *identity = DictIdentity{};
+    return status;
+}
+
+}  // namespace nlp

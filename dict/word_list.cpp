@@ -1,0 +1,274 @@
+// The bounded word-list reader (word_list.h) over the layout described in
+// dict_format.h. Used by the loader to check a file's tables and by every
+// reader of entries.
+#include "dict/word_list.h"
+
+#include <cstring>
+
+#include "core/bytes.h"
+#include "nlp.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint8_t kHeadListFlag = 0x08;
+constexpr uint8_t kSecondLiteralFlag = 0x08;
+constexpr uint8_t kSmallMask = 0x07;
+constexpr uint8_t kSmallExtended = 7;
+constexpr uint8_t kNibbleExtend = 15;
+constexpr uint8_t kOpRepeatLast = 0x10;
+constexpr uint8_t kOpRemoveBeforeLast = 0x20;
+
+bool Fits(size_t offset, size_t length, size_t extent) { return offset <= extent && length <= extent - offset; }
+
+// A 3-bit value of a head nibble; 7 is followed by a nibble number.
+bool ReadSmallNumber(NibbleCursor& cursor, uint8_t nibble, uint32_t* value) {
+    *value = nibble & kSmallMask;
+    if (*value != kSmallExtended) return true;
+    uint32_t more = 0;
+    if (!DicReadNibbleNumber(cursor, &more)) return false;
+    *value += more;
+    return true;
+}
+
+// One literal character in the character-table code.
+bool ReadLiteral(const WordListView& view, NibbleCursor& cursor, uint8_t* code) {
+    uint8_t first = 0;
+    if (!DicReadNibble(cursor, &first)) return false;
+    if (first < kNibbleExtend) {
+        *code = view.charTable[first];
+        return true;
+    }
+    uint8_t second = 0;
+    if (!DicReadNibble(cursor, &second)) return false;
+    if (second < kNibbleExtend) {
+        *code = view.charTable[kNibbleExtend + second];
+        return true;
+    }
+    uint8_t high = 0;
+    uint8_t low = 0;
+    if (!DicReadNibble(cursor, &high) || !DicReadNibble(cursor, &low)) return false;
+    *code = static_cast<uint8_t>(high << 4 | low);
+    return true;
+}
+
+}  // namespace
+
+bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* view) {
+    if (extent < kDictHeaderSize) return false;
+    WordListView v{};
+    v.base = header;
+    v.extent = extent;
+    v.blockSize = get16be(header + hdr::kBlockSize);
+    if (v.blockSize == 0 || v.blockSize > kMaxBlockSize) return false;
+    v.blockCount = static_cast<uint32_t>(extent / v.blockSize);
+    v.headerBlocks = get16be(header + hdr::kHeaderBlocks);
+    if (v.headerBlocks > v.blockCount) return false;
+    v.keyLength = get16be(header + hdr::kKeyLength);
+    if (v.keyLength > kMaxKeyLength) return false;
+
+    size_t charTable = get16be(header + hdr::kCharTable);
+    size_t alphabetMap = get16be(header + hdr::kAlphabetMap);
+    size_t alternates = get16be(header + hdr::kAlternates);
+    size_t alternateCount = get16be(header + hdr::kAlternateCount);
+    v.indexOffset = get16be(header + hdr::kIndex);
+    v.indexCount = get16be(header + hdr::kIndexCount);
+    v.blockKeys = get16be(header + hdr::kBlockKeys);
+    v.endingTable = get16be(header + hdr::kEndingTable);
+    v.endingLists = get16be(header + hdr::kEndingLists);
+    if (!Fits(charTable, kCharTableSize, extent) || !Fits(alphabetMap, kAlphabetMapSize, extent) ||
+        !Fits(alternates, alternateCount * kAlternateRecordSize, extent) ||
+        !Fits(v.indexOffset, v.indexCount * kIndexRecordSize, extent) ||
+        !Fits(v.blockKeys, v.keyLength, extent) || v.endingTable > extent || v.endingLists > extent) {
+        return false;
+    }
+    v.charTable = header + charTable;
+    v.alphabetMap = header + alphabetMap;
+
+    for (uint16_t i = 0; i < v.indexCount; ++i) {
+        IndexRecord record = DicIndexRecord(v, i);
+        // One past the last block is allowed: the closing record stands there.
+        if (record.block > v.blockCount) return false;
+        if (record.nibble < kFirstEntryNibble || record.nibble >= 2u * v.blockSize) return false;
+    }
+    *view = v;
+    return true;
+}
+
+IndexRecord DicIndexRecord(const WordListView& view, uint16_t i) {
+    const uint8_t* p = view.base + view.indexOffset + size_t{i} * kIndexRecordSize;
+    return IndexRecord{p[0], get16be(p + 1), get16be(p + 3), get24be(p + 5)};
+}
+
+const uint8_t* DicBlock(const WordListView& view, uint32_t block) {
+    if (block >= view.blockCount) return nullptr;
+    return view.base + size_t{block} * view.blockSize;
+}
+
+const uint8_t* DicBlockKey(const WordListView& view, uint32_t block) {
+    if (block < view.headerBlocks) return nullptr;
+    size_t offset = view.blockKeys + size_t{block - view.headerBlocks} * view.keyLength;
+    if (!Fits(offset, view.keyLength, view.extent)) return nullptr;
+    return view.base + offset;
+}
+
+bool DicReadNibble(NibbleCursor& cursor, uint8_t* nibble) {
+    if (cursor.next >= cursor.end) return false;
+    uint8_t byte = cursor.bytes[cursor.next / 2];
+    *nibble = (cursor.next % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0x0F);
+    ++cursor.next;
+    return true;
+}
+
+bool DicReadNibbleNumber(NibbleCursor& cursor, uint32_t* value) {
+    uint32_t sum = 0;
+    uint8_t nibble = 0;
+    do {
+        if (!DicReadNibble(cursor, &nibble)) return false;
+        sum += nibble;
+    } while (nibble == kNibbleExtend);
+    *value = sum;
+    return true;
+}
+
+EntryHeadRead DicReadEntryHead(NibbleCursor& cursor, EntryHead* head) {
+    uint8_t first = 0;
+    uint8_t second = 0;
+    *head = EntryHead{};
+    if (!DicReadNibble(cursor, &first)) return EntryHeadRead::kMalformed;
+    head->hasList = (first & kHeadListFlag) != 0;
+    if (!ReadSmallNumber(cursor, first, &head->keep)) return EntryHeadRead::kMalformed;
+    if (!DicReadNibble(cursor, &second)) return EntryHeadRead::kMalformed;
+    head->literal = (second & kSecondLiteralFlag) != 0;
+    if (!ReadSmallNumber(cursor, second, &head->count)) return EntryHeadRead::kMalformed;
+    if (head->keep == 0 && head->count == 0) {
+        return head->literal ? EntryHeadRead::kMarker : EntryHeadRead::kBlockEnd;
+    }
+    if (head->hasList && !DicReadNibbleNumber(cursor, &head->list)) return EntryHeadRead::kMalformed;
+    return EntryHeadRead::kEntry;
+}
+
+bool DicBuildEntryWord(const WordListView& view, NibbleCursor& cursor, const EntryHead& head,
+                       const DictWord& previous, DictWord* word) {
+    if (head.keep > previous.length) return false;
+    DictWord built;
+    built.length = head.keep;
+    std::memcpy(built.codes, previous.codes, head.keep);
+    if (head.literal) {
+        if (head.count > kMaxWordCodes - built.length) return false;
+        for (uint32_t i = 0; i < head.count; ++i) {
+            if (!ReadLiteral(view, cursor, &built.codes[built.length])) return false;
+            ++built.length;
+        }
+    } else if (!DicApplyEnding(view, head.count, &built)) {
+        return false;
+    }
+    *word = built;
+    return true;
+}
+
+bool DicApplyEnding(const WordListView& view, uint32_t ending, DictWord* word) {
+    if (view.endingTable == 0) return false;
+    size_t slot = view.endingTable + size_t{ending} * 2;
+    if (!Fits(slot, 2, view.extent)) return false;
+    size_t record = get16be(view.base + slot);
+    if (!Fits(record, 2, view.extent)) return false;
+    uint8_t n = view.base[record];
+    uint8_t operation = view.base[record + 1];
+    if (!Fits(record + 2, n, view.extent)) return false;
+
+    DictWord changed = *word;
+    if (operation == kOpRepeatLast) {
+        if (changed.length == 0 || changed.length >= kMaxWordCodes) return false;
+        changed.codes[changed.length] = changed.codes[changed.length - 1];
+        ++changed.length;
+    } else if (operation == kOpRemoveBeforeLast) {
+        if (changed.length < 2) return false;
+        changed.codes[changed.length - 2] = changed.codes[changed.length - 1];
+        --changed.length;
+    } else {
+        if (operation > changed.length) return false;
+        changed.length -= operation;
+    }
+    if (n > kMaxWordCodes - changed.length) return false;
+    std::memcpy(changed.codes + changed.length, view.base + record + 2, n);
+    changed.length += n;
+    *word = changed;
+    return true;
+}
+
+bool DicEndingList(const WordListView& view, uint32_t list, EndingList* out) {
+    if (view.endingLists == 0) return false;
+    size_t slot = view.endingLists + size_t{list} * 2;
+    if (!Fits(slot, 2, view.extent)) return false;
+    size_t record = get16be(view.base + slot);
+    if (!Fits(record, 3, view.extent)) return false;
+    const uint8_t* p = view.base + record;
+    if (!Fits(record + 3, p[0], view.extent)) return false;
+    *out = EndingList{p[0], p[1], p[2], p + 3};
+    return true;
+}
+
+size_t DicReadSyncPoints(const uint8_t* block, uint16_t blockSize, SyncPoint points[kSyncTriples]) {
+    if (blockSize < kSyncTrailerSize + 3) return 0;
+    const uint32_t trailerStart = 2u * (blockSize - static_cast<uint32_t>(kSyncTrailerSize));
+    size_t count = 0;
+    for (size_t i = 0; i < kSyncTriples; ++i) {
+        const uint8_t* p = block + blockSize - 3 * (i + 1);  // the 3 bytes ending 3 x i before the last
+        uint32_t nibble = static_cast<uint32_t>((p[1] & 0x0F) << 8 | p[2]);
+        if (nibble == 0 || nibble < kFirstEntryNibble || nibble >= trailerStart) break;
+        points[count++] = SyncPoint{nibble, static_cast<uint32_t>(p[0] << 4 | p[1] >> 4)};
+    }
+    return count;
+}
+
+uint16_t DicWalkWordList(const WordListView& view, bool expandLists,
+                         const std::function<bool(const WalkedEntry&)>& visit) {
+    for (uint16_t r = 0; r + 1 < view.indexCount; ++r) {
+        const IndexRecord record = DicIndexRecord(view, r);
+        const IndexRecord next = DicIndexRecord(view, static_cast<uint16_t>(r + 1));
+        if (next.nibble == kFirstEntryNibble && next.block == 0) continue;
+        const uint32_t lastBlock = next.nibble == kFirstEntryNibble ? next.block - 1u : next.block;
+        for (uint32_t b = record.block; b <= lastBlock; ++b) {
+            const uint8_t* block = DicBlock(view, b);
+            if (block == nullptr) return NLP_RC_BAD_FORMAT;
+            NibbleCursor cursor{block, kFirstEntryNibble, 2u * view.blockSize};
+            uint32_t entry = get24be(block);
+            if (b == record.block) {
+                cursor.next = record.nibble;
+                entry = record.entry;
+            }
+            DictWord previous{};
+            for (;;) {
+                if (b == next.block && cursor.next >= next.nibble) break;  // the next record's words
+                const uint32_t start = cursor.next;
+                EntryHead head;
+                EntryHeadRead read = DicReadEntryHead(cursor, &head);
+                if (read == EntryHeadRead::kBlockEnd) break;
+                if (read == EntryHeadRead::kMalformed) return NLP_RC_BAD_FORMAT;
+                if (read == EntryHeadRead::kMarker) {
+                    ++entry;
+                    continue;
+                }
+                DictWord word;
+                if (!DicBuildEntryWord(view, cursor, head, previous, &word)) return NLP_RC_BAD_FORMAT;
+                if (!visit(WalkedEntry{&word, entry, b, start, head.keep, false})) return NLP_RC_OK;
+                if (head.hasList && expandLists) {
+                    EndingList list;
+                    if (!DicEndingList(view, head.list, &list)) return NLP_RC_BAD_FORMAT;
+                    for (uint8_t i = 0; i < list.count; ++i) {
+                        DictWord form = word;
+                        if (!DicApplyEnding(view, list.endings[i], &form)) return NLP_RC_BAD_FORMAT;
+                        if (!visit(WalkedEntry{&form, entry, b, start, head.keep, true})) return NLP_RC_OK;
+                    }
+                }
+                previous = word;
+                ++entry;
+            }
+        }
+    }
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

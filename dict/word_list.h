@@ -1,0 +1,147 @@
+// The word-list reader of compiled dictionaries: the first-character index,
+// the block keys, the sync trailers and the nibble-coded entries with their
+// endings and ending lists (the layout is described in dict_format.h). The
+// loader checks the tables with it; the word lookup, the text export and the
+// tests decode entries with it.
+//
+// Every read is bounded: by the image (tables, ending records, ending
+// lists), by the block (nibbles, sync points) and by the word buffer (keep,
+// counts, endings). A file that breaks a bound makes the reader answer
+// false (or NLP_RC_BAD_FORMAT), never read outside the image.
+#ifndef NLP_DICT_WORD_LIST_H
+#define NLP_DICT_WORD_LIST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "dict/dict_format.h"
+
+namespace nlp {
+
+// The word-list tables of one header, checked against the image.
+struct WordListView {
+    const uint8_t* base;        // the header
+    size_t extent;              // bytes readable from base
+    uint16_t blockSize;
+    uint32_t blockCount;        // whole blocks inside the extent
+    uint16_t headerBlocks;
+    uint16_t keyLength;
+    const uint8_t* charTable;   // 30 bytes
+    const uint8_t* alphabetMap; // 256 bytes
+    size_t indexOffset;
+    uint16_t indexCount;
+    size_t blockKeys;
+    size_t endingTable;         // 0 = none
+    size_t endingLists;         // 0 = none
+};
+
+// Makes the view of the word list behind `header` (extent bytes readable).
+// Answers false when the block size is not 1..512, the header blocks do not
+// fit, a table reaches outside, the key length is above 64 or an index
+// record names a block outside the image or a nibble offset outside its
+// block.
+bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* view);
+
+// A record of the first-character index.
+struct IndexRecord {
+    uint8_t code;
+    uint16_t block;
+    uint16_t nibble;
+    uint32_t entry;
+};
+IndexRecord DicIndexRecord(const WordListView& view, uint16_t i);  // i < indexCount
+
+// Block b of the view (blockSize bytes), or null when it is not inside.
+const uint8_t* DicBlock(const WordListView& view, uint32_t block);
+
+// The K-byte key of word-list block b (b >= header blocks), or null when the
+// key lies outside the image.
+const uint8_t* DicBlockKey(const WordListView& view, uint32_t block);
+
+// A cursor over the nibbles of one block, high nibble of a byte first.
+// `next` and `end` count nibbles from the start of `bytes`.
+struct NibbleCursor {
+    const uint8_t* bytes;
+    uint32_t next;
+    uint32_t end;
+};
+
+bool DicReadNibble(NibbleCursor& cursor, uint8_t* nibble);
+
+// Sums nibbles while each is 15 (the last one, below 15, included).
+bool DicReadNibbleNumber(NibbleCursor& cursor, uint32_t* value);
+
+struct EntryHead {
+    uint32_t keep;
+    uint32_t count;
+    bool literal;
+    bool hasList;
+    uint32_t list;  // ending-list number when hasList
+};
+
+enum class EntryHeadRead {
+    kEntry,      // an entry follows
+    kBlockEnd,   // keep 0 and count 0: the entries of the block end
+    kMarker,     // keep 0 and count 0 with the literal flag: a marker entry
+    kMalformed,  // the head runs past the block
+};
+EntryHeadRead DicReadEntryHead(NibbleCursor& cursor, EntryHead* head);
+
+// A word in internal letter codes.
+struct DictWord {
+    uint32_t length;
+    uint8_t codes[kMaxWordCodes];
+};
+
+// Builds the word of an entry whose head was just read: the first keep
+// codes of `previous`, then the literal characters (read from the cursor)
+// or the ending record `count`. False when keep exceeds the previous word,
+// the word would exceed kMaxWordCodes, the cursor runs out or an ending
+// breaks a bound.
+bool DicBuildEntryWord(const WordListView& view, NibbleCursor& cursor, const EntryHead& head,
+                       const DictWord& previous, DictWord* word);
+
+// Changes `word` by ending record `ending`. False when the record lies
+// outside the image, removes more than the word holds or grows it past
+// kMaxWordCodes (the word is then unchanged).
+bool DicApplyEnding(const WordListView& view, uint32_t ending, DictWord* word);
+
+struct EndingList {
+    uint8_t count;
+    uint8_t shortest;
+    uint8_t longest;
+    const uint8_t* endings;  // count ending numbers
+};
+// Ending list `list`; false when it lies outside the image.
+bool DicEndingList(const WordListView& view, uint32_t list, EndingList* out);
+
+// The sync trailer of a dated block: up to 3 points in trailer order.
+// Reading stops at a nibble offset of 0 and at one that does not lie among
+// the block's entries (below 6 or inside the trailer).
+struct SyncPoint {
+    uint32_t nibble;
+    uint32_t delta;
+};
+size_t DicReadSyncPoints(const uint8_t* block, uint16_t blockSize, SyncPoint points[kSyncTriples]);
+
+// One entry met by the walk, or one form its ending list generates.
+struct WalkedEntry {
+    const DictWord* word;
+    uint32_t entryNumber;
+    uint32_t block;
+    uint32_t nibble;     // where the entry begins
+    uint32_t keep;
+    bool generated;      // a form of the entry's ending list
+};
+
+// Walks the word list in file order, record by record of the first-
+// character index, calling `visit` for every entry (and, with expandLists,
+// every form of its ending list) until it answers false. Answers NLP_RC_OK,
+// or NLP_RC_BAD_FORMAT when an entry breaks a bound.
+uint16_t DicWalkWordList(const WordListView& view, bool expandLists,
+                         const std::function<bool(const WalkedEntry&)>& visit);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_WORD_LIST_H

@@ -1,0 +1,86 @@
+// Writes the seed corpus of the dictionary fuzz target (dict_load_fuzz.cpp):
+// compiled dictionaries made by the test builder (tests/support/
+// dict_builder.h) in the shapes the loader knows.
+//
+//   dict_seed_corpus DIRECTORY
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "dict/dict_format.h"
+#include "support/dict_builder.h"
+
+using nlp::test::BuildDictionary;
+using nlp::test::BuiltDictionary;
+using nlp::test::DictRecipe;
+using nlp::test::GeneratedWords;
+
+namespace {
+
+std::vector<BuiltDictionary> Seeds() {
+    std::vector<BuiltDictionary> seeds;
+    DictRecipe small;
+    small.words = {{"apple", {"apples"}}, {"apply", {}}, {"Bank", {}}, {"can't", {}}, {"x-ray", {}}};
+    seeds.push_back(BuildDictionary(small));
+
+    DictRecipe blocks;
+    blocks.blockSize = 64;
+    blocks.words = GeneratedWords(120, 5);
+    blocks.words[7].forms = {blocks.words[7].word + "s", blocks.words[7].word + "ed"};
+    seeds.push_back(BuildDictionary(blocks));
+    blocks.endingEntries = true;
+    seeds.push_back(BuildDictionary(blocks));
+
+    DictRecipe dated = blocks;
+    dated.version = 23;
+    dated.date = "06/17/91";
+    dated.syncEvery = 3;
+    dated.shortWords = {"a", "an", "I"};
+    seeds.push_back(BuildDictionary(dated));
+
+    DictRecipe shortWords = small;
+    shortWords.shortWords = {"a", "ab", "c"};
+    seeds.push_back(BuildDictionary(shortWords));
+
+    BuiltDictionary sections = BuildDictionary(small);
+    std::vector<uint8_t> secondary(nlp::kDictHeaderSize, 0);
+    nlp::put16be(secondary.data() + nlp::hdr::kBlockSize, 512);
+    nlp::put16be(secondary.data() + nlp::hdr::kSection6, 1);
+    sections.Set16(nlp::hdr::kSecondaryBlock, sections.AppendBlocks(secondary, 2));
+    sections.Set16(nlp::hdr::kSecondarySize, 1);
+    sections.SetSection(nlp::hdr::kSection6, sections.AppendBlocks({1, 2, 3}), 1);
+    std::vector<uint8_t> rules(64, 0);
+    std::memcpy(rules.data(), nlp::kV10Tag, sizeof nlp::kV10Tag);
+    rules[11] = 2;
+    rules[17] = 4;
+    rules[19] = 29;
+    sections.Set16(nlp::hdr::kRuleSection, sections.AppendBlocks(rules));
+    std::vector<uint8_t> engine(32, 0);
+    std::memcpy(engine.data(), nlp::kEngineTag, sizeof nlp::kEngineTag);
+    nlp::put16be(engine.data() + 4, 1);
+    sections.Set16(nlp::hdr::kEngineSection, sections.AppendBlocks(engine));
+    sections.AppendBlocks({0xE0});
+    seeds.push_back(sections);
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    int n = 0;
+    for (const BuiltDictionary& seed : Seeds()) {
+        std::string path = std::string(argv[1]) + "/seed-" + std::to_string(n++) + ".dic";
+        if (!seed.Write(path)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("%d seeds written to %s\n", n, argv[1]);
+    return 0;
+}

@@ -1,0 +1,61 @@
+// A session with a fresh directory for dictionary files, and the requests
+// of the dictionary tests: open and close through NlpEntry, the open record
+// read back from the output buffer.
+#ifndef NLP_TESTS_DICT_DICT_FIXTURE_H
+#define NLP_TESTS_DICT_DICT_FIXTURE_H
+
+#include <cstdint>
+#include <string>
+
+#include "support/dict_builder.h"
+#include "support/request_builder.h"
+
+namespace nlp {
+struct NlpSession;
+struct DictSlot;
+}
+
+namespace nlp::test {
+
+// The open record of NLP_FN_OPEN_DICT (layout in dict/dictionary.h).
+struct OpenRecord {
+    uint8_t handle;
+    uint8_t kind;
+    uint8_t marker;
+    uint8_t version;
+    uint16_t languageId;
+    const char* path;
+};
+
+class DictTest : public SessionTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes `dictionary` as `name` in the test directory; answers its path.
+    std::string Put(const std::string& name, const BuiltDictionary& dictionary);
+    // Writes raw bytes as `name` in the test directory; answers its path.
+    std::string PutBytes(const std::string& name, const std::string& bytes);
+    std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
+    void UseSearchPath(const std::string& path);
+
+    // Opens `name` through NlpEntry; the record is read when the status is OK.
+    uint16_t Open(const std::string& name, OpenRecord* record = nullptr, uint8_t ruleFlag = 0);
+    // Closes handle(s) through NlpEntry.
+    uint16_t Close(uint8_t handle);
+    uint16_t CloseHandles(uint16_t count, const uint8_t* handles);
+
+    NlpSession& Session();
+    DictSlot& Slot(uint8_t handle);
+
+    std::string directory_;
+    NlpRequest lastOpen_{};
+    uint8_t output_[64] = {};
+};
+
+// A built dictionary of a few words, the usual fixture of these tests.
+BuiltDictionary SmallDictionary(uint8_t version = 21, uint8_t languageIndex = 2);
+
+}  // namespace nlp::test
+
+#endif  // NLP_TESTS_DICT_DICT_FIXTURE_H
