@@ -255,6 +255,11 @@ extern "C" NLP_API uint16_t NlpRegisterCodePage(uint16_t handle, uint16_t ccsid,
         if (ccsid == 0) return NLP_RC_NOT_AVAILABLE;
         uint16_t status = nlp::CpRegister(*session, ccsid, table, nullptr, 0);
         if (status != NLP_RC_OK) return status;
+        // Registering the current code page again refills its slot: make it
+        // current anew so that the text source sees the new flags.
+        if (session->currentCodePage != nullptr && session->currentCodePage->codePage == ccsid) {
+            session->currentCodePage = nullptr;
+        }
         nlp::CpSelect(*session, ccsid);
         return status;
     });

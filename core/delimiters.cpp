@@ -130,7 +130,13 @@ NLP_API uint16_t NlpIsDelimiter(uint16_t handle, uint32_t c1, uint32_t c2, uint3
         if (session->currentCodePage == nullptr) return NLP_RC_NOT_AVAILABLE;
         const uint16_t class1 = nlp::ChrClassOf(*session, c1);
         const uint16_t class2 = nlp::ChrClassOf(*session, c2);
-        if (c2 < 256 && session->currentCodePage->symbolTable[c2] == nlp::kInternalSeparator) {
+        const nlp::CodePageSlot& page = *session->currentCodePage;
+        const bool separator = (page.flags & nlp::kCpDoubleByte) != 0
+                                   ? nlp::ChrGetSymbolCode(c2, page.column) == nlp::kInternalSeparator ||
+                                         (c2 < 256 && page.classTable[c2] != nlp::kClassLeadByte &&
+                                          page.symbolTable[c2] == nlp::kInternalSeparator)
+                                   : c2 < 256 && page.symbolTable[c2] == nlp::kInternalSeparator;
+        if (separator) {
             const uint16_t class3 = nlp::ChrClassOf(*session, c3);
             const bool delimiterNear = ((class1 | class3) & nlp::kDelimDelimiter) != 0;
             const bool bothDigits = (class1 & nlp::kDelimDigit) != 0 && (class3 & nlp::kDelimDigit) != 0;

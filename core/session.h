@@ -41,6 +41,7 @@ using TokPostProcessor = uint16_t (*)(NlpSession& session, TokenId* first, Token
 struct TokenArea {
     uint8_t* base;
     uint32_t size;
+    bool hasPool;  // a pool was laid out in this buffer since it was bound
 };
 
 // The growable text buffer of Japanese sessions.

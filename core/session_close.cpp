@@ -103,6 +103,7 @@ uint16_t SesSetTokenArea(NlpSession& session, int which, uint8_t* base, uint32_t
     TokenArea& area = (which == kTokenAreaB) ? session.areaB : session.areaA;
     area.base = base;
     area.size = size;
+    area.hasPool = false;  // ids of an earlier request name nothing in the new binding
     return NLP_RC_OK;
 }
 

@@ -93,7 +93,8 @@ uint8_t* NodeAt(const NlpSession& session, TokenId id, size_t size, bool token) 
     if (id == 0) return nullptr;
     const TokenArea& area = AreaOfId(session, id);
     uint32_t limit = PoolLimit(area);
-    if (area.base == nullptr || limit < kHeaderSize) return nullptr;
+    if (area.base == nullptr || !area.hasPool || limit < kHeaderSize) return nullptr;
+    if (get16le(area.base + kHandleAt) != session.handle) return nullptr;  // not this session's pool
     uint32_t offset = id & ~1u;
     if (token && offset == kTokSentinelOffset) return area.base + offset;
     uint32_t bound = std::min(get32le(area.base + kUsedAt), limit);
@@ -151,6 +152,9 @@ bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
         owned = static_cast<TokOwnedBlocks*>(MemCalloc(1, sizeof(TokOwnedBlocks)));
         if (owned == nullptr) return false;
         session.ownedBlocks = owned;
+    }
+    for (uint32_t i = 0; i < owned->count; ++i) {
+        if (owned->entries[i].block == block) return true;  // recorded once, freed once
     }
     if (owned->count == owned->capacity) {
         uint32_t capacity = owned->capacity == 0 ? 8 : owned->capacity * 2;
@@ -373,6 +377,7 @@ uint16_t TokInitPool(NlpSession& session) {
     put16le(node + kTnPrev, sentinel);
     put16le(node + kTnNext, sentinel);
     put16le(base + kHandleAt, session.handle);
+    area->hasPool = true;
     return NLP_RC_OK;
 }
 

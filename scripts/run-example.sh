@@ -2,7 +2,7 @@
 # Builds the library and the example host in build/release (the same build
 # scripts/test-all.sh uses) and runs the host on examples/sample.txt.
 #
-#   scripts/run-example.sh [function-code]      (default 0x101)
+#   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,4 +13,4 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$di
     exit 1
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_host
-"$dir/examples/nlp_host" "${1:-0x101}" <"$root/examples/sample.txt"
+"$dir/examples/nlp_host" "${1:-0x103}" <"$root/examples/sample.txt"

@@ -43,13 +43,15 @@ using CodePageTest = SessionTest;
 TEST_F(CodePageTest, SelectingACodePageAgainUsesItsSlot) {
     NlpSession& session = *SesLookup(handle_);
     EXPECT_EQ(FilledSlots(session), 1);  // 850 since the open
-    for (int i = 0; i < 2; ++i) {
+    for (uint16_t codePage : {437, 850, 437, 850}) {
         NlpRequest request = MakeRequest(NLP_FN_LOOKUP, handle_);
-        request.codePage = 850;
+        request.codePage = codePage;
         Submit(request);
+        EXPECT_EQ(session.currentCodePage->codePage, codePage);
     }
-    EXPECT_EQ(FilledSlots(session), 1);
-    EXPECT_EQ(session.currentCodePage->codePage, 850u);
+    EXPECT_EQ(FilledSlots(session), 2);
+    EXPECT_EQ(session.codePages[0].codePage, 850u);
+    EXPECT_EQ(session.codePages[1].codePage, 437u);
 }
 
 TEST_F(CodePageTest, TwentySlotsFillAndTheTwentyFirstCodePageIsRefused) {

@@ -58,6 +58,18 @@ TEST_F(DelimiterTest, IsDelimiterFollowsTheBoundaryRule) {
     }
 }
 
+TEST_F(DelimiterTest, Ucs2SeparatorBetweenLettersIsInner) {
+    NlpRequest request = MakeRequest(NLP_FN_LOOKUP, handle_);
+    request.codePage = NLP_CCSID_UCS2;
+    request.languageId = 6011;
+    Submit(request);
+    ASSERT_EQ(SesLookup(handle_)->currentCodePage->codePage, NLP_CCSID_UCS2);
+    uint32_t state = 0;
+    EXPECT_EQ(NlpIsDelimiter(handle_, 0x0061, 0x002D, 0x0062, 0, &state), NLP_RC_INNER_SEPARATOR);
+    state = 0;
+    EXPECT_EQ(NlpIsDelimiter(handle_, 0x0061, 0x0020, 0x0062, 0, &state), NLP_RC_DELIMITER);
+}
+
 TEST_F(DelimiterTest, IsDelimiterChecksItsArguments) {
     uint32_t state = 0;
     EXPECT_EQ(NlpIsDelimiter(0, 'a', 'b', 'c', 0, &state), NLP_RC_BAD_SESSION);

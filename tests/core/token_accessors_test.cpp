@@ -408,3 +408,40 @@ TEST_F(TokenAccessorTest, AccessorsChangeNothing) {
 
 }  // namespace
 }  // namespace nlp::test
+
+namespace nlp::test {
+namespace {
+
+// Ids of a chain name nothing once the next request binds another buffer:
+// an accessor must not read the new buffer's bytes as nodes.
+TEST_F(SessionTest, IdsOfAnEarlierRequestAreRefusedAfterTheBufferChanges) {
+    static const char kText[] = "ab cd";
+    NlpWordRecord segment{};
+    segment.text = kText;
+    segment.length = 5;
+    segment.kind = 1;
+    alignas(8) uint8_t first[2048];
+    NlpRequest tokenise = MakeRequest(NLP_FN_TOKENIZE, handle_);
+    tokenise.words = &segment;
+    tokenise.wordCount = 1;
+    tokenise.output = first;
+    tokenise.outputSize = sizeof first;
+    Submit(tokenise);
+    const uint16_t chain = tokenise.chainId;
+    ASSERT_NE(chain, 0);
+    uint16_t kind = 0;
+    ASSERT_EQ(NlpGetTokenType(handle_, chain, &kind), NLP_RC_OK);
+
+    alignas(8) uint8_t other[2048];
+    std::memset(other, 0x11, sizeof other);
+    NlpRequest lookup = MakeRequest(NLP_FN_LOOKUP, handle_);
+    lookup.output = other;
+    lookup.outputSize = sizeof other;
+    Submit(lookup);
+    char text[16];
+    EXPECT_EQ(NlpGetTokenType(handle_, chain, &kind), NLP_RC_BAD_TOKEN);
+    EXPECT_EQ(NlpGetString(handle_, chain, text, sizeof text, 255), NLP_RC_BAD_TOKEN);
+}
+
+}  // namespace
+}  // namespace nlp::test
