@@ -33,17 +33,19 @@ void DicResetDefRows(DictDefEntry rows[kDictDefRows]) {
 
 uint16_t DicSetDefString(char** buffer, uint16_t* capacity, const char* text) {
     size_t needed = std::strlen(text) + 1;
-    if (needed > UINT16_MAX) return NLP_RC_NULL_ARG;
-    if (*capacity < needed || *buffer == nullptr) {
+    // A string whose size a u16 capacity cannot hold fails like an
+    // allocation: no string, capacity 0.
+    if (*capacity < needed || *buffer == nullptr || needed > UINT16_MAX) {
         MemFree(*buffer);
         *buffer = nullptr;
         *capacity = 0;
+        if (needed > UINT16_MAX) return NLP_RC_NO_MEMORY;
         auto* fresh = static_cast<char*>(MemAlloc(needed));
         if (fresh == nullptr) return NLP_RC_NO_MEMORY;
         *buffer = fresh;
         *capacity = static_cast<uint16_t>(needed);
     }
-    std::memcpy(*buffer, text, needed);
+    std::memmove(*buffer, text, needed);  // `text` may lie in the buffer itself (NlpQrySearchPath)
     return NLP_RC_OK;
 }
 

@@ -43,8 +43,10 @@ bool IsCjk(uint16_t languageId) {
     return languageId == 11438 || languageId == 10564 || languageId == 4030 || languageId == 4029;
 }
 
-uint8_t UserMarker(uint8_t kind, uint16_t languageId) {
-    if (kind == kKindStb || kind == kKindAbb || kind == kKindStw || kind == kKindAbr) return 0;
+// Binary user dictionaries of kinds 9 and 11 and text lists of kinds 5 and 10
+// report marker 0; every other user dictionary its language group's marker.
+uint8_t UserMarker(uint8_t kind, uint16_t languageId, bool binary) {
+    if (binary ? (kind == kKindStb || kind == kKindAbb) : (kind == kKindStw || kind == kKindAbr)) return 0;
     return IsCjk(languageId) ? kMarkerCjk : kMarkerOther;
 }
 
@@ -194,7 +196,7 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
     identity->kind = static_cast<uint8_t>(kind);
     identity->version = static_cast<uint8_t>(version);
     identity->languageId = languageId;
-    identity->marker = UserMarker(identity->kind, languageId);
+    identity->marker = UserMarker(identity->kind, languageId, false);
     return NLP_RC_OK;
 }
 
@@ -205,7 +207,7 @@ uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity
         uint8_t kind = 0;
         uint16_t languageId = 0;
         if (DicProbeUserDictionary(path, &kind, &languageId)) {
-            *identity = DictIdentity{kind, UserMarker(kind, languageId), kVersionUser, languageId};
+            *identity = DictIdentity{kind, UserMarker(kind, languageId, true), kVersionUser, languageId};
             return NLP_RC_OK;
         }
         status = DicIdentifyTextList(session, path, identity);

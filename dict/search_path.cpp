@@ -60,7 +60,7 @@ uint16_t DicLocateFile(NlpSession& session, const char* name, size_t nameLength,
 
     char found[kMaxDictPath + 1];
     int mode = 0;
-    uint16_t status = DicSearchPath(session.searchPath, given, found, kMaxDictPath);
+    uint16_t status = DicSearchPath(session.searchPath, given, found, sizeof found);
     if (status == NLP_RC_NOT_ON_PATH) {
         char* extension = DicFindExtension(given);
         if (extension == nullptr) return NLP_RC_NOT_ON_PATH;
@@ -75,7 +75,7 @@ uint16_t DicLocateFile(NlpSession& session, const char* name, size_t nameLength,
         *extension = '\0';
         if (!DicAppendExtension(given, sizeof given, kKindDic, session.dictDefs)) return NLP_RC_NOT_ON_PATH;
         mode = 1;
-        status = DicSearchPath(session.searchPath, given, found, kMaxDictPath);
+        status = DicSearchPath(session.searchPath, given, found, sizeof found);
     }
     if (status != NLP_RC_OK) return status;
     status = DicIdentifyFile(session, found, identity, mode);

@@ -43,6 +43,15 @@ TEST_F(SearchPathTest, NullPathEmptiesTheCurrentPath) {
     EXPECT_STREQ(path, "");
 }
 
+TEST_F(SearchPathTest, PathCanBeSetFromItsOwnTail) {
+    ASSERT_EQ(NlpSetSearchPath(handle_, "/a;/bb;/ccc"), NLP_RC_OK);
+    char* path = nullptr;
+    ASSERT_EQ(NlpQrySearchPath(handle_, &path), NLP_RC_OK);
+    ASSERT_EQ(NlpSetSearchPath(handle_, path + 3), NLP_RC_OK);
+    ASSERT_EQ(NlpQrySearchPath(handle_, &path), NLP_RC_OK);
+    EXPECT_STREQ(path, "/bb;/ccc");
+}
+
 TEST_F(SearchPathTest, FailedAllocationLeavesNoPath) {
     ASSERT_EQ(NlpSetSearchPath(handle_, "ab"), NLP_RC_OK);
     MemFailAllocationForTest(1);
