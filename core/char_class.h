@@ -14,7 +14,22 @@ struct NlpSession;
 constexpr uint8_t kInternalApostrophe = 27;
 constexpr uint8_t kInternalSeparator = 28;   // part separator; the hyphen-minus
 constexpr uint8_t kInternalBlank = 191;
-constexpr uint16_t kSymbolHyphen = 265;
+constexpr uint16_t kSymbolHyphen = 265;       // U+2010; the hyphen-minus is the separator 28
+constexpr uint16_t kSymbolSoftHyphen = 112;
+constexpr uint16_t kSymbolFullStop = 63;
+constexpr uint16_t kSymbolSemicolon = 80;     // also the Greek question mark
+constexpr uint16_t kSymbolQuestionMark = 117;
+constexpr uint16_t kSymbolDoubleQuote = 127;
+constexpr uint16_t kSymbolClosingParenthesis = 156;
+constexpr uint16_t kSymbolInvertedExclamation = 185;
+constexpr uint16_t kSymbolInvertedQuestion = 186;
+constexpr uint16_t kSymbolExclamation = 207;
+constexpr uint16_t kSymbolFirstDigit = 64;
+constexpr uint16_t kSymbolLastDigit = 73;
+constexpr uint16_t kSymbolRightGuillemet = 258;
+constexpr uint16_t kSymbolFullWidthStop = 513;
+constexpr uint16_t kSymbolFirstCjkClosing = 517;  // full-width and CJK closing brackets and quotes
+constexpr uint16_t kSymbolLastCjkClosing = 529;
 constexpr uint16_t kSymbolApostrophe = 267;
 constexpr uint16_t kSymbolNone = 256;         // a character without a symbol code
 

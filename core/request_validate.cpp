@@ -2,6 +2,7 @@
 // open and close does to the session before its worker runs (NlpEntry), and
 // SesSetLanguage, which derives the language's class table, post-processor,
 // handler row and session buffers.
+#include "core/char_class.h"
 #include "core/codepage.h"
 #include "core/delimiters.h"
 #include "core/language_handlers.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr uint16_t kGreek = 5942;
 constexpr uint16_t kJapanese = 10564;
-constexpr uint16_t kSymbolQuestionMark = 117;
-constexpr uint16_t kSymbolSemicolon = 80;  // the Greek question mark
 
 // Languages that get the built-in language class table.
 bool HasLanguageClasses(uint16_t id) {

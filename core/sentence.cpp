@@ -9,6 +9,7 @@
 #include "core/delimiters.h"
 #include "core/session.h"
 #include "core/token_properties.h"
+#include "core/char_class.h"
 #include "core/token_stream.h"
 #include "core/tokeniser.h"
 
@@ -16,14 +17,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint16_t kSymFullStop = 63;
-constexpr uint16_t kSymFullWidthStop = 513;
-constexpr uint16_t kSymExclamation = 207;
-constexpr uint16_t kSymHyphen = 28;
-constexpr uint16_t kSymSoftHyphen = 112;
-constexpr uint16_t kSymInvertedQuestion = 186;
-constexpr uint16_t kSymInvertedExclamation = 185;
-constexpr uint16_t kSymQuestionDefault = 117;
 constexpr uint16_t kTokKindMarker4 = 4;
 constexpr uint16_t kTokKindMarker5 = 5;
 constexpr uint16_t kLowerClass = 1;
@@ -35,8 +28,8 @@ bool IsUcs2(const NlpSession& session) {
 }
 
 bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) {
-    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymQuestionDefault;
-    return s == kSymExclamation || s == question || s == kSymFullStop || (s >= 513 && s <= 516);
+    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymbolQuestionMark;
+    return s == kSymbolExclamation || s == question || s == kSymbolFullStop || (s >= 513 && s <= 516);
 }
 
 // Characters of a token's text: two-byte text and UCS-2 count two bytes each.
@@ -67,8 +60,8 @@ bool BeginsLower(const NlpSession& session, TokenId token, const TokenNode& node
 uint16_t CheckEndMark(TokStream& stream, TokenId token, const TokenNode& node, uint16_t s) {
     NlpSession& session = *stream.session;
     if (!IsEndMarkSymbol(session, s)) return NLP_RC_OK;
-    if (s == kSymFullStop && node.length == 3) return NLP_RC_OK;       // an ellipsis
-    if (s == kSymFullWidthStop && node.length == 6) return NLP_RC_OK;  // a full-width ellipsis
+    if (s == kSymbolFullStop && node.length == 3) return NLP_RC_OK;       // an ellipsis
+    if (s == kSymbolFullWidthStop && node.length == 6) return NLP_RC_OK;  // a full-width ellipsis
     if (node.trailingBlanks != 0) return kTokEndMark;
     TokenId next = 0;
     TokenNode nextNode{};
@@ -108,7 +101,7 @@ uint16_t CheckNextStart(TokStream& stream, TokenId stop, const TokenNode& stopNo
         if (!TokLoad(session, t, &tNode)) return ErrInternal(session, kStreamLinkBroken);
     }
     const uint16_t s = TokFirstSymbol(session, t);
-    if (s == kSymInvertedQuestion || s == kSymInvertedExclamation || TokIsClosingSymbol(session, s, t)) {
+    if (s == kSymbolInvertedQuestion || s == kSymbolInvertedExclamation || TokIsClosingSymbol(session, s, t)) {
         return kTokSentenceEnds;
     }
     if ((stopNode.trailingBlanks != 0 || nNode.kind != kTokKindText) && !BeginsLower(session, t, tNode)) {
@@ -161,7 +154,7 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     if (TokGetPrev(session, w, &before) == NLP_RC_OK && Load(session, before, &beforeNode) &&
         beforeNode.kind != kTokKindSentence) {
         const uint16_t s = TokFirstSymbol(session, before);
-        if (s == kSymHyphen || s == kSymSoftHyphen) return kTokSentenceEnds;
+        if (s == kInternalSeparator || s == kSymbolSoftHyphen) return kTokSentenceEnds;
     }
 
     // The word's text, in a buffer of its own length that the request's
@@ -230,7 +223,7 @@ uint16_t CheckPunctuation(TokStream& stream, TokenId* token, uint32_t* count) {
     const uint16_t s = TokFirstSymbol(session, *token);
     uint16_t result = CheckEndMark(stream, *token, node, s);
     if (result != kTokEndMark && result != kTokEndMarkClosing) return result;
-    if ((s == kSymFullStop || s == kSymFullWidthStop) && result != kTokEndMarkClosing) {
+    if ((s == kSymbolFullStop || s == kSymbolFullWidthStop) && result != kTokEndMarkClosing) {
         result = CheckAbbreviation(stream, token);
         if (result != kTokSentenceEnds) return result;
     }

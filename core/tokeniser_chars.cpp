@@ -13,13 +13,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint16_t kSymbolDoubleQuote = 127;
-constexpr uint16_t kSymbolClosingParenthesis = 156;
-constexpr uint16_t kSymbolRightGuillemet = 258;
-constexpr uint16_t kSymbolFirstCjkClosing = 517;
-constexpr uint16_t kSymbolLastCjkClosing = 529;
-constexpr uint16_t kSymbolFirstDigit = 64;
-constexpr uint16_t kSymbolLastDigit = 73;
 
 bool IsCapitalCode(uint32_t code) {
     return (code >= 129 && code <= 154) || (code >= 157 && code <= 184) || (code >= 187 && code <= 189);

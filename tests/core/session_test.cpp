@@ -17,6 +17,7 @@
 #include "core/memory.h"
 #include "core/session_internal.h"
 #include "platform/platform.h"
+#include "support/child_lock.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {
@@ -306,34 +307,11 @@ TEST_F(SessionLifecycle, SessionBuffersAreCreatedOnceAndRetriedAfterFailure) {
     // Closing frees both (the sanitizer build reports a leak otherwise).
 }
 
-// Forks a child that holds the session-open mutex until it is killed.
-pid_t HoldOpenMutexInChild() {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        auto mutex = platform::NamedMutex::Create(kOpenMutexName);
-        char ok = (mutex != nullptr && mutex->Wait(0) == platform::WaitResult::kObtained) ? 1 : 0;
-        if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = 0;
-    if (read(ready[0], &ok, 1) != 1 || ok != 1) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        child = -1;
-    }
-    close(ready[0]);
-    return child;
-}
-
 TEST_F(SessionLifecycle, OpenWaitsOutAHeldMutexAndGoesOn) {
     std::string dir = testing::TempDir() + "nlp-open-locks-" + std::to_string(getpid());
     platform::SetLockDirectoryForTest(dir.c_str());
     platform::SetWaitScaleForTest(2);  // 5000 ms -> 100 ms
-    pid_t child = HoldOpenMutexInChild();
+    pid_t child = HoldNamedMutexInChild(kOpenMutexName);
     ASSERT_GT(child, 0);
 
     auto start = std::chrono::steady_clock::now();

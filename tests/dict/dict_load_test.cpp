@@ -23,6 +23,7 @@
 #include "dict/word_list.h"
 #include "dict_fixture.h"
 #include "platform/platform.h"
+#include "support/child_lock.h"
 
 namespace nlp::test {
 namespace {
@@ -591,33 +592,10 @@ TEST(DictLockName, ReplacesColonsBackslashesAndDotsOfTheWholeName) {
     EXPECT_EQ(DicLockName("/usr/share/dict/us.dic"), "_SEM32_/usr/share/dict/us_dic");
 }
 
-// Forks a child that holds the lock of `path` until it is killed.
-pid_t HoldLockInChild(const std::string& path) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        auto mutex = platform::NamedMutex::Create(DicLockName(path.c_str()));
-        char ok = (mutex != nullptr && mutex->Wait(0) == platform::WaitResult::kObtained) ? 1 : 0;
-        if (write(ready[1], &ok, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = 0;
-    if (read(ready[0], &ok, 1) != 1 || ok != 1) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        child = -1;
-    }
-    close(ready[0]);
-    return child;
-}
-
 TEST_F(DictLoadTest, ALoadWaitsForTheFilesLockAndFailsWith86AfterTenWaits) {
     const std::string path = Put("locked.dic", SmallDictionary());
     platform::SetWaitScaleForTest(1);  // 5000 ms -> 50 ms per wait
-    pid_t child = HoldLockInChild(path);
+    pid_t child = HoldNamedMutexInChild(DicLockName(path.c_str()));
     ASSERT_GT(child, 0);
     const int descriptors = OpenDescriptors();
     auto start = std::chrono::steady_clock::now();
