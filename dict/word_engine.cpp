@@ -15,6 +15,10 @@ int WrdCandidateValues(const NlpSession&, uint16_t*, int) { return 0; }
 
 void WrdSetMixedMode(NlpSession&, uint32_t) {}
 
+uint16_t WrdOpVerify(NlpSession&, NlpRequest&, int) { return NLP_RC_NOT_AVAILABLE; }
+
+uint16_t WrdOpDehyphenate(NlpSession&, NlpRequest&) { return NLP_RC_NOT_AVAILABLE; }
+
 void WrdFreeEngine(NlpSession& session) { session.engineRequest = nullptr; }
 
 }  // namespace nlp

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "nlp.h"
+
 namespace nlp {
 
 struct NlpSession;
@@ -18,6 +20,13 @@ int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity);
 
 // Keeps the session's mixed single/double-byte mode flag in the engine.
 void WrdSetMixedMode(NlpSession& session, uint32_t flag);
+
+// Adapters of the word operations that the tokeniser and the text mode call
+// as NlpEntry does: the request carries the dictionary list, the word
+// records and, for dehyphenation, the output area. Each answers the
+// interface status of the operation.
+uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form);
+uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request);
 
 // Frees the engine state, the engine request's side block and the request.
 void WrdFreeEngine(NlpSession& session);
