@@ -105,6 +105,12 @@ void CpBytesToUcs2(NlpSession& session, uint8_t* out, const uint8_t* codes, uint
 // Replaces each (lead, trail) pair of `data` through a two-level pair table.
 uint16_t CpConvertDbcsPairs(uint8_t* data, const uint8_t* pairTable, uint32_t length);
 
+// Converts a double-byte word for the word engine into `out` (room for 66
+// bytes): NLP_RC_OK with *outLength bytes, or NLP_RC_PARTIAL when its
+// two-byte form exceeds 64 bytes (66 with shifts) or a pair is cut.
+uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t length, uint8_t* out,
+                             uint32_t* outLength, bool* changed);
+
 // Copies `n` bytes of `source` through a 256-byte map into `buffer` at
 // *offset; NLP_RC_BUFFER_TOO_SMALL when fewer than n bytes are left.
 uint16_t CpCopyMapped(uint8_t* buffer, uint32_t size, uint32_t* offset, const uint8_t* map, const uint8_t* source,

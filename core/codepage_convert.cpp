@@ -181,3 +181,59 @@ void CpConvertLanguageName(uint16_t* languageId, uint8_t* name, size_t capacity)
 }
 
 }  // namespace nlp
+
+namespace nlp {
+
+// The two-byte form of a double-byte word, converted for the word engine:
+// in shift code pages bytes 14 and 15 switch between single bytes (mapped
+// through the byte -> two-byte table) and pairs copied as they stand; in
+// lead-byte code pages a byte of class 255 starts a pair. The code page's
+// word converter then converts the form; without one (or when it fails)
+// the pairs go through the pair -> internal table and *changed is set.
+uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t length, uint8_t* out,
+                             uint32_t* outLength, bool* changed) {
+    constexpr uint32_t kMaxForm = 64;
+    constexpr uint8_t kShiftOut = 14, kShiftIn = 15;
+    const CodePageSlot* page = session.currentCodePage;
+    *outLength = 0;
+    *changed = false;
+    if (page == nullptr || text == nullptr) return NLP_RC_PARTIAL;
+    const auto* byteToDouble = static_cast<const uint16_t*>(page->leadByteData[0]);
+    const auto* leadClasses = static_cast<const uint8_t*>(page->leadByteData[3]);
+    const bool shifts = (page->flags & kCpShiftMode) != 0;
+    if (shifts && length > kMaxForm + 2) return NLP_RC_PARTIAL;
+    uint8_t form[kMaxForm + 2];
+    uint32_t n = 0;
+    bool inPairs = false;
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint8_t b = text[i];
+        if (shifts && (b == kShiftOut || b == kShiftIn)) {
+            inPairs = b == kShiftOut;
+            continue;
+        }
+        const bool pair = shifts ? inPairs : (leadClasses != nullptr && leadClasses[b] == kClassLeadByte);
+        if (n + 2 > kMaxForm) return NLP_RC_PARTIAL;
+        if (pair) {
+            if (i + 1 >= length) return NLP_RC_PARTIAL;
+            form[n++] = b;
+            form[n++] = text[++i];
+        } else {
+            const uint16_t wide = byteToDouble != nullptr ? byteToDouble[b] : b;
+            form[n++] = static_cast<uint8_t>(wide >> 8);
+            form[n++] = static_cast<uint8_t>(wide);
+        }
+    }
+    uint32_t converted = n;
+    std::memcpy(out, form, n);
+    if (page->wordConverter != nullptr && page->wordConverter(session, out, &converted) == NLP_RC_OK) {
+        *outLength = converted;
+        return NLP_RC_OK;
+    }
+    std::memcpy(out, form, n);
+    if (page->pairToInternal != nullptr) CpConvertDbcsPairs(out, page->pairToInternal, n);
+    *changed = true;
+    *outLength = n;
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

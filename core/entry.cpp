@@ -66,10 +66,10 @@ constexpr ReqWorker kPending = NotAvailable;
 
 DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
-    {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    kPending},
+    {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       kPending,     kPending},
     {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       kPending,     kPending},
-    {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       kPending,     kPending},
+    {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdServeDehyphenate, WrdServeDehyphenate},
     {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        kPending,     kPending},
     {6,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {7,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},

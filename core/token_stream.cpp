@@ -7,6 +7,7 @@
 
 #include "core/session.h"
 #include "core/tokeniser.h"
+#include "dict/word_engine.h"
 
 namespace nlp {
 
@@ -22,9 +23,7 @@ uint16_t NoPhrase(NlpSession&, const NlpWordRecord&, TokenId, TokenId, uint16_t,
     return NLP_RC_NOT_AVAILABLE;
 }
 
-uint16_t NoVerifier(NlpSession&, const NlpWordRecord&, uint16_t, const uint8_t*) { return NLP_RC_NOT_AVAILABLE; }
-
-constexpr TokAbbrevLookups kBuiltLookups{NoPhrase, NoVerifier};
+constexpr TokAbbrevLookups kBuiltLookups{NoPhrase, WrdVerifyOneWord};
 TokAbbrevLookups g_lookups = kBuiltLookups;
 
 }  // namespace

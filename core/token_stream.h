@@ -95,7 +95,8 @@ struct TokAbbrevLookups {
 };
 
 // Replaces the look-ups, for tests; the reset puts the built-in ones back
-// (both answer NLP_RC_NOT_AVAILABLE).
+// (verification through the word engine; the phrase look-up answers
+// NLP_RC_NOT_AVAILABLE until the multi-word lookup exists).
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups);
 void TokResetAbbrevLookupsForTest();
 const TokAbbrevLookups& TokCurrentAbbrevLookups();

@@ -135,6 +135,21 @@
 // that is followed by a non-zero byte (zero bytes before it belong to the
 // word), at most W bytes.
 //
+// Case section (section 0, header bytes 74-77): the case class (0..7) of
+// each entry, read by the case checks of verification and suggestion. Its
+// first `count` blocks hold the table: u16 number of data blocks P, then P
+// u24 entry numbers, the first entry of each data block. Data block p is
+// block (section block + count + p):
+//   0     u8 S, the number of sub-index marks
+//   1     S marks of 4 bytes: u16 entry number less the block's first entry
+//         number; u16 nibble offset (from the block start) of that entry's
+//         first code; in ascending order
+//   1+4S  codes, one per nibble, high nibble first: a code of 8 or more
+//         starts the next entry and its low 3 bits are the entry's class;
+//         codes below 8 belong to the entry before (not read by the lookup)
+// The section has no table of alternative forms: an alternative hit takes
+// the class of its entry.
+//
 // Secondary sub-dictionary: a header of its own (kind 3) at the secondary
 // block, with its own block size; its block numbers count from its own
 // header. Only its sections 2, 4, 6, 7, 8 and 11 are used.
@@ -219,6 +234,13 @@ constexpr size_t kAlternateRecordSize = 4;
 constexpr uint32_t kFirstEntryNibble = 6;  // right after a block's entry number
 constexpr size_t kSyncTriples = 3;
 constexpr size_t kSyncTrailerSize = 9;
+
+// The case section.
+constexpr size_t kCaseTableEntries = 2;     // offset of the first entry numbers in the table
+constexpr size_t kCaseTableEntrySize = 3;
+constexpr size_t kCaseMarkSize = 4;
+constexpr uint8_t kCaseEntryStart = 8;      // a code from 8 up starts an entry
+constexpr uint8_t kCaseClassMask = 0x07;
 
 // The fixed rights notice at file offset 132: "(C) NLP DICTIONARY DATA" in
 // EBCDIC. The loader refuses files without it.

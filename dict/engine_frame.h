@@ -18,6 +18,15 @@ namespace nlp {
 
 struct NlpSession;
 struct DictSlot;
+struct EngineRequest;
+
+// The corrections a language engine offers for a word, in letter codes.
+constexpr size_t kMaxEngineCandidates = 20;
+constexpr size_t kEngineCandidateSize = 70;
+struct EngineCandidates {
+    uint8_t lengths[kMaxEngineCandidates];
+    uint8_t words[kMaxEngineCandidates][kEngineCandidateSize];
+};
 
 // What the load hands an engine's open.
 struct EngineLoad {
@@ -44,6 +53,12 @@ struct EngineOps {
     // The session's Chinese-engine bit of this engine: set after the open
     // succeeded, cleared after the close (0 for the other engines).
     uint8_t chineseBit;
+    // The word lookup's calls (null: the engine serves none). verify answers
+    // whether the engine knows `word` (length codes); suggest fills `out`
+    // with its corrections of `word` and answers their number.
+    bool (*verify)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) = nullptr;
+    uint32_t (*suggest)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                        EngineCandidates* out) = nullptr;
 };
 
 // The row of a language index; indexes above 36 have an empty row.

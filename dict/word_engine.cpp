@@ -1,24 +1,269 @@
-// Creation and release of the session's word engine. The engine keeps no
-// state of its own until its operations exist.
+// The session's word engine: creation and release (session open and close),
+// the error exit, the status map, the request set-up, the dictionary-list
+// binding and the operation driver WrdRunOperation. The adapters that
+// NlpEntry, the tokeniser and the text mode call are in word_ops.cpp.
 #include "dict/word_engine.h"
 
+#include <cstring>
+
+#include "core/memory.h"
 #include "core/session.h"
+#include "dict/dictionary.h"
+#include "dict/engine.h"
+#include "dict/operations.h"
 
 namespace nlp {
+namespace {
+
+struct EngineBlocks {
+    EngineRequest request;
+    EngineSideBlock side;
+    WordEngine engine;
+};
+
+}  // namespace
 
 uint16_t WrdCreateEngine(NlpSession& session) {
     session.engineRequest = nullptr;
+    auto* request = static_cast<EngineRequest*>(MemCalloc(1, sizeof(EngineRequest)));
+    auto* side = static_cast<EngineSideBlock*>(MemCalloc(1, sizeof(EngineSideBlock)));
+    auto* engine = static_cast<WordEngine*>(MemCalloc(1, sizeof(WordEngine)));
+    if (request == nullptr || side == nullptr || engine == nullptr) {
+        MemFree(request);
+        MemFree(side);
+        MemFree(engine);
+        return NLP_RC_NO_MEMORY;
+    }
+    request->side = side;
+    request->engine = engine;
+    request->session = &session;
+    engine->word = engine->forms;
+    engine->folded = engine->forms + kWordBufferSize;
+    engine->alphabet = engine->forms + 2 * kWordBufferSize;
+    session.engineRequest = request;
     return NLP_RC_OK;
 }
 
-int WrdCandidateValues(const NlpSession&, uint16_t*, int) { return 0; }
+void WrdFreeEngine(NlpSession& session) {
+    EngineRequest* request = session.engineRequest;
+    if (request != nullptr) {
+        MemFree(request->engine);
+        MemFree(request->side);
+        MemFree(request);
+    }
+    session.engineRequest = nullptr;
+}
 
-void WrdSetMixedMode(NlpSession&, uint32_t) {}
+EngineRequest& WrdSessionRequest(NlpSession& session) { return *session.engineRequest; }
 
-uint16_t WrdOpVerify(NlpSession&, NlpRequest&, int) { return NLP_RC_NOT_AVAILABLE; }
+void WrdSetMixedMode(NlpSession& session, uint32_t flag) {
+    session.mixedMode = flag;
+    if (session.engineRequest != nullptr) session.engineRequest->engine->mixedMode = flag;
+}
 
-uint16_t WrdOpDehyphenate(NlpSession&, NlpRequest&) { return NLP_RC_NOT_AVAILABLE; }
+[[noreturn]] void WrdFail(EngineRequest& request, uint16_t status) {
+    request.status = status;
+    if (status != WRD_ST_BAD_OP && status != WRD_ST_BAD_DICT && status != WRD_ST_NO_DICT) {
+        if (request.engine != nullptr && request.engine->record != nullptr) request.engine->record->status = status;
+    }
+    throw EngineExit{status};
+}
 
-void WrdFreeEngine(NlpSession& session) { session.engineRequest = nullptr; }
+uint16_t WrdMapStatus(uint16_t s) {
+    struct Row {
+        uint16_t engine;
+        uint16_t status;
+    };
+    static constexpr Row kMap[] = {
+        {0, 73},    {1, 73},    {2, 39},    {3, 81},    {4, 76},    {5, 86},    {256, 87},  {257, 65},
+        {258, 62},  {260, 90},  {261, 42},  {262, 86},  {263, 43},  {264, 10},  {265, 9},   {266, 104},
+        {267, 9},   {512, 86},  {513, 19},  {514, 11},  {515, 37},  {516, 86},  {517, 25},  {518, 93},
+        {520, 12},  {521, 86},  {1024, 47}, {1025, 49}, {1026, 49}, {1027, 50}, {1028, 48}, {1029, 51},
+        {1030, 58}, {1032, 86},
+    };
+    for (const Row& row : kMap) {
+        if (row.engine == s) return row.status;
+    }
+    return NLP_RC_INTERNAL;
+}
+
+uint8_t WrdSlotLanguageIndex(const DictSlot& slot) {
+    if ((slot.flags & kSlotHeaderBlocks) != 0 && slot.descriptor != nullptr && slot.descriptor->header != nullptr) {
+        return slot.descriptor->header[hdr::kLanguageIndex];
+    }
+    return slot.languageIndex;
+}
+
+EngineRequest& WrdSetupRequest(uint8_t operation, uint8_t* output, uint32_t outputSize, DictSlot* slots,
+                               uint16_t dictCount, const uint8_t* dictList, NlpSession& session) {
+    EngineRequest& request = WrdSessionRequest(session);
+    WordEngine& engine = *request.engine;
+    engine.mixedMode = session.mixedMode;
+    request.operation = operation;
+    request.dictCount = static_cast<uint8_t>(dictCount > kMaxDicts ? kMaxDicts : dictCount);
+    request.dictList = dictList;
+    request.output = output;
+    request.outputSize = static_cast<uint16_t>(outputSize > 0xFFFF ? 0xFFFF : outputSize);
+    request.side->slots = slots;
+    request.session = &session;
+    const CodePageSlot* page = session.currentCodePage;
+    request.byteToCode = page != nullptr ? page->toInternal : nullptr;
+    request.codeToByte = page != nullptr ? page->fromInternal : nullptr;
+    return request;
+}
+
+void WrdInitOutput(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    if (request.output == nullptr) WrdFail(request, WRD_ST_NO_OUTPUT);
+    if (request.outputSize < 16) WrdFail(request, WRD_ST_OUTPUT_FULL);
+    engine.cursor = request.output;
+    engine.recordStart = request.output;
+    engine.room = request.outputSize - 4u;
+    engine.end = request.output + request.outputSize - 4;
+    std::memset(engine.end, 0, 4);
+}
+
+namespace {
+
+uint32_t CompoundBits(uint8_t index) {
+    switch (index) {
+        case lang::kGerman: return kCompoundGerman;
+        case lang::kDutch:
+        case lang::kDutchNew: return kCompoundDutch;
+        case lang::kSwedish: return kCompoundSwedish;
+        case lang::kDanish: return kCompoundDanish;
+        case lang::kNorwegian:
+        case lang::kNorwegianNynorsk: return kCompoundNorwegian;
+        case lang::kIcelandic: return kCompoundIcelandic;
+        case lang::kAfrikaans: return kCompoundAfrikaans;
+        case lang::kSwissGerman: return kCompoundSwissGerman;
+        case lang::kGermanUser: return kCompoundGermanUser;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void WrdSetDictionarySet(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    if (request.dictCount == 0) {
+        if (request.operation == WRD_OP_VERIFY && request.verifySwitch == 0) return;
+        WrdFail(request, WRD_ST_NO_DICT);
+    }
+    if (request.bound == 0) {
+        engine.compoundFlags = 0;
+        engine.compoundIndexCount = 0;
+    }
+    DictSlot* slots = request.side->slots;
+    for (uint32_t i = 0; i < request.dictCount; ++i) {
+        const uint8_t handle = request.dictList[i];
+        if (handle == 0 || handle > kMaxDicts || (slots[handle - 1].open & kSlotOpen) == 0) {
+            WrdFail(request, WRD_ST_BAD_DICT);
+        }
+        if (request.bound != 0) continue;
+        const uint8_t index = WrdSlotLanguageIndex(slots[handle - 1]);
+        const uint32_t bits = CompoundBits(index);
+        if (bits == 0) continue;
+        engine.compoundFlags |= bits;
+        bool listed = false;
+        for (uint32_t k = 0; k < engine.compoundIndexCount; ++k) listed = listed || engine.compoundIndexes[k] == index;
+        if (!listed && engine.compoundIndexCount < sizeof engine.compoundIndexes) {
+            engine.compoundIndexes[engine.compoundIndexCount++] = index;
+        }
+    }
+    if (request.bound == 0) {
+        engine.languageIndex = 0;
+        for (uint32_t i = 0; i < request.dictCount; ++i) {
+            const uint8_t index = WrdSlotLanguageIndex(slots[request.dictList[i] - 1]);
+            if (index != 0) {
+                engine.languageIndex = index;
+                break;
+            }
+        }
+    }
+}
+
+uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t count, EngineRequest& request) {
+    request.side->slots = slots;
+    request.engine->slots = slots;
+    if (request.bound != 0) return NLP_RC_OK;
+    request.dictList = dictList;
+    request.dictCount = static_cast<uint8_t>(count > kMaxDicts ? kMaxDicts : count);
+    request.status = 0;
+    try {
+        WrdSetDictionarySet(request);
+    } catch (const EngineExit&) {
+    }
+    return WrdMapStatus(request.status);
+}
+
+namespace {
+
+// Process-wide state of the engine that must not outlive one operation.
+void ResetProcessState() { WrdResetProcessState(); }
+
+void ResetPerCall(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    engine.statusWord = 0;
+    engine.modeWord = 0;
+    engine.transformWord = 0;
+    engine.casePattern = 0;
+    engine.listIndex = 0;
+    engine.joinMode = ' ';
+    engine.elisionSplit = 0;
+    engine.changed = 0;
+    engine.hyphenCount = 0;
+    engine.record = request.words;
+    engine.recordIndex = 1;
+    engine.byteToCode = request.byteToCode;
+    engine.codeToByte = request.codeToByte;
+    engine.word = engine.forms;
+    engine.folded = engine.forms + kWordBufferSize;
+    engine.alphabet = engine.forms + 2 * kWordBufferSize;
+}
+
+void Dispatch(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    switch (request.operation) {
+        case WRD_OP_VERIFY:
+            engine.cursor = request.output;
+            engine.room = request.outputSize;
+            WrdVerifyWords(request);
+            return;
+        case WRD_OP_DEHYPHENATE:
+            WrdDehyphenateWord(request);
+            return;
+        default:
+            // Suggestion, hyphenation, multi-word lookup and decomposition
+            // have no adapter in this build; nothing reaches them.
+            WrdFail(request, WRD_ST_BAD_OP);
+    }
+}
+
+}  // namespace
+
+void WrdRunOperation(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    try {
+        engine.slots = request.side->slots;
+        if (request.operation >= 4 && request.operation != 7) WrdSetDictionarySet(request);
+        request.status = 0;
+        request.handleOut = 0;
+        request.count = 0;
+        request.used = 0;
+        if (request.operation > WRD_OP_DECOMPOSE) WrdFail(request, WRD_ST_BAD_OP);
+        ResetPerCall(request);
+        Dispatch(request);
+        if (request.dictCount != 0) {
+            request.handleOut = engine.listIndex < request.dictCount ? request.dictList[engine.listIndex] : 0;
+        }
+    } catch (const EngineExit&) {
+        // The status is in the request already.
+    } catch (...) {
+        ResetProcessState();
+        throw;
+    }
+    ResetProcessState();
+}
 
 }  // namespace nlp

@@ -28,6 +28,16 @@ void WrdSetMixedMode(NlpSession& session, uint32_t flag);
 uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form);
 uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request);
 
+// NlpEntry's workers: NLP_FN_VERIFY with input form 1, NLP_FN_DEHYPHENATE.
+uint16_t WrdServeVerifyList(NlpSession& session, NlpRequest& request);
+uint16_t WrdServeDehyphenate(NlpSession& session, NlpRequest& request);
+
+// Verifies one word (the tokeniser's abbreviation check) with the listed
+// dictionaries: NLP_RC_OK known, NLP_RC_NOT_FOUND unknown, NLP_RC_PARTIAL
+// a word that cannot be built, or the status that kept the lookup from
+// answering.
+uint16_t WrdVerifyOneWord(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount, const uint8_t* dictIds);
+
 // Frees the engine state, the engine request's side block and the request.
 void WrdFreeEngine(NlpSession& session);
 

@@ -9,6 +9,14 @@
  * The output buffer is kept small on purpose: when it fills (status 76) or
  * the step limit stops a request (71), the host prints what it got and
  * continues the request (continuation flag 1) while more is to come.
+ *
+ *   nlp_host verify <dictionary-file> [text...]
+ *
+ * opens the dictionary file, splits the text (the arguments, else standard
+ * input) into words and verifies them as word lists, one request per batch
+ * of records, printing each word with its status: "ok", "unknown" or the
+ * status number. It exits 0 when the session, the dictionary and every
+ * request answered as expected, whatever the words' statuses.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,7 +82,220 @@ static void print_chain(uint16_t handle, uint16_t first) {
     }
 }
 
+/* ---- Verify mode ------------------------------------------------------- */
+
+enum { kVerifyBatch = 500, kOpenRecordSize = 10 };
+
+/* Reads all of standard input into a buffer of its own; 0 when memory runs out. */
+static char *read_stdin(size_t *length) {
+    size_t size = 8192, used = 0;
+    char *buffer = malloc(size);
+    while (buffer != NULL) {
+        size_t n = fread(buffer + used, 1, size - used, stdin);
+        used += n;
+        if (n == 0) break;
+        if (used == size) {
+            char *bigger = realloc(buffer, size * 2);
+            if (bigger == NULL) {
+                free(buffer);
+                return NULL;
+            }
+            buffer = bigger;
+            size *= 2;
+        }
+    }
+    *length = used;
+    return buffer;
+}
+
+/* Joins the arguments with blanks; 0 when memory runs out. */
+static char *join_args(int count, char **args, size_t *length) {
+    size_t size = 1;
+    for (int i = 0; i < count; ++i) size += strlen(args[i]) + 1;
+    char *text = malloc(size);
+    if (text == NULL) return NULL;
+    size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text[used++] = ' ';
+        size_t n = strlen(args[i]);
+        memcpy(text + used, args[i], n);
+        used += n;
+    }
+    text[used] = '\0';
+    *length = used;
+    return text;
+}
+
+/* Letters, digits and apostrophes make words; bytes from 0x80 up are taken
+ * as letters of the session's code page, so that an accented word stays one
+ * word. A hyphen belongs to a word only between two word characters. */
+static int is_word_byte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'' || c >= 0x80;
+}
+
+/* Finds the next word at or after *at; answers 0 at the end of the text. */
+static int next_word(const char *text, size_t length, size_t *at, size_t *start, size_t *end) {
+    size_t i = *at;
+    while (i < length && !is_word_byte((unsigned char)text[i])) ++i;
+    if (i == length) return 0;
+    *start = i;
+    while (i < length) {
+        if (is_word_byte((unsigned char)text[i])) {
+            ++i;
+        } else if (text[i] == '-' && i + 1 < length && is_word_byte((unsigned char)text[i + 1])) {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    *end = i;
+    *at = i;
+    return 1;
+}
+
+/* A fresh request of the verify mode's session; the texts are code page 850. */
+static void new_request(NlpRequest *request, uint16_t function, uint16_t session) {
+    memset(request, 0, sizeof *request);
+    request->function = function;
+    request->handle = session;
+    request->codePage = 850;
+}
+
+static const char *status_name(uint16_t status, char *buffer, size_t size) {
+    if (status == NLP_RC_OK) return "ok";
+    if (status == NLP_RC_NOT_FOUND) return "unknown";
+    snprintf(buffer, size, "%u", (unsigned)status);
+    return buffer;
+}
+
+/* Verifies one batch of records; answers 0 when the request answered as
+ * expected, and counts the statuses. */
+static int verify_batch(NlpRequest *request, NlpWordRecord *records, uint16_t count, uint8_t dict,
+                        unsigned long counts[3]) {
+    new_request(request, NLP_FN_VERIFY, request->handle);
+    request->inputForm = NLP_FORM_WORD_LIST;
+    request->verifySwitch = 1;
+    request->dictCount = 1;
+    request->dicts[0] = dict;
+    request->words = records;
+    request->wordCount = count;
+    NlpEntry(request);
+    uint16_t status = request->status;
+    if (status != NLP_RC_OK && status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) {
+        fprintf(stderr, "verify: status %u", (unsigned)status);
+        if (status == NLP_RC_INTERNAL) fprintf(stderr, " at %s line %u", request->errorModule, (unsigned)request->errorLine);
+        fprintf(stderr, "\n");
+        return 1;
+    }
+    int failed = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        char number[8];
+        uint16_t word = records[i].status;
+        printf("%.*s %s\n", (int)records[i].length, records[i].text, status_name(word, number, sizeof number));
+        ++counts[word == NLP_RC_OK ? 0 : word == NLP_RC_NOT_FOUND ? 1 : 2];
+        if (records[i].kind != 1) {
+            fprintf(stderr, "verify: record %u carries no done flag\n", (unsigned)i);
+            failed = 1;
+        }
+    }
+    return failed;
+}
+
+static int verify_main(int argc, char **argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: nlp_host verify <dictionary-file> [text...]\n");
+        return 2;
+    }
+    /* A bare file name would be looked up along the search path: name the
+     * current directory instead. */
+    const char *given = argv[2];
+    char *path = malloc(strlen(given) + 3);
+    if (path == NULL) return 1;
+    sprintf(path, "%s%s", strchr(given, '/') != NULL ? "" : "./", given);
+
+    size_t length = 0;
+    char *text = argc > 3 ? join_args(argc - 3, argv + 3, &length) : read_stdin(&length);
+    if (text == NULL) {
+        fprintf(stderr, "out of memory\n");
+        free(path);
+        return 1;
+    }
+
+    NlpRequest request;
+    new_request(&request, NLP_FN_OPEN_SESSION, 0);
+    NlpEntry(&request);
+    if (request.status != NLP_RC_OK) {
+        fprintf(stderr, "open session: status %u\n", (unsigned)request.status);
+        free(text);
+        free(path);
+        return 1;
+    }
+    uint16_t session = request.handle;
+    int failed = 0;
+
+    uint8_t record[64];
+    new_request(&request, NLP_FN_OPEN_DICT, session);
+    request.fileName = path;
+    request.output = record;
+    request.outputSize = sizeof record;
+    NlpEntry(&request);
+    uint8_t dict = 0;
+    if (request.status != NLP_RC_OK || request.outputUsed < kOpenRecordSize) {
+        fprintf(stderr, "open dictionary %s: status %u\n", path, (unsigned)request.status);
+        failed = 1;
+    } else {
+        dict = record[0];
+    }
+
+    unsigned long counts[3] = {0, 0, 0};
+    static NlpWordRecord records[kVerifyBatch];
+    size_t at = 0, start = 0, end = 0;
+    int more = !failed;
+    while (more) {
+        uint16_t count = 0;
+        while (count < kVerifyBatch && (more = next_word(text, length, &at, &start, &end))) {
+            size_t n = end - start;
+            memset(&records[count], 0, sizeof records[count]);
+            records[count].text = text + start;
+            records[count].length = (uint16_t)(n < UINT16_MAX ? n : UINT16_MAX);
+            records[count].following = (uint8_t)(end < length ? text[end] : ' ');
+            ++count;
+        }
+        if (count > 0 && verify_batch(&request, records, count, dict, counts) != 0) {
+            failed = 1;
+            break;
+        }
+    }
+    if (!failed) {
+        printf("-- %lu words: %lu ok, %lu unknown, %lu other\n", counts[0] + counts[1] + counts[2], counts[0],
+               counts[1], counts[2]);
+    }
+
+    if (dict != 0) {
+        new_request(&request, NLP_FN_CLOSE_DICT, session);
+        request.dictCount = 1;
+        request.dicts[0] = dict;
+        NlpEntry(&request);
+        if (request.status != NLP_RC_OK) {
+            fprintf(stderr, "close dictionary: status %u\n", (unsigned)request.status);
+            failed = 1;
+        }
+    }
+    new_request(&request, NLP_FN_CLOSE_SESSION, session);
+    NlpEntry(&request);
+    if (request.status != NLP_RC_OK) {
+        fprintf(stderr, "close session: status %u\n", (unsigned)request.status);
+        failed = 1;
+    }
+    free(text);
+    free(path);
+    return failed;
+}
+
+/* ---- Tokeniser mode ---------------------------------------------------- */
+
 int main(int argc, char **argv) {
+    if (argc > 1 && strcmp(argv[1], "verify") == 0) return verify_main(argc, argv);
     unsigned long code = argc > 1 ? strtoul(argv[1], NULL, 0) : NLP_FN_TOKENIZE_FULL;
     if (code != NLP_FN_TOKENIZE_WORDS && code != NLP_FN_TOKENIZE_FULL) code = NLP_FN_TOKENIZE_FULL;
     static char text[8192];

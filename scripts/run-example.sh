@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the library and the example host in build/release (the same build
-# scripts/test-all.sh uses) and runs the host on examples/sample.txt.
+# Builds the library, the example host and make_dictionary in build/release
+# (the same build scripts/test-all.sh uses), runs the host's tokeniser on
+# examples/sample.txt, then compiles examples/sample-words.txt into
+# build/release/sample.dic and verifies the words of the sample text
+# against it (nlp_host verify).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -12,5 +15,10 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$di
     cat "$dir/configure.log" >&2
     exit 1
 fi
-ninja -C "$dir" -j"$(nproc)" nlp_host
+ninja -C "$dir" -j"$(nproc)" nlp_host make_dictionary
 "$dir/examples/nlp_host" "${1:-0x103}" <"$root/examples/sample.txt"
+
+echo
+echo "=== verify: the words of examples/sample.txt against examples/sample-words.txt"
+"$dir/tools/make_dictionary" "$root/examples/sample-words.txt" "$dir/sample.dic"
+"$dir/examples/nlp_host" verify "$dir/sample.dic" <"$root/examples/sample.txt"

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -32,10 +34,25 @@ constexpr size_t kTablesStart = kDictNoticeOffset + kDictNoticeLength;
 
 using Codes_t = std::vector<uint8_t>;
 
-uint8_t Fold(uint8_t code) {
-    return (code >= kCapitalOffset + 1 && code <= kCapitalOffset + 26) ? static_cast<uint8_t>(code - kCapitalOffset)
-                                                                       : code;
+// Lower-case letters with a capital at code + 128 (the letter-code design).
+bool HasCapital(unsigned code) {
+    return (code >= 1 && code <= 26) || (code >= 29 && code <= 56) || (code >= 59 && code <= 61) ||
+           (code >= 81 && code <= 111) || (code >= 119 && code <= 125);
 }
+
+uint8_t Fold(uint8_t code) {
+    return code > kCapitalOffset && HasCapital(code - kCapitalOffset) ? static_cast<uint8_t>(code - kCapitalOffset)
+                                                                      : code;
+}
+
+// The Latin letters of codes 29-61 in UTF-8, in code order.
+constexpr const char* kLatinLetters[] = {"á", "é", "í", "ó", "ú", "ý", "à", "è", "ì", "ò", "ù",
+                                         "â", "ê", "î", "ô", "û", "ä", "ë", "ï", "ö", "ü", "ç",
+                                         "ñ", "ã", "õ", "œ", "å", "æ", "ÿ", "ß", "ø", "ð", "þ"};
+constexpr const char* kLatinCapitals[] = {"Á", "É", "Í", "Ó", "Ú", "Ý", "À", "È", "Ì", "Ò", "Ù",
+                                          "Â", "Ê", "Î", "Ô", "Û", "Ä", "Ë", "Ï", "Ö", "Ü", "Ç",
+                                          "Ñ", "Ã", "Õ", "Œ", "Å", "Æ", "",  "",  "Ø", "Ð", "Þ"};
+constexpr uint8_t kFirstLatin = 29;
 
 Codes_t FoldAll(const Codes_t& codes) {
     Codes_t folded(codes);
@@ -105,6 +122,7 @@ struct Prepared {
     Codes_t codes;
     Codes_t folded;
     std::vector<Codes_t> forms;
+    uint8_t caseClass = 0;
 };
 
 struct EntryPlace {
@@ -121,7 +139,11 @@ public:
         Prepare();
         ChooseCharTable();
         LayOutBlocks();
-        return Assemble();
+        BuiltDictionary built = Assemble();
+        if (recipe_.caseSection) AppendCaseSection(built);
+        if (!recipe_.secondaryWords.empty()) AppendSecondary(built);
+        if (recipe_.indexCount != 0) built.Set16(hdr::kIndexCount, recipe_.indexCount);
+        return built;
     }
 
 private:
@@ -133,7 +155,7 @@ private:
 
     void Prepare() {
         for (const WordEntry& entry : recipe_.words) {
-            Prepared p{Codes(entry.word), {}, {}};
+            Prepared p{Codes(entry.word), {}, {}, entry.caseClass};
             if (p.codes.empty() || p.codes.size() > kMaxWordCodes) throw std::invalid_argument("word length");
             p.folded = FoldAll(p.codes);
             for (const std::string& form : entry.forms) {
@@ -143,6 +165,7 @@ private:
                 }
                 p.forms.push_back(codes);
             }
+
             words_.push_back(std::move(p));
         }
         std::sort(words_.begin(), words_.end(), [](const Prepared& a, const Prepared& b) {
@@ -431,6 +454,62 @@ private:
         return built;
     }
 
+    // Section 0: a table block, then the class codes of the entries in file
+    // order, as many to a data block as fit with its sub-index marks.
+    void AppendCaseSection(BuiltDictionary& built) const {
+        const size_t bs = recipe_.blockSize;
+        const size_t every = recipe_.caseMarkEvery;
+        std::vector<std::vector<uint8_t>> data;
+        std::vector<uint32_t> firsts;
+        for (size_t i = 0; i < words_.size();) {
+            auto marks = [&](size_t n) { return every == 0 || n == 0 ? size_t{0} : (n - 1) / every; };
+            size_t n = 1;
+            while (i + n < words_.size() && 1 + kCaseMarkSize * marks(n + 1) + (n + 2) / 2 <= bs) ++n;
+            const size_t m = marks(n);
+            if (1 + kCaseMarkSize * m + (n + 1) / 2 > bs) throw std::invalid_argument("case block size");
+            std::vector<uint8_t> block(bs, 0);
+            block[0] = static_cast<uint8_t>(m);
+            const size_t codesStart = 2 * (1 + kCaseMarkSize * m);
+            for (size_t k = 1; k <= m; ++k) {
+                put16be(block.data() + 1 + kCaseMarkSize * (k - 1), static_cast<uint16_t>(k * every));
+                put16be(block.data() + 3 + kCaseMarkSize * (k - 1), static_cast<uint16_t>(codesStart + k * every));
+            }
+            for (size_t j = 0; j < n; ++j) {
+                const size_t at = codesStart + j;
+                const uint8_t code = static_cast<uint8_t>(kCaseEntryStart | (words_[i + j].caseClass & kCaseClassMask));
+                block[at / 2] |= static_cast<uint8_t>(at % 2 == 0 ? code << 4 : code);
+            }
+            data.push_back(block);
+            firsts.push_back(static_cast<uint32_t>(i + 1));
+            i += n;
+        }
+        std::vector<uint8_t> table(bs, 0);
+        if (kCaseTableEntries + kCaseTableEntrySize * firsts.size() > bs) throw std::invalid_argument("case table");
+        put16be(table.data(), static_cast<uint16_t>(firsts.size()));
+        for (size_t p = 0; p < firsts.size(); ++p) {
+            put24be(table.data() + kCaseTableEntries + kCaseTableEntrySize * p, firsts[p]);
+        }
+        const uint16_t first = built.AppendBlocks(table);
+        for (const auto& block : data) built.AppendBlocks(block);
+        built.SetSection(hdr::kSection0, first, 1);
+    }
+
+    // A kind-3 dictionary of the secondary words, appended whole.
+    void AppendSecondary(BuiltDictionary& built) const {
+        DictRecipe sub = recipe_;
+        sub.kind = kKindSecondary;
+        sub.words = recipe_.secondaryWords;
+        sub.secondaryWords.clear();
+        sub.caseSection = false;
+        sub.shortWords.clear();
+        sub.indexCount = 0;
+        const BuiltDictionary secondary = BuildDictionary(sub);
+        const uint16_t blocks = static_cast<uint16_t>(secondary.bytes.size() / secondary.blockSize);
+        const uint16_t first = built.AppendBlocks(secondary.bytes, blocks);
+        built.Set16(hdr::kSecondaryBlock, first);
+        built.Set16(hdr::kSecondarySize, blocks);
+    }
+
     const DictRecipe& recipe_;
     std::vector<Prepared> words_;
     size_t longest_ = 0;
@@ -449,8 +528,23 @@ private:
 
 std::vector<uint8_t> Codes(std::string_view ascii) {
     std::vector<uint8_t> codes;
-    for (char c : ascii) {
-        if (c >= 'a' && c <= 'z') {
+    for (size_t at = 0; at < ascii.size(); ++at) {
+        const char c = ascii[at];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            bool known = false;
+            for (size_t i = 0; i < std::size(kLatinLetters) && !known; ++i) {
+                for (const char* form : {kLatinLetters[i], kLatinCapitals[i]}) {
+                    const std::string_view f(form);
+                    if (f.empty() || ascii.substr(at, f.size()) != f) continue;
+                    const bool capital = form == kLatinCapitals[i];
+                    codes.push_back(static_cast<uint8_t>(kFirstLatin + i + (capital ? kCapitalOffset : 0)));
+                    at += f.size() - 1;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) throw std::invalid_argument("character without a letter code");
+        } else if (c >= 'a' && c <= 'z') {
             codes.push_back(static_cast<uint8_t>(kLowerA + (c - 'a')));
         } else if (c >= 'A' && c <= 'Z') {
             codes.push_back(static_cast<uint8_t>(kCapitalOffset + kLowerA + (c - 'A')));
@@ -481,6 +575,11 @@ std::string Spelling(const uint8_t* codes, size_t length) {
             text += '\'';
         } else if (c == kSeparator) {
             text += '-';
+        } else if (c >= kFirstLatin && c < kFirstLatin + std::size(kLatinLetters)) {
+            text += kLatinLetters[c - kFirstLatin];
+        } else if (c >= kFirstLatin + kCapitalOffset && c < kFirstLatin + kCapitalOffset + std::size(kLatinCapitals) &&
+                   *kLatinCapitals[c - kFirstLatin - kCapitalOffset] != 0) {
+            text += kLatinCapitals[c - kFirstLatin - kCapitalOffset];
         } else {
             text += '?';
         }

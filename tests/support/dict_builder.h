@@ -21,15 +21,22 @@
 //    case-folded codes (then by their own codes); a block key holds 0 past
 //    the end of a short word, and bit 7 of its first byte is set when the
 //    last word of the block before shares the first K + 1 codes;
-//  - ending lists hold no form shorter than the entry's word; their growth
-//    bounds are the least and greatest length added;
+//  - ending lists hold no form shorter than the entry's word, in the order
+//    the recipe gives (the lookup ends a list at the first form longer than
+//    the word, so recipes give forms in order of growing length); their
+//    growth bounds are the least and greatest length added;
 //  - the sync triples of a trailer are in block order (triple 0 first);
 //  - the character table holds the 30 most frequent literal codes, the most
 //    frequent first (unused entries 0);
 //  - in version 23 the short-word table is followed by a byte 0xFF, so that
 //    its last word ends at its zero byte;
 //  - the date is given as 8 ASCII characters ("06/17/91") and written in
-//    EBCDIC (digits F0-F9, '/' 61, blank 40).
+//    EBCDIC (digits F0-F9, '/' 61, blank 40);
+//  - the case section (when asked for) follows the word list: one table
+//    block, then data blocks of one class code per entry in file order;
+//  - a secondary sub-dictionary is a complete kind-3 dictionary of the same
+//    block size and version appended after everything else (header bytes
+//    46-49 give its block and its block count).
 #ifndef NLP_TESTS_SUPPORT_DICT_BUILDER_H
 #define NLP_TESTS_SUPPORT_DICT_BUILDER_H
 
@@ -41,12 +48,13 @@
 
 namespace nlp::test {
 
-// The internal letter codes of an ASCII spelling: a-z 1-26, A-Z 129-154,
-// ' 27, - 28, 0-9 64-73. Any other character is refused (an exception).
+// The internal letter codes of a spelling: a-z 1-26, A-Z 129-154, ' 27,
+// - 28, 0-9 64-73, and the Latin letters of codes 29-61 (á 29 ... þ 61,
+// capitals + 128) in UTF-8. Any other character is refused (an exception).
 std::vector<uint8_t> Codes(std::string_view ascii);
 
-// The ASCII spelling of internal letter codes (the inverse of Codes; '?'
-// for a code it does not know).
+// The spelling of internal letter codes (the inverse of Codes; '?' for a
+// code it does not know).
 std::string Spelling(const uint8_t* codes, size_t length);
 
 // One word of the word list and the forms its ending list generates (empty:
@@ -55,6 +63,7 @@ std::string Spelling(const uint8_t* codes, size_t length);
 struct WordEntry {
     std::string word;
     std::vector<std::string> forms;
+    uint8_t caseClass = 0;  // written to the case section when the recipe asks for one
 };
 
 struct DictRecipe {
@@ -70,6 +79,10 @@ struct DictRecipe {
     uint32_t syncEvery = 0;      // dated files: a sync point at every n-th entry of a block (at most 3)
     std::vector<std::string> shortWords;
     uint16_t shortWordWidth = 0;  // 0: the longest short word
+    bool caseSection = false;     // write section 0 with each word's case class
+    uint32_t caseMarkEvery = 0;   // a sub-index mark at every n-th entry of a case block (0: none)
+    std::vector<WordEntry> secondaryWords;  // non-empty: append a secondary sub-dictionary of these
+    uint16_t indexCount = 0;      // non-zero: header bytes 30-31 say this many index records
 };
 
 struct BuiltDictionary {

@@ -1,0 +1,407 @@
+// The word engine's request and work state, shared by every word operation
+// (verification, dehyphenation, and the operations that come after them),
+// the word-list lookup and the search routines. One EngineRequest and one
+// WordEngine belong to each session; word_engine.cpp creates them, runs the
+// operations under the engine's guard and maps engine statuses to interface
+// statuses.
+//
+// Words are processed as strings of one-byte internal letter codes (the
+// letter-code design is in tables/README.md): 0 ends a word; capitals are
+// their lower-case letter + 128; 27 apostrophe; 28 part separator; 64..73
+// digits; 112 always a hyphen mark, 77, 155 and 206 hyphen marks while an
+// operation records hyphen positions; 191 can never be part of a word.
+//
+// Every failure inside an operation leaves through WrdFail: the status goes
+// into the request (and into the current word record), then an EngineExit
+// unwinds to the guard of WrdRunOperation or of a binding.
+#ifndef NLP_DICT_ENGINE_H
+#define NLP_DICT_ENGINE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/dict_format.h"
+#include "nlp.h"
+
+namespace nlp {
+
+struct NlpSession;
+struct DictSlot;
+struct CodePageSlot;
+
+// Engine operations (EngineRequest::operation).
+constexpr uint8_t WRD_OP_USER_LOOKUP = 0;   // user-dictionary operations build words without the driver
+constexpr uint8_t WRD_OP_USER_UPDATE = 5;
+constexpr uint8_t WRD_OP_USER_OTHER = 6;
+constexpr uint8_t WRD_OP_VERIFY = 8;
+constexpr uint8_t WRD_OP_SUGGEST = 9;
+constexpr uint8_t WRD_OP_HYPHENATE = 10;
+constexpr uint8_t WRD_OP_DEHYPHENATE = 11;
+constexpr uint8_t WRD_OP_PHRASE = 14;
+constexpr uint8_t WRD_OP_DECOMPOSE = 16;
+
+// Engine statuses; WrdMapStatus turns them into interface statuses.
+constexpr uint16_t WRD_ST_FOUND = 0;
+constexpr uint16_t WRD_ST_FOUND_CHANGED = 3;
+constexpr uint16_t WRD_ST_NOT_FOUND = 256;
+constexpr uint16_t WRD_ST_NO_ANSWER = 257;
+constexpr uint16_t WRD_ST_NONE = 258;
+constexpr uint16_t WRD_ST_JOINED_NOT_FOUND = 259;
+constexpr uint16_t WRD_ST_OPTION_REFUSED = 261;   // NLP_FN_SUGGEST_EX on a dictionary of another kind
+constexpr uint16_t WRD_ST_NO_DECOMPOSITION = 266;
+constexpr uint16_t WRD_ST_BAD_OP = 513;
+constexpr uint16_t WRD_ST_BAD_DICT = 514;
+constexpr uint16_t WRD_ST_WORD_TOO_LONG = 515;
+constexpr uint16_t WRD_ST_OUTPUT_FULL = 518;
+constexpr uint16_t WRD_ST_NO_DICT = 520;
+constexpr uint16_t WRD_ST_NO_SWITCH = 522;
+constexpr uint16_t WRD_ST_NO_OUTPUT = 69;
+
+// Letter codes with a role of their own.
+constexpr uint8_t kCodeEnd = 0;
+constexpr uint8_t kCodeApostrophe = 27;
+constexpr uint8_t kCodeSeparator = 28;
+constexpr uint8_t kCodeMiddleDot = 62;
+constexpr uint8_t kCodeFullStop = 63;
+constexpr uint8_t kCodeDigitZero = 64;
+constexpr uint8_t kCodeDigitNine = 73;
+constexpr uint8_t kCodeHyphenMark = 112;
+constexpr uint8_t kCodeHyphenMarkA = 77;
+constexpr uint8_t kCodeHyphenMarkB = 155;
+constexpr uint8_t kCodeHyphenMarkC = 206;
+constexpr uint8_t kCodeInvalid = 191;
+constexpr uint8_t kCodeCapitalBit = 0x80;
+
+constexpr uint32_t kMaxHyphens = 16;
+constexpr size_t kWordBufferSize = 70;      // each form of the work word
+constexpr size_t kWordFormsSize = 280;      // the save area of the forms
+constexpr size_t kMaxAlternatives = 3;
+constexpr size_t kMaxRanges = 7;
+constexpr size_t kDecodedEntrySize = 68;
+
+// Case pattern (WordEngine::casePattern).
+constexpr uint32_t kCaseLower = 0x01;
+constexpr uint32_t kCaseCapitalInside = 0x02;
+constexpr uint32_t kCaseInitialCapital = 0x04;
+constexpr uint32_t kCaseAnyCapital = 0x08;
+constexpr uint32_t kCaseApostrophe = 0x10;
+constexpr uint32_t kCaseDigit = 0x20;
+
+// Status word (WordEngine::statusWord).
+constexpr uint32_t kStFound = 0x8000;
+constexpr uint32_t kStQuiet = 0x4000;          // quiet building; the lookup's exact mode
+constexpr uint32_t kStCandidates = 0x2000;     // candidate mode of the lookup
+constexpr uint32_t kStCompoundHyphenation = 0x1000;
+constexpr uint32_t kStForceWordList = 0x0800;
+constexpr uint32_t kStStopEndings = 0x0400;
+constexpr uint32_t kStKeepThreshold = 0x0200;
+constexpr uint32_t kStFilterRejected = 0x0600;
+constexpr uint32_t kStMarkerSeen = 0x0100;
+constexpr uint32_t kStMapCapitals = 0x0040;
+constexpr uint32_t kStLanguageLookup = 0x0020;  // also the extended variant rules of the lookup
+constexpr uint32_t kStItalianApostrophe = 0x0010;  // also the last-letter variant rule
+constexpr uint32_t kStCollectAlternatives = 0x0008;
+constexpr uint32_t kStCaseChecked = 0x0002;
+constexpr uint32_t kStHasSeparator = 0x0001;
+
+// Mode word (WordEngine::modeWord).
+constexpr uint32_t kModeSeparatorFollows = 0x0001;
+constexpr uint32_t kModeSwissMerged = 0x0002;
+constexpr uint32_t kModeEnglishHyphenation = 0x0004;
+constexpr uint32_t kModeGreek = 0x0008;
+constexpr uint32_t kModeFinalLetter = 0x0010;   // also the Greek rules on the folded form
+constexpr uint32_t kModeStem = 0x0020;
+constexpr uint32_t kModeRussian = 0x0040;
+constexpr uint32_t kModeAid = 0x4000;
+constexpr uint32_t kModeAidCompounds = 0x8000;
+
+// Transformation word (WordEngine::transformWord).
+constexpr uint32_t kTrChanged = 0x8000;
+constexpr uint32_t kTrRejoin = 0x1000;
+constexpr uint32_t kTrElision = 0x0800;
+
+// Compound flags, one per compound language of the dictionary list.
+constexpr uint32_t kCompoundGerman = 0x8000;
+constexpr uint32_t kCompoundNorwegian = 0x4000;
+constexpr uint32_t kCompoundSwedish = 0x2000;
+constexpr uint32_t kCompoundDanish = 0x1000;
+constexpr uint32_t kCompoundDutch = 0x0800;
+constexpr uint32_t kCompoundIcelandic = 0x0400;
+constexpr uint32_t kCompoundAfrikaans = 0x0200;
+constexpr uint32_t kCompoundSwissGerman = 0x0100;
+constexpr uint32_t kCompoundGermanUser = 0x0080;
+
+// Language indexes the engine treats specially (header byte 3).
+namespace lang {
+constexpr uint8_t kUsEnglish = 1;
+constexpr uint8_t kUkEnglish = 2;
+constexpr uint8_t kGerman = 3;
+constexpr uint8_t kDutch = 4;
+constexpr uint8_t kFrench = 5;
+constexpr uint8_t kItalian = 7;
+constexpr uint8_t kSwedish = 9;
+constexpr uint8_t kDanish = 11;
+constexpr uint8_t kNorwegian = 12;
+constexpr uint8_t kPortuguese = 13;
+constexpr uint8_t kIcelandic = 14;
+constexpr uint8_t kGreek = 15;
+constexpr uint8_t kAfrikaans = 16;
+constexpr uint8_t kCatalan = 19;
+constexpr uint8_t kBrazilian = 20;
+constexpr uint8_t kSwissGerman = 21;
+constexpr uint8_t kDutchNew = 22;
+constexpr uint8_t kNorwegianNynorsk = 23;
+constexpr uint8_t kRussian = 25;
+constexpr uint8_t kHungarian = 32;
+constexpr uint8_t kGermanUser = 35;
+constexpr uint8_t kNone = 37;
+}  // namespace lang
+
+// The 16-byte side block of the request: the session's slots, the head of
+// its user-dictionary list and the carried next-word class.
+struct EngineSideBlock {
+    DictSlot* slots;
+    void* userDicts;
+    uint8_t carriedClass;
+};
+
+struct WordEngine;
+
+// The current operation.
+struct EngineRequest {
+    uint8_t operation;
+    uint8_t dictCount;
+    uint16_t wordCount;
+    uint16_t options;
+    uint16_t outputSize;
+    uint16_t status;
+    uint16_t used;
+    uint16_t count;
+    uint8_t handleOut;
+    uint8_t bound;
+    NlpWordRecord* words;
+    uint8_t* output;
+    const uint8_t* dictList;
+    NlpSession* session;
+    uint16_t paramA;
+    uint16_t paramB;
+    uint16_t minimumStart;
+    uint16_t minimumEnd;
+    EngineSideBlock* side;
+    WordEngine* engine;
+    const uint8_t* byteToCode;
+    const uint8_t* codeToByte;
+    uint8_t verifySwitch;
+    uint8_t nextWordSwitch;
+    uint8_t nextWordOption;
+};
+
+// A hit kept aside by the lookup under collect-alternatives.
+struct LookupAlternative {
+    uint32_t entryNumber;
+    uint32_t endingCounter;
+    uint32_t length;
+    uint8_t word[kWordBufferSize];
+    uint32_t baseLength;
+    uint8_t base[kWordBufferSize];
+};
+
+// A block range of the word-list search.
+struct SearchRange {
+    uint32_t firstBlock;
+    uint32_t lastBlock;
+    uint32_t nibbleStart;
+    uint32_t entryNumber;
+    uint32_t length;  // the work-word length the range was made for
+};
+
+// Receives the candidates of the lookup's candidate and stem modes (the
+// suggestion and the base-form analysis install theirs). A null sink
+// drops them.
+struct CandidateSink {
+    void (*score)(EngineRequest& request, void* context);     // the result word is a correction candidate
+    void (*addStem)(EngineRequest& request, void* context);   // the result word is a stem candidate
+    void* context;
+};
+
+// The work state of the session's word operations.
+struct WordEngine {
+    // Dictionary position of the current lookup.
+    uint32_t firstBlock;
+    uint32_t lastBlock;
+    uint32_t blockOffset;       // nibble offset in the first block (6 = its first entry)
+    uint32_t hitCaseClass;
+    uint8_t joinMode;           // ' ' outside verification; 0 first attempt, 1 joined retry
+    DictSlot* slots;
+    uint32_t listIndex;         // index of the current entry in the dictionary list
+    uint8_t entry[kDecodedEntrySize + 2];
+    uint32_t entryLength;
+    const uint8_t* byteToCode;
+    const uint8_t* codeToByte;
+    uint32_t filterCount;
+    uint8_t languageIndex;      // of the first listed dictionary that has one
+    uint32_t compoundFlags;
+    uint32_t statusWord;
+    uint32_t modeWord;
+    uint32_t transformWord;
+
+    // Hyphen positions: the work-word length at which each hyphen stood.
+    uint8_t hyphenCount;
+    uint8_t hyphens[kMaxHyphens];
+
+    // The work word in its three forms: as built, case-folded, and in the
+    // current dictionary's alphabet. They share one block so that the save
+    // area copies all three at once.
+    uint32_t length;
+    uint8_t* word;
+    uint8_t* folded;
+    uint8_t* alphabet;
+    uint8_t forms[3 * kWordBufferSize];
+    uint8_t saveArea[kWordFormsSize];
+    uint32_t savedLength;
+    uint32_t savedStatusWord;
+
+    // Transformations.
+    uint8_t selector;
+    const struct LanguageTable* languageTable;
+    DictDescriptor* descriptor;       // the dictionary being searched
+    uint32_t alternativeCount;
+    LookupAlternative alternatives[kMaxAlternatives];
+    LookupAlternative exactAlternative;
+    bool hasExactAlternative;
+    bool caseMatch;
+    bool exactMatch;
+    bool variantMatch;
+    uint32_t allCapitalsCount;
+    const uint8_t* variantMap;        // the last-letter, Greek and Russian variant map (256 bytes), or null
+    uint32_t swissPositions[12];
+    uint32_t swissCount;
+    uint32_t shiftedPositions;
+
+    // The current word record.
+    NlpWordRecord* record;
+    uint8_t groupFlags;
+    uint16_t recordIndex;             // 1-based
+    uint8_t compoundIndexes[20];
+    uint8_t compoundIndexCount;
+    uint32_t elisionSplit;
+    uint32_t casePattern;
+    uint32_t elisionCounters[2];
+
+    // Output cursor.
+    uint8_t* cursor;
+    uint8_t* end;
+    uint32_t room;
+    uint8_t* recordStart;
+    uint8_t suggestCaseMode;
+    uint32_t mixedMode;               // the session's mixed-mode setting
+
+    // The word-list search.
+    uint32_t entryNumber;             // of the last entry decoded
+    uint32_t endingCounter;
+    uint8_t base[kWordBufferSize];    // the entry before an ending was applied
+    uint32_t baseLength;
+    uint32_t keyLength;
+    uint32_t allowedDifference;       // candidate filters
+    uint32_t keepThreshold;
+    uint32_t mismatchLimit;
+    uint32_t mismatchCount;
+    bool shortKeys;                   // narrow with at most 2 key codes
+    SearchRange ranges[kMaxRanges];
+    uint32_t rangeCount;
+    uint8_t blockA[kMaxBlockSize];
+    uint8_t blockB[kMaxBlockSize];
+    uint32_t prefixLength;            // of the last prefix retry that found the word
+    CandidateSink sink;
+
+    // Dehyphenation.
+    uint8_t changed;
+
+    // Options of NLP_FN_SUGGEST_EX.
+    uint16_t suggestExOptions;
+    uint32_t optionBits;
+    uint16_t letterDistance;
+
+    // Lookup state.
+    const uint8_t* cursorBytes;       // the nibble cursor: its block buffer, next nibble, end nibble
+    uint32_t cursorNext;
+    uint32_t cursorEnd;
+    uint8_t phraseValue;              // the value DicSeekPhraseEntry found
+    uint32_t elisionCase;             // case pattern of the remainder after an elided prefix
+    int32_t engineWeight;             // engine candidates: 0 for the first, 100 less for each further one
+    uint32_t engineRank;              // engine candidates: the rank value handed to the scorer
+    uint32_t entriesDecoded;          // entries decoded by word-list searches (a test probe)
+    uint32_t stopBlock;               // where the words of the next first code begin (the range's end)
+    uint32_t stopNibble;
+};
+
+constexpr uint32_t kOptionSuggestEx = 0x02;  // WordEngine::optionBits: the request is NLP_FN_SUGGEST_EX
+
+// The engine's error exit: stores `status` in the request and, unless it is
+// 513, 514 or 520, in the current word record, then unwinds to the guard.
+[[noreturn]] void WrdFail(EngineRequest& request, uint16_t status);
+
+// ---- Case tables (built-in data of the letter code) --------------------
+
+using LetterTable = std::array<uint8_t, 256>;
+extern const LetterTable kCaseFold;     // capital -> lower-case code; others unchanged
+extern const LetterTable kCaseInverse;  // lower-case code with a capital -> capital; others unchanged
+extern const LetterTable kLetterClass;  // 4 (vowels), 1 (consonants), 8 (everything else)
+extern const LetterTable kPlainForm;    // accented letter -> its plain letter; others unchanged
+inline bool WrdIsCapital(uint8_t code) { return kCaseFold[code] != code; }
+inline bool WrdIsDigit(uint8_t code) { return code >= kCodeDigitZero && code <= kCodeDigitNine; }
+// A lower-case letter of the letter ranges 1-26, 29-61, 81-111, 120-125.
+bool WrdIsLowerLetter(uint8_t code);
+
+constexpr uint8_t kClassConsonant = 1;
+constexpr uint8_t kClassVowel = 4;
+constexpr uint8_t kClassNonLetter = 8;
+
+// ---- Shared routines ----------------------------------------------------
+
+// Appends one code to the work word: hyphen marks record a position (at
+// most 16) instead; code 0, 191 or a 65th code cannot be built (515, or the
+// found bit under quiet building).
+void WrdAppendChar(uint8_t code, EngineRequest& request, bool recordHyphens);
+
+// The word cannot be built: under quiet building sets the found bit (and
+// writes 515 into the request and record on a first attempt); otherwise
+// leaves with 515.
+void WrdCannotBuild(EngineRequest& request);
+
+// Terminates the three forms at the word length, refolds from `position`
+// and cuts the alphabet form there.
+void WrdRefoldWord(uint32_t position, WordEngine& engine);
+
+struct DigitValue {
+    uint16_t value;
+    uint32_t count;
+};
+DigitValue WrdParseDigits(const uint8_t* codes);
+
+struct WordClass {
+    bool initialCapital;
+    bool capitalInside;
+    bool lowerCase;
+};
+WordClass WrdClassifyWord(const uint8_t* codes, uint32_t length);
+
+// The bytes of one code in the session's active code page: the code page's
+// character converter when it has one (two bytes, high first, unless it
+// answers width 1), else the code-to-byte table. *width := 1 or 2.
+void WrdCodeToOutput(const EngineRequest& request, uint8_t out[2], uint8_t code, uint32_t* width);
+
+// The engine's language index of a slot: from the dictionary header when the
+// slot has header blocks (flag 0x400), else the slot's own field.
+uint8_t WrdSlotLanguageIndex(const DictSlot& slot);
+
+// The interface status of an engine status (86 for any status not listed).
+uint16_t WrdMapStatus(uint16_t engineStatus);
+
+// The session's request and engine (both exist from session open on).
+EngineRequest& WrdSessionRequest(NlpSession& session);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_ENGINE_H

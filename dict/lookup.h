@@ -1,0 +1,188 @@
+// The word lookup in one dictionary and the search routines and spelling
+// transformations around it. DicLookupWord is the one road by which every
+// word service reaches a dictionary's contents: a user dictionary goes to
+// the user-dictionary search, a dictionary with a language engine to that
+// engine (through EngineOps), every other one to its compiled word list.
+// The verification, suggestion, hyphenation and the lookup services call
+// these routines with the session's EngineRequest; the state they work on
+// is the WordEngine's (engine.h).
+//
+// Files: lookup.cpp (the roads and the retries), lookup_decode.cpp (block
+// fetch and decoders, ending lists, the case rules of a match),
+// search_routines.cpp (ranges, key narrowing, order check, case class),
+// transformations.cpp (elision split, the second spellings).
+#ifndef NLP_DICT_LOOKUP_H
+#define NLP_DICT_LOOKUP_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/engine.h"
+#include "dict/word_list.h"
+#include "tables/language_forms.h"
+
+namespace nlp {
+
+struct DictSlot;
+
+// ---- The lookup ----------------------------------------------------------
+
+// Looks the work word up in the dictionary at the engine's list position,
+// starting the word-list search at `firstCode` (the first folded code, or
+// an alternative first letter in candidate mode). The main word list of
+// the slot is searched, or its secondary sub-dictionary when
+// engine.descriptor names that. Sets the found bit on a hit (exact mode) or
+// hands entries to engine.sink (candidate and stem modes). Engine statuses
+// 256 and 261 are left in request.status.
+void DicLookupWord(uint8_t firstCode, EngineRequest& request);
+
+// The lookup of the word without its elided prefix (l'homme -> homme);
+// engine.prefixLength keeps the prefix length (apostrophe included) when
+// that finds the word, else 0.
+void DicLookupWithPrefix(EngineRequest& request);
+
+// The lookup of a second spelling of the word, by the dictionary's
+// language. Answers 3 (Dutch or Afrikaans form found), 4 (Swiss German), 5
+// (Portuguese or Brazilian) or 0 (nothing found; the work word is as it
+// was).
+constexpr uint8_t kRespelledDutch = 3;
+constexpr uint8_t kRespelledSwiss = 4;
+constexpr uint8_t kRespelledPortuguese = 5;
+uint8_t DicLookupRespelled(EngineRequest& request);
+
+// The user-dictionary search of a slot of kinds 4, 5, 8, 9, 10 and 11: sets
+// the found bit (and the result word) when the slot holds the work word.
+// Until the user dictionaries are built it finds nothing; tests install
+// their own. A null search restores the default.
+using DicUserSearch = void (*)(EngineRequest& request, DictSlot& slot);
+void DicSetUserSearch(DicUserSearch search);
+
+// ---- Block fetch and decoders (lookup_decode.cpp) -------------------------
+
+// Copies `block` of the current descriptor (engine.descriptor: a main
+// dictionary, or a secondary sub-dictionary whose block numbers count from
+// its own header) into `buffer` (kMaxBlockSize bytes). False when the block
+// lies outside the image.
+bool DicFetchBlock(EngineRequest& request, uint32_t block, uint8_t* buffer);
+
+// The decoders of one block, from engine.cursor to its end: exact mode
+// (matching with WrdMatchEntry, ending lists expanded within their growth
+// bounds) and the candidate and stem modes (entries offered to the sink).
+void DicDecodeBlockExact(EngineRequest& request, const WordListView& view);
+void DicDecodeBlockCandidates(EngineRequest& request, const WordListView& view, bool stemMode);
+
+// The plain decoder of the related-entries walk: every entry of the block
+// is decoded into engine.entry and engine.base and handed to `visit` (which
+// answers false to stop); markers and the 0, 0 padding do not end the block.
+using DicEntryVisitor = bool (*)(EngineRequest& request, void* context);
+void DicDecodeBlock(EngineRequest& request, const WordListView& view, DicEntryVisitor visit, void* context);
+
+// The generated forms of the entry in engine.base: exact road and
+// candidate road (DicExpandCandidateEndings). `list` is the ending-list
+// number of the entry.
+void DicExpandEndingList(EngineRequest& request, const WordListView& view, uint32_t list);
+void DicExpandCandidateEndings(EngineRequest& request, const WordListView& view, uint32_t list, bool stemMode);
+
+// The candidate filter of an entry in engine.entry: hands it to the sink's
+// scorer when it may be a correction of the word, and sets the stop bits
+// that skip what cannot be.
+void DicFilterCandidate(EngineRequest& request, const WordListView& view);
+
+// Compares the result word (engine.entry) with the work word under the
+// case rules; sets the found bit and a match flag, or under collect-
+// alternatives records the hit as an alternative.
+void WrdMatchEntry(EngineRequest& request);
+
+// Positions engine.cursor in the phrase-entry data (section 4) of the
+// current descriptor at the values of entry `entryNumber` and form
+// `endingCounter`, with the block in buffer B. engine.phraseValue holds
+// the entry's value. False when the section is absent or damaged.
+bool DicSeekPhraseEntry(EngineRequest& request, uint32_t entryNumber, uint32_t endingCounter);
+
+// ---- Search routines (search_routines.cpp) --------------------------------
+
+// The word-list view of the current descriptor (engine.descriptor); false
+// when the tables of its header do not fit its image. The routines below
+// take the view the lookup made.
+bool DicCurrentView(EngineRequest& request, WordListView* view);
+
+// The range of the words beginning with alphabet code `code`: sets
+// engine.firstBlock, lastBlock, blockOffset, entryNumber and keyLength.
+// Answers false when the index has no record of the code.
+bool DicFirstCharRange(EngineRequest& request, const WordListView& view, uint8_t code);
+
+// Narrows engine.firstBlock .. lastBlock with the block keys.
+void DicNarrowBlocks(EngineRequest& request, const WordListView& view);
+
+// Where the decoded entry stands against the work word.
+enum class EntryOrder {
+    kPass,     // the entry may be the word (or its base)
+    kDiffers,  // it cannot be, but later entries may
+    kBeyond,   // it sorts after the word: the search range is closed
+};
+EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view);
+
+// Applies a front-coding delta record {u8 count of new codes; u8 drop;
+// codes} to engine.entry. False (entry unchanged) when the record breaks
+// the entry's bounds.
+bool DicApplyEntryDelta(EngineRequest& request, const uint8_t* record);
+
+// The prefix filter of the candidate mode: answers true when the entry is
+// rejected (too many mismatches on its second to fourth codes).
+bool DicPrefixFilter(EngineRequest& request, const WordListView& view);
+
+// Sets the found bit when engine.entry equals the folded work word over the
+// entry's length.
+void WrdMatchResult(EngineRequest& request);
+
+// The case class (0 to 7) of entry `entryNumber` from the case section of
+// the current descriptor (layout in dict_format.h); 0 when there is none.
+// Also stored in engine.hitCaseClass.
+uint8_t WrdCaseClass(EngineRequest& request, uint32_t entryNumber);
+
+// Case classes with a meaning to the operations.
+constexpr uint8_t kCaseClassNeedsSeparator = 2;
+constexpr uint8_t kCaseClassRejectedA = 5;
+constexpr uint8_t kCaseClassRejectedB = 6;
+
+// ---- Spelling transformations (transformations.cpp) -----------------------
+
+// The built-in table of a language index (an empty one above the table).
+const LanguageTable& WrdLanguageTable(uint8_t languageIndex);
+
+// The split of an elided prefix of the work word for `languageIndex`. On
+// answers 0 to 2 engine.elisionSplit holds the split position (prefix and
+// apostrophe) and engine.elisionCase the case pattern of the remainder.
+enum ElisionAnswer : uint8_t {
+    kElisionAccepted = 0,
+    kElisionLetterRefused = 1,   // the letter after the apostrophe may not follow the prefix
+    kElisionException = 2,       // the remainder is an exception word
+    kElisionCaseRefused = 3,     // the prefix's capitals do not fit
+    kElisionNoApostrophe = 4,
+    kElisionNoTable = 5,
+    kElisionNoPrefix = 6,
+};
+ElisionAnswer WrdSplitElision(EngineRequest& request, uint8_t languageIndex);
+
+// Save and restore of the work word's forms, length and status word around
+// a transformation; the restore clears transformation bit 0x8000.
+void WrdSaveWord(WordEngine& engine);
+void WrdRestoreWord(WordEngine& engine);
+
+// The second spellings. Each saves the work word first, changes it in
+// place (refolded) and sets transformation bit 0x8000 when it changed.
+void WrdTableForm(EngineRequest& request, uint8_t selector);  // the code map of the selector's table
+void WrdSwissForm(EngineRequest& request);                   // Ae Oe Ue -> Ä Ö Ü
+void WrdGermanForm(EngineRequest& request);                  // SS -> ß in words written in capitals
+// The final-letter substitution through the per-language map (no save).
+void WrdFinalLetterForm(EngineRequest& request);
+
+// The dictionary form of a Portuguese verb with hyphen-joined clitic
+// pronouns (comprá-lo -> comprar). `folded` holds `length` codes; `out`
+// receives the form (kWordBufferSize bytes). Answers its length, 0 when the
+// word is no such verb.
+uint32_t WrdPortugueseForm(const uint8_t* folded, uint32_t length, uint8_t* out, uint8_t languageIndex);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_LOOKUP_H

@@ -1,0 +1,64 @@
+// The word operations and the steps they share, for the files of the word
+// engine: request set-up and binding, the driver, the work word, result
+// output, verification and dehyphenation.
+#ifndef NLP_DICT_OPERATIONS_H
+#define NLP_DICT_OPERATIONS_H
+
+#include <cstdint>
+
+#include "dict/engine.h"
+
+namespace nlp {
+
+struct NlpSession;
+struct DictSlot;
+
+// Fills the session's request for `operation`: the dictionary list, the
+// output area, the slots and the tables of the active code page. Answers
+// the request.
+EngineRequest& WrdSetupRequest(uint8_t operation, uint8_t* output, uint32_t outputSize, DictSlot* slots,
+                               uint16_t dictCount, const uint8_t* dictList, NlpSession& session);
+
+// Binds the output area: 69 without one, 518 when it holds fewer than 16
+// bytes (both through the error exit); the last 4 bytes are zeroed and kept
+// out of the room.
+void WrdInitOutput(EngineRequest& request);
+
+// Checks the dictionary list (520 for an empty one unless verification
+// runs with its verify switch off; 514 for a handle outside 1..20 or a
+// closed slot) and, unless the request is bound, computes the compound
+// flags and the engine's language index.
+void WrdSetDictionarySet(EngineRequest& request);
+
+// Binds a dictionary list for the lookup services that run no operation.
+// Answers the interface status.
+uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t count, EngineRequest& request);
+
+// Runs the request's operation under the engine's guard; the engine status
+// is left in request.status.
+void WrdRunOperation(EngineRequest& request);
+
+// Clears the process-wide state an operation may have set (the double-byte
+// join flag).
+void WrdResetProcessState();
+
+// Builds the work word from the records from the current one on.
+void WrdBuildWord(EngineRequest& request);
+
+// Engine operation 11.
+void WrdDehyphenateWord(EngineRequest& request);
+
+// Engine operation 8.
+void WrdVerifyWords(EngineRequest& request);
+
+// Writes `length` codes as a new result record, or appends them (with the
+// separator) to the current one. Leaves with 518 when the room is short.
+void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineRequest& request);
+
+// The process-wide flag of a double-byte record joined to the next (record
+// flag 0x01); read by the double-byte conversion.
+extern bool g_wrdDoubleByteJoin;
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_OPERATIONS_H

@@ -1,0 +1,136 @@
+// Result output: the one writer of result words (suggestions, hyphenated
+// and dehyphenated words, stored user-dictionary forms) into the caller's
+// output area. A result record is a u8 byte count followed by the word's
+// bytes in the caller's code page; in append mode several words share one
+// record, joined by the code page's form of code 191. Dictionary entries
+// are stored in lower case, so the writer restores the case of the input
+// word. Every byte is written only after its room is checked.
+#include "core/codepage.h"
+#include "core/session.h"
+#include "dict/dictionary.h"
+#include "dict/engine.h"
+#include "dict/lookup.h"
+#include "dict/operations.h"
+
+namespace nlp {
+namespace {
+
+constexpr uint8_t kCodeSharpS = 58;
+constexpr uint8_t kCodeCapitalS = 147;
+constexpr uint8_t kCodeGreekFinalCapital = 227;
+constexpr uint8_t kCodeGreekSigmaCapital = 226;
+constexpr uint16_t kLangIdChineseSimplified = 4030;
+constexpr uint16_t kLangIdChineseTraditional = 4029;
+constexpr uint32_t kCasePlainFinal = 0x200;
+
+struct Writer {
+    EngineRequest& request;
+    WordEngine& engine;
+
+    void Byte(uint8_t value) {
+        if (engine.cursor >= engine.end) WrdFail(request, WRD_ST_OUTPUT_FULL);
+        *engine.cursor++ = value;
+        engine.room = static_cast<uint32_t>(engine.end - engine.cursor);
+    }
+
+    // Writes one code in the caller's code page and counts its bytes in
+    // the current record.
+    void Code(uint8_t code) {
+        uint8_t bytes[2];
+        uint32_t width = 1;
+        const NlpSession& session = *request.session;
+        const CodePageSlot* page = session.currentCodePage;
+        const bool converter = page != nullptr && page->charConverter != nullptr;
+        if (!converter) {
+            bytes[0] = request.codeToByte != nullptr ? request.codeToByte[code] : code;
+        } else if (ChineseBytes()) {
+            bytes[0] = code;
+        } else {
+            WrdCodeToOutput(request, bytes, code, &width);
+        }
+        if (*engine.recordStart + width > 0xFF) WrdFail(request, WRD_ST_OUTPUT_FULL);
+        for (uint32_t i = 0; i < width; ++i) Byte(bytes[i]);
+        *engine.recordStart = static_cast<uint8_t>(*engine.recordStart + width);
+    }
+
+    bool ChineseBytes() const {
+        const NlpSession& session = *request.session;
+        if (session.chineseEngineBits == 0 || request.dictCount == 0 || request.side->slots == nullptr) return false;
+        const uint8_t handle = request.dictList[0];
+        if (handle == 0 || handle > kMaxDicts) return false;
+        const uint16_t id = request.side->slots[handle - 1].languageId;
+        return id == kLangIdChineseSimplified || id == kLangIdChineseTraditional;
+    }
+};
+
+}  // namespace
+
+void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    Writer out{request, engine};
+    const uint32_t pattern = engine.casePattern;
+    const bool inputLower = (pattern & kCaseLower) != 0;
+    const bool inputInitial = (pattern & kCaseInitialCapital) != 0;
+    if (length == 0) return;
+
+    uint8_t first = codes[0];
+    bool ownCase = false;
+    if (append) {
+        if (!inputLower) first = kCaseInverse[first];
+        out.Code(kCodeInvalid);
+    } else {
+        if (request.operation == WRD_OP_SUGGEST && (engine.suggestCaseMode == 2 || engine.suggestCaseMode == 3)) {
+            first = inputLower ? kCaseFold[first] : kCaseInverse[first];
+        } else if (request.operation == WRD_OP_SUGGEST && engine.suggestCaseMode == 1) {
+            first = inputInitial ? kCaseInverse[first] : kCaseFold[first];
+        } else if (request.operation == WRD_OP_SUGGEST) {
+            if (engine.room < length + 1) WrdFail(request, WRD_ST_OUTPUT_FULL);
+            if (inputLower || engine.mixedMode == 0) {
+                const WordClass c = WrdClassifyWord(codes, length);
+                ownCase = c.lowerCase && c.capitalInside;
+            }
+            if (!ownCase && inputInitial) first = kCaseInverse[first];
+        } else if (inputInitial) {
+            first = kCaseInverse[first];
+        }
+        engine.recordStart = engine.cursor;
+        ++request.count;
+        out.Byte(0);
+    }
+
+    // Where the hit took the final-letter substitution, the last vowel is
+    // written in its plain form.
+    int plainAt = -1;
+    if ((pattern & kCasePlainFinal) != 0 && (engine.modeWord & kModeFinalLetter) != 0) {
+        for (int i = static_cast<int>(length) - 1; i >= 0; --i) {
+            const uint8_t code = i == 0 ? first : codes[i];
+            if (kLetterClass[code] == kClassVowel) {
+                if (!WrdIsCapital(code)) plainAt = i;
+                break;
+            }
+        }
+    }
+    const bool allCapitals = !inputLower && !ownCase && request.operation != WRD_OP_HYPHENATE;
+
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t code = i == 0 ? first : codes[i];
+        if (static_cast<int>(i) == plainAt) code = kPlainForm[code];
+        if ((engine.statusWord & kStMapCapitals) != 0 && WrdIsCapital(code)) {
+            const uint8_t* map = WrdLanguageTable(engine.languageIndex).codeMap;
+            if (map != nullptr) code = kCaseInverse[map[kCaseFold[code]]];
+        }
+        if (i > 0 && allCapitals) code = kCaseInverse[code];
+        if (i + 1 == length && engine.languageIndex == lang::kGreek && code == kCodeGreekFinalCapital) {
+            code = kCodeGreekSigmaCapital;
+        }
+        if (allCapitals && code == kCodeSharpS) {
+            out.Code(kCodeCapitalS);
+            out.Code(kCodeCapitalS);
+            continue;
+        }
+        out.Code(code);
+    }
+    engine.room = static_cast<uint32_t>(engine.end - engine.cursor);
+}
+
+}  // namespace nlp

@@ -1,0 +1,415 @@
+// Verification (engine operation 8): for each of the caller's word records
+// it decides whether the listed dictionaries know the word and stores a
+// per-word status (engine status during the run; the adapter maps it).
+// Besides the plain lookup it accepts numbers and one-character words, joins
+// words that the caller split over several records, retries transformed
+// spellings, and checks the agreement of a short leading word with the word
+// after it (next_word.cpp).
+#include <cstring>
+
+#include "core/bytes.h"
+#include "core/char_class.h"
+#include "core/codepage.h"
+#include "core/session.h"
+#include "dict/dictionary.h"
+#include "dict/engine.h"
+#include "dict/lookup.h"
+#include "dict/next_word.h"
+#include "dict/operations.h"
+
+namespace nlp {
+namespace {
+
+constexpr uint8_t kGroupContinues = 0x80;
+constexpr uint8_t kGroupSpace = 0x20;
+constexpr uint8_t kGroupNewText = 0x10;
+constexpr uint8_t kCodeNumberMark = 114;   // accepted in front of a number
+constexpr uint8_t kCodeNumberSign = 190;
+constexpr uint8_t kCodeNumberColon = 79;
+constexpr uint8_t kMarkerCaseClasses = 0x10;  // header byte 1: the dictionary has a case section
+constexpr uint8_t kKindWordListA = 4;
+constexpr uint8_t kKindWordListB = 8;
+constexpr uint8_t kKindUserText = 5;
+constexpr uint8_t kKindUserBinary = 9;
+
+bool CjkSession(const EngineRequest& request) { return request.session->chineseEngineBits != 0; }
+
+const DictSlot& SlotAt(const EngineRequest& request, uint32_t i) {
+    return request.side->slots[request.dictList[i] - 1];
+}
+
+bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
+
+// A number: digits and the separators of numbers, 114 only in front.
+bool IsNumberWord(const WordEngine& e) {
+    for (uint32_t i = 0; i < e.length; ++i) {
+        const uint8_t c = e.word[i];
+        if (WrdIsDigit(c) || c == kCodeHyphenMarkB || c == kCodeFullStop || c == kCodeNumberSign ||
+            c == kCodeNumberColon || c == kCodeSeparator) {
+            continue;
+        }
+        if (c == kCodeNumberMark && i == 0) continue;
+        return false;
+    }
+    return true;
+}
+
+// The short-word table: a bucket per first code (31 for every code from 31
+// up) of offsets to zero-terminated entries, searched by binary search.
+bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
+    const uint16_t* buckets = d.shortWordBuckets;
+    if (buckets == nullptr || d.header == nullptr) return false;
+    const uint32_t n = buckets[0];
+    const uint32_t width = get16be(d.header + hdr::kShortWordWidth);
+    if (n == 0 || e.length > width) return false;
+    uint32_t first = kCaseFold[e.folded[0]] & 0x7F;
+    if (first > 31) first = 31;
+    if (first == 0) return false;
+    uint32_t lo = buckets[first];
+    uint32_t hi = first == 31 ? n + 31 : buckets[first + 1];
+    if (lo < 32 || hi > n + 32 || lo > hi) return false;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const uint32_t offset = buckets[mid];
+        int cmp = 0;
+        uint32_t i = 0;
+        for (; i < width; ++i) {
+            const uint8_t entry = offset + i < d.extent ? d.header[offset + i] : 0;
+            const uint8_t word = i < e.length ? e.folded[i] : 0;
+            if (entry != word) {
+                cmp = entry < word ? -1 : 1;
+                break;
+            }
+            if (entry == 0) break;
+        }
+        if (cmp == 0) return true;
+        if (cmp < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return false;
+}
+
+// Looks the work word up in list entry i (its main word list, or with
+// `secondary` its secondary sub-dictionary), keeping the request's status
+// as it was unless the lookup set a status of its own.
+bool LookUp(EngineRequest& request, uint32_t i, bool secondary) {
+    WordEngine& e = *request.engine;
+    const uint16_t before = request.status;
+    const DictSlot& slot = SlotAt(request, i);
+    if (slot.descriptor == nullptr || (secondary && slot.descriptor->secondary == nullptr)) return false;
+    e.listIndex = i;
+    e.descriptor = secondary ? slot.descriptor->secondary : slot.descriptor;
+    e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
+    DicLookupWord(e.folded[0], request);
+    if (request.status == WRD_ST_NOT_FOUND || request.status == WRD_ST_FOUND) request.status = before;
+    return Found(e);
+}
+
+// Header byte 1 flag 0x10 on a dictionary that is not a word list: the
+// hit's case class may reject it.
+bool CaseClassRejects(EngineRequest& request, const DictSlot& slot) {
+    WordEngine& e = *request.engine;
+    const DictDescriptor* d = slot.descriptor;
+    if (d == nullptr || d->header == nullptr) return false;
+    const uint8_t kind = d->header[hdr::kKind] & 0x0F;
+    if ((d->header[hdr::kMarker] & kMarkerCaseClasses) == 0 || kind == kKindWordListA || kind == kKindWordListB) {
+        return false;
+    }
+    e.descriptor = slot.descriptor;
+    const uint32_t cls = WrdCaseClass(request, e.entryNumber);
+    if (cls == kCaseClassRejectedA || cls == kCaseClassRejectedB) return true;
+    return cls == kCaseClassNeedsSeparator && (e.modeWord & kModeSeparatorFollows) == 0;
+}
+
+uint8_t FollowingCode(const EngineRequest& request, const NlpWordRecord& record) {
+    const NlpSession& session = *request.session;
+    const CodePageSlot* page = session.currentCodePage;
+    if (page != nullptr && page->codePage == NLP_CCSID_UCS2) {
+        const uint16_t symbol = ChrGetSymbolCode(record.following, kUcs2Column);
+        if (symbol == kSymbolApostrophe) return kCodeApostrophe;
+        return symbol < 256 ? static_cast<uint8_t>(symbol) : kCodeEnd;
+    }
+    return request.byteToCode != nullptr ? request.byteToCode[record.following] : kCodeEnd;
+}
+
+// The retry with the word transformed for `selector`: the secondary
+// sub-dictionaries of the selector's language first, then their main word
+// lists with the case-class rejection.
+bool RetryTransformed(EngineRequest& request, uint8_t selector) {
+    WordEngine& e = *request.engine;
+    e.selector = selector;
+    WrdSaveWord(e);
+    if (selector == lang::kSwissGerman) WrdSwissForm(request);
+    else if (selector == lang::kGerman || selector == lang::kGermanUser) WrdGermanForm(request);
+    else WrdTableForm(request, selector);
+    bool found = false;
+    if ((e.transformWord & kTrChanged) != 0) {
+        auto ofLanguage = [&](uint8_t index) {
+            if (selector == lang::kDutch) return index == lang::kDutch || index == lang::kDutchNew;
+            return index == selector;
+        };
+        for (int pass = 0; pass < 2 && !found; ++pass) {
+            for (uint32_t i = 0; i < request.dictCount && !found; ++i) {
+                const DictSlot& slot = SlotAt(request, i);
+                if (!ofLanguage(WrdSlotLanguageIndex(slot))) continue;
+                if (pass == 0) {
+                    if ((slot.flags & kSlotSecondary) == 0) continue;
+                    found = LookUp(request, i, true);
+                } else {
+                    if ((slot.flags & kSlotHeaderBlocks) == 0) continue;
+                    found = LookUp(request, i, false) && !CaseClassRejects(request, slot);
+                }
+                e.statusWord &= ~kStLanguageLookup;
+            }
+        }
+    }
+    const uint32_t keep = e.statusWord & kStFound;
+    WrdRestoreWord(e);
+    e.statusWord = (e.statusWord & ~kStFound) | (found ? keep : 0);
+    return found;
+}
+
+enum class Pass { kNotFound, kAccepted, kAcceptedClearElision };
+
+// The main pass over the compiled dictionaries and its retries.
+Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
+    WordEngine& e = *request.engine;
+    const NlpWordRecord& record = *e.record;
+    const uint8_t following = FollowingCode(request, record);
+    for (uint32_t i = 0; i < request.dictCount; ++i) {
+        const DictSlot& slot = SlotAt(request, i);
+        if ((slot.flags & kSlotHeaderBlocks) == 0) continue;
+        const uint8_t index = WrdSlotLanguageIndex(slot);
+        *lastIndex = index;
+        e.descriptor = slot.descriptor;
+        if (index == lang::kRussian) {
+            e.modeWord |= kModeRussian;
+            e.statusWord |= kStLanguageLookup;
+        } else if (index == lang::kGreek) {
+            e.statusWord |= kStLanguageLookup;
+            e.modeWord = (e.modeWord | kModeGreek) & ~kModeFinalLetter;
+        } else if (index == lang::kFrench) {
+            e.statusWord |= kStLanguageLookup;
+        } else if (index == lang::kItalian) {
+            if (following == kCodeApostrophe) e.statusWord |= kStLanguageLookup | kStItalianApostrophe;
+            else e.statusWord &= ~kStItalianApostrophe;
+        }
+        bool hit = LookUp(request, i, false);
+        if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
+        if (hit && CaseClassRejects(request, slot)) hit = false;
+        if (!hit && index != 0 && index < kLanguageIndexUnknown) {
+            e.listIndex = i;
+            e.descriptor = slot.descriptor;
+            e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
+            DicLookupWithPrefix(request);
+            hit = Found(e);
+        }
+        if (!hit && (index == lang::kPortuguese || index == lang::kBrazilian)) {
+            uint8_t form[kWordBufferSize];
+            const uint32_t n = WrdPortugueseForm(e.folded, e.length, form, index);
+            if (n != 0 && n <= kMaxWordCodes) {
+                WrdSaveWord(e);
+                std::memcpy(e.word, form, n);
+                e.length = n;
+                WrdRefoldWord(0, e);
+                hit = LookUp(request, i, false);
+                const uint32_t keep = e.statusWord & kStFound;
+                WrdRestoreWord(e);
+                e.statusWord |= keep;
+            }
+        }
+        const uint8_t kind = slot.descriptor != nullptr && slot.descriptor->header != nullptr
+                                 ? slot.descriptor->header[hdr::kKind] & 0x0F
+                                 : 0;
+        if (!hit && following == kCodeFullStop && kind > kKindSecondary && e.length < kMaxWordCodes) {
+            e.word[e.length++] = kCodeFullStop;
+            WrdRefoldWord(e.length - 1, e);
+            hit = LookUp(request, i, false);
+            --e.length;
+            WrdRefoldWord(e.length, e);
+        }
+        e.statusWord &= ~kStLanguageLookup;
+        if (hit) return Pass::kAcceptedClearElision;
+    }
+    // Retries after the passes.
+    const uint32_t flags = e.compoundFlags;
+    const bool bothCase = (e.casePattern & kCaseCapitalInside) != 0 && (e.casePattern & kCaseInitialCapital) != 0;
+    if (*lastIndex == lang::kRussian && RetryTransformed(request, lang::kRussian)) return Pass::kAcceptedClearElision;
+    if ((flags & kCompoundDutch) != 0 && RetryTransformed(request, lang::kDutch)) return Pass::kAcceptedClearElision;
+    if ((flags & kCompoundSwissGerman) != 0 && RetryTransformed(request, lang::kSwissGerman)) {
+        return Pass::kAcceptedClearElision;
+    }
+    if ((flags & kCompoundGerman) != 0 && bothCase && RetryTransformed(request, lang::kGerman)) return Pass::kAccepted;
+    if ((flags & kCompoundGermanUser) != 0 && bothCase && RetryTransformed(request, lang::kGermanUser)) {
+        return Pass::kAccepted;
+    }
+    if ((flags & kCompoundAfrikaans) != 0 && RetryTransformed(request, lang::kAfrikaans)) {
+        return Pass::kAcceptedClearElision;
+    }
+    if (flags != 0 && request.dictCount != 0) {
+        const uint32_t kind = SlotAt(request, 0).kind;
+        if (kind != kKindUserBinary && kind != kKindUserText && g_wrdCompoundAnalysis != nullptr) {
+            const uint16_t before = request.status;
+            const bool hit = g_wrdCompoundAnalysis(request);
+            if (request.status == WRD_ST_NOT_FOUND || request.status == WRD_ST_FOUND) request.status = before;
+            e.modeWord &= ~kModeAid;
+            if (hit) return Pass::kAcceptedClearElision;
+        }
+    }
+    return Pass::kNotFound;
+}
+
+// Steps of one record from the build on; answers whether it was accepted.
+bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** previous) {
+    WordEngine& e = *request.engine;
+    NlpWordRecord& record = *e.record;
+    const bool firstAttempt = e.joinMode == 0;
+    if (firstAttempt && !CjkSession(request)) record.status = WRD_ST_FOUND;
+
+    if (request.nextWordSwitch != 0 && firstAttempt) {
+        const uint16_t index = e.recordIndex;
+        const bool startsGroup = index == 1 || (request.words[index - 2].groupFlags & kGroupContinues) == 0;
+        if (startsGroup) {
+            NlpWordRecord* last = request.words + request.wordCount - 1;
+            uint16_t cls = WrdCheckNextWord(&record, *previous, last, e.word, e.length, *nextWordClass);
+            if (index < request.wordCount && ((record.groupFlags & kGroupContinues) != 0 ||
+                                              (request.words[index].groupFlags & kGroupNewText) != 0)) {
+                cls = 0;
+            }
+            *nextWordClass = cls;
+        }
+    }
+    if (request.dictCount == 0) {
+        if (request.verifySwitch == 0) return request.nextWordSwitch == 1;
+    } else if (request.verifySwitch == 0) {
+        return false;
+    }
+    if (e.length == 1 && request.options == 0) return true;
+    if ((e.casePattern & kCaseDigit) != 0 && IsNumberWord(e)) return true;
+    for (uint32_t i = 0; i < request.dictCount; ++i) {
+        const DictSlot& slot = SlotAt(request, i);
+        if ((e.casePattern & kCaseCapitalInside) == 0 && (slot.flags & kSlotShortWords) != 0 &&
+            slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
+            return true;
+        }
+    }
+    for (uint32_t i = 0; i < request.dictCount; ++i) {
+        const DictSlot& slot = SlotAt(request, i);
+        if ((slot.flags & kSlotSecondary) != 0 && LookUp(request, i, true)) return true;
+    }
+    uint8_t lastIndex = 0;
+    const Pass pass = MainPass(request, &lastIndex);
+    if (pass == Pass::kNotFound) return false;
+    if (pass == Pass::kAcceptedClearElision && record.following != '\'' &&
+        FollowingCode(request, record) != kCodeApostrophe) {
+        e.transformWord &= ~kTrElision;
+        e.elisionCounters[0] = e.elisionCounters[1] = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool (*g_wrdCompoundAnalysis)(EngineRequest& request) = nullptr;
+
+void WrdVerifyWords(EngineRequest& request) {
+    WordEngine& e = *request.engine;
+    if (request.verifySwitch == 0 && request.nextWordSwitch == 0) WrdFail(request, WRD_ST_NO_SWITCH);
+    const bool cjk = CjkSession(request);
+    if (!cjk) {
+        for (uint32_t i = 0; i < request.wordCount; ++i) {
+            request.words[i].status = 0;
+            request.words[i].reserved = 0;
+        }
+    }
+    uint16_t nextWordClass = 0;
+    if (request.nextWordOption != 0 && request.wordCount != 0 && (request.words[0].groupFlags & kGroupNewText) == 0) {
+        nextWordClass = request.side->carriedClass;
+    }
+    NlpWordRecord* previous = request.words;
+    uint16_t index = 1;
+    while (index <= request.wordCount) {
+        e.recordIndex = index;
+        e.record = &request.words[index - 1];
+        e.joinMode = 0;
+        uint16_t remembered = index;
+        bool accepted = false;
+        bool built = true;
+        for (;;) {
+            e.statusWord = kStQuiet;
+            WrdBuildWord(request);
+            if (Found(e) && e.joinMode != 0) {
+                // The joined group cannot be built: it is not found.
+                e.recordIndex = remembered;
+                e.record = &request.words[remembered - 1];
+                break;
+            }
+            if (Found(e)) {
+                // Cannot be built.
+                e.record->status = WRD_ST_WORD_TOO_LONG;
+                request.status = WRD_ST_WORD_TOO_LONG;
+                nextWordClass = 0;
+                built = false;
+                break;
+            }
+            e.statusWord &= ~kStFound;
+            accepted = CheckWord(request, &nextWordClass, &previous);
+            if (accepted) break;
+            if (e.joinMode != 0) {
+                e.recordIndex = remembered;
+                e.record = &request.words[remembered - 1];
+                break;
+            }
+            // A first attempt that failed: try the group joined where a
+            // space stood.
+            const uint16_t at = e.recordIndex;
+            const bool prevJoined =
+                at > 1 && (request.words[at - 2].groupFlags & (kGroupContinues | kGroupSpace)) ==
+                              (kGroupContinues | kGroupSpace);
+            const bool curJoined = (request.words[at - 1].groupFlags & (kGroupContinues | kGroupSpace)) ==
+                                   (kGroupContinues | kGroupSpace);
+            if (!prevJoined && !curJoined) break;
+            remembered = at;
+            uint16_t start = at;
+            while (start > 1 && (request.words[start - 2].groupFlags & kGroupContinues) != 0) --start;
+            e.recordIndex = start;
+            e.record = &request.words[start - 1];
+            e.joinMode = 1;
+        }
+        if (built) {
+            if (accepted) {
+                e.record->status = WRD_ST_FOUND;
+                if (e.joinMode != 0) {
+                    for (int k = static_cast<int>(e.recordIndex) - 2;
+                         k >= 0 && (request.words[k].groupFlags & kGroupContinues) != 0; --k) {
+                        request.words[k].status = WRD_ST_FOUND;
+                    }
+                }
+                request.status = WRD_ST_FOUND;
+            } else {
+                e.record->status = WRD_ST_NOT_FOUND;
+                request.status = WRD_ST_NOT_FOUND;
+            }
+        }
+        const uint16_t current = e.recordIndex;
+        if (current == 1 || (request.words[current - 2].groupFlags & kGroupContinues) == 0) {
+            previous = &request.words[current - 1];
+        }
+        index = static_cast<uint16_t>(current + 1);
+    }
+    const uint16_t s = request.status;
+    if (request.nextWordSwitch != 0 && (s == WRD_ST_FOUND || s == WRD_ST_WORD_TOO_LONG || s == WRD_ST_NOT_FOUND ||
+                                        s == WRD_ST_JOINED_NOT_FOUND)) {
+        request.side->carriedClass = static_cast<uint8_t>(nextWordClass);
+    }
+    if (!cjk && request.wordCount >= 2) {
+        for (int k = request.wordCount - 2; k >= 0; --k) {
+            NlpWordRecord& r = request.words[k];
+            if ((r.groupFlags & kGroupContinues) != 0 && (r.groupFlags & kGroupSpace) == 0) {
+                r.status = request.words[k + 1].status;
+            }
+        }
+    }
+}
+
+}  // namespace nlp

@@ -1,0 +1,379 @@
+// The work word: every word operation builds it from one or more of the
+// caller's word records (WrdBuildWord), converting characters to the
+// internal letter code, recording hyphens as positions and joining records
+// the caller marked as one word; for the languages whose spelling changes
+// at a hyphen the unhyphenated spelling is restored. Engine operation 11
+// (WrdDehyphenateWord) answers that rebuilt word; WrdPrepareWord offers the
+// building to the lookup services. The shared routines of the letter code
+// live here too.
+#include <cstring>
+
+#include "core/char_class.h"
+#include "core/codepage.h"
+#include "core/error.h"
+#include "core/session.h"
+#include "dict/dictionary.h"
+#include "dict/engine.h"
+#include "dict/lookup.h"
+#include "dict/operations.h"
+#include "dict/work_word.h"
+#include "tables/codepage_tables.h"
+
+namespace nlp {
+
+bool g_wrdDoubleByteJoin = false;
+
+void WrdResetProcessState() { g_wrdDoubleByteJoin = false; }
+
+namespace {
+
+constexpr ErrorSite kPrepareFailed{235, "qomzzd1a"};
+
+// Group flags of a word record.
+constexpr uint8_t kGroupContinues = 0x80;
+constexpr uint8_t kGroupHyphen = 0x40;
+constexpr uint8_t kGroupSpace = 0x20;
+constexpr uint8_t kGroupForceJoin = 0x08;
+constexpr uint8_t kGroupDoubleByteJoin = 0x01;
+
+// Symbol codes of the hyphen class: the hyphen-minus (the part separator's
+// character) and U+2010 / U+2011.
+bool IsHyphenSymbol(uint16_t symbol) { return symbol == kInternalSeparator || symbol == kSymbolHyphen; }
+
+bool IsHyphenMark(uint8_t code, bool recording) {
+    return code == kCodeHyphenMark ||
+           (recording && (code == kCodeHyphenMarkA || code == kCodeHyphenMarkB || code == kCodeHyphenMarkC));
+}
+
+// Code page 850's byte -> letter-code table, made once.
+struct DefaultTable {
+    uint8_t codes[256];
+    DefaultTable() {
+        std::memset(codes, 0, sizeof codes);
+        for (size_t i = 0; i < kSingleByteCodePageCount; ++i) {
+            if (kSingleByteCodePages[i].ccsid != kDefaultCodePage) continue;
+            for (int b = 0; b < 256; ++b) {
+                const uint16_t symbol = kSingleByteCodePages[i].symbols[b];
+                codes[b] = symbol < 256 ? static_cast<uint8_t>(symbol)
+                                        : (symbol == kSymbolApostrophe ? kCodeApostrophe : kCodeEnd);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+const uint8_t* WrdDefaultByteToCode() {
+    static const DefaultTable table;
+    return table.codes;
+}
+
+void WrdCannotBuild(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    if ((engine.statusWord & kStQuiet) != 0) {
+        engine.statusWord |= kStFound;
+        if (engine.joinMode == 0) {
+            request.status = WRD_ST_WORD_TOO_LONG;
+            if (engine.record != nullptr) engine.record->status = WRD_ST_WORD_TOO_LONG;
+        }
+        return;
+    }
+    WrdFail(request, WRD_ST_WORD_TOO_LONG);
+}
+
+void WrdAppendChar(uint8_t code, EngineRequest& request, bool recordHyphens) {
+    WordEngine& engine = *request.engine;
+    if (IsHyphenMark(code, recordHyphens)) {
+        if (engine.hyphenCount < kMaxHyphens) engine.hyphens[engine.hyphenCount++] = static_cast<uint8_t>(engine.length);
+        return;
+    }
+    if (code == kCodeEnd || code == kCodeInvalid || engine.length >= kMaxWordCodes) {
+        WrdCannotBuild(request);
+        return;
+    }
+    if (WrdIsCapital(code)) {
+        engine.casePattern |= engine.length == 0 ? kCaseInitialCapital : kCaseCapitalInside;
+    } else if (code == kCodeApostrophe) {
+        engine.casePattern |= kCaseApostrophe;
+    } else if (code == kCodeSeparator) {
+        engine.statusWord |= kStHasSeparator;
+    } else if (WrdIsLowerLetter(code)) {
+        engine.casePattern |= kCaseLower;
+    } else if (WrdIsDigit(code)) {
+        engine.casePattern |= kCaseDigit;
+    }
+    engine.word[engine.length++] = code;
+}
+
+void WrdRefoldWord(uint32_t position, WordEngine& engine) {
+    const uint32_t n = engine.length;
+    engine.word[n] = 0;
+    for (uint32_t i = position; i < n; ++i) engine.folded[i] = kCaseFold[engine.word[i]];
+    engine.folded[n] = 0;
+    engine.alphabet[position < n ? position : n] = 0;
+}
+
+DigitValue WrdParseDigits(const uint8_t* codes) {
+    DigitValue result{0, 0};
+    while (WrdIsDigit(codes[result.count])) {
+        result.value = static_cast<uint16_t>(result.value * 10 + (codes[result.count] - kCodeDigitZero));
+        ++result.count;
+    }
+    return result;
+}
+
+WordClass WrdClassifyWord(const uint8_t* codes, uint32_t length) {
+    WordClass c{false, false, false};
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint8_t code = codes[i];
+        if (WrdIsCapital(code)) {
+            if (i == 0) c.initialCapital = true;
+            else c.capitalInside = true;
+        } else if (WrdIsLowerLetter(code)) {
+            c.lowerCase = true;
+        }
+    }
+    return c;
+}
+
+void WrdCodeToOutput(const EngineRequest& request, uint8_t out[2], uint8_t code, uint32_t* width) {
+    NlpSession& session = *request.session;
+    const CodePageSlot* page = session.currentCodePage;
+    if (page != nullptr && page->charConverter != nullptr) {
+        uint32_t w = 2;
+        const uint16_t value = page->charConverter(session, code, &w);
+        if (w == 1) {
+            out[0] = static_cast<uint8_t>(value);
+            *width = 1;
+        } else {
+            out[0] = static_cast<uint8_t>(value >> 8);
+            out[1] = static_cast<uint8_t>(value);
+            *width = 2;
+        }
+        return;
+    }
+    out[0] = request.codeToByte != nullptr ? request.codeToByte[code] : code;
+    *width = 1;
+}
+
+namespace {
+
+bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
+bool IsDoubleByte(const CodePageSlot* page) {
+    return page != nullptr && (page->flags & kCpDoubleByte) != 0 && !IsUcs2(page);
+}
+
+// The internal code of one UCS-2 character (0 when it has none).
+uint8_t Ucs2Code(NlpSession& session, uint32_t character, uint16_t* symbol) {
+    uint8_t pair[3] = {static_cast<uint8_t>(character >> 8), static_cast<uint8_t>(character), 0};
+    uint32_t length = 2;
+    *symbol = ChrGetSymbolCode(character, kUcs2Column);
+    if (*symbol == kSymbolApostrophe) return kCodeApostrophe;
+    if (CpUcs2WordToInternal(session, pair, &length) != NLP_RC_OK || length != 1) return kCodeEnd;
+    return pair[0];
+}
+
+// Converts one record's text into the work word (single-byte and UCS-2
+// sessions).
+void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool recordHyphens) {
+    WordEngine& engine = *request.engine;
+    NlpSession& session = *request.session;
+    const CodePageSlot* page = session.currentCodePage;
+    const auto* text = reinterpret_cast<const uint8_t*>(record.text);
+    const bool hyphensHere = recordHyphens || request.operation == WRD_OP_DEHYPHENATE;
+    if (text == nullptr) return;
+    if (IsUcs2(page)) {
+        uint16_t symbol = 0;
+        engine.modeWord &= ~kModeSeparatorFollows;
+        // The following character of a UCS-2 record is its low byte only;
+        // it is compared as a Latin-1 character.
+        if (record.following == '-') engine.modeWord |= kModeSeparatorFollows;
+        for (uint32_t i = 0; i + 1 < record.length && (engine.statusWord & kStFound) == 0; i += 2) {
+            const uint32_t character = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
+            const uint8_t code = Ucs2Code(session, character, &symbol);
+            if (IsHyphenSymbol(symbol) || character == 0x2011) {
+                if (hyphensHere) {
+                    WrdAppendChar(kCodeHyphenMark, request, recordHyphens);
+                    continue;
+                }
+                WrdAppendChar(kCodeSeparator, request, recordHyphens);
+                continue;
+            }
+            WrdAppendChar(code, request, recordHyphens);
+        }
+        return;
+    }
+    const uint16_t* symbols = page != nullptr ? page->symbolTable : nullptr;
+    const uint8_t* toCode = request.byteToCode;
+    if (toCode == nullptr) toCode = WrdDefaultByteToCode();
+    engine.modeWord &= ~kModeSeparatorFollows;
+    if (toCode[record.following] == kCodeSeparator) engine.modeWord |= kModeSeparatorFollows;
+    for (uint32_t i = 0; i < record.length && (engine.statusWord & kStFound) == 0; ++i) {
+        const uint8_t byte = text[i];
+        const uint16_t symbol = symbols != nullptr ? symbols[byte] : toCode[byte];
+        if (IsHyphenSymbol(symbol) && hyphensHere) {
+            WrdAppendChar(kCodeHyphenMark, request, recordHyphens);
+            continue;
+        }
+        WrdAppendChar(symbol == kSymbolHyphen ? kCodeSeparator : toCode[byte], request, recordHyphens);
+    }
+}
+
+// Double-byte sessions: the record's two-byte form becomes the work word.
+bool AppendDoubleByteText(EngineRequest& request, const NlpWordRecord& record) {
+    WordEngine& engine = *request.engine;
+    NlpSession& session = *request.session;
+    uint8_t converted[kWordBufferSize];
+    uint32_t length = 0;
+    bool changed = false;
+    if (CpConvertEngineWord(session, reinterpret_cast<const uint8_t*>(record.text), record.length, converted,
+                            &length, &changed) != NLP_RC_OK) {
+        return false;
+    }
+    if (changed) engine.changed = 1;
+    if ((record.groupFlags & kGroupDoubleByteJoin) != 0) g_wrdDoubleByteJoin = true;
+    const uint8_t* toCode = request.byteToCode != nullptr ? request.byteToCode : WrdDefaultByteToCode();
+    engine.modeWord &= ~kModeSeparatorFollows;
+    if (toCode[record.following] == kCodeSeparator) engine.modeWord |= kModeSeparatorFollows;
+    if (engine.length + length > kMaxWordCodes) return false;
+    std::memcpy(engine.word + engine.length, converted, length);
+    engine.length += length;
+    return true;
+}
+
+}  // namespace
+
+void WrdBuildWord(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    NlpSession& session = *request.session;
+    engine.word = engine.forms;
+    engine.folded = engine.forms + kWordBufferSize;
+    engine.alphabet = engine.forms + 2 * kWordBufferSize;
+    engine.hyphenCount = 0;
+    engine.length = 0;
+    engine.casePattern = 0;
+    const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
+    CodePageSlot* page = session.currentCodePage;
+    if (engine.languageIndex != 0 && engine.languageIndex < kLanguageIndexUnknown && page != nullptr) {
+        page->variant = CpGetLanguageVariant(DicLanguageId(engine.languageIndex));
+    }
+    const bool doubleByte = IsDoubleByte(page);
+    engine.statusWord &= ~kStFound;
+
+    bool failed = false;
+    while (engine.recordIndex <= request.wordCount) {
+        NlpWordRecord& record = request.words[engine.recordIndex - 1];
+        engine.record = &record;
+        engine.groupFlags = record.groupFlags;
+        if (doubleByte) {
+            if (!AppendDoubleByteText(request, record)) {
+                failed = true;
+                break;
+            }
+        } else {
+            AppendRecordText(request, record, recordHyphens);
+            if ((engine.statusWord & kStFound) != 0) break;  // quiet building: cannot be built
+        }
+        if ((record.groupFlags & kGroupContinues) == 0 || engine.recordIndex == request.wordCount) break;
+        const bool space = (record.groupFlags & kGroupSpace) != 0;
+        if (space && engine.joinMode == 1 && !doubleByte) {
+            WrdAppendChar(kCodeSeparator, request, recordHyphens);
+            if ((engine.statusWord & kStFound) != 0) break;
+        } else if (!space && !doubleByte) {
+            if ((record.groupFlags & kGroupHyphen) != 0 && engine.hyphenCount < kMaxHyphens) {
+                engine.hyphens[engine.hyphenCount++] = static_cast<uint8_t>(engine.length);
+            }
+        } else if ((record.groupFlags & kGroupForceJoin) == 0) {
+            break;
+        }
+        ++engine.recordIndex;
+    }
+    if ((engine.statusWord & kStFound) != 0) return;  // quiet building recorded the failure
+    if (failed || engine.length == 0) {
+        WrdCannotBuild(request);
+        return;
+    }
+    if (doubleByte) {
+        engine.word[engine.length] = 0;
+        return;
+    }
+    if ((engine.casePattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) engine.casePattern |= kCaseAnyCapital;
+    WrdRefoldWord(0, engine);
+    if (engine.folded[engine.length - 1] == kCodeInvalid) {
+        WrdCannotBuild(request);
+        return;
+    }
+    if (engine.hyphenCount == 0) return;
+    const uint8_t index = engine.languageIndex;
+    const bool compoundRules = engine.compoundFlags != 0 &&
+                               (index == lang::kGerman || index == lang::kSwedish || index == lang::kNorwegian ||
+                                index == lang::kNorwegianNynorsk || index == lang::kSwissGerman);
+    const uint32_t statusWord = engine.statusWord;
+    if (compoundRules || index == lang::kCatalan || index == lang::kDutch || index == lang::kDutchNew) {
+        WrdRejoinAtHyphens(request);
+    } else if (index == lang::kHungarian) {
+        WrdRejoinHungarian(request);
+    } else {
+        return;
+    }
+    engine.statusWord = statusWord;
+    engine.transformWord &= ~kTrRejoin;
+}
+
+void WrdDehyphenateWord(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    WrdInitOutput(request);
+    WrdBuildWord(request);
+    if ((engine.statusWord & kStFound) != 0) WrdFail(request, WRD_ST_WORD_TOO_LONG);
+    if (engine.changed != 0) {
+        request.status = WRD_ST_FOUND_CHANGED;
+        if (engine.record != nullptr) engine.record->status = WRD_ST_FOUND_CHANGED;
+    }
+    if (engine.room < 1) WrdFail(request, WRD_ST_OUTPUT_FULL);
+    *engine.cursor++ = 0;
+    --engine.room;
+    WrdEmitWord(engine.word, engine.length, false, request);
+    request.used = static_cast<uint16_t>(engine.cursor - request.output);
+    request.count = 1;
+}
+
+uint16_t WrdPrepareWord(uint32_t* length, uint8_t* word, uint8_t* folded, uint8_t* alphabet, DictSlot* slots,
+                        NlpWordRecord* records, uint16_t wordCount, uint16_t dictCount, const uint8_t* dictList,
+                        NlpSession& session) {
+    EngineRequest& request = WrdSessionRequest(session);
+    WordEngine& engine = *request.engine;
+    request.words = records;
+    request.wordCount = wordCount;
+    request.dictCount = static_cast<uint8_t>(dictCount > kMaxDicts ? kMaxDicts : dictCount);
+    request.dictList = dictList;
+    request.side->slots = slots;
+    request.session = &session;
+    request.status = 0;
+    const CodePageSlot* page = session.currentCodePage;
+    request.byteToCode = page != nullptr && page->toInternal != nullptr ? page->toInternal : WrdDefaultByteToCode();
+    request.codeToByte = page != nullptr ? page->fromInternal : nullptr;
+    engine.slots = slots;
+    engine.byteToCode = request.byteToCode;
+    engine.codeToByte = request.codeToByte;
+    engine.record = records;
+    engine.recordIndex = 1;
+    engine.joinMode = 0;
+    engine.statusWord = kStQuiet;
+    engine.changed = 0;
+    try {
+        WrdBuildWord(request);
+        if ((engine.statusWord & kStFound) != 0) request.status = WRD_ST_WORD_TOO_LONG;
+    } catch (const EngineExit&) {
+    }
+    WrdResetProcessState();
+    const uint16_t status = WrdMapStatus(request.status);
+    if (status == NLP_RC_INTERNAL) ErrRecord(session, kPrepareFailed);
+    if (status != NLP_RC_OK) return status;
+    *length = engine.length;
+    if (word != nullptr) std::memcpy(word, engine.word, engine.length + 1);
+    if (folded != nullptr) std::memcpy(folded, engine.folded, engine.length + 1);
+    if (alphabet != nullptr) std::memcpy(alphabet, engine.alphabet, engine.length + 1);
+    return status;
+}
+
+}  // namespace nlp

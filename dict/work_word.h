@@ -1,0 +1,46 @@
+// The work word's building blocks that the word operations and the lookup
+// services share beyond dict/operations.h.
+#ifndef NLP_DICT_WORK_WORD_H
+#define NLP_DICT_WORK_WORD_H
+
+#include <cstdint>
+
+#include "dict/engine.h"
+#include "nlp.h"
+
+namespace nlp {
+
+struct NlpSession;
+struct DictSlot;
+
+// The rejoin rules at hyphen positions: Catalan middle dot, the triple
+// letters, the German "ck" and the Dutch rejoin table.
+void WrdRejoinAtHyphens(EngineRequest& request);
+
+// The Hungarian rejoin rules for doubled letters at a hyphen.
+void WrdRejoinHungarian(EngineRequest& request);
+
+// The byte -> letter-code table used when the session's code page has
+// none: code page 850 as built in.
+const uint8_t* WrdDefaultByteToCode();
+
+// Builds the work word of `records` with the session's engine for the
+// lookup services (quiet building, join mode off) and copies the forms
+// asked for (length + 1 bytes each). Answers the interface status; 86
+// records its error location.
+uint16_t WrdPrepareWord(uint32_t* length, uint8_t* word, uint8_t* folded, uint8_t* alphabet, DictSlot* slots,
+                        NlpWordRecord* records, uint16_t wordCount, uint16_t dictCount, const uint8_t* dictList,
+                        NlpSession& session);
+
+// The compound analysis that the German "ck" rule consults: answers
+// whether it found the word and the position where it ended. Installed by
+// the spelling aid; without one the rule takes the word as not found there
+// with the analysis ending at position 0.
+struct WrdCompoundProbe {
+    bool (*analyse)(EngineRequest& request, uint32_t* endPosition);
+};
+extern WrdCompoundProbe g_wrdCompoundProbe;
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_WORK_WORD_H

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and runs the verification benchmark (bench/verify.cpp) in
+# build/bench: NlpEntry verification against Hunspell's spell() on one word
+# list, 1,000,000 lookups. Installs nothing; says what is missing instead.
+#
+#   scripts/run-bench.sh [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
+#                        [--block-size N] [--key-length N]
+#
+# Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
+# defaults to /usr/share/dict/american-english (Debian's wamerican), and a
+# generated list of lower-case words stands in when it is missing.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+dir=$root/build/bench
+
+missing=()
+for tool in cmake ninja g++ pkg-config; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
+    missing+=(libhunspell-dev)
+fi
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
+    exit 1
+fi
+if [[ $# -eq 0 || $1 == --* ]] && [[ ! -r /usr/share/dict/american-english ]]; then
+    echo "note: /usr/share/dict/american-english is missing (Debian: wamerican); using a generated word list"
+fi
+
+mkdir -p "$dir"
+if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP_BUILD_BENCH=ON \
+        >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log" >&2
+    exit 1
+fi
+ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
+"$dir/bench/verify" "$@"

@@ -1,0 +1,52 @@
+// The built-in per-language tables of the word engine's spelling
+// transformations and elision split (dict/transformations.cpp), and the
+// lists of the Portuguese clitic forms. All data are in the internal letter
+// code (tables/README.md); tables/language_forms.cpp holds them and the
+// README says what each list is for.
+#ifndef NLP_TABLES_LANGUAGE_FORMS_H
+#define NLP_TABLES_LANGUAGE_FORMS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+// One group of elided prefixes: the prefixes (each {u8 length; u8 reserved,
+// 0; length codes}, the list ended by a length of 0) and the letters that
+// may follow the apostrophe (zero-terminated; null or empty: none may).
+struct ElisionGroup {
+    const uint8_t* prefixes;
+    const uint8_t* letters;
+};
+
+// The table of one language index.
+//   codeMap    256 bytes: the second spelling of each (case-folded) code
+//              for the table form and the final-letter form; null: none
+//   groups     the elision groups, tried in order
+//   exceptions words after which no elision is accepted: each {u8 length;
+//              codes}, ended by a length of 0; null: none
+struct LanguageTable {
+    const uint8_t* codeMap;
+    const ElisionGroup* groups;
+    size_t groupCount;
+    const uint8_t* exceptions;
+};
+
+constexpr size_t kLanguageTableCount = 40;
+
+// Indexed by language index; indexes without data have an empty table.
+extern const LanguageTable kLanguageTables[kLanguageTableCount];
+
+// Lists of the Portuguese clitic forms; each is a sequence of words {u8
+// length; codes} ended by a length of 0.
+struct PortugueseLists {
+    const uint8_t* tails;               // endings re-appended after a mesoclitic pronoun (-lo-ei)
+    const uint8_t* pronouns;            // clitic pronouns, 1 to 4 codes
+    const uint8_t* accentedExceptions;  // verb parts ending in an accented vowel that lost a final z
+    const uint8_t* plainExceptions;     // verb parts ending in a plain vowel that lost a final z
+};
+extern const PortugueseLists kPortugueseLists;
+
+}  // namespace nlp
+
+#endif  // NLP_TABLES_LANGUAGE_FORMS_H

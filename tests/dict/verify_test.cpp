@@ -1,0 +1,338 @@
+// Verification (NLP_FN_VERIFY with word lists) and dehyphenation
+// (NLP_FN_DEHYPHENATE) through NlpEntry against small built dictionaries:
+// the case rules, ending lists, numbers and one-letter words, joined
+// records, the short-word and secondary passes, the next-word check, the
+// per-word statuses and done flags, the rejoin rules and result output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "core/token_properties.h"
+#include "core/token_stream.h"
+#include "dict/dictionary.h"
+#include "dict_fixture.h"
+
+namespace nlp::test {
+namespace {
+
+// Word records over strings that outlive them.
+struct Words {
+    std::vector<std::string> texts;
+    std::vector<NlpWordRecord> records;
+
+    explicit Words(std::vector<std::string> t, std::vector<uint8_t> flags = {}) : texts(std::move(t)) {
+        records.resize(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            records[i] = NlpWordRecord{};
+            records[i].text = texts[i].c_str();
+            records[i].length = static_cast<uint16_t>(texts[i].size());
+            records[i].groupFlags = i < flags.size() ? flags[i] : 0;
+            records[i].following = ' ';
+        }
+    }
+};
+
+class VerifyTest : public DictTest {
+protected:
+    // Opens a dictionary of `recipe` as `name`; answers its handle.
+    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe) {
+        Put(name, BuildDictionary(recipe));
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        return record.handle;
+    }
+
+    uint8_t OpenEnglish() {
+        DictRecipe recipe;
+        recipe.words = {{"a", {}},         {"an", {}},     {"apple", {}},      {"cat", {}},
+                        {"dog", {}},       {"football", {}}, {"hour", {}},     {"ice-cream", {}},
+                        {"McDonald", {}},  {"Paris", {}},  {"unit", {}},
+                        {"walk", {"walks", "walked", "walking"}}};
+        return OpenBuilt("en.dic", recipe);
+    }
+
+    NlpRequest Request(uint16_t function, Words& words, std::vector<uint8_t> dicts) {
+        NlpRequest r = MakeRequest(function, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.words = words.records.data();
+        r.wordCount = static_cast<uint16_t>(words.records.size());
+        r.dictCount = static_cast<uint16_t>(dicts.size());
+        if (!dicts.empty()) std::memcpy(r.dicts, dicts.data(), dicts.size());
+        r.verifySwitch = 1;
+        return r;
+    }
+
+    uint16_t Verify(Words& words, std::vector<uint8_t> dicts, NlpRequest* out = nullptr) {
+        NlpRequest r = Request(NLP_FN_VERIFY, words, std::move(dicts));
+        const uint16_t status = Submit(r);
+        if (out != nullptr) *out = r;
+        return status;
+    }
+
+    // Dehyphenates and answers the result word (empty when none).
+    std::string Dehyphenate(Words& words, std::vector<uint8_t> dicts, uint16_t* status, uint32_t size = 64) {
+        std::memset(output_, 0xEE, sizeof output_);
+        NlpRequest r = Request(NLP_FN_DEHYPHENATE, words, std::move(dicts));
+        r.output = output_;
+        r.outputSize = size;
+        *status = Submit(r);
+        if ((*status != NLP_RC_OK && *status != NLP_RC_SPELLING_CHANGED) || r.outputUsed < 2) return {};
+        EXPECT_EQ(output_[0], 0) << "a zero byte leads the result";
+        EXPECT_EQ(r.outputUsed, 2u + output_[1]);
+        return std::string(reinterpret_cast<const char*>(output_ + 2), output_[1]);
+    }
+
+    uint8_t output_[64] = {};
+};
+
+TEST_F(VerifyTest, WordsFollowTheCaseRulesAndEndingLists) {
+    const uint8_t h = OpenEnglish();
+    struct Case {
+        const char* word;
+        uint16_t status;
+    } cases[] = {
+        {"cat", NLP_RC_OK},         {"Cat", NLP_RC_OK},        {"CAT", NLP_RC_OK},       {"Paris", NLP_RC_OK},
+        {"PARIS", NLP_RC_OK},       {"walks", NLP_RC_OK},      {"walked", NLP_RC_OK},    {"walking", NLP_RC_OK},
+        {"McDonald", NLP_RC_OK},    {"cAt", NLP_RC_NOT_FOUND}, {"paris", NLP_RC_NOT_FOUND},
+        {"dgo", NLP_RC_NOT_FOUND},  {"walker", NLP_RC_NOT_FOUND}, {"Mcdonald", NLP_RC_NOT_FOUND},
+        {"x", NLP_RC_OK},           {"1,234.5", NLP_RC_OK},    {"12a", NLP_RC_NOT_FOUND},
+        {"ice-cream", NLP_RC_OK},
+    };
+    for (const Case& c : cases) {
+        Words words({c.word});
+        NlpRequest r{};
+        EXPECT_EQ(Verify(words, {h}, &r), c.status) << c.word;
+        EXPECT_EQ(words.records[0].status, c.status) << c.word;
+        EXPECT_EQ(words.records[0].kind, 1) << c.word << ": done flag";
+        EXPECT_EQ(r.stopHandle, h) << c.word << ": the handle where the operation stopped";
+    }
+}
+
+TEST_F(VerifyTest, AListGetsAStatusPerWordAndTheRequestTheLastOnes) {
+    const uint8_t h = OpenEnglish();
+    const std::string tooLong(65, 'a');
+    Words words({"dog", tooLong, "dgo", std::string(64, 'a'), "cat"});
+    EXPECT_EQ(Verify(words, {h}), NLP_RC_OK);
+    const uint16_t expected[] = {NLP_RC_OK, NLP_RC_PARTIAL, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_OK};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(words.records[i].status, expected[i]) << i;
+        EXPECT_EQ(words.records[i].kind, 1) << i;
+    }
+    Words last({"cat", "dgo"});
+    EXPECT_EQ(Verify(last, {h}), NLP_RC_NOT_FOUND);
+}
+
+TEST_F(VerifyTest, JoinedRecordsAreVerifiedAsOneWord) {
+    const uint8_t h = OpenEnglish();
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        std::vector<uint8_t> flags;
+        uint16_t first, second;
+    } cases[] = {
+        {"joined by a space, known together", {"ice", "cream"}, {0xA0, 0}, NLP_RC_OK, NLP_RC_OK},
+        {"joined by a space, unknown together", {"ice", "crem"}, {0xA0, 0}, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {"continued without a space", {"foot", "ball"}, {0x80, 0}, NLP_RC_OK, NLP_RC_OK},
+        {"continued, second part unknown", {"foot", "bal"}, {0x80, 0}, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {"a hyphen at a line end", {"foot", "ball"}, {0xC0, 0}, NLP_RC_OK, NLP_RC_OK},
+    };
+    for (const Case& c : cases) {
+        Words words(c.texts, c.flags);
+        Verify(words, {h});
+        EXPECT_EQ(words.records[0].status, c.first) << c.what;
+        EXPECT_EQ(words.records[1].status, c.second) << c.what;
+    }
+}
+
+TEST_F(VerifyTest, ShortWordAndSecondaryPassesAcceptWordsTheMainListLacks) {
+    DictRecipe recipe;
+    recipe.words = {{"zebra", {}}};
+    recipe.shortWords = {"ox", "up"};
+    const uint8_t h = OpenBuilt("short.dic", recipe);
+    ASSERT_NE(Slot(h).flags & kSlotShortWords, 0u);
+    // A word with a capital inside never goes to the short-word table.
+    Words words({"ox", "up", "Ox", "OX", "oz", "zebra"});
+    Verify(words, {h});
+    const uint16_t expected[] = {NLP_RC_OK, NLP_RC_OK, NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_OK};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(words.records[i].status, expected[i]) << words.texts[i];
+}
+
+TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
+    const uint8_t h = OpenEnglish();
+    struct Case {
+        std::vector<std::string> texts;
+        uint8_t leading, following;  // last-byte marks of the two records
+    } cases[] = {
+        {{"a", "apple"}, 0x01, 0x02}, {{"an", "apple"}, 0, 0}, {{"a", "cat"}, 0, 0},
+        {{"an", "cat"}, 0x01, 0x02},  {{"an", "hour"}, 0, 0},  {{"a", "unit"}, 0, 0},
+        {{"a", "8"}, 0x01, 0x02},     {{"an", "11"}, 0, 0},    {{"a", "12"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Words words(c.texts);
+        NlpRequest r = Request(NLP_FN_VERIFY, words, {h});
+        r.nextWordClassSwitch = 1;
+        Submit(r);
+        EXPECT_EQ(words.records[0].reserved, c.leading) << c.texts[0] << " " << c.texts[1];
+        EXPECT_EQ(words.records[1].reserved, c.following) << c.texts[0] << " " << c.texts[1];
+    }
+
+    // The class of a call's last word reaches the next call with the
+    // next-word option on, unless the first record starts a new text.
+    Words first({"dog", "a"});
+    NlpRequest r = Request(NLP_FN_VERIFY, first, {h});
+    r.nextWordClassSwitch = 1;
+    r.nextWordOption = 1;
+    Submit(r);
+    Words second({"apple"});
+    r = Request(NLP_FN_VERIFY, second, {h});
+    r.nextWordClassSwitch = 1;
+    r.nextWordOption = 1;
+    Submit(r);
+    EXPECT_EQ(second.records[0].reserved, 0x02) << "carried from the call before";
+
+    r = Request(NLP_FN_VERIFY, first, {h});
+    r.nextWordClassSwitch = 1;
+    r.nextWordOption = 1;
+    Submit(r);
+    Words fresh({"apple"}, {0x10});
+    r = Request(NLP_FN_VERIFY, fresh, {h});
+    r.nextWordClassSwitch = 1;
+    r.nextWordOption = 1;
+    Submit(r);
+    EXPECT_EQ(fresh.records[0].reserved, 0) << "a new text ignores the carried class";
+}
+
+TEST_F(VerifyTest, RequestErrorsAnswerTheirStatuses) {
+    const uint8_t h = OpenEnglish();
+    Words words({"cat"});
+    EXPECT_EQ(Verify(words, {0}), NLP_RC_BAD_DICT);
+    EXPECT_EQ(Verify(words, {21}), NLP_RC_BAD_DICT);
+    EXPECT_EQ(Verify(words, {static_cast<uint8_t>(h + 1)}), NLP_RC_BAD_DICT) << "a closed slot";
+    EXPECT_EQ(Verify(words, {}), NLP_RC_BAD_DICT_COUNT);
+
+    NlpRequest r = Request(NLP_FN_VERIFY, words, {h});
+    r.wordCount = 0;
+    EXPECT_EQ(Submit(r), NLP_RC_NO_WORDS);
+
+    r = Request(NLP_FN_VERIFY, words, {h});
+    r.verifySwitch = 0;
+    words.records[0].status = 1234;
+    EXPECT_EQ(Submit(r), NLP_RC_INTERNAL) << "both switches off";
+    EXPECT_EQ(r.errorLine, 592u);
+    EXPECT_STREQ(r.errorModule, "qomzsh0a");
+
+    // With no dictionary and the verify switch off the next-word check runs
+    // alone.
+    Words pair({"a", "apple"});
+    r = Request(NLP_FN_VERIFY, pair, {});
+    r.verifySwitch = 0;
+    r.nextWordClassSwitch = 1;
+    EXPECT_EQ(Submit(r), NLP_RC_OK);
+    EXPECT_EQ(pair.records[1].reserved, 0x02);
+}
+
+TEST_F(VerifyTest, DehyphenationRebuildsTheWord) {
+    const uint8_t en = OpenEnglish();
+    DictRecipe catalan;
+    catalan.languageIndex = 19;
+    catalan.words = {{"collegi", {}}};
+    const uint8_t ca = OpenBuilt("ca.dic", catalan);
+    DictRecipe german;
+    german.languageIndex = 3;
+    german.words = {{"schiffahrt", {}}};
+    const uint8_t de = OpenBuilt("de.dic", german);
+    DictRecipe hungarian;
+    hungarian.languageIndex = 32;
+    hungarian.words = {{"asszal", {}}};
+    const uint8_t hu = OpenBuilt("hu.dic", hungarian);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        std::vector<uint8_t> flags;
+        uint8_t dict;
+        uint16_t status;
+        std::string word;
+    } cases[] = {
+        {"a hyphen inside a record", {"foot-ball"}, {}, en, NLP_RC_OK, "football"},
+        {"a hyphen at a line end", {"foot", "ball"}, {0xC0, 0}, en, NLP_RC_OK, "football"},
+        {"capitals kept", {"FOOT-BALL"}, {}, en, NLP_RC_OK, "FOOTBALL"},
+        {"Catalan l-l", {"col-legi"}, {}, ca, NLP_RC_SPELLING_CHANGED, "col\xFAlegi"},
+        {"German triple consonant", {"Schiff-fahrt"}, {}, de, NLP_RC_SPELLING_CHANGED, "Schiffahrt"},
+        {"German triple before a consonant", {"Sauerstoff-flasche"}, {}, de, NLP_RC_OK, "Sauerstoffflasche"},
+        {"Hungarian long digraph", {"asz-szal"}, {}, hu, NLP_RC_SPELLING_CHANGED, "asszal"},
+    };
+    for (const Case& c : cases) {
+        Words words(c.texts, c.flags);
+        uint16_t status = 0;
+        EXPECT_EQ(Dehyphenate(words, {c.dict}, &status), c.word) << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
+    }
+}
+
+TEST_F(VerifyTest, DehyphenationChecksItsOutputArea) {
+    const uint8_t en = OpenEnglish();
+    Words words({"foot-ball"});
+    uint16_t status = 0;
+    Dehyphenate(words, {en}, &status, 15);
+    EXPECT_EQ(status, NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Dehyphenate(words, {en}, &status, 16), "football");
+    EXPECT_EQ(status, NLP_RC_OK);
+    Words longWord({std::string(30, 'a') + "-" + std::string(30, 'b')});
+    Dehyphenate(longWord, {en}, &status, 40);
+    EXPECT_EQ(status, NLP_RC_BUFFER_TOO_SMALL) << "the room is checked before every byte";
+    EXPECT_EQ(output_[40], 0xEE) << "nothing written past the area";
+    Dehyphenate(words, {}, &status);
+    EXPECT_EQ(status, NLP_RC_BAD_DICT_COUNT);
+    NlpRequest r = Request(NLP_FN_DEHYPHENATE, words, {en});
+    EXPECT_EQ(Submit(r), NLP_RC_NO_OUTPUT);
+}
+
+TEST_F(VerifyTest, TheAbbreviationCheckOfTokenisationAsksTheDictionary) {
+    const uint8_t h = OpenEnglish();
+    static const char text[] = "See etc. and the cat. Then";
+    NlpWordRecord segment{};
+    segment.text = text;
+    segment.length = sizeof text - 1;
+    segment.kind = 1;
+    std::vector<uint8_t> area(16384);
+    NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_WORDS, handle_);
+    r.codePage = 850;
+    r.languageId = 6011;
+    r.inputForm = NLP_FORM_TEXT;
+    r.words = &segment;
+    r.wordCount = 1;
+    r.output = area.data();
+    r.outputSize = static_cast<uint32_t>(area.size());
+    r.abbrevCheck = 1;
+    r.dictCount = 1;
+    r.dicts[0] = h;
+    ASSERT_EQ(Submit(r), NLP_RC_END);
+    std::vector<std::string> texts;
+    uintptr_t etcValue = 0;
+    for (uint16_t t = r.chainId; t != 0;) {
+        char buffer[64] = {};
+        NlpGetString(handle_, t, buffer, sizeof buffer, 255);
+        texts.push_back(buffer);
+        if (texts.back() == "etc.") {
+            uint16_t property = 0;
+            ASSERT_EQ(NlpGetFirstProperty(handle_, t, TPROP_ABBREVIATION, &property), NLP_RC_OK);
+            uint16_t code = 0;
+            NlpGetPval(handle_, property, &code, &etcValue);
+        }
+        uint16_t next = 0;
+        if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+        t = next;
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "etc."), texts.end()) << "an unknown word joins its full stop";
+    EXPECT_EQ(etcValue, kTokAbbrevUnknown);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "cat."), texts.end()) << "a known word ends the sentence";
+}
+
+}  // namespace
+}  // namespace nlp::test

@@ -1,0 +1,176 @@
+// The word engine's own rules through its internal interface: the status
+// map, the driver's refusal of unknown operations, the work word's limits
+// (64 codes, 16 hyphen positions) and the case restoration of result
+// output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/codepage.h"
+#include "core/session.h"
+#include "dict/engine.h"
+#include "dict/operations.h"
+#include "dict/work_word.h"
+#include "support/request_builder.h"
+
+namespace nlp::test {
+namespace {
+
+TEST(WordEngineStatusMap, MapsEngineStatusesAndEverythingElseTo86) {
+    struct Case {
+        uint16_t engine, status;
+    } cases[] = {
+        {0, 73},    {1, 73},   {2, 39},   {3, 81},   {256, 87}, {257, 65},  {258, 62},  {266, 104},
+        {513, 19},  {514, 11}, {515, 37}, {518, 93}, {520, 12}, {522, 86},  {519, 86},  {1029, 51},
+        {1030, 58}, {69, 86},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrdMapStatus(c.engine), c.status) << c.engine;
+}
+
+class WordEngineTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        session_ = SesLookup(handle_);
+        ASSERT_NE(session_, nullptr);
+        ASSERT_EQ(CpActivate(*session_, 850), NLP_RC_OK);
+        ASSERT_NE(session_->currentCodePage, nullptr);
+    }
+
+    EngineRequest& Setup(uint8_t operation) {
+        EngineRequest& request = WrdSetupRequest(operation, output_, sizeof output_, session_->dicts, 0, nullptr,
+                                                 *session_);
+        return request;
+    }
+
+    // Builds the work word of `text` with `operation`; answers the engine
+    // status.
+    uint16_t Build(const std::string& text, uint8_t operation = WRD_OP_DEHYPHENATE) {
+        record_ = NlpWordRecord{};
+        text_ = text;
+        record_.text = text_.c_str();
+        record_.length = static_cast<uint16_t>(text_.size());
+        EngineRequest& request = Setup(operation);
+        request.words = &record_;
+        request.wordCount = 1;
+        WordEngine& e = *request.engine;
+        e.record = &record_;
+        e.recordIndex = 1;
+        e.statusWord = 0;
+        e.joinMode = ' ';
+        request.status = 0;
+        try {
+            WrdBuildWord(request);
+        } catch (const EngineExit&) {
+        }
+        return request.status;
+    }
+
+    std::string Emit(const std::string& input, const std::string& result, uint8_t operation, uint8_t caseMode = 0) {
+        EXPECT_EQ(Build(input), 0);
+        EngineRequest& request = *session_->engineRequest;
+        WordEngine& e = *request.engine;
+        request.operation = operation;
+        e.suggestCaseMode = caseMode;
+        WrdInitOutput(request);
+        uint8_t codes[70];
+        for (size_t i = 0; i < result.size(); ++i) {
+            const char c = result[i];
+            codes[i] = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 1)
+                       : c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A' + 129)
+                       : c == '~'             ? 58  // sharp s
+                                              : 27;
+        }
+        request.count = 0;
+        WrdEmitWord(codes, static_cast<uint32_t>(result.size()), false, request);
+        EXPECT_EQ(request.count, 1);
+        return std::string(reinterpret_cast<const char*>(output_ + 1), output_[0]);
+    }
+
+    NlpSession* session_ = nullptr;
+    NlpWordRecord record_{};
+    std::string text_;
+    uint8_t output_[128] = {};
+};
+
+TEST_F(WordEngineTest, DriverRefusesUnknownOperations) {
+    // Codes below 4 and code 7 skip the dictionary-list check; the others
+    // need a list, and an empty one answers 12 first.
+    for (uint8_t op : {uint8_t{2}, uint8_t{7}}) {
+        EngineRequest& request = Setup(op);
+        request.dictCount = 0;
+        request.verifySwitch = 0;
+        WrdRunOperation(request);
+        EXPECT_EQ(WrdMapStatus(request.status), NLP_RC_BAD_FUNCTION) << int(op);
+    }
+    EngineRequest& request = Setup(17);
+    WrdRunOperation(request);
+    EXPECT_EQ(WrdMapStatus(request.status), NLP_RC_BAD_DICT_COUNT);
+}
+
+TEST_F(WordEngineTest, WorkWordLimits) {
+    EXPECT_EQ(Build(std::string(64, 'a')), 0);
+    EXPECT_EQ(session_->engineRequest->engine->length, 64u);
+    EXPECT_EQ(Build(std::string(65, 'a')), WRD_ST_WORD_TOO_LONG);
+    EXPECT_EQ(record_.status, WRD_ST_WORD_TOO_LONG);
+
+    std::string pieces = "a";
+    for (int i = 0; i < 17; ++i) pieces += "-b";
+    EXPECT_EQ(Build(pieces), 0) << "the 17th hyphen is dropped, the word still builds";
+    const WordEngine& e = *session_->engineRequest->engine;
+    EXPECT_EQ(e.length, 18u);
+    EXPECT_EQ(e.hyphenCount, 16);
+    EXPECT_EQ(e.hyphens[0], 1);
+    EXPECT_EQ(e.hyphens[15], 16);
+
+    EXPECT_EQ(Build(""), WRD_ST_WORD_TOO_LONG) << "an empty word cannot be built";
+    EXPECT_EQ(Build("Ab'9"), 0);
+    EXPECT_EQ(e.casePattern, kCaseInitialCapital | kCaseAnyCapital | kCaseLower | kCaseApostrophe | kCaseDigit);
+    EXPECT_EQ(Build("aBc"), 0);
+    EXPECT_EQ(e.casePattern, kCaseCapitalInside | kCaseAnyCapital | kCaseLower);
+    EXPECT_EQ(e.folded[1], 2) << "the folded form is lower case";
+}
+
+TEST_F(WordEngineTest, ResultOutputRestoresTheInputsCase) {
+    struct Case {
+        const char* what;
+        const char* input;
+        const char* result;
+        uint8_t operation, caseMode;
+        const char* written;
+    } cases[] = {
+        {"initial capital", "Dgo", "dog", WRD_OP_SUGGEST, 0, "Dog"},
+        {"all capitals", "DGO", "dog", WRD_OP_SUGGEST, 0, "DOG"},
+        {"lower case", "dgo", "dog", WRD_OP_SUGGEST, 0, "dog"},
+        {"an entry in its own mixed case", "mcdonlad", "McDonald", WRD_OP_SUGGEST, 0, "McDonald"},
+        {"own case under all capitals", "MCDONLAD", "McDonald", WRD_OP_SUGGEST, 0, "McDonald"},
+        {"case mode 1 lower-cases", "dgo", "Dog", WRD_OP_SUGGEST, 1, "dog"},
+        {"case mode 2 capitalises without lower case", "DGO", "dog", WRD_OP_SUGGEST, 2, "DOG"},
+        {"sharp s in capitals", "STRASE", "stra~e", WRD_OP_DEHYPHENATE, 0, "STRASSE"},
+        {"hyphenation keeps the rest", "ABC", "abc", WRD_OP_HYPHENATE, 0, "Abc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Emit(c.input, c.result, c.operation, c.caseMode), c.written) << c.what;
+}
+
+TEST_F(WordEngineTest, ResultOutputStopsAtTheEndOfTheRoom) {
+    ASSERT_EQ(Build("abcdefghijklmnop"), 0);
+    EngineRequest& request = *session_->engineRequest;
+    request.outputSize = 16;  // room 12
+    std::memset(output_, 0xEE, sizeof output_);
+    WrdInitOutput(request);
+    const WordEngine& e = *request.engine;
+    bool full = false;
+    try {
+        WrdEmitWord(e.word, e.length, false, request);
+    } catch (const EngineExit& exit) {
+        full = exit.status == WRD_ST_OUTPUT_FULL;
+    }
+    EXPECT_TRUE(full);
+    EXPECT_EQ(output_[0], 11) << "the length counts what was written";
+    EXPECT_EQ(output_[12], 0) << "the last four bytes stay zero";
+    EXPECT_EQ(output_[16], 0xEE);
+}
+
+}  // namespace
+}  // namespace nlp::test
