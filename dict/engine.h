@@ -387,6 +387,16 @@ struct WordClass {
 };
 WordClass WrdClassifyWord(const uint8_t* codes, uint32_t length);
 
+// The nibble key of double-byte dictionaries: every byte of the work word
+// becomes two codes 1..16 (high half first), at most 64 codes, the first two
+// exchanged; the key replaces the work word and its folded form. Answers
+// NLP_RC_NOT_FOUND for a key of 37 codes or more, else NLP_RC_OK.
+constexpr uint32_t kNibbleKeyLimit = 37;
+uint16_t WrdToNibbleKey(WordEngine& engine);
+// The inverse: the bytes of a nibble key (a zero byte ends them). Answers
+// their count.
+uint32_t WrdFromNibbleKey(const uint8_t* codes, uint32_t length, uint8_t* out);
+
 // The bytes of one code in the session's active code page: the code page's
 // character converter when it has one (two bytes, high first, unless it
 // answers width 1), else the code-to-byte table. *width := 1 or 2.

@@ -136,6 +136,40 @@ WordClass WrdClassifyWord(const uint8_t* codes, uint32_t length) {
     return c;
 }
 
+uint16_t WrdToNibbleKey(WordEngine& engine) {
+    uint8_t key[kWordBufferSize];
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < engine.length && n + 2 <= kMaxWordCodes; ++i) {
+        key[n++] = static_cast<uint8_t>((engine.word[i] >> 4) + 1);
+        key[n++] = static_cast<uint8_t>((engine.word[i] & 0x0F) + 1);
+    }
+    if (n >= 2) {
+        const uint8_t first = key[0];
+        key[0] = key[1];
+        key[1] = first;
+    }
+    std::memcpy(engine.word, key, n);
+    std::memcpy(engine.folded, key, n);
+    engine.word[n] = 0;
+    engine.folded[n] = 0;
+    engine.length = n;
+    return n >= kNibbleKeyLimit ? NLP_RC_NOT_FOUND : NLP_RC_OK;
+}
+
+uint32_t WrdFromNibbleKey(const uint8_t* codes, uint32_t length, uint8_t* out) {
+    if (length < 2) return 0;
+    uint32_t n = 0;
+    const uint8_t first = static_cast<uint8_t>((codes[1] - 1) * 16 + (codes[0] - 1));
+    if (first == 0) return 0;
+    out[n++] = first;
+    for (uint32_t i = 2; i + 1 < length; i += 2) {
+        const uint8_t byte = static_cast<uint8_t>((codes[i] - 1) * 16 + (codes[i + 1] - 1));
+        if (byte == 0) break;
+        out[n++] = byte;
+    }
+    return n;
+}
+
 void WrdCodeToOutput(const EngineRequest& request, uint8_t out[2], uint8_t code, uint32_t* width) {
     NlpSession& session = *request.session;
     const CodePageSlot* page = session.currentCodePage;

@@ -132,6 +132,25 @@ TEST_F(WordEngineTest, WorkWordLimits) {
     EXPECT_EQ(e.folded[1], 2) << "the folded form is lower case";
 }
 
+TEST_F(WordEngineTest, NibbleKeysRoundTrip) {
+    WordEngine& e = *session_->engineRequest->engine;
+    const uint8_t bytes[] = {0x82, 0xA0, 0x93, 0x0F};
+    std::memcpy(e.word, bytes, 4);
+    e.length = 4;
+    EXPECT_EQ(WrdToNibbleKey(e), NLP_RC_OK);
+    ASSERT_EQ(e.length, 8u);
+    const uint8_t key[] = {3, 9, 11, 1, 10, 4, 1, 16};  // 9 3 swapped to 3 9
+    EXPECT_EQ(std::memcmp(e.word, key, 8), 0);
+    EXPECT_EQ(std::memcmp(e.folded, key, 8), 0);
+    uint8_t back[8] = {};
+    EXPECT_EQ(WrdFromNibbleKey(e.word, e.length, back), 4u);
+    EXPECT_EQ(std::memcmp(back, bytes, 4), 0);
+
+    std::memset(e.word, 0x41, 19);
+    e.length = 19;
+    EXPECT_EQ(WrdToNibbleKey(e), NLP_RC_NOT_FOUND) << "38 codes are too many for a key";
+}
+
 TEST_F(WordEngineTest, ResultOutputRestoresTheInputsCase) {
     struct Case {
         const char* what;
