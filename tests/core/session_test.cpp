@@ -156,7 +156,7 @@ TEST_F(SessionLifecycle, EveryFailedAllocationFailsTheOpenCleanly) {
         EXPECT_EQ(request.handle, 0) << "allocation " << n;
         for (uint16_t h = 2; h <= SesTableSize(); ++h) EXPECT_EQ(SesLookup(h), nullptr) << "allocation " << n;
     }
-    EXPECT_EQ(failures, 4);  // session, search path, text source, code-page block
+    EXPECT_EQ(failures, 5);  // session, search path, text source, code-page block, user-dictionary file list
     unsetenv("DICTPATH");
 }
 
