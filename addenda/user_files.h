@@ -1,4 +1,6 @@
-// The session's list of open user-dictionary files.
+// The session's list of open user-dictionary files, as session open and
+// close see it: made at open, freed at close (addenda/add_store.h has the
+// list itself).
 #ifndef NLP_ADDENDA_USER_FILES_H
 #define NLP_ADDENDA_USER_FILES_H
 
@@ -10,7 +12,8 @@ struct NlpSession;
 // cannot be allocated.
 int AddCreateFileList(NlpSession& session);
 
-// Frees the list and every entry in it.
+// Frees the list and every file in it, closing the files without flushing
+// (dictionary close flushes; session close closes the slots first).
 void AddFreeFileList(NlpSession& session);
 
 }  // namespace nlp

@@ -11,6 +11,7 @@
 // naming its worker.
 #include <cstring>
 
+#include "addenda/add_slots.h"
 #include "core/error.h"
 #include "core/java_route.h"
 #include "core/request.h"
@@ -76,7 +77,7 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       kPending,     kPending},
     {NLP_FN_OPEN_DICT,               Gate::kPass, true,  Form::kAny,        DicServeOpenRequest,  DicServeOpenRequest},
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
-    {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        kPending,     kPending},
+    {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
     {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       kPending,     kPending},
     {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        kPending,     kPending},
     {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        kPending,     kPending},

@@ -27,7 +27,7 @@ struct InfWorkArea;
 struct AutWorkArea;
 struct TaWorkRecord;
 struct DelimTable;
-struct UserFileList;
+struct AddendaFileList;
 struct TokOwnedBlocks;
 
 // Called after tokenisation on each finished sentence, from its head *first
@@ -78,7 +78,7 @@ struct NlpSession {
     uint16_t questionMarkSymbol;
     TokPostProcessor postProcessor;
     uint32_t handlerIndex;
-    UserFileList* userFiles;
+    AddendaFileList* userFiles;               // the open user-dictionary files
     uint32_t userCursorPosition;              // position of a continued user-word listing
     uint16_t userCursorIndex;
     uint8_t userCursorFlag;

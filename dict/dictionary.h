@@ -151,8 +151,8 @@ void DicFreeUserDescriptor(DictDescriptor* descriptor);
 
 // The routes to subsystem 3 for user dictionaries in a slot: importing a
 // text word list (kinds 4, 5, 10), opening a binary one (8, 9, 11) and
-// closing either. Until subsystem 3 is built they answer
-// NLP_RC_NOT_AVAILABLE; tests replace them.
+// closing either. The import answers NLP_RC_NOT_AVAILABLE until text lists
+// are built; tests replace the routes.
 struct DicUserDictRoutes {
     uint16_t (*importTextList)(NlpSession& session, const char* path, int slotIndex);
     uint16_t (*openBinary)(NlpSession& session, const char* path, int slotIndex);

@@ -8,12 +8,14 @@
 //    process from each other too, and are never left held by an owner that
 //    dies: the next waiter obtains the lock.
 //  - Environment lookup with the contract the session open expects.
-//  - File status and directory listing for dictionary discovery.
+//  - File status and directory listing for dictionary discovery, and the
+//    exclusive creation of temporary files.
 #ifndef NLP_PLATFORM_PLATFORM_H
 #define NLP_PLATFORM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,24 @@ size_t GetEnvironment(const char* name, char* buffer, size_t capacity);
 // True when a file status query on `path` succeeds (a file or directory of
 // that name exists).
 bool FileExists(const char* path);
+
+// True when `path` names a directory (symbolic links followed).
+bool IsDirectory(const char* path);
+
+// The size in bytes of the file `path`, or -1 when there is none.
+long long FileSize(const char* path);
+
+// Outcome of creating a file exclusively.
+enum class CreateResult {
+    kCreated,  // a new, empty file; the stream is open for reading and writing
+    kExists,   // something of that name exists (a symbolic link included)
+    kFailed,   // it cannot be made
+};
+
+// Creates `path` only when nothing of that name exists, never following a
+// symbolic link, readable and writable by this user only, and opens it as a
+// binary stream ("w+b"). Answers null unless kCreated.
+std::FILE* CreateFileExclusive(const char* path, CreateResult* result);
 
 // Outcome of listing a directory, in the classes dictionary discovery tells
 // apart.

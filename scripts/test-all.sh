@@ -11,8 +11,8 @@
 # rerun only rebuilds what changed. Stops at the first failure.
 #
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
-# dictionary fuzz target runs for about 60 s (NLP_FUZZ_SECONDS) on a seed
-# corpus written by the test builder. Any crash or sanitizer report fails
+# dictionary fuzz target and the user-dictionary fuzz target share about
+# 60 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
 #   scripts/test-all.sh                 all three builds and the fuzz step
@@ -96,12 +96,32 @@ have_libfuzzer() {
     return 1
 }
 
-# Builds the fuzz target and its seed writer, writes the seed corpus and
-# fuzzes for $fuzz_seconds seconds in build/fuzz.
+# Runs fuzz target $1 for $3 seconds in build/fuzz/$1 on the seeds that
+# program $2 writes.
+fuzz_one() {
+    local dir=$root/build/fuzz target=$1 seeder=$2 seconds=$3 work
+    work=$dir/$target
+    rm -rf "$work"
+    mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+    "$dir/fuzz/$seeder" "$work/seeds"
+    cp "$work"/seeds/* "$work/corpus/"
+    (cd "$work" && "$dir/fuzz/$target" "$work/corpus" -max_total_time="$seconds" -max_len=16384 \
+        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
+        >"$work/fuzz.log" 2>&1) || {
+        tail -40 "$work/fuzz.log" >&2
+        echo "error: the fuzz target $target failed; inputs are in build/fuzz/$target/artifacts" >&2
+        return 1
+    }
+    summaries+=("$(printf '%-9s %s %s' "fuzz:" "$target" "$(grep -E '^Done [0-9]+ runs' "$work/fuzz.log" | tail -1)")")
+}
+
+# Builds the fuzz targets and their seed writers and fuzzes each for its
+# share of $fuzz_seconds seconds in build/fuzz.
 run_fuzz() {
-    local dir=$root/build/fuzz args begin
+    local dir=$root/build/fuzz args begin half
     begin=$SECONDS
-    echo "=== fuzz: dictionary loader for ${fuzz_seconds}s (build/fuzz)"
+    half=$(( (fuzz_seconds + 1) / 2 ))
+    echo "=== fuzz: dictionary loader and user-dictionary store, ${half}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -114,20 +134,10 @@ run_fuzz() {
         echo "error: configuring build/fuzz failed" >&2
         return 1
     fi
-    ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus
-    rm -rf "$dir/seeds" "$dir/corpus"
-    mkdir -p "$dir/seeds" "$dir/corpus" "$dir/artifacts"
-    "$dir/fuzz/dict_seed_corpus" "$dir/seeds"
-    cp "$dir"/seeds/* "$dir/corpus/"
-    (cd "$dir" && "$dir/fuzz/dict_load_fuzz" "$dir/corpus" -max_total_time="$fuzz_seconds" -max_len=16384 \
-        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
-        >"$dir/fuzz.log" 2>&1) || {
-        tail -40 "$dir/fuzz.log" >&2
-        echo "error: the fuzz target failed; inputs are in build/fuzz/artifacts" >&2
-        return 1
-    }
-    summaries+=("$(printf '%-9s %s  (%ds)' "fuzz:" "$(grep -E '^Done [0-9]+ runs' "$dir/fuzz.log" | tail -1)" \
-        $((SECONDS - begin)))")
+    ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus
+    fuzz_one dict_load_fuzz dict_seed_corpus "$half"
+    fuzz_one add_open_fuzz add_seed_corpus "$half"
+    summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 
 for name in "${builds[@]}"; do

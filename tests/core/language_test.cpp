@@ -102,7 +102,7 @@ TEST_F(LanguageTest, BufferThatCouldNotBeMadeIsTriedAgain) {
 TEST_F(LanguageTest, CloseAndCreateKeepTheCodePage) {
     NlpSession& session = *SesLookup(handle_);
     EXPECT_EQ(Validate(handle_, NLP_FN_CLOSE_DICT, 0, 0), NLP_RC_BAD_DICT_COUNT);  // dispatched: no handle given
-    EXPECT_EQ(Validate(handle_, NLP_FN_CREATE_USER_DICT, 4321, 6011), NLP_RC_NOT_AVAILABLE);
+    EXPECT_EQ(Validate(handle_, NLP_FN_CREATE_USER_DICT, 4321, 6011), NLP_RC_BAD_NAME);  // dispatched: no file name
     EXPECT_EQ(session.currentCodePage->codePage, 850u);
     EXPECT_EQ(Validate(handle_, NLP_FN_LOOKUP, 4321, 0), NLP_RC_NOT_AVAILABLE);
     EXPECT_EQ(session.currentCodePage->codePage, 850u) << "an unknown code page leaves the current one";

@@ -156,7 +156,8 @@ TEST_F(SessionLifecycle, EveryFailedAllocationFailsTheOpenCleanly) {
         EXPECT_EQ(request.handle, 0) << "allocation " << n;
         for (uint16_t h = 2; h <= SesTableSize(); ++h) EXPECT_EQ(SesLookup(h), nullptr) << "allocation " << n;
     }
-    EXPECT_EQ(failures, 7);  // session, search path, text source, code-page block, the engine's three blocks
+    EXPECT_EQ(failures, 8);  // session, search path, text source, code-page block, user-dictionary file list,
+                             // the engine's three blocks
     unsetenv("DICTPATH");
 }
 

@@ -424,8 +424,8 @@ TEST_F(UserDictOpenTest, AFailedUserCloseLeavesTheSlotOpen) {
     EXPECT_EQ(Close(1), NLP_RC_OK);
 }
 
-TEST_F(DictOpenTest, UserDictionariesAreNotAvailableUntilSubsystem3Exists) {
-    const std::string path = PutBytes("de.adb", UserDictionaryHeader(8, 4841));
+TEST_F(DictOpenTest, TextWordListsAreNotAvailableUntilTheirImportExists) {
+    const std::string path = PutBytes("de.add", "QAV v1.0 t4-\n");
     EXPECT_EQ(Open(path), NLP_RC_NOT_AVAILABLE);
     EXPECT_EQ(Slot(1).open & kSlotOpen, 0);
 }

@@ -1,0 +1,230 @@
+// Creation, opening and closing of binary user dictionaries (add_slots.h):
+// the temporary files, the binary open through a temporary copy (module
+// qomza20a), the create request (module qomzcr0a) and the slot close
+// (module qomzde0a). Called by the open and close requests (dict/), by
+// NlpEntry's dispatch for code 11 and by session close.
+//
+// A binary user dictionary is never changed in place: the open copies it to
+// a temporary file and opens the copy as its tree; every change goes to the
+// copy; closing the dictionary drops the copy.
+#include <cstring>
+
+#include "addenda/add_collate.h"
+#include "addenda/add_slots.h"
+#include "addenda/add_store.h"
+#include "addenda/add_tree.h"
+#include "core/error.h"
+#include "core/session.h"
+#include "dict/dict_format.h"
+#include "dict/dictionary.h"
+#include "platform/platform.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr ErrorSite kOpenStoreFailed{164, "qomza20a"};
+constexpr ErrorSite kCreateStoreFailed{131, "qomzcr0a"};
+constexpr ErrorSite kCloseStoreFailed{352, "qomzde0a"};
+
+constexpr char kTempAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr uint32_t kTempAlphabetSize = 62;
+constexpr uint32_t kTempNames = kTempAlphabetSize * kTempAlphabetSize * kTempAlphabetSize;  // 238328
+constexpr int kTempAttempts = 100;
+constexpr size_t kTempNameTail = 11;  // "/NLPxxx.tmp"
+constexpr const char* kTempVariables[] = {"TMPDIR", "TMP", "TEMP"};
+
+constexpr uint16_t kSingleByteCodePage = 999;
+constexpr uint16_t kLangSpanish = 6156;
+
+bool UserOpenSucceeded(uint16_t status) {
+    return status == NLP_RC_OK || status == NLP_RC_DUPLICATE || status == NLP_RC_PARTIAL;
+}
+
+// The temporary directory: the first of the variables that names a
+// directory once its trailing slashes are cut (a lone '/' stays) and leaves
+// room for the name behind it; else the empty directory.
+void TempDirectory(char* directory, size_t capacity) {
+    directory[0] = '\0';
+    for (const char* variable : kTempVariables) {
+        char value[kAddTempNameSize];
+        size_t length = platform::GetEnvironment(variable, value, sizeof value);
+        if (length == 0 || length >= sizeof value) continue;
+        while (length > 1 && value[length - 1] == '/') value[--length] = '\0';
+        if (length + kTempNameTail >= kAddTempNameSize || !platform::IsDirectory(value)) continue;
+        std::memcpy(directory, value, length + 1);
+        return;
+    }
+    (void)capacity;
+}
+
+uint16_t DoubleByteCodePage(uint16_t languageId) {
+    switch (languageId) {
+        case 4029: return 1380;
+        case 4030: return 927;
+        case 10564: return 301;
+        case 11438: return 834;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
+    *file = nullptr;
+    uint16_t status = NLP_RC_CREATE_FAILED;
+    for (int attempt = 0; attempt < kTempAttempts && (status == NLP_RC_EXISTS || status == NLP_RC_CREATE_FAILED);
+         ++attempt) {
+        char directory[kAddTempNameSize];
+        TempDirectory(directory, sizeof directory);
+        // The first name nothing holds; a name taken between the look and
+        // the create is passed over like one taken before.
+        status = NLP_RC_CANNOT_OPEN;
+        for (uint32_t c = 0; c < kTempNames; ++c) {
+            // directory, '/', "NLP", three characters, ".tmp"; the directory
+            // leaves room for the rest (TempDirectory).
+            const size_t d = std::strlen(directory);
+            std::memcpy(name, directory, d);
+            std::memcpy(name + d, "/NLP", 4);
+            name[d + 4] = kTempAlphabet[c % kTempAlphabetSize];
+            name[d + 5] = kTempAlphabet[(c / kTempAlphabetSize) % kTempAlphabetSize];
+            name[d + 6] = kTempAlphabet[(c / (kTempAlphabetSize * kTempAlphabetSize)) % kTempAlphabetSize];
+            std::memcpy(name + d + 7, ".tmp", 5);
+            platform::CreateResult result = platform::CreateResult::kFailed;
+            *file = platform::CreateFileExclusive(name, &result);
+            if (result == platform::CreateResult::kCreated) return NLP_RC_OK;
+            if (result == platform::CreateResult::kFailed) return NLP_RC_CANNOT_OPEN;
+            status = NLP_RC_EXISTS;
+        }
+        if (status == NLP_RC_EXISTS) return NLP_RC_CANNOT_OPEN;  // every name is taken
+    }
+    return status;
+}
+
+uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
+    DictSlot& slot = session.dicts[slotIndex];
+    uint16_t status = NLP_RC_OK;
+    std::FILE* dictionary = DicOpenFile(path, 1, &status, 0);
+    if (dictionary == nullptr) return status;
+
+    char tempName[kAddTempNameSize];
+    std::FILE* temp = nullptr;
+    status = AddMakeTempFile(tempName, &temp);
+    if (status != NLP_RC_OK) {
+        std::fclose(dictionary);
+        return status;
+    }
+    status = AddCopyFile(dictionary, temp);
+    if (std::fclose(temp) != 0 && status == NLP_RC_OK) status = NLP_RC_IO_ERROR;
+    std::fclose(dictionary);
+    if (status != NLP_RC_OK) {
+        std::remove(tempName);
+        return status;
+    }
+
+    uint32_t id = 0;
+    AddOpenInfo info{};
+    const uint16_t code = AddOpen(session.userFiles, tempName, 0, 0, &id, &info);
+    switch (code) {
+        case ADD_RC_OK: break;
+        case ADD_RC_READ: case ADD_RC_OPEN: status = NLP_RC_CANNOT_OPEN; break;
+        case ADD_RC_NO_MEMORY: status = NLP_RC_NO_MEMORY; break;
+        default: status = ErrInternal(session, kOpenStoreFailed); break;
+    }
+    if (code == ADD_RC_OK) {
+        status = DicNewUserDescriptor(&slot.descriptor, static_cast<uint8_t>(slot.kind),
+                                      static_cast<uint8_t>(slot.flags & kSlotMarkerMask), kVersionUser,
+                                      slot.languageIndex);
+        if (status != NLP_RC_OK) AddCloseFile(session.userFiles, id);
+    }
+    if (status != NLP_RC_OK) {
+        std::remove(tempName);
+        return status;
+    }
+    slot.openFileId = id;
+    std::memcpy(slot.temporaryName, tempName, std::strlen(tempName) + 1);
+    return NLP_RC_OK;
+}
+
+uint16_t AddCloseSlot(NlpSession& session, DictSlot& slot) {
+    uint16_t code = AddCloseFile(session.userFiles, slot.openFileId);
+    if (code == ADD_RC_READ || code == ADD_RC_WRITE) {
+        // The copy goes anyway: its file leaves the list too.
+        if (AddendaFileNode* node = session.userFiles != nullptr
+                                        ? AddFindFileNode(nullptr, slot.openFileId, session.userFiles->first)
+                                        : nullptr;
+            node != nullptr) {
+            AddRemoveNode(session.userFiles, node);
+        }
+    }
+    uint16_t status = NLP_RC_OK;
+    if (code == ADD_RC_OK || code == ADD_RC_READ || code == ADD_RC_WRITE) {
+        if (slot.temporaryName[0] != '\0') std::remove(slot.temporaryName);
+    } else {
+        status = ErrInternal(session, kCloseStoreFailed);
+    }
+    DicFreeUserDescriptor(slot.descriptor);
+    slot.descriptor = nullptr;
+    return status;
+}
+
+uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint32_t* used, uint32_t outputSize,
+                   uint16_t languageId) {
+    *used = 0;
+    if (name == nullptr) return NLP_RC_BAD_NAME;
+    const size_t length = strnlen(name, kMaxDictPath + 1);
+    if (length == 0 || length > kMaxDictPath) return NLP_RC_BAD_NAME;
+    char path[kMaxDictPath + 1];
+    std::memcpy(path, name, length + 1);
+    if (!DicAppendExtension(path, sizeof path, kKindAdb, session.dictDefs)) return NLP_RC_BAD_NAME;
+    if (DicLanguageIndex(languageId) > kLanguageIndexCount - 1) return NLP_RC_NOT_SUPPORTED;
+
+    AddendaCreateSpec spec{};
+    spec.kind = kKindAdb;
+    spec.languageId = languageId;
+    if (const uint16_t doubleByte = DoubleByteCodePage(languageId); doubleByte != 0) {
+        spec.codePage = doubleByte;  // no tables: identity weights
+    } else {
+        const AddCollation& collation = AddLanguageCollation(languageId);
+        spec.codePage = kSingleByteCodePage;
+        spec.weights = collation.weights;
+        spec.weightsLength = kAddWeightBytes;
+        spec.sequence = collation.sequence;
+        spec.sequenceLength = collation.sequenceLength;
+        if (languageId == kLangSpanish) {
+            spec.rules = kAddSpanishRules;
+            spec.rulesLength = kAddSpanishRulesLength;
+        }
+    }
+
+    uint32_t id = 0;
+    const uint16_t code = AddCreateFile(session.userFiles, path, 0, 0, spec, &id);
+    switch (code) {
+        case ADD_RC_OK: break;
+        case ADD_RC_NO_MEMORY: return NLP_RC_NO_MEMORY;
+        case ADD_RC_EXISTS: return NLP_RC_EXISTS;
+        case ADD_RC_READ: case ADD_RC_WRITE: case ADD_RC_OPEN: return NLP_RC_CANNOT_OPEN;
+        default: return ErrInternal(session, kCreateStoreFailed);
+    }
+    if (AddCloseFile(session.userFiles, id) != ADD_RC_OK) {
+        if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+            AddRemoveNode(session.userFiles, node);
+        }
+        std::remove(path);
+        return NLP_RC_CANNOT_OPEN;
+    }
+    const uint16_t status = DicOpenDictionary(output, outputSize, used, session.dicts, path, 0, session);
+    // A file nobody can open is of no use to the caller: it goes again.
+    if (!UserOpenSucceeded(status)) std::remove(path);
+    return status;
+}
+
+uint16_t AddServeCreateRequest(NlpSession& session, NlpRequest& request) {
+    uint32_t used = 0;
+    uint16_t status =
+        AddCreate(session, request.fileName, request.output, &used, request.outputSize, request.languageId);
+    request.outputUsed = used;
+    return status;
+}
+
+}  // namespace nlp

@@ -1,0 +1,158 @@
+// Page I/O and the write-back page cache of an open tree file (add_store.h),
+// and the file helpers the open, create and save share. Called by the tree
+// operations and the tree open and create.
+//
+// The cache holds cacheSize + 5 pages. Pages on the current search path are
+// pinned, so a full root-to-leaf path (at most 4 pages) stays while other
+// pages come and go; the victim is the least recently used unpinned entry,
+// or the least recently used pinned one when every entry is pinned. Changed
+// pages are written when they are chosen as victims, when the cache is
+// flushed and (write-through trees) after every change.
+#include <cstring>
+
+#include "addenda/add_store.h"
+#include "core/bytes.h"
+#include "core/memory.h"
+#include "nlp.h"
+
+namespace nlp {
+
+namespace {
+
+bool Seek(std::FILE* file, uint32_t page) {
+    if (page == 0) return false;
+    const long long offset = static_cast<long long>(page - 1) * static_cast<long long>(kAddPageSize);
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+bool OnPath(const AddendaTree& tree, uint16_t page) {
+    for (uint16_t level = 0; level < tree.height && level < kAddMaxHeight; ++level) {
+        if (tree.path[level].page == page) return true;
+    }
+    return false;
+}
+
+uint16_t WriteEntry(AddendaTree& tree, std::FILE* file, uint16_t i) {
+    AddCacheEntry& entry = tree.index[i];
+    if (!entry.dirty) return ADD_RC_OK;
+    uint16_t status = AddWritePage(AddCacheBuffer(tree, i), file, entry.page, kAddPageSize);
+    if (status != ADD_RC_OK) return status;
+    entry.dirty = false;
+    if (entry.page > tree.diskPages) tree.diskPages = entry.page;
+    return ADD_RC_OK;
+}
+
+}  // namespace
+
+std::FILE* AddOpenStream(const char* name, bool create, bool readOnly) {
+    return std::fopen(name, create ? "wb+" : readOnly ? "rb" : "rb+");
+}
+
+uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
+    if (!Seek(file, page) || std::fread(buffer, 1, n, file) != n) return ADD_RC_READ;
+    return ADD_RC_OK;
+}
+
+uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
+    if (!Seek(file, page) || std::fwrite(buffer, 1, n, file) != n) return ADD_RC_WRITE;
+    return ADD_RC_OK;
+}
+
+uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex) {
+    return tree.buffers + static_cast<size_t>(cacheIndex) * kAddPageSize;
+}
+
+uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* cacheIndex) {
+    AddendaTree& tree = *node.tree;
+    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+        if (tree.index[i].pinned && !OnPath(tree, tree.index[i].page)) tree.index[i].pinned = false;
+    }
+    uint16_t chosen = tree.cacheEntries;
+    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+        if (tree.index[i].page == page && page != 0) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen == tree.cacheEntries) {
+        // The victim: the oldest unpinned entry, else the oldest pinned one.
+        chosen = 0;
+        for (uint16_t i = 1; i < tree.cacheEntries; ++i) {
+            const AddCacheEntry& a = tree.index[i];
+            const AddCacheEntry& b = tree.index[chosen];
+            if (a.pinned != b.pinned ? !a.pinned : a.stamp < b.stamp) chosen = i;
+        }
+        uint16_t status = WriteEntry(tree, node.file, chosen);
+        if (status != ADD_RC_OK) return status;
+        AddCacheEntry& entry = tree.index[chosen];
+        entry.page = 0;
+        uint8_t* buffer = AddCacheBuffer(tree, chosen);
+        if (page > tree.diskPages) {
+            std::memset(buffer, 0, kAddPageSize);  // a page beyond the end of the file
+        } else if (AddReadPage(buffer, node.file, page, kAddPageSize) != ADD_RC_OK) {
+            return ADD_RC_READ;
+        }
+        entry.page = page;
+        entry.dirty = false;
+    }
+    AddCacheEntry& entry = tree.index[chosen];
+    entry.stamp = ++tree.stampCounter;
+    entry.pinned = pin;
+    *cacheIndex = chosen;
+    return ADD_RC_OK;
+}
+
+uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
+    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+        if (tree.index[i].page == 0) continue;
+        uint16_t status = WriteEntry(tree, file, i);
+        if (status != ADD_RC_OK) return status;
+    }
+    if (std::fflush(file) != 0) return ADD_RC_WRITE;
+    return ADD_RC_OK;
+}
+
+void AddDropCache(AddendaTree& tree) {
+    for (uint16_t i = 0; i < tree.cacheEntries; ++i) tree.index[i] = AddCacheEntry{};
+}
+
+uint16_t AddWriteFixedHeader(AddendaFileNode& node) {
+    const AddendaTree& tree = *node.tree;
+    uint8_t header[addhdr::kSize] = {};
+    put16le(header + addhdr::kLengthOrContinuation, tree.headerWord0);
+    put16le(header + addhdr::kHeight, tree.height);
+    put16le(header + addhdr::kPageSize, static_cast<uint16_t>(kAddPageSize));
+    put16le(header + addhdr::kRoot, tree.root);
+    put16le(header + addhdr::kNextPage, tree.nextPage);
+    put16le(header + addhdr::kFreeHead, tree.freeHead);
+    put16le(header + addhdr::kCodePage, tree.codePage);
+    put16le(header + addhdr::kLanguage, tree.languageId);
+    header[addhdr::kFormatMark] = kAddFormatMark;
+    header[addhdr::kKind] = tree.kind;
+    header[addhdr::kFlags] = tree.flags;
+    uint16_t status = AddWritePage(header, node.file, 1, sizeof header);
+    if (status == ADD_RC_OK && std::fflush(node.file) != 0) status = ADD_RC_WRITE;
+    return status;
+}
+
+uint16_t AddCopyFile(std::FILE* from, std::FILE* to) {
+    auto* chunk = static_cast<uint8_t*>(MemAlloc(kAddPageSize));
+    if (chunk == nullptr) return NLP_RC_NO_MEMORY;
+    uint16_t status = NLP_RC_OK;
+    for (;;) {
+        size_t n = std::fread(chunk, 1, kAddPageSize, from);
+        if (n > 0 && std::fwrite(chunk, 1, n, to) != n) {
+            status = NLP_RC_IO_ERROR;
+            break;
+        }
+        if (n < kAddPageSize) {
+            if (std::ferror(from) != 0) status = NLP_RC_IO_ERROR;
+            break;
+        }
+    }
+    if (std::fflush(to) != 0 || std::ferror(to) != 0) status = NLP_RC_IO_ERROR;
+    MemFree(chunk);
+    return status;
+}
+
+}  // namespace nlp

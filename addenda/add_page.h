@@ -1,0 +1,73 @@
+// Inner and leaf pages of a user-dictionary tree as the tree operations see
+// them (layout in add_format.h): checked lists of entries, and the working
+// set through which one tree operation changes pages, takes pages from the
+// free list and releases them, so that an operation is written to the cache
+// whole or not at all. Used by add_search.cpp, add_update.cpp and
+// add_record.cpp.
+#ifndef NLP_ADDENDA_ADD_PAGE_H
+#define NLP_ADDENDA_ADD_PAGE_H
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "addenda/add_store.h"
+
+namespace nlp {
+
+using AddBytes = std::vector<uint8_t>;
+
+inline bool AddIsLeafLevel(const AddendaTree& tree, int level) { return level == tree.height - 1; }
+
+// The key (length-prefixed) of an entry.
+inline const uint8_t* AddEntryKey(const uint8_t* entry, bool leaf) { return leaf ? entry + 2 : entry + 6; }
+
+// Lists the offsets of the entries of `page`, checking that the page and
+// every entry lie within 1024 bytes, that leaf records are well formed and
+// that inner entries lead to pages of the file. False for a damaged page.
+bool AddListEntries(const AddendaTree& tree, const uint8_t* page, bool leaf, std::vector<uint16_t>* offsets);
+
+// The size of the entry at `entry` (already checked by AddListEntries).
+size_t AddEntrySize(const uint8_t* entry, bool leaf);
+
+// The entries of a page as separate byte strings.
+bool AddSplitEntries(const AddendaTree& tree, const uint8_t* page, bool leaf, std::vector<AddBytes>* entries);
+
+// True when `page` may be a page of the tree (not the header, below the next
+// page to allocate).
+inline bool AddValidPage(const AddendaTree& tree, uint32_t page) { return page >= 2 && page < tree.nextPage; }
+
+class AddWorkingSet {
+public:
+    explicit AddWorkingSet(AddendaFileNode& node);
+
+    // The image of `page`, from the cache or the file on first use.
+    uint16_t Load(uint16_t page, uint8_t** image);
+    // A page for new content: the free-list head, or the next page of the
+    // file when the list is empty. Its image is zeroed.
+    uint16_t Take(uint16_t* page, uint8_t** image);
+    // Appends one page to the free list, its link cleared.
+    uint16_t Release(uint16_t page);
+    // Appends an overflow chain to the free list whole (its links kept).
+    uint16_t ReleaseChain(uint16_t first);
+    // Writes the changed pages into the cache, and the fixed header when its
+    // fields changed; flushes write-through trees.
+    uint16_t Commit();
+    // Forgets every change and restores the header fields.
+    void Abort();
+
+private:
+    uint16_t Append(uint16_t first, uint16_t last);
+    AddendaFileNode& node_;
+    std::map<uint16_t, AddBytes> pages_;
+    uint16_t height_, root_, nextPage_, freeHead_;
+    uint8_t flags_;
+};
+
+// Writes `entries` into a page image (u16 bytes used, then the entries; the
+// rest zeroed).
+void AddWriteEntries(uint8_t* image, const std::vector<AddBytes>& entries, size_t first, size_t last);
+
+}  // namespace nlp
+
+#endif  // NLP_ADDENDA_ADD_PAGE_H

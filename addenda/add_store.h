@@ -1,0 +1,136 @@
+// The user-dictionary page store: the control block of an open tree file
+// (AddendaTree) with its write-back page cache, the session's open-file list
+// (AddendaFileList) with the shared work area, page I/O, taking and
+// releasing pages, and the file helpers shared by open, create and save.
+// Used by the tree operations (add_btree.h), the tree open and create
+// (add_tree.h) and the slot workers (add_binary.cpp).
+#ifndef NLP_ADDENDA_ADD_STORE_H
+#define NLP_ADDENDA_ADD_STORE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "addenda/add_format.h"
+
+namespace nlp {
+
+// One cache entry: which page its buffer holds, its age and whether the
+// buffer differs from the file.
+struct AddCacheEntry {
+    uint16_t page;       // 0 = empty
+    uint64_t stamp;      // larger = used more recently
+    bool pinned;         // on the current search path: chosen as victim only after every unpinned entry
+    bool dirty;
+};
+
+// One level of the search path, root = level 0.
+struct AddPathLevel {
+    uint16_t page;
+    uint16_t cacheIndex;
+    uint16_t offset;     // of the current entry (or the end of the page)
+    uint16_t position;   // 1-based position of that entry
+};
+
+// Options of an open tree.
+constexpr uint8_t kAddOptCompressed = 0x04;
+constexpr uint8_t kAddOptTable4 = 0x08;
+constexpr uint8_t kAddOptCreatorBit = 0x10;
+constexpr uint8_t kAddOptWriteThrough = 0x20;
+constexpr uint8_t kAddOptSearchState = 0xC0;
+
+// The control block of one open tree file.
+struct AddendaTree {
+    AddCacheEntry* index;
+    uint8_t* buffers;           // cacheEntries * 1024 bytes
+    uint32_t ordinal;           // of the record found by the last search (header flag 0x01)
+    uint64_t stampCounter;
+    uint16_t cacheEntries;      // the cache size asked for + 5
+    int16_t level;              // current level of the path, -1 = none
+    uint16_t height;
+    uint16_t root;
+    uint16_t nextPage;
+    uint16_t freeHead;
+    uint16_t codePage;
+    uint16_t languageId;
+    uint8_t kind;
+    uint8_t flags;
+    uint16_t headerWord0;       // header bytes 0-1 as the file holds them
+    uint8_t options;
+    AddPathLevel path[kAddMaxHeight];
+    uint8_t weights[kAddWeightBytes];
+    uint8_t sequence[kAddSequenceMax + 1];  // zero-terminated
+    uint8_t ranks[256];
+    uint8_t rules[kAddRulesMax + 1];        // zero-terminated
+    uint8_t table4[kAddTableBytes];
+    uint8_t compression[kAddTableBytes];
+    uint8_t currentKey[kAddMaxKey + 1];     // length-prefixed: the key found by the last search
+    uint8_t searchKeyNorm[kAddMaxKey + 1];  // the search key after the rules, length-prefixed
+    bool searchKeyCached;                   // searchKeyNorm is the normalised current search key
+    bool searchKeyChanged;                  // a rule changed the search key
+    uint32_t diskPages;                     // pages the file holds on disk
+    uint32_t generation;                    // counts changes, so an enumeration cursor sees them
+    uint32_t cursorGeneration;              // generation when the cursor was placed
+    bool cursorOnEntry;                     // the leaf position is a record (else the place before one)
+};
+
+// One open file of the session.
+struct AddendaFileNode {
+    AddendaTree* tree;
+    char* name;
+    AddendaFileNode* next;
+    std::FILE* file;
+    uint32_t id;                // open-file id: a small counter, unique while the file is open
+};
+
+// The work area shared by the files of a session, reset before every
+// operation.
+struct AddWorkArea {
+    uint16_t lastTaken;         // page last taken
+    uint16_t headerDirty;       // the fixed header is rewritten when the operation ends
+    uint16_t replace;           // the entry at the insert position is removed first
+    uint16_t entrySize;
+};
+
+struct AddendaFileList {
+    AddendaFileNode* first;
+    AddWorkArea* work;          // made on first use
+    uint32_t lastId;
+};
+
+// Open-file list (user_files.cpp).
+uint16_t AddInitFileList(AddendaFileList** out);        // ADD_RC_OK or ADD_RC_NO_MEMORY
+uint16_t AddFreeFileList(AddendaFileList* list);        // closes every file without flushing
+uint16_t AddResetWorkArea(AddendaFileList* list);
+AddendaFileNode* AddFindFileNode(const char* name, uint32_t id, AddendaFileNode* first);
+// Makes a node for `name` with a zeroed control block and cache of
+// cacheSize + 5 pages, opens the file (create: "wb+", else "rb") and adds the
+// node to the list. ADD_RC_NO_MEMORY or ADD_RC_OPEN leave nothing behind.
+AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create, uint16_t cacheSize,
+                            uint16_t* status);
+// Unlinks `node` and frees it with its control block, closing its file
+// without flushing. Answers ADD_RC_WRITE when the file did not close cleanly.
+uint16_t AddRemoveNode(AddendaFileList* list, AddendaFileNode* node);
+// Flushes the file of `id` and removes it from the list.
+uint16_t AddCloseFile(AddendaFileList* list, uint32_t id);
+void AddResetTree(AddendaTree& tree);
+
+// Page I/O and the cache (add_cache.cpp).
+std::FILE* AddOpenStream(const char* name, bool create, bool readOnly);
+uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n);
+uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, size_t n);
+uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* cacheIndex);
+uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex);
+uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file);
+uint16_t AddWriteFixedHeader(AddendaFileNode& node);
+// Forgets the cached copy of every page (after the file was rewritten).
+void AddDropCache(AddendaTree& tree);
+
+// Copies the rest of `from` into `to` in 1024-byte chunks and flushes `to`.
+// Answers NLP_RC_OK, NLP_RC_NO_MEMORY, or NLP_RC_IO_ERROR when a read, a
+// write or the flush failed.
+uint16_t AddCopyFile(std::FILE* from, std::FILE* to);
+
+}  // namespace nlp
+
+#endif  // NLP_ADDENDA_ADD_STORE_H

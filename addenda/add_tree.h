@@ -1,0 +1,74 @@
+// Creating and opening user-dictionary tree files: the description of a new
+// file (AddendaCreateSpec), the tree-level create and open, and the header
+// items (add_header.cpp). Used by the slot workers (add_binary.cpp), the
+// text-list import and save, and the tests.
+#ifndef NLP_ADDENDA_ADD_TREE_H
+#define NLP_ADDENDA_ADD_TREE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "addenda/add_store.h"
+
+namespace nlp {
+
+// What a new file holds. Absent items have a null pointer (or length 0).
+struct AddendaCreateSpec {
+    uint16_t kind;
+    uint16_t codePage;
+    uint16_t languageId;
+    const uint8_t* weights;       // item 1: 256 bytes, or null for the built-in tables
+    uint16_t weightsLength;
+    const uint8_t* sequence;      // item 2
+    uint16_t sequenceLength;
+    const uint8_t* rules;         // item 3
+    uint16_t rulesLength;
+    uint16_t option;              // 1 sets the creator's option bit
+    const uint8_t* table4;        // item 4: 30 bytes
+    uint16_t table4Length;
+    const uint8_t* compression;   // item 5: 30 bytes
+    uint16_t compressionLength;
+    const uint8_t* opaque;        // item 7
+    uint16_t opaqueLength;
+    const char* text;             // item 6, zero-terminated
+};
+
+// What opening a file reports.
+struct AddOpenInfo {
+    uint8_t kind;
+    uint16_t codePage;
+    uint16_t languageId;
+    char* text;                   // in: buffer for item 6 (or null); out: zero-terminated
+    size_t textCapacity;
+    uint16_t opaqueLength;        // length of item 7
+    bool readOnly;
+};
+
+// Tree modes.
+constexpr uint8_t kAddModeWriteBack = 0;
+constexpr uint8_t kAddModeWriteThrough = 1;
+
+// ADD_RC_NULL_HANDLE without list; ADD_RC_EXISTS when `name` is open in the
+// list or exists with content; else AddCreateTree. *id names the new file.
+uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
+                       const AddendaCreateSpec& spec, uint32_t* id);
+// Creates the file ("wb+") with its header, root and empty leaf. On failure
+// the node is removed and the file deleted.
+AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
+                               const AddendaCreateSpec& spec, uint16_t* status);
+// Opens a tree file (read-only when its header says so, else for update).
+uint16_t AddOpen(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize, uint32_t* id,
+                 AddOpenInfo* info);
+AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize,
+                             AddOpenInfo* info, uint16_t* status);
+
+// Header items (add_header.cpp): serialises the items of `spec` in file
+// order, and reads the items of an open file into its control block.
+std::vector<uint8_t> AddSerialiseItems(const AddendaCreateSpec& spec, const uint8_t* weights,
+                                       const uint8_t* sequence, size_t sequenceLength);
+uint16_t AddReadHeaderItems(AddendaFileNode& node, const uint8_t* page1, AddOpenInfo* info);
+
+}  // namespace nlp
+
+#endif  // NLP_ADDENDA_ADD_TREE_H
