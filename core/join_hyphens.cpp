@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/error.h"
 #include "core/language_handlers.h"
 #include "core/post_process.h"
 #include "core/recognisers.h"
@@ -26,6 +27,9 @@ TokWordOps gOps = kBuiltInOps;
 // Marks of TokCheckFinalMark (core/token_store.h).
 constexpr uint8_t kMarkHyphen = '!';
 constexpr uint8_t kMarkHyphenAtLineEnd = 17;
+
+// Where a plain join finds the links it walked broken.
+constexpr ErrorSite kPlainJoinBroken{1, "qomzx30a"};
 
 // Languages whose line-end spellings the dictionaries rebuild.
 constexpr uint16_t kDehyphenatingLanguages[] = {14122, 14134, 3820, 4841, 4839, 18835};
@@ -150,12 +154,21 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
                 hyphen.uncertain = true;
             }
         } else if (node.kind == kTokKindText && node.contentClass != kChOther) {
+            bool contractionSplit = false;
             if ((node.contentClass & kChOther) != 0) {
                 const bool wasLast = token == *call.last;
+                const TokenId before = token;
                 uint16_t status = call.RunHandler(&token);
                 if (!Continues(status)) return status;
                 if (wasLast) *call.last = token;
-                if (TokHasProperty(session, token, TPROP_ELISION)) return NLP_RC_NO_MATCH;
+                // An elision split keeps the elided part in the old token;
+                // a split contraction hands back its suffix, which stays a
+                // token of its own after the word.
+                if (TokHasProperty(session, before, TPROP_ELISION)) return NLP_RC_NO_MATCH;
+                if (token != before && TokHasProperty(session, token, TPROP_CONTRACTION)) {
+                    token = before;
+                    contractionSplit = true;
+                }
                 if (TokHasProperty(session, token, TPROP_NUMBER)) {
                     // Two numbers joined by a hyphen: a range.
                     TokStripProperties(session, token);
@@ -165,6 +178,10 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
                     if (status != NLP_RC_OK) return status;
                 }
                 if (!TokLoad(session, token, &node)) break;
+            }
+            if (contractionSplit) {
+                words.push_back(token);
+                break;
             }
             words.push_back(token);
             if (node.trailingBlanks != 0) break;
@@ -280,7 +297,7 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
     if (anyLineEnd || anyDropped) {
-        const uint16_t language = kLanguageHandlerIds[std::min<size_t>(call.row, kLanguageHandlerRows - 1)];
+        const uint16_t language = TokLanguageIdAt(call.row);
         const bool rebuild = std::find(std::begin(kDehyphenatingLanguages), std::end(kDehyphenatingLanguages),
                                        language) != std::end(kDehyphenatingLanguages);
         status = rebuild ? TokSetDehyphenatedText(context, session, joined, parts, hyphenBytes)
@@ -357,7 +374,7 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
         if (nodes[i].contentClass == kDigitsWithOther && (before == kChDigit || before == kDigitsWithOther)) {
             TokPropertyLog log(session, previous);
             uint16_t status = log.AddIfAbsent(TPROP_NUMBER, kTPropFlag);
-            if (status == NLP_RC_OK) status = log.Add(TPROP_RANGE, kTPropFlag);
+            if (status == NLP_RC_OK) status = log.AddIfAbsent(TPROP_RANGE, kTPropFlag);
             if (status != NLP_RC_OK) return status;
             break;
         }
@@ -385,7 +402,8 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
     }
     TokenId joined = 0;
     uint16_t status = TokJoinRange(session, previous, words.back(), &joined, call.last);
-    if (status != NLP_RC_OK) return status;
+    if (status == NLP_RC_FULL) return status;
+    if (status != NLP_RC_OK) return ErrInternal(session, kPlainJoinBroken);   // the walk's links did not hold
     *call.current = joined;
     return TokSetJoinedText(session, joined, parts, hyphenBytes, crossed);
 }

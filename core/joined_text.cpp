@@ -35,8 +35,12 @@ void AppendHyphen(Spelled* out, const std::vector<uint8_t>& hyphen) {
 
 // Puts the spelling into the token area and names it by the properties.
 uint16_t Record(NlpSession& session, TokenId token, const Spelled& spelled, bool spellWhole) {
-    const auto total = static_cast<uint32_t>(spelled.bytes.size());
     if (!spellWhole && !spelled.kept) return NLP_RC_OK;
+    const auto total = static_cast<uint32_t>(spelled.bytes.size());
+    // A text block's length is 16 bits.
+    if ((spellWhole && total > kTokMaxBlockLength) || (spelled.kept && total - spelled.lastPartAt > kTokMaxBlockLength)) {
+        return NLP_RC_FULL;
+    }
     uint8_t* copy = TokAllocText(session, total);
     if (copy == nullptr) return NLP_RC_FULL;
     if (total != 0) std::memcpy(copy, spelled.bytes.data(), total);
@@ -98,7 +102,7 @@ uint16_t TokSetDehyphenatedText(TokHandlerContext& context, NlpSession& session,
             }
             std::vector<uint8_t> word;
             uint16_t status = TokDehyphenateParts(context, session, records, &word);
-            if (status == NLP_RC_LOAD_NO_MEMORY) return status;
+            if (status == NLP_RC_LOAD_NO_MEMORY || status == NLP_RC_INTERNAL) return status;
             if (status == NLP_RC_SPELLING_CHANGED) {
                 spelled.bytes.insert(spelled.bytes.end(), word.begin(), word.end());
                 rebuilt = true;
@@ -131,6 +135,7 @@ uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
     // holds all of it; else a copy in the token area.
     const uint8_t* address = nullptr;
     const uint32_t restLength = text.Length() - after;
+    if (restLength > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
     const uint32_t components = TokCountComponents(session, token);
     uint32_t base = 0;
     for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {

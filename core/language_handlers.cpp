@@ -82,7 +82,7 @@ uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, T
         if (!TokLoad(session, *current, &node)) return NLP_RC_BAD_TOKEN;
         Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
                     TokPrevTextToken(session, *current, *first), TokNextTextToken(session, *current, *last),
-                    GroupOf(node.contentClass), kLanguageHandlerIds[row < kLanguageHandlerRows ? row : 0]};
+                    GroupOf(node.contentClass), TokLanguageIdAt(row)};
         return body(visit);
     });
 }
@@ -222,6 +222,10 @@ std::array<TokLanguageHandler, kLanguageHandlerRows> gRowHandlers = kRowHandlers
 
 TokLanguageHandler TokLanguageHandlerAt(uint32_t row) {
     return gRowHandlers[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
+}
+
+uint16_t TokLanguageIdAt(uint32_t row) {
+    return kLanguageHandlerIds[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
 }
 
 TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler handler) {

@@ -63,6 +63,8 @@ uint16_t TokHandleItalian(TokenId* current, TokenId* first, TokenId* last, uint3
 
 // The handler of a row; the default row's for a row past the table.
 TokLanguageHandler TokLanguageHandlerAt(uint32_t row);
+// The language id of a row; a row past the table is the default row.
+uint16_t TokLanguageIdAt(uint32_t row);
 
 // Puts `handler` in a row (null: the row's own handler again) and answers
 // the one it replaces; TokResetLanguageHandlersForTest gives every row its

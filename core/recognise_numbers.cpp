@@ -3,6 +3,7 @@
 // for an amount with a cent sign, on a number and the sign after it. See
 // core/recognisers.h for what they answer.
 #include <array>
+#include <vector>
 
 #include "core/post_process.h"
 #include "core/recognisers.h"
@@ -39,11 +40,13 @@ uint16_t ApplyNumber(const TokNumberScan& scan, uint32_t positionBase, TokProper
     return status;
 }
 
-}  // namespace
-
-uint16_t TokScanNumber(const TokText& text, size_t begin, size_t end, uint16_t decimalMark, uint16_t groupMark,
-                       uint32_t positionBase, TokPropertyLog& log, TokNumberScan* scan) {
+// One part of the number rule: characters [begin, end) read from the last
+// to the first, up to a hyphen-minus. *hyphen := the hyphen's index, or `end`
+// when the part runs to `begin`.
+uint16_t ScanPart(const TokText& text, size_t begin, size_t end, uint16_t decimalMark, uint16_t groupMark,
+                  TokNumberScan* scan, size_t* hyphen) {
     *scan = TokNumberScan{};
+    *hyphen = end;
     if (begin >= end) return NLP_RC_NO_MATCH;
     const uint32_t startByte = text.chars[begin].offset;
     uint32_t run = 0;           // digits since the last mark
@@ -71,13 +74,8 @@ uint16_t TokScanNumber(const TokText& text, size_t begin, size_t end, uint16_t d
             groupSeen = true;
             run = 0;
         } else if (ch.symbol == kSymHyphenMinus) {
-            // A range: the text to the left is a number on its own.
-            TokNumberScan left;
-            uint16_t status = TokScanNumber(text, begin, i, decimalMark, groupMark, positionBase, log, &left);
-            if (status != NLP_RC_OK) return status;
-            status = ApplyNumber(left, positionBase, log);
-            if (status != NLP_RC_OK) return status;
             scan->range = true;
+            *hyphen = i;
             break;
         } else {
             return NLP_RC_NO_MATCH;
@@ -87,6 +85,32 @@ uint16_t TokScanNumber(const TokText& text, size_t begin, size_t end, uint16_t d
     scan->digitsOnly = !scan->range && run == count;
     if (!scan->range && !scan->digitsOnly && groupSeen && run >= 4) scan->badGrouping = true;
     scan->groups = (scan->decimalPos > 1 ? 1 : 0) + parts + groupMarks;
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokScanNumber(const TokText& text, size_t begin, size_t end, uint16_t decimalMark, uint16_t groupMark,
+                       uint32_t positionBase, TokPropertyLog& log, TokNumberScan* scan) {
+    // A range: the text left of a hyphen-minus is a number on its own, read
+    // by the same rule, and gives the token its properties first (the
+    // leftmost part first). The parts are read one after another from the
+    // right, so that a long chain of ranges costs no depth.
+    size_t hyphen = end;
+    uint16_t status = ScanPart(text, begin, end, decimalMark, groupMark, scan, &hyphen);
+    if (status != NLP_RC_OK) return status;
+    std::vector<TokNumberScan> lefts;   // the parts left of the last one, rightmost first
+    for (bool more = scan->range; more;) {
+        TokNumberScan left;
+        status = ScanPart(text, begin, hyphen, decimalMark, groupMark, &left, &hyphen);
+        if (status != NLP_RC_OK) return status;
+        lefts.push_back(left);
+        more = left.range;
+    }
+    for (auto it = lefts.rbegin(); it != lefts.rend(); ++it) {
+        status = ApplyNumber(*it, positionBase, log);
+        if (status != NLP_RC_OK) return status;
+    }
     return NLP_RC_OK;
 }
 

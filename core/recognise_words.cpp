@@ -62,6 +62,7 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uin
 
 // A text block over a copy of `bytes` in the token area.
 uint16_t MakeBlock(NlpSession& session, const std::vector<uint8_t>& bytes, uintptr_t* value) {
+    if (bytes.size() > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
     uint8_t* copy = TokAllocText(session, static_cast<uint32_t>(bytes.size()));
     if (copy == nullptr) return NLP_RC_FULL;
     if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
@@ -224,12 +225,15 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
 
     // x gets its own treatment first, and a hyphenated word after it is
     // joined to it.
+    // A contraction split off x stays a token of its own after the compound.
     TokenId x = next;
     uint16_t status = call.RunHandler(&x);
     if (!Continues(status)) return status;
+    const bool contractionSplit = x != next && TokHasProperty(session, x, TPROP_CONTRACTION);
+    if (contractionSplit) x = next;
     TokenId hyphen = TokChainNext(session, x);
     const TokenId afterHyphen = hyphen != 0 ? TokNextTextToken(session, hyphen, *call.last) : 0;
-    if (hyphen != 0 && afterHyphen != 0 && x != *call.last) {
+    if (!contractionSplit && hyphen != 0 && afterHyphen != 0 && x != *call.last) {
         TokenNode h;
         if (TokLoad(session, hyphen, &h) && h.kind == kTokKindText && h.contentClass == kChOther) {
             TokHandlerCall inner = call;

@@ -6,8 +6,11 @@
 // ask are replaced by doubles that know a small word list.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/language_handlers.h"
 #include "core/post_process.h"
 #include "core/recognisers.h"
 #include "core/session.h"
@@ -94,13 +98,70 @@ uint16_t FakeDehyphenate(NlpSession&, NlpRequest& request) {
     return it != g_respellings.end() ? NLP_RC_SPELLING_CHANGED : NLP_RC_OK;
 }
 
+// ---- Handlers that prepare a case before the language's own -------------------
+
+// Gives every lone full stop of the sentence TPROP_ABBREVIATION (once per
+// run), then hands over to the United States English handler.
+bool g_stopsMarked = false;
+
+uint16_t MarkFullStopsThenUsEnglish(TokenId* current, TokenId* first, TokenId* last, uint32_t row,
+                                    TokHandlerContext& context, NlpSession& session) {
+    for (TokenId t = *first; !g_stopsMarked && t != 0; t = TokChainNext(session, t)) {
+        TokenNode node;
+        TokText text;
+        if (TokLoad(session, t, &node) && node.kind == kTokKindText && TokReadChars(session, t, &text) &&
+            text.chars.size() == 1 && text.Symbol(0) == kSymFullStop) {
+            EXPECT_EQ(TokAddProperty(session, t, TPROP_ABBREVIATION, kTPropAbbreviationKnown, kTokAddLast), NLP_RC_OK);
+        }
+        if (t == *last) break;
+    }
+    g_stopsMarked = true;
+    return TokHandleUsEnglish(current, first, last, row, context, session);
+}
+
+// The Italian handler with the property link of the line end after the
+// current token broken while it runs (mended afterwards).
+uint16_t BreakLineEndThenItalian(TokenId* current, TokenId* first, TokenId* last, uint32_t row,
+                                 TokHandlerContext& context, NlpSession& session) {
+    const TokenId lineEnd = TokChainNext(session, *current);
+    TokenNode node;
+    const bool breaks = TokLoad(session, lineEnd, &node) && node.kind == kTokKindLineEnd;
+    const TokenId kept = node.firstProperty;
+    if (breaks) {
+        node.firstProperty = 0xFFFE;   // no node of the area
+        TokStore(session, lineEnd, node);
+    }
+    const uint16_t status = TokHandleItalian(current, first, last, row, context, session);
+    if (breaks && TokLoad(session, lineEnd, &node)) {
+        node.firstProperty = kept;
+        TokStore(session, lineEnd, node);
+    }
+    return status;
+}
+
+// Runs `body` on a thread with a 1 MiB stack, as a host's worker may have.
+void OnSmallStack(const std::function<void()>& body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1u << 20), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
 // ---- Fixture ------------------------------------------------------------------
 
 // One token of the chain as a host sees it.
 struct Tok {
     uint16_t id;
     std::string text;   // ASCII, also for UCS-2 input
-    std::map<uint16_t, uintptr_t> props;
+    std::map<uint16_t, uintptr_t> props;   // the first value of each code
+    std::map<uint16_t, int> counts;        // how often each code is there
     bool Has(uint16_t code) const { return props.count(code) != 0; }
 };
 
@@ -122,6 +183,7 @@ protected:
     }
     void TearDown() override {
         TokResetWordOpsForTest();
+        TokResetLanguageHandlersForTest();
         SessionTest::TearDown();
     }
 
@@ -164,6 +226,7 @@ protected:
         request.dictCount = dictCount;
         for (uint16_t d = 0; d < dictCount; ++d) request.dicts[d] = static_cast<uint8_t>(d + 1);
         status_ = Submit(request);
+        lastRequest_ = request;
         EXPECT_EQ(status_, expectedStatus_);
         std::vector<Tok> tokens;
         for (uint16_t t = request.chainId; t != 0 && tokens.size() < 500;) {
@@ -198,7 +261,9 @@ protected:
             uint16_t code = 0;
             uintptr_t value = 0;
             NlpGetPval(handle_, property, &code, &value);
-            if (code != TPROP_COMPONENT && tok.props.count(code) == 0) tok.props[code] = value;
+            if (code == TPROP_COMPONENT) continue;
+            if (tok.props.count(code) == 0) tok.props[code] = value;
+            ++tok.counts[code];
         }
         return tok;
     }
@@ -245,6 +310,7 @@ protected:
     bool ucs2_ = false;
     uint16_t status_ = 0;
     uint16_t expectedStatus_ = NLP_RC_END;
+    NlpRequest lastRequest_{};
 };
 
 struct Case {
@@ -266,8 +332,21 @@ TEST_F(RecognisersTest, NumbersAreReadWithGroupsDecimalsAndRanges) {
         {"10-20", "10-20", {{TPROP_NUMBER, 0}, {TPROP_RANGE, 0}, {TPROP_GROUPS, 1}}, {}},
         {"1.2.3", "1.2.3", {{TPROP_NUMBER, 0}, {TPROP_BAD_GROUPING, 0}}, {}},
         {"10-2a", "10-2a", {}, {TPROP_NUMBER, TPROP_RANGE, TPROP_GROUPS}},
+        {"1.5-2-3", "1.5-2-3", {{TPROP_NUMBER, 0}, {TPROP_RANGE, 0}, {TPROP_DECIMAL_POS, 2}, {TPROP_GROUPS, 2}}, {}},
+        {"1-2-3a", "1-2-3a", {}, {TPROP_NUMBER, TPROP_RANGE}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
+}
+
+TEST_F(RecognisersTest, LongChainOfRangesNeedsNoDeepStack) {
+    std::string text = "1";
+    for (int i = 0; i < 20000; ++i) text += "-1";
+    std::vector<Tok> tokens;
+    OnSmallStack([&] { tokens = Run({text}); });
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_TRUE(tokens[0].Has(TPROP_NUMBER));
+    EXPECT_EQ(tokens[0].counts[TPROP_RANGE], 1);
+    EXPECT_EQ(tokens[0].props[TPROP_GROUPS], 1u);
 }
 
 TEST_F(RecognisersTest, CommaDecimalLanguagesSwapTheMarks) {
@@ -459,6 +538,13 @@ TEST_F(RecognisersTest, ElisionsAreSplitFromTheWordAfterThem) {
     }
 }
 
+TEST(LanguageHandlerRows, RowPastTheTableIsTheDefaultRow) {
+    EXPECT_EQ(TokLanguageIdAt(TokHandlerIndex(16077)), 16077);
+    EXPECT_EQ(TokLanguageIdAt(TokHandlerIndex(11438)), kDefaultHandlerLanguage);
+    EXPECT_EQ(TokLanguageIdAt(kLanguageHandlerRows), kDefaultHandlerLanguage);
+    EXPECT_EQ(TokLanguageIdAt(9999), kDefaultHandlerLanguage);
+}
+
 TEST(ElisionLists, HaveTheirSizesAndAreSortedForTheSearch) {
     const struct {
         const ElisionPrefix* rows;
@@ -489,18 +575,33 @@ TEST_F(RecognisersTest, SlashCompoundIsOneTokenSpelledWhole) {
     EXPECT_EQ(Texts(Run({"and/or"}, kFrench)), (std::vector<std::string>{"and", "/", "or"})) << "English only";
 }
 
+TEST_F(RecognisersTest, SplitsInsideAJoinStayOutsideIt) {
+    EXPECT_EQ(Texts(Run({"grand-l'homme"}, kFrench)), (std::vector<std::string>{"grand", "-", "l'", "homme"}));
+
+    std::vector<Tok> tokens = Run({"well-John's"});
+    ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"well-John", "'s"}));
+    EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), "John");
+    EXPECT_TRUE(tokens[1].Has(TPROP_CONTRACTION));
+
+    tokens = Run({"and/or's"});
+    ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"and/or", "'s"}));
+    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "and/or");
+    EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), "or");
+    EXPECT_TRUE(tokens[1].Has(TPROP_CONTRACTION));
+}
+
 // ---- Hyphen joiners --------------------------------------------------------------
 
 TEST_F(RecognisersTest, HyphenatedWordOnOneLineBecomesOneToken) {
-    std::vector<Tok> tokens = Run({"a well-known-ish fact"});
+    std::vector<Tok> tokens = Run({"a well-known-ish fact"}, kUsEnglish, kCp850, 1);
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"a", "well-known-ish", "fact"}));
     EXPECT_EQ(Block(tokens[1], TPROP_LAST_PART), "ish");
     EXPECT_EQ(tokens[1].props[TPROP_HYPHEN_POS], 11u);
     EXPECT_FALSE(tokens[1].Has(TPROP_JOINED_TEXT));
 
-    EXPECT_EQ(Texts(Run({"well - known"})), (std::vector<std::string>{"well", "-", "known"}));
-    EXPECT_EQ(Texts(Run({"well -known"})), (std::vector<std::string>{"well", "-", "known"}));
-    EXPECT_EQ(g_verifyCalls, 0);
+    EXPECT_EQ(Texts(Run({"well - known"}, kUsEnglish, kCp850, 1)), (std::vector<std::string>{"well", "-", "known"}));
+    EXPECT_EQ(Texts(Run({"well -known"}, kUsEnglish, kCp850, 1)), (std::vector<std::string>{"well", "-", "known"}));
+    EXPECT_EQ(g_verifyCalls, 0) << "nothing uncertain on one line";
 }
 
 TEST_F(RecognisersTest, WithoutDictionariesLineEndHyphensAreKeptUnasked) {
@@ -537,6 +638,18 @@ TEST_F(RecognisersTest, DictionariesDecideTheHyphensAtLineEnds) {
     }
 }
 
+TEST_F(RecognisersTest, AfterTheFirstSettingSettlesTheCountingGoesOnAtTwo) {
+    // The hyphen of cd-ef stands inside a line; the other three are
+    // uncertain. Setting 1 settles ab-cd; of the two left only setting 2
+    // (ef and gh together) is tried, which settles neither, so both are
+    // kept although setting 1 (ef, ghij) would have settled them.
+    g_known = {"ab", "cd", "ef", "ghij"};
+    std::vector<Tok> tokens = Run({"ab-", "cd-ef-", "gh-", "ij"}, kUsEnglish, kCp850, 1);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "ab-cd-ef-gh-ij");
+    EXPECT_EQ(g_verifyCalls, 3) << "all dropped, setting 1, then setting 2";
+}
+
 TEST_F(RecognisersTest, ManyUncertainHyphensAreTriedOnlyUpToTheCap) {
     std::vector<std::string> lines;
     std::string expected;
@@ -559,6 +672,19 @@ TEST_F(RecognisersTest, VerificationErrorStopsTheSentence) {
     Run({"inter-", "national"}, kUsEnglish, kCp850, 1);
     expectedStatus_ = NLP_RC_END;
     EXPECT_EQ(Run({"inter-national"}, kUsEnglish, kCp850, 1).size(), 1u) << "nothing asked on one line";
+}
+
+TEST_F(RecognisersTest, DehyphenationInternalErrorStopsTheSentenceOtherAnswersKeepTheTexts) {
+    g_known = {"Zukker"};
+    TokSetWordOpsForTest(TokWordOps{FakeVerify, [](NlpSession&, NlpRequest&) -> uint16_t { return NLP_RC_INTERNAL; }});
+    expectedStatus_ = NLP_RC_INTERNAL;
+    Run({"Zuk-", "ker"}, kGerman, kCp850, 1);
+
+    TokSetWordOpsForTest(TokWordOps{FakeVerify, [](NlpSession&, NlpRequest&) -> uint16_t { return NLP_RC_NOT_FOUND; }});
+    expectedStatus_ = NLP_RC_END;
+    std::vector<Tok> tokens = Run({"Zuk-", "ker"}, kGerman, kCp850, 1);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "Zukker");
 }
 
 TEST_F(RecognisersTest, GermanLineEndSpellingIsRebuiltByDehyphenation) {
@@ -602,12 +728,80 @@ TEST_F(RecognisersTest, PlainJoinerDropsLineEndHyphensUnlessRepeated) {
         {{"ex-moglie x"}, "<none>", "moglie"},
     };
     for (const auto& c : cases) {
-        std::vector<Tok> tokens = Run(c.lines, kItalian);
+        std::vector<Tok> tokens = Run(c.lines, kItalian, kCp850, 1);
         ASSERT_EQ(tokens.size(), 2u) << c.joined;
         EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), c.joined);
         EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), c.lastPart);
     }
+    EXPECT_EQ(g_verifyCalls, 0) << "dictionaries listed, none asked";
+}
+
+TEST_F(RecognisersTest, PlainJoinWithABrokenLinkIsAnInternalError) {
+    TokSetLanguageHandlerForTest(TokHandlerIndex(kItalian), BreakLineEndThenItalian);
+    expectedStatus_ = NLP_RC_INTERNAL;
+    Run({"anti-", "virus x"}, kItalian);
+    EXPECT_STREQ(lastRequest_.errorModule, "qomzx30a");
+    const uint32_t line = lastRequest_.errorLine;   // the request is packed
+    EXPECT_NE(line, 0u);
+}
+
+TEST_F(RecognisersTest, PortugueseOfPortugalAsksTheDictionariesAndBrazilianDoesNot) {
+    std::vector<Tok> tokens = Run({"ab-", "cd x"}, 16072, kCp850, 1);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "ab-cd") << "nothing known: the hyphen is kept";
+    EXPECT_GE(g_verifyCalls, 1);
+
+    g_verifyCalls = 0;
+    tokens = Run({"ab-", "cd x"}, 16077, kCp850, 1);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "abcd");
     EXPECT_EQ(g_verifyCalls, 0);
+}
+
+TEST_F(RecognisersTest, SoftHyphensAreLeftOutOfTheSpelling) {
+    const std::vector<std::string> cases[] = {{"inter\xf0national x"}, {"inter\xf0", "national x"}};
+    for (const auto& lines : cases) {
+        std::vector<Tok> tokens = Run(lines, kUsEnglish, kCp850, 1);
+        ASSERT_EQ(tokens.size(), 2u) << lines.size();
+        EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "international") << lines.size();
+        EXPECT_FALSE(tokens[0].Has(TPROP_LAST_PART)) << lines.size();
+    }
+    EXPECT_EQ(g_verifyCalls, 0) << "a soft hyphen is never uncertain";
+}
+
+TEST_F(RecognisersTest, NumbersJoinedByAHyphenMakeARange) {
+    const struct {
+        const char* what;
+        uint16_t language;
+        std::vector<std::string> lines;
+        bool range;
+        bool number;
+    } cases[] = {
+        {"walk, digits first", kUsEnglish, {"10-", "2,5 x"}, true, true},
+        {"walk, a word first", kUsEnglish, {"a-1,5 x"}, true, false},
+        {"plain, digits first", kItalian, {"10-", "2,5 x"}, true, true},
+        {"plain, a range first", kItalian, {"1-2-", "3,5 x"}, true, true},
+        {"plain, a word first", kItalian, {"a-", "2,5 x"}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<Tok> tokens = Run(c.lines, c.language, kCp850, 1);
+        ASSERT_EQ(tokens.size(), 2u) << c.what;
+        EXPECT_EQ(tokens[0].counts[TPROP_RANGE], c.range ? 1 : 0) << c.what;
+        EXPECT_EQ(tokens[0].Has(TPROP_NUMBER), c.number) << c.what;
+    }
+}
+
+TEST_F(RecognisersTest, FullStopThatEndsAHyphenWalkIsNoAbbreviation) {
+    TokSetLanguageHandlerForTest(TokHandlerIndex(kUsEnglish), MarkFullStopsThenUsEnglish);
+    g_stopsMarked = false;
+    std::vector<Tok> tokens = Run({"well-known. x"});
+    ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"well-known", ".", "x"}));
+    EXPECT_FALSE(tokens[1].Has(TPROP_ABBREVIATION));
+
+    g_stopsMarked = false;
+    tokens = Run({"known. x"});
+    ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"known", ".", "x"}));
+    EXPECT_TRUE(tokens[1].Has(TPROP_ABBREVIATION)) << "no walk, no change";
 }
 
 // ---- Failing recognisers keep what was there -------------------------------------------
