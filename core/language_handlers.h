@@ -41,8 +41,30 @@ using TokLanguageHandler = uint16_t (*)(TokenId* current, TokenId* first, TokenI
 uint16_t TokHandleNone(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
                        NlpSession& session);
 
+// The handlers of the language rows.
+uint16_t TokHandleUsEnglish(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                            NlpSession& session);
+uint16_t TokHandleBritishEnglish(TokenId* current, TokenId* first, TokenId* last, uint32_t row,
+                                 TokHandlerContext& context, NlpSession& session);
+uint16_t TokHandleCommaDecimal(TokenId* current, TokenId* first, TokenId* last, uint32_t row,
+                               TokHandlerContext& context, NlpSession& session);
+uint16_t TokHandleGerman(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                         NlpSession& session);
+uint16_t TokHandleWordsOnly(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                            NlpSession& session);
+uint16_t TokHandlePortuguese(TokenId* current, TokenId* first, TokenId* last, uint32_t row,
+                             TokHandlerContext& context, NlpSession& session);
+uint16_t TokHandleFrench(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                         NlpSession& session);
+uint16_t TokHandleCatalan(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                          NlpSession& session);
+uint16_t TokHandleItalian(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                          NlpSession& session);
+
 // The handler of a row; the default row's for a row past the table.
 TokLanguageHandler TokLanguageHandlerAt(uint32_t row);
+// The language id of a row; a row past the table is the default row.
+uint16_t TokLanguageIdAt(uint32_t row);
 
 // Puts `handler` in a row (null: the row's own handler again) and answers
 // the one it replaces; TokResetLanguageHandlersForTest gives every row its

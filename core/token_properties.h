@@ -152,6 +152,8 @@ bool TokIsResultProperty(uint16_t code);
 
 // A text block: the text's address (pointer-width), then its u16 length.
 constexpr uint32_t kTPropTextBlockSize = sizeof(uintptr_t) + 2;
+// The longest text a block can name.
+constexpr uint32_t kTokMaxBlockLength = 0xFFFF;
 
 // Carves a text block naming `length` bytes at `text` from the active
 // area's text store; *value := its address, the value of a TPROP_JOINED_TEXT

@@ -63,6 +63,14 @@ static void print_token(uint16_t handle, uint16_t token) {
         NlpGetPval(handle, property, &code, &value);
         if (code == 0x3012) {
             printf(" [0x%04x]", (unsigned)code);  /* an address: not worth printing */
+        } else if (code == 0x3009 || code == 0x300A) {
+            /* A text block: the text's address (pointer-width), then its
+             * 16-bit length, little-endian. */
+            const unsigned char *block = (const unsigned char *)value;
+            uintptr_t address = 0;
+            for (size_t i = sizeof address; i-- > 0;) address = (address << 8) | block[i];
+            unsigned length = block[sizeof address] | (unsigned)block[sizeof address + 1] << 8;
+            printf(" [0x%04x=\"%.*s\"]", (unsigned)code, (int)length, (const char *)address);
         } else {
             printf(" [0x%04x=%lu]", (unsigned)code, (unsigned long)value);
         }

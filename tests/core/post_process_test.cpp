@@ -333,15 +333,17 @@ TEST_F(PostProcessTest, DefaultHandlerAnswersNoHandlerAndServesRowsPastTheTable)
 
 TEST_F(PostProcessTest, TestHandlerReplacesOneRowAndNullGivesTheRowItsOwnAgain) {
     TokLanguageHandler own = TokLanguageHandlerAt(kUsEnglishRow);
+    TokLanguageHandler neighbour = TokLanguageHandlerAt(kUsEnglishRow - 1);
+    TokLanguageHandler first = TokLanguageHandlerAt(0);
     EXPECT_EQ(TokSetLanguageHandlerForTest(kUsEnglishRow, FakeHandler), own);
     EXPECT_EQ(TokLanguageHandlerAt(kUsEnglishRow), &FakeHandler);
-    EXPECT_EQ(TokLanguageHandlerAt(kUsEnglishRow - 1), own) << "the other rows keep theirs";
+    EXPECT_EQ(TokLanguageHandlerAt(kUsEnglishRow - 1), neighbour) << "the other rows keep theirs";
     EXPECT_EQ(TokSetLanguageHandlerForTest(kUsEnglishRow, nullptr), &FakeHandler);
     EXPECT_EQ(TokLanguageHandlerAt(kUsEnglishRow), own);
 
     TokSetLanguageHandlerForTest(0, FakeHandler);
     TokResetLanguageHandlersForTest();
-    EXPECT_EQ(TokLanguageHandlerAt(0), own);
+    EXPECT_EQ(TokLanguageHandlerAt(0), first);
 }
 
 // ---- Class properties ---------------------------------------------------------------
@@ -620,7 +622,8 @@ TEST_F(PostProcessTest, HandlerOfTheSessionsLanguageRowIsTheOneCalled) {
     };
     const Case cases[] = {
         {kUsEnglish, kUsEnglishRow, 1, NLP_RC_OK},
-        {kUsEnglish, kUsEnglishRow + 1, 0, NLP_RC_NO_HANDLER},
+        {kUsEnglish, kUsEnglishRow + 1, 0, NLP_RC_OK},   // the row's own handler: nothing for a word
+        {kKorean, kUsEnglishRow, 0, NLP_RC_NO_HANDLER},
         {kKorean, kDefaultRow, 1, NLP_RC_OK},
         {2168, 0, 1, NLP_RC_OK},
     };
@@ -725,7 +728,7 @@ TEST_F(PostProcessTest, SentenceThatCannotBeWalkedIsRefused) {
         {"first names no node", &inHeader, &last, 12, ids[2], NLP_RC_BAD_TOKEN},
         {"a chain that loops before the last", &looped, &last, looped, ids[2], NLP_RC_BAD_TOKEN},
         {"a last token the chain never reaches: its end ends the walk", &head, &unattached, ids[0], unattached,
-         NLP_RC_NO_HANDLER},
+         NLP_RC_OK},
     };
     for (const Case& c : cases) {
         if (c.first != nullptr) *c.first = c.firstValue;
