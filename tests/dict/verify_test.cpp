@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/session.h"
 #include "core/token_properties.h"
 #include "core/token_stream.h"
@@ -332,6 +333,77 @@ TEST_F(VerifyTest, TheAbbreviationCheckOfTokenisationAsksTheDictionary) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "etc."), texts.end()) << "an unknown word joins its full stop";
     EXPECT_EQ(etcValue, kTokAbbrevUnknown);
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "cat."), texts.end()) << "a known word ends the sentence";
+}
+
+// The spelling of a text-block property of the first text token of the
+// chain that has one ("" when none has it).
+std::string FirstBlock(uint16_t handle, uint16_t first, uint16_t code) {
+    for (uint16_t t = first; t != 0;) {
+        uint16_t property = 0;
+        if (NlpGetFirstProperty(handle, t, code, &property) == NLP_RC_OK && property != 0) {
+            uint16_t got = 0;
+            uintptr_t value = 0;
+            NlpGetPval(handle, property, &got, &value);
+            const auto* block = reinterpret_cast<const uint8_t*>(value);
+            const auto* text = reinterpret_cast<const char*>(getPtr(block));
+            return std::string(text, get16le(block + sizeof(uintptr_t)));
+        }
+        uint16_t next = 0;
+        if (NlpGetNextToken(handle, t, &next) != NLP_RC_OK) break;
+        t = next;
+    }
+    return "";
+}
+
+TEST_F(VerifyTest, LineEndHyphensOfTokenisationAreDecidedByTheDictionaries) {
+    DictRecipe joined;
+    joined.words = {{"international", {}}};
+    const uint8_t one = OpenBuilt("joined.dic", joined);
+    DictRecipe parts;
+    parts.words = {{"inter", {}}, {"national", {}}};
+    const uint8_t two = OpenBuilt("parts.dic", parts);
+    DictRecipe german;
+    german.languageIndex = 3;
+    german.words = {{"Zucker", {}}};
+    const uint8_t de = OpenBuilt("de.dic", german);
+    struct Case {
+        const char* what;
+        uint16_t language;
+        const char* first;
+        const char* second;
+        uint8_t dict;
+        const char* spelling;
+    } cases[] = {
+        {"the joined word is known", 6011, "inter-", "national", one, "international"},
+        {"only the parts are known", 6011, "inter-", "national", two, "inter-national"},
+        {"German ck restored", 4841, "Zuk-", "ker", de, "Zucker"},
+    };
+    for (const Case& c : cases) {
+        std::string a = c.first, b = c.second, nl = "\n";
+        NlpWordRecord segments[3] = {};
+        segments[0].text = a.c_str();
+        segments[0].length = static_cast<uint16_t>(a.size());
+        segments[0].kind = 1;
+        segments[1].text = nl.c_str();
+        segments[1].length = 1;
+        segments[1].kind = 2;
+        segments[2].text = b.c_str();
+        segments[2].length = static_cast<uint16_t>(b.size());
+        segments[2].kind = 1;
+        std::vector<uint8_t> area(16384);
+        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
+        r.codePage = 850;
+        r.languageId = c.language;
+        r.inputForm = NLP_FORM_TEXT;
+        r.words = segments;
+        r.wordCount = 3;
+        r.output = area.data();
+        r.outputSize = static_cast<uint32_t>(area.size());
+        r.dictCount = 1;
+        r.dicts[0] = c.dict;
+        ASSERT_EQ(Submit(r), NLP_RC_END) << c.what;
+        EXPECT_EQ(FirstBlock(handle_, r.chainId, TPROP_JOINED_TEXT), c.spelling) << c.what;
+    }
 }
 
 }  // namespace
