@@ -4,12 +4,14 @@
 // a measurement, not a test.
 //
 //   verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
-//          [--block-size N] [--key-length N]
+//          [--block-size N] [--key-length N] [--sync-every N] [--undated]
 //
 // The word list (default /usr/share/dict/american-english; a generated list
 // of lower-case words when it is missing) is compiled with the dictionary
 // writer of tests/support and written as a Hunspell dictionary (the same
-// words, an affix file that only names the encoding). The queries are words
+// words, an affix file that only names the encoding), in the default layout
+// of tools/dict_layout.h unless the options give another (--undated: no
+// sync points). The queries are words
 // of the list (80%) and words one edit away from one (20%), drawn with a
 // fixed seed. Each engine answers every query; the best of the repeats is
 // timed. The program prints lookups per second, the ratio, the memory each
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +41,7 @@
 
 #include "nlp.h"
 #include "support/dict_builder.h"
+#include "tools/dict_layout.h"
 #include "tools/word_file.h"
 
 namespace {
@@ -54,8 +58,7 @@ struct Options {
     size_t batch = 500;
     int repeat = 3;
     uint64_t seed = 20240601;
-    uint16_t blockSize = 512;
-    uint16_t keyLength = 3;
+    nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
 };
 
 struct Query {
@@ -277,9 +280,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--repeat") {
             if (!number(options.repeat)) return false;
         } else if (arg == "--block-size") {
-            if (!number(options.blockSize)) return false;
+            if (!number(options.layout.blockSize)) return false;
         } else if (arg == "--key-length") {
-            if (!number(options.keyLength)) return false;
+            if (!number(options.layout.keyLength)) return false;
+        } else if (arg == "--sync-every") {
+            if (!number(options.layout.syncEvery)) return false;
+        } else if (arg == "--undated") {
+            options.layout.syncEvery = 0;
         } else if (arg == "--seed") {
             if (!number(options.seed)) return false;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -298,7 +305,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]\n"
-                     "              [--block-size N] [--key-length N]\n");
+                     "              [--block-size N] [--key-length N] [--sync-every N] [--undated]\n");
         return 2;
     }
 
@@ -337,18 +344,25 @@ int main(int argc, char** argv) {
     const std::string hunDic = directory + "/hun.dic";
     {
         nlp::test::DictRecipe recipe;
-        recipe.blockSize = options.blockSize;
-        recipe.keyLength = options.keyLength;
+        nlp::tools::ApplyLayout(options.layout, recipe);
         for (const std::string& word : words) recipe.words.push_back(nlp::test::WordEntry{word, {}});
         const auto start = std::chrono::steady_clock::now();
-        nlp::test::BuiltDictionary built = nlp::test::BuildDictionary(recipe);
+        nlp::test::BuiltDictionary built;
+        try {
+            built = nlp::test::BuildDictionary(recipe);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot build the dictionary (%s): %s\n",
+                         nlp::tools::DescribeLayout(options.layout).c_str(), e.what());
+            return 1;
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!built.Write(compiled) || !WriteHunspell(words, hunAff, hunDic)) {
             std::fprintf(stderr, "cannot write the dictionaries in %s\n", directory.c_str());
             return 1;
         }
-        std::printf("compiled dictionary: %u word-list blocks of %u bytes, built in %.2f s\n",
-                    static_cast<unsigned>(built.wordListBlocks), static_cast<unsigned>(built.blockSize), seconds);
+        std::printf("compiled dictionary: %u word-list blocks, %zu bytes, built in %.2f s; %s\n",
+                    static_cast<unsigned>(built.wordListBlocks), built.bytes.size(), seconds,
+                    nlp::tools::DescribeLayout(options.layout).c_str());
     }
 
     const std::vector<Query> queries = MakeQueries(words, options);

@@ -68,13 +68,13 @@ constexpr ReqWorker kPending = NotAvailable;
 DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
     {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
-    {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       kPending,     kPending},
+    {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
+    {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       WrdServeHyphenate,   WrdServeHyphenate},
     {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdServeDehyphenate, WrdServeDehyphenate},
     {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        kPending,     kPending},
     {6,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {7,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
-    {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       kPending,     kPending},
+    {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       WrdServeDecompose,   WrdServeDecompose},
     {NLP_FN_OPEN_DICT,               Gate::kPass, true,  Form::kAny,        DicServeOpenRequest,  DicServeOpenRequest},
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
     {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
@@ -87,7 +87,7 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        kPending,     kPending},
     {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       kPending,     kPending},
     {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    kPending},
+    {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdServePhraseLookup},
     {NLP_FN_TEXT_CONTINUE,           Gate::kPass, false, Form::kText,       kTextMode,    nullptr},
     {NLP_FN_TOKENIZE,                Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
     {NLP_FN_TOKENIZE_WORDS,          Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
@@ -95,7 +95,7 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_CLOSE_SESSION,           Gate::kPass, false, Form::kAny,        CloseSession, CloseSession},
     {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kPending,     kPending},
     {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       kPending,     kPending},
+    {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
 };
 
 constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};

@@ -172,6 +172,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dict/word_list_view.h"
+
 namespace nlp {
 
 // Offsets of the header fields.
@@ -298,8 +300,8 @@ extern const DictSectionField kDictSections[9];
 
 // What the load makes of a file: pointers into the image. A section pointer
 // is the image address of the section's first block, or null. The first 17
-// members keep the documented order; `extent`, `blockSize` and
-// `engineOpen` are the bounds and state the readers need beyond it.
+// members keep the documented order; `extent`, `blockSize`, `engineOpen`
+// and `wordListView` are the bounds and state the readers need beyond it.
 struct DictDescriptor {
     uint8_t* section0;
     DictDescriptor* secondary;
@@ -321,6 +323,7 @@ struct DictDescriptor {
     size_t extent;           // bytes from `header` to the end of the image
     uint16_t blockSize;
     bool engineOpen;         // the engine of the language index opened (and must be closed)
+    WordListViewCache wordListView;  // the lookups' view of the word list (lives and dies with the descriptor)
 };
 
 constexpr size_t kRuleSetBufferSize = 4096;

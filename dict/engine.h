@@ -334,6 +334,58 @@ struct WordEngine {
     uint32_t entriesDecoded;          // entries decoded by word-list searches (a test probe)
     uint32_t stopBlock;               // where the words of the next first code begin (the range's end)
     uint32_t stopNibble;
+
+    // Spelling-aid state (dict/spelling_aid.h describes the fields).
+    struct AidCandidate {
+        uint8_t length;           // codes of the entry (1 for a linking letter added by rule)
+        uint8_t listIndex;        // index of the dictionary in the request's list
+        uint32_t entryNumber;
+        uint16_t field1;          // the entry's case class
+        uint16_t field2;          // the form of the entry (its ending counter)
+        uint32_t userData;        // stored data of a user-dictionary entry, or 0
+        uint8_t result[kDecodedEntrySize];
+        uint8_t capital;          // 1 when the entry's first code is a capital
+    };
+    struct AidPart {
+        uint8_t start;            // in the analysed word
+        uint8_t end;
+        uint8_t entryLength;
+        uint8_t listIndex;
+        uint32_t entryNumber;
+        uint16_t field1;
+        uint16_t field2;
+        uint32_t userData;
+        uint8_t kind;
+        uint8_t restored;         // codes restored at the part's start (0 or 1)
+        uint8_t text[kDecodedEntrySize];
+    };
+    struct AidState {
+        uint8_t language;         // the aid language index and its class
+        uint8_t languageClass;
+        uint16_t length;          // the word being analysed
+        uint8_t word[kWordBufferSize];
+        uint8_t forms[3 * kWordBufferSize];  // the work-word forms of the aid's lookups
+        uint8_t partCount;        // the best analysis: its parts and covered length
+        uint8_t covered;
+        AidPart parts[10];
+        uint16_t decompositions;
+        uint16_t status;          // 518 when the output is full
+        uint8_t markCount;        // boundaries where a code was restored or a link dropped
+        uint8_t marks[10];
+        uint8_t minimumPart;      // callers' limits of one analysis (0: the defaults)
+        uint8_t maxParts;
+        uint8_t partLimit;
+        uint8_t writtenCount;     // the covers written by decomposition, kept to skip equal ones
+        uint8_t written[5][2 * 10 + 1];
+    };
+    AidState aid;
+    uint8_t aidCount;
+    AidCandidate aidList[12];
+
+    // Suggestion state: the candidate lists and the budget of operation 9,
+    // laid out by dict/suggest.h (SuggestState) in this storage.
+    static constexpr size_t kSuggestStateBytes = 40960;
+    alignas(8) uint8_t suggestState[kSuggestStateBytes];
 };
 
 constexpr uint32_t kOptionSuggestEx = 0x02;  // WordEngine::optionBits: the request is NLP_FN_SUGGEST_EX

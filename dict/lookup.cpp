@@ -190,6 +190,35 @@ void AddPrefixRanges(EngineRequest& request, const WordListView& view, uint8_t c
     }
 }
 
+// The sync entry at `cursor` against the work word: `order` -1, 0 or 1 by
+// their alphabet codes over the shorter of the two, `length` the entry's.
+// False when the entry is no usable sync entry (no entry, keep not 0, or a
+// word that cannot be built). A literal entry the block surely holds is
+// compared as it is read, up to its first code that differs.
+bool SyncEntryOrder(const WordListView& view, NibbleCursor cursor, const WordEngine& e, int* order,
+                    uint32_t* length) {
+    EntryHead head;
+    if (DicReadEntryHead(cursor, &head) != EntryHeadRead::kEntry || head.keep != 0) return false;
+    auto compare = [&](uint8_t code, uint32_t i) {
+        const uint8_t a = view.alphabetMap[kCaseFold[code]];
+        return a < e.alphabet[i] ? -1 : (a > e.alphabet[i] ? 1 : 0);
+    };
+    *order = 0;
+    if (head.literal && head.count <= kMaxWordCodes && DicLiteralsFit(cursor, head.count)) {
+        *length = head.count;
+        for (uint32_t i = 0; i < e.length && i < head.count && *order == 0; ++i) {
+            *order = compare(DicLiteralInBlock(view, cursor), i);
+        }
+        return true;
+    }
+    DictWord word;
+    const DictWord empty{};
+    if (!DicBuildEntryWord(view, cursor, head, empty, &word)) return false;
+    *length = word.length;
+    for (uint32_t i = 0; i < e.length && i < word.length && *order == 0; ++i) *order = compare(word.codes[i], i);
+    return true;
+}
+
 // The sync trailer of the block in buffer A: moves the cursor to the last
 // sync entry that sorts before the word and ends the decoding at the first
 // one beyond it. Answers true when the block is the last one to decode.
@@ -202,20 +231,10 @@ bool ApplySyncPoints(EngineRequest& request, const WordListView& view, uint32_t 
         const SyncPoint& point = points[k];
         if (point.nibble <= e.cursorNext) continue;
         NibbleCursor cursor{e.blockA, point.nibble, e.cursorEnd};
-        EntryHead head;
-        DictWord word;
-        const DictWord empty{};
-        if (DicReadEntryHead(cursor, &head) != EntryHeadRead::kEntry || head.keep != 0 ||
-            !DicBuildEntryWord(view, cursor, head, empty, &word)) {
-            continue;  // not a usable sync entry
-        }
         int order = 0;
-        uint32_t i = 0;
-        for (; i < e.length && i < word.length && order == 0; ++i) {
-            const uint8_t code = view.alphabetMap[kCaseFold[word.codes[i]]];
-            order = code < e.alphabet[i] ? -1 : (code > e.alphabet[i] ? 1 : 0);
-        }
-        if (order > 0 || (order == 0 && i == e.length && word.length > e.length)) {
+        uint32_t length = 0;
+        if (!SyncEntryOrder(view, cursor, e, &order, &length)) continue;  // not a usable sync entry
+        if (order > 0 || (order == 0 && length > e.length)) {
             if (point.nibble < e.cursorEnd) e.cursorEnd = point.nibble;  // the word lies before this point
             last = true;
         } else if (order < 0) {
@@ -264,8 +283,9 @@ void SearchRanges(EngineRequest& request, const WordListView& view, bool useSync
 
 void WordListRoad(EngineRequest& request, const DictSlot& slot, uint8_t firstCode) {
     WordEngine& e = *request.engine;
-    WordListView view;
-    if (!DicCurrentView(request, &view) || e.length == 0 || e.length > kMaxWordCodes) return;
+    const WordListView* made = DicDescriptorView(e.descriptor);
+    if (made == nullptr || e.length == 0 || e.length > kMaxWordCodes) return;
+    const WordListView& view = *made;
     const bool exact = (e.statusWord & kStQuiet) != 0;
     if (exact && e.length > get16be(view.base + hdr::kLongestWord)) return;
     for (uint32_t i = 0; i < e.length; ++i) e.alphabet[i] = view.alphabetMap[e.folded[i]];

@@ -101,9 +101,13 @@ bool DicSeekPhraseEntry(EngineRequest& request, uint32_t entryNumber, uint32_t e
 
 // ---- Search routines (search_routines.cpp) --------------------------------
 
-// The word-list view of the current descriptor (engine.descriptor); false
-// when the tables of its header do not fit its image. The routines below
-// take the view the lookup made.
+// The word-list view of a descriptor, made on its first lookup and kept in
+// it (DictDescriptor::wordListView); null when the tables of its header do
+// not fit its image. The routines below take the view the lookup made.
+const WordListView* DicDescriptorView(DictDescriptor* descriptor);
+
+// A copy of the view of the current descriptor (engine.descriptor); false
+// when there is none.
 bool DicCurrentView(EngineRequest& request, WordListView* view);
 
 // The range of the words beginning with alphabet code `code`: sets
@@ -121,6 +125,12 @@ enum class EntryOrder {
     kBeyond,   // it sorts after the word: the search range is closed
 };
 EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view);
+// The same for a decoded word that is not (yet) engine.entry; on kDiffers
+// *differsAt (when given) is the position of the code that sorts before the
+// work word's, 0 when the entry differs only by its length. An entry that
+// keeps more codes than that position from this one differs as well.
+EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view, const uint8_t* entry,
+                              uint32_t entryLength, uint32_t* differsAt);
 
 // Applies a front-coding delta record {u8 count of new codes; u8 drop;
 // codes} to engine.entry. False (entry unchanged) when the record breaks

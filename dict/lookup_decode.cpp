@@ -312,19 +312,28 @@ void DicFilterCandidate(EngineRequest& request, const WordListView& view) {
 void DicDecodeBlockExact(EngineRequest& request, const WordListView& view) {
     WordEngine& e = *request.engine;
     NibbleCursor cursor = CursorOf(e);
-    DictWord previous{};
+    DictWord word;
+    word.length = 0;
+    // Entries that cannot be the word are only compared: the last one
+    // decoded becomes the result word when the block ends.
+    bool pending = false;
+    uint32_t differsAt = 0;  // where the entry before sorted below the word (0: nowhere)
     for (;;) {
         EntryHead head;
         if (DicReadEntryHead(cursor, &head) != EntryHeadRead::kEntry) break;  // the end, a marker, or damage
-        DictWord word;
-        if (!DicBuildEntryWord(view, cursor, head, previous, &word)) break;
-        previous = word;
+        if (!DicExtendEntryWord(view, cursor, head, &word)) break;
         ++e.entriesDecoded;
-        SetEntry(e, word);
-        e.endingCounter = 0;
-        const EntryOrder order = DicCheckEntryOrder(request, view);
+        pending = true;
+        if (differsAt != 0 && head.keep > differsAt) {
+            ++e.entryNumber;  // it keeps the code by which the entry before sorted below the word
+            continue;
+        }
+        const EntryOrder order = DicCheckEntryOrder(request, view, word.codes, word.length, &differsAt);
         if (order == EntryOrder::kBeyond) break;
         if (order == EntryOrder::kPass) {
+            SetEntry(e, word);
+            e.endingCounter = 0;
+            pending = false;
             MatchExact(request);
             if (Found(e)) break;
             if (head.hasList && (e.statusWord & kStStopEndings) == 0) {
@@ -334,13 +343,18 @@ void DicDecodeBlockExact(EngineRequest& request, const WordListView& view) {
         }
         ++e.entryNumber;
     }
+    if (pending) {
+        SetEntry(e, word);
+        e.endingCounter = 0;
+    }
     StoreCursor(e, cursor);
 }
 
 void DicDecodeBlockCandidates(EngineRequest& request, const WordListView& view, bool stemMode) {
     WordEngine& e = *request.engine;
     NibbleCursor cursor = CursorOf(e);
-    DictWord previous{};
+    DictWord word;
+    word.length = 0;
     for (;;) {
         EntryHead head;
         const EntryHeadRead read = DicReadEntryHead(cursor, &head);
@@ -350,9 +364,7 @@ void DicDecodeBlockCandidates(EngineRequest& request, const WordListView& view, 
             ++e.entryNumber;
             continue;
         }
-        DictWord word;
-        if (!DicBuildEntryWord(view, cursor, head, previous, &word)) break;
-        previous = word;
+        if (!DicExtendEntryWord(view, cursor, head, &word)) break;
         ++e.entriesDecoded;
         if ((e.statusWord & kStKeepThreshold) != 0 && head.keep > e.keepThreshold) {
             ++e.entryNumber;  // shares too much with a rejected entry
@@ -384,7 +396,8 @@ void DicDecodeBlockCandidates(EngineRequest& request, const WordListView& view, 
 void DicDecodeBlock(EngineRequest& request, const WordListView& view, DicEntryVisitor visit, void* context) {
     WordEngine& e = *request.engine;
     NibbleCursor cursor = CursorOf(e);
-    DictWord previous{};
+    DictWord word;
+    word.length = 0;
     while (cursor.next < cursor.end) {
         EntryHead head;
         const EntryHeadRead read = DicReadEntryHead(cursor, &head);
@@ -394,9 +407,7 @@ void DicDecodeBlock(EngineRequest& request, const WordListView& view, DicEntryVi
             ++e.entryNumber;
             continue;
         }
-        DictWord word;
-        if (!DicBuildEntryWord(view, cursor, head, previous, &word)) break;
-        previous = word;
+        if (!DicExtendEntryWord(view, cursor, head, &word)) break;
         ++e.entriesDecoded;
         SetEntry(e, word);
         if (visit != nullptr && !visit(request, context)) break;

@@ -51,6 +51,19 @@ void WrdDehyphenateWord(EngineRequest& request);
 // Engine operation 8.
 void WrdVerifyWords(EngineRequest& request);
 
+// Engine operation 9: correction candidates of one word (suggest.cpp).
+void WrdSuggestWords(EngineRequest& request);
+
+// Engine operation 10: the hyphenation points of one word, and its compound
+// variant when a compound language is listed (hyphenate.cpp).
+void WrdHyphenateWords(EngineRequest& request);
+void HypHyphenateCompound(EngineRequest& request);
+
+// Engine operation 14: multi-word lookup; engine operation 16: compound
+// decomposition (spelling_aid.cpp).
+void WrdPhraseLookup(EngineRequest& request);
+void WrdDecomposeCompound(EngineRequest& request);
+
 // Writes `length` codes as a new result record, or appends them (with the
 // separator) to the current one. Leaves with 518 when the room is short.
 void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineRequest& request);

@@ -4,6 +4,7 @@
 // the candidate mode, the plain result match and the case class of a hit.
 // The lookup (lookup.cpp, lookup_decode.cpp) and the word operations call
 // them; the structures they read are described in dict_format.h.
+#include <algorithm>
 #include <cstring>
 
 #include "core/bytes.h"
@@ -49,20 +50,101 @@ uint32_t LastWordListBlock(const WordListView& view) {
 
 inline uint8_t AlphabetOf(const WordListView& view, uint8_t code) { return view.alphabetMap[kCaseFold[code]]; }
 
+// Marks in the view the blocks whose keys the narrowing may halve over:
+// the blocks the first-character ranges reach, up to the last key inside
+// the image, and among them the descents (a key before the key of the block
+// before). More descents than the view holds leave every key to be read one
+// by one. One pass over the keys.
+void MarkOrderedKeys(WordListView& view) {
+    view.orderedLow = 0;
+    view.orderedHigh = 0;
+    view.descentCount = 0;
+    if (view.keyLength == 0 || view.indexCount == 0) return;
+    uint32_t low = UINT32_MAX;
+    uint32_t high = 0;
+    for (uint16_t first : view.firstRecord) {
+        if (first >= view.indexCount) continue;
+        const IndexRecord record = DicIndexRecord(view, first);
+        uint32_t last = 0;
+        if (first + 1u < view.indexCount) {
+            const IndexRecord next = DicIndexRecord(view, static_cast<uint16_t>(first + 1));
+            last = next.nibble != kFirstEntryNibble ? next.block : (next.block > record.block ? next.block - 1u : 0u);
+        } else {
+            last = LastWordListBlock(view);
+        }
+        if (last <= record.block) continue;  // a range of one block is never narrowed
+        if (record.block < low) low = record.block;
+        if (last > high) high = last;
+    }
+    if (low >= high) return;
+    const uint8_t* previous = nullptr;
+    uint32_t b = low + 1;
+    for (; b <= high; ++b) {
+        const uint8_t* key = DicBlockKey(view, b);
+        if (key == nullptr) break;
+        if (previous != nullptr) {
+            const uint8_t a = previous[0] & ~kKeyFlag;
+            const uint8_t c = key[0] & ~kKeyFlag;
+            if (a > c || (a == c && std::memcmp(previous + 1, key + 1, view.keyLength - 1u) > 0)) {
+                if (view.descentCount == kMaxKeyDescents) {
+                    view.descentCount = 0;
+                    return;
+                }
+                view.descents[view.descentCount++] = b;
+            }
+        }
+        previous = key;
+    }
+    view.orderedLow = low;
+    view.orderedHigh = b - 1;
+}
+
+// Whether the narrowing of firstBlock .. lastBlock may halve its range: it
+// reads the keys of blocks first + 1 .. last, and these must ascend.
+bool HalvingAllowed(const WordListView& view, uint32_t first, uint32_t last) {
+    if (first >= last || first < view.orderedLow || last > view.orderedHigh) return false;
+    const uint32_t* end = view.descents + view.descentCount;
+    const uint32_t* descent = std::lower_bound(view.descents, end, first + 2);
+    return descent == end || *descent > last;
+}
+
+// -1, 0 or 1: the first k codes of the key against the work word's
+// alphabet codes 2..k+1.
+inline int KeyOrder(const uint8_t* key, const uint8_t* alphabet, uint32_t k) {
+    for (uint32_t i = 0; i < k; ++i) {
+        const uint8_t code = i == 0 ? static_cast<uint8_t>(key[0] & ~kKeyFlag) : key[i];
+        const uint8_t word = alphabet[i + 1];
+        if (code != word) return code < word ? -1 : 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
+const WordListView* DicDescriptorView(DictDescriptor* d) {
+    if (d == nullptr || d->header == nullptr) return nullptr;
+    WordListViewCache& cache = d->wordListView;
+    if (cache.header != d->header || cache.extent != d->extent) {
+        cache.valid = DicMakeWordListView(d->header, d->extent, &cache.view);
+        if (cache.valid) MarkOrderedKeys(cache.view);
+        cache.header = d->header;
+        cache.extent = d->extent;
+    }
+    return cache.valid ? &cache.view : nullptr;
+}
+
 bool DicCurrentView(EngineRequest& request, WordListView* view) {
-    const DictDescriptor* d = request.engine->descriptor;
-    if (d == nullptr || d->header == nullptr) return false;
-    return DicMakeWordListView(d->header, d->extent, view);
+    const WordListView* made = DicDescriptorView(request.engine->descriptor);
+    if (made == nullptr) return false;
+    *view = *made;
+    return true;
 }
 
 bool DicFirstCharRange(EngineRequest& request, const WordListView& view, uint8_t code) {
     WordEngine& e = *request.engine;
     e.keyLength = view.keyLength;
-    uint16_t i = 0;
-    while (i < view.indexCount && DicIndexRecord(view, i).code != code) ++i;
-    if (i == view.indexCount) return false;
+    const uint16_t i = view.firstRecord[code];
+    if (i >= view.indexCount) return false;
     const IndexRecord record = DicIndexRecord(view, i);
     e.firstBlock = record.block;
     e.blockOffset = record.nibble;
@@ -99,35 +181,88 @@ void DicNarrowBlocks(EngineRequest& request, const WordListView& view) {
     if (e.length == 0) return;
     if (k > e.length - 1) k = e.length - 1;
     if (k == 0) return;
-    for (uint32_t b = e.firstBlock; b < e.lastBlock; ++b) {
-        const uint8_t* key = DicBlockKey(view, b + 1);
-        if (key == nullptr) return;
-        int order = 0;
-        for (uint32_t i = 0; i < k && order == 0; ++i) {
-            const uint8_t code = i == 0 ? static_cast<uint8_t>(key[0] & ~kKeyFlag) : key[i];
-            const uint8_t word = e.alphabet[i + 1];
-            order = code < word ? -1 : (code > word ? 1 : 0);
+    // The key of block b + 1 decides about block b: a key after the word
+    // ends the range at b; a key before it (or equal over all K codes,
+    // without the flag that the word runs on from the block before) starts
+    // the range at b + 1.
+    auto moves = [&](const uint8_t* key, int order) {
+        return order < 0 || (order == 0 && k == fullLength && (key[0] & kKeyFlag) == 0);
+    };
+    if (!HalvingAllowed(view, e.firstBlock, e.lastBlock)) {
+        for (uint32_t b = e.firstBlock; b < e.lastBlock; ++b) {
+            const uint8_t* key = DicBlockKey(view, b + 1);
+            if (key == nullptr) return;
+            const int order = KeyOrder(key, e.alphabet, k);
+            if (order > 0) {
+                e.lastBlock = b;
+                return;
+            }
+            if (moves(key, order)) {
+                e.firstBlock = b + 1;
+                e.blockOffset = kFirstEntryNibble;
+            }
         }
-        if (order > 0) {
-            e.lastBlock = b;
-            return;
+        return;
+    }
+    // Ordered keys: the blocks whose key sorts before the word come first,
+    // then those equal to it, then those after it. The first boundary is
+    // halved for; the run of equal keys, mostly short, is galloped over;
+    // only that run is walked (back from its end) for the last block that
+    // moves the start, and only when its keys are compared in full.
+    const uint32_t first = e.firstBlock;
+    const uint32_t last = e.lastBlock;
+    auto orderAt = [&](uint32_t b) { return KeyOrder(DicBlockKey(view, b + 1), e.alphabet, k); };
+    auto partition = [&](uint32_t low, uint32_t high, int below) {  // the first b in [low, high) with order >= below
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (orderAt(mid) < below) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
         }
-        if (order < 0 || (k == fullLength && (key[0] & kKeyFlag) == 0)) {
-            e.firstBlock = b + 1;
-            e.blockOffset = kFirstEntryNibble;
+        return low;
+    };
+    const uint32_t equal = partition(first, last, 0);
+    uint32_t after = equal;  // the first block whose key sorts after the word, or last
+    if (after < last && orderAt(after) == 0) {
+        uint32_t step = 1;
+        uint32_t probe = after + 1;
+        while (probe < last && orderAt(probe) == 0) {
+            after = probe;
+            probe = last - probe > step ? probe + step : last;
+            step *= 2;
+        }
+        after = partition(after + 1, probe, 1);
+    }
+    uint32_t start = equal;  // one past the last block that moves the start
+    for (uint32_t b = after; k == fullLength && b > equal; --b) {
+        if (moves(DicBlockKey(view, b), 0)) {
+            start = b;
+            break;
         }
     }
+    if (start > first) {
+        e.firstBlock = start;
+        e.blockOffset = kFirstEntryNibble;
+    }
+    if (after < last) e.lastBlock = after;
 }
 
-EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view) {
+EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view, const uint8_t* entry,
+                              uint32_t entryLength, uint32_t* differsAt) {
     WordEngine& e = *request.engine;
+    if (differsAt != nullptr) *differsAt = 0;
     uint32_t head = view.keyLength + 1u;
-    if (e.entryLength < head) head = e.entryLength;
+    if (entryLength < head) head = entryLength;
     const uint32_t n = head < e.length ? head : e.length;
     for (uint32_t i = 1; i < n; ++i) {
-        const uint8_t code = AlphabetOf(view, e.entry[i]);
+        const uint8_t code = AlphabetOf(view, entry[i]);
         if (code == e.alphabet[i]) continue;
-        if (code < e.alphabet[i]) return EntryOrder::kDiffers;
+        if (code < e.alphabet[i]) {
+            if (differsAt != nullptr) *differsAt = i;
+            return EntryOrder::kDiffers;
+        }
         e.firstBlock = e.lastBlock + 1;
         return EntryOrder::kBeyond;
     }
@@ -135,8 +270,13 @@ EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view) 
         e.firstBlock = e.lastBlock + 1;
         return EntryOrder::kBeyond;
     }
-    if (e.length < e.entryLength) return EntryOrder::kDiffers;
+    if (e.length < entryLength) return EntryOrder::kDiffers;
     return EntryOrder::kPass;
+}
+
+EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view) {
+    const WordEngine& e = *request.engine;
+    return DicCheckEntryOrder(request, view, e.entry, e.entryLength, nullptr);
 }
 
 bool DicApplyEntryDelta(EngineRequest& request, const uint8_t* record) {

@@ -230,12 +230,23 @@ void Dispatch(EngineRequest& request) {
             engine.room = request.outputSize;
             WrdVerifyWords(request);
             return;
+        case WRD_OP_SUGGEST:
+            WrdSuggestWords(request);
+            return;
+        case WRD_OP_HYPHENATE:
+            if (engine.compoundFlags != 0) HypHyphenateCompound(request);
+            else WrdHyphenateWords(request);
+            return;
         case WRD_OP_DEHYPHENATE:
             WrdDehyphenateWord(request);
             return;
+        case WRD_OP_PHRASE:
+            WrdPhraseLookup(request);
+            return;
+        case WRD_OP_DECOMPOSE:
+            WrdDecomposeCompound(request);
+            return;
         default:
-            // Suggestion, hyphenation, multi-word lookup and decomposition
-            // have no adapter in this build; nothing reaches them.
             WrdFail(request, WRD_ST_BAD_OP);
     }
 }

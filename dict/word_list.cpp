@@ -12,25 +12,11 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kHeadListFlag = 0x08;
-constexpr uint8_t kSecondLiteralFlag = 0x08;
-constexpr uint8_t kSmallMask = 0x07;
-constexpr uint8_t kSmallExtended = 7;
-constexpr uint8_t kNibbleExtend = 15;
+constexpr uint8_t kNibbleExtend = kDicNibbleExtend;
 constexpr uint8_t kOpRepeatLast = 0x10;
 constexpr uint8_t kOpRemoveBeforeLast = 0x20;
 
 bool Fits(size_t offset, size_t length, size_t extent) { return offset <= extent && length <= extent - offset; }
-
-// A 3-bit value of a head nibble; 7 is followed by a nibble number.
-bool ReadSmallNumber(NibbleCursor& cursor, uint8_t nibble, uint32_t* value) {
-    *value = nibble & kSmallMask;
-    if (*value != kSmallExtended) return true;
-    uint32_t more = 0;
-    if (!DicReadNibbleNumber(cursor, &more)) return false;
-    *value += more;
-    return true;
-}
 
 // One literal character in the character-table code.
 bool ReadLiteral(const WordListView& view, NibbleCursor& cursor, uint8_t* code) {
@@ -86,11 +72,13 @@ bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* vie
     v.charTable = header + charTable;
     v.alphabetMap = header + alphabetMap;
 
+    for (uint16_t& first : v.firstRecord) first = v.indexCount;
     for (uint16_t i = 0; i < v.indexCount; ++i) {
         IndexRecord record = DicIndexRecord(v, i);
         // One past the last block is allowed: the closing record stands there.
         if (record.block > v.blockCount) return false;
         if (record.nibble < kFirstEntryNibble || record.nibble >= 2u * v.blockSize) return false;
+        if (v.firstRecord[record.code] == v.indexCount) v.firstRecord[record.code] = i;
     }
     *view = v;
     return true;
@@ -113,42 +101,6 @@ const uint8_t* DicBlockKey(const WordListView& view, uint32_t block) {
     return view.base + offset;
 }
 
-bool DicReadNibble(NibbleCursor& cursor, uint8_t* nibble) {
-    if (cursor.next >= cursor.end) return false;
-    uint8_t byte = cursor.bytes[cursor.next / 2];
-    *nibble = (cursor.next % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0x0F);
-    ++cursor.next;
-    return true;
-}
-
-bool DicReadNibbleNumber(NibbleCursor& cursor, uint32_t* value) {
-    uint32_t sum = 0;
-    uint8_t nibble = 0;
-    do {
-        if (!DicReadNibble(cursor, &nibble)) return false;
-        sum += nibble;
-    } while (nibble == kNibbleExtend);
-    *value = sum;
-    return true;
-}
-
-EntryHeadRead DicReadEntryHead(NibbleCursor& cursor, EntryHead* head) {
-    uint8_t first = 0;
-    uint8_t second = 0;
-    *head = EntryHead{};
-    if (!DicReadNibble(cursor, &first)) return EntryHeadRead::kMalformed;
-    head->hasList = (first & kHeadListFlag) != 0;
-    if (!ReadSmallNumber(cursor, first, &head->keep)) return EntryHeadRead::kMalformed;
-    if (!DicReadNibble(cursor, &second)) return EntryHeadRead::kMalformed;
-    head->literal = (second & kSecondLiteralFlag) != 0;
-    if (!ReadSmallNumber(cursor, second, &head->count)) return EntryHeadRead::kMalformed;
-    if (head->keep == 0 && head->count == 0) {
-        return head->literal ? EntryHeadRead::kMarker : EntryHeadRead::kBlockEnd;
-    }
-    if (head->hasList && !DicReadNibbleNumber(cursor, &head->list)) return EntryHeadRead::kMalformed;
-    return EntryHeadRead::kEntry;
-}
-
 bool DicBuildEntryWord(const WordListView& view, NibbleCursor& cursor, const EntryHead& head,
                        const DictWord& previous, DictWord* word) {
     if (head.keep > previous.length) return false;
@@ -165,6 +117,37 @@ bool DicBuildEntryWord(const WordListView& view, NibbleCursor& cursor, const Ent
         return false;
     }
     *word = built;
+    return true;
+}
+
+bool DicExtendEntryWord(const WordListView& view, NibbleCursor& cursor, const EntryHead& head, DictWord* word) {
+    if (head.keep > word->length) return false;
+    if (!head.literal) {
+        const uint32_t length = word->length;
+        word->length = head.keep;
+        if (DicApplyEnding(view, head.count, word)) return true;
+        word->length = length;
+        return false;
+    }
+    if (head.count > kMaxWordCodes - head.keep) return false;
+    uint8_t* out = word->codes + head.keep;
+    // When the block surely holds the literals they are read without a check
+    // each; else each is checked, and the codes they replace are kept to be
+    // put back when the block runs out.
+    if (DicLiteralsFit(cursor, head.count)) {
+        for (uint32_t i = 0; i < head.count; ++i) out[i] = DicLiteralInBlock(view, cursor);
+    } else {
+        uint8_t replaced[kMaxWordCodes];
+        const uint32_t kept = word->length - head.keep;
+        std::memcpy(replaced, out, kept);
+        for (uint32_t i = 0; i < head.count; ++i) {
+            if (!ReadLiteral(view, cursor, &out[i])) {
+                std::memcpy(out, replaced, kept);
+                return false;
+            }
+        }
+    }
+    word->length = head.keep + head.count;
     return true;
 }
 

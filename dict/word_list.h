@@ -16,25 +16,9 @@
 #include <functional>
 
 #include "dict/dict_format.h"
+#include "dict/word_list_view.h"
 
 namespace nlp {
-
-// The word-list tables of one header, checked against the image.
-struct WordListView {
-    const uint8_t* base;        // the header
-    size_t extent;              // bytes readable from base
-    uint16_t blockSize;
-    uint32_t blockCount;        // whole blocks inside the extent
-    uint16_t headerBlocks;
-    uint16_t keyLength;
-    const uint8_t* charTable;   // 30 bytes
-    const uint8_t* alphabetMap; // 256 bytes
-    size_t indexOffset;
-    uint16_t indexCount;
-    size_t blockKeys;
-    size_t endingTable;         // 0 = none
-    size_t endingLists;         // 0 = none
-};
 
 // Makes the view of the word list behind `header` (extent bytes readable).
 // Answers false when the block size is not 1..512, the header blocks do not
@@ -67,10 +51,26 @@ struct NibbleCursor {
     uint32_t end;
 };
 
-bool DicReadNibble(NibbleCursor& cursor, uint8_t* nibble);
+inline bool DicReadNibble(NibbleCursor& cursor, uint8_t* nibble) {
+    if (cursor.next >= cursor.end) return false;
+    const uint8_t byte = cursor.bytes[cursor.next / 2];
+    *nibble = (cursor.next % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0x0F);
+    ++cursor.next;
+    return true;
+}
 
 // Sums nibbles while each is 15 (the last one, below 15, included).
-bool DicReadNibbleNumber(NibbleCursor& cursor, uint32_t* value);
+inline bool DicReadNibbleNumber(NibbleCursor& cursor, uint32_t* value) {
+    constexpr uint8_t kExtend = 15;
+    uint32_t sum = 0;
+    uint8_t nibble = 0;
+    do {
+        if (!DicReadNibble(cursor, &nibble)) return false;
+        sum += nibble;
+    } while (nibble == kExtend);
+    *value = sum;
+    return true;
+}
 
 struct EntryHead {
     uint32_t keep;
@@ -86,7 +86,60 @@ enum class EntryHeadRead {
     kMarker,     // keep 0 and count 0 with the literal flag: a marker entry
     kMalformed,  // the head runs past the block
 };
-EntryHeadRead DicReadEntryHead(NibbleCursor& cursor, EntryHead* head);
+
+constexpr uint8_t kDicNibbleExtend = 15;  // a nibble number goes on; a literal takes more nibbles
+
+// A 3-bit value of a head nibble; 7 is followed by a nibble number.
+inline bool DicReadSmallNumber(NibbleCursor& cursor, uint8_t nibble, uint32_t* value) {
+    constexpr uint8_t kSmallMask = 0x07;
+    *value = nibble & kSmallMask;
+    if (*value != kSmallMask) return true;
+    uint32_t more = 0;
+    if (!DicReadNibbleNumber(cursor, &more)) return false;
+    *value += more;
+    return true;
+}
+
+// Called for every entry a lookup decodes, hence inline.
+inline EntryHeadRead DicReadEntryHead(NibbleCursor& cursor, EntryHead* head) {
+    constexpr uint8_t kHeadListFlag = 0x08;
+    constexpr uint8_t kSecondLiteralFlag = 0x08;
+    uint8_t first = 0;
+    uint8_t second = 0;
+    *head = EntryHead{};
+    if (!DicReadNibble(cursor, &first)) return EntryHeadRead::kMalformed;
+    head->hasList = (first & kHeadListFlag) != 0;
+    if (!DicReadSmallNumber(cursor, first, &head->keep)) return EntryHeadRead::kMalformed;
+    if (!DicReadNibble(cursor, &second)) return EntryHeadRead::kMalformed;
+    head->literal = (second & kSecondLiteralFlag) != 0;
+    if (!DicReadSmallNumber(cursor, second, &head->count)) return EntryHeadRead::kMalformed;
+    if (head->keep == 0 && head->count == 0) {
+        return head->literal ? EntryHeadRead::kMarker : EntryHeadRead::kBlockEnd;
+    }
+    if (head->hasList && !DicReadNibbleNumber(cursor, &head->list)) return EntryHeadRead::kMalformed;
+    return EntryHeadRead::kEntry;
+}
+
+// Whether `count` literal characters can be read at the cursor without a
+// check each: a literal takes at most 4 nibbles.
+inline bool DicLiteralsFit(const NibbleCursor& cursor, uint32_t count) {
+    return cursor.next <= cursor.end && cursor.end - cursor.next >= 4 * count;
+}
+
+// One literal character in the character-table code, from a cursor the
+// caller found to hold it (DicLiteralsFit).
+inline uint8_t DicLiteralInBlock(const WordListView& view, NibbleCursor& cursor) {
+    auto nibble = [&cursor]() -> uint8_t {
+        const uint8_t byte = cursor.bytes[cursor.next / 2];
+        return (cursor.next++ % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0x0F);
+    };
+    const uint8_t first = nibble();
+    if (first < kDicNibbleExtend) return view.charTable[first];
+    const uint8_t second = nibble();
+    if (second < kDicNibbleExtend) return view.charTable[kDicNibbleExtend + second];
+    const uint8_t high = nibble();
+    return static_cast<uint8_t>(high << 4 | nibble());
+}
 
 // A word in internal letter codes.
 struct DictWord {
@@ -101,6 +154,10 @@ struct DictWord {
 // breaks a bound.
 bool DicBuildEntryWord(const WordListView& view, NibbleCursor& cursor, const EntryHead& head,
                        const DictWord& previous, DictWord* word);
+
+// The same in place: `word` holds the previous word and becomes the
+// entry's. False, with `word` unchanged, on the same faults.
+bool DicExtendEntryWord(const WordListView& view, NibbleCursor& cursor, const EntryHead& head, DictWord* word);
 
 // Changes `word` by ending record `ending`. False when the record lies
 // outside the image, removes more than the word holds or grows it past

@@ -18,6 +18,10 @@ namespace {
 
 constexpr ErrorSite kVerifyFailed{592, "qomzsh0a"};
 constexpr ErrorSite kDehyphenateFailed{337, "qomzsh0a"};
+constexpr ErrorSite kSuggestFailed{750, "qomzsh0a"};
+constexpr ErrorSite kHyphenateFailed{449, "qomzsh0a"};
+constexpr ErrorSite kDecomposeFailed{874, "qomzsh0a"};
+constexpr ErrorSite kPhraseFailed{958, "qomzsh0a"};
 
 constexpr uint8_t kDoneFlag = 1;
 
@@ -76,6 +80,105 @@ uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request) {
     return Finish(session, engine, kDehyphenateFailed);
 }
 
+uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request) {
+    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    if (session.engineRequest == nullptr) return ErrInternal(session, kSuggestFailed);
+    EngineRequest& engine = WrdSetupRequest(WRD_OP_SUGGEST, request.output, request.outputSize, session.dicts,
+                                            request.dictCount, request.dicts, session);
+    engine.words = request.words;
+    engine.wordCount = request.wordCount;
+    engine.verifySwitch = 1;
+    engine.nextWordSwitch = 0;
+    engine.options = 0;
+    engine.paramA = 0;
+    ClearDoneFlags(request.words, request.wordCount);
+    if (request.suggestOption2 != 0) {
+        if (request.suggestOption1 != 0) {
+            engine.options = 1;
+        } else {
+            engine.options = 2;
+            engine.paramA = request.suggestOption3;
+        }
+    }
+    WordEngine& state = *engine.engine;
+    if (request.function == NLP_FN_SUGGEST_EX) {
+        state.suggestExOptions = request.suggestOptions;
+        state.optionBits |= kOptionSuggestEx;
+    } else {
+        state.optionBits &= ~kOptionSuggestEx;
+    }
+    WrdRunOperation(engine);
+    if (engine.status == WRD_ST_FOUND || engine.status == 1 || engine.status == WRD_ST_NOT_FOUND) {
+        engine.status = WRD_ST_FOUND;
+    }
+    request.outputUsed = engine.used;
+    request.count = engine.count;
+    request.stopHandle = engine.handleOut;
+    MapWordStatuses(request.words, request.wordCount, false);
+    return Finish(session, engine, kSuggestFailed);
+}
+
+uint16_t WrdOpHyphenate(NlpSession& session, NlpRequest& request) {
+    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    if (session.engineRequest == nullptr) return ErrInternal(session, kHyphenateFailed);
+    EngineRequest& engine = WrdSetupRequest(WRD_OP_HYPHENATE, request.output, request.outputSize, session.dicts,
+                                            request.dictCount, request.dicts, session);
+    engine.words = request.words;
+    engine.wordCount = request.wordCount;
+    engine.verifySwitch = request.verifySwitch;
+    engine.nextWordSwitch = 0;
+    engine.paramA = request.hyphenPosition > 0 ? static_cast<uint16_t>(request.hyphenPosition - 1) : 0;
+    engine.paramB = request.hyphenParam;
+    engine.options = static_cast<uint16_t>((request.hyphenFlag1 != 0 ? 1 : 0) + (request.hyphenFlag2 != 0 ? 2 : 0));
+    WrdRunOperation(engine);
+    request.outputUsed = engine.used;
+    request.stopHandle = engine.handleOut;
+    return Finish(session, engine, kHyphenateFailed);
+}
+
+uint16_t WrdOpDecompose(NlpSession& session, NlpRequest& request) {
+    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    if (session.engineRequest == nullptr) return ErrInternal(session, kDecomposeFailed);
+    EngineRequest& engine = WrdSetupRequest(WRD_OP_DECOMPOSE, request.output, request.outputSize, session.dicts,
+                                            request.dictCount, request.dicts, session);
+    engine.words = request.words;
+    engine.wordCount = request.wordCount;
+    engine.verifySwitch = request.verifySwitch;
+    engine.nextWordSwitch = 0;
+    engine.options = 0;
+    engine.paramA = request.decomposeOption == 0 ? 1 : 0;
+    WrdRunOperation(engine);
+    request.outputUsed = engine.used;
+    MapWordStatuses(request.words, request.wordCount, false);
+    return Finish(session, engine, kDecomposeFailed);
+}
+
+uint16_t WrdOpPhraseLookup(NlpSession& session, NlpRequest& request) {
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    if (session.engineRequest == nullptr) return ErrInternal(session, kPhraseFailed);
+    EngineRequest& engine = WrdSetupRequest(WRD_OP_PHRASE, request.output, request.outputSize, session.dicts,
+                                            request.dictCount, request.dicts, session);
+    engine.words = request.words;
+    engine.wordCount = request.wordCount;
+    engine.verifySwitch = request.verifySwitch;
+    engine.nextWordSwitch = 0;
+    engine.options = 0;
+    ClearDoneFlags(request.words, request.wordCount);
+    WrdRunOperation(engine);
+    MapWordStatuses(request.words, request.wordCount, true);
+    return Finish(session, engine, kPhraseFailed);
+}
+
+uint16_t WrdServeSuggest(NlpSession& session, NlpRequest& request) { return WrdOpSuggest(session, request); }
+uint16_t WrdServeHyphenate(NlpSession& session, NlpRequest& request) { return WrdOpHyphenate(session, request); }
+uint16_t WrdServeDecompose(NlpSession& session, NlpRequest& request) { return WrdOpDecompose(session, request); }
+uint16_t WrdServePhraseLookup(NlpSession& session, NlpRequest& request) {
+    return WrdOpPhraseLookup(session, request);
+}
+
 uint16_t WrdServeVerifyList(NlpSession& session, NlpRequest& request) {
     return WrdOpVerify(session, request, NLP_FORM_WORD_LIST);
 }
@@ -98,6 +201,5 @@ uint16_t WrdVerifyOneWord(NlpSession& session, const NlpWordRecord& word, uint16
     return record.status;
 }
 
-int WrdCandidateValues(const NlpSession&, uint16_t*, int) { return 0; }
 
 }  // namespace nlp

@@ -4,7 +4,7 @@
 # list, 1,000,000 lookups. Installs nothing; says what is missing instead.
 #
 #   scripts/run-bench.sh [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
-#                        [--block-size N] [--key-length N]
+#                        [--block-size N] [--key-length N] [--sync-every N] [--undated]
 #
 # Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
 # defaults to /usr/share/dict/american-english (Debian's wamerican), and a

@@ -4,18 +4,24 @@
 // verification benchmark use the files it makes.
 //
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
+//                   [--block-size N] [--key-length N] [--sync-every N]
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
 // list may come in any order. The language index (header byte 3) is 2, UK
-// English, unless given: a plain word list with no language engine.
+// English, unless given: a plain word list with no language engine. The
+// layout is the first of tools/dict_layout.h that the list fits, unless
+// given (--sync-every 0: an undated file without sync points).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "dict/dict_format.h"
 #include "support/dict_builder.h"
+#include "tools/dict_layout.h"
 #include "tools/word_file.h"
 
 namespace {
@@ -24,15 +30,17 @@ constexpr uint8_t kDefaultLanguageIndex = 2;
 constexpr uint32_t kMaxBlocks = UINT16_MAX;  // block numbers of the index are 16 bits wide
 
 int Usage() {
-    std::fprintf(stderr, "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n");
+    std::fprintf(stderr,
+                 "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n"
+                 "                       [--block-size N] [--key-length N] [--sync-every N]\n");
     return 2;
 }
 
-bool ParseIndex(const char* text, uint8_t* index) {
+bool ParseNumber(const char* text, unsigned long limit, unsigned long* out) {
     char* end = nullptr;
     unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value > UINT8_MAX) return false;
-    *index = static_cast<uint8_t>(value);
+    if (end == text || *end != '\0' || value > limit) return false;
+    *out = value;
     return true;
 }
 
@@ -42,18 +50,39 @@ int main(int argc, char** argv) {
     std::string input;
     std::string output;
     uint8_t languageIndex = kDefaultLanguageIndex;
+    nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
+    bool layoutGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        unsigned long value = 0;
+        const bool number = arg.rfind("--", 0) == 0;
+        if (number && (i + 1 >= argc || !ParseNumber(argv[i + 1], UINT32_MAX, &value))) return Usage();
         if (arg == "--language-index") {
-            if (i + 1 >= argc || !ParseIndex(argv[i + 1], &languageIndex)) return Usage();
-            ++i;
+            if (value > UINT8_MAX) return Usage();
+            languageIndex = static_cast<uint8_t>(value);
+        } else if (arg == "--block-size") {
+            if (value == 0 || value > nlp::kMaxBlockSize) return Usage();
+            layout.blockSize = static_cast<uint16_t>(value);
+            layoutGiven = true;
+        } else if (arg == "--key-length") {
+            if (value > nlp::kMaxKeyLength) return Usage();
+            layout.keyLength = static_cast<uint16_t>(value);
+            layoutGiven = true;
+        } else if (arg == "--sync-every") {
+            layout.syncEvery = static_cast<uint32_t>(value);
+            layoutGiven = true;
+        } else if (number) {
+            return Usage();
         } else if (input.empty()) {
             input = arg;
+            continue;
         } else if (output.empty()) {
             output = arg;
+            continue;
         } else {
             return Usage();
         }
+        ++i;
     }
     if (input.empty() || output.empty()) return Usage();
 
@@ -76,26 +105,40 @@ int main(int argc, char** argv) {
     recipe.languageIndex = languageIndex;
     recipe.words.reserve(list.words.size());
     for (std::string& word : list.words) recipe.words.push_back(nlp::test::WordEntry{std::move(word), {}});
+    // The given layout, else the first of the defaults the list fits.
+    std::vector<nlp::tools::DictLayout> layouts(std::begin(nlp::tools::kDictLayouts), std::end(nlp::tools::kDictLayouts));
+    if (layoutGiven) layouts.assign(1, layout);
     nlp::test::BuiltDictionary built;
-    try {
-        built = nlp::test::BuildDictionary(recipe);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_dictionary: cannot build the dictionary: %s\n", e.what());
-        return 1;
+    std::string failure;
+    for (const nlp::tools::DictLayout& candidate : layouts) {
+        nlp::tools::ApplyLayout(candidate, recipe);
+        try {
+            built = nlp::test::BuildDictionary(recipe);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            continue;
+        }
+        if (built.headerBlocks + built.wordListBlocks > kMaxBlocks) {
+            failure = std::to_string(built.headerBlocks + built.wordListBlocks) + " blocks are more than the format's " +
+                      std::to_string(kMaxBlocks);
+            continue;
+        }
+        layout = candidate;
+        failure.clear();
+        break;
     }
-    if (built.headerBlocks + built.wordListBlocks > kMaxBlocks) {
-        std::fprintf(stderr, "make_dictionary: %u blocks are more than the format's %u\n",
-                     static_cast<unsigned>(built.headerBlocks + built.wordListBlocks), static_cast<unsigned>(kMaxBlocks));
+    if (!failure.empty()) {
+        std::fprintf(stderr, "make_dictionary: cannot build the dictionary: %s\n", failure.c_str());
         return 1;
     }
     if (!built.Write(output)) {
         std::fprintf(stderr, "make_dictionary: cannot write %s\n", output.c_str());
         return 1;
     }
-    std::printf("%s: %zu words (%zu lines skipped, %zu duplicates), %u header and %u word-list blocks of %u bytes, "
-                "%zu bytes\n",
+    std::printf("%s: %zu words (%zu lines skipped, %zu duplicates), %u header and %u word-list blocks, %zu bytes; "
+                "%s\n",
                 output.c_str(), built.fileOrder.size(), list.skipped, list.duplicates,
-                static_cast<unsigned>(built.headerBlocks), static_cast<unsigned>(built.wordListBlocks),
-                static_cast<unsigned>(built.blockSize), built.bytes.size());
+                static_cast<unsigned>(built.headerBlocks), static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
+                nlp::tools::DescribeLayout(layout).c_str());
     return 0;
 }

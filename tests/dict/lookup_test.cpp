@@ -111,6 +111,77 @@ TEST_F(LookupTest, BlockKeysKeepTheSearchToTheWordsBlock) {
     EXPECT_LT(Engine().entriesDecoded, 40u) << "only the block of the word is decoded";
 }
 
+// The narrowing halves over ordered keys; it must end on the range the
+// key-by-key scan gives, for words present and absent, short words (keys
+// compared over fewer than K codes) and runs of equal keys.
+TEST_F(LookupTest, HalvingOverTheBlockKeysNarrowsAsTheKeyByKeyScan) {
+    for (const uint16_t keyLength : {uint16_t{2}, uint16_t{3}, uint16_t{8}}) {
+        DictRecipe recipe;
+        recipe.blockSize = 48;
+        recipe.keyLength = keyLength;
+        recipe.words = GeneratedWords(1500, 5);
+        for (const char* word : {"b", "ba", "bab", "baba", "babab", "bababa", "babababa", "bababababa"}) {
+            recipe.words.push_back(WordEntry{word, {}});
+        }
+        BuiltDictionary built = OpenBuilt(recipe);
+        std::vector<std::string> words = built.fileOrder;
+        for (const char* absent : {"aaaaaa", "bab", "babz", "azzzz", "bzzzzzzzzz", "ab", "a"}) words.push_back(absent);
+        const WordListView* view = DicDescriptorView(Slot(handle_of_built_).descriptor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_LT(view->orderedLow, view->orderedHigh) << "the keys of a built dictionary ascend";
+        WordListView scanned = *view;
+        scanned.orderedLow = scanned.orderedHigh = 0;  // read every key
+        for (const std::string& word : words) {
+            SetWord(word);
+            WordEngine& e = Engine();
+            for (uint32_t i = 0; i < e.length; ++i) e.alphabet[i] = view->alphabetMap[e.folded[i]];
+            uint32_t got[2][3];
+            for (int pass = 0; pass < 2; ++pass) {
+                const WordListView& v = pass == 0 ? *view : scanned;
+                ASSERT_TRUE(DicFirstCharRange(Request(), v, v.alphabetMap[e.folded[0]])) << word;
+                DicNarrowBlocks(Request(), v);
+                got[pass][0] = e.firstBlock;
+                got[pass][1] = e.lastBlock;
+                got[pass][2] = e.blockOffset;
+            }
+            EXPECT_EQ(got[0][0], got[1][0]) << word << " K " << keyLength;
+            EXPECT_EQ(got[0][1], got[1][1]) << word << " K " << keyLength;
+            EXPECT_EQ(got[0][2], got[1][2]) << word << " K " << keyLength;
+        }
+        for (size_t i = 0; i < built.fileOrder.size(); i += 7) EXPECT_TRUE(Lookup(built.fileOrder[i])) << i;
+        CloseBuilt();
+    }
+}
+
+// A descriptor keeps its view of the word list for its life; a dictionary
+// opened after another one closed (whatever memory its descriptor takes)
+// is read through a view of its own tables.
+TEST_F(LookupTest, EachOpenDictionaryIsReadThroughItsOwnView) {
+    DictRecipe small;
+    small.blockSize = 64;
+    small.keyLength = 2;
+    small.words = GeneratedWords(400, 4);
+    DictRecipe large;
+    large.blockSize = 256;
+    large.keyLength = 6;
+    large.version = 23;
+    large.date = "06/17/91";
+    large.syncEvery = 5;
+    large.words = GeneratedWords(900, 6);
+    for (int round = 0; round < 3; ++round) {
+        const DictRecipe& recipe = round % 2 == 0 ? small : large;
+        const DictRecipe& other = round % 2 == 0 ? large : small;
+        BuiltDictionary built = OpenBuilt(recipe);
+        for (size_t i = 0; i < built.fileOrder.size(); i += 11) EXPECT_TRUE(Lookup(built.fileOrder[i])) << round;
+        const WordListView* view = DicDescriptorView(Slot(handle_of_built_).descriptor);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->blockSize, recipe.blockSize);
+        EXPECT_EQ(view->keyLength, recipe.keyLength);
+        EXPECT_FALSE(Lookup(other.words.back().word)) << "a word of the dictionary closed before";
+        CloseBuilt();
+    }
+}
+
 TEST_F(LookupTest, TheLastCodeRunsToTheLastBlockWithoutAClosingRecord) {
     DictRecipe recipe;
     recipe.blockSize = 64;

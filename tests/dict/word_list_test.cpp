@@ -363,6 +363,45 @@ TEST(WordListTest, TheIndexHasARecordPerFirstCodeAndAClosingRecord) {
     EXPECT_EQ(closing.entry, 6u);
 }
 
+// Building an entry over the previous word in place: literals read whole
+// where the block surely holds them and one by one near its end, and a
+// block that runs out inside a literal leaves the previous word as it was.
+TEST(WordListTest, EntriesBuiltInPlaceMatchTheCopyingBuildAndFailCleanly) {
+    DictRecipe recipe;
+    recipe.blockSize = 64;
+    recipe.words = GeneratedWords(300, 6);
+    const BuiltDictionary built = BuildDictionary(recipe);
+    const WordListView view = ViewOf(built);
+    for (uint32_t b = built.headerBlocks; b < built.headerBlocks + built.wordListBlocks; ++b) {
+        const uint8_t* block = DicBlock(view, b);
+        ASSERT_NE(block, nullptr);
+        NibbleCursor copying{block, kFirstEntryNibble, 2u * (view.blockSize - 1u)};
+        DictWord previous{};
+        DictWord inPlace{};
+        for (;;) {
+            EntryHead head;
+            NibbleCursor headCursor = copying;
+            if (DicReadEntryHead(copying, &head) != EntryHeadRead::kEntry) break;
+            DicReadEntryHead(headCursor, &head);
+            DictWord copied;
+            NibbleCursor inPlaceCursor = headCursor;
+            ASSERT_TRUE(DicBuildEntryWord(view, copying, head, previous, &copied));
+            ASSERT_TRUE(DicExtendEntryWord(view, inPlaceCursor, head, &inPlace));
+            ASSERT_EQ(inPlaceCursor.next, copying.next);
+            ASSERT_EQ(Spelling(inPlace.codes, inPlace.length), Spelling(copied.codes, copied.length));
+            // The same entry with the block ending at each nibble of its literals.
+            for (uint32_t end = headCursor.next; end < copying.next; ++end) {
+                DictWord kept = previous;
+                NibbleCursor cut{block, headCursor.next, end};
+                EXPECT_FALSE(DicExtendEntryWord(view, cut, head, &kept));
+                EXPECT_EQ(kept.length, previous.length);
+                EXPECT_EQ(Spelling(kept.codes, kept.length), Spelling(previous.codes, previous.length));
+            }
+            previous = copied;
+        }
+    }
+}
+
 // Broken entries end the walk with NLP_RC_BAD_FORMAT, never outside the
 // image: each case breaks one bound of a built dictionary.
 TEST(WordListTest, BrokenEntriesAreRefusedInsideTheirBounds) {

@@ -405,6 +405,15 @@ private:
             }
             if (recipe_.version == kVersionLast) tables.push_back(kShortWordTableEnd);
         }
+        // First-letter alternates: {code, three alternatives} per record.
+        const size_t alternates = offset();
+        for (const std::string& spelled : recipe_.firstLetterAlternates) {
+            const Codes_t codes = Codes(spelled);
+            if (codes.empty() || codes.size() > kAlternateRecordSize) {
+                throw std::invalid_argument("a first-letter alternate holds 2 to 4 letters");
+            }
+            for (size_t k = 0; k < kAlternateRecordSize; ++k) tables.push_back(k < codes.size() ? codes[k] : 0);
+        }
         if (offset() > UINT16_MAX) throw std::invalid_argument("tables beyond 64 KiB");
 
         const uint16_t headerBlocks = static_cast<uint16_t>((offset() + bs - 1) / bs);
@@ -450,6 +459,10 @@ private:
         put16be(h + hdr::kShortWords, static_cast<uint16_t>(shortWords));
         put16be(h + hdr::kShortWordCount, static_cast<uint16_t>(recipe_.shortWords.size()));
         put16be(h + hdr::kShortWordWidth, static_cast<uint16_t>(width));
+        if (!recipe_.firstLetterAlternates.empty()) {
+            put16be(h + hdr::kAlternates, static_cast<uint16_t>(alternates));
+            put16be(h + hdr::kAlternateCount, static_cast<uint16_t>(recipe_.firstLetterAlternates.size()));
+        }
         WriteDate(h);
         return built;
     }
@@ -625,6 +638,25 @@ std::vector<WordEntry> GeneratedWords(size_t count, size_t length) {
         words.push_back(WordEntry{word, {}});
     }
     return words;
+}
+
+void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>& values) {
+    std::vector<uint8_t> index(11, 0);
+    put16be(index.data(), 1);      // one data page
+    put24be(index.data() + 8, 1);  // its first entry
+    std::vector<uint8_t> nibbles;
+    for (uint8_t value : values) {
+        if (value == 2 || value > 16) throw std::invalid_argument("phrase value the reader cannot give");
+        nibbles.push_back(0);
+        nibbles.push_back(0);
+        nibbles.push_back(static_cast<uint8_t>(value == 0 ? 1 : value - 1));
+    }
+    std::vector<uint8_t> page((nibbles.size() + 1) / 2, 0);
+    for (size_t i = 0; i < nibbles.size(); ++i) page[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]);
+    if (page.size() > dictionary.blockSize) throw std::invalid_argument("phrase values beyond one page");
+    const uint16_t block = dictionary.AppendBlocks(index);
+    dictionary.AppendBlocks(page);
+    dictionary.SetSection(hdr::kSection4, block, 1);
 }
 
 }  // namespace nlp::test

@@ -2,10 +2,11 @@
 // inverts the library's reader (the layout is described once, in
 // dict/dict_format.h; the entry coding is read by dict/word_list.h) and
 // shares its constants. It writes the header, the rights notice, the
-// character table, the alphabet map, the first-character index with its
-// closing record, the block keys, the word-list blocks with their entry
-// coding (literal and ending-coded entries, ending lists, sync trailers of
-// dated files), the ending records and lists and the short-word table.
+// character table, the alphabet map, the first-letter alternates, the
+// first-character index with its closing record, the block keys, the
+// word-list blocks with their entry coding (literal and ending-coded
+// entries, ending lists, sync trailers of dated files), the ending records
+// and lists and the short-word table.
 // Further sections are appended as raw blocks by the tests that need them.
 //
 // Where the format describes only the reader's side, these are the
@@ -83,6 +84,9 @@ struct DictRecipe {
     uint32_t caseMarkEvery = 0;   // a sub-index mark at every n-th entry of a case block (0: none)
     std::vector<WordEntry> secondaryWords;  // non-empty: append a secondary sub-dictionary of these
     uint16_t indexCount = 0;      // non-zero: header bytes 30-31 say this many index records
+    // First-letter alternates (header bytes 24-27): each a letter followed by
+    // up to three letters that may stand for it at the start of a word ("kc").
+    std::vector<std::string> firstLetterAlternates;
 };
 
 struct BuiltDictionary {
@@ -103,6 +107,13 @@ struct BuiltDictionary {
 };
 
 BuiltDictionary BuildDictionary(const DictRecipe& recipe);
+
+// Appends the phrase-entry section 4 (its page index block, then one data
+// page) and points header bytes 62-65 at it. `values` holds the phrase
+// value of entries 1, 2, ... in file order (0 to 16, but not 2: the reader
+// answers 0 for the stored code of 2). Each entry is written as its own
+// form {0; count 0; value - 1} (value 0 as the code 1).
+void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>& values);
 
 // A dictionary of `count` generated words ("aa", "ab", ...) for tests that
 // need many blocks.

@@ -1,0 +1,216 @@
+// The breaks of a hyphenated word and what is written of them: the
+// spelling changes of a language at a break (restored double consonants,
+// the German ck, the Dutch vowel and diaeresis rules, the Catalan middle
+// dot), the hyphen buffer, the choice of one break at or before a position
+// and the result record. The hyphenation operation (hyphenate.cpp) calls
+// these for every word it found.
+#include <cstring>
+
+#include "dict/engine.h"
+#include "dict/hyphenate.h"
+#include "dict/operations.h"
+
+namespace nlp {
+namespace {
+
+constexpr uint8_t kCodeC = 3;
+constexpr uint8_t kCodeK = 11;
+constexpr uint8_t kCodeL = 12;
+constexpr uint8_t kCodeR = 18;
+constexpr uint8_t kCodeEAcute = 30;
+constexpr uint8_t kFirstDiaeresis = 45;  // ä ë ï ö ü
+constexpr uint8_t kLastDiaeresis = 49;
+constexpr uint8_t kCkBit = 0x08;         // c | 0x08 = k, in either case
+constexpr uint8_t kDutchVowelE = 5;
+
+// The Dutch vowel classes: each plain vowel with its accented forms
+// (acute, grave, circumflex, diaeresis). 0: no class.
+uint8_t DutchClass(uint8_t lower) {
+    static constexpr uint8_t kPlain[5] = {1, 5, 9, 15, 21};
+    for (uint8_t i = 0; i < 5; ++i) {
+        if (lower == kPlain[i] || lower == 29 + i || lower == 35 + i || lower == 40 + i || lower == 45 + i) {
+            return kPlain[i];
+        }
+    }
+    return 0;
+}
+
+// Dutch words whose doubled e at a break is spelled "er" before it, in
+// letter codes.
+constexpr uint8_t kDutchExceptions[][8] = {
+    {6, 16, 5, 5, 5, 14, 19},  // peeens
+    {5, 26, 5, 5, 5, 14},      // zeeen
+};
+
+bool IsDutchException(const uint8_t* word, uint32_t length) {
+    for (const auto& entry : kDutchExceptions) {
+        if (entry[0] != length) continue;
+        bool same = true;
+        for (uint32_t i = 0; i < length && same; ++i) same = kCaseFold[word[i]] == entry[1 + i];
+        if (same) return true;
+    }
+    return false;
+}
+
+uint8_t WithCaseOf(uint8_t code, uint8_t model) { return WrdIsCapital(model) ? kCaseInverse[code] : code; }
+
+uint32_t KindRank(uint8_t code) {
+    switch (code) {
+        case kHypDictionary: return 0;
+        case kHypChangeTwo: return 1;
+        case kHypChangeThree: return 2;
+        case kHypChangeOne: return 3;
+        default: return 4;
+    }
+}
+
+uint32_t CodesBefore(const HypBreak& b) { return b.position - b.dropLeft + b.leftLength; }
+
+bool Changes(const HypBreak& b) {
+    return b.dropLeft != 0 || b.dropRight != 0 || b.leftLength != 0 || b.rightLength != 0;
+}
+
+}  // namespace
+
+void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList* breaks) {
+    const WordEngine& e = *request.engine;
+    const uint8_t* w = e.word;
+    const uint32_t n = e.length;
+    const bool keepBeforeSeparator = languageIndex == lang::kPortuguese || languageIndex == lang::kBrazilian;
+    const bool german = languageIndex == lang::kGerman || languageIndex == lang::kSwissGerman;
+    const bool dutch = languageIndex == lang::kDutch || languageIndex == lang::kDutchNew;
+    uint32_t kept = 0;
+    uint32_t spanEnd = 0;  // the first code after the last kept break's change
+    for (uint32_t i = 0; i < breaks->count; ++i) {
+        HypBreak b = breaks->items[i];
+        const uint32_t p = b.position;
+        if (p == 0 || p >= n) continue;
+        b.dropLeft = b.dropRight = b.leftLength = b.rightLength = 0;
+        if (!keepBeforeSeparator && w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator) continue;
+        const uint8_t before = kCaseFold[w[p - 1]];
+        const uint8_t after = kCaseFold[w[p]];
+        if (p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && after == kCodeL) {
+            b.dropLeft = 1;  // the middle dot gives way to the break
+        } else if (german && before == kCodeC && after == kCodeK) {
+            b.dropLeft = 1;  // ck is broken k-k
+            b.leftLength = 1;
+            b.left = static_cast<uint8_t>(w[p - 1] | kCkBit);
+        } else if (german && b.code == kHypChangeThree) {
+            b.leftLength = 1;  // a consonant dropped before the same one is written again
+            b.left = w[p];
+        } else if (dutch && b.code == kHypChangeThree) {
+            const uint8_t classBefore = DutchClass(before);
+            if (after >= kFirstDiaeresis && after <= kLastDiaeresis) {
+                b.dropRight = 1;  // the diaeresis is not needed after the break
+                b.rightLength = 1;
+                b.right = WithCaseOf(DutchClass(after), w[p]);
+            } else if (classBefore != 0 && classBefore == DutchClass(after)) {
+                if (classBefore != kDutchVowelE) {
+                    b.dropRight = 1;  // a doubled vowel is written once
+                } else if (IsDutchException(w, n)) {
+                    b.dropRight = 1;
+                    b.leftLength = 1;
+                    b.left = WithCaseOf(kCodeR, w[p]);
+                } else {
+                    b.dropLeft = 1;  // ee -> é before the break
+                    b.dropRight = 1;
+                    b.leftLength = 1;
+                    b.left = WithCaseOf(kCodeEAcute, w[p - 1]);
+                }
+            }
+        }
+        if (p - b.dropLeft < spanEnd || (kept > 0 && p <= breaks->items[kept - 1].position)) continue;
+        spanEnd = p + b.dropRight;
+        breaks->items[kept++] = b;
+    }
+    breaks->count = kept;
+}
+
+void HypBuildBuffer(const uint8_t* word, uint32_t length, const HypBreakList& breaks, const uint8_t* codeMap,
+                    HypBuffer* buffer) {
+    uint32_t out = 0;
+    auto put = [&](uint8_t code) {
+        if (out < kHypBufferSize) buffer->codes[out++] = code;
+    };
+    uint32_t i = 0;
+    for (uint32_t k = 0; k < breaks.count; ++k) {
+        const HypBreak& b = breaks.items[k];
+        if (b.position < b.dropLeft || b.position - b.dropLeft < i || b.position + b.dropRight > length) continue;
+        for (; i < b.position - b.dropLeft; ++i) put(word[i]);
+        if (b.leftLength != 0) put(b.left);
+        put(codeMap != nullptr ? codeMap[b.code] : b.code);
+        if (b.rightLength != 0) put(b.right);
+        i = b.position + b.dropRight;
+    }
+    for (; i < length; ++i) put(word[i]);
+    buffer->length = out;
+}
+
+void HypChooseBreak(const uint8_t* word, uint32_t length, const HypBreakList& breaks, uint32_t position,
+                    uint32_t minimumStart, bool keepKinds, uint32_t window, HypChoice* choice) {
+    const HypBreak* chosen = nullptr;
+    for (uint32_t k = 0; k < breaks.count; ++k) {
+        const HypBreak& b = breaks.items[k];
+        const uint32_t before = CodesBefore(b);
+        if (before < minimumStart || before > position || b.position + b.dropRight > length) continue;
+        if (chosen != nullptr && keepKinds && before - CodesBefore(*chosen) <= window &&
+            KindRank(b.code) < KindRank(chosen->code)) {
+            continue;
+        }
+        chosen = &b;
+    }
+    choice->before = 0;
+    choice->changed = false;
+    if (chosen == nullptr) {
+        std::memcpy(choice->codes, word, length);
+        choice->length = length;
+        return;
+    }
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < chosen->position - chosen->dropLeft; ++i) choice->codes[out++] = word[i];
+    if (chosen->leftLength != 0) choice->codes[out++] = chosen->left;
+    if (chosen->rightLength != 0) choice->codes[out++] = chosen->right;
+    for (uint32_t i = chosen->position + chosen->dropRight; i < length; ++i) choice->codes[out++] = word[i];
+    choice->length = out;
+    choice->before = CodesBefore(*chosen);
+    choice->changed = Changes(*chosen);
+}
+
+void HypWriteRecord(EngineRequest& request, uint8_t first, const uint8_t* codes, uint32_t length) {
+    WordEngine& e = *request.engine;
+    if (e.cursor >= e.end) WrdFail(request, WRD_ST_OUTPUT_FULL);
+    *e.cursor++ = first;
+    e.room = static_cast<uint32_t>(e.end - e.cursor);
+    WrdEmitWord(codes, length, false, request);
+    request.used = static_cast<uint16_t>(e.cursor - request.output);
+}
+
+void HypWriteResult(EngineRequest& request, const uint8_t* word, uint32_t length, const HypBreakList& breaks,
+                    uint32_t minimumStart) {
+    WordEngine& e = *request.engine;
+    uint16_t status = WRD_ST_FOUND;
+    if (request.paramA == 0) {
+        uint8_t map[256];
+        for (uint32_t c = 0; c < 256; ++c) map[c] = static_cast<uint8_t>(c);
+        map[kHypDictionary] = kHypPlain;
+        if ((request.options & kHypKeepKinds) == 0) {
+            map[kHypChangeOne] = map[kHypChangeTwo] = map[kHypChangeThree] = kHypPlain;
+        }
+        HypBuffer buffer;
+        HypBuildBuffer(word, length, breaks, map, &buffer);
+        status = WRD_ST_FOUND_CHANGED;
+        request.status = status;
+        if (e.record != nullptr) e.record->status = status;
+        HypWriteRecord(request, 0xFF, buffer.codes, buffer.length);
+        return;
+    }
+    HypChoice choice;
+    HypChooseBreak(word, length, breaks, request.paramA, minimumStart, (request.options & kHypKeepKinds) != 0,
+                   request.paramB, &choice);
+    if (choice.changed) status = WRD_ST_FOUND_CHANGED;
+    request.status = status;
+    if (e.record != nullptr) e.record->status = status;
+    HypWriteRecord(request, static_cast<uint8_t>(choice.before), choice.codes, choice.length);
+}
+
+}  // namespace nlp

@@ -1,0 +1,70 @@
+// Rule sections: ordered, context-sensitive rewrite rules over the internal
+// letter code that a compiled dictionary may carry. One interpreter serves
+// the sound rules of suggestion, the hyphenation rules and the spelling-
+// change rules of the analysis services: DicApplyRuleSection runs up to four
+// rule sets of a section one after the other, each rewriting the output of
+// the one before.
+//
+// SECTION LAYOUT (multi-byte numbers big-endian; offsets from the section's
+// first byte):
+//   0  4   tag "V1.0" in EBCDIC (E5 F1 4B F0, kV10Tag)
+//   6  i8  starting state of pass 1 (-1: none, the pass starts in state 0)
+//   7  i8  starting state of pass 2 (-1: no further pass)
+//   8  i8  starting state of pass 3 (-1: no further pass)
+//   9  i8  starting state of pass 4 (-1: no further pass)
+//   11 u8  number of first-code index records
+//   12 u16 offset of the class table: u16 offsets, one per class, numbered
+//          from 1
+//   16 u16 offset of the first-code index: records of 4 bytes {u8 code; u24
+//          offset of the code's first rule}. A code's rules end where the
+//          next record's rules begin (the last record's at the section end).
+// Rule: u8 size (the next rule follows at offset + size + 1); u8 state (0:
+//   every state below 50, else only that state); i8 next state (-1 keeps
+//   the state); u8 limits (high nibble: fewest codes before the match, low
+//   nibble: fewest codes from the match to the end); u8 n, n match codes
+//   (that follow the rule's first code); u8 m, m right-context items; u8 l,
+//   l left-context items (matched backwards); u8 r, r replacement codes
+//   (written for the first code and the match).
+// Context item: a code (equal); 63 any code; 112 a boundary (27, 28, 63,
+//   75, 112, 127, 191 or the end / start of the word); 117 the end (right)
+//   or start (left) of the word; 255 then a class number.
+// Class: u8 flags (0x01 may match nothing); u8 c, c single codes; u8 s, s
+//   strings of {u8 length; codes}. Strings are tried first (the string is
+//   consumed), then the single codes (one consumed), then flag 0x01.
+// Every number of a section is checked against its bounds: a rule, class or
+// index that leaves the section is treated as absent.
+#ifndef NLP_DICT_RULE_SECTIONS_H
+#define NLP_DICT_RULE_SECTIONS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/dict_format.h"
+
+namespace nlp {
+
+// The output of a rule pass holds at most this many codes (and a 0).
+constexpr uint32_t kRuleOutputCodes = 98;
+constexpr size_t kRuleOutputSize = kRuleOutputCodes + 2;
+
+// A rule section in a dictionary image: its first byte and the bytes from
+// there to the end of the image.
+struct RuleSection {
+    const uint8_t* data;
+    size_t size;
+};
+
+// The rule section whose block number stands in header field `field`
+// (hdr::kV10Section or hdr::kRuleSection) of `d`; data is null when the
+// field is 0 or the block lies outside the image.
+RuleSection DicRuleSectionAt(const DictDescriptor& d, size_t field);
+
+// Rewrites `length` codes of `input` through the rule sets of `section`
+// into `output` (kRuleOutputSize bytes, 0-terminated). Answers the number
+// of codes written; 0 (an empty output) when the section is absent or does
+// not start with the tag.
+uint32_t DicApplyRuleSection(const RuleSection& section, const uint8_t* input, uint32_t length, uint8_t* output);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_RULE_SECTIONS_H

@@ -1,0 +1,343 @@
+// Suggestion (engine operation 9, NLP_FN_SUGGEST and NLP_FN_SUGGEST_EX):
+// corrections for one word. For each listed dictionary the word is
+// prepared for the dictionary's language, its first two letters exchanged
+// are looked up, and the lookup's candidate mode enumerates the entries
+// that begin with the word's first letter (and the dictionary's alternates
+// of it); suggest_score.cpp scores and keeps the best of them and
+// suggest_rank.cpp writes them in groups. The driver (word_engine.cpp)
+// calls WrdSuggestWords; NlpEntry reads WrdCandidateValues afterwards.
+//
+// First-letter alternates of a compiled dictionary (header bytes 24-27:
+// u16 offset, u16 count): records of 4 bytes {u8 folded code; u8 three
+// alternative first codes, 0 for none}; the first record whose code is the
+// word's first folded code applies.
+#include <algorithm>
+#include <cstring>
+
+#include "core/bytes.h"
+#include "core/char_class.h"
+#include "core/codepage.h"
+#include "core/session.h"
+#include "dict/dictionary.h"
+#include "dict/engine.h"
+#include "dict/lookup.h"
+#include "dict/operations.h"
+#include "dict/rule_sections.h"
+#include "dict/suggest.h"
+#include "dict/word_engine.h"
+
+namespace nlp {
+namespace {
+
+constexpr uint16_t WRD_ST_BAD_OPTIONS = 516;
+constexpr uint32_t kSoundRules = 0x80;        // slot flag: the dictionary has sound rules
+constexpr uint32_t kBudgetFactor = 69;         // generation stops at 69 % of twice the perfect weight
+constexpr uint32_t kBudgetPercent = 100;
+constexpr uint32_t kBudgetSlack = 0x20002;
+constexpr uint8_t kItalianVowels[5] = {1, 5, 9, 15, 21};          // a e i o u
+constexpr uint8_t kItalianAccented[5] = {35, 36, 37, 38, 39};     // their accented forms
+
+struct PreparedLanguage {
+    bool restoreSaved = false;   // the forms were saved by a transformation
+    bool italian = false;
+    uint8_t italianLast = 0;
+};
+
+// Keeps the sink of the candidate mode installed while the generation runs.
+struct SinkScope {
+    WordEngine& engine;
+    CandidateSink saved;
+    explicit SinkScope(WordEngine& e) : engine(e), saved(e.sink) { e.sink = CandidateSink{WrdScoreCandidate, nullptr, nullptr}; }
+    ~SinkScope() { engine.sink = saved; }
+};
+
+const DictSlot& SlotAt(const EngineRequest& request, uint32_t i) {
+    return request.side->slots[request.dictList[i] - 1];
+}
+
+uint8_t FollowingCode(const EngineRequest& request) {
+    const NlpWordRecord* record = request.engine->record;
+    if (record == nullptr) return kCodeEnd;
+    const CodePageSlot* page = request.session->currentCodePage;
+    if (page != nullptr && page->codePage == NLP_CCSID_UCS2) {
+        const uint16_t symbol = ChrGetSymbolCode(record->following, kUcs2Column);
+        if (symbol == kSymbolApostrophe) return kCodeApostrophe;
+        return symbol < 256 ? static_cast<uint8_t>(symbol) : kCodeEnd;
+    }
+    return request.byteToCode != nullptr ? request.byteToCode[record->following] : kCodeEnd;
+}
+
+// The alphabet map of a compiled dictionary, or null (the fold table serves).
+const uint8_t* AlphabetMap(const DictDescriptor* d) {
+    if (d == nullptr || d->header == nullptr || d->extent < kDictHeaderSize) return nullptr;
+    const size_t offset = get16be(d->header + hdr::kAlphabetMap);
+    if (offset == 0 || offset > d->extent || d->extent - offset < kAlphabetMapSize) return nullptr;
+    return d->header + offset;
+}
+
+// The word as the distance measures and the alignment see it.
+void TakeWord(WordEngine& e, SuggestState& s) {
+    s.wordLength = e.length;
+    std::memset(s.wordFolded, 0, sizeof s.wordFolded);
+    std::memset(s.wordAlphabet, 0, sizeof s.wordAlphabet);
+    for (uint32_t i = 0; i < e.length; ++i) {
+        s.wordFolded[i] = e.folded[i];
+        s.wordAlphabet[i] = s.alphabetMap != nullptr ? s.alphabetMap[e.folded[i]] : e.folded[i];
+    }
+}
+
+// Up to three alternative first codes from the dictionary's table.
+uint32_t FirstLetters(const DictSlot& slot, uint8_t first, uint8_t out[4]) {
+    out[0] = first;
+    uint32_t n = 1;
+    const DictDescriptor* d = slot.descriptor;
+    if (d == nullptr || d->header == nullptr || d->extent < kDictHeaderSize || DicKind(*d) > kKindLeg) return n;
+    const size_t offset = get16be(d->header + hdr::kAlternates);
+    const size_t count = get16be(d->header + hdr::kAlternateCount);
+    if (offset == 0 || offset > d->extent) return n;
+    const size_t records = std::min(count, (d->extent - offset) / kAlternateRecordSize);
+    for (size_t r = 0; r < records; ++r) {
+        const uint8_t* record = d->header + offset + r * kAlternateRecordSize;
+        if (record[0] != first) continue;
+        for (size_t k = 1; k < kAlternateRecordSize; ++k) {
+            if (record[k] != 0 && record[k] != first) out[n++] = record[k];
+        }
+        break;
+    }
+    return n;
+}
+
+PreparedLanguage PrepareLanguage(EngineRequest& request, CandidateList& list, uint8_t index, uint8_t following) {
+    WordEngine& e = *request.engine;
+    PreparedLanguage prepared;
+    if (index == lang::kItalian && following == kCodeApostrophe) {
+        const uint8_t last = e.word[e.length - 1];
+        for (size_t v = 0; v < sizeof kItalianVowels; ++v) {
+            if (kCaseFold[last] != kItalianVowels[v]) continue;
+            prepared.italian = true;
+            prepared.italianLast = last;
+            e.word[e.length - 1] = WrdIsCapital(last) ? kCaseInverse[kItalianAccented[v]] : kItalianAccented[v];
+            WrdRefoldWord(e.length - 1, e);
+            break;
+        }
+        if (!prepared.italian) list.caseFlags &= ~kOutGreekTable;
+    } else if (index == lang::kDutch || index == lang::kDutchNew || index == lang::kAfrikaans) {
+        WrdTableForm(request, index == lang::kAfrikaans ? lang::kAfrikaans : lang::kDutch);
+        prepared.restoreSaved = true;
+        list.caseFlags &= ~kOutGreekTable;
+    } else if (index == lang::kGreek) {
+        WrdSaveWord(e);
+        WrdFinalLetterForm(request);
+        prepared.restoreSaved = true;
+        list.caseFlags = (list.caseFlags | kOutGreekTable | kOutMapCapitals) & ~kOutSecondTable;
+    } else {
+        list.caseFlags &= ~kOutGreekTable;
+    }
+    return prepared;
+}
+
+void UndoLanguage(EngineRequest& request, const PreparedLanguage& prepared) {
+    WordEngine& e = *request.engine;
+    if (prepared.restoreSaved) WrdRestoreWord(e);
+    if (prepared.italian) {
+        e.word[e.length - 1] = prepared.italianLast;
+        WrdRefoldWord(e.length - 1, e);
+    }
+}
+
+void ShiftForms(WordEngine& e, uint32_t by, bool forward) {
+    if (forward) {
+        e.word += by;
+        e.folded += by;
+        e.alphabet += by;
+        e.length -= by;
+    } else {
+        e.word -= by;
+        e.folded -= by;
+        e.alphabet -= by;
+        e.length += by;
+    }
+}
+
+// The word with its first two codes exchanged, looked up exactly: when the
+// dictionary knows it, it is the list's first candidate.
+void SwapCandidate(EngineRequest& request, CandidateList& list) {
+    WordEngine& e = *request.engine;
+    const uint32_t L = e.length;
+    if (L < 2) return;
+    const uint8_t w0 = e.word[0], w1 = e.word[1], f0 = e.folded[0], f1 = e.folded[1];
+    const uint32_t statusWord = e.statusWord;
+    const uint16_t status = request.status;
+    if (WrdIsCapital(w0) && !WrdIsCapital(w1)) {
+        e.word[0] = kCaseInverse[w1];
+        e.word[1] = kCaseFold[w0];
+    } else {
+        e.word[0] = w1;
+        e.word[1] = w0;
+    }
+    e.folded[0] = f1;
+    e.folded[1] = f0;
+    e.statusWord = kStQuiet;
+    DicLookupWord(e.folded[0], request);
+    if ((e.statusWord & kStFound) != 0 && e.entryLength > 0 && e.entryLength < kWordBufferSize) {
+        WordCandidate& c = list.items[0];
+        c = WordCandidate{};
+        c.weight = static_cast<int32_t>(((L << 16) | (L - 1)) * 2);
+        c.length = e.entryLength;
+        std::memcpy(c.word, e.entry, e.entryLength);
+        list.count = 1;
+    }
+    e.word[0] = w0;
+    e.word[1] = w1;
+    e.folded[0] = f0;
+    e.folded[1] = f1;
+    e.statusWord = statusWord;
+    if (request.status != WRD_ST_OPTION_REFUSED) request.status = status;
+}
+
+// Searches one dictionary for candidates; answers false when the lookup
+// refused the request's option (which ends the generation).
+bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
+    WordEngine& e = *request.engine;
+    SuggestState& s = WrdSuggestState(e);
+    const DictSlot& slot = SlotAt(request, i);
+    const uint8_t index = WrdSlotLanguageIndex(slot);
+    CandidateList& list = s.lists[i];
+    e.listIndex = i;
+    s.listIndex = i;
+    s.languageIndex = index;
+    e.descriptor = slot.descriptor;
+    e.languageTable = &WrdLanguageTable(index);
+    s.alphabetMap = AlphabetMap(slot.descriptor);
+    TakeWord(e, s);
+    if (i == 0) {
+        const Alignment self = WrdAlignCandidate(e, e.folded, e.length);
+        s.budget = kBudgetFactor * (2 * self.packed + kBudgetSlack);
+    }
+    list.caseFlags = e.casePattern;
+    if (s.splitMode && index != s.splitLanguage) return true;
+    if (!s.splitMode && (request.options & kSuggestCaseMode) != 0 && e.compoundIndexCount == 0) return true;
+    if (s.restrictLanguage != 0 && index != s.restrictLanguage) return true;
+
+    const PreparedLanguage prepared = PrepareLanguage(request, list, index, following);
+    uint32_t split = 0;
+    if (WrdSplitElision(request, index) < kElisionCaseRefused && e.elisionSplit > 0 && e.elisionSplit < e.length) {
+        split = e.elisionSplit;
+        ShiftForms(e, split, true);
+        list.elisionSplit = split;
+        list.caseFlags = (list.caseFlags & ~0x07u) | (e.elisionCase & 0x07u);
+        if (index == lang::kFrench) list.caseFlags |= kOutMapCapitals | kOutSecondTable;
+    }
+    TakeWord(e, s);
+    SwapCandidate(request, list);
+    bool refused = request.status == WRD_ST_OPTION_REFUSED;
+
+    s.sound = RuleSection{nullptr, 0};
+    s.wordSoundLength = 0;
+    if ((slot.flags & kSoundRules) != 0 && slot.descriptor != nullptr) {
+        s.sound = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
+        if (s.sound.data != nullptr) {
+            s.wordSoundLength = DicApplyRuleSection(s.sound, s.wordFolded, s.wordLength, s.wordSound);
+        }
+    }
+    const DictDescriptor* d = slot.descriptor;
+    s.engineCandidates = d != nullptr && d->engineData != nullptr && index != kLangIndexJapanese;
+
+    uint8_t firsts[4];
+    const uint32_t n = refused ? 0 : FirstLetters(slot, e.folded[0], firsts);
+    for (uint32_t k = 0; k < n; ++k) {
+        e.statusWord = (e.statusWord & ~(kStQuiet | kStFound | kStFilterRejected)) | kStCandidates;
+        e.descriptor = slot.descriptor;
+        DicLookupWord(firsts[k], request);
+        if (request.status == WRD_ST_OPTION_REFUSED) {
+            refused = true;
+            break;
+        }
+        if (static_cast<int64_t>(s.bestWeight) * kBudgetPercent > static_cast<int64_t>(s.budget)) {
+            if (index == s.splitLanguage) s.splitPending = false;
+            break;
+        }
+    }
+    e.statusWord &= ~kStFilterRejected;
+    s.engineCandidates = false;
+    s.sound = RuleSection{nullptr, 0};
+    if (split != 0) ShiftForms(e, split, false);
+    UndoLanguage(request, prepared);
+    return !refused;
+}
+
+// Generates the candidates of every listed dictionary, then ranks and
+// writes them. A refused option ends the generation without output.
+void GenerateCandidates(EngineRequest& request) {
+    WordEngine& e = *request.engine;
+    SuggestState& s = WrdSuggestState(e);
+    const SuggestLimits limits = WrdSuggestLimits(e.length);
+    s.tolerance = limits.tolerance;
+    s.maxDistance = limits.maxDistance;
+    e.allowedDifference = limits.tolerance;
+    e.mismatchLimit = limits.maxDistance;
+    std::memset(s.lists, 0, sizeof s.lists);
+    s.bestWeight = 0;
+    s.bestIndex = 0;
+    const uint8_t following = FollowingCode(request);
+    const uint32_t count = request.dictCount < kMaxCandidateLists ? request.dictCount : kMaxCandidateLists;
+    {
+        SinkScope scope(e);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!SearchDictionary(request, i, following)) return;
+        }
+    }
+    WrdRankCandidates(request);
+}
+
+}  // namespace
+
+void WrdSuggestWords(EngineRequest& request) {
+    WordEngine& e = *request.engine;
+    SuggestState& s = WrdSuggestState(e);
+    for (CandidateList& list : s.lists) list.count = 0;
+    s.bestWeight = 0;
+    s.bestIndex = 0;
+    s.splitMode = false;
+    s.splitPending = false;
+    request.status = WRD_ST_NOT_FOUND;
+    if ((request.options & kSuggestSplits) != 0 && (request.options & kSuggestCaseMode) != 0) {
+        WrdFail(request, WRD_ST_BAD_OPTIONS);
+    }
+    const uint8_t high = static_cast<uint8_t>(request.paramA >> 8);
+    const uint8_t firstCompound = e.compoundIndexCount > 0 ? e.compoundIndexes[0] : 0;
+    e.suggestCaseMode = (request.options & kSuggestCaseMode) != 0 ? static_cast<uint8_t>(request.paramA & 0xFF) : 0;
+    s.restrictLanguage = (request.options & kSuggestRestrict) != 0 ? high : 0;
+    if ((request.options & kSuggestCaseMode) != 0 && s.restrictLanguage == 0) s.restrictLanguage = firstCompound;
+    s.splitLanguage = (request.options & kSuggestRestrict) != 0 ? high : firstCompound;
+    if ((request.options & kSuggestRestrict) == 0 && s.splitLanguage != lang::kGerman &&
+        s.splitLanguage != lang::kGermanUser) {
+        s.splitLanguage = 0;
+    }
+    if ((request.options & kSuggestSplits) == 0) s.splitLanguage = 0;
+
+    e.statusWord = (e.statusWord & ~kStFound) | kStCandidates;
+    WrdBuildWord(request);
+    if (e.length == 1) {
+        request.status = WRD_ST_NONE;
+        request.used = 0;
+        return;
+    }
+    WrdInitOutput(request);
+    GenerateCandidates(request);
+    e.listIndex = s.bestIndex;
+    request.used = static_cast<uint16_t>(e.cursor - request.output);
+    put32le(e.cursor, 0);
+}
+
+int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity) {
+    if (session.engineRequest == nullptr || session.engineRequest->engine == nullptr || out == nullptr) return 0;
+    const SuggestState& s = WrdSuggestState(*session.engineRequest->engine);
+    const CandidateList& list = s.lists[0];
+    const int n = static_cast<int>(list.count < kListCapacityEx ? list.count : kListCapacityEx);
+    int written = 0;
+    for (; written < n && written < capacity; ++written) out[written] = list.items[written].letterDistance;
+    return written;
+}
+
+}  // namespace nlp

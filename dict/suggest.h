@@ -1,0 +1,130 @@
+// The suggestion operation's own state and steps, shared by its files:
+// suggest.cpp (the operation, candidate generation per dictionary),
+// suggest_score.cpp (alignment, scoring, the kept lists, the bounded edit
+// distance, sorting) and suggest_rank.cpp (ranking, the case check and the
+// output groups). The state lives in the storage the WordEngine keeps for
+// it (WordEngine::suggestState); WrdSuggestState reaches it.
+#ifndef NLP_DICT_SUGGEST_H
+#define NLP_DICT_SUGGEST_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/engine.h"
+#include "dict/rule_sections.h"
+
+namespace nlp {
+
+// One correction candidate.
+struct WordCandidate {
+    int16_t wordClass;        // 0, or the sound distance (0..2) with a rule section; kDroppedClass when dropped
+    int32_t weight;           // high 16 bits the score, low 16 bits twice the aligned positions
+    uint16_t letterDistance;  // NLP_FN_SUGGEST_EX: distance of the sorted letter sets
+    uint32_t length;
+    uint8_t word[kWordBufferSize];  // internal letter code, zero-terminated and zero-padded
+};
+
+constexpr int16_t kDroppedClass = 70;
+constexpr uint32_t kListCapacity = 6;       // candidates kept per dictionary
+constexpr uint32_t kListCapacityEx = 20;    // with NLP_FN_SUGGEST_EX (one dictionary only)
+constexpr uint32_t kMaxCandidateLists = 21;
+
+// The candidates of one dictionary-list entry.
+struct CandidateList {
+    uint32_t count;
+    uint32_t elisionSplit;   // leading codes stripped before generation
+    uint32_t caseFlags;      // the word's case pattern and the output-table bits below
+    WordCandidate items[kListCapacityEx];
+};
+
+// Output-table bits of CandidateList::caseFlags (beside the case pattern).
+constexpr uint32_t kOutMapCapitals = 0x80;
+constexpr uint32_t kOutSecondTable = 0x100;
+constexpr uint32_t kOutGreekTable = 0x200;
+
+// Suggestion options (EngineRequest::options).
+constexpr uint16_t kSuggestSplits = 0x01;     // German split suggestions
+constexpr uint16_t kSuggestCaseMode = 0x02;   // parameter A's low byte is the case mode
+constexpr uint16_t kSuggestRestrict = 0x04;   // parameter A's high byte names the language
+
+struct SuggestState {
+    CandidateList lists[kMaxCandidateLists];
+    int32_t bestWeight;
+    uint32_t bestIndex;            // dictionary-list index of the best weight
+    uint32_t budget;               // generation stops once bestWeight x 100 exceeds it
+    uint32_t tolerance;            // length tolerance of the word
+    uint32_t maxDistance;          // alignment mismatches allowed
+    uint32_t listIndex;            // the list being filled
+    uint8_t languageIndex;         // of the dictionary being searched
+    uint8_t restrictLanguage;
+    uint8_t splitLanguage;
+    bool splitPending;
+    bool splitMode;
+    bool engineCandidates;         // the current dictionary answers through its language engine
+    const uint8_t* alphabetMap;    // of the current dictionary, or null (the fold table)
+    uint8_t wordAlphabet[kWordBufferSize];   // the word in the current dictionary's alphabet
+    uint8_t wordFolded[kWordBufferSize];     // the folded word for the distance measures
+    uint32_t wordLength;
+    RuleSection sound;             // the current dictionary's sound rules (data null: none)
+    uint8_t wordSound[kRuleOutputSize];      // the word's form through them
+    uint32_t wordSoundLength;
+};
+
+static_assert(sizeof(SuggestState) <= WordEngine::kSuggestStateBytes, "the engine's suggestion storage is too small");
+
+inline SuggestState& WrdSuggestState(WordEngine& engine) {
+    return *reinterpret_cast<SuggestState*>(engine.suggestState);
+}
+inline const SuggestState& WrdSuggestState(const WordEngine& engine) {
+    return *reinterpret_cast<const SuggestState*>(engine.suggestState);
+}
+
+// The limits by work-word length: length tolerance and maximum distance.
+struct SuggestLimits {
+    uint32_t tolerance;
+    uint32_t maxDistance;
+};
+SuggestLimits WrdSuggestLimits(uint32_t length);
+
+// The alignment of a candidate (`candidate`, mapped through the alphabet
+// map after folding) with the word's alphabet form. Answers the packed
+// value score << 16 | aligned, the mismatches and whether the walk stopped
+// at the mismatch limit (then it sets status-word 0x200, 0x400 as well when
+// 4 or more candidate codes remained, and the keep threshold to the codes
+// consumed).
+struct Alignment {
+    uint32_t packed;
+    uint32_t mismatches;
+    bool stopped;
+};
+Alignment WrdAlignCandidate(WordEngine& engine, const uint8_t* candidate, uint32_t length);
+
+// The sink of the lookup's candidate mode: scores engine.entry against the
+// word and hands it on to WrdKeepBest.
+void WrdScoreCandidate(EngineRequest& request, void* context);
+
+// Keeps the candidate in engine.entry with `weight` in the current list
+// when it is close enough and better than the worst one kept.
+void WrdKeepBest(EngineRequest& request, int32_t weight);
+
+// Edit distance (insertion, deletion, substitution, exchange of
+// neighbours) computed in a band around the diagonal; a distance above
+// `bound` answers some value above it, a length difference above the bound
+// the longer length.
+uint32_t WrdBoundedDistance(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, uint32_t bound);
+
+// Marks records beyond `count` dropped, drops duplicates and sorts by
+// class, then weight (order 0: descending) or packed value (order 1:
+// ascending), then word. Answers the number of valid records.
+uint32_t WrdSortCandidates(WordCandidate* records, uint32_t count, uint32_t capacity, int order);
+
+// Writes the echo and the dictionary groups (suggest_rank.cpp).
+void WrdRankCandidates(EngineRequest& request);
+
+// The case check of a candidate against the dictionary's case classes:
+// answers whether it is accepted (suggest_rank.cpp).
+bool WrdCheckCandidateCase(EngineRequest& request, const WordCandidate& candidate);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_SUGGEST_H

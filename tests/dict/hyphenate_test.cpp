@@ -1,0 +1,252 @@
+// Hyphenation (NLP_FN_HYPHENATE) through NlpEntry against small built
+// dictionaries with hyphenation sections: every point of a known word, the
+// break chosen at a position, the break kinds and the spelling changes at a
+// break (German ck and restored consonants, Dutch vowels and diaereses),
+// short and unknown words, and an output area too small for the result.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/codepage.h"
+#include "core/session.h"
+#include "dict_fixture.h"
+#include "support/hyphen_sections.h"
+
+namespace nlp::test {
+namespace {
+
+struct Result {
+    uint16_t status = 0;
+    uint16_t wordStatus = 0;
+    uint8_t first = 0;
+    std::string text;  // the record's bytes
+    uint32_t used = 0;
+};
+
+class HyphenateTest : public DictTest {
+protected:
+    uint8_t OpenWith(const std::string& name, const DictRecipe& recipe, const HyphenationRecipe& hyphens) {
+        BuiltDictionary built = BuildDictionary(recipe);
+        AddHyphenation(built, hyphens);
+        Put(name, built);
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        return record.handle;
+    }
+
+    uint8_t OpenEnglish() {
+        DictRecipe recipe;
+        recipe.version = 23;
+        recipe.words = {{"cat", {}}, {"computer", {}}, {"hyphenation", {}}, {"table", {}}, {"wonderful", {}},
+                        {"understanding", {}}};
+        HyphenationRecipe hyphens;
+        hyphens.patterns = {"com|pu|ter", "hy|phen1a|tion", "ta|ble", "won|der2ful", "un|der|stand|ing"};
+        hyphens.entriesPerBlock = 2;  // the entries spread over several data blocks
+        return OpenWith("en.dic", recipe, hyphens);
+    }
+
+    Result Hyphenate(const std::string& word, uint8_t handle, uint16_t position = 0, bool keepKinds = false,
+                     uint16_t window = 0, uint16_t size = sizeof output_) {
+        std::memset(output_, 0xEE, sizeof output_);
+        NlpWordRecord record{};
+        record.text = word.c_str();
+        record.length = static_cast<uint16_t>(word.size());
+        record.following = ' ';
+        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.words = &record;
+        r.wordCount = 1;
+        r.dictCount = 1;
+        r.dicts[0] = handle;
+        r.output = output_;
+        r.outputSize = size;
+        r.hyphenPosition = position;
+        r.hyphenFlag2 = keepKinds ? 1 : 0;
+        r.hyphenParam = window;
+        Result out;
+        out.status = Submit(r);
+        out.wordStatus = record.status;
+        out.used = r.outputUsed;
+        if (out.used >= 2) {
+            out.first = output_[0];
+            out.text.assign(reinterpret_cast<const char*>(output_ + 2), output_[1]);
+            EXPECT_EQ(out.used, 2u + output_[1]) << word;
+        }
+        return out;
+    }
+
+    // The bytes of a spelling in the session's code page, with the hyphen
+    // codes written as '~' (112), '=' (77), ',' (155) and '*' (206).
+    std::string Bytes(const std::string& spelling) {
+        const uint8_t* table = Session().currentCodePage->fromInternal;
+        std::string out;
+        std::string letters;
+        auto flush = [&] {
+            for (uint8_t code : Codes(letters)) out += static_cast<char>(table[code]);
+            letters.clear();
+        };
+        for (char c : spelling) {
+            const uint8_t code = c == '~' ? 112 : c == '=' ? 77 : c == ',' ? 155 : c == '*' ? 206 : 0;
+            if (code == 0) {
+                letters += c;
+                continue;
+            }
+            flush();
+            out += static_cast<char>(table[code]);
+        }
+        flush();
+        return out;
+    }
+
+    uint8_t output_[64] = {};
+};
+
+TEST_F(HyphenateTest, KnownWordsGetEveryPointOrTheBreakAtThePosition) {
+    const uint8_t h = OpenEnglish();
+    struct Case {
+        const char* word;
+        uint16_t position;  // 1-based, 0 = every point
+        bool keepKinds;
+        uint16_t status;
+        uint8_t first;
+        const char* text;
+    } cases[] = {
+        {"computer", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "com~pu~ter"},
+        {"Computer", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "Com~pu~ter"},
+        {"COMPUTER", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "COM~PU~TER"},
+        {"understanding", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "un~der~stand~ing"},
+        {"hyphenation", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "hy~phen~a~tion"},
+        {"hyphenation", 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "hy~phen*a~tion"},
+        {"wonderful", 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "won~der=ful"},
+        {"table", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "ta~ble"},
+        {"computer", 6, false, NLP_RC_OK, 5, "computer"},       // at or before the position
+        {"computer", 5, false, NLP_RC_OK, 3, "computer"},
+        {"computer", 4, false, NLP_RC_OK, 3, "computer"},
+        {"computer", 60, false, NLP_RC_OK, 5, "computer"},      // clamped to the length less 2
+        {"computer", 2, false, NLP_RC_OK, 0, "computer"},       // no break 2 codes from the start
+        {"table", 4, false, NLP_RC_OK, 2, "table"},
+        {"cat", 0, false, NLP_RC_OK, 0, "cat"},                 // fewer than 5 codes: unchanged
+        {"cat", 2, false, NLP_RC_OK, 0, "cat"},
+        {"dgoes", 0, false, NLP_RC_NOT_FOUND, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = Hyphenate(c.word, h, c.position, c.keepKinds);
+        EXPECT_EQ(r.status, c.status) << c.word << " at " << c.position;
+        if (c.status == NLP_RC_NOT_FOUND) {
+            EXPECT_EQ(r.used, 0u) << c.word;
+            continue;
+        }
+        EXPECT_EQ(r.first, c.first) << c.word << " at " << c.position;
+        EXPECT_EQ(r.text, Bytes(c.text)) << c.word << " at " << c.position;
+    }
+}
+
+TEST_F(HyphenateTest, TheWindowPrefersBreaksOfAHigherKind) {
+    const uint8_t h = OpenEnglish();
+    // "hy|phen1a|tion": the kind-1 break after 6 codes ranks above the plain
+    // break after 7 that lies within the window of it.
+    EXPECT_EQ(Hyphenate("hyphenation", h, 9, true, 1).first, 6);
+    EXPECT_EQ(Hyphenate("hyphenation", h, 9, true, 1).status, NLP_RC_OK) << "kind 1 carries no spelling change here";
+    EXPECT_EQ(Hyphenate("hyphenation", h, 9, true, 0).first, 7) << "outside the window the later break wins";
+    EXPECT_EQ(Hyphenate("hyphenation", h, 9, false, 1).first, 7) << "without option 2 the window is not used";
+    // A later break of a higher kind replaces the earlier one.
+    EXPECT_EQ(Hyphenate("wonderful", h, 7, true, 3).first, 6);
+}
+
+TEST_F(HyphenateTest, SpellingChangesAreAppliedAtTheChosenBreak) {
+    DictRecipe german;
+    german.version = 23;
+    german.languageIndex = 3;
+    german.words = {{"schiffahrt", {}}, {"zucker", {}}};
+    HyphenationRecipe germanBreaks;
+    germanBreaks.languageIndex = 3;
+    germanBreaks.patterns = {"schif3fahrt", "zuc|ker"};
+    const uint8_t de = OpenWith("de.dic", german, germanBreaks);
+
+    DictRecipe dutch;
+    dutch.version = 23;
+    dutch.languageIndex = 4;
+    dutch.words = {{"cafeetje", {}}, {"omaatje", {}}, {"ideeen", {}}, {"kopje", {}}};
+    HyphenationRecipe dutchBreaks;
+    dutchBreaks.languageIndex = 4;
+    dutchBreaks.patterns = {"cafe3etje", "oma3atje", "ide3een", "kop|je"};
+    const uint8_t nl = OpenWith("nl.dic", dutch, dutchBreaks);
+
+    struct Case {
+        const char* word;
+        uint8_t handle;
+        uint16_t position;
+        bool keepKinds;
+        uint16_t status;
+        uint8_t first;
+        const char* text;
+    } cases[] = {
+        {"schiffahrt", de, 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "schiff~fahrt"},
+        {"schiffahrt", de, 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "schiff,fahrt"},
+        {"Schiffahrt", de, 8, false, NLP_RC_SPELLING_CHANGED, 6, "Schifffahrt"},
+        {"zucker", de, 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "zuk~ker"},
+        {"zucker", de, 4, false, NLP_RC_SPELLING_CHANGED, 3, "zukker"},
+        {"cafeetje", nl, 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "caf\xC3\xA9,tje"},
+        {"cafeetje", nl, 6, false, NLP_RC_SPELLING_CHANGED, 4, "caf\xC3\xA9tje"},
+        {"omaatje", nl, 5, false, NLP_RC_SPELLING_CHANGED, 3, "omatje"},
+        {"ideeen", nl, 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "id\xC3\xA9~en"},
+        {"kopje", nl, 4, false, NLP_RC_OK, 3, "kopje"},
+        {"kopje", nl, 3, false, NLP_RC_OK, 0, "kopje"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Hyphenate(c.word, c.handle, c.position, c.keepKinds);
+        EXPECT_EQ(r.status, c.status) << c.word << " at " << c.position;
+        EXPECT_EQ(r.first, c.first) << c.word << " at " << c.position;
+        EXPECT_EQ(r.text, Bytes(c.text)) << c.word << " at " << c.position;
+    }
+}
+
+TEST_F(HyphenateTest, AnUnknownCompoundIsHyphenatedPartByPart) {
+    DictRecipe german;
+    german.version = 23;
+    german.languageIndex = 3;
+    german.words = {{"garten", {}}, {"haus", {}}, {"zimmer", {}}};
+    HyphenationRecipe breaks;
+    breaks.languageIndex = 3;
+    breaks.patterns = {"gar|ten", "zim|mer"};
+    const uint8_t de = OpenWith("de.dic", german, breaks);
+    struct Case {
+        const char* word;
+        uint16_t position;
+        bool keepKinds;
+        uint16_t status;
+        uint8_t first;
+        const char* text;
+    } cases[] = {
+        {"Gartenhaus", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "Gar~ten~haus"},
+        {"Gartenhaus", 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "Gar~ten=haus"},
+        {"gartenzimmer", 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "gar~ten=zim~mer"},
+        {"gartenzimmer", 9, false, NLP_RC_OK, 6, "gartenzimmer"},
+        {"Gartenhaus", 5, false, NLP_RC_OK, 3, "Gartenhaus"},
+        {"gartenhau", 0, false, NLP_RC_NOT_FOUND, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = Hyphenate(c.word, de, c.position, c.keepKinds);
+        EXPECT_EQ(r.status, c.status) << c.word << " at " << c.position;
+        if (c.status == NLP_RC_NOT_FOUND) continue;
+        EXPECT_EQ(r.first, c.first) << c.word << " at " << c.position;
+        EXPECT_EQ(r.text, Bytes(c.text)) << c.word << " at " << c.position;
+    }
+}
+
+TEST_F(HyphenateTest, AnOutputAreaTooSmallAnswers93) {
+    const uint8_t h = OpenEnglish();
+    EXPECT_EQ(Hyphenate("computer", h, 0, false, 0, 15).status, NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Hyphenate("computer", h, 0, false, 0, 16).status, NLP_RC_SPELLING_CHANGED)
+        << "16 bytes hold 2 + 10";
+    const Result full = Hyphenate("understanding", h, 0, false, 0, 16);
+    EXPECT_EQ(full.status, NLP_RC_BUFFER_TOO_SMALL) << "2 + 16 bytes do not fit in 12";
+    EXPECT_EQ(full.wordStatus, 518) << "the record keeps the engine status";
+    EXPECT_EQ(Hyphenate(std::string(65, 'a'), h).status, NLP_RC_PARTIAL) << "a word that cannot be built";
+}
+
+}  // namespace
+}  // namespace nlp::test

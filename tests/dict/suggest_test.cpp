@@ -1,0 +1,373 @@
+// Suggestion (NLP_FN_SUGGEST and NLP_FN_SUGGEST_EX) through NlpEntry
+// against small built dictionaries: the ranked candidates and their output
+// groups, the echo and the case of the input, the letter distances copied
+// to the request, the statuses of words without candidates, of refused
+// options and of full output areas, the first-letter alternates, the case
+// check and the bounded distance and alignment behind the ranking.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/session.h"
+#include "dict/dictionary.h"
+#include "dict/engine.h"
+#include "dict/lookup.h"
+#include "dict/suggest.h"
+#include "dict_fixture.h"
+
+namespace nlp::test {
+namespace {
+
+// What a suggestion wrote: the echo and the groups of records.
+struct Group {
+    uint8_t handle = 0;
+    uint8_t split = 0;
+    std::vector<std::string> words;
+};
+struct Answer {
+    uint16_t status = 0;
+    uint16_t count = 0;
+    uint16_t used = 0;
+    std::string echo;
+    std::vector<Group> groups;
+    NlpRequest request{};
+
+    const std::vector<std::string>& First() const {
+        static const std::vector<std::string> kNone;
+        return groups.empty() ? kNone : groups[0].words;
+    }
+};
+
+class SuggestTest : public DictTest {
+protected:
+    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe) {
+        Put(name, BuildDictionary(recipe));
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        return record.handle;
+    }
+
+    uint8_t OpenEnglish(uint8_t marker = 0, bool caseSection = false) {
+        DictRecipe recipe;
+        recipe.marker = marker;
+        recipe.caseSection = caseSection;
+        recipe.words = {{"apple", {}},   {"cat", {}},      {"cattle", {}},  {"dog", {}},   {"dot", {}},
+                        {"football", {}}, {"house", {}},   {"McDonald", {}}, {"Paris", {}}, {"paris", {}},
+                        {"unit", {}},    {"walk", {"walks", "walked", "walking"}}};
+        return OpenBuilt("en.dic", recipe);
+    }
+
+    Answer Suggest(const std::string& word, std::vector<uint8_t> dicts, uint16_t function = NLP_FN_SUGGEST,
+                   uint16_t size = sizeof buffer_, uint16_t optionWord = 0) {
+        text_ = word;
+        NlpWordRecord record{};
+        record.text = text_.c_str();
+        record.length = static_cast<uint16_t>(text_.size());
+        record.following = ' ';
+        std::memset(buffer_, 0xEE, sizeof buffer_);
+        NlpRequest r = MakeRequest(function, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.words = &record;
+        r.wordCount = 1;
+        r.dictCount = static_cast<uint16_t>(dicts.size());
+        if (!dicts.empty()) std::memcpy(r.dicts, dicts.data(), dicts.size());
+        r.output = buffer_;
+        r.outputSize = size;
+        r.suggestOptions = optionWord;
+        Answer a;
+        a.status = Submit(r);
+        a.count = r.count;
+        a.used = r.outputUsed;
+        a.request = r;
+        if (a.status != NLP_RC_OK || a.used == 0) return a;
+        const uint8_t* p = buffer_;
+        const uint8_t* end = buffer_ + a.used;
+        a.echo.assign(reinterpret_cast<const char*>(p + 1), p[0]);
+        p += 1 + p[0];
+        while (p + 5 <= end) {
+            Group g;
+            g.handle = p[0];
+            g.split = p[3];
+            const uint8_t n = p[4];
+            p += 5;
+            for (uint8_t k = 0; k < n && p < end; ++k) {
+                g.words.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
+                p += 1 + p[0];
+            }
+            a.groups.push_back(g);
+        }
+        EXPECT_EQ(p, end) << "the groups fill the used size";
+        EXPECT_EQ(*end, 0) << "the output ends with a zero byte";
+        return a;
+    }
+
+    std::string text_;
+    uint8_t buffer_[512] = {};
+};
+
+TEST_F(SuggestTest, MisspeltWordsGetTheirCorrectionFirst) {
+    const uint8_t en = OpenEnglish();
+    struct Case {
+        const char* word;
+        const char* first;
+    } cases[] = {
+        {"dgo", "dog"},            // neighbours exchanged
+        {"aple", "apple"},         // a letter missing
+        {"applle", "apple"},       // a letter more
+        {"footbal", "football"},   // the last letter missing
+        {"fotball", "football"},
+        {"huose", "house"},
+        {"awlk", "walk"},          // the first two letters exchanged
+        {"walkng", "walking"},     // a form of an ending list
+        {"unti", "unit"},
+    };
+    for (const Case& c : cases) {
+        const Answer a = Suggest(c.word, {en});
+        ASSERT_EQ(a.status, NLP_RC_OK) << c.word;
+        EXPECT_EQ(a.echo, c.word);
+        ASSERT_EQ(a.groups.size(), 1u) << c.word;
+        EXPECT_EQ(a.groups[0].handle, en);
+        ASSERT_FALSE(a.First().empty()) << c.word;
+        EXPECT_EQ(a.First()[0], c.first) << c.word;
+        EXPECT_EQ(a.count, a.First().size()) << "the echo is not counted";
+        EXPECT_EQ(a.request.stopHandle, en);
+    }
+}
+
+TEST_F(SuggestTest, DgoRecordAndLetterDistances) {
+    const uint8_t en = OpenEnglish();
+    const Answer a = Suggest("dgo", {en});
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    // echo, header, then "dog" first.
+    const uint8_t expected[] = {3, 'd', 'g', 'o', en, 0, 0, 0, static_cast<uint8_t>(a.count), 3, 'd', 'o', 'g'};
+    EXPECT_EQ(std::memcmp(buffer_, expected, sizeof expected), 0);
+    EXPECT_EQ(get32le(buffer_ + a.used), 0u) << "a zero u32 after the used bytes";
+    for (uint16_t d : a.request.candidateDistance) EXPECT_EQ(d, 0) << "no letter distance outside code 0x400";
+}
+
+TEST_F(SuggestTest, KnownWordIsAmongItsCandidates) {
+    const uint8_t en = OpenEnglish();
+    const Answer a = Suggest("house", {en});
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    ASSERT_FALSE(a.First().empty());
+    EXPECT_EQ(a.First()[0], "house");
+}
+
+TEST_F(SuggestTest, WordsWithoutCandidatesAnswerNoEntry) {
+    const uint8_t en = OpenEnglish();
+    for (const char* word : {"zzyzx", "qqqqqqqq", "x"}) {
+        const Answer a = Suggest(word, {en});
+        EXPECT_EQ(a.status, NLP_RC_NO_ENTRY) << word;
+        EXPECT_EQ(a.count, 0) << word;
+    }
+    EXPECT_EQ(Suggest("x", {en}).used, 0) << "a one-code word writes nothing";
+}
+
+TEST_F(SuggestTest, CaseOfTheInputIsKept) {
+    const uint8_t en = OpenEnglish();
+    struct Case {
+        const char* word;
+        const char* echo;
+        const char* first;
+    } cases[] = {
+        {"Dgo", "Dgo", "Dog"},
+        {"DGO", "DGO", "DOG"},
+        {"mcdonlad", "mcdonlad", "McDonald"},  // an entry in mixed case keeps its own case
+        {"Huose", "Huose", "House"},
+    };
+    for (const Case& c : cases) {
+        const Answer a = Suggest(c.word, {en});
+        ASSERT_EQ(a.status, NLP_RC_OK) << c.word;
+        EXPECT_EQ(a.echo, c.echo);
+        ASSERT_FALSE(a.First().empty()) << c.word;
+        EXPECT_EQ(a.First()[0], c.first) << c.word;
+    }
+}
+
+TEST_F(SuggestTest, CandidatesEqualAfterCaseMappingAreWrittenOnce) {
+    const uint8_t en = OpenEnglish();
+    const Answer a = Suggest("PARSI", {en});
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    int paris = 0;
+    for (const std::string& w : a.First()) paris += w == "PARIS" ? 1 : 0;
+    EXPECT_EQ(paris, 1) << "\"Paris\" and \"paris\" both become PARIS";
+    EXPECT_EQ(a.count, a.First().size());
+}
+
+TEST_F(SuggestTest, RequestErrors) {
+    const uint8_t en = OpenEnglish();
+    const uint8_t en2 = OpenBuilt("en2.dic", [] {
+        DictRecipe r;
+        r.words = {{"dog", {}}};
+        return r;
+    }());
+    EXPECT_EQ(Suggest("dgo", {en, en2}, NLP_FN_SUGGEST_EX).status, NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(Suggest("dgo", {}).status, NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(Suggest("zzyzx", {en}, NLP_FN_SUGGEST, 15).status, NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Suggest("zzyzx", {en}, NLP_FN_SUGGEST, 16).status, NLP_RC_NO_ENTRY) << "16 bytes are accepted";
+    EXPECT_EQ(Suggest("footbal", {en}, NLP_FN_SUGGEST, 18).status, NLP_RC_BUFFER_TOO_SMALL)
+        << "no room for the first candidate";
+    EXPECT_EQ(Suggest("dgo", {21}).status, NLP_RC_BAD_DICT);
+    // Two dictionaries: one group each, "dog" in both.
+    const Answer both = Suggest("dgo", {en, en2});
+    ASSERT_EQ(both.status, NLP_RC_OK);
+    ASSERT_EQ(both.groups.size(), 2u);
+    EXPECT_EQ(both.groups[1].handle, en2);
+    EXPECT_EQ(both.groups[1].words, std::vector<std::string>{"dog"});
+}
+
+// A case mode (request byte 0xc4 set, 0xc3 clear, the mode at 0x118) serves
+// compound languages only and sets the case of each result's first letter.
+TEST_F(SuggestTest, CaseModeServesCompoundLanguagesOnly) {
+    const uint8_t en = OpenEnglish();
+    DictRecipe recipe;
+    recipe.languageIndex = lang::kGerman;
+    recipe.words = {{"Haus", {}}, {"haus", {}}, {"maus", {}}};
+    const uint8_t de = OpenBuilt("de.dic", recipe);
+    auto withMode = [&](const char* word, uint8_t dict, uint8_t mode) {
+        text_ = word;
+        NlpWordRecord record{};
+        record.text = text_.c_str();
+        record.length = static_cast<uint16_t>(text_.size());
+        record.following = ' ';
+        NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.words = &record;
+        r.wordCount = 1;
+        r.dictCount = 1;
+        r.dicts[0] = dict;
+        r.output = buffer_;
+        r.outputSize = sizeof buffer_;
+        r.suggestOption2 = 1;
+        r.suggestOption3 = mode;
+        return Submit(r);
+    };
+    EXPECT_EQ(withMode("dgo", en, 1), NLP_RC_NO_ENTRY) << "no compound language listed";
+    ASSERT_EQ(withMode("Hasu", de, 1), NLP_RC_OK);
+    // echo "Hasu", header, then the candidates with a capital first letter.
+    ASSERT_GT(buffer_[5 + 4], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer_ + 5 + 5 + 1), buffer_[10]), "Haus");
+    ASSERT_EQ(withMode("hasu", de, 1), NLP_RC_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer_ + 5 + 5 + 1), buffer_[10]), "haus")
+        << "case mode 1 lower-cases the first letter of a lower-case input";
+}
+
+TEST_F(SuggestTest, FirstLetterAlternatesWidenTheSearch) {
+    DictRecipe recipe;
+    recipe.words = {{"cat", {}}, {"coat", {}}, {"kite", {}}};
+    const uint8_t plain = OpenBuilt("plain.dic", recipe);
+    recipe.firstLetterAlternates = {"kc", "ck"};
+    const uint8_t alternates = OpenBuilt("alt.dic", recipe);
+    const Answer without = Suggest("kat", {plain});
+    const Answer with = Suggest("kat", {alternates});
+    for (const std::string& w : without.First()) EXPECT_NE(w, "cat");
+    ASSERT_EQ(with.status, NLP_RC_OK);
+    ASSERT_FALSE(with.First().empty());
+    EXPECT_EQ(with.First()[0], "cat");
+}
+
+TEST_F(SuggestTest, CaseClassesRejectCandidates) {
+    DictRecipe recipe;
+    recipe.caseSection = true;
+    recipe.words = {{"house", {}, 0}, {"mouse", {}, 5}, {"mouser", {}, 0}};
+    const uint8_t unchecked = OpenBuilt("nocase.dic", recipe);
+    recipe.marker = 0x10;  // header byte 1: the case classes are checked
+    const uint8_t checked = OpenBuilt("case.dic", recipe);
+    auto has = [](const Answer& a, const char* word) {
+        return std::find(a.First().begin(), a.First().end(), word) != a.First().end();
+    };
+    const Answer plain = Suggest("mousse", {unchecked});
+    EXPECT_TRUE(has(plain, "mouse"));
+    const Answer a = Suggest("mousse", {checked});
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    EXPECT_FALSE(has(a, "mouse")) << "class 5 is rejected in case mode 0";
+    EXPECT_TRUE(has(a, "mouser"));
+    EXPECT_EQ(a.count, a.First().size()) << "a rejected candidate is not counted";
+}
+
+// NLP_FN_SUGGEST_EX serves user dictionaries only; this search stands in
+// for one and offers every word of its list as a candidate.
+std::vector<std::string> g_userWords;
+void OfferUserWords(EngineRequest& request, DictSlot&) {
+    WordEngine& e = *request.engine;
+    if ((e.statusWord & kStCandidates) == 0 || e.sink.score == nullptr) return;
+    for (const std::string& w : g_userWords) {
+        const std::vector<uint8_t> codes = Codes(w);
+        std::memcpy(e.entry, codes.data(), codes.size());
+        e.entry[codes.size()] = 0;
+        e.entryLength = static_cast<uint32_t>(codes.size());
+        e.sink.score(request, e.sink.context);
+    }
+}
+
+TEST_F(SuggestTest, ExtendedSuggestionCopiesLetterDistances) {
+    const uint8_t en = OpenEnglish();
+    EXPECT_EQ(Suggest("dgo", {en}, NLP_FN_SUGGEST_EX, sizeof buffer_, 3).status, NLP_RC_NOT_USER_DICT)
+        << "a compiled dictionary cannot serve code 0x400";
+
+    DictSlot& slot = Slot(en);
+    const uint32_t kind = slot.kind;
+    slot.kind = kKindAdb;
+    DicSetUserSearch(OfferUserWords);
+    g_userWords = {"dog", "god", "dose", "cog", "bog", "fog", "hog", "jog", "log", "nog", "tog", "dig", "dug",
+                   "dag", "doe", "dot", "don", "doc", "dor", "dos", "dow", "dox"};
+    const Answer a = Suggest("dgo", {en}, NLP_FN_SUGGEST_EX, sizeof buffer_, 1);
+    DicSetUserSearch(nullptr);
+    slot.kind = kind;
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    ASSERT_FALSE(a.First().empty());
+    EXPECT_EQ(a.First()[0], "dog");
+    EXPECT_GT(a.First().size(), 6u) << "more than the 6 of code 2";
+    EXPECT_LE(a.First().size(), 20u);
+    for (const std::string& w : a.First()) EXPECT_NE(w, "dose") << "letter sets two apart exceed the option word 1";
+    // The distances of the ranked list: 0 for dog and god (same letters), 1 for one letter changed.
+    EXPECT_EQ(a.request.candidateDistance[0], 0);
+    const std::vector<std::string> ranked = a.First();
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        const std::string& w = ranked[k];
+        const uint16_t expected = (w == "dog" || w == "god") ? 0 : 1;
+        EXPECT_EQ(a.request.candidateDistance[k], expected) << w;
+    }
+}
+
+// ---- The measures behind the ranking -----------------------------------
+
+uint32_t Distance(const char* a, const char* b, uint32_t bound) {
+    const std::vector<uint8_t> x = Codes(a), y = Codes(b);
+    return WrdBoundedDistance(x.data(), static_cast<uint32_t>(x.size()), y.data(), static_cast<uint32_t>(y.size()),
+                              bound);
+}
+
+TEST(SuggestMeasures, BoundedDistanceWithinAndBeyondItsBound) {
+    struct Case {
+        const char* a;
+        const char* b;
+        uint32_t bound;
+        uint32_t expected;  // kAbove: any value above the bound
+    } cases[] = {
+        {"dog", "dog", 4, 0},   {"dgo", "dog", 4, 1},       {"dog", "dogs", 4, 1},   {"house", "huose", 4, 1},
+        {"kitten", "sitting", 4, 3}, {"abcdef", "badcfe", 4, 3}, {"a", "abcdefgh", 4, 8},  // length difference above the bound
+        {"football", "footbal", 1, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Distance(c.a, c.b, c.bound), c.expected) << c.a << " / " << c.b;
+    EXPECT_GT(Distance("abcdef", "fedcba", 2), 2u);
+    EXPECT_GT(Distance("abcd", "wxyz", 3), 3u);
+}
+
+TEST(SuggestMeasures, LimitsGrowWithTheWordLength) {
+    EXPECT_EQ(WrdSuggestLimits(0).tolerance, 0u);
+    EXPECT_EQ(WrdSuggestLimits(3).maxDistance, 2u);
+    EXPECT_EQ(WrdSuggestLimits(8).maxDistance, 3u);
+    EXPECT_EQ(WrdSuggestLimits(14).tolerance, 3u);
+    EXPECT_EQ(WrdSuggestLimits(26).tolerance, 5u);
+    EXPECT_EQ(WrdSuggestLimits(64).maxDistance, 5u);
+}
+
+}  // namespace
+}  // namespace nlp::test
