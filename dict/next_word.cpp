@@ -94,6 +94,7 @@ uint16_t WrdWordBeginClass(const uint8_t* word, uint32_t length) {
         if (c == kCodeFullStop || c == kCodeApostrophe || (c == kCodeSeparator && n > 0)) break;
         cut[n] = c;
     }
+    if (n == 0) return kNextNone;
     const uint8_t f = cut[0];
     if (f < kCodeFullStop && n >= 2) {
         const uint8_t s = cut[1];
@@ -181,6 +182,14 @@ bool WrdCheckGreekFollower(EngineRequest& request) {
     NlpWordRecord* record = e.record;
     const uint8_t joinMode = e.joinMode;
     const uint8_t hyphenCount = e.hyphenCount;
+    uint8_t hyphens[kMaxHyphens];
+    std::memcpy(hyphens, e.hyphens, sizeof hyphens);
+    const uint32_t modeWord = e.modeWord;
+    const uint8_t groupFlags = e.groupFlags;
+    const uint32_t entryNumber = e.entryNumber;
+    const uint32_t listIndex = e.listIndex;
+    DictDescriptor* const descriptor = e.descriptor;
+    const uint8_t changed = e.changed;
 
     e.statusWord = kStQuiet;
     e.joinMode = ' ';
@@ -200,6 +209,13 @@ bool WrdCheckGreekFollower(EngineRequest& request) {
     e.record = record;
     e.joinMode = joinMode;
     e.hyphenCount = hyphenCount;
+    std::memcpy(e.hyphens, hyphens, sizeof hyphens);
+    e.modeWord = modeWord;
+    e.groupFlags = groupFlags;
+    e.entryNumber = entryNumber;
+    e.listIndex = listIndex;
+    e.descriptor = descriptor;
+    e.changed = changed;
     return stands;
 }
 

@@ -39,8 +39,9 @@ uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t 
 void WrdRunOperation(EngineRequest& request);
 
 // Clears the process-wide state an operation may have set (the double-byte
-// join flag).
+// join flag, the spelling aid's engine).
 void WrdResetProcessState();
+void WrdResetAidEngine();
 
 // Builds the work word from the records from the current one on.
 void WrdBuildWord(EngineRequest& request);

@@ -98,28 +98,31 @@ void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineReque
         out.Byte(0);
     }
 
+    const bool allCapitals = !inputLower && !ownCase && request.operation != WRD_OP_HYPHENATE;
+    auto written = [&](uint32_t i) -> uint8_t {
+        if (i == 0) return first;
+        return allCapitals ? kCaseInverse[codes[i]] : codes[i];
+    };
+
     // Where the hit took the final-letter substitution, the last vowel is
     // written in its plain form.
     int plainAt = -1;
     if ((pattern & kCasePlainFinal) != 0 && (engine.modeWord & kModeFinalLetter) != 0) {
         for (int i = static_cast<int>(length) - 1; i >= 0; --i) {
-            const uint8_t code = i == 0 ? first : codes[i];
+            const uint8_t code = written(static_cast<uint32_t>(i));
             if (kLetterClass[code] == kClassVowel) {
                 if (!WrdIsCapital(code)) plainAt = i;
                 break;
             }
         }
     }
-    const bool allCapitals = !inputLower && !ownCase && request.operation != WRD_OP_HYPHENATE;
-
     for (uint32_t i = 0; i < length; ++i) {
-        uint8_t code = i == 0 ? first : codes[i];
+        uint8_t code = written(i);
         if (static_cast<int>(i) == plainAt) code = kPlainForm[code];
         if ((engine.statusWord & kStMapCapitals) != 0 && WrdIsCapital(code)) {
             const uint8_t* map = WrdLanguageTable(engine.languageIndex).codeMap;
             if (map != nullptr) code = kCaseInverse[map[kCaseFold[code]]];
         }
-        if (i > 0 && allCapitals) code = kCaseInverse[code];
         if (i + 1 == length && engine.languageIndex == lang::kGreek && code == kCodeGreekFinalCapital) {
             code = kCodeGreekSigmaCapital;
         }

@@ -22,6 +22,12 @@ namespace {
 // a time).
 WordEngine* g_aidEngine = nullptr;
 
+}  // namespace
+
+void WrdResetAidEngine() { g_aidEngine = nullptr; }
+
+namespace {
+
 constexpr uint32_t kTakenPerLevel = 6;
 constexpr uint8_t kDefaultMinimumPart = 2;
 constexpr uint8_t kDefaultPartLimit = 2;

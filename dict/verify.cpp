@@ -66,7 +66,7 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
     if (first > 31) first = 31;
     if (first == 0) return false;
     uint32_t lo = buckets[first];
-    uint32_t hi = first == 31 ? n + 31 : buckets[first + 1];
+    uint32_t hi = first == 31 ? n + 32 : buckets[first + 1];
     if (lo < 32 || hi > n + 32 || lo > hi) return false;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
@@ -197,6 +197,7 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
         bool hit = LookUp(request, i, false);
         if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
         if (hit && CaseClassRejects(request, slot)) hit = false;
+        if (!hit) e.statusWord &= ~kStFound;
         if (!hit && index != 0 && index < kLanguageIndexUnknown) {
             e.listIndex = i;
             e.descriptor = slot.descriptor;
@@ -300,8 +301,7 @@ bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** 
     uint8_t lastIndex = 0;
     const Pass pass = MainPass(request, &lastIndex);
     if (pass == Pass::kNotFound) return false;
-    if (pass == Pass::kAcceptedClearElision && record.following != '\'' &&
-        FollowingCode(request, record) != kCodeApostrophe) {
+    if (pass == Pass::kAcceptedClearElision && FollowingCode(request, record) != kCodeApostrophe) {
         e.transformWord &= ~kTrElision;
         e.elisionCounters[0] = e.elisionCounters[1] = 0;
     }

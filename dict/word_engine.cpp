@@ -63,7 +63,10 @@ void WrdSetMixedMode(NlpSession& session, uint32_t flag) {
 
 [[noreturn]] void WrdFail(EngineRequest& request, uint16_t status) {
     request.status = status;
-    if (status != WRD_ST_BAD_OP && status != WRD_ST_BAD_DICT && status != WRD_ST_NO_DICT) {
+    // Statuses about the request itself leave the records alone (a
+    // verification with both switches off touches no record).
+    if (status != WRD_ST_BAD_OP && status != WRD_ST_BAD_DICT && status != WRD_ST_NO_DICT &&
+        status != WRD_ST_NO_SWITCH) {
         if (request.engine != nullptr && request.engine->record != nullptr) request.engine->record->status = status;
     }
     throw EngineExit{status};
@@ -147,8 +150,13 @@ uint32_t CompoundBits(uint8_t index) {
 void WrdSetDictionarySet(EngineRequest& request) {
     WordEngine& engine = *request.engine;
     if (request.dictCount == 0) {
-        if (request.operation == WRD_OP_VERIFY && request.verifySwitch == 0) return;
-        WrdFail(request, WRD_ST_NO_DICT);
+        if (request.operation != WRD_OP_VERIFY || request.verifySwitch != 0) WrdFail(request, WRD_ST_NO_DICT);
+        if (request.bound == 0) {
+            engine.compoundFlags = 0;
+            engine.compoundIndexCount = 0;
+            engine.languageIndex = 0;
+        }
+        return;
     }
     if (request.bound == 0) {
         engine.compoundFlags = 0;

@@ -56,9 +56,12 @@ uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form) {
     engine.nextWordOption = request.nextWordOption;
     engine.options = form == NLP_FORM_WORD_LIST ? 0 : 1;
     if (engine.nextWordSwitch != 0) engine.side->carriedClass = session.carriedWordClass;
-    ClearDoneFlags(request.words, request.wordCount);
+    // With both switches off the operation refuses to run and no record is
+    // touched.
+    const bool runs = engine.verifySwitch != 0 || engine.nextWordSwitch != 0;
+    if (runs) ClearDoneFlags(request.words, request.wordCount);
     WrdRunOperation(engine);
-    MapWordStatuses(request.words, request.wordCount, true);
+    if (runs) MapWordStatuses(request.words, request.wordCount, true);
     if (engine.nextWordSwitch != 0) session.carriedWordClass = engine.side->carriedClass;
     request.stopHandle = engine.handleOut;
     return Finish(session, engine, kVerifyFailed);

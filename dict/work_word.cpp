@@ -23,7 +23,10 @@ namespace nlp {
 
 bool g_wrdDoubleByteJoin = false;
 
-void WrdResetProcessState() { g_wrdDoubleByteJoin = false; }
+void WrdResetProcessState() {
+    g_wrdDoubleByteJoin = false;
+    WrdResetAidEngine();
+}
 
 namespace {
 
@@ -219,9 +222,11 @@ void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
     if (IsUcs2(page)) {
         uint16_t symbol = 0;
         engine.modeWord &= ~kModeSeparatorFollows;
-        // The following character of a UCS-2 record is its low byte only;
-        // it is compared as a Latin-1 character.
-        if (record.following == '-') engine.modeWord |= kModeSeparatorFollows;
+        // The following character of a UCS-2 record is one byte, read as the
+        // character of that value.
+        if (ChrGetSymbolCode(record.following, kUcs2Column) == kCodeSeparator) {
+            engine.modeWord |= kModeSeparatorFollows;
+        }
         for (uint32_t i = 0; i + 1 < record.length && (engine.statusWord & kStFound) == 0; i += 2) {
             const uint32_t character = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
             const uint8_t code = Ucs2Code(session, character, &symbol);
@@ -286,6 +291,7 @@ void WrdBuildWord(EngineRequest& request) {
     engine.hyphenCount = 0;
     engine.length = 0;
     engine.casePattern = 0;
+    engine.changed = 0;
     const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
     CodePageSlot* page = session.currentCodePage;
     if (engine.languageIndex != 0 && engine.languageIndex < kLanguageIndexUnknown && page != nullptr) {
@@ -350,7 +356,7 @@ void WrdBuildWord(EngineRequest& request) {
     } else {
         return;
     }
-    engine.statusWord = statusWord;
+    engine.statusWord = statusWord | (engine.statusWord & kStFound);
     engine.transformWord &= ~kTrRejoin;
 }
 
@@ -376,6 +382,7 @@ uint16_t WrdPrepareWord(uint32_t* length, uint8_t* word, uint8_t* folded, uint8_
                         NlpSession& session) {
     EngineRequest& request = WrdSessionRequest(session);
     WordEngine& engine = *request.engine;
+    request.operation = WRD_OP_USER_LOOKUP;
     request.words = records;
     request.wordCount = wordCount;
     request.dictCount = static_cast<uint8_t>(dictCount > kMaxDicts ? kMaxDicts : dictCount);

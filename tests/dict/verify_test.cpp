@@ -153,14 +153,17 @@ TEST_F(VerifyTest, JoinedRecordsAreVerifiedAsOneWord) {
 TEST_F(VerifyTest, ShortWordAndSecondaryPassesAcceptWordsTheMainListLacks) {
     DictRecipe recipe;
     recipe.words = {{"zebra", {}}};
-    recipe.shortWords = {"ox", "up"};
+    recipe.shortWords = {"ox", "up", "\xC3\xBAx"};  // the last one (úx) sits in the last bucket
+    recipe.secondaryWords = {{"yak", {}}};
     const uint8_t h = OpenBuilt("short.dic", recipe);
     ASSERT_NE(Slot(h).flags & kSlotShortWords, 0u);
+    ASSERT_NE(Slot(h).flags & kSlotSecondary, 0u);
     // A word with a capital inside never goes to the short-word table.
-    Words words({"ox", "up", "Ox", "OX", "oz", "zebra"});
+    Words words({"ox", "up", "Ox", "OX", "oz", "zebra", "\xA3x", "yak", "Yak", "yax"});
     Verify(words, {h});
-    const uint16_t expected[] = {NLP_RC_OK, NLP_RC_OK, NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_OK};
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(words.records[i].status, expected[i]) << words.texts[i];
+    const uint16_t expected[] = {NLP_RC_OK, NLP_RC_OK,        NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND,
+                                 NLP_RC_OK, NLP_RC_OK,        NLP_RC_OK, NLP_RC_OK,        NLP_RC_NOT_FOUND};
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(words.records[i].status, expected[i]) << words.texts[i];
 }
 
 TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
@@ -172,6 +175,7 @@ TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
         {{"a", "apple"}, 0x01, 0x02}, {{"an", "apple"}, 0, 0}, {{"a", "cat"}, 0, 0},
         {{"an", "cat"}, 0x01, 0x02},  {{"an", "hour"}, 0, 0},  {{"a", "unit"}, 0, 0},
         {{"a", "8"}, 0x01, 0x02},     {{"an", "11"}, 0, 0},    {{"a", "12"}, 0, 0},
+        {{"a", "'tis"}, 0x01, 0x02},  // no beginning class: no agreement with "a"
     };
     for (const Case& c : cases) {
         Words words(c.texts);
@@ -223,7 +227,10 @@ TEST_F(VerifyTest, RequestErrorsAnswerTheirStatuses) {
     r = Request(NLP_FN_VERIFY, words, {h});
     r.verifySwitch = 0;
     words.records[0].status = 1234;
+    words.records[0].kind = 7;
     EXPECT_EQ(Submit(r), NLP_RC_INTERNAL) << "both switches off";
+    EXPECT_EQ(words.records[0].status, 1234) << "no record is touched";
+    EXPECT_EQ(words.records[0].kind, 7) << "no record is touched";
     EXPECT_EQ(r.errorLine, 592u);
     EXPECT_STREQ(r.errorModule, "qomzsh0a");
 
@@ -235,6 +242,21 @@ TEST_F(VerifyTest, RequestErrorsAnswerTheirStatuses) {
     r.nextWordClassSwitch = 1;
     EXPECT_EQ(Submit(r), NLP_RC_OK);
     EXPECT_EQ(pair.records[1].reserved, 0x02);
+}
+
+TEST_F(VerifyTest, AWordTheRejoinRulesCannotBuildAnswers37) {
+    DictRecipe catalan;
+    catalan.languageIndex = 19;
+    catalan.words = {{"collegi", {}}};
+    const uint8_t ca = OpenBuilt("ca.dic", catalan);
+    // 64 codes with l|l at a line-end hyphen: the middle dot would make 65.
+    Words words({std::string(31, 'a') + "l", "l" + std::string(31, 'a')}, {0xC0, 0});
+    Verify(words, {ca});
+    EXPECT_EQ(words.records[0].status, NLP_RC_PARTIAL);
+    EXPECT_EQ(words.records[1].status, NLP_RC_PARTIAL);
+    Words shorter({"col", "legi"}, {0xC0, 0});
+    Verify(shorter, {ca});
+    EXPECT_EQ(shorter.records[1].status, NLP_RC_NOT_FOUND) << "col·legi is not collegi";
 }
 
 TEST_F(VerifyTest, DehyphenationRebuildsTheWord) {

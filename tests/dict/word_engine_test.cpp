@@ -9,6 +9,7 @@
 
 #include "core/codepage.h"
 #include "core/session.h"
+#include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/operations.h"
 #include "dict/work_word.h"
@@ -106,7 +107,17 @@ TEST_F(WordEngineTest, DriverRefusesUnknownOperations) {
     }
     EngineRequest& request = Setup(17);
     WrdRunOperation(request);
-    EXPECT_EQ(WrdMapStatus(request.status), NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(WrdMapStatus(request.status), NLP_RC_BAD_DICT_COUNT) << "an empty list is refused first";
+
+    // With a list that passes, codes above 16 are refused.
+    DictSlot& slot = session_->dicts[0];
+    slot.open = kSlotOpen;
+    slot.languageIndex = 2;
+    const uint8_t list[] = {1};
+    EngineRequest& listed = WrdSetupRequest(17, output_, sizeof output_, session_->dicts, 1, list, *session_);
+    WrdRunOperation(listed);
+    EXPECT_EQ(WrdMapStatus(listed.status), NLP_RC_BAD_FUNCTION);
+    slot = DictSlot{};
 }
 
 TEST_F(WordEngineTest, WorkWordLimits) {
@@ -130,6 +141,27 @@ TEST_F(WordEngineTest, WorkWordLimits) {
     EXPECT_EQ(Build("aBc"), 0);
     EXPECT_EQ(e.casePattern, kCaseCapitalInside | kCaseAnyCapital | kCaseLower);
     EXPECT_EQ(e.folded[1], 2) << "the folded form is lower case";
+}
+
+TEST_F(WordEngineTest, PreparedWordsIgnoreTheLastOperation) {
+    ASSERT_EQ(Build("foot-ball"), 0) << "a dehyphenation records the hyphen";
+    EXPECT_EQ(session_->engineRequest->engine->length, 8u);
+    NlpWordRecord record{};
+    const std::string text = "foot-ball";
+    record.text = text.c_str();
+    record.length = static_cast<uint16_t>(text.size());
+    uint32_t length = 0;
+    uint8_t word[70] = {}, folded[70] = {};
+    ASSERT_EQ(WrdPrepareWord(&length, word, folded, nullptr, session_->dicts, &record, 1, 0, nullptr, *session_),
+              NLP_RC_OK);
+    EXPECT_EQ(length, 9u) << "the hyphen-minus stays a part separator";
+    EXPECT_EQ(word[4], kCodeSeparator);
+    EXPECT_EQ(word[9], 0);
+    const std::string longer(65, 'a');
+    record.text = longer.c_str();
+    record.length = 65;
+    EXPECT_EQ(WrdPrepareWord(&length, word, folded, nullptr, session_->dicts, &record, 1, 0, nullptr, *session_),
+              NLP_RC_PARTIAL);
 }
 
 TEST_F(WordEngineTest, NibbleKeysRoundTrip) {
