@@ -135,7 +135,13 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
         status = DicNewUserDescriptor(&slot.descriptor, static_cast<uint8_t>(slot.kind),
                                       static_cast<uint8_t>(slot.flags & kSlotMarkerMask), kVersionUser,
                                       slot.languageIndex);
-        if (status != NLP_RC_OK) AddCloseFile(session.userFiles, id);
+        if (status != NLP_RC_OK) {
+            // The copy is unchanged: its node goes without a flush, so it
+            // cannot stay behind in the list.
+            if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+                AddRemoveNode(session.userFiles, node);
+            }
+        }
     }
     if (status != NLP_RC_OK) {
         std::remove(tempName);

@@ -8,16 +8,28 @@
 // or the least recently used pinned one when every entry is pinned. Changed
 // pages are written when they are chosen as victims, when the cache is
 // flushed and (write-through trees) after every change.
+#include <atomic>
 #include <cstring>
 
 #include "addenda/add_store.h"
 #include "core/bytes.h"
 #include "core/memory.h"
 #include "nlp.h"
+#include "platform/platform.h"
 
 namespace nlp {
 
 namespace {
+
+// Page writes left before the test hook makes them fail; negative = never.
+std::atomic<int> g_writesBeforeFailure{-1};
+
+bool WriteAllowed() {
+    int left = g_writesBeforeFailure.load();
+    while (left > 0 && !g_writesBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+}
 
 bool Seek(std::FILE* file, uint32_t page) {
     if (page == 0) return false;
@@ -42,10 +54,31 @@ uint16_t WriteEntry(AddendaTree& tree, std::FILE* file, uint16_t i) {
     return ADD_RC_OK;
 }
 
+// The fixed header (page 1, bytes 0-23) from the control block.
+uint16_t WriteHeader(const AddendaTree& tree, std::FILE* file) {
+    uint8_t header[addhdr::kSize] = {};
+    put16le(header + addhdr::kLengthOrContinuation, tree.headerWord0);
+    put16le(header + addhdr::kHeight, tree.height);
+    put16le(header + addhdr::kPageSize, static_cast<uint16_t>(kAddPageSize));
+    put16le(header + addhdr::kRoot, tree.root);
+    put16le(header + addhdr::kNextPage, tree.nextPage);
+    put16le(header + addhdr::kFreeHead, tree.freeHead);
+    put16le(header + addhdr::kCodePage, tree.codePage);
+    put16le(header + addhdr::kLanguage, tree.languageId);
+    header[addhdr::kFormatMark] = kAddFormatMark;
+    header[addhdr::kKind] = tree.kind;
+    header[addhdr::kFlags] = tree.flags;
+    return AddWritePage(header, file, 1, sizeof header);
+}
+
+
 }  // namespace
 
+// An existing tree file is opened without following a symbolic link: the
+// name may lie in a shared temporary directory.
 std::FILE* AddOpenStream(const char* name, bool create, bool readOnly) {
-    return std::fopen(name, create ? "wb+" : readOnly ? "rb" : "rb+");
+    if (create) return std::fopen(name, "wb+");
+    return platform::OpenFileNoFollow(name, readOnly);
 }
 
 uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
@@ -53,13 +86,26 @@ uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) 
     return ADD_RC_OK;
 }
 
+// Each page is flushed on its own: a write that fails shows at its own page,
+// never later at another page's seek, so an entry is marked clean only once
+// its bytes reached the file.
 uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
-    if (!Seek(file, page) || std::fwrite(buffer, 1, n, file) != n) return ADD_RC_WRITE;
+    if (!WriteAllowed()) return ADD_RC_WRITE;
+    if (!Seek(file, page) || std::fwrite(buffer, 1, n, file) != n || std::fflush(file) != 0) return ADD_RC_WRITE;
     return ADD_RC_OK;
 }
 
+void AddFailPageWritesForTest(int after) { g_writesBeforeFailure.store(after < 0 ? -1 : after); }
+
 uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex) {
     return tree.buffers + static_cast<size_t>(cacheIndex) * kAddPageSize;
+}
+
+uint16_t AddFindCached(const AddendaTree& tree, uint16_t page) {
+    for (uint16_t i = 0; page != 0 && i < tree.cacheEntries; ++i) {
+        if (tree.index[i].page == page) return i;
+    }
+    return tree.cacheEntries;
 }
 
 uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* cacheIndex) {
@@ -67,13 +113,7 @@ uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* ca
     for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
         if (tree.index[i].pinned && !OnPath(tree, tree.index[i].page)) tree.index[i].pinned = false;
     }
-    uint16_t chosen = tree.cacheEntries;
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
-        if (tree.index[i].page == page && page != 0) {
-            chosen = i;
-            break;
-        }
-    }
+    uint16_t chosen = AddFindCached(tree, page);
     if (chosen == tree.cacheEntries) {
         // The victim: the oldest unpinned entry, else the oldest pinned one.
         chosen = 0;
@@ -103,6 +143,12 @@ uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* ca
 }
 
 uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
+    if (tree.broken) return ADD_RC_WRITE;  // the cache holds half of a change
+    if (tree.headerPending) {
+        uint16_t status = WriteHeader(tree, file);
+        if (status != ADD_RC_OK) return status;
+        tree.headerPending = false;
+    }
     for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
         if (tree.index[i].page == 0) continue;
         uint16_t status = WriteEntry(tree, file, i);
@@ -116,24 +162,7 @@ void AddDropCache(AddendaTree& tree) {
     for (uint16_t i = 0; i < tree.cacheEntries; ++i) tree.index[i] = AddCacheEntry{};
 }
 
-uint16_t AddWriteFixedHeader(AddendaFileNode& node) {
-    const AddendaTree& tree = *node.tree;
-    uint8_t header[addhdr::kSize] = {};
-    put16le(header + addhdr::kLengthOrContinuation, tree.headerWord0);
-    put16le(header + addhdr::kHeight, tree.height);
-    put16le(header + addhdr::kPageSize, static_cast<uint16_t>(kAddPageSize));
-    put16le(header + addhdr::kRoot, tree.root);
-    put16le(header + addhdr::kNextPage, tree.nextPage);
-    put16le(header + addhdr::kFreeHead, tree.freeHead);
-    put16le(header + addhdr::kCodePage, tree.codePage);
-    put16le(header + addhdr::kLanguage, tree.languageId);
-    header[addhdr::kFormatMark] = kAddFormatMark;
-    header[addhdr::kKind] = tree.kind;
-    header[addhdr::kFlags] = tree.flags;
-    uint16_t status = AddWritePage(header, node.file, 1, sizeof header);
-    if (status == ADD_RC_OK && std::fflush(node.file) != 0) status = ADD_RC_WRITE;
-    return status;
-}
+uint16_t AddWriteFixedHeader(AddendaFileNode& node) { return WriteHeader(*node.tree, node.file); }
 
 uint16_t AddCopyFile(std::FILE* from, std::FILE* to) {
     auto* chunk = static_cast<uint8_t*>(MemAlloc(kAddPageSize));

@@ -111,6 +111,7 @@ constexpr uint8_t kAddItemCompression = 5;
 constexpr uint8_t kAddItemText = 6;
 constexpr uint8_t kAddItemOpaque = 7;
 constexpr size_t kAddItemHead = 3;       // u16 length, u8 tag
+constexpr size_t kAddMaxItemLength = 0xFFFF;
 constexpr size_t kAddWeightBytes = 256;
 constexpr size_t kAddSequenceMax = 256;
 constexpr size_t kAddRulesMax = 512;

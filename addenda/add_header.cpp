@@ -14,6 +14,8 @@ namespace nlp {
 
 namespace {
 
+// `length` fits the u16 field: the create checks the one item that could
+// exceed it.
 void PutItem(std::vector<uint8_t>& out, uint8_t tag, const uint8_t* bytes, size_t length) {
     const size_t at = out.size();
     out.resize(at + kAddItemHead + length);

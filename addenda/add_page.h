@@ -50,17 +50,30 @@ public:
     uint16_t Release(uint16_t page);
     // Appends an overflow chain to the free list whole (its links kept).
     uint16_t ReleaseChain(uint16_t first);
-    // Writes the changed pages into the cache, and the fixed header when its
-    // fields changed; flushes write-through trees.
+    // Writes the pages whose images changed into the cache (those the cache
+    // cannot hold straight to the file), and the fixed header when its fields
+    // changed; flushes write-through trees. On failure either nothing changed
+    // (the working set is aborted) or, when part of the change had reached
+    // the file already, the tree is marked broken.
     uint16_t Commit();
     // Forgets every change and restores the header fields.
     void Abort();
 
 private:
+    struct Page {
+        AddBytes image;
+        AddBytes before;  // the image as loaded; empty for a page new to the file
+    };
+    struct Placed {
+        uint16_t page;
+        const AddBytes* image;
+        uint16_t entry;   // cache entry, or cacheEntries: written to the file
+    };
     uint16_t Append(uint16_t first, uint16_t last);
+    uint16_t Place(std::vector<Placed>& changed, bool* wroteFilePages);
     AddendaFileNode& node_;
-    std::map<uint16_t, AddBytes> pages_;
-    uint16_t height_, root_, nextPage_, freeHead_;
+    std::map<uint16_t, Page> pages_;
+    uint16_t height_, root_, nextPage_, freeHead_, freeTail_;
     uint8_t flags_;
 };
 

@@ -51,6 +51,7 @@ struct AddendaTree {
     uint16_t root;
     uint16_t nextPage;
     uint16_t freeHead;
+    uint16_t freeTail;          // last page of the free list (0 = empty), found at open and kept current
     uint16_t codePage;
     uint16_t languageId;
     uint8_t kind;
@@ -72,6 +73,9 @@ struct AddendaTree {
     uint32_t generation;                    // counts changes, so an enumeration cursor sees them
     uint32_t cursorGeneration;              // generation when the cursor was placed
     bool cursorOnEntry;                     // the leaf position is a record (else the place before one)
+    bool broken;                            // a change was written in part: no update or flush any more
+    bool headerPending;                     // a header write failed: the next flush writes the header again
+    uint64_t pagesCommitted;                // pages the finished operations changed (a measure for tests)
 };
 
 // One open file of the session.
@@ -111,20 +115,31 @@ AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create
 // Unlinks `node` and frees it with its control block, closing its file
 // without flushing. Answers ADD_RC_WRITE when the file did not close cleanly.
 uint16_t AddRemoveNode(AddendaFileList* list, AddendaFileNode* node);
-// Flushes the file of `id` and removes it from the list.
+// Flushes the file of `id` and removes it from the list. A tree left broken
+// by a change written in part leaves the list unflushed with ADD_RC_WRITE.
 uint16_t AddCloseFile(AddendaFileList* list, uint32_t id);
 void AddResetTree(AddendaTree& tree);
 
 // Page I/O and the cache (add_cache.cpp).
 std::FILE* AddOpenStream(const char* name, bool create, bool readOnly);
 uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n);
+// Writes and flushes the first `n` bytes of `page`: ADD_RC_WRITE unless
+// they reached the file.
 uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, size_t n);
 uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* cacheIndex);
+// The cache entry holding `page`, or tree.cacheEntries when none does.
+uint16_t AddFindCached(const AddendaTree& tree, uint16_t page);
 uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex);
+// Writes the fixed header when a write of it failed, every changed cache
+// entry, and flushes the file; ADD_RC_WRITE at once for a broken tree.
 uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file);
 uint16_t AddWriteFixedHeader(AddendaFileNode& node);
 // Forgets the cached copy of every page (after the file was rewritten).
 void AddDropCache(AddendaTree& tree);
+
+// Makes every page write from the `after`-th next one on (0 = the very
+// next) fail as a full disk would; a negative `after` disarms. For tests.
+void AddFailPageWritesForTest(int after);
 
 // Copies the rest of `from` into `to` in 1024-byte chunks and flushes `to`.
 // Answers NLP_RC_OK, NLP_RC_NO_MEMORY, or NLP_RC_IO_ERROR when a read, a

@@ -73,6 +73,7 @@ uint16_t WriteNewFile(AddendaFileNode& node, const std::vector<uint8_t>& items) 
     tree.nextPage = static_cast<uint16_t>(next + 2);
     tree.height = kAddMinHeight;
     tree.freeHead = 0;
+    tree.freeTail = 0;
     std::memset(page, 0, sizeof page);
     put16le(page, static_cast<uint16_t>(kAddInnerEntryFixed));  // one entry: value 1, the leaf, an empty key
     put32le(page + 2, 1);
@@ -88,16 +89,19 @@ uint16_t WriteNewFile(AddendaFileNode& node, const std::vector<uint8_t>& items) 
     return PinRoot(node);
 }
 
-// Walks the free list once: every link within the file, no page twice.
+// Walks the free list once: every link within the file, no page twice; its
+// last page becomes the tail that releases append to.
 uint16_t CheckFreeList(AddendaFileNode& node) {
-    const AddendaTree& tree = *node.tree;
+    AddendaTree& tree = *node.tree;
     std::vector<bool> seen(tree.nextPage, false);
     uint8_t link[2];
+    tree.freeTail = 0;
     for (uint16_t page = tree.freeHead; page != 0;) {
         if (!AddValidPage(tree, page) || seen[page]) return ADD_RC_FORMAT;
         seen[page] = true;
         uint16_t status = AddReadPage(link, node.file, page, sizeof link);
         if (status != ADD_RC_OK) return status;
+        tree.freeTail = page;
         page = get16le(link);
     }
     return ADD_RC_OK;
@@ -153,6 +157,13 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
         tree.options |= kAddOptCompressed;
     }
     if (spec.option == 1) tree.options |= kAddOptCreatorBit;
+    // An item's length field holds 16 bits; of the items only the text has
+    // no length of that width.
+    if (spec.text != nullptr && strnlen(spec.text, kAddMaxItemLength + 1) > kAddMaxItemLength) {
+        *status = ADD_RC_FORMAT;
+        Discard(list, node, true);
+        return nullptr;
+    }
 
     *status = WriteNewFile(*node, AddSerialiseItems(spec, tree.weights, tree.sequence, sequenceLength));
     if (*status != ADD_RC_OK) {
@@ -200,9 +211,9 @@ AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mo
     tree.options &= static_cast<uint8_t>(~(kAddOptWriteThrough | kAddOptSearchState | kAddOptCreatorBit));
 
     const bool readOnly = (tree.flags & kAddFlagReadOnly) != 0;
-    std::FILE* reopened = std::freopen(name, readOnly ? "rb" : "rb+", node->file);
-    node->file = reopened;
-    if (reopened == nullptr) {
+    std::fclose(node->file);
+    node->file = AddOpenStream(name, false, readOnly);
+    if (node->file == nullptr) {
         *status = ADD_RC_OPEN;
         Discard(list, node, false);
         return nullptr;

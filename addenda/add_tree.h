@@ -54,7 +54,8 @@ constexpr uint8_t kAddModeWriteThrough = 1;
 uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
                        const AddendaCreateSpec& spec, uint32_t* id);
 // Creates the file ("wb+") with its header, root and empty leaf. On failure
-// the node is removed and the file deleted.
+// the node is removed and the file deleted; ADD_RC_FORMAT for a spec the
+// header cannot hold (a text longer than 65535 bytes, bad table lengths).
 AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
                                const AddendaCreateSpec& spec, uint16_t* status);
 // Opens a tree file (read-only when its header says so, else for update).

@@ -199,19 +199,19 @@ public:
     // its child.
     uint16_t CollapseRoot() {
         while (tree_.height > kAddMinHeight) {
-            std::vector<AddBytes> root;
-            uint16_t status = Entries(0, &root);
+            // The root itself: the path may lead through a page released on
+            // the way up.
+            uint8_t* image = nullptr;
+            uint16_t status = ws_.Load(tree_.root, &image);
             if (status != ADD_RC_OK) return status;
+            std::vector<AddBytes> root;
+            if (!AddSplitEntries(tree_, image, false, &root)) return ADD_RC_FORMAT;
             if (root.size() != 1) return ADD_RC_OK;
             const uint16_t child = get16le(root[0].data() + 4);
             status = ws_.Release(tree_.root);
             if (status != ADD_RC_OK) return status;
             tree_.root = child;
             --tree_.height;
-            for (int l = 0; l + 1 < kAddMaxHeight; ++l) {
-                path_.page[l] = path_.page[l + 1];
-                path_.index[l] = path_.index[l + 1];
-            }
         }
         return ADD_RC_OK;
     }
@@ -255,7 +255,7 @@ uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint
                 uint32_t* ordinal) {
     AddendaTree& tree = *node.tree;
     if ((tree.flags & kAddFlagReadOnly) != 0) return ADD_RC_READ_ONLY;
-    if (key[0] > kAddMaxKey) return ADD_RC_FORMAT;
+    if (tree.broken) return ADD_RC_WRITE;  // an earlier change reached the file in part
     uint16_t status = ADD_RC_OK;
     const int found = AddSearch(node, key, kAddSearchExact, &status);
     if (status != ADD_RC_OK) return status;
@@ -295,7 +295,7 @@ uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint
         std::memset(tree.path, 0, sizeof tree.path);
         return status;
     }
-    status = ws.Commit();
+    status = ws.Commit();  // on failure it changed nothing, or the tree is broken
     tree.level = -1;
     std::memset(tree.path, 0, sizeof tree.path);
     if (status != ADD_RC_OK) return status;

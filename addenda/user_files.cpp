@@ -152,6 +152,11 @@ uint16_t AddCloseFile(AddendaFileList* list, uint32_t id) {
     if (AddResetWorkArea(list) != ADD_RC_OK) return ADD_RC_NO_MEMORY;
     AddendaFileNode* node = AddFindFileNode(nullptr, id, list->first);
     if (node == nullptr) return ADD_RC_NOT_FOUND;
+    if (node->tree->broken) {
+        // Writing the rest of a half-made change would not mend it.
+        AddRemoveNode(list, node);
+        return ADD_RC_WRITE;
+    }
     uint16_t status = AddFlushCache(*node->tree, node->file);
     if (status != ADD_RC_OK) return status;  // the file stays open with its changes
     return AddRemoveNode(list, node);

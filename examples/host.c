@@ -17,6 +17,18 @@
  * of records, printing each word with its status: "ok", "unknown" or the
  * status number. It exits 0 when the session, the dictionary and every
  * request answered as expected, whatever the words' statuses.
+ *
+ *   nlp_host suggest <dictionary-file> [text...]
+ *
+ * verifies the words the same way and asks for corrections of each unknown
+ * word, printed after it: "teh unknown -> the, ten" ("-> none" when the
+ * dictionary offers nothing).
+ *
+ *   nlp_host hyphenate <dictionary-file> [text...]
+ *
+ * hyphenates each word and prints it with its hyphenation points as '-'
+ * ("hy-phen-a-tion"), the word unchanged with "(no breaks)" when the answer
+ * holds none, or "unknown".
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -90,9 +102,13 @@ static void print_chain(uint16_t handle, uint16_t first) {
     }
 }
 
-/* ---- Verify mode ------------------------------------------------------- */
+/* ---- Dictionary modes: verify, suggest, hyphenate ---------------------- */
 
-enum { kVerifyBatch = 500, kOpenRecordSize = 10 };
+enum { kVerifyBatch = 500, kOpenRecordSize = 10, kWordOutputSize = 1024 };
+enum { kModeVerify, kModeSuggest, kModeHyphenate };
+
+/* The byte the session's code page (850) gives a hyphenation point. */
+enum { kSoftHyphenByte = 0xF0 };
 
 /* Reads all of standard input into a buffer of its own; 0 when memory runs out. */
 static char *read_stdin(size_t *length) {
@@ -176,10 +192,111 @@ static const char *status_name(uint16_t status, char *buffer, size_t size) {
     return buffer;
 }
 
+/* Reports a status a word request should not have answered. */
+static void report_status(const char *what, const NlpRequest *request) {
+    fprintf(stderr, "%s: status %u", what, (unsigned)request->status);
+    if (request->status == NLP_RC_INTERNAL) {
+        fprintf(stderr, " at %s line %u", request->errorModule, (unsigned)request->errorLine);
+    }
+    fprintf(stderr, "\n");
+}
+
+/* Submits one word to a word operation with an output area of its own;
+ * answers the request's status. */
+static uint16_t submit_word(NlpRequest *request, uint16_t function, uint16_t session, uint8_t dict,
+                            const NlpWordRecord *word, NlpWordRecord *record, uint8_t *output) {
+    new_request(request, function, session);
+    *record = *word;
+    record->status = 0;
+    record->kind = 0;
+    request->inputForm = NLP_FORM_WORD_LIST;
+    request->dictCount = 1;
+    request->dicts[0] = dict;
+    request->words = record;
+    request->wordCount = 1;
+    request->output = output;
+    request->outputSize = kWordOutputSize;
+    NlpEntry(request);
+    return request->status;
+}
+
+/* Prints the corrections the dictionary offers for one word, after " -> ".
+ * The output area holds the word as submitted, then one group per
+ * dictionary: {u8 handle; u16 0; u8 elided bytes; u8 n} and n records, each
+ * a length byte and the text. Answers 0 when the request answered as
+ * expected. */
+static int print_suggestions(uint16_t session, uint8_t dict, const NlpWordRecord *word) {
+    static uint8_t output[kWordOutputSize];
+    NlpRequest request;
+    NlpWordRecord record;
+    uint16_t status = submit_word(&request, NLP_FN_SUGGEST, session, dict, word, &record, output);
+    if (status == NLP_RC_NO_ENTRY) {
+        printf(" -> none");
+        return 0;
+    }
+    if (status != NLP_RC_OK) {
+        printf("\n");
+        report_status("suggest", &request);
+        return 1;
+    }
+    size_t used = request.outputUsed < sizeof output ? request.outputUsed : sizeof output;
+    size_t at = used > 0 ? 1u + output[0] : 0; /* past the echo */
+    int printed = 0;
+    while (at + 5 <= used) {
+        unsigned n = output[at + 4];
+        at += 5;
+        for (unsigned k = 0; k < n && at < used; ++k) {
+            size_t length = output[at];
+            if (at + 1 + length > used) break;
+            printf("%s%.*s", printed ? ", " : " -> ", (int)length, (const char *)output + at + 1);
+            printed = 1;
+            at += 1 + length;
+        }
+    }
+    if (!printed) printf(" -> none");
+    return 0;
+}
+
+/* Hyphenates one word and prints it. The output area holds one byte (0xFF
+ * when every point is given) and the word as a length byte and its text,
+ * with the code page's hyphen byte at each point. Answers 0 when the
+ * request answered as expected. */
+static int hyphenate_word(uint16_t session, uint8_t dict, const NlpWordRecord *word, unsigned long counts[3]) {
+    static uint8_t output[kWordOutputSize];
+    NlpRequest request;
+    NlpWordRecord record;
+    uint16_t status = submit_word(&request, NLP_FN_HYPHENATE, session, dict, word, &record, output);
+    if (status == NLP_RC_NOT_FOUND) {
+        printf("%.*s unknown\n", (int)word->length, word->text);
+        ++counts[1];
+        return 0;
+    }
+    if ((status != NLP_RC_OK && status != NLP_RC_SPELLING_CHANGED) || request.outputUsed < 2 ||
+        request.outputUsed > sizeof output || 2u + output[1] > request.outputUsed) {
+        report_status("hyphenate", &request);
+        return 1;
+    }
+    size_t length = output[1];
+    const uint8_t *text = output + 2;
+    int breaks = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (output[0] == 0xFF && text[i] == kSoftHyphenByte) {
+            putchar('-');
+            ++breaks;
+        } else {
+            putchar(text[i]);
+        }
+    }
+    printf(breaks ? "\n" : " (no breaks)\n");
+    ++counts[breaks ? 0 : 2];
+    return 0;
+}
+
 /* Verifies one batch of records; answers 0 when the request answered as
- * expected, and counts the statuses. */
+ * expected, and counts the statuses. In the suggest mode each unknown word
+ * is followed by its corrections. */
 static int verify_batch(NlpRequest *request, NlpWordRecord *records, uint16_t count, uint8_t dict,
-                        unsigned long counts[3]) {
+                        unsigned long counts[3], int mode) {
     new_request(request, NLP_FN_VERIFY, request->handle);
     request->inputForm = NLP_FORM_WORD_LIST;
     request->verifySwitch = 1;
@@ -190,16 +307,19 @@ static int verify_batch(NlpRequest *request, NlpWordRecord *records, uint16_t co
     NlpEntry(request);
     uint16_t status = request->status;
     if (status != NLP_RC_OK && status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) {
-        fprintf(stderr, "verify: status %u", (unsigned)status);
-        if (status == NLP_RC_INTERNAL) fprintf(stderr, " at %s line %u", request->errorModule, (unsigned)request->errorLine);
-        fprintf(stderr, "\n");
+        report_status("verify", request);
         return 1;
     }
     int failed = 0;
     for (uint16_t i = 0; i < count; ++i) {
         char number[8];
         uint16_t word = records[i].status;
-        printf("%.*s %s\n", (int)records[i].length, records[i].text, status_name(word, number, sizeof number));
+        printf("%.*s %s", (int)records[i].length, records[i].text, status_name(word, number, sizeof number));
+        if (mode == kModeSuggest && word == NLP_RC_NOT_FOUND &&
+            print_suggestions(request->handle, dict, &records[i]) != 0) {
+            failed = 1;
+        }
+        printf("\n");
         ++counts[word == NLP_RC_OK ? 0 : word == NLP_RC_NOT_FOUND ? 1 : 2];
         if (records[i].kind != 1) {
             fprintf(stderr, "verify: record %u carries no done flag\n", (unsigned)i);
@@ -209,9 +329,9 @@ static int verify_batch(NlpRequest *request, NlpWordRecord *records, uint16_t co
     return failed;
 }
 
-static int verify_main(int argc, char **argv) {
+static int dictionary_main(int argc, char **argv, int mode) {
     if (argc < 3) {
-        fprintf(stderr, "usage: nlp_host verify <dictionary-file> [text...]\n");
+        fprintf(stderr, "usage: nlp_host %s <dictionary-file> [text...]\n", argv[1]);
         return 2;
     }
     /* A bare file name would be looked up along the search path: name the
@@ -269,12 +389,18 @@ static int verify_main(int argc, char **argv) {
             records[count].following = (uint8_t)(end < length ? text[end] : ' ');
             ++count;
         }
-        if (count > 0 && verify_batch(&request, records, count, dict, counts) != 0) {
-            failed = 1;
-            break;
+        if (count == 0) continue;
+        if (mode == kModeHyphenate) {
+            for (uint16_t i = 0; i < count && !failed; ++i) failed = hyphenate_word(session, dict, &records[i], counts);
+        } else {
+            failed = verify_batch(&request, records, count, dict, counts, mode);
         }
+        if (failed) break;
     }
-    if (!failed) {
+    if (!failed && mode == kModeHyphenate) {
+        printf("-- %lu words: %lu hyphenated, %lu unknown, %lu without breaks\n", counts[0] + counts[1] + counts[2],
+               counts[0], counts[1], counts[2]);
+    } else if (!failed) {
         printf("-- %lu words: %lu ok, %lu unknown, %lu other\n", counts[0] + counts[1] + counts[2], counts[0],
                counts[1], counts[2]);
     }
@@ -303,7 +429,9 @@ static int verify_main(int argc, char **argv) {
 /* ---- Tokeniser mode ---------------------------------------------------- */
 
 int main(int argc, char **argv) {
-    if (argc > 1 && strcmp(argv[1], "verify") == 0) return verify_main(argc, argv);
+    if (argc > 1 && strcmp(argv[1], "verify") == 0) return dictionary_main(argc, argv, kModeVerify);
+    if (argc > 1 && strcmp(argv[1], "suggest") == 0) return dictionary_main(argc, argv, kModeSuggest);
+    if (argc > 1 && strcmp(argv[1], "hyphenate") == 0) return dictionary_main(argc, argv, kModeHyphenate);
     unsigned long code = argc > 1 ? strtoul(argv[1], NULL, 0) : NLP_FN_TOKENIZE_FULL;
     if (code != NLP_FN_TOKENIZE_WORDS && code != NLP_FN_TOKENIZE_FULL) code = NLP_FN_TOKENIZE_FULL;
     static char text[8192];

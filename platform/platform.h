@@ -107,6 +107,11 @@ enum class CreateResult {
 // binary stream ("w+b"). Answers null unless kCreated.
 std::FILE* CreateFileExclusive(const char* path, CreateResult* result);
 
+// Opens the existing file `path` as a binary stream for reading ("rb") or
+// for reading and writing ("r+b"), never following a symbolic link: a link
+// of that name answers null like a missing file.
+std::FILE* OpenFileNoFollow(const char* path, bool readOnly);
+
 // Outcome of listing a directory, in the classes dictionary discovery tells
 // apart.
 enum class ListResult {

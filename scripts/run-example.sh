@@ -3,7 +3,10 @@
 # (the same build scripts/test-all.sh uses), runs the host's tokeniser on
 # examples/sample.txt, then compiles examples/sample-words.txt into
 # build/release/sample.dic and verifies the words of the sample text
-# against it (nlp_host verify).
+# against it (nlp_host verify), asks for corrections of a text with
+# misspellings (nlp_host suggest) and hyphenates a few words (nlp_host
+# hyphenate; the compiled word list carries no hyphenation points, so known
+# words come back unchanged).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -22,3 +25,11 @@ echo
 echo "=== verify: the words of examples/sample.txt against examples/sample-words.txt"
 "$dir/tools/make_dictionary" "$root/examples/sample-words.txt" "$dir/sample.dic"
 "$dir/examples/nlp_host" verify "$dir/sample.dic" <"$root/examples/sample.txt"
+
+echo
+echo "=== suggest: corrections of the unknown words of a text with misspellings"
+"$dir/examples/nlp_host" suggest "$dir/sample.dic" "Teh qiuck sentnce is ovre teh wrods."
+
+echo
+echo "=== hyphenate: a few words"
+"$dir/examples/nlp_host" hyphenate "$dir/sample.dic" paragraph sentence zzxqv

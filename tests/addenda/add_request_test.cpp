@@ -20,6 +20,7 @@
 #include "addenda/add_store.h"
 #include "addenda/add_tree.h"
 #include "core/bytes.h"
+#include "core/memory.h"
 #include "core/session.h"
 #include "dict/dictionary.h"
 #include "support/add_checker.h"
@@ -307,6 +308,57 @@ TEST_F(UserDictRequestTest, AContinuedHeaderOpens) {
     const uint8_t word[] = {1, 2};
     EXPECT_EQ(AddInsertWordByHandle(Session().userFiles, Slot(1).openFileId, word, 2, nullptr, 0, nullptr), ADD_RC_OK);
     EXPECT_TRUE(CheckAddTree(TreeOf(1)));
+}
+
+// Closing a slot whose tree file cannot be written still drops the copy and
+// the tree (the changes were never to reach the dictionary); a slot whose
+// tree is not in the list is an internal fault that leaves the slot open.
+TEST_F(UserDictRequestTest, CloseDropsTheCopyEvenWhenItsTreeCannotBeWritten) {
+    const std::string path = PathOf("words.adb");
+    ASSERT_EQ(Create(path), NLP_RC_OK);
+    const uint8_t word[] = {23, 15, 18, 4};
+    ASSERT_EQ(AddInsertWordByHandle(Session().userFiles, Slot(1).openFileId, word, sizeof word, nullptr, 0, nullptr),
+              ADD_RC_OK);
+    AddFailPageWritesForTest(0);
+    const uint16_t status = Close(1);
+    AddFailPageWritesForTest(-1);
+    EXPECT_EQ(status, NLP_RC_OK);
+    EXPECT_EQ(Slot(1).open & kSlotOpen, 0);
+    EXPECT_EQ(Session().userFiles->first, nullptr);
+    EXPECT_TRUE(TempFiles().empty());
+
+    ASSERT_EQ(Open(path), NLP_RC_OK);
+    const uint32_t id = Slot(1).openFileId;
+    Slot(1).openFileId = id + 100;
+    NlpRequest request = MakeRequest(NLP_FN_CLOSE_DICT, handle_);
+    request.dictCount = 1;
+    request.dicts[0] = 1;
+    EXPECT_EQ(Submit(request), NLP_RC_INTERNAL);
+    EXPECT_EQ(std::string(request.errorModule), "qomzde0a");
+    EXPECT_NE(Slot(1).open & kSlotOpen, 0);
+    Slot(1).openFileId = id;
+    EXPECT_EQ(Close(1), NLP_RC_OK);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+// An open that runs out of memory at any allocation answers 60 and leaves no
+// slot, tree or copy behind.
+TEST_F(UserDictRequestTest, AnOpenOutOfMemoryLeavesNothingBehind) {
+    const std::string path = PathOf("words.adb");
+    ASSERT_EQ(Create(path), NLP_RC_OK);
+    ASSERT_EQ(Close(1), NLP_RC_OK);
+    for (unsigned n = 1;; ++n) {
+        ASSERT_LT(n, 200u) << "the open never succeeded";
+        MemFailAllocationForTest(n);
+        const uint16_t status = Open(path);
+        MemFailAllocationForTest(0);
+        if (status == NLP_RC_OK) break;
+        EXPECT_EQ(status, NLP_RC_NO_MEMORY) << n;
+        EXPECT_EQ(Slot(1).open & kSlotOpen, 0) << n;
+        EXPECT_EQ(Session().userFiles->first, nullptr) << n;
+        EXPECT_TRUE(TempFiles().empty()) << n;
+    }
+    EXPECT_EQ(TempFiles().size(), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // dictionaries with hyphenation sections: every point of a known word, the
 // break chosen at a position, the break kinds and the spelling changes at a
 // break (German ck and restored consonants, Dutch vowels and diaereses),
-// short and unknown words, and an output area too small for the result.
+// the hyphenation rules of a dictionary, the second spelling of Dutch,
+// Afrikaans and Swiss-German words, short and unknown words, and an output
+// area too small for the result.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +13,10 @@
 
 #include "core/codepage.h"
 #include "core/session.h"
+#include "dict/dict_format.h"
 #include "dict_fixture.h"
 #include "support/hyphen_sections.h"
+#include "support/rule_builder.h"
 
 namespace nlp::test {
 namespace {
@@ -49,6 +53,13 @@ protected:
 
     Result Hyphenate(const std::string& word, uint8_t handle, uint16_t position = 0, bool keepKinds = false,
                      uint16_t window = 0, uint16_t size = sizeof output_) {
+        return HyphenateIn(word, {handle}, position, keepKinds, false, window, size);
+    }
+
+    // The same over a list of dictionaries, optionally with the rules only.
+    Result HyphenateIn(const std::string& word, const std::vector<uint8_t>& dicts, uint16_t position = 0,
+                       bool keepKinds = false, bool rulesOnly = false, uint16_t window = 0,
+                       uint16_t size = sizeof output_) {
         std::memset(output_, 0xEE, sizeof output_);
         NlpWordRecord record{};
         record.text = word.c_str();
@@ -59,11 +70,12 @@ protected:
         r.codePage = 850;
         r.words = &record;
         r.wordCount = 1;
-        r.dictCount = 1;
-        r.dicts[0] = handle;
+        r.dictCount = static_cast<uint16_t>(dicts.size());
+        std::memcpy(r.dicts, dicts.data(), dicts.size());
         r.output = output_;
         r.outputSize = size;
         r.hyphenPosition = position;
+        r.hyphenFlag1 = rulesOnly ? 1 : 0;
         r.hyphenFlag2 = keepKinds ? 1 : 0;
         r.hyphenParam = window;
         Result out;
@@ -246,6 +258,138 @@ TEST_F(HyphenateTest, AnOutputAreaTooSmallAnswers93) {
     EXPECT_EQ(full.status, NLP_RC_BUFFER_TOO_SMALL) << "2 + 16 bytes do not fit in 12";
     EXPECT_EQ(full.wordStatus, 518) << "the record keeps the engine status";
     EXPECT_EQ(Hyphenate(std::string(65, 'a'), h).status, NLP_RC_PARTIAL) << "a word that cannot be built";
+}
+
+// Hyphenation rules: a consonant between two vowels starts a new syllable.
+// The mark each rule writes before its consonant: 112 for m and t, 77 (a
+// kind-2 break) for n, 28 (a dictionary break) for l; x is respelled cs.
+std::vector<uint8_t> SyllableRules() {
+    constexpr uint8_t kVowels = 1, kClass = 255;
+    const std::vector<ClassSpec> classes = {{.singles = {1, 5, 9, 15, 21}}};
+    std::vector<RuleSpec> rules;
+    for (const auto& [code, mark] : {std::pair<uint8_t, uint8_t>{13, 112}, {20, 112}, {14, 77}, {12, 28}}) {
+        rules.push_back({.code = code,
+                         .right = {kClass, kVowels},
+                         .left = {kClass, kVowels},
+                         .replacement = {mark, code}});
+    }
+    rules.push_back({.code = 24, .replacement = {3, 19}});
+    return BuildRuleSection({0, -1, -1, -1}, classes, rules);
+}
+
+TEST_F(HyphenateTest, UnknownWordsAreHyphenatedByTheRulesOfTheFirstDictionaryThatHasThem) {
+    const uint8_t plain = OpenEnglish();
+    auto withRules = [&](const std::string& name, uint8_t marker) {
+        DictRecipe recipe;
+        recipe.version = 23;
+        recipe.marker = marker;
+        recipe.words = {{"computer", {}}, {"sofa", {}}};
+        BuiltDictionary built = BuildDictionary(recipe);
+        AddHyphenation(built, HyphenationRecipe{.patterns = {"com|pu|ter"}});
+        built.Set16(hdr::kRuleSection, built.AppendBlocks(SyllableRules()));
+        Put(name, built);
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        return record.handle;
+    };
+    const uint8_t rules = withRules("rules.dic", 0x40);
+    const uint8_t unflagged = withRules("unflagged.dic", 0);
+
+    struct Case {
+        const char* word;
+        std::vector<uint8_t> dicts;
+        uint16_t position;
+        bool keepKinds;
+        bool rulesOnly;
+        uint16_t status;
+        uint8_t first;
+        const char* text;
+    } cases[] = {
+        {"tomato", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "to~ma~to"},
+        {"Tomato", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "To~ma~to"},
+        {"TOMATO", {plain, rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "TO~MA~TO"},
+        {"tomato", {rules}, 5, false, false, NLP_RC_OK, 4, "tomato"},
+        {"tomato", {rules}, 3, false, false, NLP_RC_OK, 2, "tomato"},
+        {"banana", {rules}, 0, true, false, NLP_RC_SPELLING_CHANGED, 0xFF, "ba=na=na"},  // kinds kept
+        {"banana", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "ba~na~na"},
+        {"melon", {rules}, 0, true, false, NLP_RC_SPELLING_CHANGED, 0xFF, "me~lon"},     // 28 becomes 112
+        {"pasta", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "pasta"},     // rules without a mark
+        // A known word keeps its dictionary breaks unless the rules alone are asked for.
+        {"computer", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "com~pu~ter"},
+        {"computer", {rules}, 0, false, true, NLP_RC_SPELLING_CHANGED, 0xFF, "compu~ter"},
+        {"computer", {plain, rules}, 0, false, true, NLP_RC_SPELLING_CHANGED, 0xFF, "compu~ter"},
+        {"taxis", {rules}, 0, false, false, NLP_RC_NOT_FOUND, 0, ""},   // respelled by the rules: no marks
+        {"tomato", {plain}, 0, false, false, NLP_RC_NOT_FOUND, 0, ""},
+        {"tomato", {unflagged}, 0, false, false, NLP_RC_NOT_FOUND, 0, ""},  // rules not announced by the marker
+        {"computer", {plain}, 0, false, true, NLP_RC_NOT_FOUND, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = HyphenateIn(c.word, c.dicts, c.position, c.keepKinds, c.rulesOnly);
+        const std::string label = std::string(c.word) + " at " + std::to_string(c.position) +
+                                  (c.rulesOnly ? " (rules only)" : "");
+        EXPECT_EQ(r.status, c.status) << label;
+        if (c.status == NLP_RC_NOT_FOUND) {
+            EXPECT_EQ(r.used, 0u) << label;
+            continue;
+        }
+        EXPECT_EQ(r.first, c.first) << label;
+        EXPECT_EQ(r.text, Bytes(c.text)) << label;
+    }
+}
+
+TEST_F(HyphenateTest, DutchAfrikaansAndSwissGermanWordsAreHyphenatedInTheirSecondSpelling) {
+    auto open = [&](const std::string& name, uint8_t languageIndex, std::vector<WordEntry> words,
+                    std::vector<std::string> patterns) {
+        DictRecipe recipe;
+        recipe.version = 23;
+        recipe.languageIndex = languageIndex;
+        recipe.words = std::move(words);
+        HyphenationRecipe hyphens;
+        hyphens.languageIndex = languageIndex;
+        hyphens.patterns = std::move(patterns);
+        return OpenWith(name, recipe, hyphens);
+    };
+    const uint8_t nl = open("nl.dic", 4, {{"koffie", {}}, {"eenheid", {}}}, {"kof|fie", "een|heid"});
+    const uint8_t af = open("af.dic", 16, {{"eenheid", {}}}, {"een|heid"});
+    const uint8_t ch = open("ch.dic", 21, {{"übergang", {}}, {"übung", {}}}, {"über|gang", "ü|bung"});
+    const uint8_t en = open("en2.dic", 2, {{"koffie", {}}}, {"kof|fie"});
+
+    struct Case {
+        const char* word;
+        uint8_t handle;
+        uint16_t position;
+        uint16_t status;
+        uint8_t first;
+        const char* text;
+    } cases[] = {
+        // The accents of emphasis are dropped for the lookup and kept in the answer.
+        {"kóffie", nl, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "kóf~fie"},
+        {"Kóffie", nl, 4, NLP_RC_OK, 3, "Kóffie"},
+        {"éénheid", nl, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "één~heid"},
+        {"éénheid", af, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "één~heid"},
+        {"Éénheid", af, 6, NLP_RC_OK, 3, "Éénheid"},
+        // Ue is looked up as Ü; the breaks after it move one code on.
+        {"Uebergang", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "Ueber~gang"},
+        {"Uebergang", ch, 7, NLP_RC_OK, 5, "Uebergang"},
+        {"Uebung", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "Ue~bung"},
+        {"Übergang", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "Über~gang"},  // found as it is
+        // Words that no spelling makes known, and languages without a second spelling.
+        {"kóffia", nl, 0, NLP_RC_NOT_FOUND, 0, ""},
+        {"Ubergang", ch, 0, NLP_RC_NOT_FOUND, 0, ""},
+        {"kóffie", en, 0, NLP_RC_NOT_FOUND, 0, ""},
+        {"Uebergang", nl, 0, NLP_RC_NOT_FOUND, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = Hyphenate(Bytes(c.word), c.handle, c.position);
+        const std::string label = std::string(c.word) + " at " + std::to_string(c.position);
+        EXPECT_EQ(r.status, c.status) << label;
+        if (c.status == NLP_RC_NOT_FOUND) continue;
+        EXPECT_EQ(r.first, c.first) << label;
+        EXPECT_EQ(r.text, Bytes(c.text)) << label;
+    }
+    // The work word is put back after the second round: a known word that
+    // follows in the same session is answered over its own spelling.
+    EXPECT_EQ(Hyphenate("koffie", nl).text, Bytes("kof~fie"));
 }
 
 }  // namespace

@@ -59,10 +59,16 @@ public:
         }
         if (!Node(root, 0, nullptr, nullptr)) return false;
         uint16_t page = freeHead;
+        uint16_t lastFree = 0;
         while (page != 0) {
             if (!Claim(page, Use::kFree)) return false;
             ++freePages_;
+            lastFree = page;
             page = get16le(Page(page));
+        }
+        if (node_.tree->freeTail != lastFree) {
+            return Fail("the free list ends at page " + std::to_string(lastFree) + ", the tree keeps tail " +
+                        std::to_string(node_.tree->freeTail));
         }
         for (uint16_t p = 2; p < nextPage_; ++p) {
             if (use_[p] == Use::kNone) return Fail("page " + std::to_string(p) + " is neither used nor free");

@@ -29,8 +29,9 @@ struct AddTreeReport {
 // non-empty separator equal to the first key of its subtree and no key of a
 // subtree below its separator or at or above the next one; overflow chains
 // that hold exactly the data their records announce; a free list without
-// cycles; every link below the next page to allocate; and every page of the
-// file either header, tree, overflow or free, never two of them.
+// cycles whose last page is the tail the open tree keeps; every link below
+// the next page to allocate; and every page of the file either header, tree,
+// overflow or free, never two of them.
 ::testing::AssertionResult CheckAddTree(AddendaFileNode& node, AddTreeReport* report = nullptr);
 
 }  // namespace nlp::test
