@@ -185,26 +185,26 @@ uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint3
     if (!DicAppendExtension(path, sizeof path, kKindAdb, session.dictDefs)) return NLP_RC_BAD_NAME;
     if (DicLanguageIndex(languageId) > kLanguageIndexCount - 1) return NLP_RC_NOT_SUPPORTED;
 
-    AddendaCreateSpec spec{};
-    spec.kind = kKindAdb;
-    spec.languageId = languageId;
+    AddendaCreateParams params{};
+    params.kind = kKindAdb;
+    params.languageId = languageId;
     if (const uint16_t doubleByte = DoubleByteCodePage(languageId); doubleByte != 0) {
-        spec.codePage = doubleByte;  // no tables: identity weights
+        params.codePage = doubleByte;  // no tables: identity weights
     } else {
         const AddCollation& collation = AddLanguageCollation(languageId);
-        spec.codePage = kSingleByteCodePage;
-        spec.weights = collation.weights;
-        spec.weightsLength = kAddWeightBytes;
-        spec.sequence = collation.sequence;
-        spec.sequenceLength = collation.sequenceLength;
+        params.codePage = kSingleByteCodePage;
+        params.weights = collation.weights;
+        params.weightsLength = kAddWeightBytes;
+        params.sequence = collation.sequence;
+        params.sequenceLength = collation.sequenceLength;
         if (languageId == kLangSpanish) {
-            spec.rules = kAddSpanishRules;
-            spec.rulesLength = kAddSpanishRulesLength;
+            params.rules = kAddSpanishRules;
+            params.rulesLength = kAddSpanishRulesLength;
         }
     }
 
     uint32_t id = 0;
-    const uint16_t code = AddCreateFile(session.userFiles, path, 0, 0, spec, &id);
+    const uint16_t code = AddCreateFile(session.userFiles, path, 0, 0, params, &id);
     switch (code) {
         case ADD_RC_OK: break;
         case ADD_RC_NO_MEMORY: return NLP_RC_NO_MEMORY;

@@ -50,17 +50,17 @@ uint16_t CollectItems(AddendaFileNode& node, const uint8_t* page1, std::vector<u
 
 }  // namespace
 
-std::vector<uint8_t> AddSerialiseItems(const AddendaCreateSpec& spec, const uint8_t* weights,
+std::vector<uint8_t> AddSerialiseItems(const AddendaCreateParams& params, const uint8_t* weights,
                                        const uint8_t* sequence, size_t sequenceLength) {
     std::vector<uint8_t> out;
-    const size_t textLength = spec.text != nullptr ? std::strlen(spec.text) : 0;
-    if (textLength > 0) PutItem(out, kAddItemText, reinterpret_cast<const uint8_t*>(spec.text), textLength);
+    const size_t textLength = params.text != nullptr ? std::strlen(params.text) : 0;
+    if (textLength > 0) PutItem(out, kAddItemText, reinterpret_cast<const uint8_t*>(params.text), textLength);
     PutItem(out, kAddItemWeights, weights, kAddWeightBytes);
     PutItem(out, kAddItemSequence, sequence, sequenceLength);
-    if (spec.rules != nullptr && spec.rulesLength > 0) PutItem(out, kAddItemRules, spec.rules, spec.rulesLength);
-    if (spec.table4 != nullptr) PutItem(out, kAddItemTable4, spec.table4, kAddTableBytes);
-    if (spec.compression != nullptr) PutItem(out, kAddItemCompression, spec.compression, kAddTableBytes);
-    if (spec.opaque != nullptr && spec.opaqueLength > 0) PutItem(out, kAddItemOpaque, spec.opaque, spec.opaqueLength);
+    if (params.rules != nullptr && params.rulesLength > 0) PutItem(out, kAddItemRules, params.rules, params.rulesLength);
+    if (params.table4 != nullptr) PutItem(out, kAddItemTable4, params.table4, kAddTableBytes);
+    if (params.compression != nullptr) PutItem(out, kAddItemCompression, params.compression, kAddTableBytes);
+    if (params.opaque != nullptr && params.opaqueLength > 0) PutItem(out, kAddItemOpaque, params.opaque, params.opaqueLength);
     return out;
 }
 

@@ -110,28 +110,28 @@ uint16_t CheckFreeList(AddendaFileNode& node) {
 }  // namespace
 
 AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
-                               const AddendaCreateSpec& spec, uint16_t* status) {
+                               const AddendaCreateParams& params, uint16_t* status) {
     AddendaFileNode* node = AddNewTree(name, list, true, cacheSize, status);
     if (node == nullptr) return nullptr;
     AddendaTree& tree = *node->tree;
-    tree.codePage = spec.codePage;
-    tree.languageId = spec.languageId;
-    tree.kind = static_cast<uint8_t>(spec.kind);
+    tree.codePage = params.codePage;
+    tree.languageId = params.languageId;
+    tree.kind = static_cast<uint8_t>(params.kind);
     tree.flags = kAddFlagOrdinals;
     if (mode == kAddModeWriteThrough) tree.options |= kAddOptWriteThrough;
 
     const uint8_t* sequence = nullptr;
     size_t sequenceLength = 0;
-    if (spec.weights != nullptr) {
-        if (spec.weightsLength != kAddWeightBytes || spec.sequenceLength > kAddSequenceMax) {
+    if (params.weights != nullptr) {
+        if (params.weightsLength != kAddWeightBytes || params.sequenceLength > kAddSequenceMax) {
             *status = ADD_RC_FORMAT;
             Discard(list, node, true);
             return nullptr;
         }
-        std::memcpy(tree.weights, spec.weights, kAddWeightBytes);
-        sequence = spec.sequence;
-        sequenceLength = spec.sequence != nullptr ? spec.sequenceLength : 0;
-    } else if (const AddCollation* builtIn = AddCodePageCollation(spec.codePage); builtIn != nullptr) {
+        std::memcpy(tree.weights, params.weights, kAddWeightBytes);
+        sequence = params.sequence;
+        sequenceLength = params.sequence != nullptr ? params.sequenceLength : 0;
+    } else if (const AddCollation* builtIn = AddCodePageCollation(params.codePage); builtIn != nullptr) {
         std::memcpy(tree.weights, builtIn->weights, kAddWeightBytes);
         sequence = builtIn->sequence;
         sequenceLength = builtIn->sequenceLength;
@@ -140,32 +140,32 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
     }
     if (sequenceLength > 0) std::memcpy(tree.sequence, sequence, sequenceLength);
     AddBuildRankTable(tree);
-    if (spec.rules != nullptr && spec.rulesLength > 0) {
-        if (spec.rulesLength > kAddRulesMax) {
+    if (params.rules != nullptr && params.rulesLength > 0) {
+        if (params.rulesLength > kAddRulesMax) {
             *status = ADD_RC_FORMAT;
             Discard(list, node, true);
             return nullptr;
         }
-        std::memcpy(tree.rules, spec.rules, spec.rulesLength);
+        std::memcpy(tree.rules, params.rules, params.rulesLength);
     }
-    if (spec.table4 != nullptr) {
-        std::memcpy(tree.table4, spec.table4, kAddTableBytes);
+    if (params.table4 != nullptr) {
+        std::memcpy(tree.table4, params.table4, kAddTableBytes);
         tree.options |= kAddOptTable4;
     }
-    if (spec.compression != nullptr) {
-        std::memcpy(tree.compression, spec.compression, kAddTableBytes);
+    if (params.compression != nullptr) {
+        std::memcpy(tree.compression, params.compression, kAddTableBytes);
         tree.options |= kAddOptCompressed;
     }
-    if (spec.option == 1) tree.options |= kAddOptCreatorBit;
+    if (params.option == 1) tree.options |= kAddOptCreatorBit;
     // An item's length field holds 16 bits; of the items only the text has
     // no length of that width.
-    if (spec.text != nullptr && strnlen(spec.text, kAddMaxItemLength + 1) > kAddMaxItemLength) {
+    if (params.text != nullptr && strnlen(params.text, kAddMaxItemLength + 1) > kAddMaxItemLength) {
         *status = ADD_RC_FORMAT;
         Discard(list, node, true);
         return nullptr;
     }
 
-    *status = WriteNewFile(*node, AddSerialiseItems(spec, tree.weights, tree.sequence, sequenceLength));
+    *status = WriteNewFile(*node, AddSerialiseItems(params, tree.weights, tree.sequence, sequenceLength));
     if (*status != ADD_RC_OK) {
         Discard(list, node, true);
         return nullptr;
@@ -174,11 +174,11 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
 }
 
 uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
-                       const AddendaCreateSpec& spec, uint32_t* id) {
+                       const AddendaCreateParams& params, uint32_t* id) {
     if (list == nullptr) return ADD_RC_NULL_HANDLE;
     if (AddFindFileNode(name, 0, list->first) != nullptr || platform::FileSize(name) > 0) return ADD_RC_EXISTS;
     uint16_t status = ADD_RC_OK;
-    AddendaFileNode* node = AddCreateTree(list, name, cacheSize, mode, spec, &status);
+    AddendaFileNode* node = AddCreateTree(list, name, cacheSize, mode, params, &status);
     if (node != nullptr) *id = node->id;
     return status;
 }

@@ -1,5 +1,5 @@
 // Creating and opening user-dictionary tree files: the description of a new
-// file (AddendaCreateSpec), the tree-level create and open, and the header
+// file (AddendaCreateParams), the tree-level create and open, and the header
 // items (add_header.cpp). Used by the slot workers (add_binary.cpp), the
 // text-list import and save, and the tests.
 #ifndef NLP_ADDENDA_ADD_TREE_H
@@ -14,7 +14,7 @@
 namespace nlp {
 
 // What a new file holds. Absent items have a null pointer (or length 0).
-struct AddendaCreateSpec {
+struct AddendaCreateParams {
     uint16_t kind;
     uint16_t codePage;
     uint16_t languageId;
@@ -52,21 +52,21 @@ constexpr uint8_t kAddModeWriteThrough = 1;
 // ADD_RC_NULL_HANDLE without list; ADD_RC_EXISTS when `name` is open in the
 // list or exists with content; else AddCreateTree. *id names the new file.
 uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
-                       const AddendaCreateSpec& spec, uint32_t* id);
+                       const AddendaCreateParams& params, uint32_t* id);
 // Creates the file ("wb+") with its header, root and empty leaf. On failure
-// the node is removed and the file deleted; ADD_RC_FORMAT for a spec the
+// the node is removed and the file deleted; ADD_RC_FORMAT for parameters the
 // header cannot hold (a text longer than 65535 bytes, bad table lengths).
 AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
-                               const AddendaCreateSpec& spec, uint16_t* status);
+                               const AddendaCreateParams& params, uint16_t* status);
 // Opens a tree file (read-only when its header says so, else for update).
 uint16_t AddOpen(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize, uint32_t* id,
                  AddOpenInfo* info);
 AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize,
                              AddOpenInfo* info, uint16_t* status);
 
-// Header items (add_header.cpp): serialises the items of `spec` in file
+// Header items (add_header.cpp): serialises the items of `params` in file
 // order, and reads the items of an open file into its control block.
-std::vector<uint8_t> AddSerialiseItems(const AddendaCreateSpec& spec, const uint8_t* weights,
+std::vector<uint8_t> AddSerialiseItems(const AddendaCreateParams& params, const uint8_t* weights,
                                        const uint8_t* sequence, size_t sequenceLength);
 uint16_t AddReadHeaderItems(AddendaFileNode& node, const uint8_t* page1, AddOpenInfo* info);
 

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
+#include "dict/lookup_index.h"
 
 namespace nlp {
 
@@ -85,6 +86,7 @@ uint16_t DicNewUserDescriptor(DictDescriptor** out, uint8_t kind, uint8_t marker
 
 void DicFreeUserDescriptor(DictDescriptor* descriptor) {
     if (descriptor == nullptr) return;
+    DicFreeExactIndex(descriptor);
     MemFree(descriptor->header);
     MemFree(descriptor);
 }

@@ -300,8 +300,9 @@ extern const DictSectionField kDictSections[9];
 
 // What the load makes of a file: pointers into the image. A section pointer
 // is the image address of the section's first block, or null. The first 17
-// members keep the documented order; `extent`, `blockSize`, `engineOpen`
-// and `wordListView` are the bounds and state the readers need beyond it.
+// members keep the documented order; `extent`, `blockSize`, `engineOpen`,
+// `wordListView` and the exact-mode index are the bounds and state the
+// readers need beyond it.
 struct DictDescriptor {
     uint8_t* section0;
     DictDescriptor* secondary;
@@ -324,6 +325,8 @@ struct DictDescriptor {
     uint16_t blockSize;
     bool engineOpen;         // the engine of the language index opened (and must be closed)
     WordListViewCache wordListView;  // the lookups' view of the word list (lives and dies with the descriptor)
+    struct ExactIndex* exactIndex;   // the exact-mode index of the word list (lookup_index.h), or null
+    bool exactIndexTried;            // made, or found impossible, once: not tried again
 };
 
 constexpr size_t kRuleSetBufferSize = 4096;

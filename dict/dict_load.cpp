@@ -20,6 +20,7 @@
 #include "core/memory.h"
 #include "core/session.h"
 #include "dict/engine_frame.h"
+#include "dict/lookup_index.h"
 #include "dict/word_list.h"
 
 namespace nlp {
@@ -402,6 +403,8 @@ uint16_t DicUnloadSlot(DictSlot& slot, uint8_t mode, NlpSession& session) {
     MemFree(slot.analysisArea);
     slot.analysisArea = nullptr;
     if (DictDescriptor* d = slot.descriptor; d != nullptr) {
+        DicFreeExactIndex(d->secondary);
+        DicFreeExactIndex(d);
         MemFree(d->secondary);
         MemFree(d->ruleSet);
         if (d->engineOpen) {

@@ -314,6 +314,10 @@ struct WordEngine {
     uint8_t blockB[kMaxBlockSize];
     uint32_t prefixLength;            // of the last prefix retry that found the word
     CandidateSink sink;
+    // When its score routine is set, the exact decoder hands it every entry
+    // it would match instead of matching (the exact-mode index gathers the
+    // entries a search meets this way; lookup_index.h).
+    CandidateSink matchProbe;
 
     // Dehyphenation.
     uint8_t changed;

@@ -11,6 +11,7 @@
 #include "dict/dictionary.h"
 #include "dict/engine_frame.h"
 #include "dict/lookup.h"
+#include "dict/lookup_index.h"
 
 namespace nlp {
 
@@ -285,7 +286,24 @@ void WordListRoad(EngineRequest& request, const DictSlot& slot, uint8_t firstCod
     WordEngine& e = *request.engine;
     const WordListView* made = DicDescriptorView(e.descriptor);
     if (made == nullptr || e.length == 0 || e.length > kMaxWordCodes) return;
-    const WordListView& view = *made;
+    const bool useSync = (slot.flags & kSlotDated) != 0 && DicKind(*e.descriptor) != kKindSecondary &&
+                         (e.statusWord & kStCandidates) == 0 && (e.modeWord & kModeStem) == 0;
+    if (DicExactIndexAnswers(request, *made, firstCode, useSync)) return;
+    DicSearchWordList(request, *made, firstCode, useSync);
+}
+
+// Moves the three forms of the work word `by` codes on, and back.
+void ShiftForms(WordEngine& e, int64_t by) {
+    e.word += by;
+    e.folded += by;
+    e.alphabet += by;
+    e.length = static_cast<uint32_t>(e.length - by);
+}
+
+}  // namespace
+
+void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
+    WordEngine& e = *request.engine;
     const bool exact = (e.statusWord & kStQuiet) != 0;
     if (exact && e.length > get16be(view.base + hdr::kLongestWord)) return;
     for (uint32_t i = 0; i < e.length; ++i) e.alphabet[i] = view.alphabetMap[e.folded[i]];
@@ -299,21 +317,8 @@ void WordListRoad(EngineRequest& request, const DictSlot& slot, uint8_t firstCod
     e.rangeCount = 0;
     if (!AddRange(request, view, code, e.length, false)) return;
     if (stem) AddPrefixRanges(request, view, code, cjk);
-
-    const bool useSync = (slot.flags & kSlotDated) != 0 && DicKind(*e.descriptor) != kKindSecondary &&
-                         (e.statusWord & kStCandidates) == 0 && !stem;
     SearchRanges(request, view, useSync);
 }
-
-// Moves the three forms of the work word `by` codes on, and back.
-void ShiftForms(WordEngine& e, int64_t by) {
-    e.word += by;
-    e.folded += by;
-    e.alphabet += by;
-    e.length = static_cast<uint32_t>(e.length - by);
-}
-
-}  // namespace
 
 void DicSetUserSearch(DicUserSearch search) { g_userSearch = search != nullptr ? search : FindsNothing; }
 

@@ -96,6 +96,10 @@ bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
 // aid's collection the prefix match that offers the entry to the aid.
 void MatchExact(EngineRequest& request) {
     WordEngine& e = *request.engine;
+    if (e.matchProbe.score != nullptr) {
+        e.matchProbe.score(request, e.matchProbe.context);
+        return;
+    }
     if ((e.modeWord & kModeAid) == 0) {
         WrdMatchEntry(request);
         return;

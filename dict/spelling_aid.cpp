@@ -439,6 +439,7 @@ bool SpellingAid(EngineRequest& request, bool output, const AidLimits& limits) {
     e.folded = a.forms + kWordBufferSize;
     e.alphabet = a.forms + 2 * kWordBufferSize;
     e.sink = CandidateSink{nullptr, OnAidEntry, nullptr};
+    const uint32_t aidModeBits = e.modeWord & (kModeAid | kModeAidCompounds);
     e.modeWord |= kModeAid;
     const uint32_t languages = e.compoundIndexCount < kAidMaxParts ? e.compoundIndexCount : kAidMaxParts;
     if (languages > 1) e.modeWord |= kModeAidCompounds;
@@ -479,6 +480,9 @@ bool SpellingAid(EngineRequest& request, bool output, const AidLimits& limits) {
     e.sink = sink;
     e.entryNumber = entryNumber;
     e.statusWord = (statusWord & ~kStFound) | (s.found ? kStFound : 0);
+    // The aid's own lookups end here: later exact lookups of the caller do
+    // not run in its prefix mode.
+    e.modeWord = (e.modeWord & ~(kModeAid | kModeAidCompounds)) | aidModeBits;
     WrdRefoldWord(0, e);
     g_aidEngine = previousAid;
     return s.found;

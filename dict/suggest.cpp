@@ -266,9 +266,9 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
     return !refused;
 }
 
-// Generates the candidates of every listed dictionary, then ranks and
-// writes them. A refused option ends the generation without output.
-void GenerateCandidates(EngineRequest& request) {
+}  // namespace
+
+bool WrdGenerateCandidates(EngineRequest& request) {
     WordEngine& e = *request.engine;
     SuggestState& s = WrdSuggestState(e);
     const SuggestLimits limits = WrdSuggestLimits(e.length);
@@ -279,18 +279,17 @@ void GenerateCandidates(EngineRequest& request) {
     std::memset(s.lists, 0, sizeof s.lists);
     s.bestWeight = 0;
     s.bestIndex = 0;
-    const uint8_t following = FollowingCode(request);
+    s.following = FollowingCode(request);
     const uint32_t count = request.dictCount < kMaxCandidateLists ? request.dictCount : kMaxCandidateLists;
     {
         SinkScope scope(e);
         for (uint32_t i = 0; i < count; ++i) {
-            if (!SearchDictionary(request, i, following)) return;
+            if (!SearchDictionary(request, i, s.following)) return false;
         }
     }
     WrdRankCandidates(request);
+    return true;
 }
-
-}  // namespace
 
 void WrdSuggestWords(EngineRequest& request) {
     WordEngine& e = *request.engine;
@@ -324,7 +323,35 @@ void WrdSuggestWords(EngineRequest& request) {
         return;
     }
     WrdInitOutput(request);
-    GenerateCandidates(request);
+    uint8_t remembered[kWordBufferSize];
+    const uint32_t rememberedLength = e.length;
+    const uint32_t rememberedCase = e.casePattern;
+    std::memcpy(remembered, e.word, e.length);
+    s.splitPending = s.splitLanguage != 0;
+    const bool generated = WrdGenerateCandidates(request);
+    if (generated && s.splitPending && request.status != kSuggestCompoundKnown) {
+        // The split pass searches the split language alone, on the word as
+        // it was built; the main pass's best dictionary and first list stay
+        // what the caller reads.
+        uint8_t languages[sizeof e.compoundIndexes];
+        std::memcpy(languages, e.compoundIndexes, sizeof languages);
+        const uint8_t languageCount = e.compoundIndexCount;
+        const int32_t bestWeight = s.bestWeight;
+        const uint32_t bestIndex = s.bestIndex;
+        const CandidateList first = s.lists[0];
+        e.compoundIndexes[0] = s.splitLanguage;
+        e.compoundIndexCount = 1;
+        std::memcpy(e.word, remembered, rememberedLength);
+        e.length = rememberedLength;
+        e.casePattern = rememberedCase;
+        WrdRefoldWord(0, e);
+        WrdSuggestSplits(request);
+        std::memcpy(e.compoundIndexes, languages, sizeof languages);
+        e.compoundIndexCount = languageCount;
+        s.bestWeight = bestWeight;
+        s.bestIndex = bestIndex;
+        s.lists[0] = first;
+    }
     e.listIndex = s.bestIndex;
     request.used = static_cast<uint16_t>(e.cursor - request.output);
     put32le(e.cursor, 0);

@@ -28,6 +28,7 @@ constexpr int16_t kDroppedClass = 70;
 constexpr uint32_t kListCapacity = 6;       // candidates kept per dictionary
 constexpr uint32_t kListCapacityEx = 20;    // with NLP_FN_SUGGEST_EX (one dictionary only)
 constexpr uint32_t kMaxCandidateLists = 21;
+constexpr uint32_t kSplitListSize = 12;     // split suggestions kept; also the collected list
 
 // The candidates of one dictionary-list entry.
 struct CandidateList {
@@ -46,6 +47,9 @@ constexpr uint32_t kOutGreekTable = 0x200;
 constexpr uint16_t kSuggestSplits = 0x01;     // German split suggestions
 constexpr uint16_t kSuggestCaseMode = 0x02;   // parameter A's low byte is the case mode
 constexpr uint16_t kSuggestRestrict = 0x04;   // parameter A's high byte names the language
+
+// Engine status of a word the split suggestions found to be a known compound.
+constexpr uint16_t kSuggestCompoundKnown = 1;
 
 struct SuggestState {
     CandidateList lists[kMaxCandidateLists];
@@ -68,6 +72,15 @@ struct SuggestState {
     RuleSection sound;             // the current dictionary's sound rules (data null: none)
     uint8_t wordSound[kRuleOutputSize];      // the word's form through them
     uint32_t wordSoundLength;
+    uint8_t following;             // the code of the character after the word
+    // The collected list: the candidates a sub-word pass of the split
+    // suggestions accepted, or the prefix candidates of WrdAddCandidate
+    // (whose count is kept in the current dictionary's list). One spare
+    // record takes a newcomer before the list is cut back to 12.
+    WordCandidate collected[kSplitListSize + 1];
+    uint32_t collectedCount;
+    WordCandidate splits[kSplitListSize + 1];   // the split suggestions
+    uint32_t splitCount;
 };
 
 static_assert(sizeof(SuggestState) <= WordEngine::kSuggestStateBytes, "the engine's suggestion storage is too small");
@@ -118,12 +131,40 @@ uint32_t WrdBoundedDistance(const uint8_t* a, uint32_t la, const uint8_t* b, uin
 // ascending), then word. Answers the number of valid records.
 uint32_t WrdSortCandidates(WordCandidate* records, uint32_t count, uint32_t capacity, int order);
 
-// Writes the echo and the dictionary groups (suggest_rank.cpp).
+// Writes the echo and the dictionary groups (suggest_rank.cpp). In split
+// mode nothing is written: the accepted candidates go to the collected list.
 void WrdRankCandidates(EngineRequest& request);
 
 // The case check of a candidate against the dictionary's case classes:
 // answers whether it is accepted (suggest_rank.cpp).
 bool WrdCheckCandidateCase(EngineRequest& request, const WordCandidate& candidate);
+
+// Candidate generation over the whole dictionary list, then the ranking;
+// answers false when the lookup refused the request's option, which ends
+// the generation without ranking (suggest.cpp).
+bool WrdGenerateCandidates(EngineRequest& request);
+
+// Adds `candidate` to a list of kSplitListSize records (one spare): a list
+// that then holds more than kSplitListSize - 1 is sorted in `order` and cut
+// back to kSplitListSize.
+void WrdCollectCandidate(WordCandidate* list, uint32_t* count, const WordCandidate& candidate, int order);
+
+// The split suggestions of the work word: the known parts of a compound
+// kept, the unknown part between them corrected; writes the split group
+// (suggest_split.cpp).
+void WrdSuggestSplits(EngineRequest& request);
+
+// The stem mode's sink (CandidateSink::addStem): an entry that begins the
+// work word goes to the aid list (mode bit 0x4000, compared folded) or to
+// the collected list (compared as written; at most 12, each once). It
+// leaves the found bit alone so that the lookup goes on to the longer
+// prefixes; the collected count says whether any was found
+// (suggest_split.cpp).
+void WrdAddCandidate(EngineRequest& request, void* context);
+
+// The prefix candidates WrdAddCandidate collected for the current
+// dictionary: answers their number and points `records` at them.
+uint32_t WrdCollectedCandidates(const WordEngine& engine, const WordCandidate** records);
 
 }  // namespace nlp
 

@@ -67,6 +67,42 @@ bool AcceptsClass(uint8_t mode, uint8_t cls, bool separatorFollows) {
 // The bytes of the record that starts at `record` (its length byte first).
 bool SameRecord(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0; }
 
+// The plain vowel of an accented one, as an Italian word before an
+// apostrophe is searched with its last vowel accented (a e i o u and their
+// capitals); 0 for any other code.
+uint8_t UnaccentedVowel(uint8_t code) {
+    constexpr uint8_t kAccented[] = {35, 36, 37, 38, 39};
+    constexpr uint8_t kPlain[] = {1, 5, 9, 15, 21};
+    for (size_t v = 0; v < sizeof kAccented; ++v) {
+        if (kCaseFold[code] == kAccented[v]) return WrdIsCapital(code) ? kCaseInverse[kPlain[v]] : kPlain[v];
+    }
+    return 0;
+}
+
+// An Italian word written with an apostrophe for its accent ("po'") is the
+// candidate that differs from it only in the accent of the last vowel: the
+// record equals the echo but for the last code, which without its accent
+// is written as the echo's last byte(s).
+bool AccentedInput(EngineRequest& request, const uint8_t* echo, uint32_t split, const uint8_t* record,
+                   const WordCandidate& candidate) {
+    const uint32_t n = candidate.length;
+    if (n == 0 || record[0] == 0 || record[0] % n != 0) return false;
+    const uint32_t width = record[0] / n;
+    if (echo[0] < split * width || record[0] != echo[0] - split * width) return false;
+    const uint8_t* input = echo + 1 + split * width;
+    const uint32_t head = record[0] - width;
+    if (std::memcmp(record + 1, input, head) != 0) return false;
+    const uint8_t plain = UnaccentedVowel(candidate.word[n - 1]);
+    if (plain == 0) return false;
+    for (const uint8_t code : {plain, kCaseInverse[plain], kCaseFold[plain]}) {
+        uint8_t out[2];
+        uint32_t w = 1;
+        WrdCodeToOutput(request, out, code, &w);
+        if (w == width && std::memcmp(out, input + head, width) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool WrdCheckCandidateCase(EngineRequest& request, const WordCandidate& candidate) {
@@ -175,11 +211,15 @@ void WrdRankCandidates(EngineRequest& request) {
         }
         uint8_t* const groupStart = e.cursor;
         const bool checkCase = ChecksCase(slot);
+        const bool italian = WrdSlotLanguageIndex(slot) == lang::kItalian && s.following == kCodeApostrophe;
         uint32_t written = 0;
         for (uint32_t k = 0; k < list.count && written < kMaxGroupRecords; ++k) {
             const WordCandidate& candidate = list.items[k];
             if (checkCase && !WrdCheckCandidateCase(request, candidate)) continue;
-            if (s.splitMode) continue;  // split candidates are not collected here
+            if (s.splitMode) {
+                WrdCollectCandidate(s.collected, &s.collectedCount, candidate, 0);
+                continue;
+            }
             uint8_t* const record = e.cursor;
             WrdEmitWord(candidate.word, candidate.length, false, request);
             bool duplicate = false;
@@ -197,6 +237,8 @@ void WrdRankCandidates(EngineRequest& request) {
             const uint32_t split = list.elisionSplit;
             if (echo != nullptr && echo[0] >= split && record[0] == echo[0] - split &&
                 std::memcmp(record + 1, echo + 1 + split, record[0]) == 0) {
+                request.status = WRD_ST_FOUND;
+            } else if (echo != nullptr && italian && AccentedInput(request, echo, split, record, candidate)) {
                 request.status = WRD_ST_FOUND;
             }
         }

@@ -12,12 +12,12 @@
 
 namespace {
 
-void Make(const std::string& path, nlp::AddendaCreateSpec spec, int words, size_t dataLength) {
+void Make(const std::string& path, nlp::AddendaCreateParams params, int words, size_t dataLength) {
     nlp::AddendaFileList* list = nullptr;
     nlp::AddInitFileList(&list);
     uint32_t id = 0;
     std::remove(path.c_str());
-    if (nlp::AddCreateFile(list, path.c_str(), 0, nlp::kAddModeWriteBack, spec, &id) == nlp::ADD_RC_OK) {
+    if (nlp::AddCreateFile(list, path.c_str(), 0, nlp::kAddModeWriteBack, params, &id) == nlp::ADD_RC_OK) {
         nlp::AddendaFileNode* node = nlp::AddFindFileNode(nullptr, id, list->first);
         for (int i = 0; i < words; ++i) {
             std::string word = "word" + std::to_string(i * 7919 % 1000);
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    nlp::AddendaCreateSpec plain{};
+    nlp::AddendaCreateParams plain{};
     plain.kind = 8;
     plain.codePage = 850;
     plain.languageId = 6011;
@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
     Make(dir + "/levels.adb", plain, 60, 200);
     uint8_t table[30];
     for (int i = 0; i < 30; ++i) table[i] = static_cast<uint8_t>('a' + i);
-    nlp::AddendaCreateSpec packed = plain;
+    nlp::AddendaCreateParams packed = plain;
     packed.compression = table;
     packed.compressionLength = 30;
     Make(dir + "/packed.adb", packed, 20, 100);
     std::vector<uint8_t> opaque(1500, 1);
-    nlp::AddendaCreateSpec continued = plain;
+    nlp::AddendaCreateParams continued = plain;
     continued.opaque = opaque.data();
     continued.opaqueLength = static_cast<uint16_t>(opaque.size());
     continued.text = "seed";

@@ -250,12 +250,12 @@ TEST_F(AddCommitTest, ATextItemLongerThanItsLengthFieldIsRefused) {
     } cases[] = {{65535, ADD_RC_OK}, {65536, ADD_RC_FORMAT}, {100000, ADD_RC_FORMAT}};
     for (const Case& c : cases) {
         const std::string text(c.length, 't');
-        AddendaCreateSpec spec{};
-        spec.kind = 8;
-        spec.codePage = 999;
-        spec.text = text.c_str();
+        AddendaCreateParams params{};
+        params.kind = 8;
+        params.codePage = 999;
+        params.text = text.c_str();
         uint32_t id = 0;
-        EXPECT_EQ(AddCreateFile(list_, path_.c_str(), 0, kAddModeWriteBack, spec, &id), c.expected) << c.length;
+        EXPECT_EQ(AddCreateFile(list_, path_.c_str(), 0, kAddModeWriteBack, params, &id), c.expected) << c.length;
         if (c.expected != ADD_RC_OK) {
             EXPECT_EQ(platform::FileSize(path_.c_str()), -1) << c.length << ": no file is left";
             EXPECT_EQ(list_->first, nullptr) << c.length;

@@ -293,15 +293,15 @@ TEST_F(UserDictRequestTest, DamagedDictionariesDoNotOpen) {
 // file opens like any other.
 TEST_F(UserDictRequestTest, AContinuedHeaderOpens) {
     const std::vector<uint8_t> opaque(3000, 7);
-    AddendaCreateSpec spec{};
-    spec.kind = 8;
-    spec.codePage = 999;
-    spec.languageId = 6011;
-    spec.opaque = opaque.data();
-    spec.opaqueLength = static_cast<uint16_t>(opaque.size());
+    AddendaCreateParams params{};
+    params.kind = 8;
+    params.codePage = 999;
+    params.languageId = 6011;
+    params.opaque = opaque.data();
+    params.opaqueLength = static_cast<uint16_t>(opaque.size());
     const std::string path = PathOf("long-header.adb");
     uint32_t id = 0;
-    ASSERT_EQ(AddCreateFile(Session().userFiles, path.c_str(), 0, 0, spec, &id), ADD_RC_OK);
+    ASSERT_EQ(AddCreateFile(Session().userFiles, path.c_str(), 0, 0, params, &id), ADD_RC_OK);
     ASSERT_EQ(AddCloseFile(Session().userFiles, id), ADD_RC_OK);
     ASSERT_EQ(ReadFile(path)[18] & 0x02, 0x02);
     ASSERT_EQ(Open(path), NLP_RC_OK);

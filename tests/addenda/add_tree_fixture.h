@@ -55,17 +55,17 @@ protected:
         std::filesystem::remove_all(directory_, ignored);
     }
 
-    AddendaFileNode& Create(const AddendaCreateSpec& spec, uint16_t cacheSize = 0) {
+    AddendaFileNode& Create(const AddendaCreateParams& params, uint16_t cacheSize = 0) {
         id_ = 0;
-        EXPECT_EQ(AddCreateFile(list_, path_.c_str(), cacheSize, kAddModeWriteBack, spec, &id_), ADD_RC_OK);
+        EXPECT_EQ(AddCreateFile(list_, path_.c_str(), cacheSize, kAddModeWriteBack, params, &id_), ADD_RC_OK);
         return Node();
     }
     AddendaFileNode& Create() {
-        AddendaCreateSpec spec{};
-        spec.kind = 8;
-        spec.codePage = 999;
-        spec.languageId = 6011;
-        return Create(spec);
+        AddendaCreateParams params{};
+        params.kind = 8;
+        params.codePage = 999;
+        params.languageId = 6011;
+        return Create(params);
     }
     AddendaFileNode& Node() {
         AddendaFileNode* node = AddFindFileNode(nullptr, id_, list_->first);

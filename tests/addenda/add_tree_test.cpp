@@ -161,12 +161,12 @@ TEST_F(AddTreeTest, RecordsBeyondAPageGoToOverflowChainsThatDeleteFrees) {
 TEST_F(AddTreeTest, CompressedFilesStoreAndReturnTheData) {
     uint8_t table[30];
     for (int i = 0; i < 30; ++i) table[i] = static_cast<uint8_t>('a' + i);
-    AddendaCreateSpec spec{};
-    spec.kind = 8;
-    spec.codePage = 999;
-    spec.compression = table;
-    spec.compressionLength = 30;
-    Create(spec);
+    AddendaCreateParams params{};
+    params.kind = 8;
+    params.codePage = 999;
+    params.compression = table;
+    params.compressionLength = 30;
+    Create(params);
     const std::string text(3000, 'e');
     const std::vector<uint8_t> small = {'a', 'b', 0x01, 'z'};
     const std::vector<uint8_t> big(text.begin(), text.end());
@@ -273,14 +273,14 @@ TEST_F(AddTreeTest, ReleasingIntoAnEmptyFreeListRewritesTheHeaderAtOnce) {
 
 TEST_F(AddTreeTest, AContinuedHeaderOpensAndReportsItsItems) {
     const std::vector<uint8_t> opaque(2500, 0x5A);
-    AddendaCreateSpec spec{};
-    spec.kind = 9;
-    spec.codePage = 850;
-    spec.languageId = 5997;
-    spec.opaque = opaque.data();
-    spec.opaqueLength = static_cast<uint16_t>(opaque.size());
-    spec.text = "a description";
-    Create(spec);
+    AddendaCreateParams params{};
+    params.kind = 9;
+    params.codePage = 850;
+    params.languageId = 5997;
+    params.opaque = opaque.data();
+    params.opaqueLength = static_cast<uint16_t>(opaque.size());
+    params.text = "a description";
+    Create(params);
     ASSERT_EQ(Insert("word", 10), ADD_RC_OK);
     char text[64] = {};
     AddOpenInfo info{};
@@ -322,10 +322,10 @@ TEST_F(AddTreeTest, TheOpenFileListHandsOutSmallIdsAndFindsFilesByThem) {
     Create();
     const uint32_t first = id_;
     EXPECT_EQ(first, 1u);
-    EXPECT_EQ(AddCreateFile(list_, path_.c_str(), 0, 0, AddendaCreateSpec{}, &id_), ADD_RC_EXISTS) << "open already";
+    EXPECT_EQ(AddCreateFile(list_, path_.c_str(), 0, 0, AddendaCreateParams{}, &id_), ADD_RC_EXISTS) << "open already";
     const std::string second = directory_ + "/second.adb";
     uint32_t other = 0;
-    ASSERT_EQ(AddCreateFile(list_, second.c_str(), 0, 0, AddendaCreateSpec{}, &other), ADD_RC_OK);
+    ASSERT_EQ(AddCreateFile(list_, second.c_str(), 0, 0, AddendaCreateParams{}, &other), ADD_RC_OK);
     EXPECT_EQ(other, 2u);
     const std::vector<uint8_t> w = {'w'};
     EXPECT_EQ(AddInsertWordByHandle(list_, other, w.data(), 1, nullptr, 0, nullptr), ADD_RC_OK);

@@ -265,7 +265,7 @@ TEST_F(HyphenateTest, AnOutputAreaTooSmallAnswers93) {
 // kind-2 break) for n, 28 (a dictionary break) for l; x is respelled cs.
 std::vector<uint8_t> SyllableRules() {
     constexpr uint8_t kVowels = 1, kClass = 255;
-    const std::vector<ClassSpec> classes = {{.singles = {1, 5, 9, 15, 21}}};
+    const std::vector<ClassDef> classes = {{.singles = {1, 5, 9, 15, 21}}};
     std::vector<RuleSpec> rules;
     for (const auto& [code, mark] : {std::pair<uint8_t, uint8_t>{13, 112}, {20, 112}, {14, 77}, {12, 28}}) {
         rules.push_back({.code = code,

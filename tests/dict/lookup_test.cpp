@@ -11,6 +11,7 @@
 
 #include "core/bytes.h"
 #include "dict/engine_frame.h"
+#include "dict/lookup_index.h"
 
 namespace nlp::test {
 namespace {
@@ -211,6 +212,7 @@ TEST_F(LookupTest, AFirstCodeWithoutIndexRecordDecodesNothing) {
 // so only the sync trailer can shorten the scan of a block. Its points
 // stand at the 20th, 40th and 60th entries of a block.
 TEST_F(LookupTest, SyncTrailersBoundTheDecodingOfABlock) {
+    DicEnableExactIndexForTest(false);  // the decoder's own work is counted
     std::vector<WordEntry> words = GeneratedWords(301, 5);
     const std::string missing = words[26].word;  // sorts after file entry 25
     words.erase(words.begin() + 26);

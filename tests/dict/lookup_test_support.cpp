@@ -6,11 +6,13 @@
 #include "core/bytes.h"
 #include "core/session.h"
 #include "dict/dict_format.h"
+#include "dict/lookup_index.h"
 
 namespace nlp::test {
 
 void LookupTest::TearDown() {
     DicSetUserSearch(nullptr);
+    DicEnableExactIndexForTest(true);
     DictTest::TearDown();
 }
 

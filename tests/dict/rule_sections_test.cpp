@@ -50,7 +50,7 @@ TEST(RuleSectionTest, StatesDecideWhichRulesApply) {
 }
 
 TEST(RuleSectionTest, MatchLimitsAndContexts) {
-    const std::vector<ClassSpec> classes = {
+    const std::vector<ClassDef> classes = {
         {.flags = 0, .singles = {kB}, .strings = {{kC, kD}}},
         {.flags = 0x01, .singles = {kE}},
     };

@@ -3,7 +3,9 @@
 // groups, the echo and the case of the input, the letter distances copied
 // to the request, the statuses of words without candidates, of refused
 // options and of full output areas, the first-letter alternates, the case
-// check and the bounded distance and alignment behind the ranking.
+// check, the split suggestions of German compounds, the Italian accent
+// written as an apostrophe, the stem mode's prefix candidates and the
+// bounded distance and alignment behind the ranking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +14,15 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/codepage.h"
 #include "core/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
+#include "dict/operations.h"
 #include "dict/suggest.h"
 #include "dict_fixture.h"
+#include "lookup_test_support.h"
 
 namespace nlp::test {
 namespace {
@@ -25,6 +30,7 @@ namespace {
 // What a suggestion wrote: the echo and the groups of records.
 struct Group {
     uint8_t handle = 0;
+    uint16_t language = 0;  // split group: the split language's id
     uint8_t split = 0;
     std::vector<std::string> words;
 };
@@ -67,7 +73,7 @@ protected:
         NlpWordRecord record{};
         record.text = text_.c_str();
         record.length = static_cast<uint16_t>(text_.size());
-        record.following = ' ';
+        record.following = static_cast<uint8_t>(following_);
         std::memset(buffer_, 0xEE, sizeof buffer_);
         NlpRequest r = MakeRequest(function, handle_);
         r.inputForm = NLP_FORM_WORD_LIST;
@@ -79,6 +85,7 @@ protected:
         r.output = buffer_;
         r.outputSize = size;
         r.suggestOptions = optionWord;
+        if (splits_) r.suggestOption1 = r.suggestOption2 = 1;  // option 1: split suggestions
         Answer a;
         a.status = Submit(r);
         a.count = r.count;
@@ -92,6 +99,7 @@ protected:
         while (p + 5 <= end) {
             Group g;
             g.handle = p[0];
+            g.language = get16le(p + 1);
             g.split = p[3];
             const uint8_t n = p[4];
             p += 5;
@@ -108,6 +116,8 @@ protected:
 
     std::string text_;
     uint8_t buffer_[512] = {};
+    bool splits_ = false;
+    char following_ = ' ';
 };
 
 TEST_F(SuggestTest, MisspeltWordsGetTheirCorrectionFirst) {
@@ -334,6 +344,171 @@ TEST_F(SuggestTest, ExtendedSuggestionCopiesLetterDistances) {
         const uint16_t expected = (w == "dog" || w == "god") ? 0 : 1;
         EXPECT_EQ(a.request.candidateDistance[k], expected) << w;
     }
+}
+
+// ---- Split suggestions of German compounds (option 1) ------------------
+
+class SplitSuggestTest : public SuggestTest {
+protected:
+    uint8_t OpenGerman() {
+        DictRecipe recipe;
+        recipe.languageIndex = lang::kGerman;
+        recipe.words = {{"fenster", {}}, {"garten", {}}, {"haus", {}}, {"lampe", {}}, {"tisch", {}}};
+        return OpenBuilt("de.dic", recipe);
+    }
+
+    // The split group of an answer (the last group, handle 0), or null.
+    static const Group* SplitGroup(const Answer& a) {
+        return !a.groups.empty() && a.groups.back().handle == 0 ? &a.groups.back() : nullptr;
+    }
+};
+
+TEST_F(SplitSuggestTest, KnownPartsStayAndTheUnknownMiddleIsCorrected) {
+    const uint8_t de = OpenGerman();
+    splits_ = true;
+    struct Case {
+        const char* word;
+        const char* split;
+    } cases[] = {
+        {"hausxyzgarten", "hausgarten"},      // a middle of three codes is dropped
+        {"haustsichlampe", "haustischlampe"}, // a middle between two known parts corrected
+        {"hausgartne", "hausgarten"},         // no known part at the end: the rest corrected
+        {"gartnelampe", "gartenlampe"},       // no known part at the front
+        {"Hausxyzgarten", "Hausgarten"},      // the results start as the word does
+        {"hhausxyzgarten", "hausgarten"},     // a doubled first letter is dropped when nothing else helps
+        {"fensterhausxy", "fensterhaus"},     // a short rest behind the known parts is dropped
+        {"hausxy", "haus"},                   // the shortest word that is split
+    };
+    for (const Case& c : cases) {
+        const Answer a = Suggest(c.word, {de});
+        ASSERT_EQ(a.status, NLP_RC_OK) << c.word;
+        EXPECT_EQ(a.echo, c.word);
+        const Group* g = SplitGroup(a);
+        ASSERT_NE(g, nullptr) << c.word;
+        EXPECT_EQ(g->language, DicLanguageId(lang::kGerman));
+        EXPECT_EQ(g->split, 0);
+        ASSERT_FALSE(g->words.empty()) << c.word;
+        EXPECT_EQ(g->words[0], c.split) << c.word;
+        size_t total = 0;
+        for (const Group& group : a.groups) total += group.words.size();
+        EXPECT_EQ(a.count, total) << "the split records are counted";
+    }
+}
+
+TEST_F(SplitSuggestTest, SplitsNeedOptionOneAGermanListAndAnUnknownWord) {
+    const uint8_t de = OpenGerman();
+    // Without option 1 the misspelt compound has no candidate at all.
+    EXPECT_EQ(Suggest("hausxyzgarten", {de}).status, NLP_RC_NO_ENTRY);
+    splits_ = true;
+    // A compound of known parts is correct: nothing to write, and no 62.
+    const Answer known = Suggest("haustisch", {de});
+    EXPECT_EQ(known.status, NLP_RC_OK);
+    EXPECT_EQ(known.count, 0);
+    EXPECT_EQ(Suggest("haustisch", {de}).groups.size(), 0u);
+    // Nothing of the word is known, or it is too short to split.
+    EXPECT_EQ(Suggest("qwertzuiop", {de}).status, NLP_RC_NO_ENTRY);
+    EXPECT_EQ(SplitGroup(Suggest("hausx", {de})), nullptr) << "a word of fewer than 6 codes";
+    // A dictionary of another language has no split language.
+    DictRecipe english;
+    english.words = {{"garten", {}}, {"haus", {}}};
+    const uint8_t en = OpenBuilt("en.dic", english);
+    EXPECT_EQ(Suggest("hausxyzgarten", {en}).status, NLP_RC_NO_ENTRY);
+}
+
+TEST_F(SplitSuggestTest, SplitGroupFollowsTheDictionaryGroupsAndNeedsRoom) {
+    const uint8_t de = OpenGerman();
+    splits_ = true;
+    // "gartne" also has its own dictionary candidate: the group of the
+    // dictionary comes first, the split group last.
+    const Answer a = Suggest("gartne", {de});
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    ASSERT_GE(a.groups.size(), 1u);
+    EXPECT_EQ(a.groups[0].handle, de);
+    EXPECT_EQ(a.groups[0].words[0], "garten");
+    // The split group's header does not fit behind the echo.
+    EXPECT_EQ(Suggest("hausxyzgarten", {de}, NLP_FN_SUGGEST, 18).status, NLP_RC_BUFFER_TOO_SMALL);
+}
+
+// ---- Italian words that end in an apostrophe for their accent ----------
+
+class ItalianSuggestTest : public SuggestTest {
+protected:
+    // The engine status of suggestion (which NlpEntry reports as 0 both
+    // for a known word and for one with candidates).
+    uint16_t EngineStatus(const std::string& word, uint8_t dict, char following) {
+        NlpSession& session = Session();
+        EXPECT_EQ(CpActivate(session, 850), NLP_RC_OK);
+        text_ = word;
+        NlpWordRecord record{};
+        record.text = text_.c_str();
+        record.length = static_cast<uint16_t>(text_.size());
+        record.following = static_cast<uint8_t>(following);
+        const uint8_t list[1] = {dict};
+        EngineRequest& request =
+            WrdSetupRequest(WRD_OP_SUGGEST, buffer_, sizeof buffer_, session.dicts, 1, list, session);
+        request.words = &record;
+        request.wordCount = 1;
+        request.verifySwitch = 1;
+        request.options = 0;
+        request.paramA = 0;
+        request.engine->optionBits &= ~kOptionSuggestEx;
+        WrdRunOperation(request);
+        return request.status;
+    }
+};
+
+TEST_F(ItalianSuggestTest, ApostropheForTheAccentMakesTheAccentedWordTheInput) {
+    DictRecipe recipe;
+    recipe.languageIndex = lang::kItalian;
+    recipe.words = {{"perla", {}}, {"però", {}}, {"virtù", {}}};
+    const uint8_t it = OpenBuilt("it.dic", recipe);
+    EXPECT_EQ(EngineStatus("pero", it, '\''), WRD_ST_FOUND) << "\"pero'\" is \"però\"";
+    EXPECT_EQ(EngineStatus("virtu", it, '\''), WRD_ST_FOUND);
+    EXPECT_EQ(EngineStatus("pero", it, ' '), WRD_ST_NOT_FOUND) << "without the apostrophe it is another word";
+    EXPECT_EQ(EngineStatus("perl", it, '\''), WRD_ST_NOT_FOUND) << "a last code that is no vowel";
+    EXPECT_EQ(EngineStatus("pera", it, '\''), WRD_ST_NOT_FOUND) << "\"perà\" differs in more than the accent";
+
+    following_ = '\'';
+    const Answer a = Suggest("pero", {it});
+    ASSERT_EQ(a.status, NLP_RC_OK);
+    ASSERT_FALSE(a.First().empty());
+    EXPECT_EQ(a.First()[0], "per\x95") << "\"però\" in code page 850";
+}
+
+// ---- Prefix candidates of the stem mode --------------------------------
+
+class StemCandidateTest : public LookupTest {};
+
+TEST_F(StemCandidateTest, EntriesThatBeginTheWordAreCollectedOnce) {
+    DictRecipe recipe;
+    recipe.words = {{"cat", {}}, {"catalog", {}}, {"dog", {}}, {"walk", {"walks", "walked"}}};
+    OpenBuilt(recipe);
+    SuggestState& s = WrdSuggestState(Engine());
+    auto collect = [&](const char* word, uint32_t modeBits) {
+        s.lists[0].count = 0;
+        Engine().aidCount = 0;
+        SetWord(word, 0);
+        Engine().modeWord |= kModeStem | modeBits;
+        Engine().listIndex = 0;
+        Engine().sink = CandidateSink{nullptr, WrdAddCandidate, nullptr};
+        DicLookupWord(Engine().folded[0], Request());
+        Engine().sink = CandidateSink{};
+        const WordCandidate* records = nullptr;
+        const uint32_t n = WrdCollectedCandidates(Engine(), &records);
+        std::vector<std::string> words;
+        for (uint32_t k = 0; k < n; ++k) words.push_back(Spelling(records[k].word, records[k].length));
+        std::sort(words.begin(), words.end());
+        return words;
+    };
+    // Every prefix of the word is collected, the ones after the first in a
+    // block included.
+    EXPECT_EQ(collect("catalogue", 0), (std::vector<std::string>{"cat", "catalog"}));
+    EXPECT_EQ(collect("walked", 0), (std::vector<std::string>{"walk", "walked"}));
+    EXPECT_TRUE(collect("dot", 0).empty());
+    EXPECT_TRUE(collect("Catalogue", 0).empty()) << "compared as written outside the spelling aid";
+    // The spelling aid's lookups compare folded and fill the aid list.
+    EXPECT_TRUE(collect("Catalogue", kModeAid).empty());
+    EXPECT_EQ(Engine().aidCount, 2);
 }
 
 // ---- The measures behind the ranking -----------------------------------

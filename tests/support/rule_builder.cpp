@@ -9,7 +9,7 @@
 
 namespace nlp::test {
 
-std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassSpec>& classes,
+std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassDef>& classes,
                                       const std::vector<RuleSpec>& rules) {
     std::vector<uint8_t> s(18, 0);
     std::copy(kV10Tag, kV10Tag + 4, s.begin());
@@ -20,12 +20,12 @@ std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::v
     s.resize(table + 2 * classes.size());
     for (size_t c = 0; c < classes.size(); ++c) {
         put16be(s.data() + table + 2 * c, static_cast<uint16_t>(s.size()));
-        const ClassSpec& spec = classes[c];
-        s.push_back(spec.flags);
-        s.push_back(static_cast<uint8_t>(spec.singles.size()));
-        s.insert(s.end(), spec.singles.begin(), spec.singles.end());
-        s.push_back(static_cast<uint8_t>(spec.strings.size()));
-        for (const auto& str : spec.strings) {
+        const ClassDef& params = classes[c];
+        s.push_back(params.flags);
+        s.push_back(static_cast<uint8_t>(params.singles.size()));
+        s.insert(s.end(), params.singles.begin(), params.singles.end());
+        s.push_back(static_cast<uint8_t>(params.strings.size()));
+        for (const auto& str : params.strings) {
             s.push_back(static_cast<uint8_t>(str.size()));
             s.insert(s.end(), str.begin(), str.end());
         }

@@ -22,7 +22,7 @@ struct RuleSpec {
     std::vector<uint8_t> replacement = {};
 };
 
-struct ClassSpec {
+struct ClassDef {
     uint8_t flags = 0;             // 0x01: may match nothing
     std::vector<uint8_t> singles = {};
     std::vector<std::vector<uint8_t>> strings = {};
@@ -31,7 +31,7 @@ struct ClassSpec {
 // A tagged section with the pass states, the classes (numbered from 1) and
 // the rules; rules of one code keep their order, codes are indexed in
 // order of first appearance.
-std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassSpec>& classes,
+std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassDef>& classes,
                                       const std::vector<RuleSpec>& rules);
 
 }  // namespace nlp::test

@@ -1,0 +1,48 @@
+// The exact-mode index of a compiled word list: a hash table, made once per
+// descriptor on its first exact lookup, from each case-folded spelling the
+// word-list search can meet to the entries (and ending-list forms) of that
+// spelling which the block decoder would offer to the case rules when
+// searching for it, in the order it would offer them. An exact lookup that
+// qualifies (lookup.cpp decides nothing itself: DicExactIndexAnswers
+// checks the engine's modes) then asks the case rules (WrdMatchEntry) about
+// those few entries instead of decoding blocks; every other lookup goes
+// through the decoder as before. The index lives and dies with the
+// descriptor (DicFreeExactIndex from the unload).
+#ifndef NLP_DICT_LOOKUP_INDEX_H
+#define NLP_DICT_LOOKUP_INDEX_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/engine.h"
+#include "dict/word_list_view.h"
+
+namespace nlp {
+
+// Answers the exact lookup of the work word in the current descriptor
+// (engine.descriptor, whose view is `view`) from its index, leaving the
+// found bit, the match flags and, on a hit, the result word, base word,
+// entry number and ending counter as the decoder would; answers false
+// (nothing changed) when the lookup does not qualify or the descriptor has
+// no index, and the caller then searches the blocks. `useSync` is the
+// search's use of the sync trailers.
+bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
+
+// The word-list search the index stands in for (lookup.cpp): from the
+// longest-word check to the decoding of the ranges.
+void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
+
+// Frees the descriptor's index (safe on a descriptor without one).
+struct DictDescriptor;
+void DicFreeExactIndex(DictDescriptor* descriptor);
+
+// Tests: false makes every lookup decode blocks (true, the default, lets
+// indexes be made and used).
+void DicEnableExactIndexForTest(bool enabled);
+
+// Tests: the bytes the descriptor's index takes, 0 without one.
+size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_LOOKUP_INDEX_H

@@ -1,0 +1,247 @@
+// The exact-mode index of the word lookup (dict/lookup_index.h) against
+// the block decoder: large built dictionaries (ending lists, capitals,
+// mixed case, apostrophes, entries that fold alike, many blocks, dated with
+// sync points and undated, several key lengths) and a few thousand probe
+// words (present, in other cases, one edit away, forms, prefixes) give the
+// same outcome with the index and without it, in the lookup itself and
+// through NlpEntry's verification.
+#include "lookup_test_support.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dict/lookup_index.h"
+#include "support/request_builder.h"
+
+namespace nlp::test {
+namespace {
+
+struct Outcome {
+    bool found;
+    bool exact;
+    bool caseMatch;
+    uint16_t status;
+    uint32_t entryNumber;
+    uint32_t endingCounter;
+    std::string entry;
+    std::string base;
+    std::string alphabet;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string Upper(const std::string& w) {
+    std::string u = w;
+    for (char& c : u) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return u;
+}
+
+std::string Capitalised(const std::string& w) {
+    std::string u = w;
+    if (!u.empty() && u[0] >= 'a' && u[0] <= 'z') u[0] = static_cast<char>(u[0] - 'a' + 'A');
+    return u;
+}
+
+std::string Lower(const std::string& w) {
+    std::string u = w;
+    for (char& c : u) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return u;
+}
+
+// Words of 3 to 9 letters over a few first letters, so that each letter
+// fills many blocks; some capitalised, some of mixed case, some with an
+// apostrophe, some twice in different cases, many with ending lists.
+std::vector<WordEntry> MixedWords(size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<WordEntry> words;
+    std::vector<std::string> seen;
+    while (words.size() < count) {
+        std::string w(1, "bcmst"[rng() % 5]);
+        const size_t length = 2 + rng() % 8;
+        for (size_t i = 0; i < length; ++i) w += static_cast<char>('a' + rng() % 8);
+        const std::string lower = Lower(w);
+        bool repeated = false;
+        for (const std::string& s : seen) repeated = repeated || s == lower;
+        if (repeated) continue;
+        seen.push_back(lower);
+        WordEntry entry{w, {}};
+        switch (rng() % 10) {
+            case 0: entry.word = Capitalised(w); break;
+            case 1: entry.word = w.substr(0, 1) + Upper(w.substr(1, 1)) + w.substr(2); break;  // mixed case
+            case 2: entry.word = w + "'s"; break;
+            case 3: entry.forms = {w + "s", w + "ed", w + "ing"}; break;
+            case 4: entry.forms = {w + "s", w + "'s"}; break;
+            case 5: entry.forms = {w + "er", w + "ers"}; break;
+            default: break;
+        }
+        words.push_back(entry);
+        if (rng() % 25 == 0) words.push_back(WordEntry{Capitalised(w), {}});  // folds like the word before
+    }
+    return words;
+}
+
+std::vector<std::string> Probes(const BuiltDictionary& built, const std::vector<WordEntry>& words, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> probes;
+    auto variants = [&](const std::string& w) {
+        probes.push_back(w);
+        probes.push_back(Upper(w));
+        probes.push_back(Capitalised(w));
+        probes.push_back(Lower(w));
+        std::string edited = w;
+        edited[rng() % edited.size()] = static_cast<char>('a' + rng() % 9);
+        probes.push_back(edited);
+        if (w.size() > 2) probes.push_back(w.substr(0, w.size() - 1));
+        probes.push_back(w + static_cast<char>('a' + rng() % 9));
+        if (w.size() > 3) {
+            std::string swapped = w;
+            std::swap(swapped[1], swapped[2]);
+            probes.push_back(swapped);
+        }
+    };
+    for (size_t i = 0; i < built.fileOrder.size(); i += 3) variants(built.fileOrder[i]);
+    for (size_t i = 0; i < words.size(); i += 2) {
+        for (const std::string& form : words[i].forms) variants(form);
+    }
+    return probes;
+}
+
+class LookupIndexTest : public LookupTest {
+protected:
+    void TearDown() override {
+        DicEnableExactIndexForTest(true);
+        LookupTest::TearDown();
+    }
+
+    Outcome LookUp(const std::string& word, bool indexed) {
+        DicEnableExactIndexForTest(indexed);
+        SetWord(word);
+        WordEngine& e = Engine();
+        e.entryNumber = 0;
+        e.endingCounter = 0;
+        DicLookupWord(e.folded[0], Request());
+        Outcome o{Found(), e.exactMatch, e.caseMatch, Request().status, 0, 0, {}, {}, {}};
+        o.alphabet.assign(reinterpret_cast<const char*>(e.alphabet), e.length);
+        if (o.found) {
+            // A miss leaves the decoder's last entry behind, which no caller
+            // reads; a hit is compared in full.
+            o.entryNumber = e.entryNumber;
+            o.endingCounter = e.endingCounter;
+            o.entry = Spelling(e.entry, e.entryLength);
+            o.base = Spelling(e.base, e.baseLength);
+        }
+        return o;
+    }
+
+    // NLP_FN_VERIFY over the probes in batches; answers the per-word statuses.
+    std::vector<uint16_t> VerifyAll(const std::vector<std::string>& probes, bool indexed) {
+        DicEnableExactIndexForTest(indexed);
+        std::vector<uint16_t> statuses;
+        constexpr size_t kBatch = 200;
+        for (size_t at = 0; at < probes.size(); at += kBatch) {
+            const size_t n = std::min(kBatch, probes.size() - at);
+            std::vector<NlpWordRecord> records(n);
+            for (size_t i = 0; i < n; ++i) {
+                records[i] = NlpWordRecord{};
+                records[i].text = probes[at + i].c_str();
+                records[i].length = static_cast<uint16_t>(probes[at + i].size());
+                records[i].following = ' ';
+            }
+            NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
+            r.inputForm = NLP_FORM_WORD_LIST;
+            r.codePage = 850;
+            r.words = records.data();
+            r.wordCount = static_cast<uint16_t>(n);
+            r.dictCount = 1;
+            r.dicts[0] = handle_of_built_;
+            r.verifySwitch = 1;
+            const uint16_t status = Submit(r);
+            EXPECT_TRUE(status == NLP_RC_OK || status == NLP_RC_NOT_FOUND) << status;
+            for (const NlpWordRecord& record : records) statuses.push_back(record.status);
+        }
+        return statuses;
+    }
+};
+
+TEST_F(LookupIndexTest, TheIndexAnswersAsTheDecoderDoes) {
+    struct Layout {
+        const char* what;
+        uint16_t blockSize;
+        uint16_t keyLength;
+        bool dated;
+        uint32_t syncEvery;
+        bool endingEntries;
+    } layouts[] = {
+        {"dated, K 8, sync every 3", 128, 8, true, 3, false},
+        {"dated, K 1, sync every 5", 64, 1, true, 5, true},
+        {"undated, K 3", 96, 3, false, 0, false},
+        {"undated, no keys", 64, 0, false, 0, true},
+    };
+    uint32_t seed = 7;
+    for (const Layout& layout : layouts) {
+        DictRecipe recipe;
+        recipe.blockSize = layout.blockSize;
+        recipe.keyLength = layout.keyLength;
+        recipe.endingEntries = layout.endingEntries;
+        recipe.version = layout.dated ? 23 : 21;
+        recipe.date = layout.dated ? "06/17/91" : "01/01/90";
+        recipe.syncEvery = layout.syncEvery;
+        recipe.words = MixedWords(1500, ++seed);
+        BuiltDictionary built = OpenBuilt(recipe);
+        ASSERT_GT(built.wordListBlocks, 40u) << layout.what;
+        const std::vector<std::string> probes = Probes(built, recipe.words, seed);
+        ASSERT_GT(probes.size(), 3000u);
+
+        size_t found = 0;
+        size_t forms = 0;
+        for (const std::string& probe : probes) {
+            const Outcome decoded = LookUp(probe, false);
+            const Outcome indexed = LookUp(probe, true);
+            ASSERT_TRUE(decoded == indexed) << layout.what << ": " << probe << " found " << decoded.found << "/"
+                                            << indexed.found << " entry " << decoded.entryNumber << "/"
+                                            << indexed.entryNumber << " form " << decoded.endingCounter << "/"
+                                            << indexed.endingCounter << " " << decoded.entry << "/" << indexed.entry;
+            found += decoded.found;
+            forms += decoded.found && decoded.endingCounter != 0;
+        }
+        EXPECT_GT(DicExactIndexBytesForTest(Slot(handle_of_built_).descriptor), 0u) << "the index was made";
+        EXPECT_GT(found, probes.size() / 4) << layout.what;
+        EXPECT_GT(forms, 100u) << layout.what;
+
+        EXPECT_EQ(VerifyAll(probes, false), VerifyAll(probes, true)) << layout.what;
+        CloseBuilt();
+    }
+}
+
+// Lookups outside plain exact mode are the decoder's: collected
+// alternatives (the exact spelling wins over a case alternative, which is
+// kept aside) and lookups with the ending lists switched off.
+TEST_F(LookupIndexTest, CollectedAlternativesAndStoppedEndingsAreLeftToTheDecoder) {
+    DictRecipe recipe;
+    recipe.words = {{"polish", {}}, {"Polish", {}}, {"walk", {"walks", "walked"}}};
+    OpenBuilt(recipe);
+    ASSERT_TRUE(LookUp("walks", true).found);
+    ASSERT_GT(DicExactIndexBytesForTest(Slot(handle_of_built_).descriptor), 0u);
+    for (bool indexed : {false, true}) {
+        DicEnableExactIndexForTest(indexed);
+        SetWord("Polish", kStQuiet | kStCollectAlternatives);
+        DicLookupWord(Engine().folded[0], Request());
+        ASSERT_TRUE(Found()) << indexed;
+        EXPECT_EQ(Spelling(Engine().entry, Engine().entryLength), "Polish") << indexed;
+        ASSERT_EQ(Engine().alternativeCount, 1u) << indexed;
+        EXPECT_EQ(Spelling(Engine().alternatives[0].word, Engine().alternatives[0].length), "polish") << indexed;
+
+        SetWord("walks", kStQuiet | kStStopEndings);
+        DicLookupWord(Engine().folded[0], Request());
+        EXPECT_FALSE(Found()) << "no ending list is expanded " << indexed;
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test
