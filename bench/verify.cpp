@@ -382,8 +382,12 @@ int main(int argc, char** argv) {
     const size_t hunMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
 
     std::vector<uint16_t> nlpAnswers;
+    nlpAnswers.reserve(queries.size());
+    heap = HeapInUse();
     const double nlpSeconds = BestSeconds(options.repeat, [&] { return nlpEngine.Run(queries, options.batch, nlpAnswers); });
     if (nlpSeconds < 0) return 1;
+    // The exact-lookup index is made at the dictionary's first exact lookup.
+    const size_t nlpIndexMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
     std::vector<char> hunAnswers(queries.size());
     const double hunSeconds = BestSeconds(options.repeat, [&] {
         for (size_t i = 0; i < queries.size(); ++i) hunAnswers[i] = hunspell->spell(queries[i].text) ? 1 : 0;
@@ -401,6 +405,9 @@ int main(int argc, char** argv) {
     } else {
         std::printf("  compiled:  %9zu bytes for a file of %9zu bytes (%.2f x)\n", nlpMemory, FileSize(compiled),
                     static_cast<double>(nlpMemory) / static_cast<double>(FileSize(compiled)));
+        std::printf("             %9zu bytes more after the first lookups (the exact-lookup index): %.2f x in all\n",
+                    nlpIndexMemory,
+                    static_cast<double>(nlpMemory + nlpIndexMemory) / static_cast<double>(FileSize(compiled)));
         const size_t hunFiles = FileSize(hunDic) + FileSize(hunAff);
         std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes (%.2f x)\n", hunMemory, hunFiles,
                     static_cast<double>(hunMemory) / static_cast<double>(hunFiles));

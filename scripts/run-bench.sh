@@ -5,6 +5,9 @@
 #
 #   scripts/run-bench.sh [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
 #                        [--block-size N] [--key-length N] [--sync-every N] [--undated]
+#   scripts/run-bench.sh suggest [options of bench/suggest]
+#                        the suggestion benchmark (bench/suggest.cpp) instead:
+#                        2,000 misspelt words through NlpEntry and Hunspell's suggest()
 #
 # Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
 # defaults to /usr/share/dict/american-english (Debian's wamerican), and a
@@ -34,6 +37,11 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP
         >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     exit 1
+fi
+if [[ ${1:-} == suggest ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
+    exec "$dir/bench/suggest" "$@"
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
 "$dir/bench/verify" "$@"
