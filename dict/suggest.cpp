@@ -357,6 +357,11 @@ void WrdSuggestWords(EngineRequest& request) {
     put32le(e.cursor, 0);
 }
 
+void WrdClearCandidateValues(NlpSession& session) {
+    if (session.engineRequest == nullptr || session.engineRequest->engine == nullptr) return;
+    WrdSuggestState(*session.engineRequest->engine).lists[0].count = 0;
+}
+
 int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity) {
     if (session.engineRequest == nullptr || session.engineRequest->engine == nullptr || out == nullptr) return 0;
     const SuggestState& s = WrdSuggestState(*session.engineRequest->engine);

@@ -108,7 +108,8 @@ bool AccentedInput(EngineRequest& request, const uint8_t* echo, uint32_t split, 
 bool WrdCheckCandidateCase(EngineRequest& request, const WordCandidate& candidate) {
     WordEngine& e = *request.engine;
     const DictSlot& slot = request.side->slots[request.dictList[e.listIndex] - 1];
-    if (slot.descriptor == nullptr || candidate.length == 0 || candidate.length > kMaxWordCodes) return true;
+    if (slot.descriptor == nullptr || candidate.length == 0) return true;
+    if (candidate.length > kMaxWordCodes) return false;  // no word of the dictionaries is that long
 
     // The candidate becomes the work word for two exact lookups; everything
     // the ranking goes on with is put back afterwards.
@@ -234,11 +235,15 @@ void WrdRankCandidates(EngineRequest& request) {
             }
             ++written;
             // The input itself among the candidates: the word is known.
-            const uint32_t split = list.elisionSplit;
+            // The split counts codes; the echo holds bytes of the code page.
+            const CodePageSlot* page = request.session->currentCodePage;
+            const uint32_t width = page != nullptr && page->codePage == NLP_CCSID_UCS2 ? 2 : 1;
+            const uint32_t split = list.elisionSplit * width;
             if (echo != nullptr && echo[0] >= split && record[0] == echo[0] - split &&
                 std::memcmp(record + 1, echo + 1 + split, record[0]) == 0) {
                 request.status = WRD_ST_FOUND;
-            } else if (echo != nullptr && italian && AccentedInput(request, echo, split, record, candidate)) {
+            } else if (echo != nullptr && italian &&
+                       AccentedInput(request, echo, list.elisionSplit, record, candidate)) {
                 request.status = WRD_ST_FOUND;
             }
         }

@@ -298,10 +298,14 @@ bool SplitPass::Search() {
     const bool found = WrdAnalyseCompound(request_, false, limits_);
     e_.modeWord &= ~(kModeAid | kModeAidCompounds);
     const AidState analysis = e_.aid;
-    if (found && analysis.covered == L) {
+    // A covered word is a known compound unless it mixes lower case with a
+    // capital inside ("HausTisch"), which the pass goes on to repair.
+    const bool mixed = (casePattern_ & kCaseLower) != 0 && (casePattern_ & kCaseCapitalInside) != 0;
+    if (found && analysis.covered == L && !mixed) {
         request_.status = kSuggestCompoundKnown;
         return false;
     }
+    e_.statusWord &= ~kStFound;
 
     // Boundaries from the longest known prefix down to none.
     uint32_t ends[kAidMaxParts + 1];

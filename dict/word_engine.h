@@ -14,6 +14,11 @@ struct NlpSession;
 // NLP_RC_NO_MEMORY.
 uint16_t WrdCreateEngine(NlpSession& session);
 
+// Empties the candidate list whose values NlpEntry copies after a
+// suggestion, so that a request that fails early reports none of an
+// earlier request's.
+void WrdClearCandidateValues(NlpSession& session);
+
 // Copies the u16 value of each candidate of the engine's candidate list,
 // in list order, into `out` (at most `capacity`); answers how many.
 int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity);

@@ -84,6 +84,7 @@ uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request) {
 }
 
 uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request) {
+    WrdClearCandidateValues(session);
     if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
     if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
     if (session.engineRequest == nullptr) return ErrInternal(session, kSuggestFailed);

@@ -344,6 +344,12 @@ TEST_F(SuggestTest, ExtendedSuggestionCopiesLetterDistances) {
         const uint16_t expected = (w == "dog" || w == "god") ? 0 : 1;
         EXPECT_EQ(a.request.candidateDistance[k], expected) << w;
     }
+
+    // A later request that fails before it suggests reports no distances of
+    // this one.
+    const Answer failed = Suggest("dgo", {21});
+    EXPECT_EQ(failed.status, NLP_RC_BAD_DICT);
+    for (uint16_t d : failed.request.candidateDistance) EXPECT_EQ(d, 0);
 }
 
 // ---- Split suggestions of German compounds (option 1) ------------------
