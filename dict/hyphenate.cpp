@@ -7,6 +7,7 @@
 // HypHyphenateCompound serves dictionary lists with a compound language: an
 // unknown compound is hyphenated part by part after the spelling aid split
 // it.
+#include <algorithm>
 #include <cstring>
 
 #include "dict/dictionary.h"
@@ -141,8 +142,13 @@ bool TransformedPass(EngineRequest& request, Hit* hit) {
     bool found = false;
     if ((e.transformWord & kTrChanged) != 0) found = DictionaryPass(request, false, hit);
     const uint32_t merges = swiss ? e.swissCount : 0;
+    // Where each merged letter stands in the merged spelling: its position in
+    // the caller's spelling less the merges before it.
     uint32_t mergedAt[12];
-    for (uint32_t k = 0; k < merges && k < 12; ++k) mergedAt[k] = e.swissPositions[k];
+    const uint32_t n = merges < 12 ? merges : 12;
+    for (uint32_t k = 0; k < n; ++k) mergedAt[k] = e.swissPositions[k];
+    std::sort(mergedAt, mergedAt + n);
+    for (uint32_t k = 0; k < n; ++k) mergedAt[k] -= k;
     const uint32_t keep = e.statusWord & kStFound;
     WrdRestoreWord(e);
     e.statusWord = (e.statusWord & ~kStFound) | keep;

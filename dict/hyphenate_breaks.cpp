@@ -5,9 +5,9 @@
 // writes them.
 //
 // SECTION 2 (header bytes 50-53: block B, count C). Its first C blocks hold
-// the index: u16 number of data blocks P at bytes 0-1, the u24 first entry
-// number of data block 0 at bytes 8-10 and of data blocks 1..P-1 from byte
-// 11 on. Data block p is block B + C + p (of the descriptor's own block
+// the index: u16 number of data blocks P at bytes 0-1 and, from byte 11
+// on, the u24 first entry number of each data block 0..P-1 (section 11's
+// index is the same but starts its numbers at byte 8). Data block p is block B + C + p (of the descriptor's own block
 // numbering). A data block is a stream of 2-bit codes, four to a byte, high
 // bits first, with one record per entry from the block's first entry on,
 // each delta-coded against the entry before:
@@ -43,8 +43,8 @@
 namespace nlp {
 namespace {
 
-constexpr size_t kIndexFirstEntry = 8;
-constexpr size_t kIndexMoreEntries = 11;
+constexpr size_t kBreakIndexNumbers = 11;  // section 2: first entry numbers from byte 11
+constexpr size_t kKindIndexNumbers = 8;    // section 11: from byte 8
 constexpr uint32_t kStepEscape = 255;
 constexpr uint32_t kListCapacity = 256;
 constexpr uint8_t kLangRussian = 25;
@@ -139,11 +139,12 @@ bool FetchSectionBlock(EngineRequest& request, size_t field, uint32_t entryNumbe
     }
     const uint8_t* index = d->header + start * blockSize;
     const size_t blocks = get16be(index);
-    if (blocks == 0 || kIndexMoreEntries + 3 * (blocks - 1) > count * blockSize) return false;
-    uint32_t found = get24be(index + kIndexFirstEntry);
+    const size_t numbers = field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
+    if (blocks == 0 || numbers + 3 * blocks > count * blockSize) return false;
+    uint32_t found = get24be(index + numbers);
     size_t which = 0;
     for (size_t p = 1; p < blocks; ++p) {
-        const uint32_t blockFirst = get24be(index + kIndexMoreEntries + 3 * (p - 1));
+        const uint32_t blockFirst = get24be(index + numbers + 3 * p);
         if (blockFirst > entryNumber) break;
         which = p;
         found = blockFirst;

@@ -54,13 +54,16 @@ bool IsDutchException(const uint8_t* word, uint32_t length) {
 
 uint8_t WithCaseOf(uint8_t code, uint8_t model) { return WrdIsCapital(model) ? kCaseInverse[code] : code; }
 
+// The rank of a break's kind in the order 28, 77, 155, 206, 112, the first
+// ranking highest: a break of a spelling-change kind is preferred to a plain
+// one. A plain break of the dictionary data (coded 28 in its list) is written
+// as 112 and ranks as that, the same as a plain break of the rules.
 uint32_t KindRank(uint8_t code) {
     switch (code) {
-        case kHypDictionary: return 0;
-        case kHypChangeTwo: return 1;
+        case kHypChangeTwo: return 3;
         case kHypChangeThree: return 2;
-        case kHypChangeOne: return 3;
-        default: return 4;
+        case kHypChangeOne: return 1;
+        default: return 0;  // kHypPlain and kHypDictionary
     }
 }
 

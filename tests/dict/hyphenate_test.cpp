@@ -351,7 +351,8 @@ TEST_F(HyphenateTest, DutchAfrikaansAndSwissGermanWordsAreHyphenatedInTheirSecon
     };
     const uint8_t nl = open("nl.dic", 4, {{"koffie", {}}, {"eenheid", {}}}, {"kof|fie", "een|heid"});
     const uint8_t af = open("af.dic", 16, {{"eenheid", {}}}, {"een|heid"});
-    const uint8_t ch = open("ch.dic", 21, {{"übergang", {}}, {"übung", {}}}, {"über|gang", "ü|bung"});
+    const uint8_t ch = open("ch.dic", 21, {{"ÖlÜber", {}}, {"übergang", {}}, {"übung", {}}},
+                            {"ÖlÜ|ber", "über|gang", "ü|bung"});
     const uint8_t en = open("en2.dic", 2, {{"koffie", {}}}, {"kof|fie"});
 
     struct Case {
@@ -370,6 +371,7 @@ TEST_F(HyphenateTest, DutchAfrikaansAndSwissGermanWordsAreHyphenatedInTheirSecon
         {"Éénheid", af, 6, NLP_RC_OK, 3, "Éénheid"},
         // Ue is looked up as Ü; the breaks after it move one code on.
         {"Uebergang", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "Ueber~gang"},
+        {"OelUeber", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "OelUe~ber"},  // a break after the second merge
         {"Uebergang", ch, 7, NLP_RC_OK, 5, "Uebergang"},
         {"Uebung", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "Ue~bung"},
         {"Übergang", ch, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "Über~gang"},  // found as it is

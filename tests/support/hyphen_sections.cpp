@@ -12,7 +12,6 @@
 namespace nlp::test {
 namespace {
 
-constexpr size_t kIndexFirstEntry = 8;
 constexpr uint32_t kStepEscape = 255;
 
 struct Parsed {
@@ -92,9 +91,12 @@ struct CodeStream {
 // Appends an index block and the data blocks; sets the section's fields.
 void AppendSection(BuiltDictionary& d, size_t field, const std::vector<std::vector<uint8_t>>& blocks,
                    const std::vector<uint32_t>& firstEntries) {
-    std::vector<uint8_t> index(kIndexFirstEntry + 3 * blocks.size(), 0);
+    // Section 2 keeps its first entry numbers from byte 11, section 11 from
+    // byte 8 (the layouts are described beside the reader).
+    const size_t numbers = field == hdr::kSection2 ? 11 : 8;
+    std::vector<uint8_t> index(numbers + 3 * blocks.size(), 0);
     put16be(index.data(), static_cast<uint16_t>(blocks.size()));
-    for (size_t p = 0; p < blocks.size(); ++p) put24be(index.data() + kIndexFirstEntry + 3 * p, firstEntries[p]);
+    for (size_t p = 0; p < blocks.size(); ++p) put24be(index.data() + numbers + 3 * p, firstEntries[p]);
     if (index.size() > d.blockSize) throw std::invalid_argument("hyphenation index does not fit one block");
     const uint16_t first = d.AppendBlocks(index);
     for (const auto& block : blocks) d.AppendBlocks(block);
