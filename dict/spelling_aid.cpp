@@ -72,8 +72,16 @@ struct Search {
     bool found = false;
     bool stop = false;
     uint32_t covers = 0;
+    uint32_t lookups = 0;  // part lookups of this analysis, against kAidLookupBudget
+    bool compoundHyphenation = false;  // the caller's status word had the compound-hyphenation bit
     AidPart path[kAidMaxParts] = {};
 };
+
+// The split search tries up to 6 parts on each of 10 levels; without a bound
+// a word that no split covers could cost 6^10 lookups (a dictionary of many
+// short entries that begin one another makes that happen). An analysis that
+// has made this many part lookups ends as if nothing more covered the word.
+constexpr uint32_t kAidLookupBudget = 4000;
 
 DictSlot* SlotOf(EngineRequest& request, uint32_t i) {
     const WordEngine& e = *request.engine;
@@ -191,7 +199,7 @@ uint8_t PartKind(Search& s, const AidCandidate& c) {
     if (s.a.language == lang::kIcelandic && c.length == 1 && kCaseFold[c.result[0]] == kIcelandicLinkKind2) {
         kind = kPartInner;
     }
-    if ((s.e.statusWord & kStCompoundHyphenation) != 0 && kind != kPartRejected) kind = kPartAny;
+    if (s.compoundHyphenation && kind != kPartRejected) kind = kPartAny;
     return kind;
 }
 
@@ -363,6 +371,10 @@ void TryLinking(Search& s, uint32_t level, uint32_t end) {
 
 void SearchLevel(Search& s, uint32_t level, uint32_t start, uint8_t restored) {
     if (s.stop || level >= s.maxParts || start >= s.a.length) return;
+    if (++s.lookups > kAidLookupBudget) {
+        s.stop = true;
+        return;
+    }
     AidLookup(s, start, restored);
     AidCandidate list[kAidListSize];
     const uint32_t count = s.e.aidCount;
@@ -424,6 +436,7 @@ bool SpellingAid(EngineRequest& request, bool output, const AidLimits& limits) {
              limits.partLimit != 0 ? limits.partLimit : kDefaultPartLimit};
     for (uint32_t i = 0; i < e.length; ++i) s.folded[i] = e.folded[i];
     s.casePattern = e.casePattern;
+    s.compoundHyphenation = (e.statusWord & kStCompoundHyphenation) != 0;
     s.separatorFollows = (e.modeWord & kModeSeparatorFollows) != 0;
 
     uint8_t* const word = e.word;

@@ -4,6 +4,8 @@
 // and multi-word lookup (NLP_FN_PHRASE_LOOKUP, word lists).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,6 +194,22 @@ TEST_F(SpellingAidTest, VerificationAcceptsCompoundsOfTheListedLanguageOnly) {
         Submit(r);
         EXPECT_EQ(words.records[0].status, c.status) << c.word;
     }
+}
+
+TEST_F(SpellingAidTest, AWordNoSplitCoversIsGivenUpInBoundedTime) {
+    // Entries that begin one another give the split search six parts to try
+    // at every level; the word's last letter is in none of them.
+    DictRecipe recipe;
+    recipe.languageIndex = 3;
+    for (int n = 2; n <= 7; ++n) recipe.words.push_back({std::string(n, 'n'), {}});
+    const uint8_t de = OpenBuilt("nn.dic", recipe);
+    Words words({std::string(50, 'n') + "q"});
+    NlpRequest r = Request(NLP_FN_VERIFY, words, {de});
+    const auto begin = std::chrono::steady_clock::now();
+    Submit(r);
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(words.records[0].status, NLP_RC_NOT_FOUND);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
 }
 
 TEST_F(SpellingAidTest, PhraseLookupFindsAMultiWordEntryOverItsRecords) {
