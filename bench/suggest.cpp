@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "nlp.h"
 #include "support/dict_builder.h"
 #include "tools/word_file.h"
@@ -40,9 +41,7 @@ namespace {
 
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
 constexpr size_t kTopCandidates = 5;
-constexpr size_t kOpenRecordSize = 10;
 constexpr size_t kShortestSource = 3;
-constexpr size_t kMaxWordLength = 64;
 constexpr size_t kGroupHeader = 5;
 
 struct Options {
@@ -60,35 +59,9 @@ struct Query {
     int edits;
 };
 
-uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }
+using bench::Below;
 
-// One random edit: delete, insert, substitute or exchange two neighbours.
-std::string Edit(const std::string& word, std::mt19937_64& rng) {
-    for (;;) {
-        std::string edited = word;
-        const char letter = static_cast<char>('a' + Below(rng, 26));
-        switch (Below(rng, 4)) {
-            case 0:
-                if (edited.size() < 2) continue;
-                edited.erase(Below(rng, edited.size()), 1);
-                break;
-            case 1:
-                if (edited.size() >= kMaxWordLength) continue;
-                edited.insert(edited.begin() + static_cast<long>(Below(rng, edited.size() + 1)), letter);
-                break;
-            case 2:
-                edited[Below(rng, edited.size())] = letter;
-                break;
-            default: {
-                if (edited.size() < 2) continue;
-                const size_t at = Below(rng, edited.size() - 1);
-                std::swap(edited[at], edited[at + 1]);
-                break;
-            }
-        }
-        if (edited != word) return edited;
-    }
-}
+std::string Edit(const std::string& word, std::mt19937_64& rng) { return bench::OneEditAway(word, rng); }
 
 bool PlainLower(const std::string& word) {
     if (word.size() < kShortestSource) return false;
@@ -118,37 +91,8 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
 }
 
 // A session with one open dictionary, asking for suggestions as a host does.
-class NlpSuggester {
+class NlpSuggester : public bench::BenchSession {
 public:
-    ~NlpSuggester() {
-        if (dict_ != 0) {
-            NlpRequest r = Request(NLP_FN_CLOSE_DICT);
-            r.dictCount = 1;
-            r.dicts[0] = dict_;
-            NlpEntry(&r);
-        }
-        if (session_ != 0) {
-            NlpRequest r = Request(NLP_FN_CLOSE_SESSION);
-            NlpEntry(&r);
-        }
-    }
-
-    bool Open(const std::string& path) {
-        NlpRequest r = Request(NLP_FN_OPEN_SESSION);
-        NlpEntry(&r);
-        if (r.status != NLP_RC_OK) return Fail("open session", r);
-        session_ = r.handle;
-        uint8_t record[64] = {};
-        r = Request(NLP_FN_OPEN_DICT);
-        r.fileName = path.c_str();
-        r.output = record;
-        r.outputSize = sizeof record;
-        NlpEntry(&r);
-        if (r.status != NLP_RC_OK || r.outputUsed < kOpenRecordSize) return Fail("open dictionary", r);
-        dict_ = record[0];
-        return true;
-    }
-
     // The candidates of the first group, in rank order; false when the
     // request failed.
     bool Suggest(const std::string& word, std::vector<std::string>& out) {
@@ -201,36 +145,12 @@ public:
     }
 
 private:
-    NlpRequest Request(uint16_t function) const {
-        NlpRequest r;
-        std::memset(&r, 0, sizeof r);
-        r.function = function;
-        r.handle = session_;
-        r.codePage = 850;
-        return r;
-    }
-
-    static bool Fail(const char* what, const NlpRequest& r) {
-        std::fprintf(stderr, "%s: status %u", what, static_cast<unsigned>(r.status));
-        if (r.status == NLP_RC_INTERNAL) {
-            std::fprintf(stderr, " at %s line %u", r.errorModule, static_cast<unsigned>(r.errorLine));
-        }
-        std::fprintf(stderr, "\n");
-        return false;
-    }
-
-    uint16_t session_ = 0;
-    uint8_t dict_ = 0;
     uint8_t output_[1024] = {};
 };
 
 bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff, const std::string& dic) {
-    std::ofstream affix(aff);
-    affix << "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'\n";
-    std::ofstream list(dic);
-    list << words.size() << '\n';
-    for (const std::string& word : words) list << word << '\n';
-    return affix.good() && list.good();
+    return bench::WriteHunspell(words, aff, dic,
+                                "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'\n");
 }
 
 bool InTop(const std::vector<std::string>& candidates, const std::string& word) {

@@ -39,6 +39,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "nlp.h"
 #include "support/dict_builder.h"
 #include "tools/dict_layout.h"
@@ -48,8 +49,6 @@ namespace {
 
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
 constexpr size_t kGeneratedWords = 120000;
-constexpr size_t kMaxWordLength = 64;
-constexpr size_t kOpenRecordSize = 10;
 constexpr int kPresentPercent = 80;
 
 struct Options {
@@ -67,7 +66,8 @@ struct Query {
     uint32_t source;     // index of the list word it was made from
 };
 
-uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }
+using bench::Below;
+using bench::OneEditAway;
 
 // Lower-case pseudo-words of 3 to 12 letters, distinct, for a machine
 // without a word list.
@@ -86,35 +86,6 @@ std::vector<std::string> GeneratedList(uint64_t seed) {
         if (seen.insert(word).second) words.push_back(word);
     }
     return words;
-}
-
-// One random edit: delete, insert, substitute or swap two neighbours; the
-// result differs from the word and stays within the engine's length.
-std::string OneEditAway(const std::string& word, std::mt19937_64& rng) {
-    for (;;) {
-        std::string edited = word;
-        const char letter = static_cast<char>('a' + Below(rng, 26));
-        switch (Below(rng, 4)) {
-            case 0:
-                if (edited.size() < 2) continue;
-                edited.erase(Below(rng, edited.size()), 1);
-                break;
-            case 1:
-                if (edited.size() >= kMaxWordLength) continue;
-                edited.insert(edited.begin() + static_cast<long>(Below(rng, edited.size() + 1)), letter);
-                break;
-            case 2:
-                edited[Below(rng, edited.size())] = letter;
-                break;
-            default: {
-                if (edited.size() < 2) continue;
-                const size_t at = Below(rng, edited.size() - 1);
-                std::swap(edited[at], edited[at + 1]);
-                break;
-            }
-        }
-        if (edited != word) return edited;
-    }
 }
 
 std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Options& options) {
@@ -156,37 +127,8 @@ double BestSeconds(int repeat, const std::function<bool()>& run) {
 }
 
 // A session with one open dictionary, verifying word lists as a host does.
-class NlpVerifier {
+class NlpVerifier : public bench::BenchSession {
 public:
-    ~NlpVerifier() {
-        if (dict_ != 0) {
-            NlpRequest r = Request(NLP_FN_CLOSE_DICT);
-            r.dictCount = 1;
-            r.dicts[0] = dict_;
-            NlpEntry(&r);
-        }
-        if (session_ != 0) {
-            NlpRequest r = Request(NLP_FN_CLOSE_SESSION);
-            NlpEntry(&r);
-        }
-    }
-
-    bool Open(const std::string& path) {
-        NlpRequest r = Request(NLP_FN_OPEN_SESSION);
-        NlpEntry(&r);
-        if (r.status != NLP_RC_OK) return Fail("open session", r.status);
-        session_ = r.handle;
-        uint8_t record[64] = {};
-        r = Request(NLP_FN_OPEN_DICT);
-        r.fileName = path.c_str();
-        r.output = record;
-        r.outputSize = sizeof record;
-        NlpEntry(&r);
-        if (r.status != NLP_RC_OK || r.outputUsed < kOpenRecordSize) return Fail("open dictionary", r.status);
-        dict_ = record[0];
-        return true;
-    }
-
     // Verifies every query in batches; answers[i] is the status of query i.
     bool Run(const std::vector<Query>& queries, size_t batch, std::vector<uint16_t>& answers) {
         answers.resize(queries.size());
@@ -211,43 +153,17 @@ public:
             r.wordCount = static_cast<uint16_t>(count);
             NlpEntry(&r);
             if (r.status != NLP_RC_OK && r.status != NLP_RC_NOT_FOUND && r.status != NLP_RC_PARTIAL) {
-                return Fail("verify", r.status, &r);
+                return Fail("verify", r);
             }
             for (size_t i = 0; i < count; ++i) answers[first + i] = records[i].status;
         }
         return true;
     }
 
-private:
-    NlpRequest Request(uint16_t function) const {
-        NlpRequest r;
-        std::memset(&r, 0, sizeof r);
-        r.function = function;
-        r.handle = session_;
-        r.codePage = 850;
-        return r;
-    }
-
-    static bool Fail(const char* what, uint16_t status, const NlpRequest* r = nullptr) {
-        std::fprintf(stderr, "%s: status %u", what, static_cast<unsigned>(status));
-        if (r != nullptr && status == NLP_RC_INTERNAL) {
-            std::fprintf(stderr, " at %s line %u", r->errorModule, static_cast<unsigned>(r->errorLine));
-        }
-        std::fprintf(stderr, "\n");
-        return false;
-    }
-
-    uint16_t session_ = 0;
-    uint8_t dict_ = 0;
 };
 
 bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff, const std::string& dic) {
-    std::ofstream affix(aff);
-    affix << "SET UTF-8\n";
-    std::ofstream list(dic);
-    list << words.size() << '\n';
-    for (const std::string& word : words) list << word << '\n';
-    return affix.good() && list.good();
+    return bench::WriteHunspell(words, aff, dic, "SET UTF-8\n");
 }
 
 // The class of word a disagreement falls in, most telling first.

@@ -42,16 +42,45 @@ uint16_t Finish(NlpSession& session, EngineRequest& engine, const ErrorSite& sit
     return status;
 }
 
-}  // namespace
-
-uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form) {
-    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    if (session.engineRequest == nullptr) return ErrInternal(session, kVerifyFailed);
-    EngineRequest& engine = WrdSetupRequest(WRD_OP_VERIFY, request.output, request.outputSize, session.dicts,
+// The steps every adapter begins with: 69 without an output area (for the
+// operations that write one) and 13 without words, before anything else;
+// then the session's request set up for `operation` with the dictionary
+// list and the word records of `request`, the verify switch taken over,
+// options and parameters cleared. Null with *status when it may not run.
+EngineRequest* Begin(NlpSession& session, NlpRequest& request, uint8_t operation, bool writesOutput,
+                     const ErrorSite& site, uint16_t* status) {
+    if (writesOutput && (request.output == nullptr || request.outputSize == 0)) {
+        *status = NLP_RC_NO_OUTPUT;
+        return nullptr;
+    }
+    if (request.wordCount == 0 || request.words == nullptr) {
+        *status = NLP_RC_NO_WORDS;
+        return nullptr;
+    }
+    if (session.engineRequest == nullptr) {
+        *status = ErrInternal(session, site);
+        return nullptr;
+    }
+    EngineRequest& engine = WrdSetupRequest(operation, request.output, request.outputSize, session.dicts,
                                             request.dictCount, request.dicts, session);
     engine.words = request.words;
     engine.wordCount = request.wordCount;
     engine.verifySwitch = request.verifySwitch;
+    engine.nextWordSwitch = 0;
+    engine.nextWordOption = 0;
+    engine.options = 0;
+    engine.paramA = 0;
+    engine.paramB = 0;
+    return &engine;
+}
+
+}  // namespace
+
+uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form) {
+    uint16_t refused = 0;
+    EngineRequest* begun = Begin(session, request, WRD_OP_VERIFY, false, kVerifyFailed, &refused);
+    if (begun == nullptr) return refused;
+    EngineRequest& engine = *begun;
     engine.nextWordSwitch = request.nextWordClassSwitch;
     engine.nextWordOption = request.nextWordOption;
     engine.options = form == NLP_FORM_WORD_LIST ? 0 : 1;
@@ -68,16 +97,10 @@ uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form) {
 }
 
 uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request) {
-    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
-    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    if (session.engineRequest == nullptr) return ErrInternal(session, kDehyphenateFailed);
-    EngineRequest& engine = WrdSetupRequest(WRD_OP_DEHYPHENATE, request.output, request.outputSize, session.dicts,
-                                            request.dictCount, request.dicts, session);
-    engine.words = request.words;
-    engine.wordCount = request.wordCount;
-    engine.verifySwitch = request.verifySwitch;
-    engine.nextWordSwitch = 0;
-    engine.options = 0;
+    uint16_t refused = 0;
+    EngineRequest* begun = Begin(session, request, WRD_OP_DEHYPHENATE, true, kDehyphenateFailed, &refused);
+    if (begun == nullptr) return refused;
+    EngineRequest& engine = *begun;
     WrdRunOperation(engine);
     request.outputUsed = engine.used;
     return Finish(session, engine, kDehyphenateFailed);
@@ -85,17 +108,11 @@ uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request) {
 
 uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request) {
     WrdClearCandidateValues(session);
-    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
-    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    if (session.engineRequest == nullptr) return ErrInternal(session, kSuggestFailed);
-    EngineRequest& engine = WrdSetupRequest(WRD_OP_SUGGEST, request.output, request.outputSize, session.dicts,
-                                            request.dictCount, request.dicts, session);
-    engine.words = request.words;
-    engine.wordCount = request.wordCount;
+    uint16_t refused = 0;
+    EngineRequest* begun = Begin(session, request, WRD_OP_SUGGEST, true, kSuggestFailed, &refused);
+    if (begun == nullptr) return refused;
+    EngineRequest& engine = *begun;
     engine.verifySwitch = 1;
-    engine.nextWordSwitch = 0;
-    engine.options = 0;
-    engine.paramA = 0;
     ClearDoneFlags(request.words, request.wordCount);
     if (request.suggestOption2 != 0) {
         if (request.suggestOption1 != 0) {
@@ -124,15 +141,10 @@ uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request) {
 }
 
 uint16_t WrdOpHyphenate(NlpSession& session, NlpRequest& request) {
-    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
-    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    if (session.engineRequest == nullptr) return ErrInternal(session, kHyphenateFailed);
-    EngineRequest& engine = WrdSetupRequest(WRD_OP_HYPHENATE, request.output, request.outputSize, session.dicts,
-                                            request.dictCount, request.dicts, session);
-    engine.words = request.words;
-    engine.wordCount = request.wordCount;
-    engine.verifySwitch = request.verifySwitch;
-    engine.nextWordSwitch = 0;
+    uint16_t refused = 0;
+    EngineRequest* begun = Begin(session, request, WRD_OP_HYPHENATE, true, kHyphenateFailed, &refused);
+    if (begun == nullptr) return refused;
+    EngineRequest& engine = *begun;
     engine.paramA = request.hyphenPosition > 0 ? static_cast<uint16_t>(request.hyphenPosition - 1) : 0;
     engine.paramB = request.hyphenParam;
     engine.options = static_cast<uint16_t>((request.hyphenFlag1 != 0 ? 1 : 0) + (request.hyphenFlag2 != 0 ? 2 : 0));
@@ -143,16 +155,10 @@ uint16_t WrdOpHyphenate(NlpSession& session, NlpRequest& request) {
 }
 
 uint16_t WrdOpDecompose(NlpSession& session, NlpRequest& request) {
-    if (request.output == nullptr || request.outputSize == 0) return NLP_RC_NO_OUTPUT;
-    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    if (session.engineRequest == nullptr) return ErrInternal(session, kDecomposeFailed);
-    EngineRequest& engine = WrdSetupRequest(WRD_OP_DECOMPOSE, request.output, request.outputSize, session.dicts,
-                                            request.dictCount, request.dicts, session);
-    engine.words = request.words;
-    engine.wordCount = request.wordCount;
-    engine.verifySwitch = request.verifySwitch;
-    engine.nextWordSwitch = 0;
-    engine.options = 0;
+    uint16_t refused = 0;
+    EngineRequest* begun = Begin(session, request, WRD_OP_DECOMPOSE, true, kDecomposeFailed, &refused);
+    if (begun == nullptr) return refused;
+    EngineRequest& engine = *begun;
     engine.paramA = request.decomposeOption == 0 ? 1 : 0;
     WrdRunOperation(engine);
     request.outputUsed = engine.used;
@@ -161,15 +167,10 @@ uint16_t WrdOpDecompose(NlpSession& session, NlpRequest& request) {
 }
 
 uint16_t WrdOpPhraseLookup(NlpSession& session, NlpRequest& request) {
-    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    if (session.engineRequest == nullptr) return ErrInternal(session, kPhraseFailed);
-    EngineRequest& engine = WrdSetupRequest(WRD_OP_PHRASE, request.output, request.outputSize, session.dicts,
-                                            request.dictCount, request.dicts, session);
-    engine.words = request.words;
-    engine.wordCount = request.wordCount;
-    engine.verifySwitch = request.verifySwitch;
-    engine.nextWordSwitch = 0;
-    engine.options = 0;
+    uint16_t refused = 0;
+    EngineRequest* begun = Begin(session, request, WRD_OP_PHRASE, false, kPhraseFailed, &refused);
+    if (begun == nullptr) return refused;
+    EngineRequest& engine = *begun;
     ClearDoneFlags(request.words, request.wordCount);
     WrdRunOperation(engine);
     MapWordStatuses(request.words, request.wordCount, true);
