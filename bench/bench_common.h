@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -49,6 +50,18 @@ inline std::string OneEditAway(const std::string& word, std::mt19937_64& rng) {
         }
         if (edited != word) return edited;
     }
+}
+
+// Reads the number after option argv[i] into `field` (i moves on to it);
+// false when it is missing, not a whole positive number, or 0.
+template <typename Field>
+bool NextNumber(int argc, char** argv, int& i, Field& field) {
+    if (i + 1 >= argc) return false;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(argv[++i], &end, 10);
+    if (*end != '\0' || value == 0) return false;
+    field = static_cast<Field>(value);
+    return true;
 }
 
 // A session of this library with one open dictionary, as a host has it.

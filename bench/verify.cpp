@@ -181,14 +181,7 @@ std::string ClassOf(const std::string& word) {
 bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto number = [&](auto& field) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            const unsigned long long value = std::strtoull(argv[++i], &end, 10);
-            if (*end != '\0' || value == 0) return false;
-            field = static_cast<std::remove_reference_t<decltype(field)>>(value);
-            return true;
-        };
+        auto number = [&](auto& field) { return bench::NextNumber(argc, argv, i, field); };
         if (arg == "--lookups") {
             if (!number(options.lookups)) return false;
         } else if (arg == "--batch") {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/char_class.h"
 #include "dict/dict_format.h"
 #include "nlp.h"
 
@@ -58,19 +59,20 @@ constexpr uint16_t WRD_ST_NO_DICT = 520;
 constexpr uint16_t WRD_ST_NO_SWITCH = 522;
 constexpr uint16_t WRD_ST_NO_OUTPUT = 69;
 
-// Letter codes with a role of their own.
+// Letter codes with a role of their own (the ones the engine core names too
+// are the core's, core/char_class.h).
 constexpr uint8_t kCodeEnd = 0;
-constexpr uint8_t kCodeApostrophe = 27;
-constexpr uint8_t kCodeSeparator = 28;
+constexpr uint8_t kCodeApostrophe = kInternalApostrophe;
+constexpr uint8_t kCodeSeparator = kInternalSeparator;
 constexpr uint8_t kCodeMiddleDot = 62;
-constexpr uint8_t kCodeFullStop = 63;
-constexpr uint8_t kCodeDigitZero = 64;
-constexpr uint8_t kCodeDigitNine = 73;
-constexpr uint8_t kCodeHyphenMark = 112;
+constexpr uint8_t kCodeFullStop = static_cast<uint8_t>(kSymbolFullStop);
+constexpr uint8_t kCodeDigitZero = static_cast<uint8_t>(kSymbolFirstDigit);
+constexpr uint8_t kCodeDigitNine = static_cast<uint8_t>(kSymbolLastDigit);
+constexpr uint8_t kCodeHyphenMark = static_cast<uint8_t>(kSymbolSoftHyphen);
 constexpr uint8_t kCodeHyphenMarkA = 77;
 constexpr uint8_t kCodeHyphenMarkB = 155;
 constexpr uint8_t kCodeHyphenMarkC = 206;
-constexpr uint8_t kCodeInvalid = 191;
+constexpr uint8_t kCodeInvalid = kInternalBlank;  // the blank is never part of a word
 constexpr uint8_t kCodeCapitalBit = 0x80;
 
 constexpr uint32_t kMaxHyphens = 16;

@@ -97,6 +97,24 @@ NlpSession& DictTest::Session() { return *SesLookup(handle_); }
 
 DictSlot& DictTest::Slot(uint8_t handle) { return Session().dicts[handle - 1]; }
 
+Words::Words(std::vector<std::string> t, std::vector<uint8_t> flags, char following) : texts(std::move(t)) {
+    records.resize(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        records[i] = NlpWordRecord{};
+        records[i].text = texts[i].c_str();
+        records[i].length = static_cast<uint16_t>(texts[i].size());
+        records[i].groupFlags = i < flags.size() ? flags[i] : 0;
+        records[i].following = static_cast<uint8_t>(following);
+    }
+}
+
+uint8_t DictTest::OpenBuilt(const std::string& name, const DictRecipe& recipe) {
+    Put(name, BuildDictionary(recipe));
+    OpenRecord record{};
+    EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+    return record.handle;
+}
+
 BuiltDictionary SmallDictionary(uint8_t version, uint8_t languageIndex) {
     DictRecipe recipe;
     recipe.version = version;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/dict_builder.h"
 #include "support/request_builder.h"
@@ -27,6 +28,15 @@ struct OpenRecord {
     const char* path;
 };
 
+// Word records over strings that outlive them: group flags per record (none
+// when not given) and one following character for all.
+struct Words {
+    std::vector<std::string> texts;
+    std::vector<NlpWordRecord> records;
+
+    explicit Words(std::vector<std::string> t, std::vector<uint8_t> flags = {}, char following = ' ');
+};
+
 class DictTest : public SessionTest {
 protected:
     void SetUp() override;
@@ -39,6 +49,9 @@ protected:
     std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
     void UseSearchPath(const std::string& path);
 
+    // Writes a dictionary of `recipe` as `name` and opens it; answers its
+    // handle.
+    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe);
     // Opens `name` through NlpEntry; the record is read when the status is OK.
     uint16_t Open(const std::string& name, OpenRecord* record = nullptr, uint8_t ruleFlag = 0);
     // Closes handle(s) through NlpEntry.

@@ -19,21 +19,6 @@
 namespace nlp::test {
 namespace {
 
-struct Words {
-    std::vector<std::string> texts;
-    std::vector<NlpWordRecord> records;
-
-    explicit Words(std::vector<std::string> t, char following = ' ') : texts(std::move(t)) {
-        records.resize(texts.size());
-        for (size_t i = 0; i < texts.size(); ++i) {
-            records[i] = NlpWordRecord{};
-            records[i].text = texts[i].c_str();
-            records[i].length = static_cast<uint16_t>(texts[i].size());
-            records[i].following = static_cast<uint8_t>(following);
-        }
-    }
-};
-
 // One decomposition read back from the output area.
 struct Part {
     int start;
@@ -48,12 +33,6 @@ struct Decomposition {
 
 class SpellingAidTest : public DictTest {
 protected:
-    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe) {
-        Put(name, BuildDictionary(recipe));
-        OpenRecord record{};
-        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
-        return record.handle;
-    }
 
     uint8_t OpenGerman() {
         DictRecipe recipe;
@@ -222,7 +201,7 @@ TEST_F(SpellingAidTest, PhraseLookupFindsAMultiWordEntryOverItsRecords) {
     OpenRecord record{};
     ASSERT_EQ(Open(PathOf("ph.dic"), &record), NLP_RC_OK);
 
-    Words words({"new", "york", "city", "de", "facto", "zebra"}, '-');
+    Words words({"new", "york", "city", "de", "facto", "zebra"}, {}, '-');
     NlpRequest r = Request(NLP_FN_PHRASE_LOOKUP, words, {record.handle});
     Submit(r);
     const auto& w = words.records;

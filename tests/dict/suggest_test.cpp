@@ -50,12 +50,6 @@ struct Answer {
 
 class SuggestTest : public DictTest {
 protected:
-    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe) {
-        Put(name, BuildDictionary(recipe));
-        OpenRecord record{};
-        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
-        return record.handle;
-    }
 
     uint8_t OpenEnglish(uint8_t marker = 0, bool caseSection = false) {
         DictRecipe recipe;

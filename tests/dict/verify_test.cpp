@@ -20,32 +20,8 @@
 namespace nlp::test {
 namespace {
 
-// Word records over strings that outlive them.
-struct Words {
-    std::vector<std::string> texts;
-    std::vector<NlpWordRecord> records;
-
-    explicit Words(std::vector<std::string> t, std::vector<uint8_t> flags = {}) : texts(std::move(t)) {
-        records.resize(texts.size());
-        for (size_t i = 0; i < texts.size(); ++i) {
-            records[i] = NlpWordRecord{};
-            records[i].text = texts[i].c_str();
-            records[i].length = static_cast<uint16_t>(texts[i].size());
-            records[i].groupFlags = i < flags.size() ? flags[i] : 0;
-            records[i].following = ' ';
-        }
-    }
-};
-
 class VerifyTest : public DictTest {
 protected:
-    // Opens a dictionary of `recipe` as `name`; answers its handle.
-    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe) {
-        Put(name, BuildDictionary(recipe));
-        OpenRecord record{};
-        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
-        return record.handle;
-    }
 
     uint8_t OpenEnglish() {
         DictRecipe recipe;
