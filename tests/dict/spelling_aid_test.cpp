@@ -224,12 +224,7 @@ TEST_F(SpellingAidTest, PhraseLookupFindsAMultiWordEntryOverItsRecords) {
 
     DictRecipe plain;
     plain.words = {{"new", {}}};
-    const uint8_t p = [&] {
-        Put("plain.dic", BuildDictionary(plain));
-        OpenRecord rec{};
-        EXPECT_EQ(Open(PathOf("plain.dic"), &rec), NLP_RC_OK);
-        return rec.handle;
-    }();
+    const uint8_t p = OpenBuilt("plain.dic", plain);
     Words none({"new"});
     NlpRequest nr = Request(NLP_FN_PHRASE_LOOKUP, none, {p});
     EXPECT_EQ(Submit(nr), NLP_RC_NOTHING_FOUND);
