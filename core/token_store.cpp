@@ -405,6 +405,19 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
     return static_cast<TokenId>(offset | (inB ? 1 : 0));
 }
 
+uint32_t TokBytesLeft(const NlpSession& session) {
+    uint32_t limit = 0;
+    const uint8_t* base = ActivePool(session, &limit);
+    if (base == nullptr) return 0;
+    const uint32_t used = get32le(base + kUsedAt);
+    return used >= limit ? 0 : std::min(get32le(base + kLeftAt), limit - used);
+}
+
+uint32_t TokPoolCapacity(const NlpSession& session) {
+    uint32_t limit = 0;
+    return ActivePool(session, &limit) == nullptr ? 0 : limit - kHeaderSize;
+}
+
 uint8_t* TokAllocText(NlpSession& session, uint32_t bytes) {
     uint32_t units = (bytes + kTokTextUnit - 1) / kTokTextUnit + 1;
     if (units > 0xFFFF) return nullptr;

@@ -5,6 +5,9 @@
 // (core/tokenise.cpp).
 #include "core/token_stream.h"
 
+#include <algorithm>
+#include <new>
+
 #include "core/session.h"
 #include "core/tokeniser.h"
 #include "dict/word_engine.h"
@@ -32,11 +35,57 @@ void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups) { g_lookups = l
 void TokResetAbbrevLookupsForTest() { g_lookups = kBuiltLookups; }
 const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
 
+namespace {
+
+const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
+    const size_t at = token >> 1;
+    if (token == 0 || at >= stream.markOf.size() || stream.markOf[at] == 0) return nullptr;
+    return &stream.marks[stream.markOf[at] - 1u];
+}
+
+}  // namespace
+
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state) {
-    auto it = stream.stateAfter.find(token);
-    if (it == stream.stateAfter.end()) return false;
-    *state = it->second;
+    const TokReadMark* mark = MarkOf(stream, token);
+    if (mark == nullptr) return false;
+    *state = mark->after;
     return true;
+}
+
+bool TokStartSegment(const TokStream& stream, TokenId token, uint32_t* segment) {
+    const TokReadMark* mark = MarkOf(stream, token);
+    if (mark == nullptr) return false;
+    *segment = mark->startSegment;
+    return true;
+}
+
+bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
+    if (token == 0) return true;
+    const size_t at = token >> 1;
+    try {
+        if (mark == nullptr) {
+            if (at < stream.markOf.size()) stream.markOf[at] = 0;
+            return true;
+        }
+        // A pool never holds more nodes than a u16 can count, so the index
+        // fits; marks of freed tokens stay behind until the pool is laid out
+        // again.
+        if (stream.marks.size() >= 0xFFFF) {
+            stream.marks.clear();
+            std::fill(stream.markOf.begin(), stream.markOf.end(), 0);
+        }
+        if (at >= stream.markOf.size()) stream.markOf.resize(std::max<size_t>(at + 1, stream.markOf.size() * 2), 0);
+        stream.marks.push_back(*mark);
+        stream.markOf[at] = static_cast<uint16_t>(stream.marks.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void TokForgetAll(TokStream& stream) {
+    stream.marks.clear();
+    std::fill(stream.markOf.begin(), stream.markOf.end(), 0);
 }
 
 uint16_t TokReadToken(TokStream& stream, TokenId* out) {
@@ -53,6 +102,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         ops.save(cursor, &before);
         const uint8_t unit = ops.unit(cursor);
         TokPending pending{};
+        pending.keepFree = stream.keepFree;
         uint16_t status;
         if (unit == kSegmentText) {
             status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
@@ -75,7 +125,8 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
                 ops.restore(cursor, before);
                 return ErrInternal(session, kStreamLinkBroken);
             }
-            stream.stateAfter[pending.token] = after;
+            const TokReadMark mark{after, before.segment};
+            if (!TokRemember(stream, pending.token, &mark)) return NLP_RC_NO_MEMORY;
             *out = pending.token;
             return NLP_RC_OK;
         }
@@ -93,8 +144,12 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         TokenId next = 0;
         uint16_t status = TokGetNext(session, current, &next);
         if (status == NLP_RC_END) {
-            status = TokReadToken(stream, &next);
+            // A read may append more than one token (the words of a Thai
+            // span): go on with the first of them.
+            TokenId read = 0;
+            status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
+            if (TokGetNext(session, current, &next) != NLP_RC_OK) return ErrInternal(session, kStreamLinkBroken);
         } else if (status != NLP_RC_OK) {
             return ErrInternal(session, kStreamLinkBroken);
         }

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core/error.h"
 #include "core/text_source.h"
@@ -45,6 +45,14 @@ constexpr ErrorSite kStreamLinkBroken{1435, "qomzts0a"};
 constexpr ErrorSite kStreamNoProgress{1436, "qomzts0a"};
 constexpr ErrorSite kStepUnexpected{1454, "qomztm0a"};
 
+// What the stream knows of a token it read: the cursor state right after it
+// (or after the last token joined into it) and the input segment its text
+// begins in.
+struct TokReadMark {
+    CursorState after;
+    uint32_t startSegment;
+};
+
 // The state of one tokenisation request.
 struct TokStream {
     NlpSession* session;
@@ -57,12 +65,27 @@ struct TokStream {
     NlpWordRecord* abbrevRecord;         // the request's record at 0x104
     uint16_t abbrevSwitch;               // 0: no dictionary look-ups
     std::string abbrevText;              // owns the text abbrevRecord points at during the request
-    std::unordered_map<TokenId, CursorState> stateAfter;  // cursor state after each token read
+    std::vector<TokReadMark> marks;      // one per token read, in reading order
+    std::vector<uint16_t> markOf;        // by token id / 2: 1 + index into marks, 0 = none
+    uint32_t keepFree;                   // a forced step: bytes of the pool a token or sentence leaves free
 };
 
 // The cursor state right after `token` was read (or the last token joined
 // into it). False when the stream did not read it.
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state);
+
+// The index of the input segment in which the text of `token` begins; false
+// when the stream did not read it.
+bool TokStartSegment(const TokStream& stream, TokenId token, uint32_t* segment);
+
+// Records what the stream knows of `token` (a token read, or one joined from
+// tokens read), or with a null mark forgets it (a token the stream made,
+// which may reuse the id of a token freed earlier). False when no memory is
+// left.
+bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark);
+
+// Forgets every token: the pool was laid out again.
+void TokForgetAll(TokStream& stream);
 
 // Reads one token from the cursor and appends it to the chain: NLP_RC_OK;
 // NLP_RC_END at the end of the text; NLP_RC_BAD_SEGMENT for a segment of an

@@ -154,8 +154,12 @@ struct Piece {
     uint16_t mask;
     uint16_t flags;
     CursorChar following;
-    uint32_t segment;  // index of the input segment it lies in
+    CursorState start;  // the cursor where it begins; start.segment is the input segment it lies in
 };
+
+// Emit's answer for a piece that is not joined to the pending token: the
+// token ends in front of it.
+constexpr uint16_t kPieceLeftOver = 0x8100;
 
 class Scanner {
 public:
@@ -188,6 +192,12 @@ private:
         CursorState state{};
         ops_.save(cursor_, &state);
         return state.segment;
+    }
+
+    CursorState Here() const {
+        CursorState state{};
+        ops_.save(cursor_, &state);
+        return state;
     }
 
     // Reads the current character into c_, pair_ and inText_.
@@ -228,7 +238,16 @@ private:
                      0,
                      static_cast<uint16_t>(pair_ ? (shiftCodePage_ ? kFlagsShifted : kTokFlagTwoByte) : 0),
                      0,
-                     SegmentIndex()};
+                     Here()};
+    }
+
+    // The pending token's text and blanks in bytes, as far as this scan
+    // knows them.
+    uint32_t PendingBytes() const {
+        if (pending_->token == 0) return 0;
+        TokenNode node{};
+        if (!TokLoad(session_, pending_->token, &node)) return 0;
+        return static_cast<uint32_t>(node.length) + node.trailingBlanks;
     }
 
     bool Joins(bool pieceStart);
@@ -259,6 +278,7 @@ private:
     uint16_t status_ = NLP_RC_OK;  // the cursor's last status
     uint32_t state_ = 1;           // the boundary state: 1 at the token's start
     bool continuing_ = false;      // a piece of this token was handed over (or stood in the pending slot)
+    uint32_t carried_ = 0;         // bytes of text and blanks of the pending token
     Piece piece_{};
 };
 
@@ -293,6 +313,7 @@ void Scanner::Take() {
 uint16_t Scanner::Run() {
     ReadCurrent();
     continuing_ = !pending_->Empty();
+    carried_ = PendingBytes();
     piece_ = NewPiece();
 
     // The token's text.
@@ -307,6 +328,7 @@ uint16_t Scanner::Run() {
                 // read so far is handed over, the rest is joined to it.
                 piece_.following = c_;
                 uint16_t status = Emit(piece_);
+                if (status == kPieceLeftOver) return NLP_RC_OK;
                 if (status != NLP_RC_OK) return status;
                 continuing_ = true;
                 piece_ = NewPiece();
@@ -329,7 +351,7 @@ uint16_t Scanner::Run() {
         if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
         widthChanged = false;
         if (status_ != kCursorWidthChanged || !inText_) continue;
-        if (SegmentIndex() == piece_.segment) {
+        if (SegmentIndex() == piece_.start.segment) {
             widthChanged = true;
             continue;
         }
@@ -337,6 +359,7 @@ uint16_t Scanner::Run() {
         // once; what the new segment goes on with is joined to it.
         piece_.following = c_;
         uint16_t status = Emit(piece_);
+        if (status == kPieceLeftOver) return NLP_RC_OK;
         if (status != NLP_RC_OK) return status;
         continuing_ = true;
         piece_ = NewPiece();
@@ -347,8 +370,9 @@ uint16_t Scanner::Run() {
     while (IsBlank()) {
         piece_.blanks += Width();
         if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
-        if (status_ == kCursorWidthChanged && inText_ && SegmentIndex() != piece_.segment) {
+        if (status_ == kCursorWidthChanged && inText_ && SegmentIndex() != piece_.start.segment) {
             uint16_t status = Emit(piece_);
+            if (status == kPieceLeftOver) return NLP_RC_OK;
             if (status != NLP_RC_OK) return status;
             continuing_ = true;
             piece_ = NewPiece();
@@ -357,19 +381,39 @@ uint16_t Scanner::Run() {
     }
 
     if (piece_.length == 0 && piece_.blanks == 0) return status_;
-    return Emit(piece_);
+    const uint16_t status = Emit(piece_);
+    return status == kPieceLeftOver ? static_cast<uint16_t>(NLP_RC_OK) : status;
 }
 
 // Hands a piece over: to the Chinese path, to the Thai splitter, or to the
 // creation call-back as one kind-1 token.
 uint16_t Scanner::Emit(const Piece& piece) {
+    // A piece joined to the pending token must leave its length within the
+    // 16-bit field (blanks between pieces count into it) and, in a forced
+    // step, room in the area; otherwise the token ends in front of it.
+    if (!pending_->Empty() &&
+        (carried_ + piece.length > kTokMaxLength ||
+         (pending_->keepFree != 0 && TokBytesLeft(session_) <= pending_->keepFree))) {
+        ops_.restore(cursor_, piece.start);
+        ReadCurrent();
+        status_ = NLP_RC_OK;
+        return kPieceLeftOver;
+    }
     if (chineseMode_ && IsChineseCodePage(page_)) {
         const TokSpan span{piece.text, static_cast<uint16_t>(piece.length), static_cast<uint16_t>(piece.blanks),
                            piece.mask, piece.flags, piece.following};
         uint16_t status = g_segmenters.chineseSpan(session_, span, create_, pending_);
-        if (status != NLP_RC_NOT_AVAILABLE) return status;
+        if (status != NLP_RC_NOT_AVAILABLE) {
+            carried_ = PendingBytes();
+            return status;
+        }
     }
-    if (IsThaiCodePage(page_) && session_.autWorkArea != nullptr && piece.length != 0) return EmitThai(piece);
+    if (IsThaiCodePage(page_) && session_.autWorkArea != nullptr && piece.length != 0) {
+        const uint16_t status = EmitThai(piece);
+        carried_ = PendingBytes();  // the words before the last one are tokens of their own
+        return status;
+    }
+    carried_ += piece.length + piece.blanks;
     return Create(kTokKindText, piece.blanks, piece.text, piece.mask, piece.length, piece.following, piece.flags);
 }
 
