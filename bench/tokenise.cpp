@@ -7,7 +7,7 @@
 // measurement, not a test.
 //
 //   tokenise [file...] [--megabytes N] [--repeat N] [--records N] [--no-scaling]
-//            [--only FUNCTION:CODEPAGE]   (for a profiler: e.g. --only 0x102:819)
+//            [--only FUNCTION:CODEPAGE]   (that alone, --repeat times, for a profiler: --only 0x102:819)
 //
 // The corpus is the given text files, or else the licence texts, copyright
 // files and READMEs that Debian installs under /usr/share, read as UTF-8 in
@@ -526,7 +526,7 @@ int main(int argc, char** argv) {
         for (const Encoded* e : {&latin1, &pc, &ucs2}) {
             for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL}) {
                 if (options.only != std::string(FunctionName(function)) + ":" + e->name) continue;
-                const RunResult r = Best(*e, function, options.records, 1, false);
+                const RunResult r = Best(*e, function, options.records, options.repeat, false);
                 if (!r.ok) return 1;
                 std::printf("%s: %.1f MB/s\n", options.only.c_str(), static_cast<double>(corpus.size()) / kMega / r.seconds);
                 return 0;
