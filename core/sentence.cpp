@@ -41,11 +41,7 @@ bool Load(const NlpSession& session, TokenId id, TokenNode* node) { return id !=
 
 // The next token (any kind) after `from`: NLP_RC_OK, NLP_RC_END or a failure.
 uint16_t Next(TokStream& stream, TokenId from, TokenId* out, TokenNode* node) {
-    uint16_t status = TokStreamNext(stream, from, 0, out);
-    if (status == NLP_RC_OK && !TokLoad(*stream.session, *out, node)) {
-        return ErrInternal(*stream.session, kStreamLinkBroken);
-    }
-    return status;
+    return TokStreamNext(stream, from, 0, out, node);
 }
 
 // The token begins with a lower-case letter: class 1 of the session's

@@ -15,6 +15,7 @@
 #define NLP_CORE_TOKEN_STREAM_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ struct TokStream {
     uint16_t abbrevSwitch;               // 0: no dictionary look-ups
     std::string abbrevText;              // owns the text abbrevRecord points at during the request
     std::vector<TokReadMark> marks;      // one per token read, in reading order
-    std::vector<uint16_t> markOf;        // by token id / 2: 1 + index into marks, 0 = none
+    std::unique_ptr<uint16_t[]> markOf;  // by token id / 2: 1 + index into marks, 0 = none
+    size_t markOfSize;
     uint32_t keepFree;                   // a forced step: bytes of the pool a token or sentence leaves free
 };
 
@@ -95,9 +97,10 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out);
 
 // The token after `from`, read when `from` ends the chain. Kind-8 tokens are
 // skipped, and with a non-zero `kindFilter` every token of another kind.
-// NLP_RC_OK, NLP_RC_END, a read failure, or NLP_RC_INTERNAL on a broken
-// link.
-uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out);
+// NLP_RC_OK (with the token's node in *node when one is given), NLP_RC_END,
+// a read failure, or NLP_RC_INTERNAL on a broken link.
+uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out,
+                       TokenNode* node = nullptr);
 
 // Reads the sentence after `anchor`: its head (made when the text has none)
 // and its last token. NLP_RC_OK; NLP_RC_END when no token is left; a read

@@ -176,6 +176,13 @@ public:
         shiftCodePage_ = (cursor_.flags & kCursorShiftCodePage) != 0;
         chineseMode_ = session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk;
         cjkCut_ = IsUcs2(page_) && page_->variant >= 8 && page_->variant <= 11;
+        if (page_ != nullptr && cursor_.classTable != nullptr && !shiftCodePage_ && !cjkCut_ && !chineseMode_) {
+            if (IsUcs2(page_)) {
+                fastWidth_ = 2;
+            } else if ((page_->flags & kCpDoubleByte) == 0) {
+                fastWidth_ = 1;
+            }
+        }
     }
 
     uint16_t Run();
@@ -252,6 +259,27 @@ private:
 
     bool Joins(bool pieceStart);
     void Take();
+    bool FastText(bool* closed);
+    void FastBlanks();
+    void JumpTo(uint32_t bytes, CursorChar last, CursorChar current);
+    // The character of `width` bytes at `at` of the segment's bytes, or
+    // false when the cursor would read another width there.
+    bool FastChar(const uint8_t* text, uint32_t at, CursorChar* c) const {
+        const bool lead = cursor_.classTable[text[at]] == kCursorLeadByteClass;
+        if (fastWidth_ == 1) {
+            *c = text[at];
+            return !lead;
+        }
+        *c = static_cast<CursorChar>(text[at] << 8 | text[at + 1]);
+        return lead;
+    }
+    // The class of a character FastChar read: a single byte's straight from
+    // the class table (it is no lead byte there when the cursor's table and
+    // this one are the same).
+    uint16_t FastClassOf(CursorChar c) const {
+        if (fastWidth_ == 1 && classTable_ == cursor_.classTable) return classTable_[c];
+        return ClassOf(c);
+    }
     uint16_t Emit(const Piece& piece);
     uint16_t EmitThai(const Piece& piece);
     uint16_t Create(uint16_t kind, uint32_t blanks, const uint8_t* text, uint16_t mask, uint32_t length,
@@ -271,6 +299,7 @@ private:
     bool shiftCodePage_ = false;
     bool chineseMode_ = false;
     bool cjkCut_ = false;
+    uint32_t fastWidth_ = 0;       // 1 or 2: characters of this width may be read straight from the segment
 
     CursorChar c_ = 0;             // the current character
     bool pair_ = false;            // it is a two-byte character
@@ -310,6 +339,101 @@ void Scanner::Take() {
     piece_.length += Width();
 }
 
+// The fast path of the scan. Inside one text segment whose characters all
+// have one width (a single-byte page without lead bytes, or UCS-2), with no
+// shift bytes, CJK cut or Chinese mode, the general loop below needs
+// nothing the segment's bytes cannot tell: these read the characters
+// straight from them, decide exactly as the loop does, and leave the cursor
+// on the first character they have not decided. They stop in front of the
+// segment's last character (the cursor reads past it into the next
+// segment) and wherever the width would change.
+
+void Scanner::JumpTo(uint32_t bytes, CursorChar last, CursorChar current) {
+    ChrCursorSkipWithin(cursor_, bytes, last);
+    c_ = current;
+    status_ = NLP_RC_OK;
+}
+
+// The token's text: true when it ended in front of a character (the loop
+// would break there), which is then the following character, and the blanks
+// from there are counted too; false when the loop has to go on deciding.
+bool Scanner::FastText(bool* closed) {
+    if (!inText_ || c_ == 0) return false;
+    const NlpWordRecord& record = *cursor_.current;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint32_t w = fastWidth_;
+    uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ops_.position(cursor_)) - text);
+    if ((record.length - at) % w != 0) return false;
+    const uint32_t start = at;
+    CursorChar prev = ops_.previous(cursor_);
+    CursorChar c = 0;
+    CursorChar next = 0;
+    bool ended = false;
+    if (!FastChar(text, at, &c)) return false;
+    uint16_t classBefore = prev == 0 ? kClassNone : ClassOf(prev);
+    while (at + w < record.length && FastChar(text, at + w, &next)) {
+        if (c == 0) break;
+        const bool pieceStart = piece_.length == 0;
+        const uint16_t cls = FastClassOf(c);
+        bool joins = false;
+        if (!*closed) {
+            const bool needsNext = (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != 9 && cls != 10;
+            const uint32_t after = needsNext && next != 0 ? next : kNoCharacter;
+            joins = ChrDecideBoundaryInline(session_, prev, c, after, classBefore, cls, &state_, 0) == 0;
+        }
+        if (!joins) {
+            if (!pieceStart || cls == kClassBlank) {
+                ended = true;
+                break;
+            }
+            if (continuing_) break;
+            *closed = true;
+        }
+        if (cls != kClassNone) piece_.mask = static_cast<uint16_t>(piece_.mask | cls);
+        piece_.length += w;
+        prev = c;
+        classBefore = cls;
+        c = next;
+        at += w;
+    }
+    if (ended) {
+        // The blanks after it, as FastBlanks counts them.
+        piece_.following = c;
+        while (at + w < record.length && FastChar(text, at + w, &next)) {
+            if (c == 0 || FastClassOf(c) != kClassBlank) break;
+            piece_.blanks += w;
+            prev = c;
+            c = next;
+            at += w;
+        }
+    }
+    if (at != start) JumpTo(at - start, prev, c);
+    return ended;
+}
+
+// The blanks after the token.
+void Scanner::FastBlanks() {
+    if (!inText_ || c_ == 0) return;
+    const NlpWordRecord& record = *cursor_.current;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint32_t w = fastWidth_;
+    uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ops_.position(cursor_)) - text);
+    if ((record.length - at) % w != 0) return;
+    const uint32_t start = at;
+    CursorChar prev = ops_.previous(cursor_);
+    CursorChar c = 0;
+    CursorChar next = 0;
+    if (!FastChar(text, at, &c)) return;
+    while (at + w < record.length && FastChar(text, at + w, &next)) {
+        if (c == 0 || ClassOf(c) != kClassBlank) break;
+        piece_.blanks += w;
+        prev = c;
+        c = next;
+        at += w;
+    }
+    if (at != start) JumpTo(at - start, prev, c);
+}
+
 uint16_t Scanner::Run() {
     ReadCurrent();
     continuing_ = !pending_->Empty();
@@ -319,7 +443,8 @@ uint16_t Scanner::Run() {
     // The token's text.
     bool closed = false;        // a character that never joins stands alone
     bool widthChanged = false;  // the current character is wider or narrower than the one before
-    for (;;) {
+    const bool ended = fastWidth_ != 0 && FastText(&closed);
+    while (!ended) {
         if (!inText_) break;
         const bool pieceStart = piece_.length == 0;
         if (!closed && Joins(pieceStart)) {
@@ -366,7 +491,10 @@ uint16_t Scanner::Run() {
     }
 
     // The blanks after it.
-    piece_.following = inText_ ? c_ : 0;
+    if (!ended) {
+        piece_.following = inText_ ? c_ : 0;
+        if (fastWidth_ != 0) FastBlanks();
+    }
     while (IsBlank()) {
         piece_.blanks += Width();
         if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
