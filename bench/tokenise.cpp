@@ -10,8 +10,9 @@
 //            [--only FUNCTION:CODEPAGE]   (that alone, --repeat times, for a profiler: --only 0x102:819)
 //
 // The corpus is the given text files, or else the licence texts, copyright
-// files and READMEs that Debian installs under /usr/share, read as UTF-8 in
-// a fixed order until --megabytes (default 10) characters are collected
+// files and READMEs that Debian installs under /usr/share (each text once,
+// none over 256 KB: those are generated lists of file names), read as UTF-8
+// in a fixed order until --megabytes (default 10) characters are collected
 // (repeated when the files hold less). Characters that code page 850 or
 // 819 cannot hold become '?', so every code page and ICU see the same
 // characters. Each line becomes a text record followed by a line-end
@@ -25,8 +26,8 @@
 // tokens/s of each function code and code page and of ICU, the ratios,
 // whether every input byte is accounted for by token texts, blanks and
 // markers, how many words and sentence starts agree with ICU's, the cost
-// per MB at 1, 4 and 16 MB and at 1,000 and 65,535 records a request, and
-// the heap each side holds. Exits 1 when a request fails or a byte goes
+// per MB at 1, 4 and 16 MB (the first MB repeated) and at 1,000 and 65,535
+// records a request, and the heap each side holds. Exits 1 when a request fails or a byte goes
 // unaccounted.
 #include <iconv.h>
 #include <malloc.h>
@@ -59,6 +60,7 @@ constexpr uint16_t kUcs2 = 13488;
 constexpr uint16_t kUsEnglish = 6011;
 constexpr uint32_t kOutputSize = 65534;
 constexpr double kMega = 1e6;
+constexpr uintmax_t kLargestFile = 256 * 1024;  // larger installed files are machine-made lists
 constexpr uint16_t kKindText = 1;
 constexpr uint16_t kKindLineEnd = 2;
 constexpr uint16_t kKindSentence = 3;
@@ -180,13 +182,18 @@ std::u32string ReadCorpus(const std::vector<std::string>& files, size_t characte
     std::u32string all;
     all.reserve(characters + 65536);
     text.reserve(characters + 1);
+    std::unordered_set<size_t> seen;
     for (const std::string& file : files) {
         if (all.size() >= characters) break;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (ec || size > kLargestFile) continue;  // generated lists of file names, not prose
         std::ifstream in(file, std::ios::binary);
         std::stringstream buffer;
         buffer << in.rdbuf();
         std::u32string decoded;
         if (!in.good() && !in.eof()) continue;
+        if (!seen.insert(std::hash<std::string>()(buffer.str())).second) continue;  // the same text again
         if (!DecodeUtf8(buffer.str(), &decoded)) continue;
         ++*filesUsed;
         for (char32_t c : decoded) {
@@ -293,7 +300,13 @@ public:
             for (;;) {
                 NlpEntry(&r);
                 ++result.requests;
-                if (collect) result.heapPeak = std::max(result.heapPeak, HeapInUse() - std::min(HeapInUse(), heapBase));
+                if (collect) {
+                    // Less what this program keeps of the results.
+                    const size_t kept = result.words.capacity() * sizeof(result.words[0]) +
+                                        result.sentenceStarts.capacity() * sizeof(uint32_t);
+                    const size_t now = HeapInUse() - std::min(HeapInUse(), heapBase + kept);
+                    result.heapPeak = std::max(result.heapPeak, now);
+                }
                 if (r.status != NLP_RC_END && r.status != NLP_RC_FULL) {
                     Fail("tokenise", r);
                     return result;
@@ -378,6 +391,8 @@ IcuResult RunIcu(const icu::UnicodeString& text, bool sentences, bool collect) {
     const char16_t* chars = text.getBuffer();
     const double start = CpuSeconds();
     words->setText(text);
+    if (stops) stops->setText(text);
+    result.heap = HeapInUse() > heapBefore ? HeapInUse() - heapBefore : 0;
     int32_t from = words->first();
     for (int32_t to = words->next(); to != icu::BreakIterator::DONE; from = to, to = words->next()) {
         const int32_t status = words->getRuleStatus();
@@ -390,7 +405,6 @@ IcuResult RunIcu(const icu::UnicodeString& text, bool sentences, bool collect) {
         }
     }
     if (stops) {
-        stops->setText(text);
         for (int32_t at = stops->first(); at != icu::BreakIterator::DONE; at = stops->next()) {
             if (at >= text.length()) break;
             ++result.sentences;
@@ -402,7 +416,6 @@ IcuResult RunIcu(const icu::UnicodeString& text, bool sentences, bool collect) {
         }
     }
     result.seconds = CpuSeconds() - start;
-    result.heap = HeapInUse() > heapBefore ? HeapInUse() - heapBefore : 0;
     result.ok = true;
     return result;
 }
@@ -604,7 +617,7 @@ int main(int argc, char** argv) {
                 heapPeak, kOutputSize, icuBoth.heap);
 
     if (options.scaling) {
-        std::printf("\ncost per MB (CPU ms), 0x102 and 0x103 in code page 819:\n");
+        std::printf("\ncost per MB (CPU ms), 0x102 and 0x103 in code page 819, the corpus's first MB repeated:\n");
         std::printf("%-28s %10s %10s\n", "", "0x102", "0x103");
         auto line = [&](const char* label, const std::u32string& part, uint32_t perRequest) {
             Encoded e = Encode(part, 819, "819", map);
@@ -615,9 +628,12 @@ int main(int argc, char** argv) {
             std::printf("%-28s %10.1f %10.1f\n", label, 1000 * words.seconds / size, 1000 * full.seconds / size);
             return true;
         };
+        // The same text again and again, so that only the size changes.
+        const std::u32string first = text.substr(0, text.rfind('\n', static_cast<size_t>(kMega)) + 1);
         auto prefix = [&](double megabytes) {
-            const size_t n = static_cast<size_t>(megabytes * kMega);
-            return text.substr(0, std::min(text.size(), text.rfind('\n', n) + 1));
+            std::u32string part;
+            while (static_cast<double>(part.size()) < megabytes * kMega) part += first;
+            return part;
         };
         char label[64];
         for (double size : {1.0, 4.0, 16.0}) {

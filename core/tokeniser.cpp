@@ -56,6 +56,7 @@ uint16_t DeclineThaiSplit(NlpSession&, const uint8_t*, uint32_t, uint32_t, uint8
 
 constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, DeclineThaiSplit};
 TokSegmenters g_segmenters = kBuiltSegmenters;
+bool g_fastScan = true;
 
 // ---- Code pages ---------------------------------------------------------------
 
@@ -176,7 +177,8 @@ public:
         shiftCodePage_ = (cursor_.flags & kCursorShiftCodePage) != 0;
         chineseMode_ = session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk;
         cjkCut_ = IsUcs2(page_) && page_->variant >= 8 && page_->variant <= 11;
-        if (page_ != nullptr && cursor_.classTable != nullptr && !shiftCodePage_ && !cjkCut_ && !chineseMode_) {
+        if (g_fastScan && page_ != nullptr && cursor_.classTable != nullptr && !shiftCodePage_ && !cjkCut_ &&
+            !chineseMode_) {
             if (IsUcs2(page_)) {
                 fastWidth_ = 2;
             } else if ((page_->flags & kCpDoubleByte) == 0) {
@@ -614,6 +616,8 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
 void TokSetSegmentersForTest(const TokSegmenters& segmenters) { g_segmenters = segmenters; }
 
 void TokResetSegmentersForTest() { g_segmenters = kBuiltSegmenters; }
+
+void TokUseFastScanForTest(bool on) { g_fastScan = on; }
 
 uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
                       TokPending* pending) {

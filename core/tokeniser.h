@@ -163,6 +163,11 @@ struct TokSegmenters {
 void TokSetSegmentersForTest(const TokSegmenters& segmenters);
 void TokResetSegmentersForTest();
 
+// Turns the scan's fast path (characters read straight from a segment's
+// bytes) off or back on, so that tests can compare it with the character
+// by character scan.
+void TokUseFastScanForTest(bool on);
+
 // ---- Character helpers ----------------------------------------------------
 
 // 1 when `symbol` closes what came before it: the apostrophe 27, the closing

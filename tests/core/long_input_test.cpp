@@ -3,7 +3,8 @@
 // text, its blanks or a marker, however long a run is (token lengths are 16
 // bits); a word of more pieces than any buffer holds still makes progress;
 // the ellipsis counts characters in every code page; a text record without
-// text is named where the request stops.
+// text is named where the request stops; the scan's fast path cuts as the
+// character by character scan does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tokeniser.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 
@@ -124,7 +126,8 @@ protected:
         NlpGetTokenLen(handle_, token, 255, &length);
         NlpGetNumTrail(handle_, token, &blanks);
         NlpGetStringAddr(handle_, token, &address);
-        if (length + blanks != 0) out->push_back(Stretch{reinterpret_cast<const char*>(address), length + blanks});
+        const uint32_t bytes = static_cast<uint32_t>(length) + blanks;
+        if (bytes != 0) out->push_back(Stretch{reinterpret_cast<const char*>(address), bytes});
     }
 
     // Tokenises all of `records`, continuing while more is to come; answers
@@ -139,7 +142,9 @@ protected:
                 ADD_FAILURE() << "call " << call << " answers " << status;
                 break;
             }
-            if (status == NLP_RC_FULL) EXPECT_GT(request.count, 0u) << "call " << call << " made no progress";
+            if (status == NLP_RC_FULL) {
+                EXPECT_GT(request.count, 0u) << "call " << call << " made no progress";
+            }
             Collect(request.chainId, &stretches);
             if (request.moreToCome == 0) return stretches;
             request.continuation = 1;
@@ -277,6 +282,65 @@ TEST_F(LongInputTest, ATextRecordWithoutTextStopsTheRequestAndIsNamed) {
             const char* stopText = request.contText;
             EXPECT_EQ(stop, records.data() + emptyAt) << function << " " << emptyAt;
             EXPECT_EQ(stopText, records.data()[emptyAt].text);
+        }
+    }
+}
+
+// What a host reads of a token.
+struct Seen {
+    uint16_t kind, length, blanks, content, flags;
+    uintptr_t address;
+    uint32_t components;
+    bool operator==(const Seen&) const = default;
+};
+
+TEST_F(LongInputTest, TheFastScanCutsAsTheCharacterByCharacterScan) {
+    // Words, numbers, punctuation runs, apostrophes, hyphens, blanks,
+    // Latin-1 letters, controls and NUL, in lines that end in a line-end
+    // marker, or in the middle of a word where the next record goes on.
+    const std::u16string alphabet = u"aaaaeeeettnnssAAEE0123  ..,,--''!?()$%/:;\"\u00e9\u00df\u00c4\u00bf\t\u0001";
+    std::mt19937 random(1717);
+    for (uint16_t codePage : {kLatin1, kPc, kUcs2}) {
+        Records records;
+        for (int line = 0; line < 300; ++line) {
+            std::u16string text;
+            const int length = static_cast<int>(random() % 90);
+            for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+            if (line % 7 == 3) text.push_back(u'\0');
+            if (!text.empty()) records.Add(Encode(text, codePage));
+            if (line % 5 != 4) records.Add("\n", 2);
+        }
+        for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_FULL}) {
+            std::vector<Seen> seen[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                TokUseFastScanForTest(fast == 1);
+                NlpRequest request = Request(function, codePage, records, kLargestBuffer);
+                for (int call = 0; call < 1000; ++call) {
+                    const uint16_t status = Submit(request);
+                    ASSERT_TRUE(status == NLP_RC_END || status == NLP_RC_FULL) << status;
+                    for (uint16_t token = request.chainId; token != 0;) {
+                        Seen s{};
+                        uintptr_t address = 0;
+                        NlpGetTokenType(handle_, token, &s.kind);
+                        NlpGetTokenLen(handle_, token, 255, &s.length);
+                        NlpGetNumTrail(handle_, token, &s.blanks);
+                        NlpGetContent(handle_, token, &s.content);
+                        NlpGetStringFlag(handle_, token, &s.flags);
+                        NlpGetStringAddr(handle_, token, &address);
+                        NlpGetNumComponent(handle_, token, &s.components);
+                        s.address = address;
+                        seen[fast].push_back(s);
+                        uint16_t next = 0;
+                        if (NlpGetNextToken(handle_, token, &next) != NLP_RC_OK) break;
+                        token = next;
+                    }
+                    if (request.moreToCome == 0) break;
+                    request.continuation = 1;
+                }
+            }
+            TokUseFastScanForTest(true);
+            EXPECT_GT(seen[0].size(), 1000u);
+            EXPECT_TRUE(seen[0] == seen[1]) << "code page " << codePage << ", function " << function;
         }
     }
 }
