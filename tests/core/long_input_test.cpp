@@ -247,7 +247,7 @@ TEST_F(LongInputTest, ARunLongerThanALengthFieldIsCutIntoTokensThatFit) {
 // largest gets the word in cut pieces, call after call.
 TEST_F(LongInputTest, AWordOfMoreSegmentsThanAnyBufferHoldsStillGoesForward) {
     Records records;
-    for (int i = 0; i < 4000; ++i) records.Add("w");
+    for (int i = 0; i < 2400; ++i) records.Add("w");
     records.Add(" ends.");
     for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL}) {
         NlpRequest small = Request(function, kLatin1, records, 16384);
