@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "addenda/user_files.h"
-#include "core/memory.h"
-#include "core/session_internal.h"
+#include "base/memory.h"
+#include "entry/session_internal.h"
 #include "platform/platform.h"
 #include "support/child_lock.h"
 #include "support/request_builder.h"

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "core/memory.h"
-#include "core/request.h"
-#include "core/session_internal.h"
+#include "base/memory.h"
+#include "entry/request.h"
+#include "entry/session_internal.h"
 #include "platform/platform.h"
 
 namespace nlp::test {

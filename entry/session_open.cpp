@@ -1,0 +1,132 @@
+// Session open (NLP_FN_OPEN_SESSION), module qomzc00a. Called by NlpEntry.
+//
+// The open runs under the cross-process mutex "YUT_INIT_TERM": it finds a
+// table slot, creates the session, sets its search path from "DICTPATH",
+// its dictionary definitions, text set-up and code page 850, the
+// user-dictionary file list and the word engine. Whatever fails on the way,
+// the mutex is released once at the end and a half-built session is torn
+// down again, so a failed open leaves nothing behind.
+#include <cstring>
+#include <memory>
+
+#include "addenda/user_files.h"
+#include "text/delimiters.h"
+#include "base/memory.h"
+#include "entry/session_internal.h"
+#include "text/text_source.h"
+#include "dict/word_engine.h"
+#include "platform/platform.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr ErrorSite kUserListFailed{795, "qomzc00a"};
+
+// The "DICTPATH" value is read into a buffer of this size; a longer value
+// counts as none.
+constexpr size_t kDictPathBuffer = 255;
+
+// File-name extensions of the 11 default dictionary definitions.
+const char* const kDefaultExtensions[kDictDefRows] = {
+    "dic", "dic", "med", "leg", "cpt", "adb", "add", "stb", "stw", "abb", "abr",
+};
+
+SesHooks DefaultHooks() {
+    return SesHooks{AddCreateFileList, AddFreeFileList, WrdCreateEngine, WrdFreeEngine, DicCloseSlot};
+}
+
+SesHooks g_hooks = DefaultHooks();
+
+// Steps 3 to 10 of the open: everything between taking and releasing the
+// mutex. Leaves the new session (if any) in *created.
+uint16_t BuildSession(NlpRequest& request, NlpSession** created) {
+    int index = 0;
+    uint16_t status = SesTakeSlot(&index);
+    if (status != NLP_RC_OK) return status;
+
+    auto* session = static_cast<NlpSession*>(MemCalloc(1, sizeof(NlpSession)));
+    if (session == nullptr) return NLP_RC_NO_MEMORY;
+    std::memcpy(session->startGuard, "SA>>>>", 6);
+    std::memcpy(session->endGuard, "<<<<SA", 6);
+    session->continuationPending = 0;
+    session->carriedWordClass = 0;
+    request.moreToCome = 0;
+    session->handle = static_cast<uint16_t>(index + 1);
+    SesStoreInSlot(index, session);
+    request.handle = session->handle;
+    *created = session;
+
+    char dictPath[kDictPathBuffer];
+    size_t length = platform::GetEnvironment("DICTPATH", dictPath, sizeof dictPath);
+    const char* path = (length > 0 && length < sizeof dictPath) ? dictPath : nullptr;
+    session->searchPath = nullptr;
+    session->searchPathCapacity = 0;
+    status = NlpSetSearchPath(session->handle, path);
+    if (status != NLP_RC_OK) return status;
+
+    NlpSetDictDef(session->handle, kDefaultExtensions);
+
+    request.fileTable = kDictFileTable;
+    request.fileTableRows = NLP_DICT_FILE_ROWS;
+
+    session->delimTable = ChrDefaultDelimTable();
+    session->delimTableOwned = 0;
+    session->activeArea = &session->areaA;
+    session->textSource = static_cast<TextSource*>(MemCalloc(1, sizeof(TextSource)));
+    if (session->textSource == nullptr) return NLP_RC_NO_MEMORY;
+    status = SesInstallCursorOps(session->handle, kCursorModeSegmentList);
+    if (status != NLP_RC_OK) return status;
+    status = CpSelect(*session, kDefaultCodePage);
+    if (status != NLP_RC_OK) return status;
+    std::memset(session->currentCodePage->conversionState, 0, sizeof session->currentCodePage->conversionState);
+
+    session->userCursorPosition = 0;
+    session->userCursorIndex = 0;
+    session->userCursorFlag = 0;
+    int listStatus = g_hooks.createUserFileList(*session);
+    if (listStatus == 11) return NLP_RC_NO_MEMORY;
+    if (listStatus != 0) return ErrInternal(*session, kUserListFailed);
+
+    return g_hooks.createWordEngine(*session);
+}
+
+}  // namespace
+
+SesHooks& SesHooksForTest() { return g_hooks; }
+void SesResetHooksForTest() { g_hooks = DefaultHooks(); }
+const SesHooks& SesCurrentHooks() { return g_hooks; }
+
+void SesOpen(NlpRequest& request) {
+    request.status = NLP_RC_OK;
+
+    std::unique_ptr<platform::NamedMutex> mutex = platform::NamedMutex::Create(kOpenMutexName);
+    if (mutex == nullptr) {
+        request.status = NLP_RC_INTERNAL;
+        request.handle = 0;
+        return;
+    }
+    if (mutex->Wait(kOpenMutexWaitMs) == platform::WaitResult::kFailed) {
+        request.status = NLP_RC_INTERNAL;
+        request.handle = 0;
+        return;  // the handle closes with the object
+    }
+
+    NlpSession* session = nullptr;
+    uint16_t status = GuardCall([&]() -> uint16_t { return BuildSession(request, &session); });
+
+    // Every exit of the open passes here: release the mutex if the wait
+    // obtained it, and close it, exactly once.
+    mutex->Release();
+    mutex.reset();
+
+    if (status != NLP_RC_OK) {
+        if (session != nullptr) SesClose(request, session, false);
+        request.status = status;
+        request.handle = 0;
+        return;
+    }
+    request.status = NLP_RC_OK;
+}
+
+}  // namespace nlp
