@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "text/codepage.h"
-#include "entry/request.h"
+#include "core/request.h"
 #include "base/session.h"
 #include "support/request_builder.h"
 

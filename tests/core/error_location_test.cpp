@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "entry/request.h"
+#include "core/request.h"
 #include "base/session.h"
 #include "support/request_builder.h"
 

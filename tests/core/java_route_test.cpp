@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "entry/java_route.h"
-#include "entry/request.h"
+#include "core/java_route.h"
+#include "core/request.h"
 #include "base/session.h"
 #include "support/request_builder.h"
 

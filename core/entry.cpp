@@ -13,8 +13,8 @@
 
 #include "addenda/add_slots.h"
 #include "base/error.h"
-#include "entry/java_route.h"
-#include "entry/request.h"
+#include "core/java_route.h"
+#include "core/request.h"
 #include "base/session.h"
 #include "tokenise/driver.h"
 #include "dict/word_engine.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "entry/session_internal.h"
+#include "core/session_internal.h"
 #include "tokens/token_store.h"
 #include "text/text_source.h"
 

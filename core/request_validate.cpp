@@ -7,7 +7,7 @@
 #include "text/delimiters.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
-#include "entry/request.h"
+#include "core/request.h"
 #include "base/session.h"
 #include "segment/post_processors.h"
 

@@ -12,7 +12,7 @@
 #include "addenda/user_files.h"
 #include "text/delimiters.h"
 #include "base/memory.h"
-#include "entry/session_internal.h"
+#include "core/session_internal.h"
 #include "text/text_source.h"
 #include "dict/word_engine.h"
 #include "platform/platform.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "entry/java_route.h"
+#include "core/java_route.h"
 
 namespace nlp {
 

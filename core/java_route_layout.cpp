@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "entry/java_route.h"
+#include "core/java_route.h"
 
 namespace nlp {
 
