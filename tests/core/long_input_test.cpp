@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tokeniser.h"
+#include "tokenise/scanner.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
 #include "dict_fixture.h"
