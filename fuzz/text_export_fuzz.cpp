@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "core/codepage.h"
 #include "core/session.h"
@@ -37,6 +39,11 @@ struct Fixture {
         request.codePage = 850;
         NlpEntry(&request);
         if (request.status == NLP_RC_OK) session = nlp::SesLookup(request.handle);
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+        std::filesystem::remove_all(directory + "-locks", ignored);
     }
 };
 

@@ -342,10 +342,12 @@ TEST_F(TextExportTest, TheExportNeverWritesOverAFile) {
         const std::string target = PathOf("list.add");
         const std::string victim = PutBytes("victim", "keep me");
         const std::string existing = c.existing;
+        int made = 0;
         if (existing == "file") PutBytes("list.add", "keep me");
-        if (existing == "link") ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0);
-        if (existing == "dangling") ASSERT_EQ(symlink(PathOf("missing").c_str(), target.c_str()), 0);
-        if (existing == "directory") ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+        if (existing == "link") made = symlink(victim.c_str(), target.c_str());
+        if (existing == "dangling") made = symlink(PathOf("missing").c_str(), target.c_str());
+        if (existing == "directory") made = mkdir(target.c_str(), 0700);
+        ASSERT_EQ(made, 0) << c.what;
         const std::string before = ReadAll(target);
 
         std::string path;
@@ -355,7 +357,9 @@ TEST_F(TextExportTest, TheExportNeverWritesOverAFile) {
         EXPECT_EQ(identity.kind, 0) << c.what;
         EXPECT_EQ(ReadAll(victim), "keep me") << c.what;
         EXPECT_EQ(ReadAll(compiled), std::string(list.bytes.begin(), list.bytes.end())) << c.what;
-        if (existing != "directory") EXPECT_EQ(ReadAll(target), before) << c.what;
+        if (existing != "directory") {
+            EXPECT_EQ(ReadAll(target), before) << c.what;
+        }
         EXPECT_FALSE(Exists(PathOf("missing"))) << c.what;
 
         std::remove(compiled.c_str());
