@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "morph/inflection.h"
 #include "core/session_internal.h"
 #include "tokens/token_store.h"
 #include "text/text_source.h"
@@ -53,7 +54,7 @@ void FreeSessionObjects(NlpSession& session) {
     session.searchPath = nullptr;
     session.searchPathCapacity = 0;
     SesCurrentHooks().freeUserFileList(session);
-    MemFree(session.infWorkArea);
+    InfFreeWorkArea(session.infWorkArea);
     session.infWorkArea = nullptr;
     MemFree(session.autWorkArea);
     session.autWorkArea = nullptr;

@@ -47,6 +47,8 @@ constexpr std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
     kTamil,               // 36
 };
 
+// The rows with the operations the engines installed, and the rows in use.
+std::array<EngineOps, kLanguageIndexCount> g_installed = kBuiltRows;
 std::array<EngineOps, kLanguageIndexCount> g_rows = kBuiltRows;
 
 }  // namespace
@@ -55,12 +57,18 @@ const EngineOps& DicEngineOps(uint8_t languageIndex) {
     return languageIndex < kLanguageIndexCount ? g_rows[languageIndex] : kNone;
 }
 
+void DicInstallEngineOps(uint8_t languageIndex, const EngineOps& ops) {
+    if (languageIndex >= kLanguageIndexCount) return;
+    g_installed[languageIndex] = ops;
+    g_rows[languageIndex] = ops;
+}
+
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops) {
     if (languageIndex < kLanguageIndexCount) g_rows[languageIndex] = ops;
 }
 
 void DicResetEngineOpsForTest() {
-    g_rows = kBuiltRows;
+    g_rows = g_installed;
 }
 
 }  // namespace nlp

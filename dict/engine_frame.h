@@ -59,10 +59,22 @@ struct EngineOps {
     bool (*verify)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) = nullptr;
     uint32_t (*suggest)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                         EngineCandidates* out) = nullptr;
+    // Hyphenation's call (null: the engine serves none): `out` (kEngineMarkedSize
+    // bytes) becomes `word` (length codes) zero-terminated, with code 28
+    // before each letter where a morpheme begins, or with no marks when
+    // `boundariesOnly`. Answers NLP_RC_OK, 256 (the engine knows no analysis
+    // of the word) or NLP_RC_INTERNAL (the word cannot be searched).
+    uint16_t (*marks)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                      bool boundariesOnly, uint8_t* out) = nullptr;
 };
+constexpr size_t kEngineMarkedSize = 512;
 
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
+
+// Fills the row of `languageIndex` (0..36) with the operations of its
+// engine; the engines' subsystems call it once, when they are linked in.
+void DicInstallEngineOps(uint8_t languageIndex, const EngineOps& ops);
 
 // Replaces the row of `languageIndex` (0..36); tests use it to reach the
 // open and close paths before the engines exist. DicResetEngineOpsForTest
