@@ -154,6 +154,7 @@ std::vector<uint8_t> WriteInflectionBlock(const InfLexicon& x) {
         if (value > 0xFFFF) {
             flags |= 0x08;
             value -= 0xFFFF;
+            if (value > 0xFFFF) throw std::length_error("a child lies too far from its parent");
         }
         node[n->number] = n->letter;
         type[n->number] = flags;
