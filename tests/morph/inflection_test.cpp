@@ -16,6 +16,7 @@
 #include "dict/engine.h"
 #include "dict/engine_frame.h"
 #include "morph/inf_data.h"
+#include "morph/inf_search.h"
 #include "morph/inflection.h"
 #include "support/inflection_writer.h"
 #include "../dict/dict_fixture.h"
@@ -370,6 +371,20 @@ TEST_F(InflectionTest, LongWordsAndDeepPathsAreNotAccepted) {
     EXPECT_FALSE(Check(""));
     uint8_t out[kInfMarkedSize];
     EXPECT_EQ(InfMarkMorphemes(*data_, *area_, U(std::string(256, 'a')), out, kInfEngineLetters), NLP_RC_INTERNAL);
+}
+
+TEST_F(InflectionTest, ABranchingLexiconStopsAfterItsEntryBudget) {
+    // Four routes from each paradigm back into the stems: a word of n parts
+    // that fails at its end has 4^n paths.
+    InfLexicon lexicon = InflectionFixture();
+    const InfLexicon::Entry back = lexicon.classes[2].entries[3];
+    for (int i = 0; i < 3; ++i) lexicon.classes[2].entries.push_back(back);
+    LoadFixture(lexicon);
+    std::string word;
+    for (int i = 0; i < 12; ++i) word += "kala";
+    EXPECT_TRUE(Check(word));
+    EXPECT_FALSE(Check(word + "x"));
+    EXPECT_GT(area_->visits, kInfMaxVisits) << "the search gave up";
 }
 
 TEST_F(InflectionTest, MarksStandBeforeEachMorphemeButNeverTheFirstLetter) {
