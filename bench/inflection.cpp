@@ -63,11 +63,16 @@ struct Word {
 
 // One random edit with a letter of `alphabet`: delete, insert, substitute
 // or swap two neighbours; the result differs from the word.
-std::string OneEdit(const std::string& w, const std::string& alphabet, std::mt19937_64& rng) {
+// The kinds of edit, for the suggestion's breakdown.
+const char* const kEditKinds[4] = {"deletion", "insertion", "substitution", "swap"};
+
+std::string OneEdit(const std::string& w, const std::string& alphabet, std::mt19937_64& rng, int* kind = nullptr) {
     for (;;) {
         std::string e = w;
         const char letter = alphabet[rng() % alphabet.size()];
-        switch (rng() % 4) {
+        const int k = static_cast<int>(rng() % 4);
+        if (kind != nullptr) *kind = k;
+        switch (k) {
             case 0:
                 if (e.size() < 2) continue;
                 e.erase(rng() % e.size(), 1);
@@ -194,16 +199,22 @@ int main(int argc, char** argv) {
 
     // ---- Suggestion.
     std::vector<std::pair<std::string, size_t>> misspelt;  // the edit and its form
+    std::vector<int> kinds;
     while (misspelt.size() < suggestions) {
         const size_t k = rng() % forms.size();
-        const std::string e = OneEdit(forms[k].latin, alphabet, rng);
+        int kind = 0;
+        const std::string e = OneEdit(forms[k].latin, alphabet, rng, &kind);
         if (nlp::InfCheckWord(*data, *area, U(e), 0) != 0 || hunspell.spell(Convert(toUtf8, e))) continue;
         misspelt.push_back({e, k});
+        kinds.push_back(kind);
     }
+    size_t kindCount[4] = {}, ourKind5[4] = {}, hunKind5[4] = {};
+    for (int kind : kinds) ++kindCount[kind];
     size_t ourTop1 = 0, ourTop5 = 0, hunTop1 = 0, hunTop5 = 0;
     uint8_t list[nlp::kInfSuggestListSize];
     started = std::chrono::steady_clock::now();
-    for (const auto& [e, k] : misspelt) {
+    for (size_t m = 0; m < misspelt.size(); ++m) {
+        const auto& [e, k] = misspelt[m];
         nlp::InfSuggest(*data, *area, U(e), list, 0);
         std::string text(reinterpret_cast<const char*>(list));
         for (size_t rank = 0, at = 0; rank < 5 && at < text.size(); ++rank) {
@@ -211,6 +222,7 @@ int main(int argc, char** argv) {
             if (text.compare(at, end - at, forms[k].latin) == 0) {
                 ourTop1 += rank == 0;
                 ++ourTop5;
+                ++ourKind5[kinds[m]];
                 break;
             }
             at = end + 1;
@@ -218,12 +230,14 @@ int main(int argc, char** argv) {
     }
     const double ourSuggest = Seconds(started);
     started = std::chrono::steady_clock::now();
-    for (const auto& [e, k] : misspelt) {
+    for (size_t m = 0; m < misspelt.size(); ++m) {
+        const auto& [e, k] = misspelt[m];
         const std::vector<std::string> got = hunspell.suggest(Convert(toUtf8, e));
         for (size_t rank = 0; rank < 5 && rank < got.size(); ++rank) {
             if (got[rank] == forms[k].utf8) {
                 hunTop1 += rank == 0;
                 ++hunTop5;
+                ++hunKind5[kinds[m]];
                 break;
             }
         }
@@ -236,6 +250,11 @@ int main(int argc, char** argv) {
     std::printf("  hunspell: %10.1f words/s, top-1 %5.1f%%, top-5 %5.1f%%\n", n / hunSuggest, 100 * hunTop1 / n,
                 100 * hunTop5 / n);
     std::printf("  ratio:    %10.2f x\n", hunSuggest / ourSuggest);
+    for (int kind = 0; kind < 4; ++kind) {
+        const double c = kindCount[kind] == 0 ? 1.0 : double(kindCount[kind]);
+        std::printf("  top-5 on %-12s (%4zu): engine %5.1f%%, hunspell %5.1f%%\n", kEditKinds[kind], kindCount[kind],
+                    100 * ourKind5[kind] / c, 100 * hunKind5[kind] / c);
+    }
 
     // ---- Base forms.
     size_t agreeFirst = 0, agreeAny = 0, ourNone = 0;
