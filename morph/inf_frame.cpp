@@ -21,9 +21,10 @@ namespace {
 
 // The letter code that separates the candidates of a suggestion list: the
 // output map sends the engine's separator there, and no word holds it.
-constexpr uint8_t kCandidateSeparator = 191;
+constexpr uint8_t kCandidateSeparator = kCodeInvalid;
 
-constexpr uint8_t kInflectionIndexes[] = {10, 26, 31, 32, 33};
+constexpr uint8_t kInflectionIndexes[] = {lang::kFinnish, lang::kPolish, lang::kTurkish, lang::kHungarian,
+                                          lang::kCzech};
 
 uint16_t Open(const EngineLoad& load, void** context) {
     InfData* data = nullptr;
