@@ -1,6 +1,5 @@
-// File status, exclusive creation and the open that follows no symbolic link
-// of the platform layer (platform.h), for the temporary files, the create
-// request and the tree files of user dictionaries.
+// File status and exclusive creation of the platform layer (platform.h), for
+// the search path and the temporary files of user dictionaries.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -36,14 +35,6 @@ std::FILE* CreateFileExclusive(const char* path, CreateResult* result) {
         return nullptr;
     }
     *result = CreateResult::kCreated;
-    return stream;
-}
-
-std::FILE* OpenFileNoFollow(const char* path, bool readOnly) {
-    const int fd = open(path, (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::FILE* stream = fdopen(fd, readOnly ? "rb" : "r+b");
-    if (stream == nullptr) close(fd);
     return stream;
 }
 
