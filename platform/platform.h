@@ -147,6 +147,9 @@ std::FILE* CreateOrTruncateNoFollow(const char* path);
 // Reads up to `n` bytes; answers the number read. *failed (when given) tells
 // a read error from the end of the file.
 size_t ReadFile(std::FILE* file, void* buffer, size_t n, bool* failed = nullptr);
+// Reads one byte: 0..255, or -1 at the end of the file or on an error
+// (*failed tells which).
+int ReadByte(std::FILE* file, bool* failed);
 // Writes all `n` bytes; false when they could not all be written.
 bool WriteFile(std::FILE* file, const void* buffer, size_t n);
 // Moves to byte `offset` from the start.

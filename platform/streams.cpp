@@ -68,6 +68,12 @@ size_t ReadFile(std::FILE* file, void* buffer, size_t n, bool* failed) {
     return got;
 }
 
+int ReadByte(std::FILE* file, bool* failed) {
+    const int byte = std::fgetc(file);
+    *failed = byte == EOF && std::ferror(file) != 0;
+    return byte == EOF ? -1 : byte;
+}
+
 bool WriteFile(std::FILE* file, const void* buffer, size_t n) {
     return n == 0 || std::fwrite(buffer, 1, n, file) == n;
 }
