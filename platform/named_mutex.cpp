@@ -204,7 +204,12 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool* un
 }
 
 NamedMutex::~NamedMutex() {
-    if (held_) Release();
+    if (held_) {
+        Release();
+    } else if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0 && StillNamed(dir_, file_, fd_)) {
+        // Nobody holds it: the file goes as a holder's would.
+        unlinkat(dir_, file_.c_str(), 0);
+    }
     if (fd_ >= 0) close(fd_);
     close(dir_);
 }
