@@ -39,10 +39,9 @@ uint16_t Submit(NlpRequest& request) {
     return request.status;
 }
 
-void UsePrivateLockDirectory() {
-    static const std::string directory = ::testing::TempDir() + "nlp-test-locks-" + std::to_string(getpid());
-    platform::SetLockDirectoryForTest(directory.c_str());
-}
+std::string PrivateLockDirectory() { return ::testing::TempDir() + "nlp-test-locks-" + std::to_string(getpid()); }
+
+void UsePrivateLockDirectory() { platform::SetLockDirectoryForTest(PrivateLockDirectory().c_str()); }
 
 namespace {
 
