@@ -10,6 +10,7 @@
 
 #include "core/bytes.h"
 #include "dict/dict_format.h"
+#include "seed_files.h"
 #include "support/dict_builder.h"
 
 using nlp::test::BuildDictionary;
@@ -69,18 +70,7 @@ std::vector<BuiltDictionary> Seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-        return 2;
-    }
-    int n = 0;
-    for (const BuiltDictionary& seed : Seeds()) {
-        std::string path = std::string(argv[1]) + "/seed-" + std::to_string(n++) + ".dic";
-        if (!seed.Write(path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    std::printf("%d seeds written to %s\n", n, argv[1]);
-    return 0;
+    std::vector<std::vector<uint8_t>> files;
+    for (const BuiltDictionary& seed : Seeds()) files.push_back(seed.bytes);
+    return nlp::fuzz::WriteSeedFiles(argc, argv, files, ".dic");
 }
