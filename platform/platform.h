@@ -162,8 +162,6 @@ bool FlushFile(std::FILE* file);
 bool SyncFile(std::FILE* file);
 // Closes the stream; false when the last write-back failed.
 bool CloseFile(std::FILE* file);
-// Removes the name `path` (never what a link of that name points to).
-bool RemoveFile(const char* path);
 
 // Which file a stream or name is: device and inode.
 struct FileIdentity {

@@ -102,8 +102,6 @@ bool SyncFile(std::FILE* file) {
 
 bool CloseFile(std::FILE* file) { return file == nullptr || std::fclose(file) == 0; }
 
-bool RemoveFile(const char* path) { return path != nullptr && unlink(path) == 0; }
-
 bool IdentityOf(std::FILE* file, FileIdentity* identity) {
     struct stat st;
     if (file == nullptr || fstat(fileno(file), &st) != 0) return false;
