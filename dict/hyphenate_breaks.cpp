@@ -34,7 +34,7 @@
 // Then the list operation exactly as in section 2, over kind codes: the
 // i-th kind belongs to the entry's i-th break (1: break with spelling
 // change of kind 1, code 206; 2: kind 2, 77; 3: kind 3, 155; 0: plain).
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "dict/hyphenate.h"

@@ -4,9 +4,9 @@
 // DicLocateFile for the open request and by discovery for every file found.
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
 #include "platform/platform.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "seed_files.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 
 using nlp::test::BuildDictionary;
 using nlp::test::BuiltDictionary;

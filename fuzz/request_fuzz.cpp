@@ -26,7 +26,7 @@
 #include "nlp.h"
 #include "platform/platform.h"
 #include "request_input.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 
 namespace {
 

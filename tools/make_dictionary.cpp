@@ -1,6 +1,6 @@
 // make_dictionary: compiles a plain word list (one word a line) into a
 // compiled dictionary file that NLP_FN_OPEN_DICT opens, with the writer of
-// tests/support/dict_builder.h. The example host's verify mode and the
+// tools/dict_builder.h. The example host's verify mode and the
 // verification benchmark use the files it makes.
 //
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dict/dict_format.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
 #include "tools/word_file.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/session.h"
-#include "core/token_store.h"
+#include "base/session.h"
+#include "tokens/token_store.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/segments.h"

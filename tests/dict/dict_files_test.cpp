@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict_fixture.h"
