@@ -595,6 +595,8 @@ TEST(DictLockName, ReplacesColonsBackslashesAndDotsOfTheWholeName) {
 // Each load takes the lock of its own file; the lock files go with their
 // holders, so loading many dictionaries leaves none behind.
 TEST_F(DictLoadTest, LoadsLeaveNoLockFilesBehind) {
+    const std::string locks = PathOf("locks");
+    platform::SetLockDirectoryForTest(locks.c_str());
     for (int i = 0; i < 30; ++i) {
         const std::string name = "many" + std::to_string(i) + ".dic";
         Put(name, SmallDictionary());
@@ -602,7 +604,8 @@ TEST_F(DictLoadTest, LoadsLeaveNoLockFilesBehind) {
         ASSERT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
         ASSERT_EQ(Close(record.handle), NLP_RC_OK) << name;
     }
-    DIR* dir = opendir(PrivateLockDirectory().c_str());
+    UsePrivateLockDirectory();
+    DIR* dir = opendir(locks.c_str());
     ASSERT_NE(dir, nullptr);
     std::vector<std::string> left;
     while (const dirent* entry = readdir(dir)) {

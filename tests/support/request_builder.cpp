@@ -39,9 +39,10 @@ uint16_t Submit(NlpRequest& request) {
     return request.status;
 }
 
-std::string PrivateLockDirectory() { return ::testing::TempDir() + "nlp-test-locks-" + std::to_string(getpid()); }
-
-void UsePrivateLockDirectory() { platform::SetLockDirectoryForTest(PrivateLockDirectory().c_str()); }
+void UsePrivateLockDirectory() {
+    static const std::string directory = ::testing::TempDir() + "nlp-test-locks-" + std::to_string(getpid());
+    platform::SetLockDirectoryForTest(directory.c_str());
+}
 
 namespace {
 

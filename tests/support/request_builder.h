@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 
 #include "nlp.h"
 
@@ -27,8 +26,6 @@ uint16_t Submit(NlpRequest& request);
 // process, so that test processes running side by side never wait for each
 // other's session opens.
 void UsePrivateLockDirectory();
-// That directory.
-std::string PrivateLockDirectory();
 
 // A test with one open session, closed again at the end. Restores the
 // library's test hooks on both sides.
