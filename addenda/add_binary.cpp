@@ -17,7 +17,7 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -107,7 +107,7 @@ uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
                 if (platform::LockOpenFile(*file, kTempLockWaitMs)) return NLP_RC_OK;
                 // Someone else holds the lock of the file just made: it is
                 // not this call's to use.
-                platform::CloseFile(*file);
+                platform::CloseStream(*file);
                 *file = nullptr;
                 status = NLP_RC_EXISTS;
                 continue;
@@ -132,16 +132,16 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
     std::FILE* temp = nullptr;
     status = AddMakeTempFile(tempName, &temp);
     if (status != NLP_RC_OK) {
-        platform::CloseFile(dictionary);
+        platform::CloseStream(dictionary);
         return status;
     }
     platform::FileIdentity copy;
-    platform::IdentityOf(temp, &copy);
+    platform::IdentifyStream(temp, &copy);
     status = AddCopyFile(dictionary, temp);
-    platform::CloseFile(dictionary);
+    platform::CloseStream(dictionary);
     if (status != NLP_RC_OK) {
         platform::RemoveIfSame(tempName, copy);
-        platform::CloseFile(temp);
+        platform::CloseStream(temp);
         return status;
     }
 
@@ -184,7 +184,7 @@ uint16_t AddCloseSlot(NlpSession& session, DictSlot& slot) {
     // other process can have taken the name meanwhile.
     if (open != nullptr && slot.temporaryName[0] != '\0') {
         platform::FileIdentity copy;
-        if (platform::IdentityOf(open->file, &copy)) platform::RemoveIfSame(slot.temporaryName, copy);
+        if (platform::IdentifyStream(open->file, &copy)) platform::RemoveIfSame(slot.temporaryName, copy);
     }
     uint16_t code = AddCloseFile(session.userFiles, slot.openFileId);
     if (code == ADD_RC_READ || code == ADD_RC_WRITE) {
@@ -252,7 +252,7 @@ uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint3
     // another process put under the name since.
     platform::FileIdentity made;
     if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
-        platform::IdentityOf(node->file, &made);
+        platform::IdentifyStream(node->file, &made);
     }
     if (AddCloseFile(session.userFiles, id) != ADD_RC_OK) {
         if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {

@@ -15,7 +15,7 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "nlp.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -90,7 +90,7 @@ uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) 
 // its bytes reached the file.
 uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
     if (!WriteAllowed()) return ADD_RC_WRITE;
-    if (!Seek(file, page) || !platform::WriteFile(file, buffer, n) || !platform::FlushFile(file)) return ADD_RC_WRITE;
+    if (!Seek(file, page) || !platform::WriteAll(file, buffer, n) || !platform::FlushFile(file)) return ADD_RC_WRITE;
     return ADD_RC_OK;
 }
 
@@ -170,7 +170,7 @@ uint16_t AddCopyFile(std::FILE* from, std::FILE* to) {
     for (;;) {
         bool failed = false;
         size_t n = platform::ReadFile(from, chunk, kAddPageSize, &failed);
-        if (n > 0 && !platform::WriteFile(to, chunk, n)) {
+        if (n > 0 && !platform::WriteAll(to, chunk, n)) {
             status = NLP_RC_IO_ERROR;
             break;
         }

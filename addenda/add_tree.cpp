@@ -8,7 +8,7 @@
 #include "addenda/add_page.h"
 #include "addenda/add_tree.h"
 #include "base/bytes.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -235,7 +235,7 @@ AddendaFileNode* AddOpenTreeOnStream(AddendaFileList* list, const char* name, st
         // Opened by name: again, for update unless the header says read-only.
         // A stream the caller gave is used as it is (its file is never
         // looked up by name again); the read-only flag alone refuses changes.
-        platform::CloseFile(node->file);
+        platform::CloseStream(node->file);
         node->file = AddOpenStream(name, false, readOnly);
         if (node->file == nullptr) {
             *status = ADD_RC_OPEN;
@@ -243,7 +243,7 @@ AddendaFileNode* AddOpenTreeOnStream(AddendaFileList* list, const char* name, st
             return nullptr;
         }
     }
-    if (const long long size = platform::FileLength(node->file); size >= 0) {
+    if (const long long size = platform::StreamSize(node->file); size >= 0) {
         tree.diskPages = size > 0 ? static_cast<uint32_t>((static_cast<unsigned long long>(size) + kAddPageSize - 1) /
                                                           kAddPageSize)
                                   : 0;
@@ -280,7 +280,7 @@ uint16_t AddOpen(AddendaFileList* list, const char* name, uint8_t mode, uint16_t
 uint16_t AddOpenOnStream(AddendaFileList* list, const char* name, std::FILE* file, uint8_t mode, uint16_t cacheSize,
                          uint32_t* id, AddOpenInfo* info) {
     if (list == nullptr) {
-        platform::CloseFile(file);
+        platform::CloseStream(file);
         return ADD_RC_NULL_HANDLE;
     }
     uint16_t status = ADD_RC_OK;

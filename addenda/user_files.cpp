@@ -10,7 +10,7 @@
 #include "addenda/add_store.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -115,7 +115,7 @@ AddendaFileNode* AddNewTreeOnStream(const char* name, AddendaFileList* list, std
         FreeTree(tree);
         MemFree(nameCopy);
         MemFree(node);
-        platform::CloseFile(file);
+        platform::CloseStream(file);
         *status = ADD_RC_NO_MEMORY;
         return nullptr;
     }
@@ -145,7 +145,7 @@ uint16_t AddRemoveNode(AddendaFileList* list, AddendaFileNode* node) {
         }
     }
     uint16_t status = ADD_RC_OK;
-    if (node->file != nullptr && !platform::CloseFile(node->file)) status = ADD_RC_WRITE;
+    if (node->file != nullptr && !platform::CloseStream(node->file)) status = ADD_RC_WRITE;
     FreeTree(node->tree);
     MemFree(node->name);
     MemFree(node);

@@ -15,7 +15,7 @@
 
 #include "base/bytes.h"
 #include "core/java_route.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -154,7 +154,7 @@ uint16_t ReqProbeVmFile(const char* fileName) {
     if (file == nullptr) return NLP_RC_CANNOT_OPEN;
     uint8_t head[8];
     const size_t got = platform::ReadFile(file, head, sizeof head);
-    platform::CloseFile(file);
+    platform::CloseStream(file);
     if (got < sizeof head) return NLP_RC_IO_ERROR;
     return std::memcmp(head + 4, kVmFileTag, 4) == 0 ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
 }

@@ -8,7 +8,7 @@
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup_index.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 

@@ -22,6 +22,7 @@
 #include "dict/engine_frame.h"
 #include "dict/lookup_index.h"
 #include "dict/word_list.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -294,7 +295,7 @@ uint16_t MakeShortWordBuckets(DictDescriptor& d, uint8_t version) {
 uint16_t ReadFile(DictSlot& slot, uint8_t ruleFlag, NlpSession& session,
                   std::unique_ptr<platform::NamedMutex>* mutex, bool* dated) {
     std::FILE* file = slot.file;
-    const long long end = platform::FileLength(file);
+    const long long end = platform::StreamSize(file);
     if (end < 0) return NLP_RC_IO_ERROR;
     uint16_t status = DicLockFile(slot.name, session, mutex);
     if (status != NLP_RC_OK) return status;
@@ -420,7 +421,7 @@ uint16_t DicUnloadSlot(DictSlot& slot, uint8_t mode, NlpSession& session) {
     slot.image = nullptr;
     slot.descriptor = nullptr;
     if ((mode == 1 || mode == 2) && slot.file != nullptr) {
-        if (!platform::CloseFile(slot.file) && status == NLP_RC_OK) status = NLP_RC_IO_ERROR;
+        if (!platform::CloseStream(slot.file) && status == NLP_RC_OK) status = NLP_RC_IO_ERROR;
         slot.file = nullptr;
     }
     return status;

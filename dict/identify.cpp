@@ -9,7 +9,9 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
-#include "platform/platform.h"
+#include "dict/text_export.h"
+#include "dict/text_list_format.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -25,20 +27,15 @@ constexpr size_t kUserLanguage = 14;
 constexpr uint16_t kUserMaxTreeHeight = 4;
 
 constexpr size_t kTextProbeBytes = 33;
-constexpr size_t kTextVersionHigh = 5;
-constexpr size_t kTextVersionLow = 7;
-constexpr size_t kTextKind = 10;
+constexpr size_t kTextVersionHigh = kTextListVersionHigh;
+constexpr size_t kTextVersionLow = kTextListVersionLow;
+constexpr size_t kTextKind = kTextListKindAt;
 constexpr uint8_t kRawStop = 0x01;  // the converted header line stops before this byte
-constexpr uint8_t kCodeSeparator = 28;
+constexpr uint8_t kCodeSeparator = kTextListNameSeparator;
 constexpr uint8_t kDigitZero = 64;
 constexpr uint8_t kDigitNine = 73;
 
-constexpr uint32_t kCodePageEbcdicHeader = 500;
-constexpr uint32_t kCodePagePcHeader = 850;
-constexpr uint32_t kCodePageMacHeader = 1275;
-
-uint16_t ExportNotBuilt(NlpSession&, std::FILE*, char*, size_t, uint8_t) { return NLP_RC_NOT_AVAILABLE; }
-DicWordListExporter g_exporter = ExportNotBuilt;
+DicWordListExporter g_exporter = DicExportWordList;
 
 bool IsCjk(uint16_t languageId) {
     return languageId == 11438 || languageId == 10564 || languageId == 4030 || languageId == 4029;
@@ -63,32 +60,18 @@ uint8_t Fold(uint8_t code) {
 
 bool IsDigitCode(uint8_t code) { return code >= kDigitZero && code <= kDigitNine; }
 
-// The byte -> internal code table for the header line of text lists.
-const uint8_t* HeaderLineTable(const NlpSession& session) {
-    const CodePageSlot* active = session.currentCodePage;
-    if (active == nullptr) return nullptr;
-    uint32_t wanted = kCodePagePcHeader;
-    if ((active->flags & kCpEbcdic) != 0) {
-        wanted = kCodePageEbcdicHeader;
-    } else if ((active->flags & (kCpIso8859 | kCpWindows)) != 0) {
-        wanted = kCodePagePcHeader;
-    } else if ((active->flags & kCpMacintosh) != 0) {
-        wanted = kCodePageMacHeader;
-    }
-    if (active->codePage != wanted) {
-        for (const CodePageSlot& slot : session.codePages) {
-            if (slot.codePage == wanted && slot.toInternal != nullptr) return slot.toInternal;
-        }
-    }
-    return active->toInternal;
+// A compiled word list is identified as the text list its export wrote
+// (the path now names it); an export that failed answers its failure.
+uint16_t IdentifyExport(NlpSession& session, std::FILE* file, char* path, DictIdentity* identity, uint8_t kind) {
+    const uint16_t status = g_exporter(session, file, path, kMaxDictPath + 1, kind);
+    if (status != NLP_RC_OK) return status;
+    return DicIdentifyTextList(session, path, identity);
 }
 
 }  // namespace
 
-const uint8_t kDicTextListMagic[5] = {145, 129, 150, 191, 22};  // "QAV v"
-
 void DicSetWordListExporter(DicWordListExporter exporter) {
-    g_exporter = exporter != nullptr ? exporter : ExportNotBuilt;
+    g_exporter = exporter != nullptr ? exporter : DicExportWordList;
 }
 
 uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed) {
@@ -97,7 +80,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
     if (file == nullptr) return NLP_RC_NOT_ON_PATH;
     uint8_t header[kDictHeaderSize];
     if (platform::ReadFile(file, header, sizeof header) != sizeof header) {
-        platform::CloseFile(file);
+        platform::CloseStream(file);
         return NLP_RC_BAD_FORMAT;
     }
     identity->kind = header[hdr::kKind] & 0x0F;
@@ -111,7 +94,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
         switch (identity->kind) {
             case kKindAdd:
             case kKindStw:
-                status = g_exporter(session, file, path, kMaxDictPath + 1, identity->kind);
+                status = IdentifyExport(session, file, path, identity, identity->kind);
                 break;
             case kKindDic:
             case kKindMed:
@@ -121,7 +104,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
                 } else if (get16be(header + hdr::kEmbeddedList) == 0) {
                     status = NLP_RC_NOT_ON_PATH;
                 } else {
-                    status = g_exporter(session, file, path, kMaxDictPath + 1, kKindStw);
+                    status = IdentifyExport(session, file, path, identity, kKindStw);
                 }
                 break;
             case kKindJapanese:
@@ -133,7 +116,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
                 break;
         }
     }
-    platform::CloseFile(file);
+    platform::CloseStream(file);
     return status;
 }
 
@@ -143,7 +126,7 @@ bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageI
     if (file == nullptr) return false;
     uint8_t head[kUserProbeBytes];
     size_t read = platform::ReadFile(file, head, sizeof head);
-    platform::CloseFile(file);
+    platform::CloseStream(file);
     if (read != sizeof head) return false;
     if (head[kUserFormatMark] != kVersionUser || get16le(head + kUserTreeHeight) > kUserMaxTreeHeight ||
         get16le(head + kUserFreeList) >= get16le(head + kUserNextPage)) {
@@ -160,9 +143,10 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
     if (file == nullptr) return NLP_RC_NOT_ON_PATH;
     uint8_t raw[kTextProbeBytes];
     const size_t read = platform::ReadFile(file, raw, sizeof raw);
-    platform::CloseFile(file);
+    platform::CloseStream(file);
 
-    const uint8_t* table = HeaderLineTable(session);
+    const CodePageSlot* page = DicHeaderCodePage(session);
+    const uint8_t* table = page != nullptr ? page->toInternal : nullptr;
     if (table == nullptr) return NLP_RC_BAD_FORMAT;
     uint8_t codes[kTextProbeBytes + 1] = {};
     size_t length = 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "request_input.h"
-#include "seed_files.h"
+#include "fuzz/request_input.h"
+#include "fuzz/seed_files.h"
 
 using nlp::fuzz::Writer;
 

@@ -10,7 +10,7 @@
 
 #include "base/bytes.h"
 #include "dict/dict_format.h"
-#include "seed_files.h"
+#include "fuzz/seed_files.h"
 #include "tools/dict_builder.h"
 
 using nlp::test::BuildDictionary;
@@ -69,8 +69,4 @@ std::vector<BuiltDictionary> Seeds() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<std::vector<uint8_t>> files;
-    for (const BuiltDictionary& seed : Seeds()) files.push_back(seed.bytes);
-    return nlp::fuzz::WriteSeedFiles(argc, argv, files, ".dic");
-}
+int main(int argc, char** argv) { return nlp::fuzz::WriteSeedFiles(argc, argv, Seeds()); }

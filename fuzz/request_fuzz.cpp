@@ -25,7 +25,7 @@
 
 #include "nlp.h"
 #include "platform/platform.h"
-#include "request_input.h"
+#include "fuzz/request_input.h"
 #include "tools/dict_builder.h"
 
 namespace {

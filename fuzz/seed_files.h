@@ -1,5 +1,6 @@
-// The main of the seed writers: writes each seed as DIRECTORY/seed-N plus an
-// extension, as the one argument names.
+// The main of the seed writers of the fuzz targets: writes each seed as
+// DIRECTORY/seed-N plus an extension (compiled dictionaries: ".dic"), as
+// the one argument names.
 #ifndef NLP_FUZZ_SEED_FILES_H
 #define NLP_FUZZ_SEED_FILES_H
 
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tools/dict_builder.h"
 
 namespace nlp::fuzz {
 
@@ -28,6 +31,12 @@ inline int WriteSeedFiles(int argc, char** argv, const std::vector<std::vector<u
     }
     std::printf("%d seeds written to %s\n", n, argv[1]);
     return 0;
+}
+
+inline int WriteSeedFiles(int argc, char** argv, const std::vector<nlp::test::BuiltDictionary>& seeds) {
+    std::vector<std::vector<uint8_t>> files;
+    for (const nlp::test::BuiltDictionary& seed : seeds) files.push_back(seed.bytes);
+    return WriteSeedFiles(argc, argv, files, ".dic");
 }
 
 }  // namespace nlp::fuzz

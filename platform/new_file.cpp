@@ -10,7 +10,7 @@
 // same directory, created exclusively. An empty regular file under the name
 // may be replaced: the creator that replaces it holds the empty file's lock
 // and checks that the name still holds it, so one creator at most does.
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 #include <atomic>
 #include <cerrno>

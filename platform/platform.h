@@ -11,9 +11,8 @@
 //  - File status and directory listing for dictionary discovery, and the
 //    exclusive creation of temporary files.
 //  - Every open, read, write, seek, flush, sync, close and removal of the
-//    files the library works on (dictionaries, user dictionaries and their
-//    temporary copies), and the creation of new files beside their final
-//    name, moved into place whole.
+//    files the library works on, and new files moved into place whole: in
+//    platform/streams.h.
 #ifndef NLP_PLATFORM_PLATFORM_H
 #define NLP_PLATFORM_PLATFORM_H
 
@@ -130,100 +129,6 @@ std::FILE* CreateFileExclusive(const char* path, CreateResult* result);
 // of that name answers null like a missing file, and so does anything but a
 // regular file.
 std::FILE* OpenFileNoFollow(const char* path, bool readOnly);
-
-// ---- Streams ------------------------------------------------------------
-
-// Opens the regular file `path` as a binary stream, for reading ("rb") or
-// for reading and writing ("r+b"). The open never waits: a FIFO, a device,
-// a directory or a socket answers null, as a missing file does. A symbolic
-// link is followed only with `followLinks` (a name the caller gave);
-// names found in a directory listing are opened without following.
-std::FILE* OpenRegularFile(const char* path, bool readOnly, bool followLinks);
-
-// Creates or truncates `path` for reading and writing ("w+b") without
-// following a symbolic link of that name; mode 0666 less the umask.
-std::FILE* CreateOrTruncateNoFollow(const char* path);
-
-// Reads up to `n` bytes; answers the number read. *failed (when given) tells
-// a read error from the end of the file.
-size_t ReadFile(std::FILE* file, void* buffer, size_t n, bool* failed = nullptr);
-// Reads one byte: 0..255, or -1 at the end of the file or on an error
-// (*failed tells which).
-int ReadByte(std::FILE* file, bool* failed);
-// Writes all `n` bytes; false when they could not all be written.
-bool WriteFile(std::FILE* file, const void* buffer, size_t n);
-// Moves to byte `offset` from the start.
-bool SeekFile(std::FILE* file, uint64_t offset);
-// The length of the file in bytes (the stream is left at its end), or -1.
-long long FileLength(std::FILE* file);
-// Writes the stream's buffer to the file.
-bool FlushFile(std::FILE* file);
-// Flushes and makes the file's contents durable (fsync).
-bool SyncFile(std::FILE* file);
-// Closes the stream; false when the last write-back failed.
-bool CloseFile(std::FILE* file);
-
-// Which file a stream or name is: device and inode.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-bool IdentityOf(std::FILE* file, FileIdentity* identity);
-// Removes `path` only while that name still is the file `identity` names,
-// so a file that another process put under the name meanwhile stays.
-bool RemoveIfSame(const char* path, const FileIdentity& identity);
-
-// Takes an exclusive lock on the open file, held until the stream closes;
-// tries for up to `timeoutMs`. Live temporary files are kept locked so that
-// abandoned ones can be told apart (RemoveIfAbandoned).
-bool LockOpenFile(std::FILE* file, uint32_t timeoutMs);
-
-// Removes `path` when it is a regular file of this user that no live
-// process keeps locked and that has not changed for `minAgeSeconds`: the
-// temporary file of a process that died. Links, other users' files and
-// files in use stay. Answers true when it removed the file.
-bool RemoveIfAbandoned(const char* path, uint32_t minAgeSeconds);
-
-// ---- New files, moved into place whole -------------------------------------
-
-// A new file being written beside its final name. Until PlaceNewFile it has
-// no name (or a hidden temporary one in the same directory), so a process
-// that dies while writing it leaves nothing under the final name.
-class NewFile {
-public:
-    NewFile() = default;
-    ~NewFile();
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-
-    // Creates the file for `path`, open for reading and writing, mode 0666
-    // less the umask. kExists when something holds the name already that a
-    // new file may not replace (anything but an empty regular file: a link,
-    // a directory, a file with content); kFailed when it cannot be made. The
-    // stream (stream()) is the caller's from here on, whatever comes later.
-    CreateResult Create(const char* path);
-
-    // Writes the stream out, makes it durable and links it under its name:
-    // kCreated; kExists when the name was taken meanwhile (only an empty
-    // regular file is replaced, and only by one creator); kFailed on an
-    // input/output error. The stream stays open and names the placed file.
-    CreateResult Place();
-
-    std::FILE* stream() const { return stream_; }
-
-private:
-    void DropTemporary();
-
-    std::FILE* stream_ = nullptr;
-    int dir_ = -1;            // the directory of the final name
-    std::string base_;        // the final name in that directory
-    std::string temporary_;   // a hidden name in the directory, or empty while the file has none
-};
-
-// Makes NewFile use hidden temporary names even where the system can make
-// files without a name (false restores the default). For tests of both roads.
-void SetNamedNewFilesForTest(bool named);
 
 // Outcome of listing a directory, in the classes dictionary discovery tells
 // apart.

@@ -1,10 +1,11 @@
-// The file streams of the platform layer (platform.h): opening regular
-// files without waiting on FIFOs or devices, reading, writing, seeking,
-// flushing, syncing, closing and removing, file identities, and the locks
-// that keep live temporary files apart from abandoned ones. Called by the
-// dictionary loader and identification, the user-dictionary store and its
-// temporary copies, and the Java route's file probe.
-#include "platform/platform.h"
+// The file streams of the platform layer (streams.h): opening regular files
+// without waiting on FIFOs or devices, creating new ones, reading, writing,
+// seeking, flushing, syncing, closing and removing, file identities, and
+// the locks that keep live temporary files apart from abandoned ones.
+// Called by the dictionary loader, identification and text export, the
+// user-dictionary store and its temporary copies, the character reader and
+// the Java route's file probe.
+#include "platform/streams.h"
 
 #include <cerrno>
 #include <chrono>
@@ -45,6 +46,26 @@ std::FILE* RegularStream(int fd, const char* mode) {
     return stream;
 }
 
+// Creates `path` only when nothing of that name exists, never through a
+// symbolic link, and opens it as a stream of `mode`.
+std::FILE* CreateExclusively(const char* path, int access, mode_t permissions, const char* mode,
+                             CreateResult* result) {
+    const int fd = OpenRetrying(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0) {
+        *result = errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        close(fd);
+        unlink(path);
+        *result = CreateResult::kFailed;
+        return nullptr;
+    }
+    *result = CreateResult::kCreated;
+    return stream;
+}
+
 }  // namespace
 
 std::FILE* OpenRegularFile(const char* path, bool readOnly, bool followLinks) {
@@ -74,19 +95,9 @@ int ReadByte(std::FILE* file, bool* failed) {
     return byte == EOF ? -1 : byte;
 }
 
-bool WriteFile(std::FILE* file, const void* buffer, size_t n) {
-    return n == 0 || std::fwrite(buffer, 1, n, file) == n;
-}
-
 bool SeekFile(std::FILE* file, uint64_t offset) {
     if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
-long long FileLength(std::FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0) return -1;
-    const off_t end = ftello(file);
-    return end < 0 ? -1 : static_cast<long long>(end);
 }
 
 bool FlushFile(std::FILE* file) { return std::fflush(file) == 0; }
@@ -100,19 +111,44 @@ bool SyncFile(std::FILE* file) {
     return rc == 0;
 }
 
-bool CloseFile(std::FILE* file) { return file == nullptr || std::fclose(file) == 0; }
+std::FILE* CreateNewFile(const char* path, CreateResult* result) {
+    constexpr mode_t kOrdinaryFile = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    return CreateExclusively(path, O_WRONLY, kOrdinaryFile, "w", result);
+}
 
-bool IdentityOf(std::FILE* file, FileIdentity* identity) {
+std::FILE* CreateFileExclusive(const char* path, CreateResult* result) {
+    return CreateExclusively(path, O_RDWR, S_IRUSR | S_IWUSR, "w+b", result);
+}
+
+long long StreamSize(std::FILE* stream) {
     struct stat st;
-    if (file == nullptr || fstat(fileno(file), &st) != 0) return false;
+    if (stream == nullptr || fstat(fileno(stream), &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+size_t ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t size) {
+    if (stream == nullptr || offset > static_cast<uint64_t>(INT64_MAX)) return 0;
+    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    return std::fread(buffer, 1, size, stream);
+}
+
+bool WriteAll(std::FILE* stream, const void* bytes, size_t size) {
+    return stream != nullptr && std::fwrite(bytes, 1, size, stream) == size;
+}
+
+bool IdentifyStream(std::FILE* stream, FileIdentity* identity) {
+    struct stat st;
+    if (stream == nullptr || fstat(fileno(stream), &st) != 0) return false;
     identity->device = static_cast<uint64_t>(st.st_dev);
     identity->inode = static_cast<uint64_t>(st.st_ino);
     return true;
 }
 
+bool CloseStream(std::FILE* stream) { return stream != nullptr && std::fclose(stream) == 0; }
+
 bool RemoveIfSame(const char* path, const FileIdentity& identity) {
     struct stat st;
-    if (path == nullptr || lstat(path, &st) != 0) return false;
+    if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (static_cast<uint64_t>(st.st_dev) != identity.device || static_cast<uint64_t>(st.st_ino) != identity.inode) {
         return false;
     }

@@ -6,7 +6,7 @@
 
 #include "text/delimiters.h"
 #include "base/session.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 #include "tables/codepage_tables.h"
 
 namespace nlp {

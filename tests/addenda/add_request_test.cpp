@@ -30,7 +30,7 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 #include "support/add_checker.h"
 #include "support/request_builder.h"
 
