@@ -1,7 +1,7 @@
 // The small file helpers that the dictionary and user-dictionary code share
 // (dictionary.h): opening a file for reading or creating it (through the
-// platform layer), finding and
-// appending a name's extension, and the descriptor of user-dictionary slots.
+// platform layer), finding and appending a name's extension, and the
+// descriptor of user-dictionary slots.
 #include <cstring>
 
 #include "base/memory.h"
