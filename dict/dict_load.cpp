@@ -13,8 +13,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/types.h>
-
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/memory.h"
