@@ -18,6 +18,7 @@
 #include "text/delimiters.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "segment/thai_split.h"
 
 namespace nlp {
 
@@ -50,11 +51,7 @@ uint32_t ColumnOf(const NlpSession& session) {
 
 uint16_t DeclineChineseSpan(NlpSession&, const TokSpan&, TokCreateFn, TokPending*) { return NLP_RC_NOT_AVAILABLE; }
 
-uint16_t DeclineThaiSplit(NlpSession&, const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t*) {
-    return NLP_RC_NOT_AVAILABLE;
-}
-
-constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, DeclineThaiSplit};
+constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, ThSplitSpan};
 TokSegmenters g_segmenters = kBuiltSegmenters;
 
 // ---- Code pages ---------------------------------------------------------------
