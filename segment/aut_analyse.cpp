@@ -20,7 +20,7 @@ bool AnalysePath(const AutData& d, const AutPath& path, uint8_t* tag, uint8_t* f
     *formLength = 0;
     *featureCount = 0;
     for (uint32_t k = 0; k < path.length; ++k) {
-        for (const uint8_t* p = AutOutputPart(d, path.arcs[k], path.flags[k]); *p != 0; ++p) {
+        for (const uint8_t* p = AutOutputPart(d, path.arcs[k]); *p != 0; ++p) {
             const uint8_t s = *p;
             const uint8_t c = d.symbolClass[s];
             if (s == kAutSymbolWordEnd || s == kAutSymbolIgnored) continue;

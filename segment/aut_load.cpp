@@ -150,13 +150,18 @@ private:
     uint8_t* block_ = nullptr;
 };
 
-void PlanBlock(const AutData& d, const RawTables& raw, Carver& plan) {
+void PlanBlock(AutData& d, const RawTables& raw, Carver& plan) {
+    const uint8_t* secondStage = raw.maps + (d.registers == 0 ? 0 : 256);
+    d.rowWidth = 1u + *std::max_element(secondStage, secondStage + 256);
+    plan.Add(d.arcs, sizeof(AutArc));
     plan.Add(d.arcs, 4);
     plan.Add(d.arcs, 4);
-    plan.Add(d.arcs, 1);
+    plan.Add(256, 1);
     plan.Add(d.poolSize, 1);
     plan.Add(d.symbols, d.outSize);
-    plan.Add(d.rows, 256);
+    plan.Add(d.symbols, d.outSize);
+    plan.Add(256, 1);
+    plan.Add(d.rows, d.rowWidth);
     plan.Add(256, 1);
     plan.Add(kAutMapCount, 256);
     plan.Add(uint64_t{d.g1} * d.g1Length + uint64_t{d.g2} * d.g2Length, 1);
@@ -192,20 +197,32 @@ void Copy(uint8_t* out, const uint8_t* raw, uint64_t count) {
 }
 
 void DecodeTables(AutData& d, const RawTables& raw, Carver& carve) {
+    d.arcTable = carve.Next<AutArc>(d.arcs);
     d.labels = carve.Next<uint32_t>(d.arcs);
-    d.targets = carve.Next<uint32_t>(d.arcs);
-    d.flags = carve.Next<uint8_t>(d.arcs);
-    Copy(d.flags, raw.flags, d.arcs);
+    d.outputAt = carve.Next<uint32_t>(d.arcs);
     for (uint32_t a = 0; a < d.arcs; ++a) {
-        d.labels[a] = get16be(raw.labels + 2 * a) + ((d.flags[a] & kAutArcHighPool) != 0 ? 65536u : 0u);
-        d.targets[a] = get16be(raw.targets + 2 * a);
+        AutArc& arc = d.arcTable[a];
+        arc.flags = raw.flags[a] & kAutArcFileFlags;
+        arc.target = get16be(raw.targets + 2 * a);
+        arc.length = kAutLabelInPool;
+        d.labels[a] = get16be(raw.labels + 2 * a) + ((arc.flags & kAutArcHighPool) != 0 ? 65536u : 0u);
     }
     d.pool = carve.Next<uint8_t>(d.poolSize);
     Copy(d.pool, raw.pool, d.poolSize);
     d.outputs = carve.Next<uint8_t>(uint64_t{d.symbols} * d.outSize);
     Copy(d.outputs, raw.outputs, uint64_t{d.symbols} * d.outSize);
-    d.dispatch = carve.Next<uint8_t>(uint64_t{d.rows} * 256);
-    Copy(d.dispatch, raw.dispatch, uint64_t{d.rows} * 256);
+    d.outputLength = carve.Next<uint8_t>(256);
+    for (uint32_t s = 0; s < d.symbols && d.outSize != 0; ++s) {
+        const uint8_t* string = d.outputs + size_t{s} * d.outSize;
+        const void* nul = std::memchr(string, 0, d.outSize);
+        const size_t n = nul != nullptr ? static_cast<const uint8_t*>(nul) - string : d.outSize;
+        d.outputLength[s] = static_cast<uint8_t>(std::min<size_t>(n, 255));
+    }
+    d.splitOutputs = carve.Next<uint8_t>(uint64_t{d.symbols} * d.outSize);
+    d.splitLength = carve.Next<uint8_t>(256);
+    // Rows keep only the columns of the symbols an input can map to (the
+    // full rows are checked below, from the section).
+    d.dispatch = carve.Next<uint8_t>(uint64_t{d.rows} * d.rowWidth);
     d.symbolClass = carve.Next<uint8_t>(256);
     Copy(d.symbolClass, raw.classes, d.symbols);
     d.maps = carve.Next<uint8_t>(kAutMapCount * 256);
@@ -213,6 +230,23 @@ void DecodeTables(AutData& d, const RawTables& raw, Carver& carve) {
     d.secondStage = d.maps + (d.registers == 0 ? 0 : 256);
     d.firstStage = d.maps + 3 * 256;
     d.outputMap = d.maps + 4 * 256;
+    for (uint32_t s = 0; s < d.symbols; ++s) {
+        // A Thai split writes the output of a symbol that emits in a split and
+        // is no feature; the word end, symbol 5 and the boundary (a blank, not
+        // its output) write none of their own.
+        const uint8_t c = d.symbolClass[s];
+        if (s == kAutSymbolWordEnd || s == kAutSymbolIgnored || s == kAutSymbolBoundary ||
+            (c & kAutClassSplitOutput) == 0 || (c & kAutClassFeature) != 0) {
+            continue;
+        }
+        d.splitLength[s] = d.outputLength[s];
+        for (uint32_t i = 0; i < d.outputLength[s]; ++i) {
+            d.splitOutputs[size_t{s} * d.outSize + i] = d.outputMap[d.outputs[size_t{s} * d.outSize + i]];
+        }
+    }
+    for (uint32_t r = 0; r < d.rows; ++r) {
+        Copy(d.dispatch + size_t{r} * d.rowWidth, raw.dispatch + size_t{r} * 256, d.rowWidth);
+    }
     const uint64_t listBytes = uint64_t{d.g1} * d.g1Length + uint64_t{d.g2} * d.g2Length;
     d.groupLists = carve.Next<uint8_t>(listBytes);
     Copy(d.groupLists, raw.groupLists, listBytes);
@@ -265,24 +299,50 @@ void DecodeTables(AutData& d, const RawTables& raw, Carver& carve) {
 bool IsArcValue(const AutData& d, uint32_t value) { return value < d.arcs || value == d.end; }
 
 // Every label lies in the pool with its NUL (and, with an input part, its
-// output part after it); every target is an arc or END, every dispatch
-// target a row whose distances stay inside the arcs.
-bool CheckArcs(const AutData& d) {
+// output part after it, whose place is kept); every target is an arc or
+// END, every dispatch target a row whose distances stay inside the arcs.
+uint8_t LabelKind(const AutData& d, const uint8_t* text, size_t length) {
+    if (d.registers != 0 || d.classes != 0 || length == 0) return kAutKindGeneral;
+    if (length == 1 && text[0] == kAutSymbolWordEnd && (d.symbolClass[text[0]] & kAutClassMatched) != 0) {
+        return kAutKindWordEnd;
+    }
+    if (length == 1 && text[0] == kAutSymbolBoundary && (d.symbolClass[text[0]] & kAutClassMatched) == 0) {
+        return kAutKindBoundary;
+    }
+    constexpr uint8_t kLiteral = kAutClassMatched | kAutClassLiteral;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t b = text[i];
+        if ((d.symbolClass[b] & kLiteral) != kLiteral || b == kAutSymbolWordEnd || b == kAutSymbolBoundary) {
+            return kAutKindGeneral;
+        }
+    }
+    return kAutKindLiterals;
+}
+
+bool CheckArcs(AutData& d, const RawTables& raw) {
     if (!IsArcValue(d, d.start)) return false;
     if (d.arcs != 0 && (d.poolSize == 0 || d.pool[d.poolSize - 1] != 0)) return false;
     for (uint32_t a = 0; a < d.arcs; ++a) {
+        AutArc& arc = d.arcTable[a];
         const uint32_t label = d.labels[a];
         if (label >= d.poolSize) return false;
-        if ((d.flags[a] & kAutArcWholeLabel) == 0) {
-            const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(d.pool + label, 0, d.poolSize - label));
-            if (nul == nullptr || static_cast<uint32_t>(nul - d.pool) + 1 >= d.poolSize) return false;
+        const uint8_t* text = d.pool + label;
+        const size_t matched = std::strlen(reinterpret_cast<const char*>(text));  // the pool ends with NUL
+        d.outputAt[a] = label;
+        if ((arc.flags & kAutArcWholeLabel) == 0) {
+            if (label + matched + 1 >= d.poolSize) return false;
+            d.outputAt[a] = static_cast<uint32_t>(label + matched + 1);
         }
-        const uint32_t target = d.targets[a];
-        if ((d.flags[a] & kAutArcDispatch) != 0) {
-            if (target >= d.rows) return false;
-            const uint8_t* row = d.dispatch + size_t{target} * 256;
+        if (matched <= kAutInlineLabel) {
+            arc.length = static_cast<uint8_t>(matched);
+            std::memcpy(arc.text, text, matched);
+        }
+        arc.flags |= LabelKind(d, text, matched);
+        if ((arc.flags & kAutArcDispatch) != 0) {
+            if (arc.target >= d.rows) return false;
+            const uint8_t* row = raw.dispatch + size_t{arc.target} * 256;
             if (uint64_t{a} + *std::max_element(row, row + 256) >= d.arcs) return false;
-        } else if (!IsArcValue(d, target)) {
+        } else if (!IsArcValue(d, arc.target)) {
             return false;
         }
     }
@@ -343,7 +403,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     if (d.block == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     carve.Start(d.block);
     DecodeTables(d, raw, carve);
-    if (!CheckArcs(d) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
+    if (!CheckArcs(d, raw) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
     return NLP_RC_OK;
 }
 

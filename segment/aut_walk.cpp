@@ -94,23 +94,6 @@ void AutMapOutput(const AutData& d, uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) text[i] = d.outputMap[text[i]];
 }
 
-const uint8_t* AutOutputPart(const AutData& d, uint32_t arc, uint8_t flags) {
-    const uint8_t* label = d.pool + d.labels[arc];
-    if ((flags & kAutArcWholeLabel) != 0) return label;
-    return label + std::strlen(reinterpret_cast<const char*>(label)) + 1;
-}
-
-const uint8_t* AutOutputString(const AutData& d, uint8_t symbol, uint32_t* length) {
-    if (symbol >= d.symbols || d.outSize == 0) {
-        *length = 0;
-        return d.outputs;
-    }
-    const uint8_t* s = d.outputs + size_t{symbol} * d.outSize;
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(s, 0, d.outSize));
-    *length = nul != nullptr ? static_cast<uint32_t>(nul - s) : d.outSize;
-    return s;
-}
-
 void AutWalk(const AutData& d, AutWorkArea& w) {
     w.resultCount = 0;
     w.progress = 0;
@@ -153,21 +136,22 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
         }
 
         uint32_t arc = cur.arc;
-        uint8_t flags = d.flags[arc];
+        const AutArc* a = &d.arcTable[arc];
         bool reached = true;
-        while ((flags & kAutArcDispatch) != 0) {
-            const uint8_t distance = d.dispatch[size_t{d.targets[arc]} * 256 + w.input[cur.position]];
+        while ((a->flags & kAutArcDispatch) != 0) {
+            const uint8_t distance = d.dispatch[size_t{a->target} * d.rowWidth + w.input[cur.position]];
             if (distance == 0) {
                 reached = false;
                 break;
             }
             arc += distance;
-            flags = d.flags[arc];
+            a = &d.arcTable[arc];
         }
         if (!reached) {  // no arc for the input symbol: the level fails as a last arc
             level = cur.parent;
             continue;
         }
+        const uint8_t flags = a->flags;
 
         AutLevel& child = lv[level + 1];
         if (registers) std::memcpy(child.registers, cur.registers, d.registers);
@@ -175,7 +159,38 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
         child.wordClass = classes && d.arcClasses[arc] != 0 ? d.arcClasses[arc] : cur.wordClass;
         uint32_t position = cur.position;
         bool matched = true;
-        for (const uint8_t* p = d.pool + d.labels[arc]; *p != 0; ++p) {
+        const uint8_t* p = a->text;
+        const uint8_t* end = p + a->length;
+        if (a->length == kAutLabelInPool) {
+            p = d.pool + d.labels[arc];
+            end = p + std::strlen(reinterpret_cast<const char*>(p));
+        }
+        switch (flags & kAutKindMask) {
+            case kAutKindLiterals: {
+                // The input ends with symbol 0, which no literal equals.
+                const uint8_t* in = w.input + position;
+                for (const uint8_t* q = p; q < end; ++q, ++in) {
+                    if (*in != *q) {
+                        matched = false;
+                        break;
+                    }
+                }
+                position += static_cast<uint32_t>(end - p);
+                p = end;
+                break;
+            }
+            case kAutKindWordEnd:
+                matched = w.input[position] == kAutSymbolEndOfInput;
+                p = end;
+                break;
+            case kAutKindBoundary:
+                w.boundaryProgress = std::max(w.boundaryProgress, position);
+                p = end;
+                break;
+            default:
+                break;
+        }
+        for (; p < end; ++p) {
             const uint8_t b = *p;
             const uint8_t c = d.symbolClass[b];
             if ((c & kAutClassMatched) != 0) {
@@ -212,8 +227,8 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
         const bool last = (flags & kAutArcLast) != 0 || arc + 1 >= d.arcs;
         if (matched) {
             cur.taken = arc;
-            cur.flags = flags;
-            child.arc = d.targets[arc];
+            cur.flags = flags & kAutArcFileFlags;
+            child.arc = a->target;
             child.position = static_cast<uint16_t>(position);
             if (!last) {
                 cur.arc = arc + 1;

@@ -94,17 +94,41 @@ constexpr size_t kAutTrailerSize = 11;
 constexpr size_t kAutMapCount = 5;
 constexpr size_t kAutSlotNameSize = 256;
 
+// An arc as the walk reads it: its target, its flags and, when it is short,
+// the label's matched part (the whole label with kAutArcWholeLabel, else
+// its input part).
+constexpr uint8_t kAutInlineLabel = 4;
+constexpr uint8_t kAutLabelInPool = 0xFF;
+// What the walk does with a label, found at the open (flags bits 4-5); the
+// first three only in sections without registers and constraints.
+constexpr uint8_t kAutArcFileFlags = 0x0F;
+constexpr uint8_t kAutKindMask = 0x30;
+constexpr uint8_t kAutKindGeneral = 0x00;
+constexpr uint8_t kAutKindLiterals = 0x10;   // literal symbols only: compared with the input
+constexpr uint8_t kAutKindWordEnd = 0x20;    // symbol 2 alone: the end of the input
+constexpr uint8_t kAutKindBoundary = 0x30;   // symbol 4 alone, not matched: a word boundary
+struct AutArc {
+    uint16_t target;
+    uint8_t flags;         // the file's flags and the label's kind
+    uint8_t length;        // of the matched part kept in `text`, or kAutLabelInPool
+    uint8_t text[kAutInlineLabel];
+};
+
 // An opened section. Every array is one flat table inside `block`.
 struct AutData {
     char name[kAutSlotNameSize];   // the dictionary's path, cut to 255 bytes
     uint32_t symbols, arcs, poolSize, h3, start, end, rows, h7, h8, outSize, registers, g1, g2, actColumns,
         g1Length, g2Length, classes;
+    AutArc* arcTable;              // ARCS
     uint32_t* labels;              // pool offsets, the high half folded in
-    uint32_t* targets;
-    uint8_t* flags;
+    uint32_t* outputAt;            // pool offset of each arc's output part
     uint8_t* pool;
     uint8_t* outputs;              // symbols x outSize
-    uint8_t* dispatch;             // rows x 256
+    uint8_t* outputLength;         // 256 entries: each symbol's output string length (0 past S)
+    uint8_t* splitOutputs;         // symbols x outSize: what a symbol writes in a Thai split, mapped
+    uint8_t* splitLength;          // 256 entries: its length (0 for the symbols that write nothing)
+    uint8_t* dispatch;             // rows x rowWidth: the columns an input symbol can take
+    uint32_t rowWidth;             // 1 + the largest symbol of the chosen second-stage map
     uint8_t* symbolClass;          // 256 entries; symbols past S have class 0
     uint8_t* secondStage;          // the input map chosen by REGS
     uint8_t* maps;                 // the five maps, in file order
@@ -200,9 +224,12 @@ void AutWalk(const AutData& data, AutWorkArea& area);
 
 // The output part of an arc's label: the whole label for kAutArcWholeLabel,
 // else what follows the input part's NUL.
-const uint8_t* AutOutputPart(const AutData& data, uint32_t arc, uint8_t flags);
+inline const uint8_t* AutOutputPart(const AutData& data, uint32_t arc) { return data.pool + data.outputAt[arc]; }
 // A symbol's output string and its length (at most OUT bytes, a NUL ends it).
-const uint8_t* AutOutputString(const AutData& data, uint8_t symbol, uint32_t* length);
+inline const uint8_t* AutOutputString(const AutData& data, uint8_t symbol, uint32_t* length) {
+    *length = data.outputLength[symbol];
+    return data.outputs + (symbol < data.symbols ? size_t{symbol} * data.outSize : 0);
+}
 
 // 1 when the automaton accepts the `length` letter codes of `word`, else 0.
 uint32_t AutVerifyWord(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length);

@@ -14,32 +14,29 @@ namespace nlp {
 
 namespace {
 
-// Appends the words of one path: each boundary symbol a blank, each symbol
-// that emits in a split its output string, the carriage return at the end.
-// False when it does not fit.
+// Appends the words of one path, through the output map: each boundary
+// symbol a blank, each symbol that emits in a split its output string, the
+// carriage return at the end. False when it does not fit.
 bool WriteAlternative(const AutData& d, const AutPath& path, uint8_t* out, uint32_t capacity, uint32_t* used) {
     uint32_t at = *used;
-    auto put = [&](const uint8_t* bytes, uint32_t n) {
-        if (n > capacity - at) return false;
-        std::memcpy(out + at, bytes, n);
-        at += n;
-        return true;
-    };
+    const uint8_t blank = d.outputMap[kAutBlank];
     for (uint32_t k = 0; k < path.length; ++k) {
-        for (const uint8_t* p = AutOutputPart(d, path.arcs[k], path.flags[k]); *p != 0; ++p) {
+        for (const uint8_t* p = AutOutputPart(d, path.arcs[k]); *p != 0; ++p) {
             const uint8_t s = *p;
-            const uint8_t c = d.symbolClass[s];
             if (s == kAutSymbolBoundary) {
-                if (!put(&kAutBlank, 1)) return false;
-            } else if (s != kAutSymbolWordEnd && s != kAutSymbolIgnored && (c & kAutClassSplitOutput) != 0 &&
-                       (c & kAutClassFeature) == 0) {
-                uint32_t n = 0;
-                const uint8_t* string = AutOutputString(d, s, &n);
-                if (!put(string, n)) return false;
+                if (at == capacity) return false;
+                out[at++] = blank;
+                continue;
             }
+            const uint32_t n = d.splitLength[s];
+            if (n == 0) continue;
+            if (n > capacity - at) return false;
+            std::memcpy(out + at, d.splitOutputs + size_t{s} * d.outSize, n);
+            at += n;
         }
     }
-    if (!put(&kAutCarriageReturn, 1)) return false;
+    if (at == capacity) return false;
+    out[at++] = d.outputMap[kAutCarriageReturn];
     *used = at;
     return true;
 }
@@ -81,7 +78,6 @@ uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text,
         ++written;
     }
     if (written == 0) return CopyUnsplit(text, length, out, capacity);
-    AutMapOutput(d, out, used);
     if (cut < length) {
         // The rest replaces the last carriage return: blank, rest, carriage return.
         const uint32_t rest = length - cut;

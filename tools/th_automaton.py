@@ -30,15 +30,16 @@ that has none is left out (and counted). The automaton:
     chain's letters; labels hold no input part of their own (flag 4) and
     share their tails in the label pool;
   - a word end has an arc labelled 2 to END and, with --split (the default
-    for Thai words), an arc labelled 4 back to START, so that a text is
-    walked as a sequence of words;
+    for Thai words), before it an arc labelled 4 back to START, so that a
+    text is walked as a sequence of words;
   - a state with at least WIDE letter arcs starts with a dispatch arc whose
     row sends each input symbol straight to its letter arc, which is laid
     out in front of its own copy of the state's boundary arc (a letter that
     does not go on tries the word boundary next: not the other letters, and
-    not the word end, which a letter cannot match); the symbols without a
-    letter arc, the end of the input among them, go to the state's end and
-    boundary arcs, or nowhere when the state ends no word.
+    not the word end, which a letter cannot match); at a word end the end
+    of the input goes to the end arc (then the boundary arc) and the other
+    symbols without a letter arc to the boundary arc; at other states they
+    go nowhere.
 
 Standard library only.
 """
@@ -213,12 +214,16 @@ class Layout:
             raise SystemExit("%d arcs: more than the %d that u16 targets reach" % (len(self.arcs), MAX_ARCS))
 
     def ends(self, state):
-        """The end arcs of a state: to END, then (splitting) back to START."""
+        """The end arcs of a state: (splitting) back to START, then to END.
+
+        The boundary comes first: a word end passed inside the text tries
+        only it, and the end of the text reaches END after one failed step
+        at START."""
         if not state.final:
             return []
         arcs = [((SYM_WORD_END,), "END")]
         if self.split:
-            arcs.append(((SYM_BOUNDARY,), "START"))
+            arcs.insert(0, ((SYM_BOUNDARY,), "START"))
         return arcs
 
     def group(self, arcs):
@@ -243,11 +248,15 @@ class Layout:
             row[label[0]] = len(self.arcs) - dispatch
             self.group([(label, target)] + boundary)
         if ends:
-            distance = len(self.arcs) - dispatch
-            self.group(ends)
-            for c in range(256):
-                if row[c] == 0:
-                    row[c] = distance
+            # The end of the input goes to the end arc, the other symbols
+            # without a letter arc to the boundary arc (none without one).
+            end_arcs = [a for a in ends if a[0] == (SYM_WORD_END,)]
+            row[SYM_END_OF_INPUT] = len(self.arcs) - dispatch
+            self.group(end_arcs + boundary)
+            if boundary:
+                for c in range(1, 256):
+                    if row[c] == 0:
+                        row[c] = len(self.arcs) - 1 - dispatch
         if len(self.arcs) - dispatch > MAX_DISTANCE:
             raise SystemExit("a state of %d letters is too wide for one dispatch row" % len(letters))
 

@@ -178,8 +178,8 @@ AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, boo
         firstArc[n] = static_cast<uint32_t>(spec.arcs.size());
         std::vector<std::pair<std::vector<uint8_t>, uint64_t>> ends;
         if (nodes[n].final) {
-            ends.push_back({{kAutSymbolWordEnd}, kToEnd});
             if (split) ends.push_back({{kAutSymbolBoundary}, kToStart});
+            ends.push_back({{kAutSymbolWordEnd}, kToEnd});
         }
         std::vector<std::pair<std::vector<uint8_t>, uint64_t>> lettersOut;
         for (const auto& [s, child] : nodes[n].next) {
@@ -207,10 +207,13 @@ AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, boo
             addGroup(group);
         }
         if (!ends.empty()) {
-            const uint8_t distance = static_cast<uint8_t>(spec.arcs.size() - dispatch);
-            addGroup(ends);
-            for (auto& d : row) {
-                if (d == 0) d = distance;
+            // The end of the input to the end arc, other symbols to the boundary arc.
+            row[kAutSymbolEndOfInput] = static_cast<uint8_t>(spec.arcs.size() - dispatch);
+            auto group = boundary;
+            group.insert(group.begin(), ends.back());
+            addGroup(group);
+            for (size_t c = 1; c < row.size() && !boundary.empty(); ++c) {
+                if (row[c] == 0) row[c] = static_cast<uint8_t>(spec.arcs.size() - 1 - dispatch);
             }
         }
         spec.rows.push_back(row);

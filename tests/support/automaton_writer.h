@@ -58,11 +58,12 @@ std::vector<uint8_t> MinimalAutomatonSection(uint8_t trailerLast = '9');
 // lays out its automata: symbols 2 (word end, class 1), 4 (boundary, class
 // 0) and one per letter from 6 (class 0x0F) whose character byte is
 // 0x40 + its place; one state per distinct start of a word, its letter arcs
-// in letter order, a word end's arc to END and (with `split`) its arc back
-// to START; a state with `wide` or more letters dispatches, each letter arc
-// followed by its own copy of the boundary arc. The output map turns the
-// blank 32 into 191 and the carriage return 13 into 255. Every label is one
-// string (flag 4).
+// in letter order, then at a word end (with `split`) its arc back to START
+// and its arc to END; a state with `wide` or more letters dispatches, each
+// letter arc followed by its own copy of the boundary arc, the end of the
+// input sent to the end arc and other symbols to the boundary arc. The
+// output map turns the blank 32 into 191 and the carriage return 13 into
+// 255. Every label is one string (flag 4).
 AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, bool split, uint32_t wide = 6);
 
 }  // namespace nlp::test
