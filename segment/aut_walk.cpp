@@ -46,9 +46,9 @@ bool Act(const AutData& d, const AutWorkArea& w, uint8_t* registers, uint8_t b, 
 }
 
 // A path ends with every register at a value its accepted string marks.
-bool RegistersAccepted(const AutData& d, const AutLevel& level) {
+bool RegistersAccepted(const AutData& d, const uint8_t* registers) {
     for (uint32_t k = 0; k < d.registers; ++k) {
-        const uint8_t v = level.registers[k];
+        const uint8_t v = registers[k];
         if (v >= d.acceptedLength[k] || d.accepted[d.acceptedStart[k] + v] == 0) return false;
     }
     return true;
@@ -94,15 +94,17 @@ void AutMapOutput(const AutData& d, uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) text[i] = d.outputMap[text[i]];
 }
 
-void AutWalk(const AutData& d, AutWorkArea& w) {
+namespace {
+
+// The walk, for sections with registers or constraints or neither.
+template <bool registers, bool classes>
+void Walk(const AutData& d, AutWorkArea& w) {
     w.resultCount = 0;
     w.progress = 0;
     w.boundaryProgress = 0;
     w.steps = 0;
     w.stopped = false;
     const uint32_t maxResults = std::clamp<uint32_t>(w.maxResults, 1, kAutMaxResults);
-    const bool registers = d.registers != 0;
-    const bool classes = d.classes != 0;
     AutLevel* lv = w.levels;
 
     uint32_t level = 1;
@@ -111,7 +113,7 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
     lv[1].position = 0;
     lv[1].classState = 0;
     lv[1].wordClass = 0;
-    if (registers) std::memset(lv[1].registers, 1, d.registers);
+    if constexpr (registers) std::memset(w.registers[1], 1, d.registers);
 
     while (level != 0) {
         if (level + 1 >= kAutMaxLevels || w.steps >= kAutMaxSteps) {
@@ -122,7 +124,7 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
         AutLevel& cur = lv[level];
 
         if (cur.arc == d.end) {
-            if (w.input[cur.position] == kAutSymbolEndOfInput && (!registers || RegistersAccepted(d, cur))) {
+            if (w.input[cur.position] == kAutSymbolEndOfInput && (!registers || RegistersAccepted(d, w.registers[level]))) {
                 AutPath& path = w.results[w.resultCount];
                 path.length = static_cast<uint16_t>(level - 1);
                 for (uint32_t k = 1; k < level; ++k) {
@@ -154,9 +156,11 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
         const uint8_t flags = a->flags;
 
         AutLevel& child = lv[level + 1];
-        if (registers) std::memcpy(child.registers, cur.registers, d.registers);
-        child.classState = cur.classState;
-        child.wordClass = classes && d.arcClasses[arc] != 0 ? d.arcClasses[arc] : cur.wordClass;
+        if constexpr (registers) std::memcpy(w.registers[level + 1], w.registers[level], d.registers);
+        if constexpr (classes) {
+            child.classState = cur.classState;
+            child.wordClass = d.arcClasses[arc] != 0 ? d.arcClasses[arc] : cur.wordClass;
+        }
         uint32_t position = cur.position;
         bool matched = true;
         const uint8_t* p = a->text;
@@ -165,7 +169,7 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
             p = d.pool + d.labels[arc];
             end = p + std::strlen(reinterpret_cast<const char*>(p));
         }
-        switch (flags & kAutKindMask) {
+        switch (registers || classes ? kAutKindGeneral : flags & kAutKindMask) {
             case kAutKindLiterals: {
                 // The input ends with symbol 0, which no literal equals.
                 const uint8_t* in = w.input + position;
@@ -200,7 +204,7 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
                         break;
                     }
                 } else if (registers) {
-                    if (!Act(d, w, child.registers, b, &position)) {
+                    if (!Act(d, w, w.registers[level + 1], b, &position)) {
                         matched = false;
                         break;
                     }
@@ -213,7 +217,7 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
                 }
             }
             if (b == kAutSymbolWordEnd || b == kAutSymbolBoundary) {
-                if (classes) {
+                if constexpr (classes) {
                     if (!FollowsClasses(d, child)) {
                         matched = false;
                         break;
@@ -236,13 +240,23 @@ void AutWalk(const AutData& d, AutWorkArea& w) {
             } else {
                 child.parent = cur.parent;
             }
-            if (!classes) w.progress = std::max(w.progress, position);
+            if constexpr (!classes) w.progress = std::max(w.progress, position);
             ++level;
         } else if (!last) {
             cur.arc = arc + 1;
         } else {
             level = cur.parent;
         }
+    }
+}
+
+}  // namespace
+
+void AutWalk(const AutData& d, AutWorkArea& w) {
+    if (d.registers != 0) {
+        d.classes != 0 ? Walk<true, true>(d, w) : Walk<true, false>(d, w);
+    } else {
+        d.classes != 0 ? Walk<false, true>(d, w) : Walk<false, false>(d, w);
     }
 }
 

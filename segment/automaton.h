@@ -166,7 +166,6 @@ struct AutLevel {
     uint8_t flags;         // of the arc taken
     uint16_t classState;   // constraints: the class the next word is checked against (0 any)
     uint16_t wordClass;    // constraints: the class of the current word so far (0 none)
-    uint8_t registers[kAutMaxRegisters];
 };
 
 // An accepted path: the arc each level took, and its flags.
@@ -189,6 +188,7 @@ struct AutWorkArea {
     bool stopped;               // the walk ran out of levels or steps
     uint8_t input[kAutMaxLevels + 1];   // the mapped input, ended by symbol 0
     AutLevel levels[kAutMaxLevels];
+    uint8_t registers[kAutMaxLevels][kAutMaxRegisters];  // each level's register set
     AutPath results[kAutMaxResults];
 };
 

@@ -98,8 +98,7 @@ std::vector<uint8_t> AutSectionSpec::Write() const {
 
 std::vector<uint8_t> MinimalAutomatonSection(uint8_t trailerLast) {
     std::vector<uint8_t> section(kAutHeaderWords * 4 + kAutMapCount * 256, 0);
-    const char digits[] = "012345678";
-    section.insert(section.end(), digits, digits + 9);
+    for (char digit = '0'; digit <= '8'; ++digit) section.push_back(static_cast<uint8_t>(digit));
     section.push_back(trailerLast);
     section.push_back(0);
     return section;
