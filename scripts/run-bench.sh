@@ -15,6 +15,9 @@
 #                        the Thai splitting benchmark (bench/segment_th.cpp) against
 #                        libthai; installs libthai-dev, libdatrie1-bin,
 #                        libreoffice-l10n-th and gettext when run as root
+#   scripts/run-bench.sh tokenise [options of bench/tokenise]
+#                        the tokenisation benchmark (bench/tokenise.cpp): codes
+#                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
 #
 # Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
 # defaults to /usr/share/dict/american-english (Debian's wamerican), and a
@@ -30,6 +33,9 @@ for tool in cmake ninja g++ pkg-config; do
 done
 if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
     missing+=(libhunspell-dev)
+fi
+if [[ ${1:-} == tokenise ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
+    missing+=(libicu-dev)
 fi
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
@@ -81,6 +87,11 @@ if [[ ${1:-} == automaton ]]; then
     ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
     python3 "$root/tools/th_automaton.py" --quiet --words "$list" "$dir/english.aut"
     exec "$dir/bench/verify" "$list" --automaton "$dir/english.aut" "$@"
+fi
+if [[ ${1:-} == tokenise ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_tokenise
+    exec "$dir/bench/tokenise" "$@"
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
 "$dir/bench/verify" "$@"
