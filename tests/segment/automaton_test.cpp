@@ -264,34 +264,6 @@ TEST_F(AutomatonTest, ALongWalkStopsAtItsStepLimitWithWhatItFound) {
     EXPECT_EQ(area_->boundaryProgress, 40u);
 }
 
-// A register that counts: "a" takes it from 1 to 2, "b" from 2 to 3, and
-// only 3 is accepted; "x" (no input taken) keeps 3 through the EPS column.
-AutSectionSpec CountingAutomaton() {
-    AutSectionSpec spec;
-    spec.symbols = 9;  // a 6, b 7, x 8
-    spec.classes.assign(9, kAutClassMatched);
-    spec.maps[3][1] = 'a';
-    spec.maps[3][2] = 'b';
-    spec.maps[1]['a'] = 6;
-    spec.maps[1]['b'] = 7;
-    spec.registers = 1;
-    spec.actColumns = 9;
-    spec.epsilonColumn = 1;
-    spec.values = {0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3};
-    spec.accepted = {{0, 0, 0, 1}};
-    spec.actions.assign(9 * 9, 0);
-    spec.actions[6 * 9 + 6] = 1;  // a at input a
-    spec.actions[7 * 9 + 7] = 2;  // b at input b
-    spec.actions[8 * 9 + 1] = 3;  // x at EPS
-    spec.actionRows = {{0}, {0}, {4}, {8}};
-    // State 0: a -> state 0, b -> state 1; state 1: x, end -> END.
-    spec.arcs = {{{6}, {}, 0, kAutArcWholeLabel},
-                 {{7}, {}, 2, kAutArcWholeLabel | kAutArcLast},
-                 {{8, kAutSymbolWordEnd}, {}, 3, kAutArcWholeLabel | kAutArcLast}};
-    spec.end = 3;
-    return spec;
-}
-
 TEST_F(AutomatonTest, RegistersDecideWhichPathsAreAccepted) {
     OpenSpec(CountingAutomaton());
     const struct {
@@ -299,17 +271,6 @@ TEST_F(AutomatonTest, RegistersDecideWhichPathsAreAccepted) {
         uint32_t expected;
     } cases[] = {{"ab", 1}, {"b", 0}, {"aab", 0}, {"abb", 0}, {"a", 0}};
     for (const auto& c : cases) EXPECT_EQ(Verify(c.word), c.expected) << c.word;
-}
-
-// Words "ab" of class 1 and "c" of class 2, and only class 2 may follow 1.
-AutSectionSpec ClassAutomaton() {
-    AutSectionSpec spec = WordAutomaton(Words({"ab", "c"}), true);
-    for (AutArcSpec& arc : spec.arcs) {
-        if (arc.input == std::vector<uint8_t>{7}) arc.wordClass = 1;  // b
-        if (arc.input == std::vector<uint8_t>{8}) arc.wordClass = 2;  // c
-    }
-    spec.successors = {{}, {{2, 0}}, {}};
-    return spec;
 }
 
 TEST_F(AutomatonTest, ClassConstraintsDecideWhichWordsMayFollowEachOther) {
@@ -327,43 +288,6 @@ TEST_F(AutomatonTest, ClassConstraintsDecideWhichWordsMayFollowEachOther) {
 }
 
 // ---- Analysis --------------------------------------------------------------------
-
-// "ab" has two analyses, tag N with feature 1 and tag V with feature 2;
-// labels carry an input part and an output part.
-AutSectionSpec AnalysisAutomaton() {
-    AutSectionSpec spec;
-    spec.symbols = 13;  // a 6, b 7, c 8, tags 9 10, features 11 12
-    spec.outSize = 1;
-    spec.outputs.assign(13, {});
-    spec.outputs[6] = {'a'};
-    spec.outputs[7] = {'b'};
-    spec.outputs[8] = {'c'};
-    spec.classes.assign(13, 0);
-    spec.classes[kAutSymbolWordEnd] = kAutClassMatched;
-    for (uint8_t s : {6, 7, 8}) spec.classes[s] = kAutClassMatched | kAutClassAnalysisOutput | kAutClassLiteral;
-    spec.classes[9] = spec.classes[10] = kAutClassTag;
-    spec.classes[11] = spec.classes[12] = kAutClassFeature;
-    spec.tags.assign(13, 0);
-    spec.tags[9] = 0x1D5;  // the low byte, 'N' in EBCDIC, is the tag
-    spec.tags[10] = 0xE5;
-    spec.features.assign(13, 0);
-    spec.features[11] = 0x31;
-    spec.features[12] = 0x32;
-    for (uint8_t letter = 1; letter <= 3; ++letter) {
-        spec.maps[3][letter] = static_cast<uint8_t>('a' + letter - 1);
-        spec.maps[0]['a' + letter - 1] = static_cast<uint8_t>(5 + letter);
-        spec.maps[4]['a' + letter - 1] = letter;
-    }
-    spec.arcs = {
-        {{6}, {6}, 2, 0},
-        {{6}, {6}, 4, kAutArcLast},
-        {{7}, {7, 9, 11}, 3, kAutArcLast},
-        {{kAutSymbolWordEnd}, {kAutSymbolWordEnd}, 5, kAutArcLast},
-        {{7}, {7, 11, kAutSymbolBoundary, 10, 12}, 3, kAutArcLast},
-    };
-    spec.end = 5;
-    return spec;
-}
 
 TEST_F(AutomatonTest, AnalysesGiveTagFormAndFeaturesOfEveryPath) {
     OpenSpec(AnalysisAutomaton());

@@ -66,6 +66,17 @@ std::vector<uint8_t> MinimalAutomatonSection(uint8_t trailerLast = '9');
 // 255. Every label is one string (flag 4).
 AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, bool split, uint32_t wide = 6);
 
+// Hand-made automata over the letter codes 1-3 (a, b, c), for the tests of
+// the walk and the fuzz corpus:
+// a register that counts, so that of "a"s and a "b" only "ab" is accepted;
+AutSectionSpec CountingAutomaton();
+// the words "ab" of class 1 and "c" of class 2, where only class 2 may
+// follow class 1;
+AutSectionSpec ClassAutomaton();
+// "ab" with two analyses (tag N with feature 1, tag V with feature 2), its
+// labels in input and output parts.
+AutSectionSpec AnalysisAutomaton();
+
 }  // namespace nlp::test
 
 #endif  // NLP_TESTS_SUPPORT_AUTOMATON_WRITER_H
