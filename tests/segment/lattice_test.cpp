@@ -412,6 +412,40 @@ TEST_F(LatticeTest, ThePostProcessorSegmentsEachRunOfDoubleByteTokens) {
     EXPECT_EQ(ZhPostProcessTokens(*session_, &first, &none, 2, kHandles), NLP_RC_NO_LAST_TOKEN);
 }
 
+// GB text through NlpEntry: the tokeniser's double-byte tokens reach the
+// post-processor, whose runs the lattice cuts at the listed dictionary's
+// words; a blank ends a run.
+TEST_F(LatticeTest, ChineseTextIsCutIntoWordsThroughTheEntry) {
+    fake_.words[1] = {"bc"};
+    std::string text = Chars("abcd") + " " + Chars("ab");
+    NlpWordRecord record{};
+    record.text = text.data();
+    record.length = static_cast<uint16_t>(text.size());
+    record.kind = 1;
+    std::vector<uint8_t> output(8192, 0);
+    NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
+    r.codePage = 1381;
+    r.languageId = kSimplifiedChinese;
+    r.inputForm = NLP_FORM_TEXT;
+    r.words = &record;
+    r.wordCount = 1;
+    r.output = output.data();
+    r.outputSize = static_cast<uint32_t>(output.size());
+    r.dictCount = 1;
+    r.dicts[0] = 1;
+    EXPECT_EQ(Submit(r), NLP_RC_END);
+    std::string tokens;
+    for (uint16_t t = r.chainId; t != 0 && tokens.size() < 200;) {
+        char buffer[256] = {};
+        NlpGetString(handle_, t, buffer, sizeof buffer, 255);
+        if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + Ascii(buffer);
+        uint16_t next = 0;
+        if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+        t = next;
+    }
+    EXPECT_EQ(tokens, "a|bc|d|a|b");
+}
+
 TEST_F(LatticeTest, WithoutTheLookupServicesTheRunIsNotSegmented) {
     SegSetDictionaryServices(nullptr);
     EXPECT_EQ(Flush(Chars("ab")), NLP_RC_NOT_AVAILABLE);
