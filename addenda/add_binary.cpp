@@ -174,19 +174,9 @@ uint16_t AddCloseSlot(NlpSession& session, DictSlot& slot) {
     return status;
 }
 
-uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint32_t* used, uint32_t outputSize,
-                   uint16_t languageId) {
-    *used = 0;
-    if (name == nullptr) return NLP_RC_BAD_NAME;
-    const size_t length = strnlen(name, kMaxDictPath + 1);
-    if (length == 0 || length > kMaxDictPath) return NLP_RC_BAD_NAME;
-    char path[kMaxDictPath + 1];
-    std::memcpy(path, name, length + 1);
-    if (!DicAppendExtension(path, sizeof path, kKindAdb, session.dictDefs)) return NLP_RC_BAD_NAME;
-    if (DicLanguageIndex(languageId) > kLanguageIndexCount - 1) return NLP_RC_NOT_SUPPORTED;
-
+AddendaCreateParams AddLanguageParams(uint16_t kind, uint16_t languageId) {
     AddendaCreateParams params{};
-    params.kind = kKindAdb;
+    params.kind = kind;
     params.languageId = languageId;
     if (const uint16_t doubleByte = DoubleByteCodePage(languageId); doubleByte != 0) {
         params.codePage = doubleByte;  // no tables: identity weights
@@ -202,7 +192,21 @@ uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint3
             params.rulesLength = kAddSpanishRulesLength;
         }
     }
+    return params;
+}
 
+uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint32_t* used, uint32_t outputSize,
+                   uint16_t languageId) {
+    *used = 0;
+    if (name == nullptr) return NLP_RC_BAD_NAME;
+    const size_t length = strnlen(name, kMaxDictPath + 1);
+    if (length == 0 || length > kMaxDictPath) return NLP_RC_BAD_NAME;
+    char path[kMaxDictPath + 1];
+    std::memcpy(path, name, length + 1);
+    if (!DicAppendExtension(path, sizeof path, kKindAdb, session.dictDefs)) return NLP_RC_BAD_NAME;
+    if (DicLanguageIndex(languageId) > kLanguageIndexCount - 1) return NLP_RC_NOT_SUPPORTED;
+
+    const AddendaCreateParams params = AddLanguageParams(kKindAdb, languageId);
     uint32_t id = 0;
     const uint16_t code = AddCreateFile(session.userFiles, path, 0, 0, params, &id);
     switch (code) {

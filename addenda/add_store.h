@@ -96,10 +96,20 @@ struct AddWorkArea {
     uint16_t entrySize;
 };
 
+// A listing's place in a file: the key it reached, so that it goes on
+// there whatever the file's own cursor did meanwhile.
+struct AddListingCursor {
+    uint32_t id;                // the open-file id listed; 0 = none
+    bool placed;                // key holds the key reached
+    bool again;                 // the record of that key is to be delivered again
+    uint8_t key[kAddMaxKey + 1];
+};
+
 struct AddendaFileList {
     AddendaFileNode* first;
     AddWorkArea* work;          // made on first use
     uint32_t lastId;
+    AddListingCursor listing;   // the session's word listing (NLP_FN_LIST_USER_WORDS)
 };
 
 // Open-file list (user_files.cpp).

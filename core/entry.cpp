@@ -11,6 +11,7 @@
 // naming its worker.
 #include <cstring>
 
+#include "addenda/add_requests.h"
 #include "addenda/add_slots.h"
 #include "core/error.h"
 #include "core/java_route.h"
@@ -78,14 +79,14 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_OPEN_DICT,               Gate::kPass, true,  Form::kAny,        DicServeOpenRequest,  DicServeOpenRequest},
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
     {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
-    {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       kPending,     kPending},
+    {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       AddServeAddWords, AddServeAddWords},
     {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        kPending,     kPending},
     {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_ADD_PAIRS,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_DELETE_WORDS,            Gate::kPass, true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_LIST_USER_WORDS,         Gate::kPass, true,  Form::kAny,        kPending,     kPending},
-    {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        kPending,     kPending},
-    {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       kPending,     kPending},
+    {NLP_FN_ADD_PAIRS,               Gate::kB,    false, Form::kAny,        AddServeAddPairs, AddServeAddPairs},
+    {NLP_FN_DELETE_WORDS,            Gate::kPass, true,  Form::kList,       AddServeDeleteWords, AddServeDeleteWords},
+    {NLP_FN_LIST_USER_WORDS,         Gate::kPass, true,  Form::kAny,        AddServeListWords, AddServeListWords},
+    {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        AddServeSave, AddServeSave},
+    {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       AddServeFetch, AddServeFetch},
     {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        kPending,     kPending},
     {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdServePhraseLookup},
     {NLP_FN_TEXT_CONTINUE,           Gate::kPass, false, Form::kText,       kTextMode,    nullptr},

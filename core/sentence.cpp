@@ -180,10 +180,13 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     uintptr_t joinValue = 0;
     if (chars > 1 && stream.abbrevSwitch != 0) {
         TokenId phraseEnd = 0;
-        if (lookups.phrase(session, record, w, stop, stream.dictCount, stream.dictIds, stream, &phraseEnd) ==
-                NLP_RC_OK &&
-            phraseEnd != 0) {
+        const uint16_t phrase =
+            lookups.phrase(session, record, w, stop, stream.dictCount, stream.dictIds, stream, &phraseEnd);
+        if ((phrase == NLP_RC_OK || phrase == kTokAbbrevCandidate) && phraseEnd != 0) {
+            // A stored phrase is joined; one that may end a sentence leaves
+            // that to the next word.
             joinEnd = phraseEnd;
+            result = phrase;
         }
     }
     if (joinEnd == 0) {

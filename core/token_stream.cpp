@@ -5,6 +5,8 @@
 // (core/tokenise.cpp).
 #include "core/token_stream.h"
 
+#include "addenda/add_requests.h"
+
 #include "core/session.h"
 #include "core/tokeniser.h"
 #include "dict/word_engine.h"
@@ -17,13 +19,7 @@ bool SameState(const CursorState& a, const CursorState& b) {
     return a.segment == b.segment && a.offset == b.offset && a.lastChar == b.lastChar && a.flags == b.flags;
 }
 
-uint16_t NoPhrase(NlpSession&, const NlpWordRecord&, TokenId, TokenId, uint16_t, const uint8_t*, TokStream&,
-                  TokenId* phraseEnd) {
-    *phraseEnd = 0;
-    return NLP_RC_NOT_AVAILABLE;
-}
-
-constexpr TokAbbrevLookups kBuiltLookups{NoPhrase, WrdVerifyOneWord};
+constexpr TokAbbrevLookups kBuiltLookups{AddLookupStoredPhrase, WrdVerifyOneWord};
 TokAbbrevLookups g_lookups = kBuiltLookups;
 
 }  // namespace

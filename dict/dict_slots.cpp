@@ -6,6 +6,7 @@
 // session close.
 #include <cstring>
 
+#include "addenda/add_requests.h"
 #include "addenda/add_slots.h"
 #include "core/bytes.h"
 #include "core/error.h"
@@ -25,10 +26,9 @@ constexpr ErrorSite kCloseUnknownKind{318, "qomzde0a"};
 constexpr char kCompanionExtension[] = "def";  // DicDefFileExt
 constexpr size_t kSection3CompanionBytes = 6;   // section 3 bytes 2..5 all zero: a companion may exist
 
-// Text word lists cannot be imported yet; binary ones open and close
-// through subsystem 3.
-uint16_t UserRouteNotBuilt(NlpSession&, const char*, int) { return NLP_RC_NOT_AVAILABLE; }
-constexpr DicUserDictRoutes kBuiltUserRoutes{UserRouteNotBuilt, AddOpenBinary, AddCloseSlot};
+// Text word lists are imported, binary ones opened, and both closed by
+// subsystem 3.
+constexpr DicUserDictRoutes kBuiltUserRoutes{AddImportTextList, AddOpenBinary, AddCloseSlot};
 DicUserDictRoutes g_userRoutes = kBuiltUserRoutes;
 
 bool IsCompiledKind(uint32_t kind) { return kind == kKindDic || kind == kKindMed || kind == kKindLeg; }

@@ -19,6 +19,8 @@
 
 namespace nlp {
 
+struct CodePageSlot;
+
 // What identification reports of a file.
 struct DictIdentity {
     uint8_t kind;
@@ -77,6 +79,12 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
 // The first 5 codes of a text word list's first line, in the internal letter
 // code: "QAV v" (compared through case folding).
 extern const uint8_t kDicTextListMagic[5];
+
+// The code-page slot whose tables read and write the header line of text
+// word lists: the session's slot of code page 500 under EBCDIC code pages,
+// 1275 under Macintosh ones, 850 otherwise, when the session holds it; else
+// the active slot.
+const CodePageSlot* DicHeaderCodePage(const NlpSession& session);
 
 // The text export of compiled word lists (kinds 4 and 5): writes the list of
 // the open compiled file as a text list beside it, renames `path` (capacity

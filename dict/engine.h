@@ -324,6 +324,14 @@ struct WordEngine {
     // Dehyphenation.
     uint8_t changed;
 
+    // The user-dictionary entry of the last exact hit (AddSearchSlot): its
+    // stored flags and written form, which hyphenation reads.
+    bool userHit;
+    bool userHasData;
+    uint16_t userFlags;
+    uint32_t userFormLength;          // 0: none, or longer than the buffer
+    uint8_t userForm[2 * kWordBufferSize];
+
     // Options of NLP_FN_SUGGEST_EX.
     uint16_t suggestExOptions;
     uint32_t optionBits;

@@ -64,6 +64,13 @@ bool IsDigitCode(uint8_t code) { return code >= kDigitZero && code <= kDigitNine
 
 // The byte -> internal code table for the header line of text lists.
 const uint8_t* HeaderLineTable(const NlpSession& session) {
+    const CodePageSlot* page = DicHeaderCodePage(session);
+    return page != nullptr ? page->toInternal : nullptr;
+}
+
+}  // namespace
+
+const CodePageSlot* DicHeaderCodePage(const NlpSession& session) {
     const CodePageSlot* active = session.currentCodePage;
     if (active == nullptr) return nullptr;
     uint32_t wanted = kCodePagePcHeader;
@@ -76,13 +83,11 @@ const uint8_t* HeaderLineTable(const NlpSession& session) {
     }
     if (active->codePage != wanted) {
         for (const CodePageSlot& slot : session.codePages) {
-            if (slot.codePage == wanted && slot.toInternal != nullptr) return slot.toInternal;
+            if (slot.codePage == wanted && slot.toInternal != nullptr && slot.fromInternal != nullptr) return &slot;
         }
     }
-    return active->toInternal;
+    return active;
 }
-
-}  // namespace
 
 const uint8_t kDicTextListMagic[5] = {145, 129, 150, 191, 22};  // "QAV v"
 

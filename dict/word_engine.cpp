@@ -126,9 +126,7 @@ void WrdInitOutput(EngineRequest& request) {
     std::memset(engine.end, 0, 4);
 }
 
-namespace {
-
-uint32_t CompoundBits(uint8_t index) {
+uint32_t WrdCompoundBits(uint8_t index) {
     switch (index) {
         case lang::kGerman: return kCompoundGerman;
         case lang::kDutch:
@@ -144,8 +142,6 @@ uint32_t CompoundBits(uint8_t index) {
         default: return 0;
     }
 }
-
-}  // namespace
 
 void WrdSetDictionarySet(EngineRequest& request) {
     WordEngine& engine = *request.engine;
@@ -170,7 +166,7 @@ void WrdSetDictionarySet(EngineRequest& request) {
         }
         if (request.bound != 0) continue;
         const uint8_t index = WrdSlotLanguageIndex(slots[handle - 1]);
-        const uint32_t bits = CompoundBits(index);
+        const uint32_t bits = WrdCompoundBits(index);
         if (bits == 0) continue;
         engine.compoundFlags |= bits;
         bool listed = false;

@@ -37,6 +37,7 @@ extern "C" {
 #define NLP_RC_BAD_DICT_COUNT         12
 #define NLP_RC_NO_WORDS               13
 #define NLP_RC_BAD_INPUT_FORM         14
+#define NLP_RC_READ_ONLY              14  /* a change to a user dictionary opened read-only */
 #define NLP_RC_BAD_SEGMENT            15
 #define NLP_RC_NO_FIRST_TOKEN         17
 #define NLP_RC_BAD_FUNCTION           19
@@ -258,6 +259,25 @@ typedef struct NlpDictFileEntry {
     uint16_t languageId;               /* little-endian */
     uint8_t kind;                      /* 0 "dic", 1 "med", 2 "cpt"/"leg", 5 "stw", 9 "stb", 10 "abr", 11 "abb" */
 } NlpDictFileEntry;
+
+/* The data stored with a word of a user dictionary (32 bytes on 32-bit
+ * targets): what a word record of NLP_FN_ADD_WORDS points to at its data
+ * field, and the head of the answer of NLP_FN_GET_STORED_DATA, which the
+ * fields follow. Numbers are in the machine's byte order. A length of 0
+ * means the field is absent; its address is then not read. */
+typedef struct AddendaEntryData {
+    uint16_t attribute;                /* 0: yes/no attribute, 1 set, 0 clear */
+    uint16_t writtenFormLength;        /* 2 */
+    const char *writtenForm;           /* 4: the word as written, '-' where it is hyphenated */
+    uint16_t pairedWordLength;         /* 8 */
+    const char *pairedWord;            /* 10: the second word of a pair (NLP_FN_ADD_PAIRS) */
+    uint16_t listLength;               /* 14 */
+    const char *list;                  /* 16: items separated by blanks and commas */
+    uint16_t secondListLength;         /* 20 */
+    const char *secondList;            /* 22: a second list, as given under double-byte code pages */
+    uint16_t rawLength;                /* 26 */
+    const uint8_t *raw;                /* 28: bytes as given, never converted */
+} AddendaEntryData;
 
 #pragma pack(pop)
 

@@ -66,6 +66,19 @@ TEST(Layout, ThirtyTwoBitBuildMatchesTheDocumentedSizes) {
     EXPECT_EQ(offsetof(NlpRequest, errorModule), 0x127u);
 }
 
+#define ENT(field, doc, before) {#field, offsetof(AddendaEntryData, field), doc, before}
+
+TEST(Layout, EntryDataFieldsSitAtTheirDocumentedOffsets) {
+    const LayoutField rows[] = {
+        ENT(attribute, 0, 0),          ENT(writtenFormLength, 2, 0), ENT(writtenForm, 4, 0),
+        ENT(pairedWordLength, 8, 1),   ENT(pairedWord, 10, 1),       ENT(listLength, 14, 2),
+        ENT(list, 16, 2),              ENT(secondListLength, 20, 3), ENT(secondList, 22, 3),
+        ENT(rawLength, 26, 4),         ENT(raw, 28, 4),
+    };
+    ExpectLayout(rows);
+    EXPECT_EQ(sizeof(AddendaEntryData), 32 + 5 * kAddressWidening);
+}
+
 TEST(Layout, DictFileEntryIsNineteenBytes) {
     EXPECT_EQ(sizeof(NlpDictFileEntry), 19u);
     EXPECT_EQ(offsetof(NlpDictFileEntry, languageId), 16u);
