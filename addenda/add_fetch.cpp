@@ -2,7 +2,7 @@
 // dictionaries, the worker of NLP_FN_GET_STORED_DATA (24), and the
 // stored-phrase lookup of the tokeniser's abbreviation check, which asks
 // the same fetch (function code 512) for a phrase that grows token by
-// token. Called by NlpEntry's dispatch and the token stream.
+// token (the tokens' texts run together, as a stored word holds no blank). Called by NlpEntry's dispatch and the token stream.
 //
 // Answer of a user-dictionary hit, in the caller's buffer: the
 // AddendaEntryData (include/nlp.h) followed by every present field, in the
@@ -273,9 +273,9 @@ uint16_t AddLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, T
         } else if (status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) {
             break;
         }
-        // Only a token that follows without a blank continues the phrase.
+        // The phrase goes on with the next text token (its blanks are no
+        // part of a word); a marker or the end of the text ends it.
         TokenNode node{};
-        if (!TokLoad(session, current, &node) || node.trailingBlanks != 0) break;
         TokenId next = 0;
         if (TokStreamNext(stream, current, 0, &next) != NLP_RC_OK) break;
         if (!TokLoad(session, next, &node) || node.kind != kTokKindText) break;

@@ -50,8 +50,8 @@ constexpr size_t kAddPhraseAnswerSize = 64 + sizeof(AddendaEntryData);
 
 // The stored-phrase lookup of the abbreviation check (TokAbbrevLookups'
 // phrase): the word `word` (the text of token `wordToken`), its full stop
-// `stop` and the tokens that follow them without a blank are looked up as
-// one growing phrase. NLP_RC_OK with *phraseEnd the token where the
+// `stop` and the text tokens that follow them are looked up as one phrase
+// that grows by a token's text at a time, up to the longest word. NLP_RC_OK with *phraseEnd the token where the
 // longest phrase found ends; 0x8007 likewise when that phrase's yes/no
 // attribute says a sentence may end after it; anything else: no phrase.
 uint16_t AddLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
