@@ -24,8 +24,11 @@ constexpr ErrorSite kListReadFailed{386, "ruxadrad"};
 constexpr size_t kRecordHead = 3;  // u16 flags, u8 byte count
 constexpr size_t kLongestRecordWord = 0xFF;
 
+// A read failure, or the write-back of another page that reading this one
+// needed room for, is an input/output failure.
 uint16_t StoreStatus(NlpSession& session, uint16_t code, const ErrorSite& site) {
-    return code == ADD_RC_READ ? static_cast<uint16_t>(NLP_RC_IO_ERROR) : ErrInternal(session, site);
+    return code == ADD_RC_READ || code == ADD_RC_WRITE ? static_cast<uint16_t>(NLP_RC_IO_ERROR)
+                                                      : ErrInternal(session, site);
 }
 
 // Fills the output with the records of the words from the cursor on.

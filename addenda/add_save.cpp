@@ -61,7 +61,8 @@ uint16_t WriteTextList(NlpSession& session, AddendaFileNode& node, const DictSlo
         uint16_t code = AddStepListing(node, cursor, key, nullptr);
         if (code == ADD_RC_END) return NLP_RC_OK;
         if (code == ADD_RC_OK) code = AddFetchEntry(node, nullptr, nullptr, &data);
-        if (code == ADD_RC_READ) return NLP_RC_IO_ERROR;
+        // Reading pages may write others back (the cache makes room).
+        if (code == ADD_RC_READ || code == ADD_RC_WRITE) return NLP_RC_IO_ERROR;
         if (code != ADD_RC_OK) return ErrInternal(session, kSaveListFailed);
         if ((AddRecordFlags(data.data(), data.size()) & kAddFlagHidden) != 0) continue;
         // A value a text list cannot carry would not read back as saved.
