@@ -124,7 +124,7 @@ uint16_t WriteAnswer(EngineRequest& request, const AddEntryFields& fields, bool 
             *used = 0;
             return NLP_RC_BUFFER_TOO_SMALL;
         }
-        std::memcpy(answer + at, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(answer + at, bytes.data(), bytes.size());
         put16le(answer + o.lengthAt, static_cast<uint16_t>(bytes.size()));
         putPtr(answer + o.addressAt, reinterpret_cast<uintptr_t>(answer + at));
         at += bytes.size();

@@ -59,7 +59,7 @@ uint16_t ListWords(NlpSession& session, AddendaFileNode& node, AddListingCursor&
         uint8_t* at = output + *used;
         put16le(at, flags);
         at[2] = static_cast<uint8_t>(bytes.size());
-        std::memcpy(at + kRecordHead, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(at + kRecordHead, bytes.data(), bytes.size());
         *used += static_cast<uint32_t>(need);
         ++*count;
     }

@@ -62,7 +62,8 @@ void KeepUserHit(WordEngine& e, const std::vector<uint8_t>& data) {
     e.userFlags = AddRecordFlags(data.data(), data.size());
     e.userFormLength = 0;
     AddEntryFields fields;
-    if (AddParseEntryData(&fields, data.data(), data.size()) && fields.form.length <= sizeof e.userForm) {
+    if (AddParseEntryData(&fields, data.data(), data.size()) && fields.form.length > 0 &&
+        fields.form.length <= sizeof e.userForm) {
         std::memcpy(e.userForm, fields.form.bytes, fields.form.length);
         e.userFormLength = fields.form.length;
     }

@@ -8,6 +8,9 @@
 #   scripts/run-bench.sh suggest [options of bench/suggest]
 #                        the suggestion benchmark (bench/suggest.cpp) instead:
 #                        2,000 misspelt words through NlpEntry and Hunspell's suggest()
+#   scripts/run-bench.sh userdict [options of bench/userdict]
+#                        the user-dictionary benchmark (bench/userdict.cpp): 100,000 words
+#                        added, saved, reopened and verified, against Hunspell's add() and spell()
 #
 # Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
 # defaults to /usr/share/dict/american-english (Debian's wamerican), and a
@@ -28,7 +31,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
     exit 1
 fi
-if [[ $# -eq 0 || $1 == --* ]] && [[ ! -r /usr/share/dict/american-english ]]; then
+if [[ $# -eq 0 || $1 == --* || $1 == userdict ]] && [[ ! -r /usr/share/dict/american-english ]]; then
     echo "note: /usr/share/dict/american-english is missing (Debian: wamerican); using a generated word list"
 fi
 
@@ -42,6 +45,11 @@ if [[ ${1:-} == suggest ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
     exec "$dir/bench/suggest" "$@"
+fi
+if [[ ${1:-} == userdict ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_userdict
+    exec "$dir/bench/userdict" "$@"
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
 "$dir/bench/verify" "$@"

@@ -60,7 +60,7 @@ protected:
         request.words = &record;
         request.wordCount = 1;
         request.dictCount = static_cast<uint16_t>(handles.size());
-        std::memcpy(request.dicts, handles.data(), handles.size());
+        if (!handles.empty()) std::memcpy(request.dicts, handles.data(), handles.size());
         request.output = output;
         request.outputSize = sizeof output;
         Hyphenated h{Submit(request), output[0], ""};

@@ -295,7 +295,7 @@ TEST_F(UserWordsTest, RequestsRefuseWhatIsNoUserDictionary) {
         request.output = output;
         request.outputSize = sizeof output;
         request.dictCount = static_cast<uint16_t>(c.handles.size());
-        std::memcpy(request.dicts, c.handles.data(), c.handles.size());
+        if (!c.handles.empty()) std::memcpy(request.dicts, c.handles.data(), c.handles.size());
         EXPECT_EQ(Submit(request), c.status) << c.what;
     }
     EXPECT_EQ(Add(h, {}), NLP_RC_PARTIAL) << "no words";

@@ -200,7 +200,7 @@ protected:
         request.wordCount = 1;
         request.verifySwitch = 1;
         request.dictCount = static_cast<uint16_t>(handles.size());
-        std::memcpy(request.dicts, handles.data(), handles.size());
+        if (!handles.empty()) std::memcpy(request.dicts, handles.data(), handles.size());
         const uint16_t status = Submit(request);
         return status == NLP_RC_OK || status == NLP_RC_NOT_FOUND ? record.status : status;
     }
@@ -218,7 +218,7 @@ protected:
         request.wordCount = 1;
         request.fetchOption = option;
         request.dictCount = static_cast<uint16_t>(handles.size());
-        std::memcpy(request.dicts, handles.data(), handles.size());
+        if (!handles.empty()) std::memcpy(request.dicts, handles.data(), handles.size());
         request.output = answer_.data();
         request.outputSize = size;
         Fetched f;
