@@ -132,6 +132,9 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
         default: status = ErrInternal(session, kOpenStoreFailed); break;
     }
     if (code == ADD_RC_OK) {
+        if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+            AddAllowCacheGrowth(*node, kAddGrownCacheLimit);
+        }
         status = DicNewUserDescriptor(&slot.descriptor, static_cast<uint8_t>(slot.kind),
                                       static_cast<uint8_t>(slot.flags & kSlotMarkerMask), kVersionUser,
                                       slot.languageIndex);

@@ -224,6 +224,9 @@ uint16_t AddImportTextList(NlpSession& session, const char* path, int slotIndex)
     }
     slot.openFileId = id;
     std::memcpy(slot.temporaryName, tempName, std::strlen(tempName) + 1);
+    if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+        AddAllowCacheGrowth(*node, kAddGrownCacheLimit);
+    }
 
     Parser parser(session, slot, static_cast<uint8_t>(slotIndex + 1));
     status = parser.Run(bytes, BodyStart(bytes));

@@ -46,7 +46,7 @@ uint32_t LevelOrdinal(const AddendaTree& tree) {
         above.offset + 4u > kAddPageSize) {
         return 0;
     }
-    return get32le(tree.buffers + static_cast<size_t>(above.cacheIndex) * kAddPageSize + above.offset);
+    return get32le(tree.buffers[above.cacheIndex] + above.offset);
 }
 
 // The ordinal of the record at the leaf position (0 without ordinals).
@@ -63,21 +63,31 @@ int SearchLevel(AddendaFileNode& node, const AddSearchKey& sk, int level, uint16
     ClearDeeper(tree, level);
     *status = LoadPinned(node, level, page, &image);
     if (*status != ADD_RC_OK) return -1;
-    std::vector<uint16_t> offsets;
+    // One list per level, kept from search to search (a search runs one
+    // level's list while the deeper levels use theirs).
+    thread_local std::vector<uint16_t> levelOffsets[kAddMaxHeight];
+    std::vector<uint16_t>& offsets = levelOffsets[level];
     if (!AddListEntries(tree, image, leaf, &offsets) || (!leaf && offsets.empty())) {
         *status = ADD_RC_FORMAT;
         return -1;
     }
-    size_t stop = offsets.size();
+    // The first entry whose key is not smaller than the search key (the
+    // keys of a page are in order).
+    size_t low = 0;
+    size_t high = offsets.size();
     int stopCompare = 1;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        int d = AddCompareKeys(AddEntryKey(image + offsets[i], leaf), sk, tree);
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const int d = AddCompareKeys(AddEntryKey(image + offsets[middle], leaf), sk, tree);
         if (d >= 0) {
-            stop = i;
+            high = middle;
             stopCompare = d;
-            break;
+        } else {
+            low = middle + 1;
         }
     }
+    const size_t stop = low;
+    if (stop == offsets.size()) stopCompare = 1;
     AddPathLevel& here = tree.path[level];
     if (leaf) {
         tree.level = static_cast<int16_t>(level);

@@ -42,10 +42,14 @@ constexpr uint8_t kAddOptSearchState = 0xC0;
 // The control block of one open tree file.
 struct AddendaTree {
     AddCacheEntry* index;
-    uint8_t* buffers;           // cacheEntries * 1024 bytes
+    uint8_t** buffers;          // one 1024-byte buffer per cache entry; a buffer never moves
     uint32_t ordinal;           // of the record found by the last search (header flag 0x01)
     uint64_t stampCounter;
-    uint16_t cacheEntries;      // the cache size asked for + 5
+    uint16_t cacheEntries;      // the cache size asked for + 5, or more once it grew
+    uint16_t cacheLimit;        // the entries the cache may grow to (AddAllowCacheGrowth)
+    uint16_t cacheFilled;       // entries from here on have never held a page
+    uint16_t* pageEntry;        // when the cache may grow: page -> its entry + 1 (0 = not cached)
+    uint32_t dirtyEntries;      // cache entries whose buffer differs from the file
     int16_t level;              // current level of the path, -1 = none
     uint16_t height;
     uint16_t root;
@@ -146,6 +150,15 @@ uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file);
 uint16_t AddWriteFixedHeader(AddendaFileNode& node);
 // Forgets the cached copy of every page (after the file was rewritten).
 void AddDropCache(AddendaTree& tree);
+
+// Lets the cache of `node` grow, as pages are asked for, up to `limit`
+// entries instead of replacing its pages, so that the tree of a
+// dictionary in use stays in memory. Only the speed changes.
+constexpr uint16_t kAddGrownCacheLimit = 4096;
+void AddAllowCacheGrowth(AddendaFileNode& node, uint16_t limit);
+
+// Makes cache entry `cacheIndex` hold `page` (0: none).
+void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page);
 
 // Makes every page write from the `after`-th next one on (0 = the very
 // next) fail as a full disk would; a negative `after` disarms. For tests.

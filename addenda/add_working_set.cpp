@@ -131,17 +131,24 @@ uint16_t AddWorkingSet::Place(std::vector<Placed>& changed, bool* wroteFilePages
         }
     }
     std::stable_partition(others.begin(), others.end(), [&](const Placed* p) { return p->page < nextPage_; });
-    std::vector<uint16_t> free;
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
-        if (!used[i]) free.push_back(i);
+    // Each takes the best entry left: an empty one, else the oldest.
+    for (Placed* p : others) {
+        uint16_t best = tree.cacheEntries;
+        for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+            if (used[i]) continue;
+            const AddCacheEntry& x = tree.index[i];
+            if (best == tree.cacheEntries) {
+                best = i;
+            } else {
+                const AddCacheEntry& y = tree.index[best];
+                if ((x.page == 0) != (y.page == 0) ? x.page == 0 : x.stamp < y.stamp) best = i;
+            }
+            if (x.page == 0) break;  // no entry is better than an empty one
+        }
+        if (best == tree.cacheEntries) break;
+        used[best] = true;
+        p->entry = best;
     }
-    std::sort(free.begin(), free.end(), [&](uint16_t a, uint16_t b) {
-        const AddCacheEntry& x = tree.index[a];
-        const AddCacheEntry& y = tree.index[b];
-        if ((x.page == 0) != (y.page == 0)) return x.page == 0;
-        return x.stamp < y.stamp;
-    });
-    for (size_t k = 0; k < others.size() && k < free.size(); ++k) others[k]->entry = free[k];
 
     // Straight to the file: new pages, then pages of the file.
     std::vector<const Placed*> direct;
@@ -184,7 +191,8 @@ uint16_t AddWorkingSet::Commit() {
         if (p.entry == tree.cacheEntries) continue;
         AddCacheEntry& entry = tree.index[p.entry];
         std::memcpy(AddCacheBuffer(tree, p.entry), p.image->data(), kAddPageSize);
-        entry.page = p.page;
+        AddSetCachedPage(tree, p.entry, p.page);
+        if (!entry.dirty) ++tree.dirtyEntries;
         entry.dirty = true;
         entry.pinned = false;
         entry.stamp = ++tree.stampCounter;

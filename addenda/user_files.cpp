@@ -26,8 +26,12 @@ uint32_t NextId(AddendaFileList& list) {
 
 void FreeTree(AddendaTree* tree) {
     if (tree == nullptr) return;
+    if (tree->buffers != nullptr) {
+        for (uint16_t i = 0; i < tree->cacheEntries; ++i) MemFree(tree->buffers[i]);
+    }
     MemFree(tree->index);
     MemFree(tree->buffers);
+    MemFree(tree->pageEntry);
     MemFree(tree);
 }
 
@@ -95,12 +99,18 @@ AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create
     auto* tree = static_cast<AddendaTree*>(MemCalloc(1, sizeof(AddendaTree)));
     const size_t nameLength = std::strlen(name);
     char* nameCopy = static_cast<char*>(MemAlloc(nameLength + 1));
+    bool buffers = false;
     if (tree != nullptr) {
-        tree->buffers = static_cast<uint8_t*>(MemCalloc(entries, kAddPageSize));
+        tree->buffers = static_cast<uint8_t**>(MemCalloc(entries, sizeof(uint8_t*)));
         tree->index = static_cast<AddCacheEntry*>(MemCalloc(entries, sizeof(AddCacheEntry)));
+        buffers = tree->buffers != nullptr;
+        for (size_t i = 0; buffers && i < entries; ++i) {
+            tree->buffers[i] = static_cast<uint8_t*>(MemCalloc(1, kAddPageSize));
+            buffers = tree->buffers[i] != nullptr;
+        }
+        tree->cacheEntries = static_cast<uint16_t>(entries);  // FreeTree frees what was made
     }
-    if (node == nullptr || tree == nullptr || nameCopy == nullptr || tree->buffers == nullptr ||
-        tree->index == nullptr) {
+    if (node == nullptr || tree == nullptr || nameCopy == nullptr || !buffers || tree->index == nullptr) {
         FreeTree(tree);
         MemFree(nameCopy);
         MemFree(node);
@@ -108,7 +118,7 @@ AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create
         return nullptr;
     }
     std::memcpy(nameCopy, name, nameLength + 1);
-    tree->cacheEntries = static_cast<uint16_t>(entries);
+    tree->cacheLimit = tree->cacheEntries;
     AddResetTree(*tree);
     node->tree = tree;
     node->name = nameCopy;

@@ -4,10 +4,11 @@
 // dictionary and spell() of the same words. Built with -DNLP_BUILD_BENCH=ON
 // and run by scripts/run-bench.sh userdict; a measurement, not a test.
 //
-//   userdict [word-list] [--words N] [--lookups N] [--batch N] [--repeat N] [--seed N]
+//   userdict [word-list] [--words N] [--lookups N] [--batch N] [--repeat N] [--seed N] [--no-peer]
 //
 // The first N distinct words of the list (default 100,000 of
-// /usr/share/dict/american-english) are added in batches of 100 records;
+// /usr/share/dict/american-english) are added in batches of 100 records,
+// to Hunspell one by one to an empty dictionary sized for them;
 // the queries are words of the list (80%) and words one edit away from one
 // (20%), drawn with a fixed seed. Prints adds per second, the save and the
 // reopen in milliseconds, lookups per second (best of the repeats), the
@@ -45,6 +46,7 @@ struct Options {
     size_t batch = 500;
     int repeat = 3;
     uint64_t seed = 20240601;
+    bool peer = true;  // --no-peer: this library alone (for profiling)
 };
 
 using Clock = std::chrono::steady_clock;
@@ -170,6 +172,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!number(options.repeat)) return false;
         } else if (arg == "--seed") {
             if (!number(options.seed)) return false;
+        } else if (arg == "--no-peer") {
+            options.peer = false;
         } else if (!arg.empty() && arg[0] != '-') {
             options.wordList = arg;
         } else {
@@ -184,7 +188,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: userdict [word-list] [--words N] [--lookups N] [--batch N] [--repeat N] [--seed N]\n");
+        std::fprintf(stderr, "usage: userdict [word-list] [--words N] [--lookups N] [--batch N] [--repeat N] [--seed N]"
+                             " [--no-peer]\n");
         return 2;
     }
     nlp::tools::WordFile list;
@@ -248,10 +253,23 @@ int main(int argc, char** argv) {
     }
     const size_t nlpMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
 
+    if (!options.peer) {
+        std::printf("NlpEntry: %.0f adds/s, save %.1f ms, reopen %.1f ms, %.0f lookups/s\n",
+                    static_cast<double>(words.size()) / addSeconds, saveSeconds * 1000, reopenSeconds * 1000,
+                    static_cast<double>(queries.size()) / verifySeconds);
+        return 0;
+    }
+
     // Hunspell: an empty dictionary, add(), spell().
     const std::string aff = directory + "/hun.aff";
     const std::string dic = directory + "/hun.dic";
+    // No words, but the count line sizes Hunspell's hash table for the words
+    // to come (with a count of 0 every add() lands in one chain).
     if (!bench::WriteHunspell({}, aff, dic, "SET UTF-8\n")) return 1;
+    if (std::FILE* file = std::fopen(dic.c_str(), "w")) {
+        std::fprintf(file, "%zu\n", words.size());
+        std::fclose(file);
+    }
     heap = HeapInUse();
     auto hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
     start = Clock::now();

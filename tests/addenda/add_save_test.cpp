@@ -113,7 +113,7 @@ TEST_F(SaveTest, AFullDiskLeavesTheOldFile) {
         const uint8_t h = Made(name, text, 3);
         const std::vector<uint8_t> old = ReadBytes(path);
         std::vector<std::string> more;
-        for (int i = 0; i < 2000; ++i) more.push_back("big" + std::to_string(i));
+        for (int i = 0; i < 5000; ++i) more.push_back("big" + std::to_string(i));  // past 16 KB either way
         ASSERT_EQ(Add(h, more), NLP_RC_OK);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
