@@ -120,6 +120,7 @@ void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page) {
         if (page != 0) tree.pageEntry[page] = static_cast<uint16_t>(cacheIndex + 1u);
     }
     entry.page = page;
+    entry.listedAs = 0;  // the buffer changes with it
     if (page != 0 && cacheIndex >= tree.cacheFilled) tree.cacheFilled = static_cast<uint16_t>(cacheIndex + 1u);
 }
 
@@ -136,10 +137,7 @@ void AddAllowCacheGrowth(AddendaFileNode& node, uint16_t limit) {
     tree.cacheLimit = limit;
 }
 
-namespace {
-
-// Doubles the cache (up to its limit). False when it cannot grow.
-bool GrowCache(AddendaTree& tree) {
+bool AddGrowCache(AddendaTree& tree) {
     if (tree.cacheEntries >= tree.cacheLimit || tree.pageEntry == nullptr) return false;
     const size_t wanted = static_cast<size_t>(tree.cacheEntries) * 2;
     const uint16_t entries = static_cast<uint16_t>(wanted < tree.cacheLimit ? wanted : tree.cacheLimit);
@@ -161,12 +159,14 @@ bool GrowCache(AddendaTree& tree) {
     return grew;
 }
 
+namespace {
+
 // The entry a page not in the cache goes to: one never used, else a new
 // one while the cache may grow, else the oldest entry off the search path
 // (the oldest of all when every entry is on it).
 uint16_t Victim(AddendaTree& tree) {
     if (tree.cacheFilled < tree.cacheEntries) return tree.cacheFilled;
-    if (GrowCache(tree)) return tree.cacheFilled;
+    if (AddGrowCache(tree)) return tree.cacheFilled;
     uint16_t chosen = 0;
     bool chosenPinned = true;
     for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
@@ -226,7 +226,9 @@ uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
 void AddDropCache(AddendaTree& tree) {
     for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
         AddSetCachedPage(tree, i, 0);
+        uint16_t* listed = tree.index[i].listed;
         tree.index[i] = AddCacheEntry{};
+        tree.index[i].listed = listed;
     }
     tree.cacheFilled = 0;
     tree.dirtyEntries = 0;

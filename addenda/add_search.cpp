@@ -67,7 +67,7 @@ int SearchLevel(AddendaFileNode& node, const AddSearchKey& sk, int level, uint16
     // level's list while the deeper levels use theirs).
     thread_local std::vector<uint16_t> levelOffsets[kAddMaxHeight];
     std::vector<uint16_t>& offsets = levelOffsets[level];
-    if (!AddListEntries(tree, image, leaf, &offsets) || (!leaf && offsets.empty())) {
+    if (!AddListCachedEntries(tree, tree.path[level].cacheIndex, leaf, &offsets) || (!leaf && offsets.empty())) {
         *status = ADD_RC_FORMAT;
         return -1;
     }
@@ -327,17 +327,20 @@ uint16_t AddFetchEntry(AddendaFileNode& node, uint8_t* key, uint32_t* ordinal, s
     const uint8_t* image = nullptr;
     uint16_t status = LoadPinned(node, leafLevel, leaf.page, &image);
     if (status != ADD_RC_OK) return status;
-    std::vector<uint16_t> offsets;
-    if (!AddListEntries(tree, image, true, &offsets)) return ADD_RC_FORMAT;
-    bool standing = false;
-    for (uint16_t at : offsets) standing = standing || at == leaf.offset;
-    if (!standing) return ADD_RC_NO_POSITION;
+    // The offset is one the search or step listed on this page, and no
+    // change came since (the generation says so).
+    if (leaf.offset < 2 || leaf.offset >= get16le(image) + 2u || leaf.offset + 3u > kAddPageSize) {
+        return ADD_RC_NO_POSITION;
+    }
     const uint8_t* entry = image + leaf.offset;
-    AddBytes record(entry, entry + AddEntrySize(entry, true));
-    if (key != nullptr) std::memcpy(key, record.data() + 2, static_cast<size_t>(record[2]) + 1);
+    if (key != nullptr) std::memcpy(key, entry + 2, static_cast<size_t>(entry[2]) + 1);
     if (ordinal != nullptr) *ordinal = tree.ordinal;
-    if (data != nullptr) return AddReadRecord(node, record.data(), data);
-    return ADD_RC_OK;
+    if (data == nullptr) return ADD_RC_OK;
+    if (AddRecordOverflow(entry) == 0) return AddReadRecord(node, entry, data);
+    // Reading an overflow chain brings other pages in: its head is read
+    // from a copy.
+    AddBytes record(entry, entry + AddEntrySize(entry, true));
+    return AddReadRecord(node, record.data(), data);
 }
 
 uint16_t AddFetchEntryByHandle(AddendaFileList* list, uint32_t id, uint8_t* key, uint32_t* ordinal,

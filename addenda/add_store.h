@@ -22,6 +22,9 @@ struct AddCacheEntry {
     uint64_t stamp;      // larger = used more recently
     bool pinned;         // on the current search path: chosen as victim only after every unpinned entry
     bool dirty;
+    uint8_t listedAs;    // the offsets below list the buffer's entries as 1 inner, 2 leaf entries; 0 = not listed
+    uint16_t listedCount;
+    uint16_t* listed;    // owned; kept when the entry takes another page
 };
 
 // One level of the search path, root = level 0.
@@ -156,6 +159,8 @@ void AddDropCache(AddendaTree& tree);
 // dictionary in use stays in memory. Only the speed changes.
 constexpr uint16_t kAddGrownCacheLimit = 4096;
 void AddAllowCacheGrowth(AddendaFileNode& node, uint16_t limit);
+// Doubles the cache (up to its limit). False when it cannot grow.
+bool AddGrowCache(AddendaTree& tree);
 
 // Makes cache entry `cacheIndex` hold `page` (0: none).
 void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page);

@@ -29,6 +29,9 @@ void FreeTree(AddendaTree* tree) {
     if (tree->buffers != nullptr) {
         for (uint16_t i = 0; i < tree->cacheEntries; ++i) MemFree(tree->buffers[i]);
     }
+    if (tree->index != nullptr) {
+        for (uint16_t i = 0; i < tree->cacheEntries; ++i) MemFree(tree->index[i].listed);
+    }
     MemFree(tree->index);
     MemFree(tree->buffers);
     MemFree(tree->pageEntry);
