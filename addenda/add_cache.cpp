@@ -103,9 +103,9 @@ uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex) { return tree.bu
 uint16_t AddFindCached(const AddendaTree& tree, uint16_t page) {
     if (page == 0) return tree.cacheEntries;
     if (tree.pageEntry != nullptr) {
+        if (page >= tree.pageEntryCapacity || tree.pageEntry[page] == 0) return tree.cacheEntries;
         const uint16_t i = static_cast<uint16_t>(tree.pageEntry[page] - 1u);
-        return tree.pageEntry[page] != 0 && i < tree.cacheEntries && tree.index[i].page == page ? i
-                                                                                                : tree.cacheEntries;
+        return i < tree.cacheEntries && tree.index[i].page == page ? i : tree.cacheEntries;
     }
     for (uint16_t i = 0; i < tree.cacheFilled && i < tree.cacheEntries; ++i) {
         if (tree.index[i].page == page) return i;
@@ -113,11 +113,41 @@ uint16_t AddFindCached(const AddendaTree& tree, uint16_t page) {
     return tree.cacheEntries;
 }
 
+namespace {
+
+constexpr uint32_t kPageMapPages = 0x10000;  // every u16 page number
+constexpr uint32_t kPageMapStart = 256;
+
+// Widens the page map to cover `page`; false when it cannot (the map is
+// then dropped and pages are found by a scan).
+bool CoverPage(AddendaTree& tree, uint16_t page) {
+    if (page < tree.pageEntryCapacity) return true;
+    uint32_t capacity = tree.pageEntryCapacity == 0 ? kPageMapStart : tree.pageEntryCapacity;
+    while (capacity <= page) capacity *= 2;
+    if (capacity > kPageMapPages) capacity = kPageMapPages;
+    auto* map = static_cast<uint16_t*>(MemRealloc(tree.pageEntry, capacity * sizeof(uint16_t)));
+    if (map == nullptr) {
+        MemFree(tree.pageEntry);
+        tree.pageEntry = nullptr;
+        tree.pageEntryCapacity = 0;
+        tree.cacheLimit = tree.cacheEntries;  // no more growth without the map
+        return false;
+    }
+    std::memset(map + tree.pageEntryCapacity, 0, (capacity - tree.pageEntryCapacity) * sizeof(uint16_t));
+    tree.pageEntry = map;
+    tree.pageEntryCapacity = capacity;
+    return true;
+}
+
+}  // namespace
+
 void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page) {
     AddCacheEntry& entry = tree.index[cacheIndex];
     if (tree.pageEntry != nullptr) {
-        if (entry.page != 0 && tree.pageEntry[entry.page] == cacheIndex + 1u) tree.pageEntry[entry.page] = 0;
-        if (page != 0) tree.pageEntry[page] = static_cast<uint16_t>(cacheIndex + 1u);
+        if (entry.page != 0 && entry.page < tree.pageEntryCapacity && tree.pageEntry[entry.page] == cacheIndex + 1u) {
+            tree.pageEntry[entry.page] = 0;
+        }
+        if (page != 0 && CoverPage(tree, page)) tree.pageEntry[page] = static_cast<uint16_t>(cacheIndex + 1u);
     }
     entry.page = page;
     entry.listedAs = 0;  // the buffer changes with it
@@ -128,11 +158,13 @@ void AddAllowCacheGrowth(AddendaFileNode& node, uint16_t limit) {
     AddendaTree& tree = *node.tree;
     if (limit <= tree.cacheEntries) return;
     if (tree.pageEntry == nullptr) {
-        tree.pageEntry = static_cast<uint16_t*>(MemCalloc(0x10000, sizeof(uint16_t)));
-        if (tree.pageEntry == nullptr) return;  // the cache keeps its size
+        tree.pageEntryCapacity = 0;
+        if (!CoverPage(tree, tree.nextPage)) return;  // the cache keeps its size
         for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
-            if (tree.index[i].page != 0) tree.pageEntry[tree.index[i].page] = static_cast<uint16_t>(i + 1u);
+            const uint16_t page = tree.index[i].page;
+            if (page != 0 && CoverPage(tree, page)) tree.pageEntry[page] = static_cast<uint16_t>(i + 1u);
         }
+        if (tree.pageEntry == nullptr) return;
     }
     tree.cacheLimit = limit;
 }

@@ -52,6 +52,7 @@ struct AddendaTree {
     uint16_t cacheLimit;        // the entries the cache may grow to (AddAllowCacheGrowth)
     uint16_t cacheFilled;       // entries from here on have never held a page
     uint16_t* pageEntry;        // when the cache may grow: page -> its entry + 1 (0 = not cached)
+    uint32_t pageEntryCapacity; // pages pageEntry covers
     uint32_t dirtyEntries;      // cache entries whose buffer differs from the file
     int16_t level;              // current level of the path, -1 = none
     uint16_t height;

@@ -288,11 +288,16 @@ int main(int argc, char** argv) {
     size_t agree = 0;
     size_t knownNlp = 0;
     size_t knownHun = 0;
+    std::vector<std::string> examples;
     for (size_t q = 0; q < queries.size(); ++q) {
         const bool nlpKnows = answers[q] == NLP_RC_OK;
         knownNlp += nlpKnows ? 1 : 0;
         knownHun += hunAnswers[q] != 0 ? 1 : 0;
         agree += nlpKnows == (hunAnswers[q] != 0) ? 1 : 0;
+        if (nlpKnows != (hunAnswers[q] != 0) && examples.size() < 6 &&
+            std::find(examples.begin(), examples.end(), queries[q]) == examples.end()) {
+            examples.push_back(queries[q] + (nlpKnows ? " (NlpEntry only)" : " (Hunspell only)"));
+        }
     }
 
     const double adds = static_cast<double>(words.size()) / addSeconds;
@@ -312,6 +317,7 @@ int main(int argc, char** argv) {
     std::printf("\nagreement: %zu of %zu answers (%.3f%%); known: NlpEntry %zu, Hunspell %zu\n", agree,
                 queries.size(), 100.0 * static_cast<double>(agree) / static_cast<double>(queries.size()), knownNlp,
                 knownHun);
+    for (const std::string& example : examples) std::printf("  for instance: %s\n", example.c_str());
     std::printf("memory (heap growth): NlpEntry %zu bytes, Hunspell %zu bytes\n", nlpMemory, hunMemory);
     return 0;
 }

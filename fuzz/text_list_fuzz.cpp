@@ -27,6 +27,7 @@ const std::string& Directory() {
         std::string d = "/tmp/nlp-text-fuzz-" + std::to_string(getpid());
         std::filesystem::create_directories(d + "/tmp");
         setenv("TMPDIR", (d + "/tmp").c_str(), 1);
+        nlp::platform::SkipSyncForTest(true);
         return d;
     }();
     return directory;
@@ -112,10 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    NlpRequest open = Request(NLP_FN_OPEN_SESSION, 0);
-    NlpEntry(&open);
-    if (open.status != NLP_RC_OK) return 0;
-    const uint16_t session = open.handle;
+    // One session for every input; each input closes what it opened.
+    static const uint16_t session = [] {
+        NlpRequest open = Request(NLP_FN_OPEN_SESSION, 0);
+        NlpEntry(&open);
+        return open.status == NLP_RC_OK ? open.handle : uint16_t{0};
+    }();
+    if (session == 0) return 0;
+    auto close = [&](uint8_t handle) {
+        if (handle == 0) return;
+        NlpRequest request = Request(NLP_FN_CLOSE_DICT, session);
+        request.dictCount = 1;
+        request.dicts[0] = handle;
+        NlpEntry(&request);
+    };
     uint8_t handle = 0;
     const uint16_t opened = Open(session, input, &handle);
     if (opened == NLP_RC_OK || opened == NLP_RC_PARTIAL || opened == NLP_RC_DUPLICATE) {
@@ -131,9 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             nlp::platform::ReadWholeFile(first.c_str(), &a);
             nlp::platform::ReadWholeFile(second.c_str(), &b);
             if (a != b) std::abort();  // a saved list reads back as it was saved
+            close(again);
         }
+        close(handle);
     }
-    NlpRequest close = Request(NLP_FN_CLOSE_SESSION, session);
-    NlpEntry(&close);
     return 0;
 }

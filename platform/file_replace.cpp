@@ -17,12 +17,16 @@ namespace nlp::platform {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kReadChunk = 16 * 1024;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kUsualUmask = 022;
 
 // Counted operations left before the hook makes one fail; negative = never.
 std::atomic<int> g_operationsLeft{-1};
 std::atomic<int> g_operationsDone{0};
+std::atomic<bool> g_skipSync{false};
+
+bool Sync(int fd) { return g_skipSync.load() || fsync(fd) == 0; }
 
 // One counted operation: false when the hook fails it.
 bool Allowed() {
@@ -61,7 +65,7 @@ bool SyncDirectory(const std::string& directory) {
     if (!Allowed()) return false;
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync directories
+    const bool synced = Sync(fd) || errno == EINVAL;  // a file system that cannot sync directories
     close(fd);
     return synced;
 }
@@ -87,7 +91,6 @@ bool ReplacementFile::Create(const char* target) {
     failed_ = false;
     renamed_ = false;
     buffer_.clear();
-    buffer_.reserve(kBufferSize);
     return true;
 }
 
@@ -126,7 +129,7 @@ bool ReplacementFile::Commit() {
         Discard();
         return false;
     }
-    bool ok = Flush() && Allowed() && fsync(fd_) == 0;
+    bool ok = Flush() && Allowed() && Sync(fd_);
     if (ok) {
         struct stat st;
         const mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (kNewFileMode & ~CurrentUmask());
@@ -168,7 +171,9 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     bytes->clear();
     const int fd = OpenReader(path);
     if (fd < 0) return false;
-    std::vector<uint8_t> chunk(kBufferSize);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
+    std::vector<uint8_t> chunk(kReadChunk);
     bool ok = true;
     for (;;) {
         size_t got = 0;
@@ -205,5 +210,7 @@ void FailFileOperationForTest(int k) {
 }
 
 int FileOperationsForTest() { return g_operationsDone.load(); }
+
+void SkipSyncForTest(bool skip) { g_skipSync.store(skip); }
 
 }  // namespace nlp::platform

@@ -74,6 +74,11 @@ void CloseReader(int fd);
 void FailFileOperationForTest(int k);
 int FileOperationsForTest();
 
+// Leaves out the syncs (of files and directories), which only a crash of
+// the machine can tell from a finished save: a fuzz target saves thousands
+// of times a second.
+void SkipSyncForTest(bool skip);
+
 }  // namespace nlp::platform
 
 #endif  // NLP_PLATFORM_FILE_REPLACE_H

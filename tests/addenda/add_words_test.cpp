@@ -136,6 +136,7 @@ TEST_F(UserWordsTest, ListingFillsTheBufferAndGoesOnWhereItStopped) {
     request.output = buffer;
     request.outputSize = sizeof buffer;
     request.continuation = 1;
+    ASSERT_EQ(Save(h, PathOf("list.add"), 2), NLP_RC_OK) << "a save between: it walks with a cursor of its own";
     EXPECT_EQ(AddServeListWords(Session(), request), NLP_RC_OK);
     EXPECT_EQ(request.count, 2u) << "not cow and ant, which lie before the key";
     EXPECT_EQ(get16le(buffer), 0x0004) << "dove";
