@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "nlp.h"
 
 namespace nlp {

@@ -1,8 +1,8 @@
 // The data stored with a word (module ruxaddm): the fetch over a list of
 // dictionaries, the worker of NLP_FN_GET_STORED_DATA (24), and the
-// stored-phrase lookup of the tokeniser's abbreviation check, which asks
-// the same fetch (function code 512) for a phrase that grows token by
-// token (the tokens' texts run together, as a stored word holds no blank). Called by NlpEntry's dispatch and the token stream.
+// stored-phrase step of the tokeniser's abbreviation check, which asks the
+// same fetch (function code 512) for a phrase that grows token by token
+// (the tokens' texts run together, as a stored word holds no blank). Called by NlpEntry's dispatch and the token stream.
 //
 // Answer of a user-dictionary hit, in the caller's buffer: the
 // AddendaEntryData (include/nlp.h) followed by every present field, in the
@@ -15,9 +15,8 @@
 #include "addenda/add_btree.h"
 #include "addenda/add_requests.h"
 #include "addenda/add_words.h"
-#include "core/bytes.h"
-#include "core/session.h"
-#include "core/token_stream.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup.h"
@@ -240,48 +239,29 @@ uint16_t AddServeFetch(NlpSession& session, NlpRequest& request) {
     return status;
 }
 
-uint16_t AddLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
-                               uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd) {
-    (void)wordToken;
-    *phraseEnd = 0;
-    if (dictCount == 0 || word.text == nullptr) return NLP_RC_NOT_FOUND;
-    std::vector<uint8_t> phrase(reinterpret_cast<const uint8_t*>(word.text),
-                                reinterpret_cast<const uint8_t*>(word.text) + word.length);
+uint16_t AddAppendAndLookup(NlpSession& session, TokenId current, std::vector<uint8_t>* phrase, uint16_t dictCount,
+                            const uint8_t* dictIds, bool* mayEnd) {
+    *mayEnd = false;
+    const uint8_t* text = nullptr;
+    uint32_t textLength = 0;
+    const uint16_t got = TokGetText(session, current, &text, &textLength, 0);
+    if (got != NLP_RC_OK) return got;
+    phrase->insert(phrase->end(), text, text + textLength);
+    if (phrase->size() > kLongestPhrase) return NLP_RC_PARTIAL;
+    NlpWordRecord record{};
+    record.text = reinterpret_cast<const char*>(phrase->data());
+    record.length = static_cast<uint16_t>(phrase->size());
     uint8_t answer[kAddPhraseAnswerSize];
-    uint16_t result = NLP_RC_NOT_FOUND;
-    TokenId current = stop;
-    for (;;) {
-        // The phrase grows by the current token.
-        const uint8_t* text = nullptr;
-        uint32_t textLength = 0;
-        if (TokGetText(session, current, &text, &textLength, 0) != NLP_RC_OK) break;
-        phrase.insert(phrase.end(), text, text + textLength);
-        if (phrase.size() > kLongestPhrase) break;
-        NlpWordRecord record{};
-        record.text = reinterpret_cast<const char*>(phrase.data());
-        record.length = static_cast<uint16_t>(phrase.size());
-        uint32_t used = 0;
-        uint32_t found = 0;
-        uint8_t handle = 0;
-        const uint16_t status = AddFetchWordData(session, kAddFetchForPhrase, 0, dictCount, dictIds, &record, 1,
-                                                 sizeof answer, answer, &used, &found, &handle);
-        if (status == NLP_RC_OK) {
-            *phraseEnd = current;
-            const bool mayEnd = used != 0 && get16le(answer + offsetof(AddendaEntryData, attribute)) == 1;
-            result = mayEnd ? kTokAbbrevCandidate : NLP_RC_OK;
-            if (!mayEnd) break;
-        } else if (status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) {
-            break;
-        }
-        // The phrase goes on with the next text token (its blanks are no
-        // part of a word); a marker or the end of the text ends it.
-        TokenNode node{};
-        TokenId next = 0;
-        if (TokStreamNext(stream, current, 0, &next) != NLP_RC_OK) break;
-        if (!TokLoad(session, next, &node) || node.kind != kTokKindText) break;
-        current = next;
+    uint32_t used = 0;
+    uint32_t found = 0;
+    uint8_t handle = 0;
+    const uint16_t status = AddFetchWordData(session, kAddFetchForPhrase, 0, dictCount, dictIds, &record, 1,
+                                             sizeof answer, answer, &used, &found, &handle);
+    if (status == NLP_RC_PARTIAL) return NLP_RC_NOT_FOUND;  // no word of the engine
+    if (status == NLP_RC_OK) {
+        *mayEnd = used != 0 && get16le(answer + offsetof(AddendaEntryData, attribute)) == 1;
     }
-    return result;
+    return status;
 }
 
 }  // namespace nlp

@@ -11,7 +11,7 @@
 #include "addenda/add_text_list.h"
 #include "addenda/add_tree.h"
 #include "addenda/add_words.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/discovery.h"

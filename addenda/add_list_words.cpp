@@ -10,8 +10,8 @@
 #include "addenda/add_btree.h"
 #include "addenda/add_requests.h"
 #include "addenda/add_words.h"
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 
 namespace nlp {

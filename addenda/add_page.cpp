@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/memory.h"
-
-#include "core/bytes.h"
+#include "base/bytes.h"
+#include "base/memory.h"
 
 namespace nlp {
 

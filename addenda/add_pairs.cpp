@@ -13,7 +13,7 @@
 
 #include "addenda/add_requests.h"
 #include "addenda/add_words.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 
 namespace nlp {

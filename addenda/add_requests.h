@@ -1,15 +1,16 @@
 // What the rest of the engine calls for the words of user dictionaries: the
 // workers of the user-dictionary requests (add and delete words, add pairs,
 // list the words, save, fetch the stored data), the search of a user
-// dictionary inside a word lookup, the stored-phrase lookup of the
-// tokeniser's abbreviation check and the import of a text word list.
+// dictionary inside a word lookup, the stored-phrase step of the
+// tokeniser's abbreviation check.
 #ifndef NLP_ADDENDA_ADD_REQUESTS_H
 #define NLP_ADDENDA_ADD_REQUESTS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "core/token_store.h"
+#include "tokens/token_store.h"
 #include "nlp.h"
 
 namespace nlp {
@@ -17,7 +18,6 @@ namespace nlp {
 struct NlpSession;
 struct DictSlot;
 struct EngineRequest;
-struct TokStream;
 
 // NlpEntry's workers. Each answers the request's status.
 uint16_t AddServeAddWords(NlpSession& session, NlpRequest& request);      // NLP_FN_ADD_WORDS
@@ -48,20 +48,15 @@ uint16_t AddFetchWordData(NlpSession& session, uint16_t function, uint8_t fetchO
 // The size of the answer the phrase lookup asks the fetch for.
 constexpr size_t kAddPhraseAnswerSize = 64 + sizeof(AddendaEntryData);
 
-// The stored-phrase lookup of the abbreviation check (TokAbbrevLookups'
-// phrase): the word `word` (the text of token `wordToken`), its full stop
-// `stop` and the text tokens that follow them are looked up as one phrase
-// that grows by a token's text at a time, up to the longest word. NLP_RC_OK with *phraseEnd the token where the
-// longest phrase found ends; 0x8007 likewise when that phrase's yes/no
-// attribute says a sentence may end after it; anything else: no phrase.
-uint16_t AddLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
-                               uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd);
-
-// Imports the text word list `path` (kinds 4, 5, 10) into slot `slotIndex`
-// through a temporary tree file. Answers NLP_RC_OK, NLP_RC_PARTIAL (some
-// entry could not be built), NLP_RC_DUPLICATE (a word came twice), or the
-// failure of the header, the temporary file or the tree.
-uint16_t AddImportTextList(NlpSession& session, const char* path, int slotIndex);
+// One step of the stored-phrase lookup of the tokeniser's abbreviation
+// check: appends the text of token `current` to `phrase` (the caller's
+// code page) and fetches it from the listed dictionaries (function code
+// 512). NLP_RC_OK when a dictionary knows the phrase (*mayEnd: its yes/no
+// attribute says a sentence may end after it); NLP_RC_NOT_FOUND when none
+// does; NLP_RC_PARTIAL when the phrase grew longer than a word can be (the
+// walk ends); anything else: the fetch's failure.
+uint16_t AddAppendAndLookup(NlpSession& session, TokenId current, std::vector<uint8_t>* phrase, uint16_t dictCount,
+                            const uint8_t* dictIds, bool* mayEnd);
 
 }  // namespace nlp
 

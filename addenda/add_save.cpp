@@ -9,16 +9,18 @@
 // disk during the save leaves the old file. Unsaved changes live only in
 // the slot's temporary copy until then.
 #include <cstring>
+#include <string>
 
 #include "addenda/add_btree.h"
 #include "addenda/add_requests.h"
 #include "addenda/add_store.h"
 #include "addenda/add_text_list.h"
 #include "addenda/add_words.h"
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
+#include "dict/text_list_format.h"
 #include "platform/file_replace.h"
 
 namespace nlp {
@@ -42,10 +44,12 @@ bool IsTextKind(uint32_t kind) { return kind == kKindAdd || kind == kKindStw || 
 // Writes the words of the tree as a text list.
 uint16_t WriteTextList(NlpSession& session, AddendaFileNode& node, const DictSlot& slot, uint32_t kind,
                        platform::ReplacementFile& out) {
+    std::string header;
+    if (!DicTextListHeader(session, static_cast<uint8_t>(kind), slot.languageId, &header)) {
+        return ErrInternal(session, kSaveListFailed);
+    }
+    if (!out.Write(header.data(), header.size())) return NLP_RC_IO_ERROR;
     std::vector<uint8_t> bytes;
-    if (!AddTextListHeader(session, kind, slot.languageId, &bytes)) return ErrInternal(session, kSaveListFailed);
-    bytes.push_back('\n');
-    if (!out.Write(bytes.data(), bytes.size())) return NLP_RC_IO_ERROR;
 
     const AddListSyntax syntax = AddMakeListSyntax(session);
     const uint8_t hyphen = AddHyphenByte(session);

@@ -7,25 +7,19 @@
 #include <cstring>
 
 #include "addenda/add_words.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
-#include "dict/discovery.h"
 
 namespace nlp {
 
 namespace {
 
 constexpr uint8_t kBlankCode = 191;
-constexpr uint8_t kSeparatorCode = 28;
 constexpr uint32_t kLineEnd = 0x0A;
 constexpr uint32_t kCarriageReturn = 0x0D;
 constexpr uint32_t kTab = 0x09;
 constexpr uint32_t kEbcdicTab = 0x05;
-
-// "QAV v1.0 t" in the internal letter code; the kind's digits follow.
-constexpr uint8_t kMagicStem[] = {145, 129, 150, 191, 22, 65, 63, 64, 191, 20};
-constexpr uint8_t kDigitZero = 64;
 
 struct KindRow {
     uint8_t binary;
@@ -136,24 +130,6 @@ uint8_t AddTextKindOf(uint32_t binaryKind) {
         if (row.binary == binaryKind) return row.text;
     }
     return 0;
-}
-
-bool AddTextListHeader(const NlpSession& session, uint32_t kind, uint16_t languageId, std::vector<uint8_t>* line) {
-    if (AddBinaryKindOf(kind) == 0) return false;
-    std::vector<uint8_t> codes(kMagicStem, kMagicStem + sizeof kMagicStem);
-    if (kind >= 10) codes.push_back(static_cast<uint8_t>(kDigitZero + kind / 10));
-    codes.push_back(static_cast<uint8_t>(kDigitZero + kind % 10));
-    codes.push_back(kSeparatorCode);
-    uint8_t name[32] = {};
-    uint16_t id = languageId;
-    CpConvertLanguageName(&id, name, sizeof name);
-    for (size_t i = 0; i < sizeof name && name[i] != 0; ++i) codes.push_back(name[i]);
-
-    const CodePageSlot* page = DicHeaderCodePage(session);
-    const uint8_t* fromInternal = page != nullptr ? page->fromInternal : nullptr;
-    line->clear();
-    for (uint8_t code : codes) line->push_back(fromInternal != nullptr ? fromInternal[code] : code);
-    return true;
 }
 
 void AddCharsToBytes(const NlpSession& session, const AddChars& chars, std::vector<uint8_t>* out) {

@@ -3,14 +3,8 @@
 // import (add_import.cpp), the save (add_save.cpp) and the text export of
 // compiled word lists.
 //
-// A text list is a header line, then the entries, one or more lines each.
-//
-// Header line, in the header code page (500 under EBCDIC code pages, 1275
-// under Macintosh ones, else 850): the magic of the list's kind, "QAV v1.0
-// t4", "QAV v1.0 t5" or "QAV v1.0 t10" (their first five characters are
-// the magic identification checks, the digits at positions 5 and 7 the
-// format version, the number from position 10 the kind), a hyphen-minus and
-// the language's name as the language-name table holds it.
+// A text list is a header line (dict/text_list_format.h), then the
+// entries, one or more lines each.
 //
 // Entries, in the session's code page. A word line starts with a
 // non-blank: the word, up to the first blank, then sections. A line that
@@ -66,10 +60,6 @@ constexpr size_t kAddLineLimit = 80;  // bytes of a saved line, its line end not
 // 10 <-> 11 (0 for other kinds).
 uint8_t AddBinaryKindOf(uint32_t textKind);
 uint8_t AddTextKindOf(uint32_t binaryKind);
-
-// The header line of a text list of `kind` and language `languageId`, line
-// end not included. False for a kind without a magic.
-bool AddTextListHeader(const NlpSession& session, uint32_t kind, uint16_t languageId, std::vector<uint8_t>* line);
 
 // Characters of the body of a text list: one byte each under single-byte
 // code pages, a big-endian unit under UCS-2, a lead byte and its trail byte

@@ -19,7 +19,7 @@
 #include "addenda/add_btree.h"
 #include "addenda/add_entry.h"
 #include "addenda/add_requests.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "addenda/add_words.h"
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/operations.h"

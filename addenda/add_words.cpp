@@ -14,7 +14,7 @@
 #include "addenda/add_btree.h"
 #include "addenda/add_requests.h"
 #include "addenda/add_words.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 

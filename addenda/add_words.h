@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addenda/add_entry.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "dict/engine.h"
 #include "nlp.h"
 

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "addenda/add_page.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp {
 

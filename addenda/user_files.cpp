@@ -7,9 +7,11 @@
 
 #include <cstring>
 
+#include "addenda/add_requests.h"
 #include "addenda/add_store.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "dict/lookup.h"
 
 namespace nlp {
 
@@ -42,6 +44,9 @@ void FreeTree(AddendaTree* tree) {
 
 int AddCreateFileList(NlpSession& session) {
     session.userFiles = nullptr;
+    // Every lookup of the session's word services searches the user
+    // dictionaries of its list through this.
+    DicSetUserSearch(AddSearchSlot);
     return AddInitFileList(&session.userFiles);
 }
 

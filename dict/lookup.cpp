@@ -6,8 +6,7 @@
 // and the lookup services call it for each dictionary of their list.
 #include <cstring>
 
-#include "addenda/add_requests.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/engine_frame.h"
@@ -27,7 +26,8 @@ constexpr uint16_t kCjkLanguageIds[] = {10564, 11438, 4030, 4029};
 constexpr uint32_t kCjkStep = 4;
 constexpr uint32_t kShortestPrefix = 2;
 
-DicUserSearch g_userSearch = AddSearchSlot;
+void FindsNothing(EngineRequest&, DictSlot&) {}
+DicUserSearch g_userSearch = FindsNothing;
 
 bool IsUserKind(uint32_t kind) {
     switch (kind) {
@@ -320,7 +320,7 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
     SearchRanges(request, view, useSync);
 }
 
-void DicSetUserSearch(DicUserSearch search) { g_userSearch = search != nullptr ? search : AddSearchSlot; }
+void DicSetUserSearch(DicUserSearch search) { g_userSearch = search != nullptr ? search : FindsNothing; }
 
 void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     WordEngine& e = *request.engine;

@@ -4,8 +4,8 @@
 // the stored phrases of the tokeniser's abbreviation check.
 #include "user_dict_fixture.h"
 
-#include "core/token_properties.h"
-#include "support/dict_builder.h"
+#include "tokens/token_properties.h"
+#include "tools/dict_builder.h"
 
 namespace nlp::test {
 namespace {

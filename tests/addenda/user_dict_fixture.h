@@ -23,8 +23,8 @@
 
 #include "addenda/add_btree.h"
 #include "addenda/add_store.h"
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "nlp.h"
 #include "support/add_checker.h"
