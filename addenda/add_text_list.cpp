@@ -10,13 +10,14 @@
 #include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
+#include "dict/text_list_format.h"
 
 namespace nlp {
 
 namespace {
 
 constexpr uint8_t kBlankCode = 191;
-constexpr uint32_t kLineEnd = 0x0A;
+constexpr uint32_t kLineEnd = kTextListLineEnd;
 constexpr uint32_t kCarriageReturn = 0x0D;
 constexpr uint32_t kTab = 0x09;
 constexpr uint32_t kEbcdicTab = 0x05;
