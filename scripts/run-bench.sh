@@ -11,6 +11,9 @@
 #   scripts/run-bench.sh userdict [options of bench/userdict]
 #                        the user-dictionary benchmark (bench/userdict.cpp): 100,000 words
 #                        added, saved, reopened and verified, against Hunspell's add() and spell()
+#   scripts/run-bench.sh tokenise [options of bench/tokenise]
+#                        the tokenisation benchmark (bench/tokenise.cpp): codes
+#                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
 #
 # Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
 # defaults to /usr/share/dict/american-english (Debian's wamerican), and a
@@ -26,6 +29,9 @@ for tool in cmake ninja g++ pkg-config; do
 done
 if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
     missing+=(libhunspell-dev)
+fi
+if [[ ${1:-} == tokenise ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
+    missing+=(libicu-dev)
 fi
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
@@ -50,6 +56,11 @@ if [[ ${1:-} == userdict ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_userdict
     exec "$dir/bench/userdict" "$@"
+fi
+if [[ ${1:-} == tokenise ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_tokenise
+    exec "$dir/bench/tokenise" "$@"
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
 "$dir/bench/verify" "$@"
