@@ -81,6 +81,26 @@ TEST_F(TextListTest, EveryFieldReadsBackAsSaved) {
     EXPECT_EQ(ReadText(PathOf("fields.add")), text);
 }
 
+// An entry whose data pass any fixed batch the save might read entries in
+// is written whole, as a binary file and as a text list, among small ones.
+TEST_F(TextListTest, AnEntryOfNearlySixtyFourKilobytesIsSavedWhole) {
+    WordData large;
+    for (int i = 0; i < 60000; ++i) large.raw += static_cast<char>('a' + i % 26);
+    large.list = std::string(3000, 'l');
+    const uint8_t h = Create(PathOf("large.adb"));
+    ASSERT_EQ(Add(h, {"apple", "large", "zoo"}, {WordData{}, large, WordData{}}), NLP_RC_OK);
+    for (const auto& [name, column] : {std::pair{"large-copy.adb", 1}, std::pair{"large.add", 2}}) {
+        ASSERT_EQ(Save(h, PathOf(name), static_cast<uint16_t>(column)), NLP_RC_OK) << name;
+        uint8_t copy = 0;
+        ASSERT_EQ(Open(PathOf(name), &copy), NLP_RC_OK) << name;
+        EXPECT_EQ(Words(copy), (std::vector<std::string>{"apple", "large", "zoo"})) << name;
+        const Fetched f = Fetch({copy}, "large", 1, 70000);
+        ASSERT_EQ(f.status, NLP_RC_OK) << name;
+        EXPECT_TRUE(f.data.raw == large.raw && f.data.list == large.list) << name;
+        ASSERT_EQ(Close(copy), NLP_RC_OK);
+    }
+}
+
 TEST_F(TextListTest, AGoldenFile) {
     WordData cat;
     cat.attribute = 1;
