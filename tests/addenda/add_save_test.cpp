@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/file_replace.h"
@@ -46,7 +47,9 @@ protected:
         }
         std::vector<std::string> words;
         for (int i = 0; i < n; ++i) words.push_back("w" + std::to_string(i));
-        if (n > 0) EXPECT_EQ(Add(h, words), NLP_RC_OK);
+        if (n > 0) {
+            EXPECT_EQ(Add(h, words), NLP_RC_OK);
+        }
         EXPECT_EQ(Save(h), NLP_RC_OK);
         return h;
     }
@@ -136,6 +139,32 @@ TEST_F(SaveTest, AFullDiskLeavesTheOldFile) {
     }
 }
 
+// The replaced file keeps the mode the target had; a new file gets the mode
+// a file the program creates gets.
+TEST_F(SaveTest, TheSavedFileKeepsTheTargetsMode) {
+    namespace fs = std::filesystem;
+    const fs::perms all = fs::perms::all;
+    for (const bool text : {false, true}) {
+        const std::string name = text ? "mode.add" : "mode.adb";
+        const std::string path = PathOf(name);
+        const uint8_t h = Made(name, text, 3);
+        const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read | fs::perms::others_write;
+        fs::permissions(path, chosen);
+        ASSERT_EQ(Add(h, {"later"}), NLP_RC_OK);
+        ASSERT_EQ(Save(h), NLP_RC_OK);
+        EXPECT_EQ(fs::status(path).permissions() & all, chosen) << name;
+
+        const mode_t mask = umask(0027);
+        const std::string fresh = PathOf(text ? "fresh.add" : "fresh.adb");
+        const uint16_t saved = Save(h, fresh, text ? 2 : 1);
+        umask(mask);
+        ASSERT_EQ(saved, NLP_RC_OK) << name;
+        EXPECT_EQ(fs::status(fresh).permissions() & all, static_cast<fs::perms>(0666 & ~0027)) << name;
+        ASSERT_EQ(Close(h), NLP_RC_OK);
+    }
+}
+
 // A child adds word i and saves, then reports i, for ever; the parent kills
 // it at a random moment. The file then holds the words of the last save
 // reported or of the one after it.
@@ -180,12 +209,14 @@ TEST_F(SaveTest, AKilledSaveLeavesTheWordsOfOneSave) {
             ASSERT_NE(handle_, 0);
             uint8_t h = 0;
             ASSERT_EQ(Open(path, &h), NLP_RC_OK) << "round " << round;
-            if (!text) EXPECT_TRUE(CheckAddTree(*TreeOf(h)));
+            if (!text) {
+                EXPECT_TRUE(CheckAddTree(*TreeOf(h)));
+            }
             const std::vector<std::string> words = Words(h);
             EXPECT_TRUE(words.size() == reported || words.size() == reported + 1)
                 << "round " << round << ": " << words.size() << " words, save " << reported << " reported";
             for (size_t i = 0; i < words.size(); ++i) {
-                char word[16];
+                char word[24];
                 std::snprintf(word, sizeof word, "w%05zu", i + 1);
                 EXPECT_EQ(words[i], word);
             }
