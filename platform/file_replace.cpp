@@ -86,6 +86,14 @@ bool ReplacementFile::Create(const char* target) {
     name.push_back('\0');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        unlink(name.data());
+        return false;
+    }
+    identity_.device = static_cast<uint64_t>(st.st_dev);
+    identity_.inode = static_cast<uint64_t>(st.st_ino);
     fd_ = fd;
     name_ = name.data();
     failed_ = false;
@@ -143,7 +151,7 @@ bool ReplacementFile::Commit() {
     } else if (close(fd) != 0) {
         ok = false;
     }
-    if (ok) ok = Allowed() && rename(name_.c_str(), target_.c_str()) == 0;
+    if (ok) ok = Allowed() && StillOurs() && rename(name_.c_str(), target_.c_str()) == 0;
     if (!ok) {
         Discard();
         return false;
@@ -151,6 +159,12 @@ bool ReplacementFile::Commit() {
     renamed_ = true;
     name_.clear();
     return SyncDirectory(DirectoryOf(target_));
+}
+
+bool ReplacementFile::StillOurs() const {
+    struct stat st;
+    return lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<uint64_t>(st.st_dev) == identity_.device && static_cast<uint64_t>(st.st_ino) == identity_.inode;
 }
 
 void ReplacementFile::Discard() {
@@ -161,7 +175,7 @@ void ReplacementFile::Discard() {
     if (!name_.empty()) {
         // A removal the hook fails is tried once more: the new file must
         // not stay behind.
-        if (!(Allowed() && unlink(name_.c_str()) == 0)) unlink(name_.c_str());
+        if (!(Allowed() && RemoveIfSame(name_.c_str(), identity_))) RemoveIfSame(name_.c_str(), identity_);
         name_.clear();
     }
     buffer_.clear();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/streams.h"
+
 namespace nlp::platform {
 
 // A new file beside the target that replaces it when committed.
@@ -50,8 +52,10 @@ public:
 
 private:
     bool Flush();
+    bool StillOurs() const;  // the new file's name still names it
     std::string target_;
     std::string name_;
+    FileIdentity identity_;  // the new file, so that only it is ever renamed or removed
     int fd_ = -1;
     bool failed_ = false;
     bool renamed_ = false;

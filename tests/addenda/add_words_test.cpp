@@ -85,7 +85,9 @@ TEST_F(UserWordsTest, CompanionsVerifyButAreNeitherListedNorFetchedNorSaved) {
     for (const Case& c : cases) {
         // A one-letter word is accepted without lookup; it is not a companion.
         EXPECT_EQ(Verify({h}, c.word), c.verified) << c.word;
-        if (c.word.size() > 1) EXPECT_EQ(Fetch({h}, c.word, 1).status, c.fetched) << c.word;
+        if (c.word.size() > 1) {
+            EXPECT_EQ(Fetch({h}, c.word, 1).status, c.fetched) << c.word;
+        }
     }
     EXPECT_EQ(Verify({h}, "xy"), NLP_RC_NOT_FOUND) << "a part of one letter is not added";
     EXPECT_EQ(Words(h), (std::vector<std::string>{"and/or", "perche'", "U.S.", "x/y"}));
