@@ -6,7 +6,6 @@
 // session close.
 #include <cstring>
 
-#include "addenda/add_slots.h"
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/memory.h"
@@ -25,11 +24,7 @@ constexpr ErrorSite kCloseUnknownKind{318, "qomzde0a"};
 constexpr char kCompanionExtension[] = "def";  // DicDefFileExt
 constexpr size_t kSection3CompanionBytes = 6;   // section 3 bytes 2..5 all zero: a companion may exist
 
-// Text word lists cannot be imported yet; binary ones open and close
-// through subsystem 3.
-uint16_t UserRouteNotBuilt(NlpSession&, const char*, int) { return NLP_RC_NOT_AVAILABLE; }
-constexpr DicUserDictRoutes kBuiltUserRoutes{UserRouteNotBuilt, AddOpenBinary, AddCloseSlot};
-DicUserDictRoutes g_userRoutes = kBuiltUserRoutes;
+DicUserDictRoutes g_userRoutes = kDicUserDictRoutes;
 
 bool IsCompiledKind(uint32_t kind) { return kind == kKindDic || kind == kKindMed || kind == kKindLeg; }
 bool IsTextListKind(uint32_t kind) { return kind == kKindAdd || kind == kKindStw || kind == kKindAbr; }
@@ -107,7 +102,7 @@ uint16_t OpenIntoSlot(DictSlot& slot, int slotIndex, const DictIdentity& identit
 }  // namespace
 
 DicUserDictRoutes& DicUserDictRoutesForTest() { return g_userRoutes; }
-void DicResetUserDictRoutesForTest() { g_userRoutes = kBuiltUserRoutes; }
+void DicResetUserDictRoutesForTest() { g_userRoutes = kDicUserDictRoutes; }
 
 uint16_t DicOpenDictionary(uint8_t* output, uint32_t outputSize, uint32_t* used, DictSlot slots[kMaxDicts],
                            const char* fileName, uint8_t ruleFlag, NlpSession& session) {

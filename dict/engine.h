@@ -21,9 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/char_class.h"
 #include "dict/dict_format.h"
 #include "nlp.h"
+#include "text/char_class.h"
 
 namespace nlp {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -5,12 +5,12 @@
 // record, joined by the code page's form of code 191. Dictionary entries
 // are stored in lower case, so the writer restores the case of the input
 // word. Every byte is written only after its room is checked.
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
 #include "dict/operations.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {

@@ -15,8 +15,6 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
@@ -25,6 +23,8 @@
 #include "dict/rule_sections.h"
 #include "dict/suggest.h"
 #include "dict/word_engine.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {

@@ -13,12 +13,14 @@
 
 #include "addenda/add_slots.h"
 #include "base/error.h"
+#include "base/session.h"
+#include "dict/dictionary.h"
+#include "dict/word_engine.h"
 #include "entry/java_route.h"
 #include "entry/request.h"
-#include "base/session.h"
-#include "tokenise/driver.h"
-#include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
+#include "text/codepage.h"
+#include "tokenise/driver.h"
 
 namespace nlp {
 

@@ -2,14 +2,14 @@
 // open and close does to the session before its worker runs (NlpEntry), and
 // SesSetLanguage, which derives the language's class table, post-processor,
 // handler row and session buffers.
+#include "base/session.h"
+#include "entry/request.h"
+#include "segment/post_processors.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
-#include "entry/request.h"
-#include "base/session.h"
-#include "segment/post_processors.h"
 
 namespace nlp {
 

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "dict/dictionary.h"
 #include "entry/session_internal.h"
-#include "tokens/token_store.h"
+#include "text/codepage.h"
 #include "text/text_source.h"
+#include "tokens/token_store.h"
 
 namespace nlp {
 

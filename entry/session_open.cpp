@@ -10,12 +10,15 @@
 #include <memory>
 
 #include "addenda/user_files.h"
-#include "text/delimiters.h"
 #include "base/memory.h"
-#include "entry/session_internal.h"
-#include "text/text_source.h"
+#include "dict/dictionary.h"
 #include "dict/word_engine.h"
+#include "entry/session_internal.h"
 #include "platform/platform.h"
+#include "tables/dict_file_names.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "text/text_source.h"
 
 namespace nlp {
 

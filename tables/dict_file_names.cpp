@@ -3,7 +3,7 @@
 // itself does not consult it. Rows are grouped by language id.
 #include <bit>
 
-#include "dict/dictionary.h"
+#include "tables/dict_file_names.h"
 
 namespace nlp {
 

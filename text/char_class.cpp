@@ -4,9 +4,10 @@
 // delimiter functions, the tokeniser and the word-list readers.
 #include "text/char_class.h"
 
-#include "text/delimiters.h"
 #include "base/session.h"
 #include "tables/codepage_tables.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
 
 namespace nlp {
 

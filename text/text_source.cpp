@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -5,8 +5,8 @@
 // read step in the chain. Called by NlpEntry's Tokenise worker.
 #include "tokenise/driver.h"
 
-#include "text/codepage.h"
 #include "base/session.h"
+#include "text/codepage.h"
 #include "tokenise/stream.h"
 
 namespace nlp {

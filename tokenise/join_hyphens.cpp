@@ -10,12 +10,12 @@
 #include <new>
 
 #include "base/error.h"
+#include "base/session.h"
+#include "dict/word_engine.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
-#include "dict/word_engine.h"
 
 namespace nlp {
 

@@ -5,9 +5,9 @@
 // checks these spellings instead of the pieces.
 #include <cstring>
 
+#include "base/session.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {

@@ -10,10 +10,10 @@
 #include <array>
 
 #include "base/error.h"
-#include "tokenise/post_process.h"
-#include "tokenise/recognisers.h"
 #include "base/session.h"
 #include "nlp.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
 
 namespace nlp {
 

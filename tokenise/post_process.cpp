@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
+#include "base/memory.h"
+#include "base/session.h"
+#include "dict/dictionary.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "tokenise/language_handlers.h"
-#include "base/memory.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
-#include "dict/dictionary.h"
 
 namespace nlp {
 

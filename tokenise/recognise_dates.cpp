@@ -5,8 +5,8 @@
 // UCS-2 text is read like a single-byte one and reported in its own bytes.
 #include <array>
 
-#include "tokenise/recognisers.h"
 #include "base/session.h"
+#include "tokenise/recognisers.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {

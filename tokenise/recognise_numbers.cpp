@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "base/session.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {

@@ -4,11 +4,11 @@
 // tokenise/recognisers.h.
 #include <algorithm>
 
+#include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/session.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {

@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tokens/token_store.h"
 #include "nlp.h"
 #include "tables/elision_lists.h"
+#include "tokens/token_store.h"
 
 namespace nlp {
 

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
-#include "base/memory.h"
-#include "base/session.h"
 
 namespace nlp {
 

@@ -27,9 +27,9 @@
 
 #include <cstdint>
 
+#include "nlp.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
-#include "nlp.h"
 
 namespace nlp {
 

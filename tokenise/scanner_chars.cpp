@@ -4,9 +4,9 @@
 // the recognisers, the joiners and the language handlers; see scanner.h.
 #include <algorithm>
 
+#include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
-#include "base/session.h"
 #include "tokenise/scanner.h"
 
 namespace nlp {

@@ -5,13 +5,13 @@
 // stops. Called by the tokenisation step (tokenise/driver.cpp).
 #include <new>
 
+#include "base/session.h"
+#include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
-#include "base/session.h"
-#include "tokens/token_properties.h"
-#include "text/char_class.h"
-#include "tokenise/stream.h"
 #include "tokenise/scanner.h"
+#include "tokenise/stream.h"
+#include "tokens/token_properties.h"
 
 namespace nlp {
 

@@ -6,8 +6,8 @@
 #include "tokenise/stream.h"
 
 #include "base/session.h"
-#include "tokenise/scanner.h"
 #include "dict/word_engine.h"
+#include "tokenise/scanner.h"
 
 namespace nlp {
 

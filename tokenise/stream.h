@@ -19,9 +19,9 @@
 #include <unordered_map>
 
 #include "base/error.h"
+#include "nlp.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
-#include "nlp.h"
 
 namespace nlp {
 

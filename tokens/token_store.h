@@ -53,11 +53,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/session.h"
+
 namespace nlp {
-
-struct NlpSession;
-
-using TokenId = uint16_t;
 
 // The byte layouts in a token area. They give sizes and offsets only: nodes
 // are read and written through TokLoad / TokStore, never through pointers to

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/error.h"
 #include "base/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 #include "tokens/token_store.h"
 #include "tokens/token_store_internal.h"
 

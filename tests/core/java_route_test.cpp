@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/session.h"
 #include "entry/java_route.h"
 #include "entry/request.h"
-#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

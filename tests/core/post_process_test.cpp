@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "tokenise/language_handlers.h"
 #include "base/memory.h"
-#include "tokenise/post_process.h"
 #include "base/session.h"
-#include "tokens/token_properties.h"
-#include "tokens/token_store.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {

@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "tokenise/language_handlers.h"
-#include "tokenise/post_process.h"
-#include "tokenise/recognisers.h"
 #include "base/session.h"
-#include "tokens/token_properties.h"
-#include "tokens/token_store.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "tables/elision_lists.h"
+#include "text/codepage.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {

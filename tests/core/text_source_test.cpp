@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "text/text_source.h"
 #include "support/request_builder.h"
+#include "text/codepage.h"
+#include "text/text_source.h"
 
 namespace nlp::test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "base/bytes.h"
 #include "base/session.h"
-#include "tokens/token_store.h"
 #include "support/request_builder.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {

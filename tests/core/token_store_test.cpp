@@ -14,9 +14,9 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "tokens/token_store.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tokens/token_properties.h"
-#include "tokens/token_store.h"
-#include "tokenise/stream.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "tokenise/stream.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "text/text_source.h"
-#include "tokens/token_store.h"
-#include "tokenise/scanner.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/text_source.h"
+#include "tokenise/scanner.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {

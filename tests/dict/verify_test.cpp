@@ -12,10 +12,10 @@
 
 #include "base/bytes.h"
 #include "base/session.h"
-#include "tokens/token_properties.h"
-#include "tokenise/stream.h"
 #include "dict/dictionary.h"
 #include "dict_fixture.h"
+#include "tokenise/stream.h"
+#include "tokens/token_properties.h"
 
 namespace nlp::test {
 namespace {
