@@ -137,9 +137,11 @@ uint16_t AddWriteFixedHeader(AddendaFileNode& node);
 // Forgets the cached copy of every page (after the file was rewritten).
 void AddDropCache(AddendaTree& tree);
 
+#ifdef NLP_TEST_HOOKS
 // Makes every page write from the `after`-th next one on (0 = the very
 // next) fail as a full disk would; a negative `after` disarms. For tests.
 void AddFailPageWritesForTest(int after);
+#endif
 
 // Copies the rest of `from` into `to` in 1024-byte chunks and flushes `to`.
 // Answers NLP_RC_OK, NLP_RC_NO_MEMORY, or NLP_RC_IO_ERROR when a read, a

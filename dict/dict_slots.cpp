@@ -24,7 +24,11 @@ constexpr ErrorSite kCloseUnknownKind{318, "qomzde0a"};
 constexpr char kCompanionExtension[] = "def";  // DicDefFileExt
 constexpr size_t kSection3CompanionBytes = 6;   // section 3 bytes 2..5 all zero: a companion may exist
 
+#ifdef NLP_TEST_HOOKS
 DicUserDictRoutes g_userRoutes = kDicUserDictRoutes;
+#else
+const DicUserDictRoutes& g_userRoutes = kDicUserDictRoutes;
+#endif
 
 bool IsCompiledKind(uint32_t kind) { return kind == kKindDic || kind == kKindMed || kind == kKindLeg; }
 bool IsTextListKind(uint32_t kind) { return kind == kKindAdd || kind == kKindStw || kind == kKindAbr; }
@@ -101,8 +105,10 @@ uint16_t OpenIntoSlot(DictSlot& slot, int slotIndex, const DictIdentity& identit
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 DicUserDictRoutes& DicUserDictRoutesForTest() { return g_userRoutes; }
 void DicResetUserDictRoutesForTest() { g_userRoutes = kDicUserDictRoutes; }
+#endif
 
 uint16_t DicOpenDictionary(uint8_t* output, uint32_t outputSize, uint32_t* used, DictSlot slots[kMaxDicts],
                            const char* fileName, uint8_t ruleFlag, NlpSession& session) {

@@ -120,8 +120,10 @@ struct DicUserDictRoutes {
     uint16_t (*closeSlot)(NlpSession& session, DictSlot& slot);
 };
 extern const DicUserDictRoutes kDicUserDictRoutes;
+#ifdef NLP_TEST_HOOKS
 DicUserDictRoutes& DicUserDictRoutesForTest();
 void DicResetUserDictRoutesForTest();
+#endif
 
 }  // namespace nlp
 

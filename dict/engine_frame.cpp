@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "base/test_hooks.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 
@@ -47,7 +48,7 @@ constexpr std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
     kTamil,               // 36
 };
 
-std::array<EngineOps, kLanguageIndexCount> g_rows = kBuiltRows;
+NLP_TEST_WRITABLE std::array<EngineOps, kLanguageIndexCount> g_rows = kBuiltRows;
 
 }  // namespace
 
@@ -55,6 +56,7 @@ const EngineOps& DicEngineOps(uint8_t languageIndex) {
     return languageIndex < kLanguageIndexCount ? g_rows[languageIndex] : kNone;
 }
 
+#ifdef NLP_TEST_HOOKS
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops) {
     if (languageIndex < kLanguageIndexCount) g_rows[languageIndex] = ops;
 }
@@ -62,5 +64,6 @@ void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops) {
 void DicResetEngineOpsForTest() {
     g_rows = kBuiltRows;
 }
+#endif
 
 }  // namespace nlp

@@ -66,11 +66,13 @@ struct EngineOps {
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the row of `languageIndex` (0..36); tests use it to reach the
 // open and close paths before the engines exist. DicResetEngineOpsForTest
 // puts the built rows back.
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops);
 void DicResetEngineOpsForTest();
+#endif
 
 }  // namespace nlp
 

@@ -7,13 +7,15 @@
 // the continuation state, forms the token-chain handle and reports the
 // session's error location when the status is 86.
 //
-// kDispatch below is the map of the system: one row per function code,
-// naming its worker.
+// g_dispatch below is the map of the system: one row per function code,
+// naming its worker (read-only as shipped; the test build may replace
+// workers).
 #include <cstring>
 
 #include "addenda/add_slots.h"
 #include "base/error.h"
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "dict/dictionary.h"
 #include "dict/word_engine.h"
 #include "entry/java_route.h"
@@ -67,7 +69,7 @@ uint16_t CloseSession(NlpSession& session, NlpRequest& request) {
 constexpr ReqWorker kTextMode = NotAvailable;
 constexpr ReqWorker kPending = NotAvailable;
 
-DispatchRow g_dispatch[] = {
+NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
     {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
@@ -101,14 +103,16 @@ DispatchRow g_dispatch[] = {
 };
 
 constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};
-ReqRoutes g_routes = kBuiltRoutes;
+NLP_TEST_WRITABLE ReqRoutes g_routes = kBuiltRoutes;
 
+#ifdef NLP_TEST_HOOKS
 // A copy of the table as built, for ReqResetWorkersForTest.
 DispatchRow g_dispatchAsBuilt[sizeof g_dispatch / sizeof g_dispatch[0]];
 bool g_asBuiltSaved = false;
+#endif
 
-DispatchRow* FindRow(uint16_t code) {
-    for (DispatchRow& row : g_dispatch) {
+const DispatchRow* FindRow(uint16_t code) {
+    for (const DispatchRow& row : g_dispatch) {
         if (row.code == code) return &row;
     }
     return nullptr;
@@ -269,12 +273,13 @@ void Serve(NlpRequest& request) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker) {
     if (!g_asBuiltSaved) {
         std::memcpy(g_dispatchAsBuilt, g_dispatch, sizeof g_dispatch);
         g_asBuiltSaved = true;
     }
-    DispatchRow* row = FindRow(code);
+    auto* row = const_cast<DispatchRow*>(FindRow(code));  // g_dispatch is writable here
     if (row == nullptr || row->text == nullptr) return nullptr;  // codes without a worker stay so
     ReqWorker previous = row->text;
     row->text = worker;
@@ -288,6 +293,7 @@ void ReqResetWorkersForTest() {
 }
 
 void ReqSetRoutesForTest(const ReqRoutes& routes) { g_routes = routes; }
+#endif
 
 }  // namespace nlp
 

@@ -286,11 +286,13 @@ void ReqDetachVm() {
 
 void ReqDetachVm(NlpSession&, NlpRequest&) { ReqDetachVm(); }
 
+#ifdef NLP_TEST_HOOKS
 void ReqResetVmForTest() {
     g_vm = nullptr;
     g_class = nullptr;
     g_method = nullptr;
     t_attach = AttachRecord{};
 }
+#endif
 
 }  // namespace nlp

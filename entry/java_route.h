@@ -77,10 +77,12 @@ void ReqMarshalRequest(const NlpRequest& request, uint8_t out[kVmRequestBytes]);
 // `request`; the address fields keep the caller's values.
 void ReqUnmarshalRequest(const uint8_t in[kVmRequestBytes], NlpRequest& request);
 
+#ifdef NLP_TEST_HOOKS
 // Forgets the cached class, method and virtual machine (the class reference
 // is not released: the virtual machine it belonged to may be gone) and this
 // thread's attach record. For tests that install another virtual machine.
 void ReqResetVmForTest();
+#endif
 
 }  // namespace nlp
 

@@ -16,8 +16,10 @@ struct SesHooks {
     void (*freeWordEngine)(NlpSession&);
     uint16_t (*closeDictSlot)(NlpSession&, int handle);
 };
+#ifdef NLP_TEST_HOOKS
 SesHooks& SesHooksForTest();
 void SesResetHooksForTest();
+#endif
 const SesHooks& SesCurrentHooks();
 
 }  // namespace nlp

@@ -26,11 +26,17 @@
 namespace nlp::platform {
 namespace {
 
+#ifdef NLP_TEST_HOOKS
 std::atomic<uint32_t> g_waitScale{100};
 
 std::mutex g_dirMutex;       // guards the two below
 bool g_dirOverridden = false;
 std::string g_dirOverride;
+
+uint32_t WaitScale() { return g_waitScale.load(); }
+#else
+constexpr uint32_t WaitScale() { return 100; }
+#endif
 
 // Longest escaped name kept whole; longer ones keep kLongPrefix bytes of it
 // and add a hash, so that a file name stays far below 255 bytes.
@@ -97,11 +103,15 @@ std::string DefaultLockDirectory() {
 // Answers -1 when it cannot be made or opened, or is not a real directory
 // owned by this user and closed to group and others.
 int OpenLockDirectory() {
+#ifdef NLP_TEST_HOOKS
     std::string path;
     {
         std::lock_guard<std::mutex> guard(g_dirMutex);
         path = g_dirOverridden ? g_dirOverride : DefaultLockDirectory();
     }
+#else
+    const std::string path = DefaultLockDirectory();
+#endif
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return -1;
@@ -151,7 +161,7 @@ NamedMutex::~NamedMutex() {
 // a few milliseconds at first and up to 20 ms between tries.
 WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
-    uint64_t scaledMs = uint64_t{timeoutMs} * g_waitScale.load() / 100;
+    uint64_t scaledMs = uint64_t{timeoutMs} * WaitScale() / 100;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(scaledMs);
     std::chrono::milliseconds pause(2);
     for (;;) {
@@ -177,6 +187,7 @@ bool NamedMutex::Release() {
     return rc == 0;
 }
 
+#ifdef NLP_TEST_HOOKS
 void SetWaitScaleForTest(uint32_t percent) {
     g_waitScale.store(percent);
 }
@@ -192,5 +203,6 @@ void SetLockDirectoryForTest(const char* path) {
     g_dirOverridden = path != nullptr;
     g_dirOverride = std::move(copy);
 }
+#endif
 
 }  // namespace nlp::platform

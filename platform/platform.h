@@ -65,6 +65,7 @@ private:
     bool held_ = false;
 };
 
+#ifdef NLP_TEST_HOOKS
 // Multiplies every time-out given to NamedMutex::Wait by `percent` / 100
 // (100 restores real time). Tests use it so that a 5000 ms wait lasts a
 // fraction of a second.
@@ -76,6 +77,7 @@ void SetWaitScaleForTest(uint32_t percent);
 // this user and closed to group and others. Tests use it to work in a fresh
 // directory.
 void SetLockDirectoryForTest(const char* path);
+#endif
 
 // Reads the environment variable `name` into `buffer` of `capacity` bytes,
 // NUL-terminated. Answers the value's length when it fits (length <

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "dict/word_engine.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
@@ -21,8 +22,8 @@ namespace nlp {
 
 namespace {
 
-const TokWordOps kBuiltInOps{WrdOpVerify, WrdOpDehyphenate};
-TokWordOps gOps = kBuiltInOps;
+constexpr TokWordOps kBuiltInOps{WrdOpVerify, WrdOpDehyphenate};
+NLP_TEST_WRITABLE TokWordOps gOps = kBuiltInOps;
 
 // Marks of TokCheckFinalMark (tokens/token_store.h).
 constexpr uint8_t kMarkHyphen = '!';
@@ -77,8 +78,10 @@ NlpRequest WordRequest(const TokHandlerContext& context, NlpSession& session, ui
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void TokSetWordOpsForTest(const TokWordOps& ops) { gOps = ops; }
 void TokResetWordOpsForTest() { gOps = kBuiltInOps; }
+#endif
 
 uint16_t TokVerifyParts(TokHandlerContext& context, NlpSession& session, std::vector<NlpWordRecord>& records) {
     for (NlpWordRecord& record : records) record.status = 0;

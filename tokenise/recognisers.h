@@ -253,8 +253,10 @@ struct TokWordOps {
     uint16_t (*verify)(NlpSession& session, NlpRequest& request, int form);
     uint16_t (*dehyphenate)(NlpSession& session, NlpRequest& request);
 };
+#ifdef NLP_TEST_HOOKS
 void TokSetWordOpsForTest(const TokWordOps& ops);
 void TokResetWordOpsForTest();
+#endif
 
 // At most this many uncertain hyphens are settled by trying their settings;
 // any beyond them are kept.

@@ -15,6 +15,7 @@
 
 #include "base/memory.h"
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
@@ -55,7 +56,7 @@ uint16_t DeclineThaiSplit(NlpSession&, const uint8_t*, uint32_t, uint32_t, uint8
 }
 
 constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, DeclineThaiSplit};
-TokSegmenters g_segmenters = kBuiltSegmenters;
+NLP_TEST_WRITABLE TokSegmenters g_segmenters = kBuiltSegmenters;
 
 // ---- Code pages ---------------------------------------------------------------
 
@@ -439,9 +440,11 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void TokSetSegmentersForTest(const TokSegmenters& segmenters) { g_segmenters = segmenters; }
 
 void TokResetSegmentersForTest() { g_segmenters = kBuiltSegmenters; }
+#endif
 
 uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
                       TokPending* pending) {

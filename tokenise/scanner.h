@@ -146,10 +146,12 @@ struct TokSegmenters {
                           uint8_t* out, uint32_t capacity, uint32_t* alternatives);
 };
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the seams, for tests; TokResetSegmentersForTest puts the built
 // ones back.
 void TokSetSegmentersForTest(const TokSegmenters& segmenters);
 void TokResetSegmentersForTest();
+#endif
 
 // ---- Character helpers ----------------------------------------------------
 

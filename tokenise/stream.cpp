@@ -6,6 +6,7 @@
 #include "tokenise/stream.h"
 
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "dict/word_engine.h"
 #include "tokenise/scanner.h"
 
@@ -24,12 +25,14 @@ uint16_t NoPhrase(NlpSession&, const NlpWordRecord&, TokenId, TokenId, uint16_t,
 }
 
 constexpr TokAbbrevLookups kBuiltLookups{NoPhrase, WrdVerifyOneWord};
-TokAbbrevLookups g_lookups = kBuiltLookups;
+NLP_TEST_WRITABLE TokAbbrevLookups g_lookups = kBuiltLookups;
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups) { g_lookups = lookups; }
 void TokResetAbbrevLookupsForTest() { g_lookups = kBuiltLookups; }
+#endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
 
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state) {

@@ -94,11 +94,13 @@ struct TokAbbrevLookups {
     uint16_t (*verify)(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount, const uint8_t* dictIds);
 };
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the look-ups, for tests; the reset puts the built-in ones back
 // (verification through the word engine; the phrase look-up answers
 // NLP_RC_NOT_AVAILABLE until the multi-word lookup exists).
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups);
 void TokResetAbbrevLookupsForTest();
+#endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups();
 
 }  // namespace nlp
