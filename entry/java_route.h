@@ -5,11 +5,16 @@
 // ReqCallVm, and calls ReqDetachVm before every session close.
 //
 // The library never links the virtual machine: every call goes through the
-// function tables of the host's JavaVM and of the thread's JNIEnv.
+// function tables of the host's JavaVM and of the thread's JNIEnv. A build
+// without the JDK's jni.h (NLP_JAVA_VM undefined) keeps the filter and
+// answers every request it takes with NLP_RC_VM_NO_ENV: no virtual machine
+// can be reached.
 #ifndef NLP_ENTRY_JAVA_ROUTE_H
 #define NLP_ENTRY_JAVA_ROUTE_H
 
+#ifdef NLP_JAVA_VM
 #include <jni.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +28,11 @@ struct NlpSession;
 // First and last dictionary handle of the route.
 constexpr uint8_t kVmDictFirst = 30;
 constexpr uint8_t kVmDictLast = 49;
+
+inline bool ReqIsVmHandle(uint8_t handle) { return handle >= kVmDictFirst && handle <= kVmDictLast; }
+
+// The handles a request can list.
+constexpr size_t kVmMaxHandles = sizeof(NlpRequest{}.dicts);
 
 // The call-back the route calls: a static method of this class.
 constexpr const char kVmClassName[] = "com/qav/kvro/yut/YutEntryPoint";
@@ -48,7 +58,8 @@ uint16_t ReqRouteToVm(NlpRequest& request);
 // file read "QAVD", 9 another tag, 58 fewer than 8 bytes, 50 cannot open.
 uint16_t ReqProbeVmFile(const char* fileName);
 
-// Serves a request the route took through the call-back; answers its status.
+// Serves a request the route took through the call-back; answers its status
+// (NLP_RC_VM_NO_ENV without the JDK's jni.h).
 uint16_t ReqCallVm(NlpRequest& request);
 
 // Detaches the calling thread from the virtual machine when this library
@@ -64,9 +75,11 @@ uint64_t ReqVmWordListSize(const NlpRequest& request);
 // ReqVmWordListSize(request) bytes.
 void ReqVmSerializeWords(uint8_t* buffer, const NlpRequest& request);
 
+#ifdef NLP_JAVA_VM
 // Finds the call-back class and answers a global reference to it, or null
 // (with no Java exception left pending).
 jclass ReqFindVmClass(JNIEnv* env);
+#endif
 
 // Writes `request` in its 311-byte documented form into `out`: every field
 // little-endian at its documented offset; address fields as their value on
