@@ -57,9 +57,9 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         const uint8_t unit = ops.unit(cursor);
         TokPending pending{};
         uint16_t status;
-        if (unit == kSegmentText) {
+        if (unit == NLP_SEGMENT_TEXT) {
             status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
-        } else if (unit >= kSegmentMarkerFirst && unit <= kSegmentMarkerLast) {
+        } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
             status = TokScanMarker(session, source, unit, nullptr, &pending);
         } else {
             return NLP_RC_BAD_SEGMENT;
@@ -104,7 +104,7 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         TokenNode node{};
         if (!TokLoad(session, next, &node)) return ErrInternal(session, kStreamLinkBroken);
         current = next;
-        if (node.kind == kTokKindShift) continue;
+        if (node.kind == NLP_TOK_KIND_SHIFT) continue;
         if (kindFilter != 0 && node.kind != kindFilter) continue;
         *out = next;
         return NLP_RC_OK;
