@@ -1,7 +1,7 @@
 // Sessions: the unit of state of a host, and the process-wide table of them.
 // Every layer works on the session a request names, so the record and the
 // slot records it holds are declared here at the bottom; session open and
-// close are NlpEntry's (entry/).
+// close are NlpEntry's (core/).
 //
 // A session is one zeroed allocation holding everything a host's requests
 // share: dictionary and code-page slots, language, search path, token areas,

@@ -155,6 +155,7 @@ constexpr uint8_t kSwissGerman = 21;
 constexpr uint8_t kDutchNew = 22;
 constexpr uint8_t kNorwegianNynorsk = 23;
 constexpr uint8_t kRussian = 25;
+constexpr uint8_t kTurkish = 31;
 constexpr uint8_t kHungarian = 32;
 constexpr uint8_t kGermanUser = 35;
 constexpr uint8_t kNone = 37;

@@ -71,6 +71,17 @@ const DoubleByteCodePage* FindDoubleByte(uint32_t ccsid) {
     return nullptr;
 }
 
+// The internal code -> byte table of a byte -> symbol-code table: the last
+// byte of each internal code; 0 for a code without a byte; code 0 (the end
+// of a word) takes the blank's byte.
+void FillFromInternal(const uint16_t* symbols, uint8_t* fromInternal) {
+    std::memset(fromInternal, 0, 256);
+    for (int b = 0; b < 256; ++b) {
+        if (symbols[b] < 256) fromInternal[symbols[b]] = static_cast<uint8_t>(b);
+    }
+    fromInternal[0] = fromInternal[kInternalBlank];
+}
+
 // The slot template of a built-in double-byte code page.
 CodePageSlot DoubleByteTemplate(const DoubleByteCodePage& row) {
     CodePageSlot templ{};
@@ -145,11 +156,7 @@ uint16_t CpRegister(NlpSession& session, uint32_t ccsid, const uint16_t* symbols
 
     for (int b = 0; b < 256; ++b) slot.symbolTable[b] = symbols[b];
 
-    std::memset(slot.fromInternal, 0, 256);
-    for (int b = 0; b < 256; ++b) {
-        if (symbols[b] < 256) slot.fromInternal[symbols[b]] = static_cast<uint8_t>(b);
-    }
-    slot.fromInternal[0] = slot.fromInternal[kInternalBlank];
+    FillFromInternal(symbols, slot.fromInternal);
 
     for (int b = 0; b < 256; ++b) {
         uint16_t symbol = symbols[b];
@@ -217,6 +224,19 @@ uint16_t CpSelect(NlpSession& session, uint32_t ccsid) {
     if (status != NLP_RC_OK) return status;
     if (session.textSource != nullptr) ChrSetSourceCodePage(*session.textSource, session.currentCodePage->flags);
     return NLP_RC_OK;
+}
+
+bool CpBuiltInFromInternal(uint32_t ccsid, uint8_t table[256], uint32_t* flags) {
+    const SingleByteCodePage* single = FindSingleByte(ccsid);
+    if (single == nullptr) return false;
+    FillFromInternal(single->symbols, table);
+    *flags = single->family;
+    return true;
+}
+
+uint32_t CpBuiltInScript(uint32_t ccsid) {
+    const SingleByteCodePage* single = FindSingleByte(ccsid);
+    return single != nullptr ? single->script : 0;
 }
 
 uint32_t CpGetLanguageVariant(uint16_t languageId) {

@@ -54,6 +54,15 @@ uint16_t CpSelect(NlpSession& session, uint32_t ccsid);
 // delimiter table.
 void CpDeriveClasses(const NlpSession& session, CodePageSlot& slot);
 
+// The internal code -> byte table of the built-in single-byte code page
+// `ccsid`, as a slot registered with it holds it, and the page's family
+// flags; false when no single-byte page of that number is built in.
+bool CpBuiltInFromInternal(uint32_t ccsid, uint8_t table[256], uint32_t* flags);
+
+// The script of the built-in single-byte code page `ccsid` (the
+// SingleByteScript of tables/codepage_tables.h), 0 for any other page.
+uint32_t CpBuiltInScript(uint32_t ccsid);
+
 // The character-set variant of a language (0 for most).
 uint32_t CpGetLanguageVariant(uint16_t languageId);
 

@@ -54,6 +54,22 @@ constexpr const char* kLatinCapitals[] = {"Á", "É", "Í", "Ó", "Ú", "Ý", "�
                                           "Ñ", "Ã", "Õ", "Œ", "Å", "Æ", "",  "",  "Ø", "Ð", "Þ"};
 constexpr uint8_t kFirstLatin = 29;
 
+// The Greek letters by code (81-111 and 120-124) in UTF-8, with their
+// capitals at code + 128 ("" where there is none).
+struct GreekLetter {
+    uint8_t code;
+    const char* lower;
+    const char* capital;
+};
+constexpr GreekLetter kGreekLetters[] = {
+    {81, "α", "Α"}, {82, "β", "Β"}, {83, "γ", "Γ"}, {84, "δ", "Δ"}, {85, "ε", "Ε"}, {86, "ζ", "Ζ"},
+    {87, "η", "Η"}, {88, "θ", "Θ"}, {89, "ι", "Ι"}, {90, "κ", "Κ"}, {91, "λ", "Λ"}, {92, "μ", "Μ"},
+    {93, "ν", "Ν"}, {94, "ξ", "Ξ"}, {95, "ο", "Ο"}, {96, "π", "Π"}, {97, "ρ", "Ρ"}, {98, "σ", "Σ"},
+    {99, "ς", ""}, {100, "τ", "Τ"}, {101, "υ", "Υ"}, {102, "φ", "Φ"}, {103, "χ", "Χ"}, {104, "ψ", "Ψ"},
+    {105, "ω", "Ω"}, {106, "ά", "Ά"}, {107, "έ", "Έ"}, {108, "ή", "Ή"}, {109, "ί", "Ί"}, {110, "ϊ", "Ϊ"},
+    {111, "ό", "Ό"}, {120, "ΐ", ""}, {121, "ύ", "Ύ"}, {122, "ϋ", "Ϋ"}, {123, "ΰ", ""}, {124, "ώ", "Ώ"},
+};
+
 Codes_t FoldAll(const Codes_t& codes) {
     Codes_t folded(codes);
     for (uint8_t& c : folded) c = Fold(c);
@@ -556,6 +572,17 @@ std::vector<uint8_t> Codes(std::string_view ascii) {
                     break;
                 }
             }
+            for (const GreekLetter& g : kGreekLetters) {
+                if (known) break;
+                for (const char* form : {g.lower, g.capital}) {
+                    const std::string_view f(form);
+                    if (f.empty() || ascii.substr(at, f.size()) != f) continue;
+                    codes.push_back(static_cast<uint8_t>(g.code + (form == g.capital ? kCapitalOffset : 0)));
+                    at += f.size() - 1;
+                    known = true;
+                    break;
+                }
+            }
             if (!known) throw std::invalid_argument("character without a letter code");
         } else if (c >= 'a' && c <= 'z') {
             codes.push_back(static_cast<uint8_t>(kLowerA + (c - 'a')));
@@ -594,7 +621,12 @@ std::string Spelling(const uint8_t* codes, size_t length) {
                    *kLatinCapitals[c - kFirstLatin - kCapitalOffset] != 0) {
             text += kLatinCapitals[c - kFirstLatin - kCapitalOffset];
         } else {
-            text += '?';
+            const char* greek = "?";
+            for (const GreekLetter& g : kGreekLetters) {
+                if (c == g.code) greek = g.lower;
+                if (c == g.code + kCapitalOffset && *g.capital != 0) greek = g.capital;
+            }
+            text += greek;
         }
     }
     return text;
@@ -616,6 +648,14 @@ void BuiltDictionary::SetSection(size_t field, uint16_t block, uint16_t count) {
 }
 
 void BuiltDictionary::Set16(size_t offset, uint16_t value) { put16be(bytes.data() + offset, value); }
+
+void BuiltDictionary::EmbedWordList(const BuiltDictionary& list) {
+    if (list.bytes.size() < kDictHeaderSize || (list.bytes[hdr::kKind] & 0x0F) != kKindStw) {
+        throw std::invalid_argument("an embedded word list is a compiled list of kind 5");
+    }
+    const uint16_t first = AppendBlocks(list.bytes);
+    Set16(hdr::kEmbeddedList, first);
+}
 
 bool BuiltDictionary::Write(const std::string& path) const {
     std::FILE* file = std::fopen(path.c_str(), "wb");

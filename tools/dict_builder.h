@@ -37,7 +37,10 @@
 //    block, then data blocks of one class code per entry in file order;
 //  - a secondary sub-dictionary is a complete kind-3 dictionary of the same
 //    block size and version appended after everything else (header bytes
-//    46-49 give its block and its block count).
+//    46-49 give its block and its block count);
+//  - header bytes 4-7 hold 1 (a compiled word list of kind 4 or 5 is then
+//    exported as a text list); an embedded word list is a complete kind-5
+//    list appended at a block of the main file's block size.
 #ifndef NLP_TOOLS_DICT_BUILDER_H
 #define NLP_TOOLS_DICT_BUILDER_H
 
@@ -50,8 +53,10 @@
 namespace nlp::test {
 
 // The internal letter codes of a spelling: a-z 1-26, A-Z 129-154, ' 27,
-// - 28, 0-9 64-73, and the Latin letters of codes 29-61 (á 29 ... þ 61,
-// capitals + 128) in UTF-8. Any other character is refused (an exception).
+// - 28, 0-9 64-73, the Latin letters of codes 29-61 (á 29 ... þ 61,
+// capitals + 128) and the Greek letters of codes 81-111 and 120-124 (α 81
+// ... ώ 124, capitals + 128) in UTF-8. Any other character is refused (an
+// exception).
 std::vector<uint8_t> Codes(std::string_view ascii);
 
 // The spelling of internal letter codes (the inverse of Codes; '?' for a
@@ -102,6 +107,11 @@ struct BuiltDictionary {
     // Sets a section's block and count fields (field = its header offset).
     void SetSection(size_t field, uint16_t block, uint16_t count);
     void Set16(size_t offset, uint16_t value);
+    // Appends the compiled kind-5 word list `list` (built on its own, with
+    // its own sections: its block numbers count from its header) and points
+    // header bytes 104-105 at its header. Throws std::invalid_argument for a
+    // list of another kind.
+    void EmbedWordList(const BuiltDictionary& list);
     // Writes the bytes to `path`; answers false when it cannot.
     bool Write(const std::string& path) const;
 };

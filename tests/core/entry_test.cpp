@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/session.h"
-#include "entry/request.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 #include "text/codepage.h"
 

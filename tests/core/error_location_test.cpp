@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 #include "base/session.h"
-#include "entry/request.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

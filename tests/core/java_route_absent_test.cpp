@@ -1,4 +1,4 @@
-// The Java route of a build without the JDK's jni.h (entry/java_vm_absent.cpp
+// The Java route of a build without the JDK's jni.h (core/java_vm_absent.cpp
 // in place of the call): the filter still takes the requests of handles 30
 // to 49 and of dictionary files tagged for the route, and each answers
 // NLP_RC_VM_NO_ENV, even with a virtual machine pointer in the request; the
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/request.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 
 namespace nlp {

@@ -1,4 +1,4 @@
-// The Java route (entry/java_route.cpp, entry/java_route_layout.cpp): the
+// The Java route (core/java_route.cpp, core/java_route_layout.cpp): the
 // filter and the file probe, the call through a test double of the JNI
 // invocation and environment function tables (only the functions the route
 // uses are filled in; the double records every call, checks that no call but
@@ -22,8 +22,8 @@
 
 #include "base/bytes.h"
 #include "base/session.h"
-#include "entry/java_route.h"
-#include "entry/request.h"
+#include "core/java_route.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

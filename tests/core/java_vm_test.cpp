@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "entry/java_route.h"
+#include "core/java_route.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

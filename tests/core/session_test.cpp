@@ -15,8 +15,8 @@
 
 #include "addenda/user_files.h"
 #include "base/memory.h"
+#include "core/session_internal.h"
 #include "dict/dictionary.h"
-#include "entry/session_internal.h"
 #include "platform/platform.h"
 #include "support/child_lock.h"
 #include "support/request_builder.h"

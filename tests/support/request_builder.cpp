@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "base/memory.h"
-#include "entry/request.h"
-#include "entry/session_internal.h"
+#include "core/request.h"
+#include "core/session_internal.h"
 #include "platform/platform.h"
 
 namespace nlp::test {

@@ -1,12 +1,12 @@
 // The Java route's filter, with the dictionary-file probe: which requests
-// the host's virtual machine serves. Called by NlpEntry (entry/entry.cpp)
+// the host's virtual machine serves. Called by NlpEntry (core/entry.cpp)
 // through its route table before the Hungarian route. The call itself is
-// in entry/java_vm_call.cpp (entry/java_vm_absent.cpp in a build without
-// the JDK's jni.h); the array layouts are in entry/java_route_layout.cpp.
+// in core/java_vm_call.cpp (core/java_vm_absent.cpp in a build without
+// the JDK's jni.h); the array layouts are in core/java_route_layout.cpp.
 #include <cstdio>
 #include <cstring>
 
-#include "entry/java_route.h"
+#include "core/java_route.h"
 
 namespace nlp {
 

@@ -1,7 +1,7 @@
 // The Java route's call into the host's virtual machine and the detach
-// before a session closes. NlpEntry (entry/entry.cpp) calls ReqCallVm for
-// the requests the filter (entry/java_route.cpp) took; the array layouts
-// are in entry/java_route_layout.cpp.
+// before a session closes. NlpEntry (core/entry.cpp) calls ReqCallVm for
+// the requests the filter (core/java_route.cpp) took; the array layouts
+// are in core/java_route_layout.cpp.
 //
 // Every JNI call goes through the function tables of the JavaVM the host
 // put in the request and of the calling thread's JNIEnv; no Java exception
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "entry/java_route.h"
+#include "core/java_route.h"
 
 namespace nlp {
 

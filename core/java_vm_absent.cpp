@@ -1,8 +1,8 @@
 // The Java route's call in a build without the JDK's jni.h: no virtual
-// machine can be reached, so every request the filter (entry/java_route.cpp)
+// machine can be reached, so every request the filter (core/java_route.cpp)
 // takes answers NLP_RC_VM_NO_ENV, as a request without a virtual machine
 // does, and there is never a thread to detach.
-#include "entry/java_route.h"
+#include "core/java_route.h"
 
 namespace nlp {
 

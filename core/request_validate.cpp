@@ -3,7 +3,7 @@
 // SesSetLanguage, which derives the language's class table, post-processor,
 // handler row and session buffers.
 #include "base/session.h"
-#include "entry/request.h"
+#include "core/request.h"
 #include "segment/post_processors.h"
 #include "text/char_class.h"
 #include "text/codepage.h"

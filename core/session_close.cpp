@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "core/session_internal.h"
 #include "dict/dictionary.h"
-#include "entry/session_internal.h"
 #include "text/codepage.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
