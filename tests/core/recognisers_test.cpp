@@ -250,7 +250,7 @@ protected:
     }
 
     Tok Read(uint16_t token) {
-        Tok tok{token, {}, {}};
+        Tok tok{token, {}, {}, {}};
         char buffer[512] = {};
         uint16_t length = 0;
         NlpGetTokenLen(handle_, token, 255, &length);
