@@ -170,7 +170,6 @@ struct NlpSession {
     ProofState* proof;
     uint16_t lastFunction;
     uint8_t savedVerifySwitch;
-    uint8_t unusedByte;
     uint8_t savedNextWordClassSwitch;
     uint8_t savedInputForm;
     uint8_t* relatedWorkArea;

@@ -14,6 +14,7 @@
 
 #include "addenda/add_slots.h"
 #include "base/error.h"
+#include "base/languages.h"
 #include "base/session.h"
 #include "base/test_hooks.h"
 #include "core/java_route.h"
@@ -128,8 +129,6 @@ bool FormMatches(Form form, uint8_t inputForm) {
     return false;
 }
 
-bool IsChineseLanguage(uint16_t languageId) { return languageId == 4029 || languageId == 4030; }
-
 // Codes that a continuation call (continuation flag 1) may continue.
 bool CanContinue(uint16_t code) {
     switch (code) {
@@ -174,8 +173,8 @@ uint16_t CheckContinuation(const NlpSession& session, const NlpRequest& request)
     return NLP_RC_OK;
 }
 
-// Step 7: the per-code checks, the routes and the worker. Answers the
-// status to store.
+// Serves a request that passed the gate and the continuation rules: the
+// per-code checks, the routes and the worker. Answers the status to store.
 uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
     const uint16_t code = request.function;
     const DispatchRow* row = FindRow(code);
@@ -190,7 +189,7 @@ uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
         if (g_routes.huFilter(request) == NLP_RC_OK) return g_routes.huServe(request);
     }
 
-    if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && IsChineseLanguage(request.languageId) &&
+    if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && LangIsChinese(request.languageId) &&
         session.chineseEngineBits != 0) {
         return NLP_RC_NOT_AVAILABLE;
     }

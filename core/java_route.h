@@ -42,8 +42,9 @@ constexpr const char kVmMethodSignature[] = "([B[B[BZ)S";
 // Bytes 4 to 7 of a dictionary file that belongs to the route.
 constexpr const char kVmFileTag[] = "QAVD";
 
-// The request array handed to the Java side: the request block in its
-// documented (32-bit) form.
+// The request array handed to the Java side: the request block as a 32-bit
+// build lays it out (NlpRequest with 4-byte addresses, 311 bytes; the
+// offsets are those noted beside each field in nlp.h).
 constexpr size_t kVmRequestBytes = 311;
 
 // The largest array a Java virtual machine can hold (a jsize is 32-bit).
@@ -81,8 +82,8 @@ void ReqVmSerializeWords(uint8_t* buffer, const NlpRequest& request);
 jclass ReqFindVmClass(JNIEnv* env);
 #endif
 
-// Writes `request` in its 311-byte documented form into `out`: every field
-// little-endian at its documented offset; address fields as their value on
+// Writes `request` in its 311-byte form into `out`: every field
+// little-endian at its 32-bit offset; address fields as their value on
 // a 32-bit build and as 0 on a wider one.
 void ReqMarshalRequest(const NlpRequest& request, uint8_t out[kVmRequestBytes]);
 

@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/languages.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
@@ -34,8 +35,6 @@ bool IsCompiledKind(uint32_t kind) { return kind == kKindDic || kind == kKindMed
 bool IsTextListKind(uint32_t kind) { return kind == kKindAdd || kind == kKindStw || kind == kKindAbr; }
 bool IsBinaryUserKind(uint32_t kind) { return kind == kKindAdb || kind == kKindStb || kind == kKindAbb; }
 
-bool IsEnglish(uint16_t languageId) { return languageId == 6011 || languageId == 5991 || languageId == 5997; }
-
 bool UserOpenSucceeded(uint16_t status) {
     return status == NLP_RC_OK || status == NLP_RC_DUPLICATE || status == NLP_RC_PARTIAL;
 }
@@ -43,7 +42,7 @@ bool UserOpenSucceeded(uint16_t status) {
 // A compiled English main dictionary of version 23 whose section 3 leaves
 // bytes 2..5 zero has a companion definition file.
 bool WantsCompanion(const DictSlot& slot) {
-    if (slot.kind != kKindDic || slot.version != kVersionLast || !IsEnglish(slot.languageId)) return false;
+    if (slot.kind != kKindDic || slot.version != kVersionLast || !LangIsEnglish(slot.languageId)) return false;
     const DictDescriptor* d = slot.descriptor;
     if (d == nullptr || d->section3 == nullptr) return false;
     const size_t available = d->extent - static_cast<size_t>(d->section3 - d->header);
@@ -94,7 +93,7 @@ uint16_t OpenIntoSlot(DictSlot& slot, int slotIndex, const DictIdentity& identit
                                                         : g_userRoutes.openBinary(session, slot.name, slotIndex);
             if (UserOpenSucceeded(status)) {
                 slot.file = nullptr;
-                if (slot.languageIndex == kLangIndexGerman) slot.languageIndex = kLangIndexGermanUser;
+                if (slot.languageIndex == lang::kGerman) slot.languageIndex = lang::kGermanUser;
             }
             return status;
         }

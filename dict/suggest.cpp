@@ -241,7 +241,7 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
         }
     }
     const DictDescriptor* d = slot.descriptor;
-    s.engineCandidates = d != nullptr && d->engineData != nullptr && index != kLangIndexJapanese;
+    s.engineCandidates = d != nullptr && d->engineData != nullptr && index != lang::kJapanese;
 
     uint8_t firsts[4];
     const uint32_t n = refused ? 0 : FirstLetters(slot, e.folded[0], firsts);

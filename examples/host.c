@@ -486,7 +486,7 @@ int main(int argc, char **argv) {
     static uint8_t output[kOutputSize];
     request.function = (uint16_t)code;
     request.codePage = 850;
-    request.languageId = 6011;
+    request.languageId = NLP_LANG_US_ENGLISH;
     request.inputForm = NLP_FORM_TEXT;
     request.words = records;
     request.wordCount = count;

@@ -148,6 +148,55 @@ extern "C" {
 /* The code page number of UCS-2 callers (NlpRequest.codePage). */
 #define NLP_CCSID_UCS2               13488
 
+/* Language ids (NlpRequest.languageId, the open record's language) of the
+ * languages compiled dictionaries are made for. */
+#define NLP_LANG_US_ENGLISH              6011
+#define NLP_LANG_UK_ENGLISH              5997
+#define NLP_LANG_AUSTRALIAN_ENGLISH      5991
+#define NLP_LANG_GERMAN                  4841
+#define NLP_LANG_SWISS_GERMAN            4839
+#define NLP_LANG_DUTCH                  14034
+#define NLP_LANG_FRENCH                  7011
+#define NLP_LANG_CANADIAN_FRENCH         7013
+#define NLP_LANG_ITALIAN                 9771
+#define NLP_LANG_SPANISH                 6156
+#define NLP_LANG_CATALAN                 3820
+#define NLP_LANG_PORTUGUESE             16077
+#define NLP_LANG_BRAZILIAN_PORTUGUESE   16072
+#define NLP_LANG_SWEDISH                18835
+#define NLP_LANG_DANISH                  4714
+#define NLP_LANG_NORWEGIAN_BOKMAL       14122
+#define NLP_LANG_NORWEGIAN_NYNORSK      14134
+#define NLP_LANG_ICELANDIC               9752
+#define NLP_LANG_FINNISH                 6754
+#define NLP_LANG_AFRIKAANS               2168
+#define NLP_LANG_GREEK                   5942
+#define NLP_LANG_RUSSIAN                17919
+#define NLP_LANG_POLISH                 15840
+#define NLP_LANG_CZECH                   4365
+#define NLP_LANG_HUNGARIAN               8914
+#define NLP_LANG_TURKISH                19621
+#define NLP_LANG_HEBREW                  8422
+#define NLP_LANG_ARABIC                  2511
+#define NLP_LANG_THAI                   19311
+#define NLP_LANG_TAMIL                  19124
+#define NLP_LANG_KOREAN                 11438
+#define NLP_LANG_JAPANESE               10564
+#define NLP_LANG_CHINESE_SIMPLIFIED      4029
+#define NLP_LANG_CHINESE_TRADITIONAL     4030
+
+/* Dictionary file kinds (the open record, NlpFindDicts, the file-name table). */
+#define NLP_DICT_KIND_DIC              0  /* compiled main dictionary */
+#define NLP_DICT_KIND_MED              1  /* compiled supplementary dictionary */
+#define NLP_DICT_KIND_LEG              2  /* compiled supplementary dictionary (.leg, .cpt) */
+#define NLP_DICT_KIND_ADD              4  /* user word list in text form */
+#define NLP_DICT_KIND_STW              5  /* word list of the .stw family in text form */
+#define NLP_DICT_KIND_JPN              6  /* Japanese dictionary data */
+#define NLP_DICT_KIND_ADB              8  /* binary user dictionary */
+#define NLP_DICT_KIND_STB              9  /* binary form of the .stw family */
+#define NLP_DICT_KIND_ABR             10  /* abbreviation list in text form */
+#define NLP_DICT_KIND_ABB             11  /* binary abbreviation list */
+
 /* Rows of the built-in dictionary file-name table handed out at open. */
 #define NLP_DICT_FILE_ROWS           158
 

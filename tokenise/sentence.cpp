@@ -5,6 +5,7 @@
 // stops. Called by the tokenisation step (tokenise/driver.cpp).
 #include <new>
 
+#include "base/languages.h"
 #include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
@@ -16,8 +17,6 @@
 namespace nlp {
 
 namespace {
-
-bool IsCjkLanguage(uint16_t id) { return id == 10564 || id == 11438 || id == 4029 || id == 4030; }
 
 bool IsUcs2(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
@@ -64,7 +63,7 @@ uint16_t CheckEndMark(TokStream& stream, TokenId token, const TokenNode& node, u
     if (nextNode.kind != NLP_TOK_KIND_TEXT) return kTokEndMark;  // not followed directly by text
     const uint16_t nextSymbol = TokFirstSymbol(session, next);
     if (TokIsClosingSymbol(session, nextSymbol, token)) return kTokEndMarkClosing;
-    if (!IsCjkLanguage(session.languageId)) return NLP_RC_OK;
+    if (!LangIsCjk(session.languageId)) return NLP_RC_OK;
     return IsEndMarkSymbol(session, nextSymbol) ? static_cast<uint16_t>(NLP_RC_OK) : kTokEndMark;
 }
 
@@ -133,7 +132,7 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     TokenNode wNode{};
     if (TokGetPrev(session, stop, &w) != NLP_RC_OK || !Load(session, w, &wNode)) return kTokSentenceEnds;
 
-    if (IsCjkLanguage(session.languageId)) {
+    if (LangIsCjk(session.languageId)) {
         return (wNode.kind == NLP_TOK_KIND_TEXT && (wNode.contentClass & 7) != 0) ? static_cast<uint16_t>(NLP_RC_OK)
                                                                               : kTokSentenceEnds;
     }

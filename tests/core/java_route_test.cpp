@@ -744,7 +744,7 @@ const void* Address(const void* field) { return field; }
 
 uint32_t Low32(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
-TEST_F(JavaRouteTest, RequestArrayIsTheDocumentedBlock) {
+TEST_F(JavaRouteTest, RequestArrayIsTheThirtyTwoBitBlock) {
     fake_.attachThisThread();
     NlpRequest request = FilledRequest(fake_.vm(), words_.records.data(), output_.data());
     const bool narrow = sizeof(void*) == 4;
