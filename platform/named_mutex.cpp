@@ -127,29 +127,28 @@ int OpenLockDirectory() {
 }  // namespace
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name) {
-    try {
-        std::string file = LockFileName(name);
-        int dir = OpenLockDirectory();
-        if (dir < 0) return nullptr;
-        // Read-only is enough for flock, and lets a file that a strict umask
-        // made 0400 still be opened by the next process.
-        int fd;
-        do {
-            fd = openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        } while (fd < 0 && errno == EINTR);
-        close(dir);
-        if (fd < 0) return nullptr;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            return nullptr;
-        }
-        NamedMutex* mutex = new (std::nothrow) NamedMutex(fd);
-        if (mutex == nullptr) close(fd);
-        return std::unique_ptr<NamedMutex>(mutex);
-    } catch (const std::bad_alloc&) {
+    std::string file = LockFileName(name);
+    int dir = OpenLockDirectory();
+    if (dir < 0) return nullptr;
+    // Read-only is enough for flock, and lets a file that a strict umask
+    // made 0400 still be opened by the next process.
+    int fd;
+    do {
+        fd = openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    close(dir);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         return nullptr;
     }
+    NamedMutex* mutex = new (std::nothrow) NamedMutex(fd);
+    if (mutex == nullptr) {
+        close(fd);
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<NamedMutex>(mutex);
 }
 
 NamedMutex::~NamedMutex() {

@@ -48,7 +48,7 @@ public:
     // Creates (or opens) the mutex called `name`. Any byte string is a valid
     // name; it never names a path. Answers null when the mutex cannot be
     // created: the lock directory or file cannot be made, or the directory
-    // is not private to this user.
+    // is not private to this user. Throws std::bad_alloc when memory runs out.
     static std::unique_ptr<NamedMutex> Create(const std::string& name);
 
     // Waits up to `timeoutMs` milliseconds (0 = try once) for the lock.
