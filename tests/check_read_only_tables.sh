@@ -33,7 +33,7 @@ if [ -n "$writable" ]; then
     status=1
 fi
 
-hooks=$(printf '%s\n' "$symbols" | grep -E 'ForTest|g_failCountdown|g_allocations|g_writesBeforeFailure|g_waitScale|g_dirOverride' || true)
+hooks=$(printf '%s\n' "$symbols" | grep -E 'ForTest|g_failCountdown|g_allocations|g_writesBeforeFailure|g_waitScale|g_dirOverride|g_namedOnly' || true)
 if [ -n "$hooks" ]; then
     echo "test hooks in $library:" >&2
     printf '%s\n' "$hooks" >&2
