@@ -255,6 +255,13 @@ extern const uint8_t kV10Tag[4];         // "V1.0": the V1.0 and rule sections
 extern const uint8_t kEngineTag[4];      // "NLP" and 01: the engine section
 extern const uint8_t kRuleSetMark[3];    // "FF0": section 7 holds a preloaded rule set
 
+// Fields of the engine section.
+constexpr size_t kEngineSectionSize = 26;
+constexpr size_t kEngineDataOffset = 4;   // u16 blocks from the section to the engine data
+constexpr size_t kEngineSizeWord = 8;     // u16
+constexpr size_t kEngineFileBlock = 22;   // u16 block of the data for engines that read the file
+constexpr size_t kEnginePresent = 24;     // u16
+
 // File kinds (header byte 0, low 4 bits, and the kinds of identification).
 // The public kinds are NLP_DICT_KIND_* (nlp.h); 3 and 7 are the format's own.
 constexpr uint8_t kKindDic = NLP_DICT_KIND_DIC;
@@ -301,6 +308,7 @@ constexpr uint8_t kChineseTraditional = 29;
 constexpr uint8_t kJapanese = 30;
 constexpr uint8_t kTurkish = 31;
 constexpr uint8_t kHungarian = 32;
+constexpr uint8_t kThai = 34;
 constexpr uint8_t kGermanUser = 35;  // German, for user dictionaries
 }  // namespace lang
 
