@@ -1,8 +1,9 @@
 // Creation, opening and closing of binary user dictionaries (add_slots.h):
 // the temporary files, the binary open through a temporary copy (module
 // qomza20a), the create request (module qomzcr0a) and the slot close
-// (module qomzde0a). Called by the open and close requests (dict/), by
-// NlpEntry's dispatch for code 11 and by session close.
+// (module qomzde0a), and the routes table through which the dictionary
+// slots reach them (kDicUserDictRoutes). Called by the open and close
+// requests (dict/), by NlpEntry's dispatch for code 11 and by session close.
 //
 // A binary user dictionary is never changed in place: the open copies it to
 // a temporary file and opens the copy as its tree; every change goes to the
@@ -281,5 +282,8 @@ uint16_t AddServeCreateRequest(NlpSession& session, NlpRequest& request) {
     request.outputUsed = used;
     return status;
 }
+
+// Text word lists are imported, binary ones opened, and both closed here.
+const DicUserDictRoutes kDicUserDictRoutes{AddImportTextList, AddOpenBinary, AddCloseSlot};
 
 }  // namespace nlp

@@ -22,6 +22,7 @@ namespace nlp {
 namespace {
 
 // Page writes left before the test hook makes them fail; negative = never.
+#ifdef NLP_TEST_HOOKS
 std::atomic<int> g_writesBeforeFailure{-1};
 
 bool WriteAllowed() {
@@ -30,6 +31,9 @@ bool WriteAllowed() {
     }
     return left != 0;
 }
+#else
+constexpr bool WriteAllowed() { return true; }
+#endif
 
 bool Seek(std::FILE* file, uint32_t page) {
     if (page == 0) return false;
@@ -95,7 +99,9 @@ uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, siz
     return ADD_RC_OK;
 }
 
+#ifdef NLP_TEST_HOOKS
 void AddFailPageWritesForTest(int after) { g_writesBeforeFailure.store(after < 0 ? -1 : after); }
+#endif
 
 uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex) { return tree.buffers[cacheIndex]; }
 

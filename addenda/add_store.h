@@ -174,9 +174,11 @@ bool AddGrowCache(AddendaTree& tree);
 // Makes cache entry `cacheIndex` hold `page` (0: none).
 void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page);
 
+#ifdef NLP_TEST_HOOKS
 // Makes every page write from the `after`-th next one on (0 = the very
 // next) fail as a full disk would; a negative `after` disarms. For tests.
 void AddFailPageWritesForTest(int after);
+#endif
 
 // Copies the rest of `from` into `to` in 1024-byte chunks and flushes `to`.
 // Answers NLP_RC_OK, NLP_RC_NO_MEMORY, or NLP_RC_IO_ERROR when a read, a

@@ -7,19 +7,24 @@
 // the continuation state, forms the token-chain handle and reports the
 // session's error location when the status is 86.
 //
-// kDispatch below is the map of the system: one row per function code,
-// naming its worker.
+// g_dispatch below is the map of the system: one row per function code,
+// naming its worker (read-only as shipped; the test build may replace
+// workers).
 #include <cstring>
 
 #include "addenda/add_requests.h"
 #include "addenda/add_slots.h"
 #include "base/error.h"
+#include "base/languages.h"
+#include "base/session.h"
+#include "base/test_hooks.h"
 #include "core/java_route.h"
 #include "core/request.h"
-#include "base/session.h"
-#include "tokenise/driver.h"
+#include "dict/dictionary.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
+#include "text/codepage.h"
+#include "tokenise/driver.h"
 
 namespace nlp {
 
@@ -66,7 +71,7 @@ uint16_t CloseSession(NlpSession& session, NlpRequest& request) {
 constexpr ReqWorker kTextMode = NotAvailable;
 constexpr ReqWorker kPending = NotAvailable;
 
-DispatchRow g_dispatch[] = {
+NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
     {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
@@ -100,14 +105,16 @@ DispatchRow g_dispatch[] = {
 };
 
 constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};
-ReqRoutes g_routes = kBuiltRoutes;
+NLP_TEST_WRITABLE ReqRoutes g_routes = kBuiltRoutes;
 
+#ifdef NLP_TEST_HOOKS
 // A copy of the table as built, for ReqResetWorkersForTest.
 DispatchRow g_dispatchAsBuilt[sizeof g_dispatch / sizeof g_dispatch[0]];
 bool g_asBuiltSaved = false;
+#endif
 
-DispatchRow* FindRow(uint16_t code) {
-    for (DispatchRow& row : g_dispatch) {
+const DispatchRow* FindRow(uint16_t code) {
+    for (const DispatchRow& row : g_dispatch) {
         if (row.code == code) return &row;
     }
     return nullptr;
@@ -122,8 +129,6 @@ bool FormMatches(Form form, uint8_t inputForm) {
     }
     return false;
 }
-
-bool IsChineseLanguage(uint16_t languageId) { return languageId == 4029 || languageId == 4030; }
 
 // Codes that a continuation call (continuation flag 1) may continue.
 bool CanContinue(uint16_t code) {
@@ -169,8 +174,8 @@ uint16_t CheckContinuation(const NlpSession& session, const NlpRequest& request)
     return NLP_RC_OK;
 }
 
-// Step 7: the per-code checks, the routes and the worker. Answers the
-// status to store.
+// Serves a request that passed the gate and the continuation rules: the
+// per-code checks, the routes and the worker. Answers the status to store.
 uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
     const uint16_t code = request.function;
     const DispatchRow* row = FindRow(code);
@@ -185,7 +190,7 @@ uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
         if (g_routes.huFilter(request) == NLP_RC_OK) return g_routes.huServe(request);
     }
 
-    if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && IsChineseLanguage(request.languageId) &&
+    if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && LangIsChinese(request.languageId) &&
         session.chineseEngineBits != 0) {
         return NLP_RC_NOT_AVAILABLE;
     }
@@ -268,12 +273,13 @@ void Serve(NlpRequest& request) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker) {
     if (!g_asBuiltSaved) {
         std::memcpy(g_dispatchAsBuilt, g_dispatch, sizeof g_dispatch);
         g_asBuiltSaved = true;
     }
-    DispatchRow* row = FindRow(code);
+    auto* row = const_cast<DispatchRow*>(FindRow(code));  // g_dispatch is writable here
     if (row == nullptr || row->text == nullptr) return nullptr;  // codes without a worker stay so
     ReqWorker previous = row->text;
     row->text = worker;
@@ -287,6 +293,7 @@ void ReqResetWorkersForTest() {
 }
 
 void ReqSetRoutesForTest(const ReqRoutes& routes) { g_routes = routes; }
+#endif
 
 }  // namespace nlp
 

@@ -326,7 +326,7 @@ uint16_t DicAcceptImage(DictSlot& slot, size_t imageSize, uint8_t ruleFlag, NlpS
     const uint8_t version = image[hdr::kVersion];
     if (version < kVersionFirst || version > kVersionLast) return NLP_RC_BAD_VERSION;
     if (version == kVersionLast) {
-        if (image[hdr::kLanguageIndex] == kLangIndexJapanese && DicHeaderYear(image) < kJapaneseEngineFieldYear) {
+        if (image[hdr::kLanguageIndex] == lang::kJapanese && DicHeaderYear(image) < kJapaneseEngineFieldYear) {
             std::memcpy(image + hdr::kEngineSection, image + hdr::kEmbeddedList, 2);
         }
         *dated = DicHeaderIsDated(image);
@@ -438,7 +438,7 @@ uint16_t DicLockFile(const char* path, NlpSession& session, std::unique_ptr<plat
     try {
         created = platform::NamedMutex::Create(DicLockName(path));
     } catch (const std::bad_alloc&) {
-        created = nullptr;
+        return NLP_RC_NO_MEMORY;
     }
     if (created == nullptr) return ErrInternal(session, kLockNotCreated);
     for (int wait = 0; wait < kLockWaits; ++wait) {

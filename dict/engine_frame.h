@@ -2,11 +2,13 @@
 // reaches the language engines. A table with one row per language index
 // (header byte 3) names the engine of the index and its operations; the
 // loader opens the engine of a dictionary that carries engine data and the
-// unload closes it. The engines come with their own subsystems: each fills
-// its rows here (open, close, work area now; verify, suggest, analyse and
-// boundary marks when the lookup services that call them exist). A row
-// whose engine is not built yet has no open, so its dictionaries fail to
-// load as an engine that cannot open does.
+// unload closes it. The engines come with their own subsystems, in layers
+// above this one: each defines its EngineOps in its own folder (open, close,
+// work area now; verify, suggest, analyse and boundary marks when the lookup
+// services that call them exist), declared here, and its rows name that
+// constant, so that no include points up. A row whose engine is not built
+// yet has no open, so its dictionaries fail to load as an engine that
+// cannot open does.
 #ifndef NLP_DICT_ENGINE_FRAME_H
 #define NLP_DICT_ENGINE_FRAME_H
 
@@ -67,11 +69,13 @@ extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the row of `languageIndex` (0..36); tests use it to reach the
 // open and close paths before the engines exist. DicResetEngineOpsForTest
 // puts the built rows back.
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops);
 void DicResetEngineOpsForTest();
+#endif
 
 }  // namespace nlp
 

@@ -140,7 +140,7 @@ bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) 
         hit->languageIndex = index;
         hit->prefix = e.prefixLength;
         // A language engine's answer carries no entry of the word list.
-        if (e.descriptor->engineData == nullptr || index == kLangIndexJapanese) TakeEntryBreaks(request, index, hit);
+        if (e.descriptor->engineData == nullptr || index == lang::kJapanese) TakeEntryBreaks(request, index, hit);
         if ((e.compoundFlags != 0) && IsCompoundHyphenationLanguage(index)) e.modeWord &= ~kModeAid;
         return true;
     }

@@ -1,7 +1,9 @@
 // The session's word engine: creation and release (session open and close),
 // the error exit, the status map, the request set-up, the dictionary-list
 // binding and the operation driver WrdRunOperation. The adapters that
-// NlpEntry, the tokeniser and the text mode call are in word_ops.cpp.
+// NlpEntry, the tokeniser and the text mode call are in word_ops.cpp. The
+// export NlpMixedMode sets the session's mixed single/double-byte mode,
+// which the engine keeps a copy of.
 #include "dict/word_engine.h"
 
 #include <cstring>
@@ -284,3 +286,18 @@ void WrdRunOperation(EngineRequest& request) {
 }
 
 }  // namespace nlp
+
+using nlp::NlpSession;
+
+extern "C" {
+
+NLP_API uint16_t NlpMixedMode(uint16_t handle, uint32_t flag) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        nlp::WrdSetMixedMode(*session, flag);
+        return NLP_RC_OK;
+    });
+}
+
+}  // extern "C"

@@ -40,13 +40,13 @@ enum { kOutputSize = 2048, kStepLimit = 4 };
 
 static const char *kind_name(uint16_t kind) {
     switch (kind) {
-        case 1: return "text";
-        case 2: return "line end";
-        case 3: return "sentence";
-        case 4: return "marker 4";
-        case 5: return "marker 5";
-        case 6: return "marker 6";
-        case 8: return "shift";
+        case NLP_TOK_KIND_TEXT: return "text";
+        case NLP_TOK_KIND_LINE_END: return "line end";
+        case NLP_TOK_KIND_SENTENCE: return "sentence";
+        case NLP_TOK_KIND_BREAK: return "marker 4";
+        case NLP_TOK_KIND_MARKER_5: return "marker 5";
+        case NLP_TOK_KIND_MARKER_6: return "marker 6";
+        case NLP_TOK_KIND_SHIFT: return "shift";
         default: return "other";
     }
 }
@@ -58,8 +58,8 @@ static void print_token(uint16_t handle, uint16_t token) {
     NlpGetTokenType(handle, token, &kind);
     NlpGetNumTrail(handle, token, &blanks);
     NlpGetContent(handle, token, &content);
-    if (NlpGetString(handle, token, text, sizeof text, 255) != NLP_RC_OK) text[0] = '\0';
-    if (kind == 3) {
+    if (NlpGetString(handle, token, text, sizeof text, NLP_KIND_FILTER_ALL) != NLP_RC_OK) text[0] = '\0';
+    if (kind == NLP_TOK_KIND_SENTENCE) {
         printf("sentence");
     } else {
         for (char *p = text; *p; ++p) {
@@ -73,9 +73,9 @@ static void print_token(uint16_t handle, uint16_t token) {
         uint16_t code = 0;
         uintptr_t value = 0;
         NlpGetPval(handle, property, &code, &value);
-        if (code == 0x3012) {
+        if (code == NLP_TPROP_SENTENCE_RECORD) {
             printf(" [0x%04x]", (unsigned)code);  /* an address: not worth printing */
-        } else if (code == 0x3009 || code == 0x300A) {
+        } else if (code == NLP_TPROP_LAST_PART || code == NLP_TPROP_JOINED_TEXT) {
             /* A text block: the text's address (pointer-width), then its
              * 16-bit length, little-endian. */
             const unsigned char *block = (const unsigned char *)value;
@@ -456,14 +456,14 @@ int main(int argc, char **argv) {
                 memset(&records[count], 0, sizeof records[count]);
                 records[count].text = text + start;
                 records[count].length = (uint16_t)(i - start);
-                records[count].kind = 1;
+                records[count].kind = NLP_SEGMENT_TEXT;
                 ++count;
             }
             if (i < length) {
                 memset(&records[count], 0, sizeof records[count]);
                 records[count].text = text + i;
                 records[count].length = 1;
-                records[count].kind = 2;
+                records[count].kind = NLP_TOK_KIND_LINE_END;  /* a line-end marker segment */
                 ++count;
             }
             start = i + 1;
@@ -486,7 +486,7 @@ int main(int argc, char **argv) {
     static uint8_t output[kOutputSize];
     request.function = (uint16_t)code;
     request.codePage = 850;
-    request.languageId = 6011;
+    request.languageId = NLP_LANG_US_ENGLISH;
     request.inputForm = NLP_FORM_TEXT;
     request.words = records;
     request.wordCount = count;

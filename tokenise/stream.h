@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "nlp.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
-#include "nlp.h"
 
 namespace nlp {
 
@@ -128,11 +128,13 @@ struct TokAbbrevLookups {
 uint16_t TokLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
                                uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd);
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the look-ups, for tests; the reset puts the built-in ones back
 // (verification through the word engine, the stored phrases of the listed
 // dictionaries through the user-dictionary fetch).
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups);
 void TokResetAbbrevLookupsForTest();
+#endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups();
 
 }  // namespace nlp

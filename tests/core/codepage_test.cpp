@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
-#include "text/delimiters.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 #include "tables/codepage_tables.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
 
 namespace nlp::test {
 namespace {

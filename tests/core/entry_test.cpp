@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
-#include "core/request.h"
 #include "base/session.h"
+#include "core/request.h"
 #include "support/request_builder.h"
+#include "text/codepage.h"
 
 namespace nlp::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "core/request.h"
 #include "base/session.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

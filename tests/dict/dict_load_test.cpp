@@ -254,7 +254,7 @@ TEST_F(DictLoadTest, JapaneseFilesBefore1994KeepTheirEngineSectionBlockAt104) {
     for (const Case& c : cases) {
         DictRecipe recipe;
         recipe.version = 23;
-        recipe.languageIndex = kLangIndexJapanese;
+        recipe.languageIndex = lang::kJapanese;
         recipe.date = c.date;
         recipe.words = {{"kana", {}}};
         BuiltDictionary built = BuildDictionary(recipe);
