@@ -218,6 +218,7 @@ void CloseReader(int fd) {
     if (fd >= 0) close(fd);
 }
 
+#ifdef NLP_TEST_HOOKS
 void FailFileOperationForTest(int k) {
     g_operationsDone.store(0);
     g_operationsLeft.store(k < 0 ? -1 : k);
@@ -226,5 +227,6 @@ void FailFileOperationForTest(int k) {
 int FileOperationsForTest() { return g_operationsDone.load(); }
 
 void SkipSyncForTest(bool skip) { g_skipSync.store(skip); }
+#endif
 
 }  // namespace nlp::platform

@@ -72,6 +72,7 @@ int OpenReader(const char* path);
 bool ReadSome(int fd, void* buffer, size_t capacity, size_t* got);
 void CloseReader(int fd);
 
+#ifdef NLP_TEST_HOOKS
 // Makes the `k`-th counted file operation from now (0 = the very next)
 // fail; a negative `k` disarms. For tests. FileOperationsForTest counts the
 // operations since the last arming.
@@ -82,6 +83,7 @@ int FileOperationsForTest();
 // the machine can tell from a finished save: a fuzz target saves thousands
 // of times a second.
 void SkipSyncForTest(bool skip);
+#endif
 
 }  // namespace nlp::platform
 

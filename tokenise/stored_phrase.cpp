@@ -33,7 +33,7 @@ uint16_t TokLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, T
         TokenNode node{};
         TokenId next = 0;
         if (TokStreamNext(stream, current, 0, &next) != NLP_RC_OK) break;
-        if (!TokLoad(session, next, &node) || node.kind != kTokKindText) break;
+        if (!TokLoad(session, next, &node) || node.kind != NLP_TOK_KIND_TEXT) break;
         current = next;
     }
     return result;
