@@ -17,6 +17,7 @@
 #include "core/request.h"
 #include "core/session.h"
 #include "core/tokenise.h"
+#include "dict/ana_services.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
 
@@ -79,14 +80,14 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
     {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
     {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        AnaServeLookupRequest,     AnaServeLookupRequest},
+    {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        AnaServeWordInfoRequest,   AnaServeWordInfoRequest},
     {NLP_FN_ADD_PAIRS,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
     {NLP_FN_DELETE_WORDS,            Gate::kPass, true,  Form::kList,       kPending,     kPending},
     {NLP_FN_LIST_USER_WORDS,         Gate::kPass, true,  Form::kAny,        kPending,     kPending},
     {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        kPending,     kPending},
     {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        AnaServeLookupInfoRequest, AnaServeLookupInfoRequest},
     {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdServePhraseLookup},
     {NLP_FN_TEXT_CONTINUE,           Gate::kPass, false, Form::kText,       kTextMode,    nullptr},
     {NLP_FN_TOKENIZE,                Gate::kPass, false, Form::kText,       Tokenise,     nullptr},

@@ -28,6 +28,22 @@ struct EngineCandidates {
     uint8_t words[kMaxEngineCandidates][kEngineCandidateSize];
 };
 
+// The analyses an engine gives for a word, in the engine's own record
+// layout, for the result formatter of its language index (ana_format.h):
+// Tamil 84-byte, Hebrew 201-byte and Arabic 37-byte records, automaton
+// analyses {category; length; form; count; attribute bytes}; the inflection
+// engine's forms joined by code 191 with one value, category and key each.
+struct EngineAnalysis {
+    uint32_t count;
+    const uint8_t* records;
+    uint32_t size;            // bytes at records
+    const uint8_t* forms;
+    uint32_t formsLength;
+    const uint32_t* values;
+    const uint8_t* categories;
+    const uint16_t* keys;
+};
+
 // What the load hands an engine's open.
 struct EngineLoad {
     NlpSession* session;
@@ -59,6 +75,11 @@ struct EngineOps {
     bool (*verify)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) = nullptr;
     uint32_t (*suggest)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                         EngineCandidates* out) = nullptr;
+    // The lookup services' call (null: the engine gives no analyses):
+    // fills `out` with the analyses of `word` (length codes); NLP_RC_OK, or
+    // the engine's failure (its analyses count 0 when it knows nothing).
+    uint16_t (*analyse)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                        EngineAnalysis* out) = nullptr;
 };
 
 // The row of a language index; indexes above 36 have an empty row.
