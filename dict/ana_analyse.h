@@ -50,6 +50,20 @@ namespace nlp {
 
 struct DictSlot;
 
+// Class codes of endings.
+namespace cc {
+constexpr uint8_t kPrefix0 = 74;
+constexpr uint8_t kPrefix1 = 75;
+constexpr uint8_t kSplit = 76;
+constexpr uint8_t kDouble = 79;
+constexpr uint8_t kLinkLetters = 117;
+constexpr uint8_t kPrefixRules = 118;
+constexpr uint8_t kRuleList = 146;
+constexpr uint8_t kVowel = 152;
+constexpr uint8_t kVariables[6] = {114, 77, 78, 113, 115, 116};
+constexpr uint8_t kFromEnd = 129;  // position bytes from here on count from the end (255 the last code)
+}  // namespace cc
+
 constexpr uint32_t kAnaWordSize = 64;        // codes of a word, a stem or a form
 constexpr uint32_t kAnaMaxForms = 15;        // forms of one cell
 constexpr uint32_t kAnaVariableSlots = 6;

@@ -11,19 +11,19 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kCodePrefix0 = 74;
-constexpr uint8_t kCodePrefix1 = 75;
-constexpr uint8_t kCodeSplit = 76;
-constexpr uint8_t kCodeDouble = 79;
-constexpr uint8_t kCodeLinkLetters = 117;
-constexpr uint8_t kCodePrefixRules = 118;
-constexpr uint8_t kCodeRuleList = 146;
-constexpr uint8_t kCodeVowel = 152;
+constexpr uint8_t kCodePrefix0 = cc::kPrefix0;
+constexpr uint8_t kCodePrefix1 = cc::kPrefix1;
+constexpr uint8_t kCodeSplit = cc::kSplit;
+constexpr uint8_t kCodeDouble = cc::kDouble;
+constexpr uint8_t kCodeLinkLetters = cc::kLinkLetters;
+constexpr uint8_t kCodePrefixRules = cc::kPrefixRules;
+constexpr uint8_t kCodeRuleList = cc::kRuleList;
+constexpr uint8_t kCodeVowel = cc::kVowel;
 constexpr uint8_t kCodeRulesEnd = 63;       // a global pair whose A begins with it ends the search
-constexpr uint8_t kFromEnd = 129;           // position bytes from here on count from the end
+constexpr uint8_t kFromEnd = cc::kFromEnd;
 constexpr uint8_t kFirstPartDigit = 65;
 constexpr uint8_t kLastPartDigit = 73;
-constexpr uint8_t kVariableCodes[kAnaVariableSlots] = {114, 77, 78, 113, 115, 116};
+constexpr const uint8_t* kVariableCodes = cc::kVariables;
 constexpr uint32_t kWorkSize = 2 * kAnaWordSize + 8;
 constexpr uint32_t kMaxOps = 16;
 

@@ -5,6 +5,12 @@
 //
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
 //                   [--block-size N] [--key-length N] [--sync-every N]
+//   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
+//
+// With --grammar the dictionary also carries the grammar of the text
+// (tools/grammar_text.h describes it): its words with the forms of their
+// paradigms, the paradigms, classes, values and related entries; the words
+// of a word list are added without grammar.
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
@@ -21,7 +27,9 @@
 
 #include "dict/dict_format.h"
 #include "support/dict_builder.h"
+#include "support/grammar_builder.h"
 #include "tools/dict_layout.h"
+#include "tools/grammar_text.h"
 #include "tools/word_file.h"
 
 namespace {
@@ -32,7 +40,8 @@ constexpr uint32_t kMaxBlocks = UINT16_MAX;  // block numbers of the index are 1
 int Usage() {
     std::fprintf(stderr,
                  "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n"
-                 "                       [--block-size N] [--key-length N] [--sync-every N]\n");
+                 "                       [--block-size N] [--key-length N] [--sync-every N]\n"
+                 "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n");
     return 2;
 }
 
@@ -52,14 +61,22 @@ int main(int argc, char** argv) {
     uint8_t languageIndex = kDefaultLanguageIndex;
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
     bool layoutGiven = false;
+    bool languageGiven = false;
+    std::string grammarPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         unsigned long value = 0;
+        if (arg == "--grammar") {
+            if (i + 1 >= argc) return Usage();
+            grammarPath = argv[++i];
+            continue;
+        }
         const bool number = arg.rfind("--", 0) == 0;
         if (number && (i + 1 >= argc || !ParseNumber(argv[i + 1], UINT32_MAX, &value))) return Usage();
         if (arg == "--language-index") {
             if (value > UINT8_MAX) return Usage();
             languageIndex = static_cast<uint8_t>(value);
+            languageGiven = true;
         } else if (arg == "--block-size") {
             if (value == 0 || value > nlp::kMaxBlockSize) return Usage();
             layout.blockSize = static_cast<uint16_t>(value);
@@ -84,10 +101,19 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (input.empty() || output.empty()) return Usage();
+    if (output.empty() && !grammarPath.empty()) output.swap(input);
+    if ((input.empty() && grammarPath.empty()) || output.empty()) return Usage();
+
+    nlp::test::GrammarRecipe grammar;
+    std::string grammarError;
+    if (!grammarPath.empty() && !nlp::tools::ReadGrammarFile(grammarPath, &grammar, &grammarError)) {
+        std::fprintf(stderr, "make_dictionary: %s: %s\n", grammarPath.c_str(), grammarError.c_str());
+        return 1;
+    }
+    if (!grammarPath.empty() && !languageGiven) languageIndex = grammar.layout.languageIndex;
 
     nlp::tools::WordFile list;
-    if (!nlp::tools::ReadWordFile(input, &list)) {
+    if (!input.empty() && !nlp::tools::ReadWordFile(input, &list)) {
         std::fprintf(stderr, "make_dictionary: cannot read %s\n", input.c_str());
         return 1;
     }
@@ -96,12 +122,12 @@ int main(int argc, char** argv) {
         for (const std::string& line : list.skippedExamples) std::fprintf(stderr, " \"%s\"", line.c_str());
         std::fprintf(stderr, "\n");
     }
-    if (list.words.empty()) {
+    if (list.words.empty() && grammarPath.empty()) {
         std::fprintf(stderr, "make_dictionary: %s holds no words\n", input.c_str());
         return 1;
     }
 
-    nlp::test::DictRecipe recipe;
+    nlp::test::DictRecipe recipe = grammar.layout;
     recipe.languageIndex = languageIndex;
     recipe.words.reserve(list.words.size());
     for (std::string& word : list.words) recipe.words.push_back(nlp::test::WordEntry{std::move(word), {}});
@@ -113,7 +139,12 @@ int main(int argc, char** argv) {
     for (const nlp::tools::DictLayout& candidate : layouts) {
         nlp::tools::ApplyLayout(candidate, recipe);
         try {
-            built = nlp::test::BuildDictionary(recipe);
+            if (grammarPath.empty()) {
+                built = nlp::test::BuildDictionary(recipe);
+            } else {
+                grammar.layout = recipe;
+                built = nlp::test::BuildGrammarDictionary(grammar);
+            }
         } catch (const std::exception& e) {
             failure = e.what();
             continue;

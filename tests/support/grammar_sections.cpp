@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/bytes.h"
+#include "dict/ana_related.h"
 #include "dict/ana_sections.h"
 #include "dict/dict_format.h"
 
@@ -276,6 +277,101 @@ void AppendPositionSection(BuiltDictionary& dictionary, uint32_t firstEntry,
         records.push_back(PagedRecord{out.nibbles(), entry.senses.empty() ? entry.runLength : 1});
     }
     AppendPagedSection(dictionary, hdr::kSection8, firstEntry, records);
+}
+
+void WriteRelatedEntry(NibbleWriter& out, const RelatedEntry& entry, uint16_t field66) {
+    out.Number(static_cast<uint32_t>(entry.groups.size()));
+    const int s = field66 > 8 && field66 <= 11 ? field66 - 8 : 0;
+    for (size_t g = 0; g < entry.groups.size(); ++g) {
+        const RelatedGroup& group = entry.groups[g];
+        const uint8_t last = g + 1 == entry.groups.size() ? rel::kLastGroup : 0;
+        if (group.cls < 7) {
+            out.Nibble(static_cast<uint8_t>(last | group.cls));
+        } else {
+            if (group.cls - 7 >= kExtend) throw std::invalid_argument("a class code above 21");
+            out.Nibble(static_cast<uint8_t>(last | 7));
+            out.Nibble(static_cast<uint8_t>(group.cls - 7));
+        }
+        std::vector<RelatedItem> items = group.items;
+        items.push_back(RelatedItem{RelatedItem::kEnd});
+        for (const RelatedItem& item : items) {
+            switch (item.kind) {
+                case RelatedItem::kText:
+                    out.Nibble(rel::kTypeText);
+                    out.Number(static_cast<uint32_t>(item.text.size()));
+                    for (uint8_t c : item.text) out.Char(c);
+                    break;
+                case RelatedItem::kClose:
+                case RelatedItem::kEnd:
+                    out.Nibble(rel::kTypeSpecial);
+                    out.Nibble(item.kind == RelatedItem::kClose ? rel::kSubCloseGroup : rel::kSubEndGroups);
+                    break;
+                case RelatedItem::kReference: {
+                    uint32_t bits = 0;
+                    if (s == 0) {
+                        if (item.index > 0xFF) throw std::invalid_argument("an entry index above 255");
+                        bits = uint32_t{item.block} << 8 | item.index;
+                    } else {
+                        if (item.block >= (1u << (16 - s)) || item.index >= (1u << (8 + s))) {
+                            throw std::invalid_argument("an entry reference that does not fit");
+                        }
+                        bits = uint32_t{item.block} << (8 + s) | item.index;
+                    }
+                    out.Nibble(static_cast<uint8_t>(rel::kTypeSpecial | (item.secondary ? rel::kItemFlag : 0)));
+                    out.Nibble(rel::kSubReference);
+                    for (int k = 5; k >= 0; --k) out.Nibble(static_cast<uint8_t>(bits >> (4 * k)));
+                    out.Number(item.ending);
+                    out.Number(item.cls);
+                    break;
+                }
+                case RelatedItem::kOther:
+                    for (uint8_t n : item.nibbles) out.Nibble(n);
+                    break;
+            }
+        }
+    }
+}
+
+void AppendRelatedSection(BuiltDictionary& dictionary, uint32_t firstEntry, const std::vector<RelatedEntry>& entries,
+                          uint16_t field66, bool restricting) {
+    const uint8_t* charTable = CharTableOf(dictionary);
+    NibbleWriter stream(charTable);
+    std::vector<size_t> starts;
+    for (const RelatedEntry& entry : entries) {
+        starts.push_back(stream.size());
+        WriteRelatedEntry(stream, entry, field66);
+    }
+    const size_t capacity = 2u * (dictionary.blockSize - 2u);
+    const size_t pages = std::max<size_t>(1, (stream.size() + capacity - 1) / capacity);
+    std::vector<uint32_t> firsts(pages, 0);
+    std::vector<uint16_t> heads(pages, rel::kNoEntryStarts);
+    for (size_t k = starts.size(); k-- > 0;) {
+        const size_t page = starts[k] / capacity;
+        const size_t at = starts[k] % capacity;
+        firsts[page] = firstEntry + static_cast<uint32_t>(k);
+        heads[page] = static_cast<uint16_t>((2 + at / 2) << 1 | (at % 2));
+    }
+    const size_t first = std::min(pages, rel::kFirstIndexMax);
+    std::vector<uint8_t> index(rel::kSecondIndex + 3 * (pages - first), 0);
+    put16be(index.data() + rel::kFirstPages, static_cast<uint16_t>(first));
+    if (restricting) index[rel::kRestriction] = 1;
+    for (size_t p = 0; p < first; ++p) put24be(index.data() + rel::kFirstIndex + 3 * p, firsts[p]);
+    put16be(index.data() + rel::kSecondPages, static_cast<uint16_t>(pages - first));
+    for (size_t p = first; p < pages; ++p) put24be(index.data() + rel::kSecondIndex + 3 * (p - first), firsts[p]);
+    const uint16_t indexBlocks = static_cast<uint16_t>((index.size() + dictionary.blockSize - 1) / dictionary.blockSize);
+    const uint16_t block = dictionary.AppendBlocks(index, indexBlocks);
+    const std::vector<uint8_t>& nibbles = stream.nibbles();
+    for (size_t p = 0; p < pages; ++p) {
+        std::vector<uint8_t> bytes(dictionary.blockSize, 0);
+        put16be(bytes.data(), heads[p]);
+        for (size_t i = 0; i < capacity && p * capacity + i < nibbles.size(); ++i) {
+            const uint8_t n = nibbles[p * capacity + i];
+            bytes[2 + i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? n << 4 : n);
+        }
+        dictionary.AppendBlocks(bytes);
+    }
+    dictionary.SetSection(hdr::kSection3, block, indexBlocks);
+    dictionary.Set16(hdr::kRelated66, field66);
 }
 
 std::vector<uint8_t> Ebcdic7(const std::string& text, bool spacePadded) {

@@ -139,6 +139,32 @@ struct ParadigmSectionSpec {
 };
 void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpec& spec);
 
+// ---- Section 3 -------------------------------------------------------------
+
+struct RelatedItem {
+    enum Kind : uint8_t { kReference, kText, kClose, kEnd, kOther } kind = kText;
+    std::vector<uint8_t> text = {};  // kText: letter codes
+    uint16_t block = 0;            // kReference: the word-list block and the index of the entry in it
+    uint16_t index = 0;
+    bool secondary = false;        // the item flag: a reference into the secondary sub-dictionary
+    uint16_t ending = 0;           // the ending record applied to the referenced word (0: none)
+    uint8_t cls = 0;               // the related word's class code (0: the group's)
+    std::vector<uint8_t> nibbles = {};  // kOther: written as given
+};
+struct RelatedGroup {
+    uint8_t cls = 0;
+    std::vector<RelatedItem> items = {};  // the closing item of type 7, sub-kind 14, is added
+};
+struct RelatedEntry {
+    std::vector<RelatedGroup> groups = {};
+};
+// Writes one entry's stream. `field66` is the value of header bytes 66-67.
+void WriteRelatedEntry(NibbleWriter& out, const RelatedEntry& entry, uint16_t field66);
+// Appends section 3 for the entries from `firstEntry` on and sets header
+// bytes 58-61, 66-67 (`field66`) and the restriction bytes.
+void AppendRelatedSection(BuiltDictionary& dictionary, uint32_t firstEntry, const std::vector<RelatedEntry>& entries,
+                          uint16_t field66, bool restricting);
+
 // EBCDIC of an ASCII text (letters, digits, blank, '_', '-', '/').
 std::vector<uint8_t> Ebcdic7(const std::string& text, bool spacePadded = false);
 
