@@ -72,7 +72,7 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
     {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       WrdServeHyphenate,   WrdServeHyphenate},
     {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdServeDehyphenate, WrdServeDehyphenate},
-    {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        AnaServeRelatedRequest,    AnaServeRelatedRequest},
     {6,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {7,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       WrdServeDecompose,   WrdServeDecompose},

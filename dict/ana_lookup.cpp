@@ -33,7 +33,7 @@ constexpr uint32_t kCjkVariantFirst = 8;
 constexpr uint32_t kMaxGroupValues = 20;
 constexpr uint32_t kMaxZhWordBytes = 72;
 constexpr uint32_t kScratchSize = 65535;
-constexpr uint16_t kPassedOver = 0;   // an engine road that gives no answer
+constexpr uint16_t kPassedOver = kAnaPassedOver;
 
 bool RunsCjkRoad(const NlpSession& session) {
     const CodePageSlot* page = session.currentCodePage;
@@ -75,12 +75,13 @@ uint32_t RetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]) {
 uint16_t ChineseRoad(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot,
                      AnaOutput& out) {
     const WordEngine& e = *engine.engine;
-    if (out.Used() >= request.outputSize) return NLP_RC_FULL;
+    const uint32_t capacity = out.Used() + out.room;
+    if (out.room == 0) return NLP_RC_FULL;
     AnaZhSegments segments{};
     const uint32_t length = e.length < kMaxZhWordBytes ? e.length : kMaxZhWordBytes;
     const uint16_t status = AnaInstalledComponents().segmenter(session, slot, e.word, length, &segments);
     if (status != NLP_RC_OK) return status;
-    AnaOutput o{out.start, out.start, static_cast<uint32_t>(request.outputSize)};
+    AnaOutput o{out.start, out.start, capacity};
     uint8_t word[256];
     const int n = AnaWordBytes(engine, e.word, length, kCaseLower, false, false, word, sizeof word - 1);
     if (n < 0 || o.room < static_cast<uint32_t>(n) + 2) return NLP_RC_FULL;
@@ -139,7 +140,7 @@ uint16_t EngineRoad(NlpRequest& request, NlpSession& session, EngineRequest& eng
     }
     if (status != NLP_RC_OK) return status;
     if (analysis.count == 0) return NLP_RC_NOT_FOUND;
-    out = AnaOutput{out.start, out.start, static_cast<uint32_t>(request.outputSize)};
+    out = AnaOutput{out.start, out.start, out.Used() + out.room};
     return AnaFormatEngine(engine, index, analysis, e.word, e.length, out, raw);
 }
 
@@ -216,6 +217,16 @@ std::string GroupText(const NlpWordRecord* words, uint16_t count) {
 
 }  // namespace
 
+bool AnaHasEngineRoad(const DictSlot& slot, uint8_t languageIndex) {
+    return AnaIsCompiledKind(slot.kind) && slot.descriptor != nullptr && slot.descriptor->engineOpen &&
+           IsEngineIndex(languageIndex);
+}
+
+uint16_t AnaEngineAnalysis(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot,
+                           uint8_t languageIndex, AnaOutput& out, bool raw) {
+    return EngineRoad(request, session, engine, slot, languageIndex, out, raw);
+}
+
 uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alternativesOption) {
     uint16_t status = AnaCheckRequest(request);
     if (status != NLP_RC_OK) return status;
@@ -247,8 +258,7 @@ uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alte
         if (slot == nullptr || !AnaGrammatical(*slot)) continue;
         const uint8_t index = WrdSlotLanguageIndex(*slot);
         if (slot->kind == kKindDic) consulted = true;
-        if (AnaIsCompiledKind(slot->kind) && slot->descriptor != nullptr && slot->descriptor->engineOpen &&
-            IsEngineIndex(index)) {
+        if (AnaHasEngineRoad(*slot, index)) {
             const uint16_t answer = EngineRoad(request, session, engine, *slot, index, out, false);
             if (answer == kPassedOver) continue;
             status = answer;

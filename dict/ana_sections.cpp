@@ -280,7 +280,8 @@ bool AnaNextPage(PageWindow& w) {
 }
 
 bool AnaNextStreamPage(PageWindow& w) {
-    if (!w.loaded || !LoadBlock(w, uint32_t{w.block} + 1, false) || w.left < 2) {
+    if (!w.loaded || (w.lastBlock != 0 && w.block >= w.lastBlock) || !LoadBlock(w, uint32_t{w.block} + 1, false) ||
+        w.left < 2) {
         w.damaged = true;
         return false;
     }

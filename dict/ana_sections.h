@@ -169,6 +169,7 @@ struct PageWindow {
     bool damaged;             // a read left the image or its block
     bool pageChanged;         // a stream moved to the next page
     AnaContinue continuation;
+    uint32_t lastBlock;       // a stream's last block (0: the image bounds it)
     const uint8_t* image;     // the dictionary (or secondary) image the blocks are read from
     size_t extent;
     const uint8_t* charTable; // the frequent-character table of that image
