@@ -515,23 +515,25 @@ bool CollectRecord(const AnaParsedRecord& record, void* context) {
         if (g.classCount < kMaxGroupClasses) g.classes[g.classCount++] = cls;
     };
     addClass(w.groups[0], record.cls);
-    if (record.formCount == 0) return true;
-    const uint8_t* base = record.forms[0] + 1;
-    const uint32_t n = record.forms[0][0] < kAnaWordSize ? record.forms[0][0] : kAnaWordSize;
-    if (SameFolded(base, n, c.input, c.inputLength)) return true;  // no second group for the word itself
-    for (uint32_t i = 1; i < w.groupCount; ++i) {
-        if (SameFolded(w.groups[i].text, w.groups[i].length, base, n)) {
-            addClass(w.groups[i], record.cls);
-            return true;
+    for (uint32_t f = 0; f < record.formCount; ++f) {
+        const uint8_t* base = record.forms[f] + 1;
+        const uint32_t n = record.forms[f][0] < kAnaWordSize ? record.forms[f][0] : kAnaWordSize;
+        if (SameFolded(base, n, c.input, c.inputLength)) continue;  // no second group for the word itself
+        bool known = false;
+        for (uint32_t i = 1; i < w.groupCount && !known; ++i) {
+            if (SameFolded(w.groups[i].text, w.groups[i].length, base, n)) {
+                addClass(w.groups[i], record.cls);
+                known = true;
+            }
         }
+        if (known || w.groupCount >= kMaxWordGroups) continue;
+        WordGroup& g = w.groups[w.groupCount++];
+        g = WordGroup{};
+        g.kind = kWordKindBase;
+        std::memcpy(g.text, base, n);
+        g.length = static_cast<uint16_t>(n);
+        addClass(g, record.cls);
     }
-    if (w.groupCount >= kMaxWordGroups) return true;
-    WordGroup& g = w.groups[w.groupCount++];
-    g = WordGroup{};
-    g.kind = kWordKindBase;
-    std::memcpy(g.text, base, n);
-    g.length = static_cast<uint16_t>(n);
-    addClass(g, record.cls);
     return true;
 }
 
@@ -794,7 +796,7 @@ uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t pro
             e.length = group.length;
             WrdRefoldWord(0, e);
             AnaSearchResult again;
-            if (AnaSearchWord(engine, i, false, &again) == NLP_RC_OK) {
+            if (AnaSearchWord(engine, i, false, &again, true) == NLP_RC_OK) {
                 group.entry = again.entry;
                 group.sense = again.sense;
             }

@@ -55,12 +55,13 @@ struct SavedWord {
 // The lookup of the work word in the slot of list entry i, with the
 // dictionary's language options and its second spellings.
 uint16_t SearchDictionary(EngineRequest& request, uint32_t listIndex, DictSlot& slot, bool alternatives,
-                          uint8_t* kind) {
+                          bool wordList, uint8_t* kind) {
     WordEngine& e = *request.engine;
     const uint8_t index = WrdSlotLanguageIndex(slot);
     e.listIndex = listIndex;
     e.descriptor = slot.descriptor;
-    e.statusWord = kStQuiet | (alternatives ? kStCollectAlternatives : 0) | (e.statusWord & kStHasSeparator);
+    e.statusWord = kStQuiet | (alternatives ? kStCollectAlternatives : 0) | (wordList ? kStForceWordList : 0) |
+                   (e.statusWord & kStHasSeparator);
     e.modeWord &= ~(kModeGreek | kModeRussian | kModeFinalLetter);
     if (index == lang::kFrench) {
         e.statusWord |= kStLanguageLookup;
@@ -90,7 +91,7 @@ uint16_t SearchDictionary(EngineRequest& request, uint32_t listIndex, DictSlot& 
         }
     } catch (const EngineExit&) {
     }
-    e.statusWord &= ~(kStLanguageLookup | kStItalianApostrophe | kStCollectAlternatives);
+    e.statusWord &= ~(kStLanguageLookup | kStItalianApostrophe | kStCollectAlternatives | kStForceWordList);
     e.modeWord &= ~(kModeGreek | kModeRussian);
     const uint16_t status = WrdMapStatus(request.status);
     if (status == NLP_RC_INTERNAL) ErrRecord(*request.session, kSearchFailed);
@@ -129,7 +130,8 @@ uint16_t AnaPrepare(NlpSession& session, NlpRequest& request, NlpWordRecord* rec
     return status;
 }
 
-uint16_t AnaSearchWord(EngineRequest& request, uint32_t listIndex, bool alternatives, AnaSearchResult* out) {
+uint16_t AnaSearchWord(EngineRequest& request, uint32_t listIndex, bool alternatives, AnaSearchResult* out,
+                       bool wordList) {
     WordEngine& e = *request.engine;
     *out = AnaSearchResult{};
     DictSlot* slot = AnaListedSlot(request, listIndex);
@@ -149,7 +151,7 @@ uint16_t AnaSearchWord(EngineRequest& request, uint32_t listIndex, bool alternat
         if (out->possessive != 0) WrdRefoldWord(e.length, e);
     }
     uint8_t kind = kFoundNone;
-    uint16_t status = SearchDictionary(request, listIndex, *slot, alternatives, &kind);
+    uint16_t status = SearchDictionary(request, listIndex, *slot, alternatives, wordList, &kind);
     if (status == NLP_RC_NOT_FOUND && (e.casePattern & kCaseApostrophe) != 0) {
         e.statusWord = kStQuiet | (alternatives ? kStCollectAlternatives : 0);
         e.listIndex = listIndex;

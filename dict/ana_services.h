@@ -62,7 +62,10 @@ struct AnaSearchResult {
 // hit the work word keeps its possessive cut; otherwise it is restored.
 // Answers NLP_RC_OK, NLP_RC_NOT_FOUND, or another interface status (86
 // records line 432 of module ruxsrdct).
-uint16_t AnaSearchWord(EngineRequest& request, uint32_t listIndex, bool alternatives, AnaSearchResult* out);
+// `wordList` keeps the search on the compiled word list of a dictionary
+// with a language engine.
+uint16_t AnaSearchWord(EngineRequest& request, uint32_t listIndex, bool alternatives, AnaSearchResult* out,
+                       bool wordList = false);
 
 // The slot of dictionary `listIndex` of the bound list, or null.
 DictSlot* AnaListedSlot(EngineRequest& request, uint32_t listIndex);

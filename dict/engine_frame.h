@@ -34,14 +34,14 @@ struct EngineCandidates {
 // analyses {category; length; form; count; attribute bytes}; the inflection
 // engine's forms joined by code 191 with one value, category and key each.
 struct EngineAnalysis {
-    uint32_t count;
-    const uint8_t* records;
-    uint32_t size;            // bytes at records
-    const uint8_t* forms;
-    uint32_t formsLength;
-    const uint32_t* values;
-    const uint8_t* categories;
-    const uint16_t* keys;
+    uint32_t count = 0;
+    const uint8_t* records = nullptr;
+    uint32_t size = 0;              // bytes at records
+    const uint8_t* forms = nullptr;
+    uint32_t formsLength = 0;
+    const uint32_t* values = nullptr;
+    const uint8_t* categories = nullptr;
+    const uint16_t* keys = nullptr;
 };
 
 // What the load hands an engine's open.
