@@ -152,6 +152,13 @@ uint16_t AnaSearchWord(EngineRequest& request, uint32_t listIndex, bool alternat
     }
     uint8_t kind = kFoundNone;
     uint16_t status = SearchDictionary(request, listIndex, *slot, alternatives, wordList, &kind);
+    if (status == NLP_RC_NOT_FOUND && out->possessive != 0) {
+        // A word the dictionary holds with its "'s" ("alzheimer's") is
+        // found as written.
+        saved.Restore(e);
+        out->possessive = 0;
+        status = SearchDictionary(request, listIndex, *slot, alternatives, wordList, &kind);
+    }
     if (status == NLP_RC_NOT_FOUND && (e.casePattern & kCaseApostrophe) != 0) {
         e.statusWord = kStQuiet | (alternatives ? kStCollectAlternatives : 0);
         e.listIndex = listIndex;

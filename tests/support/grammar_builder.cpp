@@ -4,16 +4,23 @@
 #include "support/grammar_builder.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "core/bytes.h"
+#include "nlp.h"
 #include "dict/ana_analyse.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "support/grammar_sections.h"
+#include "tables/codepage_tables.h"
 #include "tables/lookup_tables.h"
 
 namespace nlp::test {
@@ -28,6 +35,84 @@ constexpr uint8_t kFieldCode = 25;
 constexpr uint8_t kCodeBlank = 191;
 
 using Codes_t = std::vector<uint8_t>;
+
+constexpr uint16_t kCheckCodePage = 850;
+constexpr size_t kCheckBatch = 500;
+constexpr int kMaxLayoutRounds = 8;
+
+// The ending-list forms that the word-list search of the library does not
+// reach in `built` (a form sorts past a block boundary after words that
+// lie between it and its entry): each is verified through NlpEntry in a
+// session of its own.
+std::set<Codes_t> Unreached(const BuiltDictionary& built, const std::vector<Codes_t>& forms) {
+    std::set<Codes_t> unreached;
+    if (forms.empty()) return unreached;
+    uint8_t toByte[256] = {};
+    for (size_t i = 0; i < kSingleByteCodePageCount; ++i) {
+        if (kSingleByteCodePages[i].ccsid != kCheckCodePage) continue;
+        for (int b = 255; b >= 0; --b) {
+            const uint16_t symbol = kSingleByteCodePages[i].symbols[b];
+            if (symbol < 256) toByte[symbol] = static_cast<uint8_t>(b);
+        }
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nlp-grammar-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) throw std::runtime_error("no temporary file for the layout check");
+    close(fd);
+    if (!built.Write(path)) throw std::runtime_error("cannot write " + path);
+    NlpRequest r{};
+    r.function = NLP_FN_OPEN_SESSION;
+    NlpEntry(&r);
+    const uint16_t session = r.handle;
+    uint8_t record[64] = {};
+    r = NlpRequest{};
+    r.function = NLP_FN_OPEN_DICT;
+    r.handle = session;
+    r.codePage = kCheckCodePage;
+    r.fileName = path.c_str();
+    r.output = record;
+    r.outputSize = sizeof record;
+    NlpEntry(&r);
+    const bool opened = r.status == NLP_RC_OK;
+    std::remove(path.c_str());
+    if (!opened) {
+        r.function = NLP_FN_CLOSE_SESSION;
+        NlpEntry(&r);
+        throw std::runtime_error("the layout check cannot open the dictionary: status " + std::to_string(r.status));
+    }
+    for (size_t at = 0; at < forms.size(); at += kCheckBatch) {
+        const size_t n = std::min(kCheckBatch, forms.size() - at);
+        std::vector<std::string> texts(n);
+        std::vector<NlpWordRecord> words(n);
+        for (size_t i = 0; i < n; ++i) {
+            for (uint8_t c : forms[at + i]) texts[i] += static_cast<char>(toByte[c]);
+            words[i] = NlpWordRecord{};
+            words[i].text = texts[i].c_str();
+            words[i].length = static_cast<uint16_t>(texts[i].size());
+            words[i].following = ' ';
+        }
+        NlpRequest v{};
+        v.function = NLP_FN_VERIFY;
+        v.handle = session;
+        v.codePage = kCheckCodePage;
+        v.inputForm = NLP_FORM_WORD_LIST;
+        v.verifySwitch = 1;
+        v.dictCount = 1;
+        v.dicts[0] = record[0];
+        v.words = words.data();
+        v.wordCount = static_cast<uint16_t>(n);
+        NlpEntry(&v);
+        for (size_t i = 0; i < n; ++i) {
+            if (words[i].status != NLP_RC_OK || forms[at + i].size() < 2) unreached.insert(forms[at + i]);
+        }
+    }
+    r = NlpRequest{};
+    r.function = NLP_FN_CLOSE_SESSION;
+    r.handle = session;
+    NlpEntry(&r);
+    return unreached;
+}
 
 bool IsClassCode(uint8_t c) {
     return c == cc::kPrefix0 || c == cc::kPrefix1 || c == cc::kSplit || c == cc::kDouble || c == cc::kLinkLetters ||
@@ -130,16 +215,29 @@ public:
     }
 
     BuiltDictionary Build() {
-        Lay();
-        DictRecipe layout = r_.layout;
-        layout.marker |= kMarkerGrammar;
-        if (!r_.related.empty()) layout.marker |= kMarkerRelated;
-        for (const auto& [key, e] : entries_) {
-            WordEntry w{Spelling(e.word.data(), e.word.size()), {}};
-            for (const Codes_t& f : e.forms) w.forms.push_back(Spelling(f.data(), f.size()));
-            layout.words.push_back(w);
+        // The forms the search does not reach in an ending list become
+        // entries of their own, until the layout holds none.
+        BuiltDictionary built;
+        for (int round = 0;; ++round) {
+            Lay();
+            DictRecipe layout = r_.layout;
+            layout.marker |= kMarkerGrammar;
+            if (!r_.related.empty()) layout.marker |= kMarkerRelated;
+            std::vector<Codes_t> listed;
+            for (const auto& [key, e] : entries_) {
+                WordEntry w{Spelling(e.word.data(), e.word.size()), {}};
+                for (const Codes_t& f : e.forms) {
+                    w.forms.push_back(Spelling(f.data(), f.size()));
+                    listed.push_back(f);
+                }
+                layout.words.push_back(w);
+            }
+            built = BuildDictionary(layout);
+            const std::set<Codes_t> unreached = Unreached(built, listed);
+            if (unreached.empty()) break;
+            if (round == kMaxLayoutRounds) throw std::runtime_error("the ending-list layout does not settle");
+            standalone_.insert(unreached.begin(), unreached.end());
         }
-        BuiltDictionary built = BuildDictionary(layout);
         Number(built);
         AppendParadigms(built);
         AppendHits(built);
@@ -166,7 +264,8 @@ private:
         return r_.paradigms[it->second];
     }
 
-    std::vector<std::vector<Codes_t>> CellForms(const Codes_t& word, const GrammarReference& ref) const {
+    std::vector<std::vector<Codes_t>> CellForms(const Codes_t& word, const GrammarReference& ref,
+                                                Codes_t* stemOut = nullptr) const {
         const GrammarParadigm& p = ParadigmOf(ref);
         if (p.cells.empty() || p.cells[0].empty()) throw std::invalid_argument("a paradigm without cell 1");
         const GrammarEnding& first = p.cells[0][0];
@@ -180,6 +279,7 @@ private:
                                         " in " + p.name);
         }
         const Codes_t stem(word.begin(), word.end() - static_cast<long>(lit.size()));
+        if (stemOut != nullptr) *stemOut = stem;
         std::vector<std::vector<Codes_t>> out;
         for (const std::vector<GrammarEnding>& cell : p.cells) {
             std::vector<Codes_t> forms;
@@ -192,8 +292,39 @@ private:
         return out;
     }
 
-    Ref RefOf(const GrammarReference& ref) const {
-        return Ref{static_cast<uint16_t>(paradigmIndex_.at(ref.paradigm) + 1), ref.ordinal, ref.positions};
+    Ref RefOf(const GrammarReference& ref, uint16_t ordinal) const {
+        return Ref{static_cast<uint16_t>(paradigmIndex_.at(ref.paradigm) + 1), ordinal, ref.positions};
+    }
+
+    // The form ordinal that makes the analysis of `form` find `stem`: the
+    // analysis takes the ordinal-th ending that matches (from 0), so each
+    // ending before the right one that matches the form as well counts.
+    uint16_t OrdinalFor(const GrammarReference& ref, const Codes_t& form, const Codes_t& stem) {
+        const uint16_t index = paradigmIndex_.at(ref.paradigm);
+        auto cached = storedEndings_.find(index);
+        if (cached == storedEndings_.end()) {
+            std::vector<std::vector<uint16_t>> rules;
+            cached = storedEndings_.emplace(index, Endings(r_.paradigms[index], &rules)).first;
+        }
+        const std::vector<uint8_t>& flat = cached->second;
+        AnaRecord record{};
+        record.position1 = ref.positions.size() > 0 ? ref.positions[0] : 0;
+        record.position2 = ref.positions.size() > 1 ? ref.positions[1] : 0;
+        const AnaContext context{nullptr, nullptr};
+        uint16_t matches = 0;
+        for (size_t at = 0; at < flat.size(); at += 1u + flat[at]) {
+            record.matched = 0;
+            record.ordinalCountdown = 0;
+            if (!AnaMatchEnding(context, record, flat.data() + at, form.data(), static_cast<uint32_t>(form.size()))) {
+                continue;
+            }
+            if (record.stemLength == stem.size() &&
+                std::equal(stem.begin(), stem.end(), record.stem, [](uint8_t a, uint8_t b) { return Fold(a) == Fold(b); })) {
+                return matches;
+            }
+            ++matches;
+        }
+        return 0;
     }
 
     // Whether the word-list search for `form` meets the entry `word` and
@@ -218,8 +349,9 @@ private:
             if (lemmaRefs.find(codes) == lemmaRefs.end()) order.push_back(codes);
             RefSet& refs = lemmaRefs[codes];
             for (const GrammarReference& ref : w.references) {
-                ParadigmOf(ref);
-                refs.insert(RefOf(ref));
+                Codes_t stem;
+                CellForms(codes, ref, &stem);
+                refs.insert(RefOf(ref, ref.ordinal != 0 ? ref.ordinal : OrdinalFor(ref, codes, stem)));
             }
         }
         // Every form and the words that give it.
@@ -227,13 +359,16 @@ private:
         for (const GrammarWord& w : r_.words) {
             const Codes_t codes = Codes(w.word);
             for (const GrammarReference& ref : w.references) {
-                for (const std::vector<Codes_t>& cell : CellForms(codes, ref)) {
+                Codes_t stem;
+                for (const std::vector<Codes_t>& cell : CellForms(codes, ref, &stem)) {
                     for (const Codes_t& f : cell) {
-                        if (f != codes) owners[f][codes].insert(RefOf(ref));
+                        if (f != codes) owners[f][codes].insert(RefOf(ref, OrdinalFor(ref, f, stem)));
                     }
                 }
             }
         }
+        entries_.clear();
+        numbered_.clear();
         for (const Codes_t& lemma : order) entries_[lemma] = Entry{lemma, {}, {lemmaRefs[lemma]}};
         std::map<Codes_t, std::vector<std::pair<Codes_t, RefSet>>> listed;  // lemma -> its ending-list forms
         for (const auto& [form, byWord] : owners) {
@@ -242,13 +377,40 @@ private:
                 for (const auto& [word, refs] : byWord) own->second.senses[0].insert(refs.begin(), refs.end());
                 continue;
             }
-            if (byWord.size() == 1 && Reachable(byWord.begin()->first, form)) {
+            if (byWord.size() == 1 && standalone_.count(form) == 0 && Reachable(byWord.begin()->first, form)) {
                 listed[byWord.begin()->first].emplace_back(form, byWord.begin()->second);
                 continue;
             }
             RefSet all;
             for (const auto& [word, refs] : byWord) all.insert(refs.begin(), refs.end());
             entries_[form] = Entry{form, {}, {all}};
+        }
+        // A listed form stays only when no entry sorts between it and its
+        // word: the blocks and sync points the search narrows to begin at
+        // entries, and one between would leave the word behind.
+        auto sortKey = [](const Codes_t& codes) {
+            Codes_t folded(codes);
+            for (uint8_t& c : folded) c = Fold(c);
+            return std::make_pair(folded, codes);
+        };
+        std::set<std::pair<Codes_t, Codes_t>> sorted;
+        for (const auto& [word, e] : entries_) sorted.insert(sortKey(word));
+        for (const WordEntry& w : r_.layout.words) sorted.insert(sortKey(Codes(w.word)));
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto& [lemma, forms] : listed) {
+                for (size_t i = 0; i < forms.size();) {
+                    const auto next = sorted.upper_bound(sortKey(lemma));
+                    if (next == sorted.end() || !(*next < sortKey(forms[i].first))) {
+                        ++i;
+                        continue;
+                    }
+                    entries_[forms[i].first] = Entry{forms[i].first, {}, {forms[i].second}};
+                    sorted.insert(sortKey(forms[i].first));
+                    forms.erase(forms.begin() + static_cast<long>(i));
+                    changed = true;
+                }
+            }
         }
         for (auto& [lemma, forms] : listed) {
             std::stable_sort(forms.begin(), forms.end(),
@@ -299,6 +461,11 @@ private:
             return Literal(a).size() < a.size() && Literal(b).size() == b.size();
         });
         if (empty) endings.push_back(GrammarEnding{0});
+        for (const GrammarEnding& e : endings) {
+            if (e.size() > 1 && e[0] == kCodeSeparator) {
+                throw std::invalid_argument("an ending that begins with '-' reads as the skip form: " + p.name);
+            }
+        }
         for (const auto& cell : p.cells) {
             std::vector<uint16_t> codes;
             for (const GrammarEnding& e : cell) {
@@ -434,8 +601,39 @@ private:
         AppendPositionSection(built, firstWithRefs_, entries);
     }
 
+    // The entry number, block and index of every word of the word list.
+    struct Place {
+        uint32_t entry;
+        uint16_t block;
+        uint16_t index;
+    };
+    std::map<std::string, Place> Places(const BuiltDictionary& built) const {
+        std::map<std::string, Place> places;
+        std::vector<uint32_t> firsts;
+        for (uint32_t b = 0; b < built.wordListBlocks; ++b) {
+            firsts.push_back(get24be(built.bytes.data() + size_t{built.headerBlocks + b} * built.blockSize));
+        }
+        size_t b = 0;
+        for (size_t i = 0; i < built.fileOrder.size(); ++i) {
+            const uint32_t entry = static_cast<uint32_t>(i + 1);
+            while (b + 1 < firsts.size() && firsts[b + 1] != 0 && firsts[b + 1] <= entry) ++b;
+            places[built.fileOrder[i]] =
+                Place{entry, static_cast<uint16_t>(built.headerBlocks + b), static_cast<uint16_t>(entry - firsts[b])};
+        }
+        return places;
+    }
+
     void AppendRelated(BuiltDictionary& built) {
         if (r_.related.empty()) return;
+        const std::map<std::string, Place> places = Places(built);
+        auto entryOf = [&](const std::string& word, uint32_t* entry, uint16_t* block, uint16_t* index) {
+            auto it = places.find(word);
+            if (it == places.end()) return false;
+            *entry = it->second.entry;
+            *block = it->second.block;
+            *index = it->second.index;
+            return true;
+        };
         std::map<uint32_t, RelatedEntry> byEntry;
         uint16_t maxBlock = 0;
         uint16_t maxIndex = 0;
@@ -444,14 +642,14 @@ private:
             uint32_t entry = 0;
             uint16_t block = 0;
             uint16_t index = 0;
-            if (!GrammarEntryOf(built, related.word, &entry, &block, &index)) {
+            if (!entryOf(related.word, &entry, &block, &index)) {
                 throw std::invalid_argument("a related entry of no word: " + related.word);
             }
             heads.emplace_back(entry, &related);
             for (const auto& group : related.groups) {
                 for (const GrammarRelatedItem& item : group) {
                     if (item.kind != GrammarRelatedItem::kWord) continue;
-                    if (!GrammarEntryOf(built, item.text, &entry, &block, &index)) {
+                    if (!entryOf(item.text, &entry, &block, &index)) {
                         throw std::invalid_argument("a related word that is no entry: " + item.text);
                     }
                     maxBlock = std::max(maxBlock, block);
@@ -479,7 +677,7 @@ private:
                     if (item.kind == GrammarRelatedItem::kWord) {
                         uint32_t n = 0;
                         out.kind = RelatedItem::kReference;
-                        GrammarEntryOf(built, item.text, &n, &out.block, &out.index);
+                        entryOf(item.text, &n, &out.block, &out.index);
                     } else {
                         out.kind = RelatedItem::kText;
                         Codes_t text = TextCodes(item.text);
@@ -512,6 +710,8 @@ private:
     std::map<std::string, uint16_t> classIndex_;
     std::map<std::string, uint16_t> paradigmIndex_;
     std::map<Codes_t, Entry> entries_;
+    std::set<Codes_t> standalone_;  // forms the search does not reach in an ending list
+    std::map<uint16_t, std::vector<uint8_t>> storedEndings_;  // per paradigm: its endings in stored order
     std::vector<std::pair<uint32_t, const Entry*>> numbered_;
     uint32_t firstWithRefs_ = 0;
     bool needsNone_ = false;

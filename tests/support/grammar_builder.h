@@ -11,13 +11,21 @@
 //    word-list search meets the word on its way to the form (the form is
 //    not shorter and begins with the word's first K + 1 codes), else it is
 //    an entry of its own with every reference that gives it (a form spelt
-//    like another word joins that word's references);
+//    like another word joins that word's references); the built dictionary
+//    is checked through the library's own lookup, and a listed form that the
+//    search does not reach (it sorts past block boundaries after words
+//    between it and its entry) becomes an entry too, until none is left;
 //  - an entry's senses are its word (0) and its ending-list forms in list
 //    order (1, 2, ...; forms in order of growing length); each sense has
 //    the references whose paradigms give it, sorted by rule-set number;
 //  - a paradigm's endings are stored longest literal part first, one with
 //    class codes before one without, the empty ending last (the analysis
 //    takes the first that matches);
+//  - each sense's reference carries the form ordinal that makes the
+//    analysis find the word's stem (an earlier ending may match the form
+//    too); an ordinal given with a word's reference is kept for the word;
+//  - an ending may not begin with the part separator '-' (that is the
+//    form the analysis skips);
 //  - the stem of a word is the word without the literal part of its
 //    paradigm's first ending of cell 1 (which takes no class codes);
 //  - rule set n is paradigm n (from 1), then the global rule set, then a
