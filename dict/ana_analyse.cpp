@@ -34,6 +34,17 @@ constexpr uint32_t kFormsAsStored = kCaseLower;             // the case pattern 
 
 static_assert(sizeof(AnaRecord) + 4096 <= kAnaAreaSize, "the analysis area holds the record and a rule set");
 
+// The rule sets the slot's area keeps decoded: their numbers (0: a free
+// part) and when each was last used.
+constexpr uint32_t kCachedRuleSets = 4;
+struct RuleSetCache {
+    uint16_t numbers[kCachedRuleSets];
+    uint32_t used[kCachedRuleSets];
+    uint32_t clock;
+};
+
+size_t AlignedSize(size_t n) { return (n + alignof(void*) - 1) / alignof(void*) * alignof(void*); }
+
 bool Put(AnaOutput& out, uint8_t b) {
     if (out.room < 1) return false;
     *out.cursor++ = b;
@@ -145,11 +156,8 @@ public:
     const uint8_t* Prepare(uint16_t j) {
         AnaRecord& r = *record_;
         const AnaReference& ref = r.references[j];
-        set_ = nullptr;
-        if (ref.ruleSet == 0 ||
-            AnaReadRuleSet(image_, ref.ruleSet, kRuleSetModeAnalysis, setBuffer_, setSize_, &set_) != NLP_RC_OK) {
-            return nullptr;
-        }
+        set_ = ref.ruleSet != 0 ? CachedRuleSet(ref.ruleSet) : nullptr;
+        if (set_ == nullptr) return nullptr;
         const uint8_t* cls = AnaClassRecord(image_, set_->classRecord);
         if (cls == nullptr) return nullptr;
         r.classRecord = set_->classRecord;
@@ -168,6 +176,55 @@ public:
     }
 
     AnaContext Context() const { return AnaContext{set_, global_}; }
+
+    // The decoded rule set `number`: the slot's area keeps the last few it
+    // decoded (the area lives as long as the loaded image), each in a part
+    // of its own; one too large for a part takes the whole area.
+    const AnaRuleSet* CachedRuleSet(uint16_t number) {
+        RuleSetCache& cache = *reinterpret_cast<RuleSetCache*>(setBuffer_);
+        const size_t head = AlignedSize(sizeof(RuleSetCache));
+        const size_t part = (setSize_ - head) / kCachedRuleSets / alignof(void*) * alignof(void*);
+        ++cache.clock;
+        for (uint32_t i = 0; i < kCachedRuleSets; ++i) {
+            if (cache.numbers[i] == number) {
+                cache.used[i] = cache.clock;
+                return reinterpret_cast<const AnaRuleSet*>(setBuffer_ + head + i * part);
+            }
+        }
+        uint32_t victim = 0;
+        for (uint32_t i = 1; i < kCachedRuleSets; ++i) {
+            if (cache.used[i] < cache.used[victim]) victim = i;
+        }
+        const AnaRuleSet* set = nullptr;
+        cache.numbers[victim] = 0;
+        if (AnaReadRuleSet(image_, number, kRuleSetModeAnalysis, setBuffer_ + head + victim * part, part, &set) ==
+            NLP_RC_OK) {
+            cache.numbers[victim] = number;
+            cache.used[victim] = cache.clock;
+            return set;
+        }
+        // Too large for a part (or absent): decoded over the whole area.
+        for (uint16_t& n : cache.numbers) n = 0;
+        if (AnaReadRuleSet(image_, number, kRuleSetModeAnalysis, setBuffer_ + head, setSize_ - head, &set) !=
+            NLP_RC_OK) {
+            return nullptr;
+        }
+        return set;
+    }
+
+    // Keeps cell `rule` at place k of the slot's table of noted cells,
+    // growing the table when it is full.
+    void Note(uint32_t k, uint16_t rule) {
+        DictSlot& slot = *args_.slot;
+        if (k >= slot.analysisListCapacity) {
+            const uint32_t capacity = slot.analysisListCapacity < 64 ? 64 : 2 * slot.analysisListCapacity;
+            auto* grown = static_cast<uint16_t*>(MemRealloc(slot.analysisList, capacity * sizeof(uint16_t)));
+            if (grown == nullptr) throw std::bad_alloc();
+            slot.analysisList = grown;
+            slot.analysisListCapacity = capacity;
+        }
+        slot.analysisList[k] = rule;
+    }
     uint16_t PackForm(const uint8_t* codes, uint32_t n) {
         return AnaPackWord(request_, out_, codes, n, kFormsAsStored, args_.raw, greek_);
     }
@@ -287,7 +344,7 @@ uint16_t AnaAnalyseForLookup(EngineRequest& request, const AnaWordArgs& args, An
             Put16(out, r.references[j].ruleSet);
             uint8_t* formCount = out.cursor;
             Put(out, 0);
-            std::vector<uint16_t> noted;
+            uint32_t noted = 0;
             bool written = false;
             bool full = false;
             for (uint16_t rule = 1; rule <= a.set_->ruleCount && !full; ++rule) {
@@ -296,7 +353,7 @@ uint16_t AnaAnalyseForLookup(EngineRequest& request, const AnaWordArgs& args, An
                 for (uint16_t f = 0; f < r.formCount; ++f) {
                     if (SameFolded(r.forms[f], r.formLengths[f], r.word, r.wordLength)) equal = true;
                 }
-                if (equal) noted.push_back(rule);
+                if (equal) a.Note(noted++, rule);
                 if (written) continue;
                 for (uint16_t f = 0; f < r.formCount && !full; ++f) {
                     if (r.formLengths[f] > 0 && r.forms[f][0] == kCodeSeparator) continue;
@@ -313,7 +370,8 @@ uint16_t AnaAnalyseForLookup(EngineRequest& request, const AnaWordArgs& args, An
                 TakeBack(out, start);
                 return NLP_RC_FULL;
             }
-            for (uint16_t rule : noted) {
+            for (uint32_t k = 0; k < noted; ++k) {
+                const uint16_t rule = a.args_.slot->analysisList[k];
                 if (hasValues && AnaCollectTagValues(values, valuesEnd, valueCount, nullptr, rule, &out.cursor,
                                                      &out.room) != NLP_RC_OK) {
                     TakeBack(out, start);

@@ -182,14 +182,25 @@ bool OpenDataPage(const AnaImage& image, size_t field, uint32_t entry, PageWindo
     if (start == nullptr) return false;
     PageIndex index{&image, start, indexBlocks, get16be(start + ana::kIndexPages)};
     if (index.pages == 0 || !index.FirstEntry(0, first)) return false;
-    uint32_t page = 0;
-    while (page + 1 < index.pages) {
-        uint32_t next = 0;
-        if (!index.FirstEntry(page + 1, &next)) return false;
-        if (entry < next) break;
-        ++page;
-        *first = next;
+    // The page is the last one whose first entry is not above the entry; the
+    // index ascends, so a binary search finds the page the step-by-step walk
+    // would reach.
+    uint32_t last = 0;
+    if (!index.FirstEntry(index.pages - 1, &last)) return false;
+    uint32_t lo = 0;
+    uint32_t hi = index.pages - 1;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo + 1) / 2;
+        uint32_t value = 0;
+        index.FirstEntry(mid, &value);
+        if (value <= entry) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
     }
+    const uint32_t page = lo;
+    index.FirstEntry(page, first);
     const uint32_t block = get16be(image.header + field) + uint32_t{indexBlocks} + page;
     ClearWindow(w, image, AnaContinue::kNone);
     return LoadBlock(w, block, false);
@@ -291,18 +302,11 @@ bool AnaNextStreamPage(PageWindow& w) {
     return true;
 }
 
-uint8_t AnaNextNibble(PageWindow& w) {
-    if (w.damaged) return 0;
-    if (w.left == 0 && !Advance(w)) return 0;
-    if (w.phase == 0) {
-        w.phase = 1;
-        return static_cast<uint8_t>(*w.next >> 4);
+uint8_t AnaNextNibbleAtEnd(PageWindow& w) {
+    while (!w.damaged && w.left == 0) {
+        if (!Advance(w)) return 0;
     }
-    w.phase = 0;
-    const uint8_t n = *w.next & 0x0F;
-    ++w.next;
-    --w.left;
-    return n;
+    return w.damaged ? 0 : AnaNextNibble(w);
 }
 
 uint32_t AnaReadNibbleNumber(PageWindow& w) {

@@ -227,7 +227,21 @@ uint16_t AnaFetchPage(const AnaImage& image, uint32_t block, uint16_t mode, Page
 bool AnaNextPage(PageWindow& window);
 bool AnaNextStreamPage(PageWindow& window);
 
-uint8_t AnaNextNibble(PageWindow& window);
+// The next nibble; AnaNextNibbleAtEnd goes on at the next block (or marks
+// the damage) when the block is used up.
+uint8_t AnaNextNibbleAtEnd(PageWindow& window);
+inline uint8_t AnaNextNibble(PageWindow& w) {
+    if (w.left == 0 || w.damaged) return AnaNextNibbleAtEnd(w);
+    if (w.phase == 0) {
+        w.phase = 1;
+        return static_cast<uint8_t>(*w.next >> 4);
+    }
+    w.phase = 0;
+    const uint8_t n = *w.next & 0x0F;
+    ++w.next;
+    --w.left;
+    return n;
+}
 uint32_t AnaReadNibbleNumber(PageWindow& window);
 uint8_t AnaReadAlignedByte(PageWindow& window);
 uint32_t AnaReadByteNumber(PageWindow& window);

@@ -723,6 +723,19 @@ private:
 
 BuiltDictionary BuildGrammarDictionary(const GrammarRecipe& recipe) { return Builder(recipe).Build(); }
 
+struct GrammarFormGenerator::Impl {
+    explicit Impl(const GrammarRecipe& recipe) : builder(recipe) {}
+    Builder builder;
+};
+
+GrammarFormGenerator::GrammarFormGenerator(const GrammarRecipe& recipe) : impl_(new Impl(recipe)) {}
+GrammarFormGenerator::~GrammarFormGenerator() { delete impl_; }
+
+std::vector<std::vector<std::string>> GrammarFormGenerator::Forms(const std::string& word,
+                                                                  const GrammarReference& ref) const {
+    return impl_->builder.Forms(word, ref);
+}
+
 std::vector<std::vector<std::string>> GrammarForms(const GrammarRecipe& recipe, const std::string& word,
                                                    const GrammarReference& ref) {
     return Builder(recipe).Forms(word, ref);

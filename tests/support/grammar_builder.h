@@ -95,7 +95,18 @@ struct GrammarRecipe {
 BuiltDictionary BuildGrammarDictionary(const GrammarRecipe& recipe);
 
 // The forms that paradigm reference `ref` gives `word`, per cell (the forms
-// the writer generates; others are left out).
+// the writer generates; others are left out). The generator reads the
+// recipe's paradigms once; GrammarForms makes one for a single question.
+class GrammarFormGenerator {
+public:
+    explicit GrammarFormGenerator(const GrammarRecipe& recipe);
+    ~GrammarFormGenerator();
+    std::vector<std::vector<std::string>> Forms(const std::string& word, const GrammarReference& ref) const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
 std::vector<std::vector<std::string>> GrammarForms(const GrammarRecipe& recipe, const std::string& word,
                                                    const GrammarReference& ref);
 

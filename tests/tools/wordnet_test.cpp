@@ -132,9 +132,10 @@ TEST_F(WordNetTest, FormsGiveTheirLemmasAndCarIsRelatedToAutomobile) {
     // ("men's" -> man), so those are left to the possessive tests.
     size_t forms = 0;
     size_t failures = 0;
+    const GrammarFormGenerator forms_(*recipe_);
     for (const GrammarWord& word : recipe_->words) {
         for (const GrammarReference& ref : word.references) {
-            for (const std::vector<std::string>& cell : GrammarForms(*recipe_, word.word, ref)) {
+            for (const std::vector<std::string>& cell : forms_.Forms(word.word, ref)) {
                 for (const std::string& form : cell) {
                     if (form.find('\'') != std::string::npos) continue;
                     ++forms;
