@@ -6,7 +6,7 @@
 //   lookup <wordnet-grammar.txt> [--repeat N] [--seed N] [--limit N]
 //
 // The grammar text (tools/wordnet_grammar.py writes it from wordnet-base)
-// is compiled by the grammar writer of tests/support; the queries are every
+// is compiled by the grammar writer of tools/; the queries are every
 // form of every word of it (the words and their inflected forms), in a
 // random order of a fixed seed. Each engine answers every query, one word a
 // call; the best of the repeats is timed. The program prints words per
@@ -33,7 +33,7 @@
 
 #include "bench_common.h"
 #include "nlp.h"
-#include "support/grammar_builder.h"
+#include "tools/grammar_builder.h"
 #include "tools/dict_layout.h"
 #include "tools/grammar_text.h"
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/ana_analyse.h"
 #include "dict/dictionary.h"
 

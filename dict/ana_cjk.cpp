@@ -11,10 +11,10 @@
 // entry 1 the answering place, entry 2 the block of result records.
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/ana_analyse.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "tables/lookup_tables.h"
 
 namespace nlp {

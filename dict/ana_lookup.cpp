@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/ana_format.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"

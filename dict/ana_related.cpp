@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/error.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/ana_format.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"

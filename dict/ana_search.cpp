@@ -6,8 +6,8 @@
 // request gives one).
 #include <cstring>
 
-#include "core/error.h"
-#include "core/session.h"
+#include "base/error.h"
+#include "base/session.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
 #include "dict/dictionary.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dictionary.h"
 
 namespace nlp {

@@ -5,8 +5,8 @@
 // ana_related.h). The base-form analysis (ana_analyse.cpp), the word
 // information (ana_word_info.cpp) and the related-entries walk read the
 // sections through these routines; the loader decodes the global rule set
-// through AnaLoadGlobalRuleSet. Every number is BIG-ENDIAN. The writer of the
-// tests (tests/support/grammar_sections.h) inverts these readers.
+// through AnaLoadGlobalRuleSet. Every number is BIG-ENDIAN. The grammar
+// writer (tools/grammar_sections.h) inverts these readers.
 //
 // NIBBLE CODING (all streams below). A stream reads high nibble, then low
 // nibble of each byte.

@@ -5,9 +5,9 @@
 // and the spelling-change rules of a "V1.0" rule section.
 #include <cstring>
 
-#include "core/codepage.h"
-#include "core/error.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/error.h"
+#include "base/session.h"
 #include "dict/ana_analyse.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"

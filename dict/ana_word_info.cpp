@@ -9,9 +9,9 @@
 // (allocated on first use and kept), a null entry after the last one.
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/ana_analyse.h"
 #include "dict/ana_sections.h"
 #include "dict/ana_internal.h"

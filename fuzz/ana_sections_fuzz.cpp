@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/ana_sections.h"
 #include "dict/dict_load.h"
 #include "dict/word_list.h"

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the grammar-section fuzz target
 // (ana_sections_fuzz.cpp): grammatical dictionaries made by the grammar
-// writer (tests/support/grammar_builder.h) from the sample grammar and from
+// writer (tools/grammar_builder.h) from the sample grammar and from
 // recipes with every kind of section content (runs, sense groups, position
 // records, aliases, selections, related entries with references and texts).
 //
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/grammar_builder.h"
-#include "support/grammar_sections.h"
+#include "tools/grammar_builder.h"
+#include "tools/grammar_sections.h"
 #include "tools/grammar_text.h"
 
 using namespace nlp::test;

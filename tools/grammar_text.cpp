@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dict/ana_analyse.h"
-#include "support/rule_builder.h"
+#include "tools/rule_builder.h"
 
 namespace nlp::tools {
 

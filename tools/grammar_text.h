@@ -1,6 +1,6 @@
 // The grammar text: a plain-text form of a grammatical dictionary that
 // tools/make_dictionary --grammar compiles (with the grammar writer of
-// tests/support/grammar_builder.h), that the tests' fixture and the lookup
+// tools/grammar_builder.h), that the tests' fixture and the lookup
 // benchmark use, and that tools/wordnet_grammar.py writes from WordNet.
 //
 // One statement a line; '#' starts a comment; words are UTF-8 letters of
@@ -49,7 +49,7 @@
 
 #include <string>
 
-#include "support/grammar_builder.h"
+#include "tools/grammar_builder.h"
 
 namespace nlp::tools {
 

@@ -9,7 +9,7 @@
 #include "ana_fixture.h"
 #include "dict/ana_analyse.h"
 #include "dict/ana_sections.h"
-#include "support/grammar_sections.h"
+#include "tools/grammar_sections.h"
 
 namespace nlp::test {
 namespace {

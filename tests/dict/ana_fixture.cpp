@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/ana_seams.h"
 #include "tools/grammar_text.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dict_fixture.h"
-#include "support/grammar_builder.h"
+#include "tools/grammar_builder.h"
 
 namespace nlp::test {
 

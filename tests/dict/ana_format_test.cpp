@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ana_fixture.h"
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/ana_format.h"
 #include "dict/engine.h"
 

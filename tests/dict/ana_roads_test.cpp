@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "ana_fixture.h"
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/ana_seams.h"
 #include "dict/ana_services.h"
 #include "dict/dictionary.h"
 #include "dict/engine_frame.h"
 #include "dict/lookup.h"
 #include "lookup_test_support.h"
-#include "support/grammar_sections.h"
+#include "tools/grammar_sections.h"
 
 namespace nlp::test {
 namespace {

@@ -1,5 +1,5 @@
 // The grammar-section decoders on in-memory images written by
-// tests/support/grammar_sections: nibble numbers, hit lists with runs,
+// tools/grammar_sections: nibble numbers, hit lists with runs,
 // senses and sorting, hit positions, rule sets with aliases, selectors,
 // attributes and raw tails, class records and tag lists, and damage.
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/ana_sections.h"
-#include "support/dict_builder.h"
-#include "support/grammar_sections.h"
+#include "tools/dict_builder.h"
+#include "tools/grammar_sections.h"
 
 namespace nlp::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/grammar_builder.h"
+#include "tools/grammar_builder.h"
 #include "support/request_builder.h"
 #include "tools/grammar_text.h"
 
