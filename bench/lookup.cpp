@@ -14,7 +14,6 @@
 // the base forms agree: among the words for which Hunspell gives a stem,
 // the share whose analyses hold one of Hunspell's stems, and the share
 // whose lemma Hunspell gives.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <hunspell.hxx>
@@ -24,45 +23,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "bench_common.h"
+#include "bench/bench_common.h"
 #include "nlp.h"
-#include "tools/grammar_builder.h"
 #include "tools/dict_layout.h"
+#include "tools/grammar_builder.h"
 #include "tools/grammar_text.h"
 
 namespace {
 
 constexpr const char* kHunAff = "/usr/share/hunspell/en_US.aff";
 constexpr const char* kHunDic = "/usr/share/hunspell/en_US.dic";
-
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-size_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<size_t>(size);
-}
-
-double BestSeconds(int repeat, const std::function<bool()>& run) {
-    double best = 0;
-    for (int i = 0; i < repeat; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        if (i == 0 || s < best) best = s;
-    }
-    return best;
-}
 
 struct Query {
     std::string form;
@@ -170,20 +146,20 @@ int main(int argc, char** argv) {
     std::printf("queries: %zu forms of %zu words (seed %llu), one word a call, best of %d\n", queries.size(),
                 recipe.words.size(), seed, repeat);
 
-    size_t heap = HeapInUse();
+    size_t heap = bench::HeapInUse();
     NlpLookup nlpEngine;
     if (!nlpEngine.Open(compiled)) return 1;
-    const size_t nlpMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
-    heap = HeapInUse();
+    const size_t nlpMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
+    heap = bench::HeapInUse();
     auto hunspell = std::make_unique<Hunspell>(kHunAff, kHunDic);
-    const size_t hunMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    const size_t hunMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
 
-    heap = HeapInUse();
-    const double nlpSeconds = BestSeconds(repeat, [&] { return nlpEngine.Run(queries, nullptr); });
-    const size_t nlpIndexMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    heap = bench::HeapInUse();
+    const double nlpSeconds = bench::BestSeconds(repeat, [&] { return nlpEngine.Run(queries, nullptr); });
+    const size_t nlpIndexMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
     if (nlpSeconds < 0) return 1;
     size_t hunCount = 0;
-    const double hunSeconds = BestSeconds(repeat, [&] {
+    const double hunSeconds = bench::BestSeconds(repeat, [&] {
         hunCount = 0;
         for (const Query& q : queries) hunCount += hunspell->stem(q.form).size();
         return true;
@@ -222,9 +198,9 @@ int main(int argc, char** argv) {
         std::printf("  not measurable: the allocator does not report to mallinfo2\n");
     } else {
         std::printf("  compiled:  %9zu bytes at open for a file of %9zu bytes, %zu more during the lookups\n",
-                    nlpMemory, FileSize(compiled.empty() ? "" : compiled) ? FileSize(compiled) : built.bytes.size(),
+                    nlpMemory, built.bytes.size(),
                     nlpIndexMemory);
-        std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes\n", hunMemory, FileSize(kHunAff) + FileSize(kHunDic));
+        std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes\n", hunMemory, bench::FileSize(kHunAff) + bench::FileSize(kHunDic));
     }
     (void)hunCount;
     return 0;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/ana_analyse.h"
 #include "dict/dictionary.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

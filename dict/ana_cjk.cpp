@@ -12,13 +12,13 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/ana_analyse.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
 #include "tables/lookup_tables.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/ana_format.h"
 #include "dict/ana_internal.h"
@@ -21,6 +20,7 @@
 #include "dict/engine_frame.h"
 #include "dict/operations.h"
 #include "tables/lookup_tables.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
@@ -22,6 +21,7 @@
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
 #include "dict/lookup.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

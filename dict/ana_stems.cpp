@@ -5,7 +5,6 @@
 // and the spelling-change rules of a "V1.0" rule section.
 #include <cstring>
 
-#include "text/codepage.h"
 #include "base/error.h"
 #include "base/session.h"
 #include "dict/ana_analyse.h"
@@ -16,6 +15,7 @@
 #include "dict/rule_sections.h"
 #include "dict/suggest.h"
 #include "dict/work_word.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -15,13 +15,13 @@
 #include <unistd.h>
 
 #include "base/bytes.h"
-#include "nlp.h"
 #include "dict/ana_analyse.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
-#include "tools/grammar_sections.h"
+#include "nlp.h"
 #include "tables/codepage_tables.h"
 #include "tables/lookup_tables.h"
+#include "tools/grammar_sections.h"
 
 namespace nlp::test {
 

@@ -14,7 +14,6 @@
 
 #include "ana_fixture.h"
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/ana_seams.h"
 #include "dict/ana_services.h"
@@ -22,6 +21,7 @@
 #include "dict/engine_frame.h"
 #include "dict/lookup.h"
 #include "lookup_test_support.h"
+#include "text/codepage.h"
 #include "tools/grammar_sections.h"
 
 namespace nlp::test {

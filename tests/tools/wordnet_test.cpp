@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/grammar_builder.h"
 #include "support/request_builder.h"
+#include "tools/grammar_builder.h"
 #include "tools/grammar_text.h"
 
 namespace nlp::test {
