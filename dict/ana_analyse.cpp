@@ -109,7 +109,9 @@ public:
     // Reads the slot's sections; false (62) when it has none.
     bool Open() {
         DictDescriptor* d = args_.slot != nullptr ? args_.slot->descriptor : nullptr;
-        if (d == nullptr || !AnaImageOf(*d, &image_)) return false;
+        if (d == nullptr) return false;
+        AnaPrepareHitMarks(*d);
+        if (!AnaImageOf(*d, &image_)) return false;
         record_ = AnaSlotRecord(*args_.slot, &setBuffer_, &setSize_);
         if (record_ == nullptr) throw std::bad_alloc();
         global_ = AnaGlobalRuleSet(*d);

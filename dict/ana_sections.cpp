@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/memory.h"
 #include "dict/dictionary.h"
 
 namespace nlp {
@@ -176,7 +177,8 @@ struct PageIndex {
 
 // Chooses the data page of `entry` and loads it. Answers false when the
 // section is absent, damaged, or the entry lies before its first page.
-bool OpenDataPage(const AnaImage& image, size_t field, uint32_t entry, PageWindow& w, uint32_t* first) {
+bool OpenDataPage(const AnaImage& image, size_t field, uint32_t entry, PageWindow& w, uint32_t* first,
+                  uint32_t* pageOut = nullptr) {
     uint16_t indexBlocks = 0;
     const uint8_t* start = SectionStart(image, field, &indexBlocks);
     if (start == nullptr) return false;
@@ -201,6 +203,7 @@ bool OpenDataPage(const AnaImage& image, size_t field, uint32_t entry, PageWindo
     }
     const uint32_t page = lo;
     index.FirstEntry(page, first);
+    if (pageOut != nullptr) *pageOut = page;
     const uint32_t block = get16be(image.header + field) + uint32_t{indexBlocks} + page;
     ClearWindow(w, image, AnaContinue::kNone);
     return LoadBlock(w, block, false);
@@ -266,6 +269,7 @@ bool InPlace(const Paradigms& p, uint32_t block, uint16_t mode) {
 
 bool AnaImageOf(const DictDescriptor& d, AnaImage* out) {
     if (d.header == nullptr || d.extent < kDictHeaderSize) return false;
+    out->hitMarks = d.hitMarks;
     out->header = d.header;
     out->extent = d.extent;
     out->blockSize = get16be(d.header + hdr::kBlockSize);
@@ -376,53 +380,199 @@ bool AnaReadItemList(PageWindow& w, AnaReference* refs, uint16_t* count, uint16_
     return false;
 }
 
+namespace {
+
+// What one entry record of a data page gave: its default list, and the
+// list of the sense asked for when the record is the entry's.
+struct HitRecord {
+    AnaReference defaults[kMaxReferences];
+    uint16_t defaultCount;
+    AnaReference kept[kMaxReferences];
+    uint16_t keptCount;
+    uint32_t counter;  // senses counted over its groups
+    bool lastList;     // a group marked the last list
+};
+
+// Reads the record that begins at entry *current (its run advances the
+// number too) and moves *current past it. With `entry` the one asked for,
+// the groups end early once the record is that entry's and the counter
+// reached `sense`. Damage shows in w.damaged.
+void ReadRecord(PageWindow& w, uint32_t entry, uint16_t sense, uint32_t* current, HitRecord& r) {
+    r.defaultCount = 0;
+    r.keptCount = 0;
+    if (!AnaReadItemList(w, r.defaults, &r.defaultCount, 1)) return;
+    uint8_t g = AnaNextNibble(w);
+    if ((g & kRunMarker) == kRunMarker) {
+        uint32_t k = g & kSmallMask;
+        if (k == kSmallExtended) k += AnaReadNibbleNumber(w);
+        *current = Saturate(uint64_t{*current} + k + 1);
+        g = AnaNextNibble(w);
+    }
+    r.counter = 0;
+    r.lastList = false;
+    while (g != 0 && !w.damaged) {
+        const uint32_t width = (g & kGroupWidth) != 0 ? AnaReadNibbleNumber(w) : 1;
+        const uint32_t previous = r.counter;
+        r.counter = Saturate(uint64_t{r.counter} + width);
+        if ((g & (kGroupList | kGroupLastList)) != 0) {
+            AnaReference list[kMaxReferences];
+            uint16_t n = 0;
+            if (!AnaReadItemList(w, list, &n, 0)) break;
+            if (sense > previous && sense <= r.counter && *current >= entry) {
+                std::memcpy(r.kept, list, n * sizeof(AnaReference));
+                r.keptCount = n;
+            }
+        }
+        if ((g & kGroupList) == 0) r.lastList = true;
+        if ((g & kGroupMore) == 0 || (*current >= entry && r.counter >= sense)) break;
+        g = AnaNextNibble(w);
+    }
+    ++*current;
+}
+
+constexpr uint32_t kRecordsPerMark = 4;
+
+struct HitMark {
+    uint32_t entry;   // the entry number its record begins at
+    uint32_t nibble;  // its first nibble in the page's block
+};
+
+}  // namespace
+
+struct AnaHitMarks {
+    const uint8_t* header;  // the image they were made for
+    size_t extent;
+    uint32_t pages;
+    uint32_t count;
+    uint32_t* firstMark;    // per data page its first mark; then the count
+    HitMark* marks;
+};
+
+namespace {
+
+AnaHitMarks* MakeHitMarks(const AnaImage& image) {
+    uint16_t indexBlocks = 0;
+    const uint8_t* start = SectionStart(image, hdr::kSection6, &indexBlocks);
+    if (start == nullptr) return nullptr;
+    const PageIndex index{&image, start, indexBlocks, get16be(start + ana::kIndexPages)};
+    if (index.pages == 0) return nullptr;
+    auto* m = static_cast<AnaHitMarks*>(MemCalloc(1, sizeof(AnaHitMarks)));
+    if (m == nullptr) return nullptr;
+    *m = AnaHitMarks{image.header, image.extent, index.pages, 0, nullptr, nullptr};
+    m->firstMark = static_cast<uint32_t*>(MemCalloc(size_t{index.pages} + 1, sizeof(uint32_t)));
+    uint32_t capacity = 0;
+    bool ok = m->firstMark != nullptr;
+    PageWindow w;
+    HitRecord r;
+    const uint32_t firstBlock = uint32_t{get16be(image.header + hdr::kSection6)} + indexBlocks;
+    for (uint32_t page = 0; ok && page < index.pages; ++page) {
+        m->firstMark[page] = m->count;
+        uint32_t current = 0;
+        uint32_t next = UINT32_MAX;
+        if (!index.FirstEntry(page, &current)) continue;
+        if (page + 1 < index.pages && !index.FirstEntry(page + 1, &next)) next = UINT32_MAX;
+        ClearWindow(w, image, AnaContinue::kNone);
+        if (!LoadBlock(w, firstBlock + page, false)) continue;
+        // Past the page's last entry nothing reads its records; the last
+        // page's stream runs to its block's end.
+        for (uint32_t records = 0; !w.damaged && current < next; ++records) {
+            if (records % kRecordsPerMark == 0) {
+                if (m->count == capacity) {
+                    const uint32_t grown = capacity == 0 ? 256 : 2 * capacity;
+                    auto* more = static_cast<HitMark*>(MemRealloc(m->marks, size_t{grown} * sizeof(HitMark)));
+                    if (more == nullptr) {
+                        ok = false;
+                        break;
+                    }
+                    m->marks = more;
+                    capacity = grown;
+                }
+                const auto at = static_cast<uint32_t>(w.next - w.buffer);
+                m->marks[m->count++] = HitMark{current, 2 * at + w.phase};
+            }
+            ReadRecord(w, UINT32_MAX, 0, &current, r);
+        }
+    }
+    if (!ok) {
+        AnaHitMarks* failed = m;
+        MemFree(failed->marks);
+        MemFree(failed->firstMark);
+        MemFree(failed);
+        return nullptr;
+    }
+    m->firstMark[index.pages] = m->count;
+    return m;
+}
+
+// Moves a window loaded with data page `page` to the last mark of the page
+// whose entry is not past `entry`.
+void StartAtMark(const AnaHitMarks& m, const AnaImage& image, uint32_t page, uint32_t entry, PageWindow& w,
+                 uint32_t* current) {
+    if (m.header != image.header || m.extent != image.extent || page >= m.pages) return;
+    uint32_t lo = m.firstMark[page];
+    uint32_t hi = m.firstMark[page + 1];
+    if (lo >= hi || hi > m.count || m.marks[lo].entry > entry) return;
+    while (hi - lo > 1) {  // marks[lo].entry <= entry; marks ascend
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (m.marks[mid].entry <= entry) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    const HitMark& mark = m.marks[lo];
+    const uint32_t byte = mark.nibble / 2;
+    if (byte >= w.left) return;
+    w.next += byte;
+    w.left = static_cast<uint16_t>(w.left - byte);
+    w.phase = static_cast<uint8_t>(mark.nibble & 1);
+    *current = mark.entry;
+}
+
+}  // namespace
+
+void AnaPrepareHitMarks(DictDescriptor& d) {
+    if (d.hitMarks != nullptr && (d.hitMarks->header != d.header || d.hitMarks->extent != d.extent)) {
+        AnaFreeHitMarks(&d);
+    }
+    if (d.hitMarksTried) return;
+    d.hitMarksTried = true;
+    AnaImage image;
+    if (AnaImageOf(d, &image)) d.hitMarks = MakeHitMarks(image);
+}
+
+void AnaFreeHitMarks(DictDescriptor* d) {
+    if (d == nullptr) return;
+    if (AnaHitMarks* m = d->hitMarks; m != nullptr) {
+        MemFree(m->marks);
+        MemFree(m->firstMark);
+        MemFree(m);
+    }
+    d->hitMarks = nullptr;
+    d->hitMarksTried = false;
+}
+
+size_t AnaHitMarkCountForTest(const DictDescriptor& d) { return d.hitMarks != nullptr ? d.hitMarks->count : 0; }
+
 uint16_t AnaReadHitList(const AnaImage& image, uint32_t entry, uint16_t sense, AnaReference refs[kMaxReferences],
                         uint16_t* count) {
     *count = 0;
     PageWindow w;
     uint32_t current = 0;
-    if (!OpenDataPage(image, hdr::kSection6, entry, w, &current) || entry < current) return NLP_RC_OK;
-    AnaReference defaults[kMaxReferences];
-    uint16_t defaultCount = 0;
-    AnaReference kept[kMaxReferences];
-    uint16_t keptCount = 0;
-    uint32_t counter = 0;
-    bool lastList = false;
-    while (current <= entry && !w.damaged) {
-        defaultCount = 0;
-        keptCount = 0;
-        if (!AnaReadItemList(w, defaults, &defaultCount, 1)) break;
-        uint8_t g = AnaNextNibble(w);
-        if ((g & kRunMarker) == kRunMarker) {
-            uint32_t k = g & kSmallMask;
-            if (k == kSmallExtended) k += AnaReadNibbleNumber(w);
-            current = Saturate(uint64_t{current} + k + 1);
-            g = AnaNextNibble(w);
-        }
-        counter = 0;
-        lastList = false;
-        while (g != 0 && !w.damaged) {
-            const uint32_t width = (g & kGroupWidth) != 0 ? AnaReadNibbleNumber(w) : 1;
-            const uint32_t previous = counter;
-            counter = Saturate(uint64_t{counter} + width);
-            if ((g & (kGroupList | kGroupLastList)) != 0) {
-                AnaReference list[kMaxReferences];
-                uint16_t n = 0;
-                if (!AnaReadItemList(w, list, &n, 0)) break;
-                if (sense > previous && sense <= counter && current >= entry) {
-                    std::memcpy(kept, list, n * sizeof(AnaReference));
-                    keptCount = n;
-                }
-            }
-            if ((g & kGroupList) == 0) lastList = true;
-            if ((g & kGroupMore) == 0 || (current >= entry && counter >= sense)) break;
-            g = AnaNextNibble(w);
-        }
-        ++current;
-    }
+    uint32_t page = 0;
+    if (!OpenDataPage(image, hdr::kSection6, entry, w, &current, &page) || entry < current) return NLP_RC_OK;
+    if (image.hitMarks != nullptr) StartAtMark(*image.hitMarks, image, page, entry, w, &current);
+    HitRecord r;
+    r.defaultCount = 0;
+    r.keptCount = 0;
+    r.counter = 0;
+    r.lastList = false;
+    while (current <= entry && !w.damaged) ReadRecord(w, entry, sense, &current, r);
     if (w.damaged) return NLP_RC_OK;
-    if (sense == 0 || counter < sense || lastList) {
-        for (uint16_t i = 0; i < defaultCount && keptCount < kMaxReferences; ++i) kept[keptCount++] = defaults[i];
+    uint16_t keptCount = r.keptCount;
+    AnaReference* kept = r.kept;
+    if (sense == 0 || r.counter < sense || r.lastList) {
+        for (uint16_t i = 0; i < r.defaultCount && keptCount < kMaxReferences; ++i) kept[keptCount++] = r.defaults[i];
     }
     if (keptCount > 0 && image.extent >= hdr::kSection8 + 4 && get16be(image.header + hdr::kSection8 + 2) != 0) {
         for (uint16_t i = 0; i + 1 < keptCount; ++i) {  // stable exchange sort

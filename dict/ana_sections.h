@@ -178,14 +178,28 @@ struct PageWindow {
 
 // The sections of one image: the main dictionary, or its secondary
 // sub-dictionary (block numbers from its own header).
+struct AnaHitMarks;
 struct AnaImage {
     const uint8_t* header;
     size_t extent;             // bytes from header to the end of the image
     uint16_t blockSize;
     const uint8_t* charTable;  // null when the header's offset leaves the image
+    const AnaHitMarks* hitMarks = nullptr;  // the descriptor's marks of section 6, or null
 };
-// The image of a descriptor (main or secondary); false when it has none.
+// The image of a descriptor (main or secondary), with the hit marks it
+// has; false when it has none.
 bool AnaImageOf(const DictDescriptor& d, AnaImage* out);
+
+// Hit marks: where every fourth entry record of each section-6 data page
+// begins (its entry number and nibble in the page), so that a hit-list read
+// starts at the last mark not past its entry instead of at the page's
+// start; it then reads the same records, with the same result. Made on the
+// first use (AnaPrepareHitMarks; not again when impossible) and kept with
+// the descriptor until AnaFreeHitMarks (the unload). Marks are left out when
+// memory is short: the reads then walk from the page's start.
+void AnaPrepareHitMarks(DictDescriptor& d);
+void AnaFreeHitMarks(DictDescriptor* d);
+size_t AnaHitMarkCountForTest(const DictDescriptor& d);
 
 // One paradigm reference of an entry.
 struct AnaReference {

@@ -267,6 +267,7 @@ uint16_t AnaGetWordInfo(NlpSession& session, DictSlot& slot, const uint8_t* word
     }
     SetHead(array, ListHead{});
     AnaImage image;
+    AnaPrepareHitMarks(*slot.descriptor);
     if (!AnaImageOf(*slot.descriptor, &image)) return NLP_RC_NO_ENTRY;
     AnaReference refs[kMaxReferences];
     uint16_t count = 0;

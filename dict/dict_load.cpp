@@ -404,6 +404,8 @@ uint16_t DicUnloadSlot(DictSlot& slot, uint8_t mode, NlpSession& session) {
     if (DictDescriptor* d = slot.descriptor; d != nullptr) {
         DicFreeExactIndex(d->secondary);
         DicFreeExactIndex(d);
+        AnaFreeHitMarks(d->secondary);
+        AnaFreeHitMarks(d);
         MemFree(d->secondary);
         MemFree(d->ruleSet);
         if (d->engineOpen) {

@@ -2,7 +2,8 @@
 // the grammar-section decoders (hit lists, hit positions, rule sets, class
 // records, tag lists, the related-entries section) and the lookup services
 // (codes 17, 18, 5 and 25) on it through NlpEntry, with words taken from
-// its own word list. Built with NLP_FUZZ; scripts/test-all.sh runs it on
+// its own word list. Hit lists read through the descriptor's hit marks
+// must equal those read from their page's start. Built with NLP_FUZZ; scripts/test-all.sh runs it on
 // the seeds fuzz/make_ana_seeds.cpp writes.
 #include <cstddef>
 #include <cstdint>
@@ -31,15 +32,23 @@ uint16_t OpenSession() {
     return r.status == NLP_RC_OK ? r.handle : 0;
 }
 
-void Decoders(const nlp::DictDescriptor& d) {
+void Decoders(nlp::DictDescriptor& d) {
     nlp::AnaImage image;
     if (!nlp::AnaImageOf(d, &image)) return;
+    image.hitMarks = nullptr;  // read from the page's start
+    nlp::AnaPrepareHitMarks(d);
+    nlp::AnaImage marked;
+    nlp::AnaImageOf(d, &marked);
     nlp::AnaReference refs[nlp::kMaxReferences];
+    nlp::AnaReference again[nlp::kMaxReferences];
     nlp::AnaPositions positions[nlp::kMaxReferences];
     for (uint32_t entry = 0; entry < kEntries; ++entry) {
         for (uint16_t sense = 0; sense < 3; ++sense) {
             uint16_t count = 0;
+            uint16_t marks = 0;
             nlp::AnaReadHitList(image, entry, sense, refs, &count);
+            nlp::AnaReadHitList(marked, entry, sense, again, &marks);
+            if (marks != count || std::memcmp(refs, again, count * sizeof refs[0]) != 0) std::abort();
             nlp::AnaReadHitPositions(image, entry, sense, positions, count);
         }
     }
@@ -121,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(slot.image, data, size);
         bool dated = false;
         if (nlp::DicAcceptImage(slot, size, 0, *session, &dated) == NLP_RC_OK) {
-            const nlp::DictDescriptor& d = *slot.descriptor;
+            nlp::DictDescriptor& d = *slot.descriptor;
             Decoders(d);
             slot.open = nlp::kSlotOpen;
             slot.kind = d.header[0] & 0x0F;

@@ -131,6 +131,52 @@ TEST(AnaHitLists, ManyEntriesSpreadOverPagesAndIndexBlocks) {
     }
 }
 
+// The marks of a descriptor let a read start near its entry; every entry
+// and sense must read as from its page's start, on whole and damaged pages.
+TEST(AnaHitLists, MarksReadAsTheWalkFromThePageStart) {
+    BuiltDictionary built = Base(128);
+    std::vector<HitEntry> entries;
+    for (uint16_t i = 0; i < 300; ++i) {
+        HitEntry e{{{static_cast<uint16_t>(1 + i % 7)}}, {}, i % 5 == 0 ? static_cast<uint32_t>(i % 3) : 0u};
+        if (i % 4 == 1) e.groups = {SenseGroup{1, GroupList::kMore, {{9}}}, SenseGroup{2, GroupList::kLast, {{8}, {7}}}};
+        if (i % 6 == 2) e.defaults.push_back(HitItem{30, 2});
+        entries.push_back(e);
+    }
+    AppendHitSection(built, 3, entries);
+    const uint16_t block = get16be(built.bytes.data() + hdr::kSection6) + get16be(built.bytes.data() + hdr::kSection6 + 2);
+    BuiltDictionary damaged = built;
+    std::memset(damaged.bytes.data() + (size_t{block} + 1) * damaged.blockSize + damaged.blockSize / 2, 0xFF,
+                damaged.blockSize / 2);
+    for (BuiltDictionary* b : {&built, &damaged}) {
+        DictDescriptor d{};
+        d.header = b->bytes.data();
+        d.extent = b->bytes.size();
+        AnaPrepareHitMarks(d);
+        EXPECT_GT(AnaHitMarkCountForTest(d), 40u);
+        AnaImage marked{};
+        ASSERT_TRUE(AnaImageOf(d, &marked));
+        ASSERT_NE(marked.hitMarks, nullptr);
+        for (uint32_t entry = 0; entry < 700; ++entry) {
+            for (uint16_t sense = 0; sense < 5; ++sense) {
+                AnaReference a[kMaxReferences];
+                AnaReference m[kMaxReferences];
+                uint16_t na = 0;
+                uint16_t nm = 0;
+                AnaReadHitList(ImageOf(*b), entry, sense, a, &na);
+                AnaReadHitList(marked, entry, sense, m, &nm);
+                ASSERT_EQ(na, nm) << entry << " " << sense;
+                for (uint16_t k = 0; k < na; ++k) {
+                    EXPECT_EQ(a[k].ruleSet, m[k].ruleSet);
+                    EXPECT_EQ(a[k].ordinal, m[k].ordinal);
+                    EXPECT_EQ(a[k].isDefault, m[k].isDefault);
+                }
+            }
+        }
+        AnaFreeHitMarks(&d);
+        EXPECT_EQ(d.hitMarks, nullptr);
+    }
+}
+
 TEST(AnaHitLists, DamagedSectionsReadAsNoReferences) {
     BuiltDictionary built = Base();
     AppendHitSection(built, 1, {HitEntry{{{1}}, {}, 0}});
