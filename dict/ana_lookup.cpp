@@ -251,7 +251,7 @@ uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alte
     AnaOutput out{request.output, request.output, request.outputSize};
     status = NLP_RC_NOT_FOUND;
     bool consulted = false;
-    bool engineFound = false;
+    bool found = false;
     uint32_t restarted = 0;
     for (uint32_t i = 0; i < request.dictCount && (status == NLP_RC_OK || status == NLP_RC_NOT_FOUND); ++i) {
         DictSlot* slot = AnaListedSlot(engine, i);
@@ -263,7 +263,7 @@ uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alte
             if (answer == kPassedOver) continue;
             status = answer;
             if (answer == NLP_RC_OK) {
-                engineFound = true;
+                found = true;
                 request.stopHandle = static_cast<uint8_t>(i + 1);
             }
             continue;
@@ -275,6 +275,7 @@ uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alte
         if (AnaIsCompiledKind(slot->kind)) {
             out = AnaOutput{request.output, request.output, request.outputSize};
             status = AnaAnalyseForLookup(engine, AnaArgsOfHit(engine, *slot, hit, shown, alternatives), out);
+            found = status == NLP_RC_OK;
             break;
         }
         if (AnaHasReplacements(slot->kind) && !shown.given) {
@@ -287,9 +288,11 @@ uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alte
             i = static_cast<uint32_t>(-1);  // the walk restarts at the first dictionary
         }
     }
-    if (status == NLP_RC_NOT_FOUND && engineFound) status = NLP_RC_OK;  // a later miss keeps an engine's answer
-    if (!consulted && status != NLP_RC_BAD_DICT && status != NLP_RC_BAD_DICT_COUNT && status != NLP_RC_PARTIAL &&
-        status != NLP_RC_NO_ENTRY) {
+    if (status == NLP_RC_NOT_FOUND && found) status = NLP_RC_OK;  // a later miss keeps an engine's answer
+    // Nothing found and no main dictionary consulted reads as 65; a word
+    // analysed by an engine or a compiled dictionary of any kind stays 73.
+    if (!consulted && !(status == NLP_RC_OK && found) && status != NLP_RC_BAD_DICT && status != NLP_RC_BAD_DICT_COUNT &&
+        status != NLP_RC_PARTIAL && status != NLP_RC_NO_ENTRY) {
         status = NLP_RC_NOTHING_FOUND;
     }
     request.outputUsed = out.Used();

@@ -151,6 +151,17 @@ TEST_F(AnaLookupTest, DictionaryIndexAndConsultedDictionaries) {
     EXPECT_EQ(Submit(request), NLP_RC_NOTHING_FOUND) << "no grammatical dictionary consulted";
     request = Request(NLP_FN_LOOKUP, z, {words, sample_});
     EXPECT_EQ(Submit(request), NLP_RC_NOT_FOUND);
+
+    // A word analysed by a compiled dictionary of another kind is found,
+    // though no main dictionary was consulted; a miss there is 65.
+    GrammarRecipe terms = SampleGrammar();
+    terms.layout.kind = 2;
+    const uint8_t cpt = OpenGrammar("terms.dic", terms);
+    request = Request(NLP_FN_LOOKUP, w, {cpt});
+    EXPECT_EQ(Submit(request), NLP_RC_OK);
+    EXPECT_GT(request.outputUsed, 0u);
+    request = Request(NLP_FN_LOOKUP, z, {cpt});
+    EXPECT_EQ(Submit(request), NLP_RC_NOTHING_FOUND);
 }
 
 TEST_F(AnaLookupTest, SecondFormAndAlternatives) {
