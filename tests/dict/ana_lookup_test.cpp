@@ -138,6 +138,31 @@ TEST_F(AnaLookupTest, OutputThatDoesNotFit) {
     EXPECT_EQ(r.records[0].tag, "NN");
 }
 
+// UCS-2 bytes (high first) of an ASCII word.
+std::string Ucs2(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += std::string(1, '\0') + c;
+    return out;
+}
+
+// For UCS-2 callers every length byte and every check of the room counts
+// the two bytes a code takes.
+TEST_F(AnaLookupTest, UcsTwoCallersCountTwoBytesACode) {
+    Words w({Ucs2("Walked")});
+    NlpRequest request = Request(NLP_FN_LOOKUP, w, {sample_});
+    request.codePage = NLP_CCSID_UCS2;
+    ASSERT_EQ(Submit(request), NLP_RC_OK);
+    const AnalysisResult r = ReadAnalysisResult(output_.data(), request.outputUsed);
+    EXPECT_TRUE(r.whole);
+    EXPECT_EQ(r.word, Ucs2("Walked"));
+    ASSERT_EQ(r.records.size(), 1u);
+    ASSERT_FALSE(r.records[0].forms.empty());
+    EXPECT_EQ(r.records[0].forms[0], Ucs2("walk"));
+    request = Request(NLP_FN_LOOKUP, w, {sample_}, 8);  // the word's 7 bytes in code page 850
+    request.codePage = NLP_CCSID_UCS2;
+    EXPECT_EQ(Submit(request), NLP_RC_BUFFER_TOO_SMALL);
+}
+
 TEST_F(AnaLookupTest, DictionaryIndexAndConsultedDictionaries) {
     DictRecipe plain;
     plain.words = {{"walked", {}}, {"zebra", {}}};

@@ -67,7 +67,11 @@ TEST_F(AnaRelatedTest, RelatedWordsFollowTheCaseOfTheWord) {
     struct Case {
         const char* word;
         const char* list;
-    } cases[] = {{"big", "large great"}, {"Big", "Large great"}, {"BIG", "LARGE GREAT"}};
+    } cases[] = {{"big", "large great"},
+                 {"Big", "Large great"},
+                 {"BIG", "LARGE GREAT"},
+                 {"Weg", "Stra\xE1" "e"},
+                 {"WEG", "STRASSE"}};  // in capitals the sharp s is written as two letters
     for (const Case& c : cases) {
         Words w({c.word});
         const Related r = Ask(*this, Request(NLP_FN_RELATED, w, {sample_}), output_);
@@ -75,6 +79,16 @@ TEST_F(AnaRelatedTest, RelatedWordsFollowTheCaseOfTheWord) {
         ASSERT_GT(r.records.size(), 3u);
         EXPECT_EQ(r.records[3].payload, c.list) << c.word;
     }
+    // UCS-2: two bytes a code, and the record's length counts them.
+    const std::string big("\0B\0I\0G", 6);
+    Words w({big});
+    NlpRequest request = Request(NLP_FN_RELATED, w, {sample_});
+    request.codePage = NLP_CCSID_UCS2;
+    const Related r = Ask(*this, request, output_);
+    ASSERT_EQ(r.status, NLP_RC_OK);
+    ASSERT_GT(r.records.size(), 3u);
+    EXPECT_EQ(r.records[0].payload, big);
+    EXPECT_EQ(r.records[3].payload, std::string("\0L\0A\0R\0G\0E\0 \0G\0R\0E\0A\0T", 22));
 }
 
 TEST_F(AnaRelatedTest, StatusesOfTheService) {
