@@ -270,7 +270,9 @@ TEST(AnaRuleSets, DecodesEndingsRulesAliasesAndSelectors) {
         EXPECT_EQ(CodesOf(*set, 1), (std::vector<uint16_t>{1, 3}));
         EXPECT_EQ(AnaReadRuleSet(image, 3, kRuleSetModeAnalysis, buffer.data(), buffer.size(), &set), NLP_RC_NO_ENTRY);
         EXPECT_EQ(AnaReadRuleSet(image, 5, kRuleSetModeAnalysis, buffer.data(), buffer.size(), &set), NLP_RC_NO_ENTRY);
-        EXPECT_EQ(AnaReadRuleSet(image, 1, kRuleSetModeAnalysis, buffer.data(), 64, &set), NLP_RC_NO_ENTRY);
+        // A buffer that holds the set's head but not its R + 1 + K pointers.
+        const size_t tooSmall = sizeof(AnaRuleSet) + 2 * sizeof(void*);
+        EXPECT_EQ(AnaReadRuleSet(image, 1, kRuleSetModeAnalysis, buffer.data(), tooSmall, &set), NLP_RC_NO_ENTRY);
         uint16_t cls = 0;
         EXPECT_EQ(AnaFindRuleSetClass(image, 2, &cls), NLP_RC_OK);
         EXPECT_EQ(cls, 2);
