@@ -5,7 +5,7 @@
 //
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
 //                   [--block-size N] [--key-length N] [--sync-every N]
-//                   [--kind N]
+//                   [--kind N] [--engine-section FILE]
 //   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
 //
 // With --grammar the dictionary also carries the grammar of the text
@@ -23,6 +23,12 @@
 // a main dictionary (kind 0) unless --kind gives 4 or 5: a compiled word
 // list, which the open request writes out as a text list beside it (give
 // it another extension than "add" or "stw", which the text list takes).
+// --engine-section appends FILE as the dictionary's engine data (the
+// automaton sections of tools/th_automaton.py, with --language-index 1 or
+// 34). The word list is still the dictionary's own and holds at least one
+// word that the writer can spell: the word lookup of a dictionary with an
+// engine asks the engine, and only the services that keep to the word
+// list read it (a Thai dictionary's list may hold its Latin words).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -46,6 +52,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n"
                  "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
+                 "                       [--engine-section FILE]\n"
                  "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n");
     return 2;
 }
@@ -56,6 +63,17 @@ bool ParseNumber(const char* text, unsigned long limit, unsigned long* out) {
     if (end == text || *end != '\0' || value > limit) return false;
     *out = value;
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->insert(out->end(), buffer, buffer + n);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
 }
 
 }  // namespace
@@ -69,8 +87,14 @@ int main(int argc, char** argv) {
     bool layoutGiven = false;
     bool languageGiven = false;
     std::string grammarPath;
+    std::string engineSection;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--engine-section") {
+            if (++i >= argc) return Usage();
+            engineSection = argv[i];
+            continue;
+        }
         unsigned long value = 0;
         if (arg == "--grammar") {
             if (i + 1 >= argc) return Usage();
@@ -132,6 +156,11 @@ int main(int argc, char** argv) {
         for (const std::string& line : list.skippedExamples) std::fprintf(stderr, " \"%s\"", line.c_str());
         std::fprintf(stderr, "\n");
     }
+    std::vector<uint8_t> engineData;
+    if (!engineSection.empty() && !ReadWholeFile(engineSection, &engineData)) {
+        std::fprintf(stderr, "make_dictionary: cannot read %s\n", engineSection.c_str());
+        return 1;
+    }
     if (list.words.empty() && grammarPath.empty()) {
         std::fprintf(stderr, "make_dictionary: %s holds no words\n", input.c_str());
         return 1;
@@ -156,6 +185,7 @@ int main(int argc, char** argv) {
                 grammar.layout = recipe;
                 built = nlp::test::BuildGrammarDictionary(grammar);
             }
+            if (!engineSection.empty()) built.AppendEngineSection(engineData);
         } catch (const std::exception& e) {
             failure = e.what();
             continue;
