@@ -21,6 +21,7 @@
 #include "core/java_route.h"
 #include "core/request.h"
 #include "dict/dictionary.h"
+#include "dict/ana_services.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
 #include "text/codepage.h"
@@ -77,7 +78,7 @@ NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
     {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       WrdServeHyphenate,   WrdServeHyphenate},
     {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdServeDehyphenate, WrdServeDehyphenate},
-    {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        AnaServeRelatedRequest,    AnaServeRelatedRequest},
     {6,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {7,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       WrdServeDecompose,   WrdServeDecompose},
@@ -85,14 +86,14 @@ NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
     {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
     {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       AddServeAddWords, AddServeAddWords},
-    {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        AnaServeLookupRequest,     AnaServeLookupRequest},
+    {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        AnaServeWordInfoRequest,   AnaServeWordInfoRequest},
     {NLP_FN_ADD_PAIRS,               Gate::kB,    false, Form::kAny,        AddServeAddPairs, AddServeAddPairs},
     {NLP_FN_DELETE_WORDS,            Gate::kPass, true,  Form::kList,       AddServeDeleteWords, AddServeDeleteWords},
     {NLP_FN_LIST_USER_WORDS,         Gate::kPass, true,  Form::kAny,        AddServeListWords, AddServeListWords},
     {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        AddServeSave, AddServeSave},
     {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       AddServeFetch, AddServeFetch},
-    {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        AnaServeLookupInfoRequest, AnaServeLookupInfoRequest},
     {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdServePhraseLookup},
     {NLP_FN_TEXT_CONTINUE,           Gate::kPass, false, Form::kText,       kTextMode,    nullptr},
     {NLP_FN_TOKENIZE,                Gate::kPass, false, Form::kText,       Tokenise,     nullptr},

@@ -362,6 +362,8 @@ struct DictDescriptor {
     WordListViewCache wordListView;  // the lookups' view of the word list (lives and dies with the descriptor)
     struct ExactIndex* exactIndex;   // the exact-mode index of the word list (lookup_index.h), or null
     bool exactIndexTried;            // made, or found impossible, once: not tried again
+    struct AnaHitMarks* hitMarks;    // where the hit-list records begin (ana_sections.h), or null
+    bool hitMarksTried;              // made, or found impossible, once
 };
 
 constexpr size_t kRuleSetBufferSize = 4096;

@@ -30,6 +30,22 @@ struct EngineCandidates {
     uint8_t words[kMaxEngineCandidates][kEngineCandidateSize];
 };
 
+// The analyses an engine gives for a word, in the engine's own record
+// layout, for the result formatter of its language index (ana_format.h):
+// Tamil 84-byte, Hebrew 201-byte and Arabic 37-byte records, automaton
+// analyses {category; length; form; count; attribute bytes}; the inflection
+// engine's forms joined by code 191 with one value, category and key each.
+struct EngineAnalysis {
+    uint32_t count = 0;
+    const uint8_t* records = nullptr;
+    uint32_t size = 0;              // bytes at records
+    const uint8_t* forms = nullptr;
+    uint32_t formsLength = 0;
+    const uint32_t* values = nullptr;
+    const uint8_t* categories = nullptr;
+    const uint16_t* keys = nullptr;
+};
+
 // What the load hands an engine's open.
 struct EngineLoad {
     NlpSession* session;
@@ -61,6 +77,11 @@ struct EngineOps {
     bool (*verify)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) = nullptr;
     uint32_t (*suggest)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                         EngineCandidates* out) = nullptr;
+    // The lookup services' call (null: the engine gives no analyses):
+    // fills `out` with the analyses of `word` (length codes); NLP_RC_OK, or
+    // the engine's failure (its analyses count 0 when it knows nothing).
+    uint16_t (*analyse)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                        EngineAnalysis* out) = nullptr;
 };
 
 // The operations of the engines, each defined in its own folder.

@@ -272,7 +272,7 @@ TEST_F(EntryTest, NoExceptionCrossesTheEntryPoint) {
 
 TEST_F(EntryTest, WorkersNotInThisBuildAnswerNotAvailable) {
     ReqResetWorkersForTest();
-    const uint16_t codes[] = {NLP_FN_RELATED, NLP_FN_LOOKUP, NLP_FN_PROOF};
+    const uint16_t codes[] = {NLP_FN_PROOF};
     for (uint16_t code : codes) {
         NlpRequest request = Request(code, 0);
         EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << code;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dict/rule_sections.h"
-#include "support/rule_builder.h"
 #include "tools/dict_builder.h"
+#include "tools/rule_builder.h"
 
 namespace nlp::test {
 namespace {
