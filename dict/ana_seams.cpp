@@ -56,9 +56,11 @@ void AnaSetSpellingAttacher(AnaSpellingAttacher attacher) {
 
 const AnaComponents& AnaInstalledComponents() { return g_components; }
 
+#ifdef NLP_TEST_HOOKS
 void AnaResetComponentsForTest() {
     g_storedData = NoStoredData;
     g_components = AnaComponents{NoKoreanAnalyser, NoSegmenter, NoRelatedWords, NoProofReading};
 }
+#endif
 
 }  // namespace nlp

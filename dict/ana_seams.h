@@ -120,7 +120,9 @@ struct AnaComponents {
     AnaSpellingAttacher spelling;
 };
 const AnaComponents& AnaInstalledComponents();
+#ifdef NLP_TEST_HOOKS
 void AnaResetComponentsForTest();  // every seam back to its default
+#endif
 
 }  // namespace nlp
 

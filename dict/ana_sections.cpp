@@ -552,7 +552,9 @@ void AnaFreeHitMarks(DictDescriptor* d) {
     d->hitMarksTried = false;
 }
 
+#ifdef NLP_TEST_HOOKS
 size_t AnaHitMarkCountForTest(const DictDescriptor& d) { return d.hitMarks != nullptr ? d.hitMarks->count : 0; }
+#endif
 
 uint16_t AnaReadHitList(const AnaImage& image, uint32_t entry, uint16_t sense, AnaReference refs[kMaxReferences],
                         uint16_t* count) {

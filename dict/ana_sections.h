@@ -199,7 +199,9 @@ bool AnaImageOf(const DictDescriptor& d, AnaImage* out);
 // memory is short: the reads then walk from the page's start.
 void AnaPrepareHitMarks(DictDescriptor& d);
 void AnaFreeHitMarks(DictDescriptor* d);
+#ifdef NLP_TEST_HOOKS
 size_t AnaHitMarkCountForTest(const DictDescriptor& d);
+#endif
 
 // One paradigm reference of an entry.
 struct AnaReference {
