@@ -152,7 +152,7 @@ class EntryWalk {
 public:
     EntryWalk(NlpSession& session, EngineRequest& engine, DictSlot& slot, RelatedWork& work, RecordWriter& writer,
               const WordGroup& group, uint8_t caseMode, bool restrictionOn)
-        : session_(session), engine_(engine), slot_(slot), work_(work), writer_(writer), group_(group),
+        : engine_(engine), slot_(slot), work_(work), writer_(writer), group_(group),
           caseMode_(caseMode), restriction_(restrictionOn) {}
 
     // Walks the entry at the window's position. `show` false reads it past.
@@ -416,7 +416,6 @@ private:
         return NLP_RC_OK;
     }
 
-    NlpSession& session_;
     EngineRequest& engine_;
     DictSlot& slot_;
     RelatedWork& work_;

@@ -71,7 +71,7 @@ uint16_t SearchDictionary(EngineRequest& request, uint32_t listIndex, DictSlot& 
     } else if (index == lang::kGreek) {
         e.modeWord |= kModeGreek;
         e.statusWord |= kStLanguageLookup;
-    } else if (index == lang::kItalian && request.byteToCode != nullptr && request.byteToCode['\''] == kCodeApostrophe) {
+    } else if (index == lang::kItalian && request.byteToCode != nullptr && request.byteToCode[static_cast<uint8_t>('\'')] == kCodeApostrophe) {
         e.statusWord |= kStLanguageLookup | kStItalianApostrophe;
     }
     request.status = 0;
