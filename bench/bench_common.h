@@ -24,6 +24,7 @@
 
 namespace bench {
 
+constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";  // wamerican
 constexpr size_t kMaxWordLength = 64;  // the longest word the engine builds
 constexpr size_t kOpenRecordSize = 10;  // of NLP_FN_OPEN_DICT, on a 32-bit host at least
 

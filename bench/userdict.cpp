@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
+using bench::kDefaultWordList;
 constexpr int kPresentPercent = 80;
 constexpr size_t kAddBatch = 100;
 
