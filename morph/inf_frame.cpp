@@ -23,9 +23,6 @@ namespace {
 // output map sends the engine's separator there, and no word holds it.
 constexpr uint8_t kCandidateSeparator = kCodeInvalid;
 
-constexpr uint8_t kInflectionIndexes[] = {lang::kFinnish, lang::kPolish, lang::kTurkish, lang::kHungarian,
-                                          lang::kCzech};
-
 uint16_t Open(const EngineLoad& load, void** context) {
     InfData* data = nullptr;
     const uint16_t status = InfOpen(*load.session, load.path, load.file, load.engineOffset, &data);
@@ -106,23 +103,9 @@ uint16_t Marks(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint
                           : InfMarkMorphemes(*data, *area, w, out, kInfDictionaryLetters);
 }
 
-struct Installer {
-    Installer() { InfInstallEngine(); }
-} g_installer;
-
 }  // namespace
 
-void InfInstallEngine() {
-    for (const uint8_t index : kInflectionIndexes) {
-        EngineOps ops = DicEngineOps(index);
-        ops.open = Open;
-        ops.close = Close;
-        ops.createWorkArea = CreateWorkArea;
-        ops.verify = Verify;
-        ops.suggest = Suggest;
-        ops.marks = Marks;
-        DicInstallEngineOps(index, ops);
-    }
-}
+extern const EngineOps kInflectionEngine{"inflection engine", Open, Close, CreateWorkArea, 0, Verify, Suggest,
+                                         nullptr, Marks};
 
 }  // namespace nlp

@@ -2,7 +2,7 @@
 // language index 10, 26, 31, 32 and 33 (Finnish, Polish, Turkish, Hungarian,
 // Czech). Its data is the control block of the dictionary's engine section
 // (inf_data.h describes it). The dictionary layer reaches it through its rows
-// of the engine frame, which InfInstallEngine fills: open and close at load
+// of the engine frame (kInflectionEngine, inf_frame.cpp): open and close at load
 // and unload, the session's work area, verification and suggestion from the
 // word lookup, the morpheme marks from hyphenation. The base forms
 // (InfAnalyseWord) serve the analysis services.
@@ -96,9 +96,6 @@ uint16_t InfSuggest(const InfData& data, InfWorkArea& area, const uint8_t* word,
 // Answers the number of results.
 uint16_t InfAnalyseWord(const InfData& data, InfWorkArea& area, const uint8_t* word, uint8_t* text,
                         uint8_t* features, uint8_t* classCodes, uint16_t* classNumbers, int mode);
-
-// Fills the inflection engine's rows of the engine frame (once per process).
-void InfInstallEngine();
 
 }  // namespace nlp
 

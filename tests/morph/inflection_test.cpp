@@ -34,7 +34,6 @@ class InflectionTest : public DictTest {
 protected:
     void SetUp() override {
         DictTest::SetUp();
-        InfInstallEngine();
         ASSERT_EQ(InfCreateWorkArea(&area_), NLP_RC_OK);
     }
 
