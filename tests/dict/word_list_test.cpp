@@ -340,12 +340,15 @@ TEST(WordListTest, BlockKeysHoldCodesTwoToKPlusOneOfEachBlocksFirstWord) {
     EXPECT_EQ(DicBlockKey(view, built.headerBlocks - 1), nullptr) << "header blocks have no key";
 }
 
-TEST(WordListTest, TheIndexHasARecordPerFirstCodeAndAClosingRecord) {
+TEST(WordListTest, TheIndexHasARecordPerFirstCodeAndAClosingRecordOnlyWhenAskedFor) {
     DictRecipe recipe;
     recipe.words = {{"apple", {}}, {"Apply", {}}, {"bee", {}}, {"cat", {}}, {"cow", {}}};
+    EXPECT_EQ(ViewOf(BuildDictionary(recipe)).indexCount, 3) << "exactly the stated records";
+    recipe.closingRecord = true;
     BuiltDictionary built = BuildDictionary(recipe);
     WordListView view = ViewOf(built);
     ASSERT_EQ(view.indexCount, 4);
+    EXPECT_EQ(view.wordListEnd, built.headerBlocks + built.wordListBlocks);
     const uint8_t codes[] = {1, 2, 3, 0xFF};
     std::vector<Walked> walked = Walk(built, false);
     const size_t firsts[] = {0, 2, 3};

@@ -142,7 +142,6 @@ public:
         BuiltDictionary built = Assemble();
         if (recipe_.caseSection) AppendCaseSection(built);
         if (!recipe_.secondaryWords.empty()) AppendSecondary(built);
-        if (recipe_.indexCount != 0) built.Set16(hdr::kIndexCount, recipe_.indexCount);
         return built;
     }
 
@@ -349,15 +348,17 @@ private:
         const size_t alphabetMap = offset();
         for (int c = 0; c < 256; ++c) tables.push_back(static_cast<uint8_t>(c));
 
-        // First-character index: one record per first code, then the closing record.
+        // First-character index: one record per first code (and the closing record when asked for).
         std::vector<std::pair<uint8_t, EntryPlace>> records;
         for (size_t i = 0; i < words_.size(); ++i) {
             if (i == 0 || words_[i].folded[0] != words_[i - 1].folded[0]) {
                 records.emplace_back(words_[i].folded[0], places_[i]);
             }
         }
-        records.emplace_back(kClosingCode,
-                             EntryPlace{static_cast<uint32_t>(blocks_.size()), kFirstEntryNibble, nextEntry_});
+        if (recipe_.closingRecord) {
+            records.emplace_back(kClosingCode,
+                                 EntryPlace{static_cast<uint32_t>(blocks_.size()), kFirstEntryNibble, nextEntry_});
+        }
         const size_t index = offset();
         tables.resize(tables.size() + records.size() * kIndexRecordSize);
 
@@ -515,7 +516,6 @@ private:
         sub.secondaryWords.clear();
         sub.caseSection = false;
         sub.shortWords.clear();
-        sub.indexCount = 0;
         const BuiltDictionary secondary = BuildDictionary(sub);
         const uint16_t blocks = static_cast<uint16_t>(secondary.bytes.size() / secondary.blockSize);
         const uint16_t first = built.AppendBlocks(secondary.bytes, blocks);
