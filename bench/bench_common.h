@@ -19,7 +19,6 @@
 namespace bench {
 
 constexpr size_t kMaxWordLength = 64;  // the longest word the engine builds
-constexpr size_t kOpenRecordSize = 10;  // of NLP_FN_OPEN_DICT, on a 32-bit host at least
 
 inline uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }
 
@@ -88,13 +87,13 @@ public:
         NlpEntry(&r);
         if (r.status != NLP_RC_OK) return Fail("open session", r);
         session_ = r.handle;
-        uint8_t record[64] = {};
+        uint8_t record[NLP_OPEN_RECORD_SIZE] = {};
         r = Request(NLP_FN_OPEN_DICT);
         r.fileName = path.c_str();
         r.output = record;
         r.outputSize = sizeof record;
         NlpEntry(&r);
-        if (r.status != NLP_RC_OK || r.outputUsed < kOpenRecordSize) return Fail("open dictionary", r);
+        if (r.status != NLP_RC_OK || r.outputUsed < NLP_OPEN_RECORD_SIZE) return Fail("open dictionary", r);
         dict_ = record[0];
         return true;
     }

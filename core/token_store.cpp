@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+
+#include "nlp.h"
 #include <vector>
 
 #include "core/bytes.h"
@@ -43,6 +45,8 @@ namespace {
 constexpr ErrorSite kFreeChainBroken{916, "qomztm0a"};
 constexpr ErrorSite kWalkBroken{1163, "qomzts0a"};
 
+static_assert(sizeof(TokenNodeLayout) == NLP_TOKEN_NODE_SIZE && sizeof(PropertyNodeLayout) == NLP_PROPERTY_NODE_SIZE,
+              "the node sizes nlp.h gives hosts");
 constexpr uint32_t kHeaderSize = sizeof(TokenPoolHeader);
 constexpr size_t kKindsAt = offsetof(TokenPoolHeader, kinds);
 constexpr size_t kUsedAt = offsetof(TokenPoolHeader, used);
