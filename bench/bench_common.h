@@ -1,14 +1,21 @@
-// What the two benchmarks (verify.cpp, suggest.cpp) share: random edits of
-// words, a host session with one open dictionary, and the Hunspell files
-// written from a word list. Header only; each benchmark is one program.
+// What the benchmarks (verify.cpp, suggest.cpp, hyphenate.cpp) share:
+// random edits of words, a host session with one open dictionary, the
+// Hunspell files written from a word list, a scratch directory, timing and
+// heap measures. Header only; each benchmark is one program.
 #ifndef NLP_BENCH_BENCH_COMMON_H
 #define NLP_BENCH_BENCH_COMMON_H
 
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -63,6 +70,57 @@ bool NextNumber(int argc, char** argv, int& i, Field& field) {
     return true;
 }
 
+// Heap bytes in use (small chunks and those malloc maps by themselves).
+inline size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// How much the heap grew since `before` (0 when it shrank).
+inline size_t HeapGrowth(size_t before) {
+    const size_t now = HeapInUse();
+    return now > before ? now - before : 0;
+}
+
+inline size_t FileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+// The best of `repeat` timed runs, in seconds; -1 when a run fails.
+inline double BestSeconds(int repeat, const std::function<bool()>& run) {
+    double best = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) return -1;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (i == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+// A scratch directory under /tmp, removed with everything in it.
+class TempDirectory {
+public:
+    TempDirectory() {
+        char name[] = "/tmp/nlp-bench-XXXXXX";
+        if (mkdtemp(name) != nullptr) path_ = name;
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    ~TempDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    bool Made() const { return !path_.empty(); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // A session of this library with one open dictionary, as a host has it.
 class BenchSession {
 public:
@@ -99,6 +157,27 @@ public:
     }
 
 protected:
+    // Submits `function` for the one word `text` (input form 1, the open
+    // dictionary, `output` of `size` bytes); `record` must outlive the call.
+    NlpRequest SubmitWord(uint16_t function, const std::string& text, NlpWordRecord& record, uint8_t* output,
+                          uint32_t size) const {
+        record = NlpWordRecord{};
+        record.text = text.data();
+        record.length = static_cast<uint16_t>(text.size());
+        record.following = ' ';
+        NlpRequest r = Request(function);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = size;
+        r.verifySwitch = 1;
+        NlpEntry(&r);
+        return r;
+    }
+
     NlpRequest Request(uint16_t function) const {
         NlpRequest r;
         std::memset(&r, 0, sizeof r);

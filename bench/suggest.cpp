@@ -97,19 +97,8 @@ public:
     // request failed.
     bool Suggest(const std::string& word, std::vector<std::string>& out) {
         out.clear();
-        NlpWordRecord record{};
-        record.text = word.data();
-        record.length = static_cast<uint16_t>(word.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_SUGGEST);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        NlpEntry(&r);
+        NlpWordRecord record;
+        const NlpRequest r = SubmitWord(NLP_FN_SUGGEST, word, record, output_, sizeof output_);
         if (r.status == NLP_RC_NO_ENTRY) return true;
         if (r.status != NLP_RC_OK) return Fail("suggest", r);
         const uint8_t* p = output_;
@@ -127,21 +116,8 @@ public:
 
     // Hyphenates one word; answers the status.
     uint16_t Hyphenate(const std::string& word) {
-        NlpWordRecord record{};
-        record.text = word.data();
-        record.length = static_cast<uint16_t>(word.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_HYPHENATE);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        r.verifySwitch = 1;
-        NlpEntry(&r);
-        return r.status;
+        NlpWordRecord record;
+        return SubmitWord(NLP_FN_HYPHENATE, word, record, output_, sizeof output_).status;
     }
 
 private:
@@ -218,21 +194,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& words = list.words;
     std::printf("word list: %s, %zu words\n", options.wordList.c_str(), words.size());
 
-    char directoryTemplate[] = "/tmp/nlp-bench-XXXXXX";
-    if (mkdtemp(directoryTemplate) == nullptr) {
+    const bench::TempDirectory scratch;
+    if (!scratch.Made()) {
         std::perror("mkdtemp");
         return 1;
     }
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } cleanup{directoryTemplate};
-    const std::string compiled = cleanup.path + "/words.dic";
-    const std::string hunAff = cleanup.path + "/hun.aff";
-    const std::string hunDic = cleanup.path + "/hun.dic";
+    const std::string compiled = scratch.File("words.dic");
+    const std::string hunAff = scratch.File("hun.aff");
+    const std::string hunDic = scratch.File("hun.dic");
     {
         nlp::test::DictRecipe recipe;
         recipe.blockSize = options.blockSize;
@@ -240,7 +209,7 @@ int main(int argc, char** argv) {
         for (const std::string& word : words) recipe.words.push_back(nlp::test::WordEntry{word, {}});
         const nlp::test::BuiltDictionary built = nlp::test::BuildDictionary(recipe);
         if (!built.Write(compiled) || !WriteHunspell(words, hunAff, hunDic)) {
-            std::fprintf(stderr, "cannot write the dictionaries in %s\n", cleanup.path.c_str());
+            std::fprintf(stderr, "cannot write the dictionaries in %s\n", scratch.Path().c_str());
             return 1;
         }
     }

@@ -18,9 +18,6 @@
 // loaded dictionary takes against its file size, and every class of word on
 // which the two disagree. It exits 1 when they disagree on a plain
 // lower-case word, or when a request fails.
-#include <malloc.h>
-#include <stdlib.h>
-
 #include <hunspell.hxx>
 
 #include <algorithm>
@@ -103,28 +100,9 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
     return queries;
 }
 
-// Heap bytes in use (small chunks and those malloc maps by themselves).
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-size_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<size_t>(size);
-}
-
-double BestSeconds(int repeat, const std::function<bool()>& run) {
-    double best = 0;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (i == 0 || seconds < best) best = seconds;
-    }
-    return best;
-}
+using bench::BestSeconds;
+using bench::FileSize;
+using bench::HeapInUse;
 
 // A session with one open dictionary, verifying word lists as a host does.
 class NlpVerifier : public bench::BenchSession {
@@ -234,19 +212,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    char directoryTemplate[] = "/tmp/nlp-bench-XXXXXX";
-    if (mkdtemp(directoryTemplate) == nullptr) {
+    const bench::TempDirectory scratch;
+    if (!scratch.Made()) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string directory = directoryTemplate;
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } cleanup{directory};
+    const std::string& directory = scratch.Path();
 
     const std::string compiled = directory + "/words.dic";
     const std::string hunAff = directory + "/hun.aff";

@@ -141,15 +141,22 @@ bool FetchSectionBlock(EngineRequest& request, size_t field, uint32_t entryNumbe
     const size_t blocks = get16be(index);
     const size_t numbers = field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
     if (blocks == 0 || numbers + 3 * blocks > count * blockSize) return false;
-    uint32_t found = get24be(index + numbers);
+    // The last block whose first entry number is not above the entry's, by
+    // halving over the ascending numbers (in a damaged index it is some
+    // block whose number is not above the entry's).
+    auto firstOf = [&](size_t p) { return get24be(index + numbers + 3 * p); };
+    if (firstOf(0) > entryNumber) return false;
     size_t which = 0;
-    for (size_t p = 1; p < blocks; ++p) {
-        const uint32_t blockFirst = get24be(index + numbers + 3 * p);
-        if (blockFirst > entryNumber) break;
-        which = p;
-        found = blockFirst;
+    size_t high = blocks;
+    while (high - which > 1) {
+        const size_t mid = which + (high - which) / 2;
+        if (firstOf(mid) <= entryNumber) {
+            which = mid;
+        } else {
+            high = mid;
+        }
     }
-    if (found > entryNumber) return false;
+    const uint32_t found = firstOf(which);
     const size_t number = start + count + which;
     if (!DicFetchBlock(request, static_cast<uint32_t>(number), block)) return false;
     *first = found;
@@ -185,7 +192,7 @@ bool HypDecodeEntryBreaks(EngineRequest& request, uint32_t entryNumber, const ui
         const uint32_t position = vowel + value;
         value = 0;
         if (vowel >= length || position >= length) break;  // no break inside the word
-        breaks->items[breaks->count++] = HypBreak{position, kHypDictionary};
+        breaks->items[breaks->count++] = HypMakeBreak(position, kHypDictionary);
         previous = position;
     }
     return true;

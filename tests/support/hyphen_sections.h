@@ -44,6 +44,23 @@ struct HyphenationRecipe {
 // cannot be coded.
 void AddHyphenation(BuiltDictionary& dictionary, const HyphenationRecipe& recipe);
 
+// The breaks of one entry: the codes before each break, ascending, and
+// the kind of each (empty: all plain).
+struct EntryBreaks {
+    std::vector<uint32_t> breaks;
+    std::vector<uint8_t> kinds;
+};
+
+// The same from the breaks of every entry in file order (one element per
+// entry of BuiltDictionary::fileOrder). The index of a section takes as
+// many blocks as its numbers need.
+void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>& entries, uint8_t languageIndex,
+                    uint32_t entriesPerBlock = 0);
+
+// Drops the breaks of `entry` that the section cannot code for `word`
+// (a break with no vowel after the break before it); answers how many.
+size_t DropUncodableBreaks(const std::vector<uint8_t>& word, uint8_t languageIndex, EntryBreaks* entry);
+
 }  // namespace nlp::test
 
 #endif  // NLP_TESTS_SUPPORT_HYPHEN_SECTIONS_H

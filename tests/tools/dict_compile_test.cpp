@@ -1,0 +1,195 @@
+// make_dictionary's pipeline (tools/dict_compile.h) on small sources: the
+// libhyphen pattern reader and hyphenator against hand-checked breaks, and
+// dictionaries compiled with hyphenation patterns, hyphenated through
+// NlpEntry (code 3).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/request_builder.h"
+#include "tools/dict_compile.h"
+#include "tools/hyphen_patterns.h"
+
+namespace nlp::test {
+namespace {
+
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "nlp-compile-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Liang's patterns for "hyphenation", the exception of "table" (ta-ble) as
+// the files write their exceptions, and "m1s1t", which rates a break with
+// no vowel before it in "amsterdam".
+const char* const kEnglishPatterns =
+    "UTF-8\n"
+    "LEFTHYPHENMIN 2\n"
+    "RIGHTHYPHENMIN 3\n"
+    "% Liang's example\n"
+    "hy3ph\nhe2n\nhena4\nhen5at\n1na\nn2at\n1tio\n2io\no2n\n"
+    ".ta9b8le.\n"
+    "m1s1t\nter1d\n"
+    "ab1by\n"
+    "c1k/k=k,1,1\n";  // a non-standard break: left out
+
+std::string Marked(const std::string& word, const std::vector<uint32_t>& breaks) {
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (next < breaks.size() && breaks[next] == i) {
+            out += '-';
+            ++next;
+        }
+        out += word[i];
+    }
+    return out;
+}
+
+std::vector<uint32_t> HyphenateAscii(const tools::HyphenPatterns& patterns, const std::string& word) {
+    return patterns.Hyphenate(std::u32string(word.begin(), word.end()));
+}
+
+TEST(HyphenPatternsTest, BreaksFollowThePatternsTheExceptionsAndTheMinimums) {
+    tools::HyphenPatterns patterns;
+    std::string error;
+    ASSERT_TRUE(patterns.Load(WriteFile("en.pat", kEnglishPatterns), &error)) << error;
+    EXPECT_EQ(patterns.leftMin, 2u);
+    EXPECT_EQ(patterns.rightMin, 3u);
+    EXPECT_EQ(patterns.skipped, 1u) << "the non-standard pattern";
+    const struct {
+        const char* word;
+        const char* marked;
+    } rows[] = {
+        {"hyphenation", "hy-phen-ation"},  // Liang's own example
+        {"table", "ta-ble"},               // the exception outrates every pattern
+        {"amsterdam", "am-s-ter-dam"},     // two breaks with no vowel between them
+        {"abby", "abby"},                  // "ab-by" would leave 2 letters after the break
+        {"abbyly", "ab-byly"},
+        {"abby's", "abby's"},              // an apostrophe ends a part: its own minimum inside
+        {"hyphenation's", "hy-phen-ation's"},
+        {"hyphenation-table", "hy-phen-ation-ta-ble"},  // parts hyphenated alone, no break at the hyphen
+        {"hy", "hy"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Marked(row.word, HyphenateAscii(patterns, row.word)), row.marked) << row.word;
+}
+
+TEST(HyphenPatternsTest, TwoLevelFilesCutCompoundsFirstInTheirCharacterSet) {
+    // ISO 8859-1: "ü" is the byte FC. The first level cuts after "über",
+    // the second breaks inside the parts with the compound minimums.
+    const std::string latin1 =
+        "ISO8859-1\n"
+        "COMPOUNDLEFTHYPHENMIN 2\nCOMPOUNDRIGHTHYPHENMIN 2\n"
+        "\xFC" "ber1\n"
+        "NEXTLEVEL\n"
+        "LEFTHYPHENMIN 2\nRIGHTHYPHENMIN 2\n"
+        "1ga\n1ng\n";
+    tools::HyphenPatterns patterns;
+    std::string error;
+    ASSERT_TRUE(patterns.Load(WriteFile("de.pat", latin1), &error)) << error;
+    EXPECT_TRUE(patterns.twoLevels);
+    const std::u32string word = U"\u00FCbergang";  // übergang
+    EXPECT_EQ(patterns.Hyphenate(word), (std::vector<uint32_t>{4, 6})) << "über-ga-ng";
+    EXPECT_FALSE(patterns.Load(TempPath("missing.pat"), &error));
+    EXPECT_FALSE(patterns.Load(WriteFile("none.pat", "UTF-8\n% nothing\n"), &error));
+}
+
+class CompiledHyphenationTest : public SessionTest {
+protected:
+    // Compiles `words` with the English patterns and opens the result.
+    uint8_t CompileAndOpen(const std::vector<std::string>& words, tools::CompileReport* report) {
+        std::string list;
+        for (const std::string& w : words) list += w + "\n";
+        tools::CompileOptions options;
+        options.wordList = WriteFile("words.txt", list);
+        options.hyphenation = WriteFile("patterns.dic", kEnglishPatterns);
+        BuiltDictionary built;
+        std::string error;
+        EXPECT_TRUE(tools::CompileDictionary(options, &built, report, &error)) << error;
+        path_ = TempPath("hyphenated.dic");
+        EXPECT_TRUE(built.Write(path_));
+        uint8_t record[NLP_OPEN_RECORD_SIZE] = {};
+        NlpRequest open = MakeRequest(NLP_FN_OPEN_DICT, handle_);
+        open.fileName = path_.c_str();
+        open.output = record;
+        open.outputSize = sizeof record;
+        EXPECT_EQ(Submit(open), NLP_RC_OK);
+        return record[0];
+    }
+
+    // The word as code 3 gives every point, '-' for each; the status in
+    // `status`.
+    std::string Hyphenate(uint8_t dict, const std::string& word, uint16_t* status) {
+        NlpWordRecord record{};
+        record.text = word.c_str();
+        record.length = static_cast<uint16_t>(word.size());
+        record.following = ' ';
+        uint8_t output[64] = {};
+        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.dictCount = 1;
+        r.dicts[0] = dict;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = sizeof output;
+        *status = Submit(r);
+        std::string out;
+        for (uint8_t i = 0; i < output[1]; ++i) {
+            const uint8_t byte = output[2 + i];
+            out += byte == 0xF0 ? '-' : static_cast<char>(byte);  // 0xF0: the hyphen point of code page 850
+        }
+        return out;
+    }
+
+    void TearDown() override {
+        std::remove(path_.c_str());
+        SessionTest::TearDown();
+    }
+
+    std::string path_;
+};
+
+TEST_F(CompiledHyphenationTest, CodeThreeBreaksTheWordsAtThePatternsBreaks) {
+    tools::CompileReport report;
+    const uint8_t dict = CompileAndOpen({"hyphenation", "Hyphenation's", "table", "amsterdam", "abby", "zebra"}, &report);
+    EXPECT_EQ(report.leftMin, 2u);
+    EXPECT_EQ(report.rightMin, 3u);
+    EXPECT_EQ(report.droppedBreaks, 1u) << "am-s: the section codes a break only after a vowel";
+    const struct {
+        const char* word;
+        const char* hyphenated;
+        uint16_t status;
+    } rows[] = {
+        {"hyphenation", "hy-phen-ation", NLP_RC_SPELLING_CHANGED},
+        {"HYPHENATION", "HY-PHEN-ATION", NLP_RC_SPELLING_CHANGED},
+        {"Hyphenation's", "Hy-phen-ation's", NLP_RC_SPELLING_CHANGED},
+        {"table", "ta-ble", NLP_RC_SPELLING_CHANGED},
+        {"amsterdam", "am-ster-dam", NLP_RC_SPELLING_CHANGED},
+        {"zebra", "zebra", NLP_RC_SPELLING_CHANGED},  // known, no break
+        {"abby", "abby", NLP_RC_OK},                  // fewer than 5 codes: as it is
+        {"hyphenations", "", NLP_RC_NOT_FOUND},
+    };
+    for (const auto& row : rows) {
+        uint16_t status = 0;
+        const std::string got = Hyphenate(dict, row.word, &status);
+        EXPECT_EQ(status, row.status) << row.word;
+        if (status != NLP_RC_NOT_FOUND) {
+            EXPECT_EQ(got, row.hyphenated) << row.word;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test
