@@ -5,6 +5,7 @@
 #ifndef NLP_BENCH_BENCH_COMMON_H
 #define NLP_BENCH_BENCH_COMMON_H
 
+#include <iconv.h>
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -56,6 +57,29 @@ inline std::string OneEditAway(const std::string& word, std::mt19937_64& rng) {
         }
         if (edited != word) return edited;
     }
+}
+
+// `utf8` in code page 850, the code page the benchmarks' sessions use;
+// false when it holds a character 850 does not have (or is not UTF-8).
+inline bool Utf8To850(const std::string& utf8, std::string* out) {
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        *out = utf8;
+        return true;
+    }
+    static iconv_t cd = iconv_open("CP850", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string result(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = result.data();
+    size_t toLeft = result.size();
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1)) return false;
+    result.resize(result.size() - toLeft);
+    *out = std::move(result);
+    return true;
 }
 
 // Reads the number after option argv[i] into `field` (i moves on to it);

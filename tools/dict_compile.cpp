@@ -8,6 +8,7 @@
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "support/hyphen_sections.h"
+#include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
 #include "tools/word_file.h"
 
@@ -67,6 +68,21 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
     return true;
 }
 
+// The entries of a Hunspell dictionary.
+bool ReadHunspellSource(const CompileOptions& options, std::vector<test::WordEntry>* words, CompileReport* report,
+                        std::string* error) {
+    HunspellWords source;
+    if (!ReadHunspell(options.wordList, options.affixes, &source, error)) return false;
+    report->skipped = source.leftOut;
+    report->skippedExamples = source.leftOutExamples;
+    report->sourceNote = std::to_string(source.stems) + " stems give " + std::to_string(source.forms) +
+                         " words; " + std::to_string(source.notWords) +
+                         " affixed forms are words only inside compounds, forbidden or need more affixes";
+    if (!source.ignored.empty()) report->sourceNote += "; left to the library: " + source.ignored;
+    *words = std::move(source.entries);
+    return true;
+}
+
 }  // namespace
 
 std::u32string LowerCodePoints(const std::string& spelling) {
@@ -81,7 +97,9 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
                        std::string* error) {
     *report = CompileReport{};
     std::vector<test::WordEntry> words;
-    if (!ReadPlainList(options, &words, report, error)) return false;
+    const bool read = options.affixes.empty() ? ReadPlainList(options, &words, report, error)
+                                              : ReadHunspellSource(options, &words, report, error);
+    if (!read) return false;
     if (words.empty()) {
         *error = options.wordList + " holds no words";
         return false;

@@ -2,40 +2,17 @@
 // (hyphen_patterns.h), for make_dictionary.
 #include "tools/hyphen_patterns.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "tools/text_encoding.h"
 
 namespace nlp::tools {
 
 namespace {
 
 constexpr char32_t kBoundary = U'.';
-
-// The file's bytes in UTF-8; false when the character set is unknown or a
-// byte does not convert.
-bool ToUtf8(const std::string& charset, const std::string& bytes, std::string* out) {
-    if (charset == "UTF-8" || charset == "utf-8") {
-        *out = bytes;
-        return true;
-    }
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string result(bytes.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* to = result.data();
-    size_t toLeft = result.size();
-    const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1)) return false;
-    result.resize(result.size() - toLeft);
-    *out = std::move(result);
-    return true;
-}
 
 std::string Trim(const std::string& line) {
     size_t begin = 0;
@@ -54,48 +31,13 @@ bool Directive(const std::string& line, const char* name, uint32_t* value) {
 
 }  // namespace
 
-bool DecodeUtf8(const std::string& text, std::u32string* out) {
-    out->clear();
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        char32_t c = 0;
-        if (byte < 0x80) {
-            c = byte;
-        } else if ((byte & 0xE0) == 0xC0) {
-            c = byte & 0x1F;
-            extra = 1;
-        } else if ((byte & 0xF0) == 0xE0) {
-            c = byte & 0x0F;
-            extra = 2;
-        } else if ((byte & 0xF8) == 0xF0) {
-            c = byte & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            if (i + k >= text.size()) return false;
-            const auto more = static_cast<unsigned char>(text[i + k]);
-            if ((more & 0xC0) != 0x80) return false;
-            c = (c << 6) | (more & 0x3F);
-        }
-        out->push_back(c);
-        i += 1 + extra;
-    }
-    return true;
-}
-
 bool HyphenPatterns::Load(const std::string& path, std::string* error) {
     *this = HyphenPatterns();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadFileBytes(path, &bytes)) {
         *error = "cannot read " + path;
         return false;
     }
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string bytes = whole.str();
     const size_t firstEnd = bytes.find('\n');
     const std::string charset = Trim(bytes.substr(0, firstEnd));
     std::string text;

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/text_encoding.h"
+
 namespace nlp::tools {
 
 class HyphenPatterns {
@@ -75,9 +77,6 @@ private:
     Level levels_[2];
     std::vector<std::u32string> noHyphen_;
 };
-
-// Decodes UTF-8 into code points; false on a malformed sequence.
-bool DecodeUtf8(const std::string& text, std::u32string* out);
 
 }  // namespace nlp::tools
 

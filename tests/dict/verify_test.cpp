@@ -223,6 +223,53 @@ TEST_F(VerifyTest, TheLastFirstCodeIsFoundWhateverFollowsTheWordList) {
     }
 }
 
+// Every form of an ending list is found, whatever the layout: forms that
+// sort after many later words (blocks and sync points end only where no
+// earlier form reaches past them), forms that do not begin like their word
+// (the lookup would never expand the list for them: they are written as
+// words of their own) and lists of more endings than a list can name.
+TEST_F(VerifyTest, EveryFormOfTheRecipeIsFoundWhateverItsPlace) {
+    std::vector<WordEntry> words;
+    // "walk" with forms beyond a run of words between it and them.
+    words.push_back({"walk", {"walks", "walked", "walking", "walker", "walkers"}});
+    for (WordEntry& w : GeneratedWords(60, 4)) words.push_back({"walka" + w.word, {}});
+    words.push_back({"lady", {"lady's", "ladies"}});  // "ladies" sorts before "lady"
+    // 300 words with endings of their own: more endings than a list names.
+    for (int i = 0; i < 300; ++i) {
+        const std::string stem = "zq" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                 std::string(1, static_cast<char>('a' + i / 26));
+        words.push_back({stem, {stem + "x" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                std::string(1, static_cast<char>('a' + i / 26))}});
+    }
+    for (const auto& [block, key] : {std::pair<uint16_t, uint16_t>{128, 8}, {64, 3}, {512, 3}}) {
+        DictRecipe recipe;
+        recipe.blockSize = block;
+        recipe.keyLength = key;
+        recipe.version = 23;
+        recipe.date = "06/17/91";
+        recipe.syncEvery = 4;
+        recipe.words = words;
+        const uint8_t h = OpenBuilt("forms" + std::to_string(block) + ".dic", recipe);
+        std::vector<std::string> texts;
+        for (const WordEntry& w : words) {
+            texts.push_back(w.word);
+            texts.insert(texts.end(), w.forms.begin(), w.forms.end());
+        }
+        Words all(texts);
+        Verify(all, {h});
+        size_t unknown = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (all.records[i].status == NLP_RC_OK) continue;
+            if (++unknown <= 3) ADD_FAILURE() << block << "/" << key << ": " << texts[i];
+        }
+        EXPECT_EQ(unknown, 0u) << "blocks of " << block << ", keys of " << key;
+        Words absent({"walkx", "ladys", "zqaax"});
+        Verify(absent, {h});
+        for (const NlpWordRecord& r : absent.records) EXPECT_EQ(r.status, NLP_RC_NOT_FOUND);
+        EXPECT_EQ(Close(h), NLP_RC_OK);
+    }
+}
+
 TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
     const uint8_t h = OpenEnglish();
     struct Case {

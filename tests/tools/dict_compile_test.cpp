@@ -1,7 +1,8 @@
 // make_dictionary's pipeline (tools/dict_compile.h) on small sources: the
-// libhyphen pattern reader and hyphenator against hand-checked breaks, and
+// libhyphen pattern reader and hyphenator against hand-checked breaks,
 // dictionaries compiled with hyphenation patterns, hyphenated through
-// NlpEntry (code 3).
+// NlpEntry (code 3), and one compiled from a Hunspell .dic and .aff,
+// verified through NlpEntry (code 1).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -104,7 +105,7 @@ TEST(HyphenPatternsTest, TwoLevelFilesCutCompoundsFirstInTheirCharacterSet) {
     EXPECT_FALSE(patterns.Load(WriteFile("none.pat", "UTF-8\n% nothing\n"), &error));
 }
 
-class CompiledHyphenationTest : public SessionTest {
+class CompiledDictionaryTest : public SessionTest {
 protected:
     // Compiles `words` with the English patterns and opens the result.
     uint8_t CompileAndOpen(const std::vector<std::string>& words, tools::CompileReport* report) {
@@ -116,7 +117,12 @@ protected:
         BuiltDictionary built;
         std::string error;
         EXPECT_TRUE(tools::CompileDictionary(options, &built, report, &error)) << error;
-        path_ = TempPath("hyphenated.dic");
+        return WriteAndOpen(built, "hyphenated.dic");
+    }
+
+    // Writes `built` as `name` and opens it; answers its handle.
+    uint8_t WriteAndOpen(const BuiltDictionary& built, const std::string& name) {
+        path_ = TempPath(name);
         EXPECT_TRUE(built.Write(path_));
         uint8_t record[NLP_OPEN_RECORD_SIZE] = {};
         NlpRequest open = MakeRequest(NLP_FN_OPEN_DICT, handle_);
@@ -161,7 +167,7 @@ protected:
     std::string path_;
 };
 
-TEST_F(CompiledHyphenationTest, CodeThreeBreaksTheWordsAtThePatternsBreaks) {
+TEST_F(CompiledDictionaryTest, CodeThreeBreaksTheWordsAtThePatternsBreaks) {
     tools::CompileReport report;
     const uint8_t dict = CompileAndOpen({"hyphenation", "Hyphenation's", "table", "amsterdam", "abby", "zebra"}, &report);
     EXPECT_EQ(report.leftMin, 2u);
@@ -188,6 +194,69 @@ TEST_F(CompiledHyphenationTest, CodeThreeBreaksTheWordsAtThePatternsBreaks) {
         if (status != NLP_RC_NOT_FOUND) {
             EXPECT_EQ(got, row.hyphenated) << row.word;
         }
+    }
+}
+
+// A small Hunspell dictionary with the affix features the expander reads:
+// a cross product (un-walks, but no un-walked from a class without one),
+// conditions with a strip (lady -> ladies), a twofold suffix (baking ->
+// bakingly), NEEDAFFIX, FORBIDDENWORD, ONLYINCOMPOUND and a circumfix.
+const char* const kAffixes =
+    "SET UTF-8\n"
+    "NEEDAFFIX n\nFORBIDDENWORD !\nONLYINCOMPOUND o\nCIRCUMFIX c\n"
+    "REP 1\nREP f ph\n"
+    "PFX U Y 1\nPFX U 0 un .\n"
+    "SFX S Y 2\nSFX S y ies [^aeiou]y\nSFX S 0 s [^y]\n"
+    "SFX D N 2\nSFX D 0 d e\nSFX D 0 ed [^e]\n"
+    "SFX G Y 1\nSFX G e ing/L e\n"
+    "SFX L Y 1\nSFX L 0 ly .\n"
+    "SFX O Y 1\nSFX O 0 s/o .\n"
+    "PFX B Y 1\nPFX B 0 be/c .\n"
+    "SFX E Y 1\nSFX E 0 en/c .\n";
+const char* const kStems =
+    "8\n"
+    "walk/SDU\nlady/S\nbake/DG\npony/S\ncran/nS\nghost/!\nkind/O\nsag/BE\n";
+
+TEST_F(CompiledDictionaryTest, AHunspellDictionaryGivesItsStemsAndTheirAffixedForms) {
+    tools::CompileOptions options;
+    options.wordList = WriteFile("small.dic", kStems);
+    options.affixes = WriteFile("small.aff", kAffixes);
+    BuiltDictionary built;
+    tools::CompileReport report;
+    std::string error;
+    ASSERT_TRUE(tools::CompileDictionary(options, &built, &report, &error)) << error;
+    EXPECT_NE(report.sourceNote.find("8 stems"), std::string::npos) << report.sourceNote;
+    EXPECT_NE(report.sourceNote.find("REP"), std::string::npos) << "the directives left to the library are named";
+    const uint8_t dict = WriteAndOpen(built, "small-hunspell.dic");
+    ASSERT_NE(dict, 0);
+
+    const struct {
+        const char* word;
+        bool known;
+    } rows[] = {
+        {"walk", true},     {"walks", true},    {"walked", true},   {"unwalk", true},   {"unwalks", true},
+        {"Walked", true},   {"UNWALKS", true},  {"unwalked", false}, {"walkly", false}, {"lady", true},
+        {"ladies", true},   {"ladys", false},   {"baked", true},    {"baking", true},   {"bakingly", true},
+        {"bakeing", false}, {"ponies", true},   {"crans", true},    {"cran", false},    {"ghost", false},
+        {"kind", true},     {"kinds", false},   {"besagen", true},  {"besag", false},   {"sagen", false},
+    };
+    std::vector<NlpWordRecord> records(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        records[i].text = rows[i].word;
+        records[i].length = static_cast<uint16_t>(std::strlen(rows[i].word));
+        records[i].following = ' ';
+    }
+    NlpRequest verify = MakeRequest(NLP_FN_VERIFY, handle_);
+    verify.inputForm = NLP_FORM_WORD_LIST;
+    verify.codePage = 850;
+    verify.verifySwitch = 1;
+    verify.dictCount = 1;
+    verify.dicts[0] = dict;
+    verify.words = records.data();
+    verify.wordCount = static_cast<uint16_t>(records.size());
+    Submit(verify);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(records[i].status, rows[i].known ? NLP_RC_OK : NLP_RC_NOT_FOUND) << rows[i].word;
     }
 }
 
