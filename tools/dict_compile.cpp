@@ -10,6 +10,7 @@
 #include "support/hyphen_sections.h"
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
+#include "tools/suggest_data.h"
 #include "tools/word_file.h"
 
 namespace nlp::tools {
@@ -115,6 +116,10 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
 
     test::DictRecipe recipe;
     recipe.languageIndex = options.languageIndex;
+    if (options.suggestionData) {
+        recipe.firstLetterAlternates = FirstLetterAlternates(words);
+        report->alternates = recipe.firstLetterAlternates.size();
+    }
     recipe.words = std::move(words);
     for (const test::WordEntry& w : recipe.words) report->forms += w.forms.size();
 

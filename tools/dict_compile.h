@@ -32,7 +32,7 @@ struct CompileOptions {
     int leftMin = -1;             // fewest characters before a break; -1: the pattern file's
     int rightMin = -1;            // fewest after it
     uint32_t hyphenEntriesPerBlock = 32;  // entries of a hyphenation data block, at most
-    bool suggestionData = true;   // first-letter alternates and the second candidate groups
+    bool suggestionData = true;   // the first-letter alternates (tools/suggest_data.h)
 };
 
 struct CompileReport {
@@ -47,7 +47,6 @@ struct CompileReport {
     uint32_t leftMin = 0;
     uint32_t rightMin = 0;
     size_t alternates = 0;         // first-letter alternate records
-    size_t secondGroupEntries = 0;
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
 };

@@ -127,10 +127,7 @@ int main(int argc, char** argv) {
                 report.skipped, report.duplicates, static_cast<unsigned>(built.headerBlocks),
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
-    if (report.alternates > 0 || report.secondGroupEntries > 0) {
-        std::printf("  suggestion data: %zu first-letter alternate records, %zu entries in second candidate groups\n",
-                    report.alternates, report.secondGroupEntries);
-    }
+    if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
     if (!options.hyphenation.empty()) {
         std::printf("  hyphenation: %zu entries with %zu breaks (at least %u characters before a break, %u after)",
                     report.hyphenatedEntries, report.breaks, static_cast<unsigned>(report.leftMin),

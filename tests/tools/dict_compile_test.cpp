@@ -16,6 +16,7 @@
 #include "support/request_builder.h"
 #include "tools/dict_compile.h"
 #include "tools/hyphen_patterns.h"
+#include "tools/suggest_data.h"
 
 namespace nlp::test {
 namespace {
@@ -257,6 +258,69 @@ TEST_F(CompiledDictionaryTest, AHunspellDictionaryGivesItsStemsAndTheirAffixedFo
     Submit(verify);
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(records[i].status, rows[i].known ? NLP_RC_OK : NLP_RC_NOT_FOUND) << rows[i].word;
+    }
+}
+
+TEST(SuggestDataTest, AlternatesFavourLettersLeftOutBeforeTheFirstAndSoundAlikes) {
+    // "pple" for "apple": a often stands before p; "fone" for "phone": p
+    // sounds like f.
+    std::vector<WordEntry> words;
+    for (const char* w : {"apple", "apply", "apt", "spa", "spy", "phone", "photo", "pear", "fig", "fog", "kite"}) {
+        words.push_back({w, {}});
+    }
+    const std::vector<std::string> records = tools::FirstLetterAlternates(words);
+    auto record = [&](char first) {
+        for (const std::string& r : records) {
+            if (r[0] == first) return r;
+        }
+        return std::string();
+    };
+    ASSERT_EQ(record('p').size(), 4u);
+    EXPECT_EQ(record('p')[1], 'a') << record('p');
+    EXPECT_NE(record('f').find('p'), std::string::npos) << record('f');
+    EXPECT_NE(record('k').find('f'), std::string::npos) << "any letter that begins words: " << record('k');
+    EXPECT_EQ(record('z'), "") << "no record for a letter no word begins with";
+}
+
+TEST_F(CompiledDictionaryTest, FirstLetterErrorsAreRepairedThroughTheAlternates) {
+    std::string list;
+    for (const char* w : {"apple", "apply", "apt", "spa", "phone", "photo", "pear", "peach", "fig", "fog"}) {
+        list += std::string(w) + "\n";
+    }
+    for (bool data : {true, false}) {
+        tools::CompileOptions options;
+        options.wordList = WriteFile("fruit.txt", list);
+        options.suggestionData = data;
+        BuiltDictionary built;
+        tools::CompileReport report;
+        std::string error;
+        ASSERT_TRUE(tools::CompileDictionary(options, &built, &report, &error)) << error;
+        EXPECT_EQ(report.alternates > 0, data);
+        const uint8_t dict = WriteAndOpen(built, data ? "with.dic" : "without.dic");
+        for (const auto& [typed, intended] : {std::pair<const char*, const char*>{"pple", "apple"}, {"fone", "phone"}}) {
+            NlpWordRecord record{};
+            record.text = typed;
+            record.length = static_cast<uint16_t>(std::strlen(typed));
+            record.following = ' ';
+            uint8_t output[256] = {};
+            NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
+            r.inputForm = NLP_FORM_WORD_LIST;
+            r.codePage = 850;
+            r.dictCount = 1;
+            r.dicts[0] = dict;
+            r.words = &record;
+            r.wordCount = 1;
+            r.output = output;
+            r.outputSize = sizeof output;
+            Submit(r);
+            const std::string text(reinterpret_cast<const char*>(output), r.outputUsed);
+            EXPECT_EQ(text.find(intended) != std::string::npos, data) << typed << (data ? " with" : " without")
+                                                                       << " the alternates";
+        }
+        NlpRequest close = MakeRequest(NLP_FN_CLOSE_DICT, handle_);
+        close.dictCount = 1;
+        close.dicts[0] = dict;
+        Submit(close);
     }
 }
 
