@@ -186,7 +186,12 @@ int main(int argc, char** argv) {
     }
     std::vector<Breaks> ours(words.size());
     std::vector<Breaks> theirs(words.size());
+    // The exact-lookup index is made at the first lookup.
     heap = HeapInUse();
+    size_t first = 0;
+    while (first + 1 < words.size() && words[first].size() < 5) ++first;  // shorter words are not looked up
+    if (!nlpEngine.Hyphenate(words[first], ours[first])) return 1;
+    const size_t nlpLater = HeapGrowth(heap);
     const double nlpSeconds = BestSeconds(options.repeat, [&] {
         for (size_t i = 0; i < words.size(); ++i) {
             if (!nlpEngine.Hyphenate(words[i], ours[i])) return false;
@@ -194,7 +199,6 @@ int main(int argc, char** argv) {
         return true;
     });
     if (nlpSeconds < 0) return 1;
-    const size_t nlpLater = HeapGrowth(heap);
     std::vector<char> hyphens;
     const double peerSeconds = BestSeconds(options.repeat, [&] {
         for (size_t i = 0; i < words.size(); ++i) PeerBreaks(peer, lower[i], hyphens, theirs[i]);
@@ -224,8 +228,10 @@ int main(int argc, char** argv) {
                     Marked(lower[i], theirs[i]).c_str());
     }
     std::printf("\nmemory of the loaded files (heap growth at open):\n");
-    std::printf("  compiled:  %9zu bytes for a file of %zu bytes (%zu more after the first lookups)\n", nlpMemory,
-                built.bytes.size(), nlpLater);
+    std::printf("  compiled:  %9zu bytes for a file of %zu bytes, %zu more at the first lookup (the exact-lookup "
+                "index): %.2f x in all\n",
+                nlpMemory, built.bytes.size(), nlpLater,
+                static_cast<double>(nlpMemory + nlpLater) / static_cast<double>(built.bytes.size()));
     std::printf("  libhyphen: %9zu bytes for %s\n", peerMemory, options.patterns.c_str());
     hnj_hyphen_free(peer);
     return 0;

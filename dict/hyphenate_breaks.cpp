@@ -34,6 +34,8 @@
 // Then the list operation exactly as in section 2, over kind codes: the
 // i-th kind belongs to the entry's i-th break (1: break with spelling
 // change of kind 1, code 206; 2: kind 2, 77; 3: kind 3, 155; 0: plain).
+#include <algorithm>
+
 #include "core/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
@@ -92,9 +94,24 @@ struct Code2Reader {
     }
 };
 
+// A list of codes; a list that a record set anew is only remembered where
+// its codes stand (`pending`) until a later record changes it or it is the
+// one asked for, so that the records before the entry are mostly skipped.
 struct CodeList {
     uint32_t count = 0;
+    bool pending = false;
+    uint32_t from = 0;  // pending: the first of its `count` codes in the stream
     uint8_t codes[kListCapacity];
+
+    bool Materialize(const Code2Reader& reader) {
+        if (!pending) return true;
+        Code2Reader at{reader.bytes, from, reader.end};
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!at.Read(&codes[i])) return false;
+        }
+        pending = false;
+        return true;
+    }
 };
 
 // One delta record of a list. False when the stream ends or the record
@@ -106,8 +123,15 @@ bool ReadListDelta(Code2Reader& reader, CodeList* list) {
     uint32_t c2 = 0;
     if (!reader.ReadCount(&c2)) return false;
     if (c1 == 0) {
-        list->count = 0;
-    } else if (c1 >= 3) {
+        if (c2 > kListCapacity || c2 > reader.end - reader.next) return false;
+        list->pending = true;
+        list->from = reader.next;
+        list->count = c2;
+        reader.next += c2;
+        return true;
+    }
+    if (!list->Materialize(reader)) return false;
+    if (c1 >= 3) {
         const uint32_t drop = c1 - 3;
         if (drop > list->count) return false;
         list->count -= drop;
@@ -141,13 +165,29 @@ bool FetchSectionBlock(EngineRequest& request, size_t field, uint32_t entryNumbe
     const size_t blocks = get16be(index);
     const size_t numbers = field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
     if (blocks == 0 || numbers + 3 * blocks > count * blockSize) return false;
-    // The last block whose first entry number is not above the entry's, by
-    // halving over the ascending numbers (in a damaged index it is some
-    // block whose number is not above the entry's).
+    // The last block whose first entry number is not above the entry's: a
+    // guess in proportion to the numbers (blocks of about as many entries
+    // each make it the block or a neighbour), then halving over the
+    // ascending numbers between the bounds the guess gives (in a damaged
+    // index it is some block whose number is not above the entry's).
     auto firstOf = [&](size_t p) { return get24be(index + numbers + 3 * p); };
-    if (firstOf(0) > entryNumber) return false;
+    const uint32_t lowest = firstOf(0);
+    if (lowest > entryNumber) return false;
     size_t which = 0;
     size_t high = blocks;
+    const uint32_t highest = firstOf(blocks - 1);
+    if (highest > lowest) {
+        const uint64_t span = highest - lowest;
+        const size_t guess = static_cast<size_t>(
+            std::min<uint64_t>(blocks - 1, uint64_t{entryNumber - lowest} * (blocks - 1) / span));
+        if (firstOf(guess) <= entryNumber) {
+            which = guess;
+            if (guess + 1 < blocks && firstOf(guess + 1) > entryNumber) high = guess + 1;
+        } else {
+            high = guess;
+            if (guess > 0 && firstOf(guess - 1) <= entryNumber) which = guess - 1;
+        }
+    }
     while (high - which > 1) {
         const size_t mid = which + (high - which) / 2;
         if (firstOf(mid) <= entryNumber) {
@@ -182,6 +222,7 @@ bool HypDecodeEntryBreaks(EngineRequest& request, uint32_t entryNumber, const ui
         if (!ReadListDelta(reader, &list)) return false;
         if (n == entryNumber) break;
     }
+    if (!list.Materialize(reader)) return false;
     uint32_t previous = 0;
     uint32_t value = 0;
     for (uint32_t i = 0; i < list.count && breaks->count < kMaxDecodedBreaks; ++i) {
@@ -219,6 +260,7 @@ void HypDecodeBreakCodes(EngineRequest& request, uint32_t entryNumber, HypBreakL
         if (!ReadListDelta(reader, &kinds)) return;
         if (number == entryNumber) break;
     }
+    if (!kinds.Materialize(reader)) return;
     static constexpr uint8_t kKindCodes[4] = {kHypDictionary, kHypChangeOne, kHypChangeTwo, kHypChangeThree};
     for (uint32_t i = 0; i < breaks->count && i < kinds.count; ++i) breaks->items[i].code = kKindCodes[kinds.codes[i]];
 }

@@ -57,7 +57,7 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
         report->hyphenatedEntries += entries[n].breaks.empty() ? 0 : 1;
     }
     try {
-        test::AddEntryBreaks(built, entries, options.languageIndex, options.hyphenEntriesPerBlock);
+        test::AddEntryBreaks(built, entries, options.languageIndex, options.hyphenEntriesPerBlock, true);
     } catch (const std::exception& e) {
         *error = std::string("hyphenation section: ") + e.what();
         return false;

@@ -71,12 +71,14 @@ struct CodeStream {
     void Number(uint32_t value, uint32_t digits) {
         for (uint32_t i = digits; i-- > 0;) codes.push_back(static_cast<uint8_t>((value >> (2 * i)) & 3));
     }
-    // The list `now` as a delta from `before`.
-    void Delta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, bool fresh) {
+    // The list `now` as a delta from `before` (`fresh`: not from it; with
+    // `whole`, only the same list again or a new one).
+    void Delta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, bool fresh, bool whole = false) {
         if (!fresh && before == now) {
             Count(1);
             return;
         }
+        fresh = fresh || whole;
         size_t common = 0;
         while (!fresh && common < before.size() && common < now.size() && before[common] == now[common]) ++common;
         if (fresh || common == 0) {
@@ -150,7 +152,7 @@ size_t DropUncodableBreaks(const std::vector<uint8_t>& word, uint8_t languageInd
 }
 
 void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>& breaks, uint8_t languageIndex,
-                    uint32_t entriesPerBlock) {
+                    uint32_t entriesPerBlock, bool wholeLists) {
     const size_t entries = dictionary.fileOrder.size();
     if (breaks.size() != entries) throw std::invalid_argument("one list of breaks per entry");
     std::vector<std::vector<uint8_t>> lists(entries);
@@ -171,7 +173,7 @@ void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>&
     uint32_t inBlock = 0;
     for (size_t n = 0; n < entries; ++n) {
         CodeStream record;
-        record.Delta(n > 0 ? lists[n - 1] : std::vector<uint8_t>{}, lists[n], inBlock == 0);
+        record.Delta(n > 0 ? lists[n - 1] : std::vector<uint8_t>{}, lists[n], inBlock == 0, wholeLists);
         const bool full = entriesPerBlock != 0 && inBlock == entriesPerBlock;
         if (inBlock > 0 && (full || stream.codes.size() + record.codes.size() > capacity)) {
             blocks.push_back(stream.Bytes());

@@ -53,9 +53,11 @@ struct EntryBreaks {
 
 // The same from the breaks of every entry in file order (one element per
 // entry of BuiltDictionary::fileOrder). The index of a section takes as
-// many blocks as its numbers need.
+// many blocks as its numbers need. With `wholeLists` a record is only ever
+// the list of the entry before or a list of its own (never a change of
+// it), which a reader skips faster.
 void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>& entries, uint8_t languageIndex,
-                    uint32_t entriesPerBlock = 0);
+                    uint32_t entriesPerBlock = 0, bool wholeLists = false);
 
 // Drops the breaks of `entry` that the section cannot code for `word`
 // (a break with no vowel after the break before it); answers how many.
