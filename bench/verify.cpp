@@ -44,7 +44,7 @@
 
 #include "bench/bench_common.h"
 #include "nlp.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/dict_compile.h"
 #include "tools/dict_layout.h"
 #include "tools/hunspell_source.h"

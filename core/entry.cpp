@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "addenda/add_slots.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/java_route.h"
 #include "core/request.h"
-#include "core/session.h"
-#include "core/tokenise.h"
+#include "base/session.h"
+#include "tokenise/driver.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
 

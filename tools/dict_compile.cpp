@@ -7,7 +7,7 @@
 
 #include "dict/dict_format.h"
 #include "dict/engine.h"
-#include "support/hyphen_sections.h"
+#include "tools/hyphen_sections.h"
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
 #include "tools/suggest_data.h"
@@ -116,6 +116,7 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
 
     test::DictRecipe recipe;
     recipe.languageIndex = options.languageIndex;
+    recipe.kind = options.kind;
     if (options.suggestionData) {
         recipe.firstLetterAlternates = FirstLetterAlternates(words);
         report->alternates = recipe.firstLetterAlternates.size();

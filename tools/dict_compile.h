@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
 
 namespace nlp::tools {
@@ -26,6 +26,7 @@ struct CompileOptions {
     std::string wordList;         // a plain list, or the .dic of a Hunspell dictionary
     std::string affixes;          // the Hunspell .aff: the word list is its .dic
     uint8_t languageIndex = 2;    // header byte 3: UK English, no engine
+    uint8_t kind = 0;             // header byte 0: a main dictionary, or 4, 5: a compiled word list
     bool layoutGiven = false;
     DictLayout layout = kDictLayouts[0];
     std::string hyphenation;      // a libhyphen pattern file, empty: no hyphenation section

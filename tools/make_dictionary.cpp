@@ -6,7 +6,8 @@
 //
 //   make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
-//                   [--block-size N] [--key-length N] [--sync-every N] [--no-suggestion-data]
+//                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
+//                   [--no-suggestion-data]
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
@@ -16,7 +17,10 @@
 // a word list with no language engine. The layout is the first of
 // tools/dict_layout.h that the words fit, unless given (--sync-every 0: an
 // undated file without sync points). --hyphen-min overrides the pattern
-// file's LEFTHYPHENMIN and RIGHTHYPHENMIN.
+// file's LEFTHYPHENMIN and RIGHTHYPHENMIN. The file is a main dictionary
+// (kind 0) unless --kind gives 4 or 5: a compiled word list, which the open
+// request writes out as a text list beside it (give it another extension
+// than "add" or "stw", which the text list takes).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +34,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
                  "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
-                 "                       [--block-size N] [--key-length N] [--sync-every N] [--no-suggestion-data]\n");
+                 "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
+                 "                       [--no-suggestion-data]\n");
     return 2;
 }
 
@@ -71,6 +76,11 @@ int main(int argc, char** argv) {
         if (arg == "--language-index") {
             if (!number(UINT8_MAX)) return Usage();
             options.languageIndex = static_cast<uint8_t>(value);
+        } else if (arg == "--kind") {
+            if (!number(UINT8_MAX) || (value != nlp::kKindDic && value != nlp::kKindAdd && value != nlp::kKindStw)) {
+                return Usage();
+            }
+            options.kind = static_cast<uint8_t>(value);
         } else if (arg == "--block-size") {
             if (!number(nlp::kMaxBlockSize) || value == 0) return Usage();
             options.layout.blockSize = static_cast<uint16_t>(value);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict_fixture.h"
-#include "support/hyphen_sections.h"
+#include "tools/hyphen_sections.h"
 #include "support/rule_builder.h"
 
 namespace nlp::test {
