@@ -37,6 +37,8 @@
 // i-th kind belongs to the entry's i-th break (1: break with spelling
 // change of kind 1, code 206; 2: kind 2, 77; 3: kind 3, 155; 0: plain).
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "base/bytes.h"
 #include "dict/dict_format.h"
@@ -62,7 +64,7 @@ constexpr bool IsRussianVowel(uint8_t lower) {
     }
 }
 
-bool ReadCode(HypSectionReader& r, uint8_t* value) {
+inline bool ReadCode(HypSectionReader& r, uint8_t* value) {
     if (r.next >= r.end) return false;
     const uint8_t byte = r.data[r.next / 4];
     *value = static_cast<uint8_t>((byte >> (6 - 2 * (r.next % 4))) & 0x03);
@@ -70,7 +72,7 @@ bool ReadCode(HypSectionReader& r, uint8_t* value) {
     return true;
 }
 
-bool ReadCount(HypSectionReader& r, uint32_t* count) {
+inline bool ReadCount(HypSectionReader& r, uint32_t* count) {
     uint32_t sum = 0;
     uint8_t code = 3;
     while (code == 3) {
@@ -79,6 +81,12 @@ bool ReadCount(HypSectionReader& r, uint32_t* count) {
     }
     *count = sum;
     return true;
+}
+
+// Copies the `count` codes of a list (not the whole buffer).
+inline void CopyList(const HypCodeList& from, HypCodeList* to) {
+    to->count = from.count;
+    std::memcpy(to->codes, from.codes, from.count);
 }
 
 bool ReadNumber(HypSectionReader& r, uint32_t digits, uint32_t* value) {
@@ -212,7 +220,12 @@ bool HypIsVowel(uint8_t code, uint8_t languageIndex) {
 
 bool HypOpenSection(const uint8_t* header, size_t extent, uint16_t blockSize, size_t field,
                     HypSectionReader* reader) {
-    *reader = HypSectionReader{};
+    // Every field at its start but the list's codes, which are set before
+    // they are read (the list is the reader's last field).
+    static_assert(offsetof(HypSectionReader, list) + sizeof(HypCodeList) <= sizeof(HypSectionReader));
+    HypSectionReader fresh;
+    std::memcpy(static_cast<void*>(reader), &fresh, offsetof(HypSectionReader, list));
+    reader->list.count = 0;
     if (header == nullptr || extent < kDictHeaderSize || blockSize == 0 || blockSize > kMaxBlockSize) return false;
     const size_t start = get16be(header + field);
     const size_t count = get16be(header + field + 2);
@@ -253,7 +266,7 @@ bool HypReadEntryCodes(HypSectionReader& r, uint32_t entry, HypCodeList* codes) 
         r.positioned = false;
         return false;
     }
-    *codes = r.list;
+    CopyList(r.list, codes);
     return true;
 }
 
@@ -280,7 +293,7 @@ void HypReadEntryKinds(HypSectionReader& r, uint32_t entry, HypCodeList* kinds) 
         r.ended = true;
         return;
     }
-    *kinds = r.list;
+    CopyList(r.list, kinds);
     r.ended = !ReadRecordNumber(r);
 }
 
@@ -321,7 +334,7 @@ bool HypDecodeEntryBreaks(EngineRequest& request, uint32_t entryNumber, const ui
     uint32_t positions[kMaxDecodedBreaks];
     bool beyond = false;
     const uint32_t n = HypBreakPositions(codes, word, length, languageIndex, kMaxDecodedBreaks, positions, &beyond);
-    for (uint32_t i = 0; i < n; ++i) breaks->items[breaks->count++] = HypBreak{positions[i], kHypDictionary};
+    for (uint32_t i = 0; i < n; ++i) breaks->items[breaks->count++] = HypMakeBreak(positions[i], kHypDictionary);
     return true;
 }
 
