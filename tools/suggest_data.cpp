@@ -12,7 +12,7 @@ namespace nlp::tools {
 namespace {
 
 constexpr size_t kAlternates = 3;
-constexpr uint32_t kAnySlipShare = 25;   // a slip of the first letter is any of 25 others
+constexpr uint32_t kAnySlipShare = 25;   // a letter put for the first or before it is any of 25 others
 constexpr uint32_t kSoundShare = 5;      // a sound-alike is five times as likely as any slip
 
 // Groups of sound-alike first letters, in internal letter codes:
@@ -62,7 +62,7 @@ std::vector<std::string> FirstLetterAlternates(const std::vector<test::WordEntry
         std::vector<std::pair<uint64_t, uint8_t>> ranked;
         for (unsigned y = 1; y < 256; ++y) {
             if (y == x || starts[y] == 0) continue;
-            uint64_t score = before[x][y] + starts[y] / kAnySlipShare;
+            uint64_t score = before[x][y] + 2 * starts[y] / kAnySlipShare;
             if (SoundAlike(static_cast<uint8_t>(x), static_cast<uint8_t>(y))) score += starts[y] / kSoundShare;
             ranked.emplace_back(score, static_cast<uint8_t>(y));
         }

@@ -13,7 +13,9 @@
 //  - a first letter written for another of its sound: letters of one group
 //    of sound-alikes (the vowels a e i o u y; c k q s; f p v; g j; s z x;
 //    w v) count the words that begin with them, twice over;
-//  - any other slip: every letter counts the words that begin with it.
+//  - a first letter replaced by any other, or any letter put before the
+//    word: every letter counts the words that begin with it, once for each
+//    of the two slips, shared among the 25 letters that could be typed.
 #ifndef NLP_TOOLS_SUGGEST_DATA_H
 #define NLP_TOOLS_SUGGEST_DATA_H
 
