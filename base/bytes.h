@@ -64,16 +64,16 @@ inline void put32be(uint8_t* p, uint32_t v) {
 
 // A pointer-width value (a machine address), little-endian.
 inline uintptr_t getPtr(const uint8_t* p) {
-    uintptr_t v = 0;
-    for (size_t i = sizeof(uintptr_t); i-- > 0;) v = (v << 8) | p[i];
-    return v;
+    if constexpr (sizeof(uintptr_t) == 8) {
+        return static_cast<uintptr_t>(get32le(p)) | (static_cast<uintptr_t>(get32le(p + 4)) << 16 << 16);
+    } else {
+        return get32le(p);
+    }
 }
 
 inline void putPtr(uint8_t* p, uintptr_t v) {
-    for (size_t i = 0; i < sizeof(uintptr_t); ++i) {
-        p[i] = static_cast<uint8_t>(v);
-        v >>= 8;
-    }
+    put32le(p, static_cast<uint32_t>(v));
+    if constexpr (sizeof(uintptr_t) == 8) put32le(p + 4, static_cast<uint32_t>(v >> 16 >> 16));
 }
 
 }  // namespace nlp

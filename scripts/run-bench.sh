@@ -11,6 +11,9 @@
 #   scripts/run-bench.sh hyphenate [options of bench/hyphenate]
 #                        the hyphenation benchmark (bench/hyphenate.cpp): every word of
 #                        the list through NlpEntry and libhyphen with the same patterns
+#   scripts/run-bench.sh tokenise [options of bench/tokenise]
+#                        the tokenisation benchmark (bench/tokenise.cpp): codes
+#                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
 #
 # Needs cmake, ninja, g++, pkg-config, libhunspell-dev and libhyphen-dev, and
 # installs the data packages the benchmarks read when they are missing and
@@ -40,6 +43,9 @@ done
 if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
     missing+=(libhunspell-dev)
 fi
+if [[ ${1:-} == tokenise ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
+    missing+=(libicu-dev)
+fi
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
     exit 1
@@ -63,6 +69,11 @@ if [[ ${1:-} == hyphenate ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_hyphenate
     exec "$dir/bench/hyphenate" "$@"
+fi
+if [[ ${1:-} == tokenise ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_tokenise
+    exec "$dir/bench/tokenise" "$@"
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
 "$dir/bench/verify" "$@"
