@@ -17,14 +17,13 @@
 
 #include <algorithm>
 #include <initializer_list>
-
-#include "nlp.h"
 #include <vector>
 
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "nlp.h"
 #include "tokens/token_store_internal.h"
 
 namespace nlp {
