@@ -5,7 +5,7 @@
 //
 //   verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
 //          [--block-size N] [--key-length N] [--sync-every N] [--undated]
-//          [--hunspell /usr/share/hunspell/en_US | --no-hunspell]
+//          [--hunspell /usr/share/hunspell/en_US | --no-hunspell] [--automaton FILE]
 //
 // Two runs. The plain list: the word list (default
 // /usr/share/dict/american-english; a generated list of lower-case words
@@ -23,7 +23,10 @@
 // loaded dictionary takes against its file size, and every class of word on
 // which the two disagree; a last line gives both ratios. The program exits
 // 1 when the engines disagree on a plain lower-case word of the plain list,
-// or when a request fails.
+// or when a request fails. With --automaton the plain list's dictionary is
+// a US English one (language index 1) whose engine data is FILE, the
+// automaton tools/th_automaton.py writes from the same list, so that
+// verification goes through the dictionary automaton.
 #include <hunspell.hxx>
 
 #include <algorithm>
@@ -55,6 +58,7 @@ namespace {
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
 constexpr size_t kGeneratedWords = 120000;
 constexpr int kPresentPercent = 80;
+constexpr uint8_t kUsEnglishIndex = 1;
 
 struct Options {
     std::string wordList = kDefaultWordList;
@@ -65,6 +69,7 @@ struct Options {
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
     std::string hunspell = "/usr/share/hunspell/en_US";  // empty: no Hunspell run
     size_t show = 5;
+    std::string automaton;  // engine data of the plain list's dictionary, empty: none
 };
 
 struct Query {
@@ -192,6 +197,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.hunspell.clear();
         } else if (arg == "--show") {
             if (!number(options.show)) return false;
+        } else if (arg == "--automaton" && i + 1 < argc) {
+            options.automaton = argv[++i];
         } else if (!arg.empty() && arg[0] != '-') {
             options.wordList = arg;
         } else {
@@ -384,7 +391,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]\n"
                      "              [--block-size N] [--key-length N] [--sync-every N] [--undated]\n"
-                     "              [--hunspell PATH-WITHOUT-EXTENSION | --no-hunspell] [--show N]\n");
+                     "              [--hunspell PATH-WITHOUT-EXTENSION | --no-hunspell] [--show N] [--automaton FILE]\n");
         return 2;
     }
     const bench::TempDirectory scratch;
@@ -414,6 +421,11 @@ int main(int argc, char** argv) {
         compile.wordList = scratch.File("generated.txt");
         std::ofstream out(compile.wordList);
         for (const std::string& w : plain.words) out << w << '\n';
+    }
+    if (!options.automaton.empty()) {
+        compile.languageIndex = kUsEnglishIndex;
+        compile.engineSection = options.automaton;
+        std::printf("verified by its automaton: %s (US English, language index 1)\n", options.automaton.c_str());
     }
     plain.compiled = scratch.File("words.dic");
     plain.hunAff = scratch.File("hun.aff");

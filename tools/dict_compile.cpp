@@ -11,6 +11,7 @@
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
 #include "tools/suggest_data.h"
+#include "tools/text_encoding.h"
 #include "tools/word_file.h"
 
 namespace nlp::tools {
@@ -113,6 +114,11 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
         report->leftMin = patterns.leftMin;
         report->rightMin = patterns.rightMin;
     }
+    std::string engineData;
+    if (!options.engineSection.empty() && (!ReadFileBytes(options.engineSection, &engineData) || engineData.empty())) {
+        *error = "cannot read " + options.engineSection;
+        return false;
+    }
 
     test::DictRecipe recipe;
     recipe.languageIndex = options.languageIndex;
@@ -142,6 +148,14 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
             continue;
         }
         if (!options.hyphenation.empty() && !AddHyphenationSection(patterns, options, *out, report, &failure)) continue;
+        if (!engineData.empty()) {
+            try {
+                out->AppendEngineSection(std::vector<uint8_t>(engineData.begin(), engineData.end()));
+            } catch (const std::exception& e) {
+                failure = e.what();
+                continue;
+            }
+        }
         report->layout = layout;
         report->words = out->fileOrder.size();
         return true;

@@ -34,6 +34,7 @@ struct CompileOptions {
     int rightMin = -1;            // fewest after it
     uint32_t hyphenEntriesPerBlock = 32;  // entries of a hyphenation data block, at most
     bool suggestionData = true;   // the first-letter alternates (tools/suggest_data.h)
+    std::string engineSection;    // a file appended as the dictionary's engine data, empty: none
 };
 
 struct CompileReport {

@@ -7,7 +7,7 @@
 //   make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
-//                   [--no-suggestion-data]
+//                   [--no-suggestion-data] [--engine-section FILE]
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
@@ -21,6 +21,12 @@
 // (kind 0) unless --kind gives 4 or 5: a compiled word list, which the open
 // request writes out as a text list beside it (give it another extension
 // than "add" or "stw", which the text list takes).
+// --engine-section appends FILE as the dictionary's engine data (the
+// automaton sections of tools/th_automaton.py, with --language-index 1 or
+// 34). The word list is still the dictionary's own and holds at least one
+// word that the writer can spell: the word lookup of a dictionary with an
+// engine asks the engine, and only the services that keep to the word
+// list read it (a Thai dictionary's list may hold its Latin words).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,7 +41,7 @@ int Usage() {
                  "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
                  "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
                  "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-                 "                       [--no-suggestion-data]\n");
+                 "                       [--no-suggestion-data] [--engine-section FILE]\n");
     return 2;
 }
 
@@ -93,10 +99,10 @@ int main(int argc, char** argv) {
             if (!number(UINT32_MAX)) return Usage();
             options.layout.syncEvery = static_cast<uint32_t>(value);
             options.layoutGiven = true;
-        } else if (arg == "--affixes" || arg == "--hyphenation") {
+        } else if (arg == "--affixes" || arg == "--hyphenation" || arg == "--engine-section") {
             const char* t = text();
             if (t == nullptr) return Usage();
-            (arg == "--affixes" ? options.affixes : options.hyphenation) = t;
+            (arg == "--affixes" ? options.affixes : arg == "--hyphenation" ? options.hyphenation : options.engineSection) = t;
         } else if (arg == "--hyphen-min") {
             const char* t = text();
             if (t == nullptr || !ParseMinimums(t, &options.leftMin, &options.rightMin)) return Usage();
