@@ -1,7 +1,8 @@
-// What the benchmarks (verify.cpp, suggest.cpp, hyphenate.cpp) share:
-// random edits of words, a host session with one open dictionary, the
-// Hunspell files written from a word list, a scratch directory, timing and
-// heap measures. Header only; each benchmark is one program.
+// What the benchmarks (verify.cpp, suggest.cpp, hyphenate.cpp, lookup.cpp,
+// userdict.cpp) share: the default word list, random edits of words, a host
+// session with one open dictionary, the Hunspell files written from a word
+// list, a scratch directory, timing and heap measures. Header only; each
+// benchmark is one program.
 #ifndef NLP_BENCH_BENCH_COMMON_H
 #define NLP_BENCH_BENCH_COMMON_H
 
@@ -26,6 +27,7 @@
 
 namespace bench {
 
+constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";  // wamerican
 constexpr size_t kMaxWordLength = 64;  // the longest word the engine builds
 
 inline uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
 constexpr const char* kDefaultPatterns = "/usr/share/hyphen/hyph_en_US.dic";
 constexpr uint8_t kSoftHyphenByte = 0xF0;  // the hyphen point in code page 850
 constexpr uint8_t kEveryPoint = 0xFF;      // first output byte: every point is given
@@ -48,6 +47,7 @@ struct Options {
 
 using Breaks = std::vector<uint32_t>;
 using bench::BestSeconds;
+using bench::kDefaultWordList;
 using bench::HeapGrowth;
 using bench::HeapInUse;
 

@@ -55,7 +55,7 @@
 
 namespace {
 
-constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
+using bench::kDefaultWordList;
 constexpr size_t kGeneratedWords = 120000;
 constexpr int kPresentPercent = 80;
 constexpr uint8_t kUsEnglishIndex = 1;

@@ -45,12 +45,14 @@ void DicExactIndexPrefetch(const EngineRequest& request, const DictDescriptor* d
 struct DictDescriptor;
 void DicFreeExactIndex(DictDescriptor* descriptor);
 
+#ifdef NLP_TEST_HOOKS
 // Tests: false makes every lookup decode blocks (true, the default, lets
 // indexes be made and used).
 void DicEnableExactIndexForTest(bool enabled);
 
 // Tests: the bytes the descriptor's index takes, 0 without one.
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
+#endif
 
 }  // namespace nlp
 

@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
@@ -17,6 +15,8 @@
 #include "dict/lookup_index.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {

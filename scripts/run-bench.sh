@@ -11,6 +11,13 @@
 #   scripts/run-bench.sh hyphenate [options of bench/hyphenate]
 #                        the hyphenation benchmark (bench/hyphenate.cpp): every word of
 #                        the list through NlpEntry and libhyphen with the same patterns
+#   scripts/run-bench.sh userdict [options of bench/userdict]
+#                        the user-dictionary benchmark (bench/userdict.cpp): 100,000 words
+#                        added, saved, reopened and verified, against Hunspell's add() and spell()
+#   scripts/run-bench.sh lookup [options of bench/lookup]
+#                        the lookup benchmark (bench/lookup.cpp): every form of the
+#                        WordNet grammar (tools/wordnet_grammar.py over wordnet-base)
+#                        through NlpEntry code 17 and Hunspell's stem() (hunspell-en-us)
 #   scripts/run-bench.sh automaton [word-list] [options of bench/verify]
 #                        the verification benchmark on a US English dictionary
 #                        verified by the automaton tools/th_automaton.py makes of the list
@@ -71,7 +78,7 @@ if [[ ${1:-} == th ]]; then
         fi
     fi
 fi
-if [[ $# -eq 0 || $1 == --* ]] && [[ ! -r /usr/share/dict/american-english ]]; then
+if [[ $# -eq 0 || $1 == --* || $1 == userdict ]] && [[ ! -r /usr/share/dict/american-english ]]; then
     echo "note: /usr/share/dict/american-english is missing (Debian: wamerican); using a generated word list"
 fi
 
@@ -80,6 +87,15 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP
         >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     exit 1
+fi
+if [[ ${1:-} == lookup ]]; then
+    shift
+    for need in /usr/share/wordnet/index.noun /usr/share/hunspell/en_US.aff; do
+        [[ -r $need ]] || { echo "error: missing $need (Debian: wordnet-base, hunspell-en-us)" >&2; exit 1; }
+    done
+    python3 "$root/tools/wordnet_grammar.py" "$dir/wordnet-grammar.txt"
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_lookup
+    exec "$dir/bench/lookup" "$dir/wordnet-grammar.txt" "$@"
 fi
 if [[ ${1:-} == suggest ]]; then
     shift
@@ -90,6 +106,11 @@ if [[ ${1:-} == hyphenate ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_hyphenate
     exec "$dir/bench/hyphenate" "$@"
+fi
+if [[ ${1:-} == userdict ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_userdict
+    exec "$dir/bench/userdict" "$@"
 fi
 if [[ ${1:-} == th ]]; then
     shift

@@ -4,11 +4,13 @@
 # examples/sample.txt, then compiles examples/sample-words.txt into
 # build/release/sample.dic and verifies the words of the sample text
 # against it (nlp_host verify), asks for corrections of a text with
-# misspellings (nlp_host suggest). Last it compiles Debian's wamerican list
+# misspellings (nlp_host suggest). Then it compiles Debian's wamerican list
 # with the hyphenation patterns of hyphen-en-us into
 # build/release/american-english.dic and hyphenates a few words with it
-# (nlp_host hyphenate); without those packages that step is skipped with a
-# note.
+# (nlp_host hyphenate; without those packages it hyphenates on sample.dic,
+# which carries no hyphenation points, with a note); last it compiles
+# examples/sample-grammar.txt with its grammar and asks the lookup services
+# about a few words (nlp_host lookup, info, related).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -44,3 +46,10 @@ else
     echo "note: $words or $patterns is missing (Debian: wamerican, hyphen-en-us); hyphenation on sample.dic"
     "$dir/examples/nlp_host" hyphenate "$dir/sample.dic" paragraph sentence zzxqv
 fi
+
+echo
+echo "=== lookup, info, related: examples/sample-grammar.txt compiled with its grammar"
+"$dir/tools/make_dictionary" "$dir/sample-grammar.dic" --grammar "$root/examples/sample-grammar.txt"
+"$dir/examples/nlp_host" lookup "$dir/sample-grammar.dic" "The mice went walking; better cities stopped."
+"$dir/examples/nlp_host" info "$dir/sample-grammar.dic" went boxes
+"$dir/examples/nlp_host" related "$dir/sample-grammar.dic" car big

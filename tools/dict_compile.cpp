@@ -7,9 +7,11 @@
 
 #include "dict/dict_format.h"
 #include "dict/engine.h"
-#include "tools/hyphen_sections.h"
+#include "tools/grammar_builder.h"
+#include "tools/grammar_text.h"
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
+#include "tools/hyphen_sections.h"
 #include "tools/suggest_data.h"
 #include "tools/text_encoding.h"
 #include "tools/word_file.h"
@@ -42,8 +44,8 @@ bool ReadPlainList(const CompileOptions& options, std::vector<test::WordEntry>* 
 
 // The break points of every entry from the patterns, into the hyphenation
 // section; false when the file would pass the format's block numbers.
-bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions& options, test::BuiltDictionary& built,
-                           CompileReport* report, std::string* error) {
+bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions& options, uint8_t languageIndex,
+                           test::BuiltDictionary& built, CompileReport* report, std::string* error) {
     std::vector<test::EntryBreaks> entries(built.fileOrder.size());
     report->hyphenatedEntries = 0;
     report->breaks = 0;
@@ -53,12 +55,12 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
         entries[n].breaks = patterns.Hyphenate(lower);
         if (entries[n].breaks.empty()) continue;
         report->droppedBreaks +=
-            test::DropUncodableBreaks(test::Codes(built.fileOrder[n]), options.languageIndex, &entries[n]);
+            test::DropUncodableBreaks(test::Codes(built.fileOrder[n]), languageIndex, &entries[n]);
         report->breaks += entries[n].breaks.size();
         report->hyphenatedEntries += entries[n].breaks.empty() ? 0 : 1;
     }
     try {
-        test::AddEntryBreaks(built, entries, options.languageIndex, options.hyphenEntriesPerBlock, true);
+        test::AddEntryBreaks(built, entries, languageIndex, options.hyphenEntriesPerBlock, true);
     } catch (const std::exception& e) {
         *error = std::string("hyphenation section: ") + e.what();
         return false;
@@ -98,11 +100,21 @@ std::u32string LowerCodePoints(const std::string& spelling) {
 bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out, CompileReport* report,
                        std::string* error) {
     *report = CompileReport{};
+    test::GrammarRecipe grammar;
+    if (!options.grammar.empty()) {
+        std::string grammarError;
+        if (!ReadGrammarFile(options.grammar, &grammar, &grammarError)) {
+            *error = options.grammar + ": " + grammarError;
+            return false;
+        }
+    }
     std::vector<test::WordEntry> words;
-    const bool read = options.affixes.empty() ? ReadPlainList(options, &words, report, error)
-                                              : ReadHunspellSource(options, &words, report, error);
-    if (!read) return false;
-    if (words.empty()) {
+    if (!options.wordList.empty()) {
+        const bool read = options.affixes.empty() ? ReadPlainList(options, &words, report, error)
+                                                  : ReadHunspellSource(options, &words, report, error);
+        if (!read) return false;
+    }
+    if (words.empty() && options.grammar.empty()) {
         *error = options.wordList + " holds no words";
         return false;
     }
@@ -120,11 +132,14 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
         return false;
     }
 
-    test::DictRecipe recipe;
-    recipe.languageIndex = options.languageIndex;
+    test::DictRecipe recipe = grammar.layout;
+    recipe.languageIndex = options.grammar.empty() || options.languageGiven ? options.languageIndex
+                                                                           : grammar.layout.languageIndex;
     recipe.kind = options.kind;
     if (options.suggestionData) {
-        recipe.firstLetterAlternates = FirstLetterAlternates(words);
+        std::vector<test::WordEntry> all = words;
+        for (const test::GrammarWord& w : grammar.words) all.push_back(test::WordEntry{w.word, {}});
+        recipe.firstLetterAlternates = FirstLetterAlternates(all);
         report->alternates = recipe.firstLetterAlternates.size();
     }
     recipe.words = std::move(words);
@@ -138,7 +153,12 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
         ApplyLayout(layout, recipe);
         failure.clear();
         try {
-            *out = test::BuildDictionary(recipe);
+            if (options.grammar.empty()) {
+                *out = test::BuildDictionary(recipe);
+            } else {
+                grammar.layout = recipe;
+                *out = test::BuildGrammarDictionary(grammar);
+            }
         } catch (const std::exception& e) {
             failure = e.what();
             continue;
@@ -147,7 +167,10 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
             failure = std::to_string(BlockCount(*out)) + " blocks are more than the format's " + std::to_string(kMaxBlocks);
             continue;
         }
-        if (!options.hyphenation.empty() && !AddHyphenationSection(patterns, options, *out, report, &failure)) continue;
+        if (!options.hyphenation.empty() &&
+            !AddHyphenationSection(patterns, options, recipe.languageIndex, *out, report, &failure)) {
+            continue;
+        }
         if (!engineData.empty()) {
             try {
                 out->AppendEngineSection(std::vector<uint8_t>(engineData.begin(), engineData.end()));

@@ -8,7 +8,9 @@
 // layout of tools/dict_layout.h that they fit (or the one given), with the
 // suggestion data the words give (tools/suggest_data.h) and, from a
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
-// every entry in its hyphenation section.
+// every entry in its hyphenation section. With a grammar text
+// (tools/grammar_text.h) the grammar writer lays out its words and sections
+// beside the list's words.
 #ifndef NLP_TOOLS_DICT_COMPILE_H
 #define NLP_TOOLS_DICT_COMPILE_H
 
@@ -26,6 +28,7 @@ struct CompileOptions {
     std::string wordList;         // a plain list, or the .dic of a Hunspell dictionary
     std::string affixes;          // the Hunspell .aff: the word list is its .dic
     uint8_t languageIndex = 2;    // header byte 3: UK English, no engine
+    bool languageGiven = false;   // else a grammar's own language index
     uint8_t kind = 0;             // header byte 0: a main dictionary, or 4, 5: a compiled word list
     bool layoutGiven = false;
     DictLayout layout = kDictLayouts[0];
@@ -35,6 +38,7 @@ struct CompileOptions {
     uint32_t hyphenEntriesPerBlock = 32;  // entries of a hyphenation data block, at most
     bool suggestionData = true;   // the first-letter alternates (tools/suggest_data.h)
     std::string engineSection;    // a file appended as the dictionary's engine data, empty: none
+    std::string grammar;          // a grammar text; the word list may then be empty (no list)
 };
 
 struct CompileReport {

@@ -8,6 +8,14 @@
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
 //                   [--no-suggestion-data] [--engine-section FILE]
+//   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
+//
+// With --grammar the dictionary also carries the grammar of the text
+// (tools/grammar_text.h describes it): its words with the forms of their
+// paradigms, the paradigms, classes, values and related entries; the words
+// of a word list are added without grammar. A grammar makes a main
+// dictionary (kind 0) only, in the grammar's language unless
+// --language-index gives another.
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
@@ -41,7 +49,8 @@ int Usage() {
                  "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
                  "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
                  "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-                 "                       [--no-suggestion-data] [--engine-section FILE]\n");
+                 "                       [--no-suggestion-data] [--engine-section FILE]\n"
+                 "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n");
     return 2;
 }
 
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
         if (arg == "--language-index") {
             if (!number(UINT8_MAX)) return Usage();
             options.languageIndex = static_cast<uint8_t>(value);
+            options.languageGiven = true;
         } else if (arg == "--kind") {
             if (!number(UINT8_MAX) || (value != nlp::kKindDic && value != nlp::kKindAdd && value != nlp::kKindStw)) {
                 return Usage();
@@ -99,10 +109,13 @@ int main(int argc, char** argv) {
             if (!number(UINT32_MAX)) return Usage();
             options.layout.syncEvery = static_cast<uint32_t>(value);
             options.layoutGiven = true;
-        } else if (arg == "--affixes" || arg == "--hyphenation" || arg == "--engine-section") {
+        } else if (arg == "--affixes" || arg == "--hyphenation" || arg == "--engine-section" || arg == "--grammar") {
             const char* t = text();
             if (t == nullptr) return Usage();
-            (arg == "--affixes" ? options.affixes : arg == "--hyphenation" ? options.hyphenation : options.engineSection) = t;
+            (arg == "--affixes"       ? options.affixes
+             : arg == "--hyphenation" ? options.hyphenation
+             : arg == "--grammar"     ? options.grammar
+                                      : options.engineSection) = t;
         } else if (arg == "--hyphen-min") {
             const char* t = text();
             if (t == nullptr || !ParseMinimums(t, &options.leftMin, &options.rightMin)) return Usage();
@@ -118,7 +131,11 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (options.wordList.empty() || output.empty()) return Usage();
+    if (output.empty() && !options.grammar.empty()) output.swap(options.wordList);
+    if ((options.wordList.empty() && options.grammar.empty()) || output.empty()) return Usage();
+    if (!options.grammar.empty() && (options.kind != nlp::kKindDic || !options.affixes.empty())) {
+        return Usage();  // only a main dictionary has a grammar; its words come from a plain list
+    }
 
     nlp::test::BuiltDictionary built;
     nlp::tools::CompileReport report;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
-#include "core/request.h"
 #include "base/session.h"
+#include "core/request.h"
 #include "support/request_builder.h"
+#include "text/codepage.h"
 
 namespace nlp::test {
 namespace {
@@ -272,9 +272,9 @@ TEST_F(EntryTest, NoExceptionCrossesTheEntryPoint) {
 
 TEST_F(EntryTest, WorkersNotInThisBuildAnswerNotAvailable) {
     ReqResetWorkersForTest();
-    const uint16_t codes[] = {NLP_FN_ADD_WORDS, NLP_FN_RELATED, NLP_FN_LOOKUP, NLP_FN_PROOF};
+    const uint16_t codes[] = {NLP_FN_PROOF};
     for (uint16_t code : codes) {
-        NlpRequest request = Request(code, code == NLP_FN_ADD_WORDS ? 1 : 0);
+        NlpRequest request = Request(code, 0);
         EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << code;
     }
 }

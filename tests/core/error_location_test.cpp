@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "core/request.h"
 #include "base/session.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {
@@ -59,7 +59,7 @@ TEST_F(ErrorLocationTest, SuccessDoesNotReportTheRecord) {
     NlpRequest failing = MakeRequest(NLP_FN_LOOKUP, handle_);
     Submit(failing);
     ReqResetWorkersForTest();
-    NlpRequest other = MakeRequest(NLP_FN_LOOKUP, handle_);
+    NlpRequest other = MakeRequest(NLP_FN_PROOF, handle_);
     EXPECT_EQ(Submit(other), NLP_RC_NOT_AVAILABLE);
     EXPECT_EQ(other.errorLine, 0u);
 }
