@@ -15,7 +15,9 @@
 #include "core/error.h"
 #include "core/java_route.h"
 #include "core/request.h"
+#include "core/proof.h"
 #include "core/session.h"
+#include "core/text_mode.h"
 #include "core/tokenise.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
@@ -62,7 +64,8 @@ uint16_t CloseSession(NlpSession& session, NlpRequest& request) {
     return request.status;
 }
 
-constexpr ReqWorker kTextMode = NotAvailable;
+constexpr ReqWorker kTextMode = TokRunTextMode;
+constexpr ReqWorker kProof = PrfCheckText;
 constexpr ReqWorker kPending = NotAvailable;
 
 DispatchRow g_dispatch[] = {
@@ -93,8 +96,8 @@ DispatchRow g_dispatch[] = {
     {NLP_FN_TOKENIZE_WORDS,          Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
     {NLP_FN_TOKENIZE_FULL,           Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
     {NLP_FN_CLOSE_SESSION,           Gate::kPass, false, Form::kAny,        CloseSession, CloseSession},
-    {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kProof,       kProof},
+    {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kProof,       kProof},
     {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
 };
 

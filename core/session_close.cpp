@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/proof.h"
 #include "core/session_internal.h"
 #include "core/token_store.h"
 #include "core/text_source.h"
@@ -47,7 +48,7 @@ void FreeSessionObjects(NlpSession& session) {
         session.delimTableOwned = 0;
     }
     SesCurrentHooks().freeWordEngine(session);
-    MemFree(session.proof);
+    PrfFreeState(session.proof);
     session.proof = nullptr;
     MemFree(session.searchPath);
     session.searchPath = nullptr;

@@ -272,7 +272,7 @@ TEST_F(EntryTest, NoExceptionCrossesTheEntryPoint) {
 
 TEST_F(EntryTest, WorkersNotInThisBuildAnswerNotAvailable) {
     ReqResetWorkersForTest();
-    const uint16_t codes[] = {NLP_FN_ADD_WORDS, NLP_FN_RELATED, NLP_FN_LOOKUP, NLP_FN_PROOF};
+    const uint16_t codes[] = {NLP_FN_ADD_WORDS, NLP_FN_RELATED, NLP_FN_LOOKUP};
     for (uint16_t code : codes) {
         NlpRequest request = Request(code, code == NLP_FN_ADD_WORDS ? 1 : 0);
         EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << code;
