@@ -421,6 +421,8 @@ uint16_t TokRunTextMode(NlpSession& session, NlpRequest& request) {
     } else {
         status = WrdOpPhraseLookup(session, words);
     }
+    // A word operation that fails leaves nothing to continue.
+    if (status != NLP_RC_OK && status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) request.moreToCome = 0;
     return status;
 }
 

@@ -1,0 +1,51 @@
+// Segment records of running text for tests. See text_segments.h.
+#include "support/text_segments.h"
+
+#include <cstring>
+
+namespace nlp::test {
+
+std::string Ucs2(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out.push_back('\0');
+        out.push_back(c);
+    }
+    return out;
+}
+
+SegmentList::SegmentList(const std::vector<Segment>& segments) {
+    for (const Segment& segment : segments) {
+        blocks_.push_back(std::make_unique<char[]>(segment.bytes.size() == 0 ? 1 : segment.bytes.size()));
+        std::memcpy(blocks_.back().get(), segment.bytes.data(), segment.bytes.size());
+        NlpWordRecord record{};
+        record.text = blocks_.back().get();
+        record.length = static_cast<uint16_t>(segment.bytes.size());
+        record.kind = segment.kind;
+        records_.push_back(record);
+    }
+}
+
+SegmentList SegmentList::Lines(const std::string& text) {
+    std::vector<Segment> segments;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty()) segments.push_back(TextSegment(line));
+        if (end == std::string::npos) break;
+        segments.push_back(LineEndSegment());
+        start = end + 1;
+    }
+    return SegmentList(segments);
+}
+
+long SegmentList::OffsetIn(uint16_t index, const void* address) const {
+    if (index >= records_.size()) return -1;
+    const char* p = static_cast<const char*>(address);
+    const NlpWordRecord& record = records_[index];
+    if (p < record.text || p > record.text + record.length) return -1;
+    return static_cast<long>(p - record.text);
+}
+
+}  // namespace nlp::test

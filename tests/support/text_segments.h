@@ -1,0 +1,45 @@
+// The caller's running text as tests hand it over: segment records (text
+// and marker segments), each text in a heap block of its exact length so
+// that the sanitizer build catches any read past a segment.
+#ifndef NLP_TESTS_SUPPORT_TEXT_SEGMENTS_H
+#define NLP_TESTS_SUPPORT_TEXT_SEGMENTS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nlp.h"
+
+namespace nlp::test {
+
+struct Segment {
+    uint8_t kind;  // 1 text, 2 line end, 3 to 6 markers
+    std::string bytes;
+};
+inline Segment TextSegment(const std::string& bytes) { return Segment{1, bytes}; }
+inline Segment LineEndSegment() { return Segment{2, "\n"}; }
+
+// ASCII text as big-endian UCS-2.
+std::string Ucs2(const std::string& ascii);
+
+class SegmentList {
+public:
+    explicit SegmentList(const std::vector<Segment>& segments);
+    // A text of lines: one text segment per line (none for an empty line), a
+    // line end after each line but the last.
+    static SegmentList Lines(const std::string& text);
+
+    NlpWordRecord* records() { return records_.data(); }
+    uint16_t count() const { return static_cast<uint16_t>(records_.size()); }
+    // The offset of `address` in segment `index`'s text, or -1.
+    long OffsetIn(uint16_t index, const void* address) const;
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<NlpWordRecord> records_;
+};
+
+}  // namespace nlp::test
+
+#endif  // NLP_TESTS_SUPPORT_TEXT_SEGMENTS_H
