@@ -22,6 +22,7 @@
 #include "core/session.h"
 #include "core/token_properties.h"
 #include "nlp.h"
+#include "support/proof_results.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 #include "support/text_segments.h"
@@ -38,7 +39,6 @@ constexpr uint16_t kSwedish = 18835;
 constexpr uint16_t kGreek = 5942;
 constexpr uint16_t kJapanese = 10564;
 
-// Reads result tokens and their records as a host does.
 class ProofTest : public SessionTest {
 protected:
     void TearDown() override {
@@ -51,15 +51,7 @@ protected:
     }
 
     NlpRequest Request(uint16_t function, SegmentList& segments, uint32_t outputSize = 16384) {
-        output_.assign(outputSize, 0);
-        NlpRequest request = MakeRequest(function, handle_);
-        request.languageId = kEnglish;
-        request.inputForm = NLP_FORM_TEXT;
-        request.words = segments.records();
-        request.wordCount = segments.count();
-        request.output = output_.data();
-        request.outputSize = outputSize;
-        return request;
+        return TextRequest(function, handle_, kEnglish, segments, output_, outputSize);
     }
 
     // Slot 1 as an open dictionary with these marker bits (analysis 0x20,
@@ -73,99 +65,10 @@ protected:
         fakeSlot_ = true;
     }
 
-    uint32_t RecordSize(uint16_t code, bool extended) {
-        switch (code) {
-            case TPROP_RESULT_WORD:
-                return extended ? sizeof(NlpProofWord) : offsetof(NlpProofWord, extension);
-            case TPROP_RESULT_BASE_FORM:
-            case TPROP_RESULT_RELATED:
-                return extended ? sizeof(NlpProofBaseForm) : offsetof(NlpProofBaseForm, extension);
-            case TPROP_RESULT_SENTENCE:
-                return sizeof(NlpProofSentence);
-            default:
-                return sizeof(NlpProofText);
-        }
-    }
-
-    // One result token as text: its kind and span, then each record.
-    //   W#n / Wp.a.b.c.d  0x4005 with its word number or part bytes, flags,
-    //                     class and text (and the extension byte in 0x301)
-    //   B, R              0x4006, 0x400C: class and text
-    //   I, S              0x4004, 0x403D: text
-    //   N                 0x400B: the sentence number
-    // Every record's text lies right after the record: its address proves
-    // the record's size.
-    std::string Describe(uint16_t token, bool extended) {
-        uint16_t kind = 0;
-        NlpGetTokenType(handle_, token, &kind);
-        uintptr_t address = 0;
-        uint16_t length = 0;
-        NlpGetStringAddr(handle_, token, &address);
-        NlpGetTokenLen(handle_, token, 255, &length);
-        std::string out = std::to_string(kind) + ":" + std::string(reinterpret_cast<const char*>(address), length);
-        uint16_t property = 0;
-        for (uint16_t status = NlpGetFirstProperty(handle_, token, 0, &property); status == NLP_RC_OK;
-             status = NlpGetNextProperty(handle_, property, 0, &property)) {
-            uint16_t code = 0;
-            uintptr_t value = 0;
-            NlpGetPval(handle_, property, &code, &value);
-            const uint8_t* r = reinterpret_cast<const uint8_t*>(value);
-            const uint32_t size = RecordSize(code, extended);
-            char buffer[64];
-            if (code == TPROP_RESULT_SENTENCE) {
-                out += " N" + std::to_string(get32le(r));
-                continue;
-            }
-            const uint8_t* text = reinterpret_cast<const uint8_t*>(getPtr(r));
-            EXPECT_EQ(text, r + size) << "record " << std::hex << code << " of " << out;
-            uint8_t textLength = 0;
-            switch (code) {
-                case TPROP_RESULT_WORD: {
-                    const uint8_t* p = r + offsetof(NlpProofWord, position);
-                    const uint8_t flags = r[offsetof(NlpProofWord, flags)];
-                    if ((flags & 0xC0) != 0 || (flags & 3) == 3) {
-                        std::snprintf(buffer, sizeof buffer, " Wp%d.%d.%d.%d", p[0], p[1], p[2], p[3]);
-                    } else {
-                        std::snprintf(buffer, sizeof buffer, " W#%u", get32le(p));
-                    }
-                    out += buffer;
-                    std::snprintf(buffer, sizeof buffer, " f%02x c%02x", flags, r[offsetof(NlpProofWord, wordClass)]);
-                    out += buffer;
-                    if (extended) {
-                        std::snprintf(buffer, sizeof buffer, " x%02x", r[offsetof(NlpProofWord, extension)]);
-                        out += buffer;
-                    }
-                    textLength = r[offsetof(NlpProofWord, length)];
-                    break;
-                }
-                case TPROP_RESULT_BASE_FORM:
-                case TPROP_RESULT_RELATED:
-                    std::snprintf(buffer, sizeof buffer, " %c c%02x", code == TPROP_RESULT_RELATED ? 'R' : 'B',
-                                  r[offsetof(NlpProofBaseForm, wordClass)]);
-                    out += buffer;
-                    textLength = r[offsetof(NlpProofBaseForm, length)];
-                    break;
-                default:
-                    out += code == TPROP_RESULT_SPELLING ? " S" : " I";
-                    textLength = r[offsetof(NlpProofText, length)];
-                    break;
-            }
-            out += " \"" + std::string(reinterpret_cast<const char*>(text), textLength) + "\"";
-        }
-        return out;
-    }
-
     std::vector<std::string> Results(const NlpRequest& request) {
-        std::vector<std::string> out;
-        const bool extended = request.function == NLP_FN_PROOF_EXTENDED;
-        for (uint16_t token = request.chainId; token != 0 && out.size() < 1000;) {
-            out.push_back(Describe(token, extended));
-            uint16_t next = 0;
-            if (NlpGetNextToken(handle_, token, &next) != NLP_RC_OK) break;
-            token = next;
-        }
-        return out;
+        return DescribeResults(handle_, request.chainId, request.function == NLP_FN_PROOF_EXTENDED);
     }
+    std::string Describe(uint16_t token, bool extended) { return DescribeResult(handle_, token, extended); }
 
     std::vector<uint8_t> output_;
     bool fakeSlot_ = false;

@@ -40,14 +40,8 @@ std::ostream& operator<<(std::ostream& out, const Rec& r) {
 class TextModeTest : public SessionTest {
 protected:
     NlpRequest Request(uint16_t function, SegmentList& segments, uint32_t outputSize = 4096) {
-        output_.assign(outputSize, 0xEE);
-        NlpRequest request = MakeRequest(function, handle_);
-        request.languageId = kEnglish;
-        request.inputForm = NLP_FORM_TEXT;
-        request.words = segments.records();
-        request.wordCount = segments.count();
-        request.output = output_.data();
-        request.outputSize = outputSize;
+        NlpRequest request = TextRequest(function, handle_, kEnglish, segments, output_, outputSize);
+        std::memset(output_.data(), 0xEE, output_.size());  // nothing the collector leaves unwritten is 0
         return request;
     }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "support/request_builder.h"
+
 namespace nlp::test {
 
 std::string Ucs2(const std::string& ascii) {
@@ -46,6 +48,19 @@ long SegmentList::OffsetIn(uint16_t index, const void* address) const {
     const NlpWordRecord& record = records_[index];
     if (p < record.text || p > record.text + record.length) return -1;
     return static_cast<long>(p - record.text);
+}
+
+NlpRequest TextRequest(uint16_t function, uint16_t handle, uint16_t languageId, SegmentList& segments,
+                       std::vector<uint8_t>& output, uint32_t outputSize) {
+    output.assign(outputSize, 0);
+    NlpRequest request = MakeRequest(function, handle);
+    request.languageId = languageId;
+    request.inputForm = NLP_FORM_TEXT;
+    request.words = segments.records();
+    request.wordCount = segments.count();
+    request.output = output.data();
+    request.outputSize = outputSize;
+    return request;
 }
 
 }  // namespace nlp::test

@@ -40,6 +40,12 @@ private:
     std::vector<NlpWordRecord> records_;
 };
 
+// A request of `function` on session `handle` over the segments as running
+// text (input form 0, code page 850), with `output` (made `outputSize`
+// bytes, zeroed) as its output buffer.
+NlpRequest TextRequest(uint16_t function, uint16_t handle, uint16_t languageId, SegmentList& segments,
+                       std::vector<uint8_t>& output, uint32_t outputSize);
+
 }  // namespace nlp::test
 
 #endif  // NLP_TESTS_SUPPORT_TEXT_SEGMENTS_H
