@@ -6,7 +6,8 @@
 # against it (nlp_host verify), asks for corrections of a text with
 # misspellings (nlp_host suggest) and hyphenates a few words (nlp_host
 # hyphenate; the compiled word list carries no hyphenation points, so known
-# words come back unchanged).
+# words come back unchanged), and proof-reads examples/proof-sample.txt, a
+# text with misspellings (nlp_host proof).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -33,3 +34,7 @@ echo "=== suggest: corrections of the unknown words of a text with misspellings"
 echo
 echo "=== hyphenate: a few words"
 "$dir/examples/nlp_host" hyphenate "$dir/sample.dic" paragraph sentence zzxqv
+
+echo
+echo "=== proof: the problems of examples/proof-sample.txt, with corrections"
+"$dir/examples/nlp_host" proof "$dir/sample.dic" <"$root/examples/proof-sample.txt"
