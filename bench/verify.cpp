@@ -47,6 +47,10 @@
 
 namespace {
 
+using bench::BestSeconds;
+using bench::FileSize;
+using bench::HeapInUse;
+
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
 constexpr size_t kGeneratedWords = 120000;
 constexpr int kPresentPercent = 80;
@@ -101,29 +105,6 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
         }
     }
     return queries;
-}
-
-// Heap bytes in use (small chunks and those malloc maps by themselves).
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-size_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<size_t>(size);
-}
-
-double BestSeconds(int repeat, const std::function<bool()>& run) {
-    double best = 0;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (i == 0 || seconds < best) best = seconds;
-    }
-    return best;
 }
 
 // A session with one open dictionary, verifying word lists as a host does.

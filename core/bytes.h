@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace nlp {
 
@@ -62,18 +63,28 @@ inline void put32be(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v);
 }
 
-// A pointer-width value (a machine address), little-endian.
+// A pointer-width value (a machine address), little-endian. On a
+// little-endian host the bytes are copied as they are (memcpy makes no
+// assumption about their alignment).
 inline uintptr_t getPtr(const uint8_t* p) {
     uintptr_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&v, p, sizeof v);
+#else
     for (size_t i = sizeof(uintptr_t); i-- > 0;) v = (v << 8) | p[i];
+#endif
     return v;
 }
 
 inline void putPtr(uint8_t* p, uintptr_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, &v, sizeof v);
+#else
     for (size_t i = 0; i < sizeof(uintptr_t); ++i) {
         p[i] = static_cast<uint8_t>(v);
         v >>= 8;
     }
+#endif
 }
 
 }  // namespace nlp

@@ -52,22 +52,49 @@ bool IsUcs2(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
 }
 
-bool Has(const NlpSession& session, TokenId token, uint16_t code) {
-    TokenId property = 0;
-    return TokFindFirstProperty(session, token, code, &property) == NLP_RC_OK;
-}
+// The properties of a sentence token that decide how it is checked, read
+// in one walk of its property chain.
+struct TokenMarks {
+    bool elision = false;
+    bool contraction = false;
+    bool nonWord = false;
+    bool classFlags = false;
+    bool hyphenPos = false;
+    bool range = false;
+    bool slashPos = false;
+    bool abbreviation = false;
+    bool joined = false;
+    const uint8_t* joinedText = nullptr;
+    uint32_t joinedLength = 0;
+};
 
-// The text of a text-block property (TPROP_JOINED_TEXT), when the token has one.
-bool BlockText(const NlpSession& session, TokenId token, uint16_t code, const uint8_t** text, uint32_t* length) {
-    TokenId property = 0;
-    if (TokFindFirstProperty(session, token, code, &property) != NLP_RC_OK) return false;
-    uint16_t found = 0;
-    uintptr_t value = 0;
-    if (TokGetPropertyValue(session, property, &found, &value) != NLP_RC_OK) return false;
-    uint16_t blockLength = 0;
-    if (!TokReadTextBlock(session, value, text, &blockLength)) return false;
-    *length = blockLength;
-    return true;
+TokenMarks ReadMarks(const NlpSession& session, const TokenNode& node) {
+    TokenMarks m;
+    TokenId id = node.firstProperty;
+    for (uint32_t guard = 0; id != 0 && guard < kTokPoolLimit / sizeof(PropertyNodeLayout); ++guard) {
+        PropertyNode property{};
+        if (!TokLoadProperty(session, id, &property)) break;
+        switch (property.code) {
+            case TPROP_ELISION: m.elision = true; break;
+            case TPROP_CONTRACTION: m.contraction = true; break;
+            case TPROP_NON_WORD: m.nonWord = true; break;
+            case TPROP_CLASS_FLAGS: m.classFlags = true; break;
+            case TPROP_HYPHEN_POS: m.hyphenPos = true; break;
+            case TPROP_RANGE: m.range = true; break;
+            case TPROP_SLASH_POS: m.slashPos = true; break;
+            case TPROP_ABBREVIATION: m.abbreviation = true; break;
+            case TPROP_JOINED_TEXT:
+                if (!m.joined) {
+                    uint16_t length = 0;
+                    m.joined = TokReadTextBlock(session, property.value, &m.joinedText, &length);
+                    m.joinedLength = length;
+                }
+                break;
+            default: break;
+        }
+        id = property.next;
+    }
+    return m;
 }
 
 // Bytes of the character at `at`: two in UCS-2 and for a lead byte of a
@@ -158,14 +185,14 @@ private:
     uint16_t ReadToken(TokenId token, const TokenNode& node);
     uint16_t SpanLength(const uint8_t* text, uint16_t length);
 
-    bool IsPassOver(TokenId token, const TokenNode& node);
+    bool IsPassOver(const TokenNode& node, const TokenMarks& marks);
     bool FindMarkerRun(TokenId token, const TokenNode& node);
-    uint16_t MarkerRun(TokenId token, const TokenNode& node);
+    uint16_t MarkerRun(TokenId token, const TokenNode& node, const TokenMarks& marks);
     uint16_t UndoRun();
     void CloseRun();
 
-    uint16_t CheckToken(TokenId token, const TokenNode& node);
-    uint16_t CheckTokenBody(TokenId token, const TokenNode& node, bool* counted);
+    uint16_t CheckToken(TokenId token, const TokenNode& node, const TokenMarks& marks);
+    uint16_t CheckTokenBody(TokenId token, const TokenNode& node, const TokenMarks& marks, bool* counted);
     uint16_t CheckWord(const uint8_t* text, uint32_t length);
     uint16_t AnalyseWord(const uint8_t* text, uint32_t length, int mode);
     uint16_t UnknownWord(const uint8_t* text, uint32_t length, bool spellingRules);
@@ -223,7 +250,7 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node) {
     w.token = token;
     w.kind = node.kind;
     w.flags = node.flags & (kTokFlagTwoByte | kTokFlagShiftOut);
-    w.components = TokCountComponents(session_, token);
+    w.components = (node.flags & kTokFlagCompound) != 0 ? TokCountComponents(session_, token) : 0;
     w.trailingBlanks = node.trailingBlanks;
     if (w.components != 0) {
         // A compound token's texts joined, with room for the text and 3 bytes.
@@ -298,7 +325,7 @@ uint32_t Walk::CapitalisedFirst(const uint8_t* text, uint32_t length, uint8_t* o
 }
 
 // PrfIsPassOver.
-bool Walk::IsPassOver(TokenId token, const TokenNode& node) {
+bool Walk::IsPassOver(const TokenNode& node, const TokenMarks& marks) {
     if (node.kind != kTokKindText) return false;
     if (node.text != nullptr && node.length != 0) {
         const uint32_t width = WidthAt(session_, node.text, 0, node.length);
@@ -307,10 +334,9 @@ bool Walk::IsPassOver(TokenId token, const TokenNode& node) {
             if (c == state_.hyphenChar || c == state_.slashChar || c == state_.apostropheChar) return false;
         }
     }
-    const bool nonWord = Has(session_, token, TPROP_NON_WORD);
-    if (nonWord && node.contentClass == kClassOther) return true;
-    if (Has(session_, token, TPROP_ABBREVIATION)) return true;
-    return nonWord && Has(session_, token, TPROP_CLASS_FLAGS);
+    if (marks.nonWord && node.contentClass == kClassOther) return true;
+    if (marks.abbreviation) return true;
+    return marks.nonWord && marks.classFlags;
 }
 
 // PrfFindMarkerRun: a marker of kind 5 among the tokens written without
@@ -325,7 +351,7 @@ bool Walk::FindMarkerRun(TokenId token, const TokenNode& node) {
         id = next;
         if (at.kind == kMarkerRunKind) return true;
         if (at.kind == kTokKindText) {
-            if (IsPassOver(id, at)) return false;
+            if (IsPassOver(at, ReadMarks(session_, at))) return false;
             continue;
         }
         if (at.kind != kMarkerKind6) return false;
@@ -349,7 +375,7 @@ uint16_t Walk::UndoRun() {
 }
 
 // PrfMarkerRun: a marker or a text token of a marker run.
-uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node) {
+uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node, const TokenMarks& marks) {
     PrfMarkerRun& run = state_.run;
     state_.marks = PrfMarks{};
     if (node.kind == kMarkerRunKind || node.kind == kMarkerKind6) {
@@ -363,11 +389,9 @@ uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node) {
         run.start = token;
         run.anchor = LastResult(session_);
     }
-    const uint8_t* text = nullptr;
-    uint32_t length = 0;
-    if (BlockText(session_, token, TPROP_JOINED_TEXT, &text, &length)) {
-        run.length = std::min(length, kPrfRunTextBytes);
-        std::memcpy(run.text, text, run.length);
+    if (marks.joined) {
+        run.length = std::min(marks.joinedLength, kPrfRunTextBytes);
+        std::memcpy(run.text, marks.joinedText, run.length);
     } else if (node.text != nullptr) {
         const uint32_t n = std::min<uint32_t>(node.length, kPrfRunTextBytes - run.length);
         std::memcpy(run.text + run.length, node.text, n);
@@ -391,18 +415,19 @@ uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node) {
 uint16_t Walk::Visit(TokenId token, const TokenNode& node) {
     uint16_t status = ReadToken(token, node);
     if (status != NLP_RC_OK) return status;
+    const TokenMarks marks = ReadMarks(session_, node);
     if (options_.function == NLP_FN_PROOF_EXTENDED) {
         const bool text = node.kind == kTokKindText;
-        if (text && IsPassOver(token, node)) {
+        if (text && IsPassOver(node, marks)) {
             CloseRun();
         } else if ((text && state_.run.active) || node.kind == kMarkerRunKind || node.kind == kMarkerKind6) {
-            return MarkerRun(token, node);
+            return MarkerRun(token, node, marks);
         } else if (text && FindMarkerRun(token, node)) {
-            return MarkerRun(token, node);
+            return MarkerRun(token, node, marks);
         }
     }
     const bool text = node.kind == kTokKindText && node.text != nullptr && node.length != 0;
-    if (text || (node.kind == kTokKindShift && state_.currentWord.components > 1)) return CheckToken(token, node);
+    if (text || (node.kind == kTokKindShift && state_.currentWord.components > 1)) return CheckToken(token, node, marks);
     if (node.kind == kTokKindSentence) {
         if (options_.function == NLP_FN_PROOF && options_.sentenceStarts != 0) {
             state_.marks = PrfMarks{};
@@ -418,11 +443,11 @@ uint16_t Walk::Visit(TokenId token, const TokenNode& node) {
 
 // PrfCheckToken: the checks of one word; its results are taken back when it
 // fails.
-uint16_t Walk::CheckToken(TokenId token, const TokenNode& node) {
+uint16_t Walk::CheckToken(TokenId token, const TokenNode& node, const TokenMarks& marks) {
     const TokenId anchor = LastResult(session_);
     state_.marks = PrfMarks{};
     bool counted = false;
-    const uint16_t status = CheckTokenBody(token, node, &counted);
+    const uint16_t status = CheckTokenBody(token, node, marks, &counted);
     state_.marks = PrfMarks{};
     if (status != NLP_RC_OK) {
         TokFreeChain(session_, anchor);
@@ -432,20 +457,18 @@ uint16_t Walk::CheckToken(TokenId token, const TokenNode& node) {
     return NLP_RC_OK;
 }
 
-uint16_t Walk::CheckTokenBody(TokenId token, const TokenNode& node, bool* counted) {
+uint16_t Walk::CheckTokenBody(TokenId token, const TokenNode& node, const TokenMarks& marks, bool* counted) {
     const PrfWord& w = state_.currentWord;
-    if (Has(session_, token, TPROP_ELISION) || Has(session_, token, TPROP_CONTRACTION)) return NLP_RC_OK;
+    if (marks.elision || marks.contraction) return NLP_RC_OK;
     const bool punctuation = node.contentClass == kClassOther;
-    const bool nonWord = Has(session_, token, TPROP_NON_WORD);
-    if (nonWord && (punctuation || Has(session_, token, TPROP_CLASS_FLAGS))) return NLP_RC_OK;
+    if (marks.nonWord && (punctuation || marks.classFlags)) return NLP_RC_OK;
     *counted = true;
     if (w.length > kMaxWordBytes) return ResultToken(kTokKindResult, 0xFF, w.text, w.length);
 
-    const bool hyphenated = Has(session_, token, TPROP_HYPHEN_POS) || Has(session_, token, TPROP_RANGE);
-    const uint8_t* text = w.text;
-    uint32_t length = w.length;
-    BlockText(session_, token, TPROP_JOINED_TEXT, &text, &length);
-    if (Has(session_, token, TPROP_SLASH_POS)) {
+    const bool hyphenated = marks.hyphenPos || marks.range;
+    const uint8_t* text = marks.joined ? marks.joinedText : w.text;
+    const uint32_t length = marks.joined ? marks.joinedLength : w.length;
+    if (marks.slashPos) {
         state_.marks.slash = true;
         state_.marks.hyphenated = hyphenated;
         return CheckHyphenated(text, length, state_.slashChar, true);
@@ -454,8 +477,8 @@ uint16_t Walk::CheckTokenBody(TokenId token, const TokenNode& node, bool* counte
         state_.marks.hyphenated = true;
         return CheckHyphenated(text, length, state_.hyphenChar, false);
     }
-    if (nonWord) return ResultToken(kTokKindResult, 0xFF, w.text, w.length);
-    if (Has(session_, token, TPROP_CLASS_FLAGS)) return JapaneseClass(token);
+    if (marks.nonWord) return ResultToken(kTokKindResult, 0xFF, w.text, w.length);
+    if (marks.classFlags) return JapaneseClass(token);
     const uint16_t status = CheckWord(text, length);
     if (status != NLP_RC_NOT_FOUND) return status;
     return UnknownWord(text, length, true);
