@@ -242,6 +242,17 @@ TEST_F(ProofTest, TheWalkReportsWordsAndPassesOverPunctuationContractionsAndElis
          {"9:" + std::string(255, 'x') + "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx W#0 f00 cff \"" +
               std::string(255, 'x') + "\"",
           "9:y W#1 f00 c00 \"y\""}},
+        {"the joined base forms of a word's parts keep 128 bytes", NLP_FN_PROOF, kEnglish,
+         {TextSegment(std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z'))},
+         {"9:" + std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z') + " W#0 f10 cff \"" +
+              std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z') + "\" B c00 \"" +
+              std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(26, 'z') + "\"",
+          "9:" + std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z') + " Wp0.1.0.0 f40 c00 \"" +
+              std::string(50, 'x') + "\"",
+          "9:" + std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z') + " Wp0.2.0.0 f40 c00 \"" +
+              std::string(50, 'y') + "\"",
+          "9:" + std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z') + " Wp0.3.0.0 f40 c00 \"" +
+              std::string(50, 'z') + "\""}},
     };
     for (const WalkCase& c : cases) {
         SegmentList segments(c.segments);
@@ -391,6 +402,7 @@ uint16_t FakeAnalyse(NlpSession&, NlpRequest& request, uint8_t) {
     if (word == "ran") return Answer(request, Analyses(word, {{1, "run"}}));
     if (word == "walk" || word == "run") return Answer(request, Analyses(word, {{1, word}}));
     if (word == "colour") return Answer(request, Analyses(word, {{2, "colour"}}));
+    if (word == "walk-in") return Answer(request, Analyses(word, {{2, "walk-in"}}));
     return NLP_RC_NOT_FOUND;
 }
 
@@ -455,6 +467,8 @@ TEST_F(ProofTest, AnalysesGiveClassBitsBaseFormsWordInformationAndRelatedEntries
          {"9:walks W#0 f01 c60 x14 \"walks\" I \"walk\" I \"walked\" R c20 \"stroll\" R c20 \"amble\""}},
         {"spelling rules", NLP_FN_PROOF_EXTENDED, [](NlpRequest& r) { r.spellChangeRules = 1; }, "colour",
          {"9:colour W#0 f01 c40 x14 \"colour\" S \"color\""}},
+        {"a hyphenated word that the dictionaries know as a whole", NLP_FN_PROOF, [](NlpRequest&) {}, "walk-in",
+         {"9:walk-in W#0 f11 c40 \"walk-in\""}},
         {"a hyphenated word that the dictionaries do not know", NLP_FN_PROOF,
          [](NlpRequest& r) { r.proofSwitchDA = 1; }, "walk-ran",
          {"9:walk-ran W#0 f10 cff \"walk-ran\" B c20 \"walk-run\"",
@@ -493,6 +507,22 @@ TEST_F(ProofTest, AnalysisDictionariesMustBeOpen) {
     EXPECT_EQ(Submit(request), NLP_RC_BAD_DICT);
     request.dictCount = 21;
     EXPECT_EQ(Submit(request), NLP_RC_BAD_DICT_COUNT);
+}
+
+TEST_F(ProofTest, TheSentenceBufferGrowsNoFurtherThanTheTokenPool) {
+    SegmentList segments({TextSegment("one")});
+    NlpRequest request = Request(NLP_FN_PROOF, segments);
+    ASSERT_EQ(Submit(request), NLP_RC_OK);
+    NlpSession* session = SesLookup(handle_);
+    ProofState& state = *session->proof;
+    uint16_t status = NLP_RC_OK;
+    for (int i = 0; i < 100 && status == NLP_RC_OK; ++i) status = PrfGrowBuffer(*session, state, kPrfSentence);
+    EXPECT_EQ(status, NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_LT(state.buffers[kPrfSentence].capacity, kTokPoolLimit + 2048);
+    EXPECT_EQ(session->areaB.base, state.buffers[kPrfSentence].data);
+    EXPECT_EQ(PrfGrowBuffer(*session, state, 7), NLP_RC_INTERNAL);
+    ASSERT_EQ(Submit(request), NLP_RC_OK);  // the grown buffer serves the next request
+    EXPECT_EQ(Results(request), (ResultList{"9:one W#0 f00 c00 \"one\""}));
 }
 
 TEST(ProofRecords, ClassBitsAndExtensionBytes) {

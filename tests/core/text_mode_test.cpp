@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/session.h"
 #include "core/text_mode.h"
+#include "core/tokeniser.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/text_segments.h"
@@ -273,6 +275,35 @@ TEST_F(TextModeTest, AContinuationWithChangedSwitchesIsRefused) {
         EXPECT_EQ(Submit(request), row.status) << int(row.verifySwitch) << int(row.nextWordClassSwitch);
         EXPECT_EQ(request.moreToCome, 0);
     }
+}
+
+// A stand-in for the Chinese text path: one record per span, then the
+// following character it found.
+uint16_t ChineseSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending) {
+    const uint16_t status = create(session, 1, span.trailingBlanks, span.text, span.classMask, span.length,
+                                   span.following, span.flags, pending);
+    if (status == NLP_RC_OK) TokSetFollowingChar(session, 0xA141);
+    return status;
+}
+
+TEST_F(TextModeTest, TheChinesePathSetsTheFollowingCharacterOfItsRecords) {
+    NlpSession* session = SesLookup(handle_);
+    session->chineseEngineBits = 2;
+    TokSegmenters segmenters{ChineseSpan, nullptr};
+    TokSetSegmentersForTest(segmenters);
+    SegmentList segments({TextSegment("ab \xA4\xA4")});
+    NlpRequest request = Request(NLP_FN_TEXT_CONTINUE, segments);
+    request.codePage = 950;
+    const uint16_t status = Submit(request);
+    TokResetSegmentersForTest();
+    session->chineseEngineBits = 0;
+    ASSERT_EQ(status, NLP_RC_OK);
+    EXPECT_EQ(Records(request, segments), (std::vector<Rec>{{0, 0, 2, 0, ','}, {0, 3, 2, 0, ','}}));
+
+    // Outside a walk the records of the last request are not touched.
+    const std::vector<uint8_t> before = output_;
+    TokSetFollowingChar(*session, 0xA143);
+    EXPECT_EQ(output_, before);
 }
 
 TEST(TextModeFollowing, FullWidthPunctuationOfTheChineseCodePagesIsStoredAsAscii) {
