@@ -347,9 +347,10 @@ TEST_F(ProofTest, ALongTextThroughASmallBufferGivesEveryWordOnceInOrder) {
         }
         if (status == NLP_RC_OK) break;
         // The results stop in the caller's text.
-        ASSERT_NE(request.contRecord, nullptr);
-        const NlpWordRecord& stop = *request.contRecord;
-        EXPECT_TRUE(request.contText >= stop.text && request.contText < stop.text + stop.length);
+        const NlpWordRecord* stop = request.contRecord;  // copied: the request's fields are packed
+        const char* stopText = request.contText;
+        ASSERT_NE(stop, nullptr);
+        EXPECT_TRUE(stopText >= stop->text && stopText < stop->text + stop->length);
         request.continuation = 1;
     }
     EXPECT_GT(calls, 3);
