@@ -159,7 +159,7 @@ TEST_F(ProofTest, AContinuationWithOtherOptionsIsRefused) {
         {[](NlpRequest& r) { r.inputForm = 1; }, NLP_RC_CONT_OTHER_FORM},
     };
     for (const Row& row : rows) {
-        NlpRequest request = Request(NLP_FN_PROOF, text, 600);
+        NlpRequest request = Request(NLP_FN_PROOF, text, ProofBufferFor(4));
         ASSERT_EQ(Submit(request), NLP_RC_FULL);
         ASSERT_EQ(request.moreToCome, 1);
         request.continuation = 1;
@@ -171,7 +171,7 @@ TEST_F(ProofTest, AContinuationWithOtherOptionsIsRefused) {
 
 TEST_F(ProofTest, ARefusedRequestLeavesTheStateAlone) {
     SegmentList text = SegmentList::Lines("one two three four five six seven eight nine ten");
-    NlpRequest request = Request(NLP_FN_PROOF, text, 600);
+    NlpRequest request = Request(NLP_FN_PROOF, text, ProofBufferFor(4));
     ASSERT_EQ(Submit(request), NLP_RC_FULL);
     const size_t reported = Results(request).size();
     NlpSession* session = SesLookup(handle_);
@@ -320,7 +320,7 @@ TEST_F(ProofTest, ALongTextThroughASmallBufferGivesEveryWordOnceInOrder) {
         expected.push_back(word + "#" + std::to_string(i % 9));
     }
     SegmentList segments = SegmentList::Lines(text);
-    NlpRequest request = Request(NLP_FN_PROOF_EXTENDED, segments, 700);
+    NlpRequest request = Request(NLP_FN_PROOF_EXTENDED, segments, ProofBufferFor(8));
     std::vector<std::string> seen;
     int calls = 0;
     for (; calls < 200; ++calls) {

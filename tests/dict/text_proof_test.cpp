@@ -132,7 +132,7 @@ TEST_F(TextProofTest, AContinuationMayListTheSameDictionariesInAnotherOrder) {
         uint16_t status;
     } rows[] = {{{b, a}, NLP_RC_OK}, {{a, b, c}, NLP_RC_PROOF_OPTIONS_DIFFER}, {{a, c}, NLP_RC_PROOF_OPTIONS_DIFFER}};
     for (const Row& row : rows) {
-        NlpRequest r = Request(NLP_FN_PROOF, segments, 500);
+        NlpRequest r = Request(NLP_FN_PROOF, segments, ProofBufferFor(4));
         r.proofSwitchD4 = 1;
         r.dictCount2 = 2;
         r.dicts2[0] = a;

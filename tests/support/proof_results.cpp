@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/bytes.h"
+#include "core/token_store.h"
 #include "core/token_properties.h"
 #include "nlp.h"
 
@@ -88,6 +89,13 @@ std::string DescribeResult(uint16_t handle, uint16_t token, bool extended) {
         out += " \"" + std::string(reinterpret_cast<const char*>(text), textLength) + "\"";
     }
     return out;
+}
+
+uint32_t ProofBufferFor(uint32_t results) {
+    constexpr uint32_t kShortText = 8;
+    return static_cast<uint32_t>(sizeof(TokenPoolHeader) +
+                                 results * (sizeof(TokenNodeLayout) + sizeof(PropertyNodeLayout) +
+                                            sizeof(NlpProofWord) + kShortText + 2));
 }
 
 std::vector<std::string> DescribeResults(uint16_t handle, uint16_t first, bool extended) {

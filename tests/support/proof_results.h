@@ -21,6 +21,10 @@ namespace nlp::test {
 // that of its function code) fails the calling test.
 std::string DescribeResult(uint16_t handle, uint16_t token, bool extended);
 
+// An output buffer that holds about `results` word results of short words
+// (in this build's sizes).
+uint32_t ProofBufferFor(uint32_t results);
+
 // Every result token of the chain from `first`.
 std::vector<std::string> DescribeResults(uint16_t handle, uint16_t first, bool extended);
 
