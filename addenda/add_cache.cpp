@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "addenda/add_store.h"
-#include "core/bytes.h"
-#include "core/memory.h"
+#include "base/bytes.h"
+#include "base/memory.h"
 #include "nlp.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 #include "addenda/add_collate.h"
 #include "addenda/add_page.h"
 #include "addenda/add_tree.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "addenda/add_collate.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp {
 

@@ -14,7 +14,7 @@
 #include "addenda/add_collate.h"
 #include "addenda/add_page.h"
 #include "addenda/add_record.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp {
 

@@ -18,7 +18,7 @@
 #include "addenda/add_btree.h"
 #include "addenda/add_page.h"
 #include "addenda/add_record.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "addenda/add_page.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "addenda/add_store.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/memory.h"
+#include "base/session.h"
 
 namespace nlp {
 

@@ -34,7 +34,7 @@
 
 #include "bench/bench_common.h"
 #include "nlp.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/word_file.h"
 
 namespace {

@@ -41,7 +41,7 @@
 
 #include "bench/bench_common.h"
 #include "nlp.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
 #include "tools/word_file.h"
 

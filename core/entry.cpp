@@ -12,13 +12,13 @@
 #include <cstring>
 
 #include "addenda/add_slots.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/java_route.h"
 #include "core/request.h"
-#include "core/proof.h"
-#include "core/session.h"
-#include "core/text_mode.h"
-#include "core/tokenise.h"
+#include "base/session.h"
+#include "proof/proof.h"
+#include "tokenise/driver.h"
+#include "tokenise/text_mode.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
 

@@ -1,7 +1,7 @@
 // The Java route: its filter (with the dictionary-file probe), the call into
 // the host's virtual machine and the detach before a session closes. Called
-// by NlpEntry (core/entry.cpp) through its route table; the array layouts
-// are in core/java_route_layout.cpp.
+// by NlpEntry (entry/entry.cpp) through its route table; the array layouts
+// are in entry/java_route_layout.cpp.
 //
 // Every JNI call goes through the function tables of the JavaVM the host
 // put in the request and of the calling thread's JNIEnv; no Java exception
@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "core/java_route.h"
 
 namespace nlp {

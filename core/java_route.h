@@ -6,8 +6,8 @@
 //
 // The library never links the virtual machine: every call goes through the
 // function tables of the host's JavaVM and of the thread's JNIEnv.
-#ifndef NLP_CORE_JAVA_ROUTE_H
-#define NLP_CORE_JAVA_ROUTE_H
+#ifndef NLP_ENTRY_JAVA_ROUTE_H
+#define NLP_ENTRY_JAVA_ROUTE_H
 
 #include <jni.h>
 
@@ -84,4 +84,4 @@ void ReqResetVmForTest();
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_JAVA_ROUTE_H
+#endif  // NLP_ENTRY_JAVA_ROUTE_H

@@ -1,4 +1,4 @@
-// The byte arrays of the Java route (core/java_route.cpp calls these): the
+// The byte arrays of the Java route (entry/java_route.cpp calls these): the
 // request block in its documented 311-byte form, written field by field and
 // read back without touching the caller's addresses, and the serialised
 // word list.
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "core/java_route.h"
 
 namespace nlp {

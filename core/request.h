@@ -1,7 +1,7 @@
 // Request handling shared by NlpEntry and its workers: validation, the
 // worker signature and the external routes.
-#ifndef NLP_CORE_REQUEST_H
-#define NLP_CORE_REQUEST_H
+#ifndef NLP_ENTRY_REQUEST_H
+#define NLP_ENTRY_REQUEST_H
 
 #include <cstdint>
 
@@ -40,4 +40,4 @@ void ReqResetWorkersForTest();
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_REQUEST_H
+#endif  // NLP_ENTRY_REQUEST_H

@@ -2,13 +2,13 @@
 // open and close does to the session before its worker runs (NlpEntry), and
 // SesSetLanguage, which derives the language's class table, post-processor,
 // handler row and session buffers.
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/delimiters.h"
-#include "core/language_handlers.h"
-#include "core/post_process.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
 #include "core/request.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "segment/post_processors.h"
 
 namespace nlp {

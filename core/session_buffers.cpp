@@ -1,8 +1,8 @@
 // The session buffers that language selection creates on demand: the text
 // buffer of Japanese sessions and the segmentation buffers of Chinese ones.
 // Both are freed at session close.
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/memory.h"
+#include "base/session.h"
 
 namespace nlp {
 

@@ -8,11 +8,11 @@
 // table goes with the last session.
 #include <cstring>
 
-#include "core/memory.h"
-#include "core/proof.h"
+#include "base/memory.h"
+#include "proof/proof.h"
 #include "core/session_internal.h"
-#include "core/token_store.h"
-#include "core/text_source.h"
+#include "tokens/token_store.h"
+#include "text/text_source.h"
 
 namespace nlp {
 

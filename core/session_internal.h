@@ -1,9 +1,9 @@
 // What the session modules share among themselves: table slots and the
 // seams through which session open reaches the components it sets up.
-#ifndef NLP_CORE_SESSION_INTERNAL_H
-#define NLP_CORE_SESSION_INTERNAL_H
+#ifndef NLP_ENTRY_SESSION_INTERNAL_H
+#define NLP_ENTRY_SESSION_INTERNAL_H
 
-#include "core/session.h"
+#include "base/session.h"
 
 namespace nlp {
 
@@ -29,4 +29,4 @@ const SesHooks& SesCurrentHooks();
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_SESSION_INTERNAL_H
+#endif  // NLP_ENTRY_SESSION_INTERNAL_H

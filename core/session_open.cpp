@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "addenda/user_files.h"
-#include "core/delimiters.h"
-#include "core/memory.h"
+#include "text/delimiters.h"
+#include "base/memory.h"
 #include "core/session_internal.h"
-#include "core/text_source.h"
+#include "text/text_source.h"
 #include "dict/word_engine.h"
 #include "platform/platform.h"
 

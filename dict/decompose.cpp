@@ -7,7 +7,7 @@
 // u16 language id, u8 number of parts, per part a 4-byte header {i8 start x
 // width; u8 part kind; u8 codes restored at the part's start; i8 entry
 // length x width} and the entry's text (width 2 in UCS-2 sessions, else 1).
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/operations.h"
 #include "dict/spelling_aid.h"
 

@@ -3,7 +3,7 @@
 // search path.
 #include <cstring>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "dict/dictionary.h"
 #include "nlp.h"
 

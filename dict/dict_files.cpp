@@ -3,7 +3,7 @@
 // appending a name's extension, and the descriptor of user-dictionary slots.
 #include <cstring>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup_index.h"

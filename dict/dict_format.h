@@ -2,7 +2,7 @@
 // in-memory descriptor the load makes of a file, and the language table.
 // The loader (dict_load.cpp), identification (identify.cpp) and the
 // word-list reader (word_list.h) read files through these definitions; the
-// dictionary builder of the tests (tests/support/dict_builder.h) writes them.
+// dictionary builder of the tests (tools/dict_builder.h) writes them.
 //
 // FILE LAYOUT
 //

@@ -15,10 +15,10 @@
 
 #include <sys/types.h>
 
-#include "core/bytes.h"
-#include "core/error.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/engine_frame.h"
 #include "dict/lookup_index.h"
 #include "dict/word_list.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "addenda/add_slots.h"
-#include "core/bytes.h"
-#include "core/error.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dict_load.h"
 #include "dict/dictionary.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/error.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/discovery.h"
 #include "platform/platform.h"
 

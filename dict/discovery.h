@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "dict/dictionary.h"
+#include "dict/text_list_format.h"
 
 namespace nlp {
 
@@ -57,9 +58,12 @@ uint16_t DicLocateFile(NlpSession& session, const char* name, size_t nameLength,
 uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode);
 
 // The compiled-header probe. Answers NLP_RC_OK for kinds 0, 1, 2 (mode 0)
-// and 6, NLP_RC_BAD_FORMAT for anything that is not a compiled dictionary,
-// NLP_RC_NOT_ON_PATH (the file does not open, or mode 1 on a dictionary
-// without embedded word list), or what the text export answers.
+// and 6, and for a compiled word list (kinds 4 and 5; in mode 1 the list
+// embedded in a main dictionary) whose text export was written and
+// identified (`path` then names the text list); NLP_RC_BAD_FORMAT for
+// anything that is not a compiled dictionary, NLP_RC_NOT_ON_PATH (the file
+// does not open, or mode 1 on a dictionary without embedded word list), or
+// the export's failure.
 uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode);
 
 // The binary user-dictionary probe: accepts a file whose first 24 bytes
@@ -74,18 +78,15 @@ bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageI
 // (does not open), NLP_RC_BAD_FORMAT.
 uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity* identity);
 
-// The first 5 codes of a text word list's first line, in the internal letter
-// code: "QAV v" (compared through case folding).
-extern const uint8_t kDicTextListMagic[5];
-
 // The text export of compiled word lists (kinds 4 and 5): writes the list of
 // the open compiled file as a text list beside it, renames `path` (capacity
-// bytes) to it and answers NLP_RC_BAD_FORMAT so that identification goes on
-// with the text probes; any other answer is a failure. Until the export is
-// built the seam declines with NLP_RC_NOT_AVAILABLE.
+// bytes) to it and answers NLP_RC_OK; identification then identifies the
+// text list. Any other answer is the export's failure, returned by
+// identification as it stands. DicExportWordList (text_export.h) serves
+// unless a test installs another.
 using DicWordListExporter = uint16_t (*)(NlpSession& session, std::FILE* compiled, char* path, size_t capacity,
                                          uint8_t kind);
-void DicSetWordListExporter(DicWordListExporter exporter);  // null restores the seam
+void DicSetWordListExporter(DicWordListExporter exporter);  // null restores DicExportWordList
 
 // Scans one directory for one definition row (NlpFindDicts): `directory`
 // ends with '/'; the files whose names end in '.' + extension (ASCII case

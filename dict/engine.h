@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/char_class.h"
+#include "text/char_class.h"
 #include "dict/dict_format.h"
 #include "nlp.h"
 
@@ -60,7 +60,7 @@ constexpr uint16_t WRD_ST_NO_SWITCH = 522;
 constexpr uint16_t WRD_ST_NO_OUTPUT = 69;
 
 // Letter codes with a role of their own (the ones the engine core names too
-// are the core's, core/char_class.h).
+// are the core's, text/char_class.h).
 constexpr uint8_t kCodeEnd = 0;
 constexpr uint8_t kCodeApostrophe = kInternalApostrophe;
 constexpr uint8_t kCodeSeparator = kInternalSeparator;
@@ -155,6 +155,7 @@ constexpr uint8_t kSwissGerman = 21;
 constexpr uint8_t kDutchNew = 22;
 constexpr uint8_t kNorwegianNynorsk = 23;
 constexpr uint8_t kRussian = 25;
+constexpr uint8_t kTurkish = 31;
 constexpr uint8_t kHungarian = 32;
 constexpr uint8_t kGermanUser = 35;
 constexpr uint8_t kNone = 37;

@@ -1,11 +1,13 @@
 // The pieces of the hyphenation operation (engine operation 10), shared by
 // its files: hyphenate.cpp (the operation and its compound variant),
-// hyphenate_breaks.cpp (the hyphenation sections of a compiled dictionary)
-// and hyphenate_output.cpp (the hyphen buffer, the spelling changes at a
-// break, the break choice and the result).
+// hyphenate_breaks.cpp (the hyphenation sections of a compiled dictionary,
+// also read by the text export of compiled word lists) and
+// hyphenate_output.cpp (the hyphen buffer, the spelling changes at a break,
+// the break choice and the result).
 #ifndef NLP_DICT_HYPHENATE_H
 #define NLP_DICT_HYPHENATE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dict/engine.h"
@@ -59,6 +61,71 @@ struct HypBuffer {
     uint32_t length = 0;
     uint8_t codes[kHypBufferSize];
 };
+
+// The hyphen code of a 2-bit kind of section 11: 0 a plain break (28), 1
+// kind 1 (206), 2 kind 2 (77), 3 kind 3 (155).
+inline uint8_t HypKindCode(uint8_t kind) {
+    constexpr uint8_t kCodes[4] = {kHypDictionary, kHypChangeOne, kHypChangeTwo, kHypChangeThree};
+    return kCodes[kind & 0x03];
+}
+
+// The 2-bit codes of one entry in a hyphenation section: its break codes
+// (section 2) or the kinds of its breaks (section 11).
+constexpr uint32_t kHypCodeListCapacity = 256;
+struct HypCodeList {
+    uint32_t count = 0;
+    uint8_t codes[kHypCodeListCapacity];
+};
+
+// A reader of one hyphenation section (2 or 11) of a word-list image (the
+// layout is described in hyphenate_breaks.cpp). It keeps the data block it
+// read last and where it stopped, so that entries asked for in ascending
+// order are decoded once; asking for an earlier entry starts the block
+// again. Everything it reads lies inside the image.
+struct HypSectionReader {
+    const uint8_t* header = nullptr;
+    size_t extent = 0;
+    uint16_t blockSize = 0;
+    size_t field = 0;
+    const uint8_t* index = nullptr;  // null: no section
+    uint32_t blocks = 0;             // data blocks
+    size_t dataStart = 0;            // block of data block 0
+    bool positioned = false;         // data, next and the list hold a block's state
+    uint32_t block = 0;
+    const uint8_t* data = nullptr;
+    uint32_t next = 0;               // the next 2-bit code of the block
+    uint32_t end = 0;
+    uint32_t nextEntry = 0;          // section 2: the entry whose record comes next
+    uint32_t pending = 0;            // section 11: the entry number of the next record
+    uint32_t asked = 0;              // section 11: the entry asked for last
+    bool firstRecord = true;
+    bool ended = false;              // section 11: the block's records are read
+    HypCodeList list;
+};
+
+// Opens the section at header field `field` (hdr::kSection2 or
+// hdr::kSection11) of the image `header` (`extent` bytes readable, blocks
+// of `blockSize` bytes). False when the section is absent (count 0) or its
+// index does not lie in the image.
+bool HypOpenSection(const uint8_t* header, size_t extent, uint16_t blockSize, size_t field,
+                    HypSectionReader* reader);
+
+// Section 2: the break codes of entry `entry`. False when no data block
+// holds the entry or its records are damaged.
+bool HypReadEntryCodes(HypSectionReader& reader, uint32_t entry, HypCodeList* codes);
+
+// Section 11: the kind codes of entry `entry` (count 0 when the section has
+// no record for it).
+void HypReadEntryKinds(HypSectionReader& reader, uint32_t entry, HypCodeList* kinds);
+
+// The break positions (codes before each break) that the break codes
+// `codes` give over the entry's `length` codes (case-folded), at most `max`:
+// each value counts codes from the first vowel at or after the previous
+// break; a break at or past the word's end ends the list, and `beyond` is
+// set when one lies past it (a break right at the end has codes on one side
+// only and is no break). Answers the number of positions.
+uint32_t HypBreakPositions(const HypCodeList& codes, const uint8_t* word, uint32_t length, uint8_t languageIndex,
+                           uint32_t max, uint32_t* positions, bool* beyond);
 
 // The breaks of entry `entryNumber` of the current descriptor (its
 // section 2) over `word`, the entry's `length` codes; `languageIndex`

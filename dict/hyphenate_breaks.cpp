@@ -1,8 +1,9 @@
 // The hyphenation sections of a compiled dictionary: the break points of a
 // word-list entry (section 2) and the kinds of its breaks (section 11,
 // version-23 files). The hyphenation operation (hyphenate.cpp) reads them
-// for a dictionary hit; the test builder (tests/support/hyphen_sections.h)
-// writes them.
+// for a dictionary hit and the text export of compiled word lists
+// (text_export.cpp) for every entry it writes; the test builder
+// (tests/support/hyphen_sections.h) writes them.
 //
 // SECTION 2 (header bytes 50-53: block B, count C). Its first C blocks hold
 // the index: u16 number of data blocks P at bytes 0-1 and, from byte 11
@@ -21,7 +22,8 @@
 // 3 to the running value, a code 1..3 adds itself and closes one break of
 // value v. The break lies v codes after the first vowel at or after the
 // previous break (after the word's start for the first break): v = 1 is a
-// break right after that vowel. Vowels are the class-4 codes of the letter
+// break right after that vowel. A break must have codes on both sides: one
+// at or past the word's end ends the entry's breaks. Vowels are the class-4 codes of the letter
 // class table (Russian, language index 25, has a table of its own).
 //
 // SECTION 11 (header bytes 100-103), the same index layout, holds records
@@ -34,11 +36,10 @@
 // Then the list operation exactly as in section 2, over kind codes: the
 // i-th kind belongs to the entry's i-th break (1: break with spelling
 // change of kind 1, code 206; 2: kind 2, 77; 3: kind 3, 155; 0: plain).
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "dict/hyphenate.h"
-#include "dict/lookup.h"
 
 namespace nlp {
 namespace {
@@ -46,7 +47,8 @@ namespace {
 constexpr size_t kBreakIndexNumbers = 11;  // section 2: first entry numbers from byte 11
 constexpr size_t kKindIndexNumbers = 8;    // section 11: from byte 8
 constexpr uint32_t kStepEscape = 255;
-constexpr uint32_t kListCapacity = 256;
+constexpr uint32_t kStepDigits = 4;        // an entry-number step: four 2-bit codes
+constexpr uint32_t kNumberDigits = 12;     // an absolute entry number: twelve 2-bit codes
 constexpr uint8_t kLangRussian = 25;
 
 // Cyrillic vowels а е и о у ы э ю я ё є і ї.
@@ -58,53 +60,45 @@ constexpr bool IsRussianVowel(uint8_t lower) {
     }
 }
 
-struct Code2Reader {
-    const uint8_t* bytes;
-    uint32_t next;  // in 2-bit codes
-    uint32_t end;
+bool ReadCode(HypSectionReader& r, uint8_t* value) {
+    if (r.next >= r.end) return false;
+    const uint8_t byte = r.data[r.next / 4];
+    *value = static_cast<uint8_t>((byte >> (6 - 2 * (r.next % 4))) & 0x03);
+    ++r.next;
+    return true;
+}
 
-    bool Read(uint8_t* value) {
-        if (next >= end) return false;
-        const uint8_t byte = bytes[next / 4];
-        *value = static_cast<uint8_t>((byte >> (6 - 2 * (next % 4))) & 0x03);
-        ++next;
-        return true;
+bool ReadCount(HypSectionReader& r, uint32_t* count) {
+    uint32_t sum = 0;
+    uint8_t code = 3;
+    while (code == 3) {
+        if (!ReadCode(r, &code)) return false;
+        sum += code;
     }
-    bool ReadCount(uint32_t* count) {
-        uint32_t sum = 0;
-        uint8_t code = 3;
-        while (code == 3) {
-            if (!Read(&code)) return false;
-            sum += code;
-        }
-        *count = sum;
-        return true;
-    }
-    bool ReadNumber(uint32_t digits, uint32_t* value) {
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < digits; ++i) {
-            uint8_t code = 0;
-            if (!Read(&code)) return false;
-            v = (v << 2) | code;
-        }
-        *value = v;
-        return true;
-    }
-};
+    *count = sum;
+    return true;
+}
 
-struct CodeList {
-    uint32_t count = 0;
-    uint8_t codes[kListCapacity];
-};
+bool ReadNumber(HypSectionReader& r, uint32_t digits, uint32_t* value) {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < digits; ++i) {
+        uint8_t code = 0;
+        if (!ReadCode(r, &code)) return false;
+        v = (v << 2) | code;
+    }
+    *value = v;
+    return true;
+}
 
-// One delta record of a list. False when the stream ends or the record
-// breaks the list's bounds.
-bool ReadListDelta(Code2Reader& reader, CodeList* list) {
+// One delta record of the reader's list. False when the stream ends or the
+// record breaks the list's bounds.
+bool ReadListDelta(HypSectionReader& r) {
+    HypCodeList* list = &r.list;
     uint32_t c1 = 0;
-    if (!reader.ReadCount(&c1)) return false;
+    if (!ReadCount(r, &c1)) return false;
     if (c1 == 1) return true;
     uint32_t c2 = 0;
-    if (!reader.ReadCount(&c2)) return false;
+    if (!ReadCount(r, &c2)) return false;
     if (c1 == 0) {
         list->count = 0;
     } else if (c1 >= 3) {
@@ -112,47 +106,52 @@ bool ReadListDelta(Code2Reader& reader, CodeList* list) {
         if (drop > list->count) return false;
         list->count -= drop;
     }
-    if (c2 > kListCapacity - list->count) return false;
+    if (c2 > kHypCodeListCapacity - list->count) return false;
     for (uint32_t i = 0; i < c2; ++i) {
-        if (!reader.Read(&list->codes[list->count])) return false;
+        if (!ReadCode(r, &list->codes[list->count])) return false;
         ++list->count;
     }
     return true;
 }
 
-// The data block of `entryNumber` in the section at header field `field`:
-// copies it into `block` and answers the block's first entry number. False
-// when the section is absent or damaged, or no block holds the entry.
-bool FetchSectionBlock(EngineRequest& request, size_t field, uint32_t entryNumber, uint8_t* block,
-                       uint32_t* first) {
-    const DictDescriptor* d = request.engine->descriptor;
-    if (d == nullptr || d->header == nullptr || d->extent < kDictHeaderSize) return false;
-    // The load leaves the section pointer null where the file's version has
-    // no such field.
-    if ((field == hdr::kSection2 ? d->section2 : d->section11) == nullptr) return false;
-    const size_t blockSize = d->blockSize;
-    if (blockSize == 0 || blockSize > kMaxBlockSize) return false;
-    const size_t start = get16be(d->header + field);
-    const size_t count = get16be(d->header + field + 2);
-    if (count == 0 || start * blockSize > d->extent || count * blockSize > d->extent - start * blockSize) {
-        return false;
-    }
-    const uint8_t* index = d->header + start * blockSize;
-    const size_t blocks = get16be(index);
-    const size_t numbers = field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
-    if (blocks == 0 || numbers + 3 * blocks > count * blockSize) return false;
-    uint32_t found = get24be(index + numbers);
-    size_t which = 0;
-    for (size_t p = 1; p < blocks; ++p) {
-        const uint32_t blockFirst = get24be(index + numbers + 3 * p);
-        if (blockFirst > entryNumber) break;
+// Points the reader at the data block that holds `entry` and answers the
+// block's first entry number; false when no block holds it or the block
+// lies outside the image. A reader already there stays where it stopped.
+bool SeekDataBlock(HypSectionReader& r, uint32_t entry, bool* moved, uint32_t* first) {
+    const size_t numbers = r.field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
+    uint32_t found = get24be(r.index + numbers);
+    uint32_t which = 0;
+    for (uint32_t p = 1; p < r.blocks; ++p) {
+        const uint32_t blockFirst = get24be(r.index + numbers + 3 * size_t{p});
+        if (blockFirst > entry) break;
         which = p;
         found = blockFirst;
     }
-    if (found > entryNumber) return false;
-    const size_t number = start + count + which;
-    if (!DicFetchBlock(request, static_cast<uint32_t>(number), block)) return false;
+    if (found > entry) return false;
     *first = found;
+    *moved = !r.positioned || r.block != which;
+    if (!*moved) return true;
+    const size_t offset = (r.dataStart + which) * size_t{r.blockSize};
+    r.positioned = false;
+    if (offset > r.extent || r.blockSize > r.extent - offset) return false;
+    r.block = which;
+    r.data = r.header + offset;
+    r.end = 4u * r.blockSize;
+    return true;
+}
+
+// Section 11: the entry number of the next record into r.pending; false
+// at the end of the block's records.
+bool ReadRecordNumber(HypSectionReader& r) {
+    uint32_t step = 0;
+    if (!ReadNumber(r, kStepDigits, &step)) return false;
+    if (step == 0 && !r.firstRecord) return false;
+    if (step == kStepEscape) {
+        if (!ReadNumber(r, kNumberDigits, &r.pending)) return false;
+    } else {
+        r.pending += step;
+    }
+    r.firstRecord = false;
     return true;
 }
 
@@ -163,57 +162,123 @@ bool HypIsVowel(uint8_t code, uint8_t languageIndex) {
     return kLetterClass[code] == kClassVowel;
 }
 
+bool HypOpenSection(const uint8_t* header, size_t extent, uint16_t blockSize, size_t field,
+                    HypSectionReader* reader) {
+    *reader = HypSectionReader{};
+    if (header == nullptr || extent < kDictHeaderSize || blockSize == 0 || blockSize > kMaxBlockSize) return false;
+    const size_t start = get16be(header + field);
+    const size_t count = get16be(header + field + 2);
+    if (count == 0 || start * blockSize > extent || count * blockSize > extent - start * blockSize) return false;
+    const uint8_t* index = header + start * blockSize;
+    const size_t blocks = get16be(index);
+    const size_t numbers = field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
+    if (blocks == 0 || numbers + 3 * blocks > count * blockSize) return false;
+    reader->header = header;
+    reader->extent = extent;
+    reader->blockSize = blockSize;
+    reader->field = field;
+    reader->index = index;
+    reader->blocks = static_cast<uint32_t>(blocks);
+    reader->dataStart = start + count;
+    return true;
+}
+
+bool HypReadEntryCodes(HypSectionReader& r, uint32_t entry, HypCodeList* codes) {
+    codes->count = 0;
+    bool moved = false;
+    uint32_t first = 0;
+    if (r.index == nullptr || !SeekDataBlock(r, entry, &moved, &first)) return false;
+    if (moved || entry < r.nextEntry) {
+        r.next = 0;
+        r.list.count = 0;
+        r.nextEntry = first;
+    }
+    r.positioned = true;
+    for (; r.nextEntry <= entry; ++r.nextEntry) {
+        if (!ReadListDelta(r)) {
+            r.positioned = false;
+            return false;
+        }
+    }
+    *codes = r.list;
+    return true;
+}
+
+void HypReadEntryKinds(HypSectionReader& r, uint32_t entry, HypCodeList* kinds) {
+    kinds->count = 0;
+    bool moved = false;
+    uint32_t first = 0;
+    if (r.index == nullptr || !SeekDataBlock(r, entry, &moved, &first)) return;
+    if (moved || entry <= r.asked) {
+        r.next = 0;
+        r.list.count = 0;
+        r.firstRecord = true;
+        r.pending = first;
+        r.ended = !ReadRecordNumber(r);
+    }
+    r.positioned = true;
+    r.asked = entry;
+    while (!r.ended && r.pending < entry) {
+        r.ended = !ReadListDelta(r) || !ReadRecordNumber(r);
+    }
+    if (r.ended || r.pending != entry) return;
+    if (!ReadListDelta(r)) {
+        r.ended = true;
+        return;
+    }
+    *kinds = r.list;
+    r.ended = !ReadRecordNumber(r);
+}
+
+uint32_t HypBreakPositions(const HypCodeList& codes, const uint8_t* word, uint32_t length, uint8_t languageIndex,
+                           uint32_t max, uint32_t* positions, bool* beyond) {
+    *beyond = false;
+    uint32_t count = 0;
+    uint32_t previous = 0;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < codes.count && count < max; ++i) {
+        value += codes.codes[i] == 0 ? 3 : codes.codes[i];
+        if (codes.codes[i] == 0) continue;
+        uint32_t vowel = previous;
+        while (vowel < length && !HypIsVowel(word[vowel], languageIndex)) ++vowel;
+        if (vowel >= length) break;  // no vowel left to take the value
+        const uint32_t position = vowel + value;
+        value = 0;
+        if (position > length) *beyond = true;
+        if (position >= length) break;  // a break needs codes on both sides
+        positions[count++] = position;
+        previous = position;
+    }
+    return count;
+}
+
 bool HypDecodeEntryBreaks(EngineRequest& request, uint32_t entryNumber, const uint8_t* word, uint32_t length,
                           uint8_t languageIndex, HypBreakList* breaks) {
     breaks->count = 0;
-    uint8_t block[kMaxBlockSize];
-    uint32_t n = 0;
-    if (!FetchSectionBlock(request, hdr::kSection2, entryNumber, block, &n)) return false;
-    Code2Reader reader{block, 0, 4u * request.engine->descriptor->blockSize};
-    CodeList list;
-    for (;; ++n) {
-        if (!ReadListDelta(reader, &list)) return false;
-        if (n == entryNumber) break;
+    const DictDescriptor* d = request.engine->descriptor;
+    // The load leaves the section pointer null where the file has no such section.
+    if (d == nullptr || d->section2 == nullptr) return false;
+    HypSectionReader reader;
+    HypCodeList codes;
+    if (!HypOpenSection(d->header, d->extent, d->blockSize, hdr::kSection2, &reader) ||
+        !HypReadEntryCodes(reader, entryNumber, &codes)) {
+        return false;
     }
-    uint32_t previous = 0;
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < list.count && breaks->count < kMaxDecodedBreaks; ++i) {
-        value += list.codes[i] == 0 ? 3 : list.codes[i];
-        if (list.codes[i] == 0) continue;
-        uint32_t vowel = previous;
-        while (vowel < length && !HypIsVowel(word[vowel], languageIndex)) ++vowel;
-        const uint32_t position = vowel + value;
-        value = 0;
-        if (vowel >= length || position >= length) break;  // no break inside the word
-        breaks->items[breaks->count++] = HypBreak{position, kHypDictionary};
-        previous = position;
-    }
+    uint32_t positions[kMaxDecodedBreaks];
+    bool beyond = false;
+    const uint32_t n = HypBreakPositions(codes, word, length, languageIndex, kMaxDecodedBreaks, positions, &beyond);
+    for (uint32_t i = 0; i < n; ++i) breaks->items[breaks->count++] = HypBreak{positions[i], kHypDictionary};
     return true;
 }
 
 void HypDecodeBreakCodes(EngineRequest& request, uint32_t entryNumber, HypBreakList* breaks) {
-    uint8_t block[kMaxBlockSize];
-    uint32_t number = 0;
-    if (breaks->count == 0 || !FetchSectionBlock(request, hdr::kSection11, entryNumber, block, &number)) return;
-    Code2Reader reader{block, 0, 4u * request.engine->descriptor->blockSize};
-    CodeList kinds;
-    bool first = true;
-    for (;;) {
-        uint32_t step = 0;
-        if (!reader.ReadNumber(4, &step)) return;
-        if (step == 0 && !first) return;
-        if (step == kStepEscape) {
-            if (!reader.ReadNumber(12, &number)) return;
-        } else {
-            number += step;
-        }
-        first = false;
-        if (number > entryNumber) return;
-        if (!ReadListDelta(reader, &kinds)) return;
-        if (number == entryNumber) break;
-    }
-    static constexpr uint8_t kKindCodes[4] = {kHypDictionary, kHypChangeOne, kHypChangeTwo, kHypChangeThree};
-    for (uint32_t i = 0; i < breaks->count && i < kinds.count; ++i) breaks->items[i].code = kKindCodes[kinds.codes[i]];
+    const DictDescriptor* d = request.engine->descriptor;
+    if (breaks->count == 0 || d == nullptr || d->section11 == nullptr) return;
+    HypSectionReader reader;
+    HypCodeList kinds;
+    if (!HypOpenSection(d->header, d->extent, d->blockSize, hdr::kSection11, &reader)) return;
+    HypReadEntryKinds(reader, entryNumber, &kinds);
+    for (uint32_t i = 0; i < breaks->count && i < kinds.count; ++i) breaks->items[i].code = HypKindCode(kinds.codes[i]);
 }
 
 }  // namespace nlp

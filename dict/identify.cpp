@@ -4,11 +4,13 @@
 // DicLocateFile for the open request and by discovery for every file found.
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
+#include "dict/text_export.h"
+#include "dict/text_list_format.h"
 
 namespace nlp {
 
@@ -24,20 +26,15 @@ constexpr size_t kUserLanguage = 14;
 constexpr uint16_t kUserMaxTreeHeight = 4;
 
 constexpr size_t kTextProbeBytes = 33;
-constexpr size_t kTextVersionHigh = 5;
-constexpr size_t kTextVersionLow = 7;
-constexpr size_t kTextKind = 10;
+constexpr size_t kTextVersionHigh = kTextListVersionHigh;
+constexpr size_t kTextVersionLow = kTextListVersionLow;
+constexpr size_t kTextKind = kTextListKindAt;
 constexpr uint8_t kRawStop = 0x01;  // the converted header line stops before this byte
-constexpr uint8_t kCodeSeparator = 28;
+constexpr uint8_t kCodeSeparator = kTextListNameSeparator;
 constexpr uint8_t kDigitZero = 64;
 constexpr uint8_t kDigitNine = 73;
 
-constexpr uint32_t kCodePageEbcdicHeader = 500;
-constexpr uint32_t kCodePagePcHeader = 850;
-constexpr uint32_t kCodePageMacHeader = 1275;
-
-uint16_t ExportNotBuilt(NlpSession&, std::FILE*, char*, size_t, uint8_t) { return NLP_RC_NOT_AVAILABLE; }
-DicWordListExporter g_exporter = ExportNotBuilt;
+DicWordListExporter g_exporter = DicExportWordList;
 
 bool IsCjk(uint16_t languageId) {
     return languageId == 11438 || languageId == 10564 || languageId == 4030 || languageId == 4029;
@@ -62,32 +59,18 @@ uint8_t Fold(uint8_t code) {
 
 bool IsDigitCode(uint8_t code) { return code >= kDigitZero && code <= kDigitNine; }
 
-// The byte -> internal code table for the header line of text lists.
-const uint8_t* HeaderLineTable(const NlpSession& session) {
-    const CodePageSlot* active = session.currentCodePage;
-    if (active == nullptr) return nullptr;
-    uint32_t wanted = kCodePagePcHeader;
-    if ((active->flags & kCpEbcdic) != 0) {
-        wanted = kCodePageEbcdicHeader;
-    } else if ((active->flags & (kCpIso8859 | kCpWindows)) != 0) {
-        wanted = kCodePagePcHeader;
-    } else if ((active->flags & kCpMacintosh) != 0) {
-        wanted = kCodePageMacHeader;
-    }
-    if (active->codePage != wanted) {
-        for (const CodePageSlot& slot : session.codePages) {
-            if (slot.codePage == wanted && slot.toInternal != nullptr) return slot.toInternal;
-        }
-    }
-    return active->toInternal;
+// A compiled word list is identified as the text list its export wrote
+// (the path now names it); an export that failed answers its failure.
+uint16_t IdentifyExport(NlpSession& session, std::FILE* file, char* path, DictIdentity* identity, uint8_t kind) {
+    const uint16_t status = g_exporter(session, file, path, kMaxDictPath + 1, kind);
+    if (status != NLP_RC_OK) return status;
+    return DicIdentifyTextList(session, path, identity);
 }
 
 }  // namespace
 
-const uint8_t kDicTextListMagic[5] = {145, 129, 150, 191, 22};  // "QAV v"
-
 void DicSetWordListExporter(DicWordListExporter exporter) {
-    g_exporter = exporter != nullptr ? exporter : ExportNotBuilt;
+    g_exporter = exporter != nullptr ? exporter : DicExportWordList;
 }
 
 uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode) {
@@ -110,7 +93,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
         switch (identity->kind) {
             case kKindAdd:
             case kKindStw:
-                status = g_exporter(session, file, path, kMaxDictPath + 1, identity->kind);
+                status = IdentifyExport(session, file, path, identity, identity->kind);
                 break;
             case kKindDic:
             case kKindMed:
@@ -120,7 +103,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
                 } else if (get16be(header + hdr::kEmbeddedList) == 0) {
                     status = NLP_RC_NOT_ON_PATH;
                 } else {
-                    status = g_exporter(session, file, path, kMaxDictPath + 1, kKindStw);
+                    status = IdentifyExport(session, file, path, identity, kKindStw);
                 }
                 break;
             case kKindJapanese:
@@ -161,7 +144,8 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
     const size_t read = std::fread(raw, 1, sizeof raw, file);
     std::fclose(file);
 
-    const uint8_t* table = HeaderLineTable(session);
+    const CodePageSlot* page = DicHeaderCodePage(session);
+    const uint8_t* table = page != nullptr ? page->toInternal : nullptr;
     if (table == nullptr) return NLP_RC_BAD_FORMAT;
     uint8_t codes[kTextProbeBytes + 1] = {};
     size_t length = 0;

@@ -6,7 +6,7 @@
 // and the lookup services call it for each dictionary of their list.
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/engine_frame.h"

@@ -7,7 +7,7 @@
 // block ends its decoding instead of being read past its end.
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/lookup.h"
 

@@ -30,8 +30,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/memory.h"
+#include "base/bytes.h"
+#include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/lookup.h"
 #include "dict/lookup_index.h"

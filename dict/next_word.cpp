@@ -7,7 +7,7 @@
 // lists for the spellings whose sound the first letters do not tell.
 #include <cstring>
 
-#include "core/error.h"
+#include "base/error.h"
 
 #include "dict/engine.h"
 #include "dict/next_word.h"

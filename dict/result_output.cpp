@@ -5,8 +5,8 @@
 // record, joined by the code page's form of code 191. Dictionary entries
 // are stored in lower case, so the writer restores the case of the input
 // word. Every byte is written only after its room is checked.
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"

@@ -4,7 +4,7 @@
 // spelling-change rules of the analysis services call DicApplyRuleSection.
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/rule_sections.h"
 
 namespace nlp {

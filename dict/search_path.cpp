@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
-#include "core/session.h"
+#include "base/error.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
 #include "platform/platform.h"

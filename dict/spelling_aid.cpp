@@ -6,7 +6,7 @@
 // hyphenation, suggestion and decomposition (decompose.cpp) call it.
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup.h"

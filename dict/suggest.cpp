@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"

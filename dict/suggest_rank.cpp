@@ -14,8 +14,8 @@
 //                   counted in the used size)
 #include <cstring>
 
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/suggest.h"

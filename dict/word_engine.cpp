@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/operations.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "nlp.h"
 
 namespace nlp {
@@ -236,14 +236,14 @@ uint16_t DicWalkWordList(const WordListView& view, bool expandLists,
                 }
                 DictWord word;
                 if (!DicBuildEntryWord(view, cursor, head, previous, &word)) return NLP_RC_BAD_FORMAT;
-                if (!visit(WalkedEntry{&word, entry, b, start, head.keep, false})) return NLP_RC_OK;
+                if (!visit(WalkedEntry{&word, entry, b, start, head.keep, false, head.hasList})) return NLP_RC_OK;
                 if (head.hasList && expandLists) {
                     EndingList list;
                     if (!DicEndingList(view, head.list, &list)) return NLP_RC_BAD_FORMAT;
                     for (uint8_t i = 0; i < list.count; ++i) {
                         DictWord form = word;
                         if (!DicApplyEnding(view, list.endings[i], &form)) return NLP_RC_BAD_FORMAT;
-                        if (!visit(WalkedEntry{&form, entry, b, start, head.keep, true})) return NLP_RC_OK;
+                        if (!visit(WalkedEntry{&form, entry, b, start, head.keep, true, true})) return NLP_RC_OK;
                     }
                 }
                 previous = word;

@@ -190,6 +190,7 @@ struct WalkedEntry {
     uint32_t nibble;     // where the entry begins
     uint32_t keep;
     bool generated;      // a form of the entry's ending list
+    bool hasList;        // the entry has an ending list
 };
 
 // Walks the word list in file order, record by record of the first-

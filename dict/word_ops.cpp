@@ -6,8 +6,8 @@
 // blocks of their own.
 #include <cstring>
 
-#include "core/error.h"
-#include "core/session.h"
+#include "base/error.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/operations.h"

@@ -8,10 +8,10 @@
 // live here too.
 #include <cstring>
 
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/error.h"
-#include "core/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "base/error.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
-#include "support/dict_builder.h"
+#include "fuzz/seed_files.h"
+#include "tools/dict_builder.h"
 
 using nlp::test::BuildDictionary;
 using nlp::test::BuiltDictionary;
@@ -68,19 +69,4 @@ std::vector<BuiltDictionary> Seeds() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-        return 2;
-    }
-    int n = 0;
-    for (const BuiltDictionary& seed : Seeds()) {
-        std::string path = std::string(argv[1]) + "/seed-" + std::to_string(n++) + ".dic";
-        if (!seed.Write(path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    std::printf("%d seeds written to %s\n", n, argv[1]);
-    return 0;
-}
+int main(int argc, char** argv) { return nlp::fuzz::WriteSeedFiles(argc, argv, Seeds()); }

@@ -11,7 +11,7 @@
 # rerun only rebuilds what changed. Stops at the first failure.
 #
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
-# dictionary fuzz target and the user-dictionary fuzz target share about
+# dictionary, user-dictionary and text-export fuzz targets share about
 # 60 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
@@ -120,8 +120,8 @@ fuzz_one() {
 run_fuzz() {
     local dir=$root/build/fuzz args begin half
     begin=$SECONDS
-    half=$(( (fuzz_seconds + 1) / 2 ))
-    echo "=== fuzz: dictionary loader and user-dictionary store, ${half}s each (build/fuzz)"
+    half=$(( (fuzz_seconds + 2) / 3 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store and text export, ${half}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -134,9 +134,11 @@ run_fuzz() {
         echo "error: configuring build/fuzz failed" >&2
         return 1
     fi
-    ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus
+    ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus \
+        text_export_fuzz export_seed_corpus
     fuzz_one dict_load_fuzz dict_seed_corpus "$half"
     fuzz_one add_open_fuzz add_seed_corpus "$half"
+    fuzz_one text_export_fuzz export_seed_corpus "$half"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 

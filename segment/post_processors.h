@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/token_store.h"
+#include "tokens/token_store.h"
 
 namespace nlp {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 
 namespace nlp::tools {
 

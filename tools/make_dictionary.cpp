@@ -1,17 +1,21 @@
 // make_dictionary: compiles a plain word list (one word a line) into a
 // compiled dictionary file that NLP_FN_OPEN_DICT opens, with the writer of
-// tests/support/dict_builder.h. The example host's verify mode and the
+// tools/dict_builder.h. The example host's verify mode and the
 // verification benchmark use the files it makes.
 //
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
 //                   [--block-size N] [--key-length N] [--sync-every N]
+//                   [--kind N]
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
 // list may come in any order. The language index (header byte 3) is 2, UK
 // English, unless given: a plain word list with no language engine. The
 // layout is the first of tools/dict_layout.h that the list fits, unless
-// given (--sync-every 0: an undated file without sync points).
+// given (--sync-every 0: an undated file without sync points). The file is
+// a main dictionary (kind 0) unless --kind gives 4 or 5: a compiled word
+// list, which the open request writes out as a text list beside it (give
+// it another extension than "add" or "stw", which the text list takes).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,7 +24,7 @@
 #include <vector>
 
 #include "dict/dict_format.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
 #include "tools/word_file.h"
 
@@ -32,7 +36,7 @@ constexpr uint32_t kMaxBlocks = UINT16_MAX;  // block numbers of the index are 1
 int Usage() {
     std::fprintf(stderr,
                  "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n"
-                 "                       [--block-size N] [--key-length N] [--sync-every N]\n");
+                 "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n");
     return 2;
 }
 
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
     std::string input;
     std::string output;
     uint8_t languageIndex = kDefaultLanguageIndex;
+    uint8_t kind = nlp::kKindDic;
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
     bool layoutGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -60,6 +65,9 @@ int main(int argc, char** argv) {
         if (arg == "--language-index") {
             if (value > UINT8_MAX) return Usage();
             languageIndex = static_cast<uint8_t>(value);
+        } else if (arg == "--kind") {
+            if (value != nlp::kKindDic && value != nlp::kKindAdd && value != nlp::kKindStw) return Usage();
+            kind = static_cast<uint8_t>(value);
         } else if (arg == "--block-size") {
             if (value == 0 || value > nlp::kMaxBlockSize) return Usage();
             layout.blockSize = static_cast<uint16_t>(value);
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
 
     nlp::test::DictRecipe recipe;
     recipe.languageIndex = languageIndex;
+    recipe.kind = kind;
     recipe.words.reserve(list.words.size());
     for (std::string& word : list.words) recipe.words.push_back(nlp::test::WordEntry{std::move(word), {}});
     // The given layout, else the first of the defaults the list fits.

@@ -20,7 +20,7 @@
 #include "addenda/add_btree.h"
 #include "addenda/add_store.h"
 #include "addenda/add_tree.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "nlp.h"
 #include "support/add_checker.h"
 #include "add_tree_fixture.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/delimiters.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 

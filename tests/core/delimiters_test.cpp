@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "core/delimiters.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "text/delimiters.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

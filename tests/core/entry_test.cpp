@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/codepage.h"
+#include "text/codepage.h"
 #include "core/request.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/request.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

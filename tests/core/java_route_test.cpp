@@ -1,4 +1,4 @@
-// The Java route (core/java_route.cpp, core/java_route_layout.cpp): the
+// The Java route (entry/java_route.cpp, entry/java_route_layout.cpp): the
 // filter and the file probe, the call through a test double of the JNI
 // invocation and environment function tables (only the functions the route
 // uses are filled in; the double records every call, checks that no call but
@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "core/java_route.h"
 #include "core/request.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

@@ -1,10 +1,10 @@
 // Request validation and language selection.
 #include <gtest/gtest.h>
 
-#include "core/language_handlers.h"
-#include "core/memory.h"
-#include "core/post_process.h"
-#include "core/session.h"
+#include "tokenise/language_handlers.h"
+#include "base/memory.h"
+#include "tokenise/post_process.h"
+#include "base/session.h"
 #include "segment/post_processors.h"
 #include "support/request_builder.h"
 

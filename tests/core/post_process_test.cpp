@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/language_handlers.h"
-#include "core/memory.h"
-#include "core/post_process.h"
-#include "core/session.h"
-#include "core/token_properties.h"
-#include "core/token_store.h"
+#include "base/bytes.h"
+#include "tokenise/language_handlers.h"
+#include "base/memory.h"
+#include "tokenise/post_process.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 

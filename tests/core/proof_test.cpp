@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/proof.h"
-#include "core/proof_internal.h"
-#include "core/proof_services.h"
-#include "core/session.h"
-#include "core/token_properties.h"
+#include "base/bytes.h"
+#include "proof/proof.h"
+#include "proof/proof_internal.h"
+#include "proof/services.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
 #include "nlp.h"
 #include "support/proof_results.h"
 #include "support/request_builder.h"

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/language_handlers.h"
-#include "core/post_process.h"
-#include "core/recognisers.h"
-#include "core/session.h"
-#include "core/token_properties.h"
-#include "core/token_store.h"
+#include "base/bytes.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "tables/elision_lists.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

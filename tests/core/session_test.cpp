@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "addenda/user_files.h"
-#include "core/memory.h"
+#include "base/memory.h"
 #include "core/session_internal.h"
 #include "platform/platform.h"
 #include "support/child_lock.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/session.h"
-#include "core/text_mode.h"
-#include "core/tokeniser.h"
+#include "base/session.h"
+#include "tokenise/text_mode.h"
+#include "tokenise/scanner.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/text_segments.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/codepage.h"
-#include "core/memory.h"
-#include "core/session.h"
-#include "core/text_source.h"
+#include "text/codepage.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "text/text_source.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/session.h"
-#include "core/token_store.h"
+#include "base/bytes.h"
+#include "base/session.h"
+#include "tokens/token_store.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/memory.h"
-#include "core/session.h"
-#include "core/token_store.h"
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "tokens/token_store.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/token_properties.h"
-#include "core/token_store.h"
-#include "core/token_stream.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
+#include "tokenise/stream.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"

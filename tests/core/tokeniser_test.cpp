@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/memory.h"
-#include "core/session.h"
-#include "core/text_source.h"
-#include "core/token_store.h"
-#include "core/tokeniser.h"
+#include "base/bytes.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "text/text_source.h"
+#include "tokens/token_store.h"
+#include "tokenise/scanner.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict_fixture.h"

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dict_load.h"
 #include "dict/discovery.h"
 #include "dict/engine_frame.h"

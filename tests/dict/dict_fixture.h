@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "support/request_builder.h"
 
 namespace nlp {

@@ -14,9 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/bytes.h"
-#include "core/memory.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dict_load.h"
 #include "dict/engine_frame.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
 #include "dict_fixture.h"
@@ -114,7 +114,7 @@ TEST_F(SearchPathTest, OpeningAMissingWordListLooksForTheMainDictionary) {
         uint16_t expected;
     } cases[] = {
         {"without.stw", NLP_RC_NOT_ON_PATH},  // no embedded word list
-        {"with.stw", NLP_RC_NOT_AVAILABLE},   // the text export is not built yet
+        {"with.stw", NLP_RC_BAD_FORMAT},      // found; block 1 holds no word-list header to export
         {"with.med", NLP_RC_NOT_ON_PATH},     // only the word-list extension is looked for elsewhere
         {"with", NLP_RC_NOT_ON_PATH},
         {"with.", NLP_RC_NOT_ON_PATH},
@@ -149,7 +149,7 @@ uint16_t FakeExport(NlpSession&, std::FILE* compiled, char* path, size_t capacit
     std::fclose(file);
     if (text.size() + 1 > capacity) return NLP_RC_BAD_NAME;
     std::strcpy(path, text.c_str());
-    return NLP_RC_BAD_FORMAT;  // identification goes on with the text probes
+    return NLP_RC_OK;  // identification identifies the text list
 }
 
 TEST_F(SearchPathTest, TheWordListOfAMainDictionaryIsExportedAndIdentified) {
@@ -241,8 +241,12 @@ TEST_F(IdentifyTest, CompiledWordListsGoThroughTheTextExport) {
     char path[kMaxDictPath + 1];
     std::strcpy(path, Put("list.dic", BuildDictionary(list)).c_str());
     DictIdentity identity{};
-    EXPECT_EQ(DicIdentifyFile(Session(), path, &identity, 0), NLP_RC_NOT_AVAILABLE) << "the export declines";
+    EXPECT_EQ(DicIdentifyFile(Session(), path, &identity, 0), NLP_RC_OK) << "the export wrote list.add";
+    EXPECT_STREQ(path, PathOf("list.add").c_str());
+    EXPECT_EQ(identity.kind, kKindAdd);
+    EXPECT_EQ(identity.version, 16);
     DicSetWordListExporter(FakeExport);
+    std::strcpy(path, PathOf("list.dic").c_str());
     EXPECT_EQ(DicIdentifyFile(Session(), path, &identity, 0), NLP_RC_OK);
     EXPECT_EQ(g_exportedKind, kKindAdd);
     EXPECT_STREQ(path, PathOf("list.stw").c_str()) << "the path now names the text list";

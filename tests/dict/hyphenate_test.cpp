@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict_fixture.h"
 #include "support/hyphen_sections.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/engine_frame.h"
 #include "dict/lookup_index.h"
 

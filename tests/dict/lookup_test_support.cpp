@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/lookup_index.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dict/rule_sections.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "support/rule_builder.h"
 
 namespace nlp::test {

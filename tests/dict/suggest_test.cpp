@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/codepage.h"
-#include "core/session.h"
+#include "base/bytes.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"

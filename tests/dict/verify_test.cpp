@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/session.h"
-#include "core/token_properties.h"
-#include "core/token_stream.h"
+#include "base/bytes.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+#include "tokenise/stream.h"
 #include "dict/dictionary.h"
 #include "dict_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/codepage.h"
-#include "core/session.h"
+#include "text/codepage.h"
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/operations.h"

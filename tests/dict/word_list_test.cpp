@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/word_list.h"
 #include "nlp.h"
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 
 namespace nlp::test {
 namespace {

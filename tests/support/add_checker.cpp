@@ -8,7 +8,7 @@
 #include "addenda/add_collate.h"
 #include "addenda/add_format.h"
 #include "addenda/add_store.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace nlp::test {
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/hyphenate.h"
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 
 namespace nlp::test {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "core/bytes.h"
-#include "core/token_store.h"
-#include "core/token_properties.h"
+#include "base/bytes.h"
+#include "tokens/token_store.h"
+#include "tokens/token_properties.h"
 #include "nlp.h"
 
 namespace nlp::test {

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "core/request.h"
 #include "core/session_internal.h"
 #include "platform/platform.h"

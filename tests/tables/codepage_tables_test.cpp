@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/char_class.h"
-#include "core/codepage.h"
-#include "core/delimiters.h"
-#include "core/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "base/session.h"
 #include "support/request_builder.h"
 #include "tables/codepage_tables.h"
 

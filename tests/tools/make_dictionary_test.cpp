@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "support/dict_builder.h"
+#include "tools/dict_builder.h"
 #include "support/request_builder.h"
 #include "tools/word_file.h"
 

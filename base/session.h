@@ -1,0 +1,163 @@
+// Sessions: the unit of state of a host, and the process-wide table of them.
+//
+// A session is one zeroed allocation holding everything a host's requests
+// share: dictionary and code-page slots, language, search path, token areas,
+// the engines' work areas and the continuation state. The handle is the
+// table slot index + 1. Only session open is serialised (by the named mutex
+// "YUT_INIT_TERM"); nothing else guards the table, so hosts must not open or
+// close sessions concurrently with other calls.
+#ifndef NLP_BASE_SESSION_H
+#define NLP_BASE_SESSION_H
+
+#include <cstdint>
+
+#include "text/codepage.h"
+#include "base/error.h"
+#include "tokens/token_store.h"
+#include "dict/dictionary.h"
+#include "nlp.h"
+
+namespace nlp {
+
+struct NlpSession;
+struct TextSource;
+struct ProofState;
+struct EngineRequest;
+struct InfWorkArea;
+struct AutWorkArea;
+struct TaWorkRecord;
+struct DelimTable;
+struct AddendaFileList;
+struct TokOwnedBlocks;
+
+// Called after tokenisation on each finished sentence, from its head *first
+// to *last, with the request's dictionary list: the default, the Chinese or
+// the Japanese one (tokenise/post_process.h). A post-processor that re-cuts the
+// chain keeps *first and *last naming the sentence's ends.
+using TokPostProcessor = uint16_t (*)(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
+                                      const uint8_t* dictIds);
+
+// A token area: base and size of a buffer the token store lays its pool in.
+struct TokenArea {
+    uint8_t* base;
+    uint32_t size;
+    bool hasPool;  // a pool was laid out in this buffer since it was bound
+};
+
+// The growable text buffer of Japanese sessions.
+struct SesTextBuffer {
+    uint32_t capacity;
+    uint8_t* buffer;
+    uint32_t used;
+};
+
+// The segmentation buffers of Chinese sessions.
+struct SesSegBuffers {
+    uint16_t capacity;         // of the first buffer, in bytes
+    uint16_t recordCapacity;   // of the third buffer, in 6-byte segment records
+    uint8_t* first;
+    uint8_t* second;
+    uint8_t* records;
+};
+
+constexpr uint32_t kTextBufferInitial = 128;
+constexpr uint16_t kSegBufferBytes = 80;
+constexpr uint16_t kSegBufferRecords = 160;
+constexpr uint32_t kSegRecordSize = 6;
+constexpr uint32_t kTextSourceSize = 100;
+
+// Which token area SesSetTokenArea sets.
+constexpr int kTokenAreaA = 5;
+constexpr int kTokenAreaB = 6;
+
+struct NlpSession {
+    char startGuard[6];                       // "SA>>>>"
+    CodePageSlot* currentCodePage;
+    uint16_t languageId;
+    const uint8_t* languageClassTable;
+    uint16_t questionMarkSymbol;
+    TokPostProcessor postProcessor;
+    uint32_t handlerIndex;
+    AddendaFileList* userFiles;               // the open user-dictionary files
+    uint32_t userCursorPosition;              // position of a continued user-word listing
+    uint16_t userCursorIndex;
+    uint8_t userCursorFlag;
+    SesTextBuffer* textBuffer;
+    SesSegBuffers* segBuffers;
+    const DelimTable* delimTable;
+    uint32_t delimTableOwned;
+    TokenArea areaA;
+    TokenArea areaB;
+    uint16_t handle;
+    TokenArea* activeArea;
+    uint32_t cursorMode;
+    uint8_t continuationPending;
+    DictSlot dicts[kMaxDicts];
+    uint8_t carriedWordClass;
+    TextSource* textSource;
+    ProofState* proof;
+    uint16_t lastFunction;
+    uint8_t savedVerifySwitch;
+    uint8_t unusedByte;
+    uint8_t savedNextWordClassSwitch;
+    uint8_t savedInputForm;
+    uint8_t* relatedWorkArea;
+    CodePageSlot codePages[kCodePageSlots];
+    DictDefEntry dictDefs[kDictDefRows];
+    char* searchPath;
+    uint16_t searchPathCapacity;
+    EngineRequest* engineRequest;
+    uint8_t** koreanLookupArray;
+    uint8_t** wordInfoArray;
+    InfWorkArea* infWorkArea;
+    AutWorkArea* autWorkArea;
+    uint8_t automatonSlot;
+    uint8_t tokeniserFlag;
+    uint8_t chineseEngineBits;                // bit 0 simplified, bit 1 traditional
+    uint32_t mixedMode;
+    TaWorkRecord* tamilWork;
+    TokOwnedBlocks* ownedBlocks;              // heap blocks owned by properties in the token areas
+    ErrorLocation error;
+    char endGuard[6];                         // "<<<<SA"
+};
+
+// The session of `handle`, or null when the handle names none.
+NlpSession* SesLookup(uint16_t handle);
+
+// The answer of an export whose function is not part of this build:
+// NLP_RC_BAD_SESSION for an invalid handle, else NLP_RC_NOT_AVAILABLE.
+uint16_t SesExportNotAvailable(uint16_t handle);
+
+// Number of slots in the session table (0 while no session exists).
+uint16_t SesTableSize();
+
+// Serves NLP_FN_OPEN_SESSION: writes the status and the handle into the
+// request.
+void SesOpen(NlpRequest& request);
+
+// Serves NLP_FN_CLOSE_SESSION, and tears a half-built session down for the
+// open. Writes the status (a close request only) and sets the handle to 0.
+void SesClose(NlpRequest& request, NlpSession* session, bool closeRequest);
+
+// Sets token area A (which = 5) or B (which = 6). Answers NLP_RC_OK.
+uint16_t SesSetTokenArea(NlpSession& session, int which, uint8_t* base, uint32_t size);
+
+// Selects the session language: its class table, post-processor, handler
+// row and session buffers. Answers NLP_RC_OK, NLP_RC_BAD_SESSION,
+// NLP_RC_NO_MEMORY (the post-processor is installed all the same).
+uint16_t SesSetLanguage(uint16_t handle, uint16_t languageId);
+
+// Creates the text buffer of Japanese sessions when there is none.
+uint16_t SesCreateTextBuffer(NlpSession& session);
+
+// Creates the segmentation buffers of Chinese sessions when they are
+// missing.
+uint16_t SesCreateSegBuffers(NlpSession& session);
+
+// Time-out of the wait for the session-open mutex, in milliseconds.
+constexpr uint32_t kOpenMutexWaitMs = 5000;
+constexpr const char* kOpenMutexName = "YUT_INIT_TERM";
+
+}  // namespace nlp
+
+#endif  // NLP_BASE_SESSION_H

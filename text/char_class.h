@@ -1,0 +1,66 @@
+// Symbol codes and character classes: how the engine sees one character of
+// the caller's code page.
+#ifndef NLP_TEXT_CHAR_CLASS_H
+#define NLP_TEXT_CHAR_CLASS_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace nlp {
+
+struct NlpSession;
+
+// Internal letter codes and symbol codes the engine core names.
+constexpr uint8_t kInternalApostrophe = 27;
+constexpr uint8_t kInternalSeparator = 28;   // part separator; the hyphen-minus
+constexpr uint8_t kInternalBlank = 191;
+constexpr uint16_t kSymbolHyphen = 265;       // U+2010; the hyphen-minus is the separator 28
+constexpr uint16_t kSymbolSoftHyphen = 112;
+constexpr uint16_t kSymbolFullStop = 63;
+constexpr uint16_t kSymbolSemicolon = 80;     // also the Greek question mark
+constexpr uint16_t kSymbolQuestionMark = 117;
+constexpr uint16_t kSymbolDoubleQuote = 127;
+constexpr uint16_t kSymbolClosingParenthesis = 156;
+constexpr uint16_t kSymbolInvertedExclamation = 185;
+constexpr uint16_t kSymbolInvertedQuestion = 186;
+constexpr uint16_t kSymbolExclamation = 207;
+constexpr uint16_t kSymbolFirstDigit = 64;
+constexpr uint16_t kSymbolLastDigit = 73;
+constexpr uint16_t kSymbolRightGuillemet = 258;
+constexpr uint16_t kSymbolFullWidthStop = 513;
+constexpr uint16_t kSymbolFirstCjkClosing = 517;  // full-width and CJK closing brackets and quotes
+constexpr uint16_t kSymbolLastCjkClosing = 529;
+constexpr uint16_t kSymbolApostrophe = 267;
+constexpr uint16_t kSymbolNone = 256;         // a character without a symbol code
+
+// Character classes.
+constexpr uint16_t kClassLower = 1;
+constexpr uint16_t kClassUpper = 2;
+constexpr uint16_t kClassDigit = 4;
+constexpr uint16_t kClassOther = 8;
+constexpr uint16_t kClassBlank = 9;
+constexpr uint16_t kClassLeadByte = 255;
+constexpr uint16_t kClassNone = 256;          // ideographs and the like
+
+// The class a symbol code from 256 up has in a derived class table.
+uint8_t ChrSymbolClass(uint16_t symbol);
+
+// The symbol code of a double-byte or UCS-2 character in `column`, or 256.
+uint16_t ChrGetSymbolCode(uint32_t code, uint32_t column);
+
+// The class of a character that the code page's class table does not give.
+uint16_t ChrGetClass(const NlpSession& session, uint32_t code, uint32_t column);
+
+// The class of a character of the session's current code page.
+uint16_t ChrClassOf(const NlpSession& session, uint32_t code);
+
+// Reads one character of a text file in the current code page: a byte, or a
+// lead byte and its trail byte as one code (inside a shift-out section of a
+// shift code page, every byte but 14 and 15 starts a pair). Answers
+// NLP_RC_OK with the code and its class, NLP_RC_END at the end of the file,
+// NLP_RC_IO_ERROR on a read error.
+uint16_t ChrReadFileChar(const NlpSession& session, std::FILE* file, uint32_t* code, uint16_t* cls);
+
+}  // namespace nlp
+
+#endif  // NLP_TEXT_CHAR_CLASS_H

@@ -1,0 +1,141 @@
+// Code-page slots of a session and the selection of the current code page.
+//
+// A session holds 20 CodePageSlots; a slot with code page 0 is empty. Each
+// holding slot owns one 1280-byte table block: the byte -> symbol-code table
+// (512 bytes), the class table, the from-internal and the to-internal tables
+// (256 bytes each). Double-byte code pages add pointers to built-in tables.
+#ifndef NLP_TEXT_CODEPAGE_H
+#define NLP_TEXT_CODEPAGE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+
+// Flags of a CodePageSlot.
+constexpr uint32_t kCpInShiftOut = 1;   // inside a shift-out section while a text word list is read
+constexpr uint32_t kCpShiftMode = 2;    // shift-out/shift-in code page
+constexpr uint32_t kCpDoubleByte = 4;   // double-byte code page
+constexpr uint32_t kCpEbcdic = 8;
+constexpr uint32_t kCpMacintosh = 16;
+constexpr uint32_t kCpIso8859 = 32;
+constexpr uint32_t kCpWindows = 64;
+
+constexpr int kCodePageSlots = 20;
+constexpr uint32_t kCpTableBlockSize = 1280;
+constexpr uint16_t kDefaultCodePage = 850;
+
+// Converts a word of the code page in place into one internal code per
+// character; *length is the word's length in bytes before and in codes after.
+using CpWordConverter = uint16_t (*)(NlpSession&, uint8_t* word, uint32_t* length);
+// Converts one internal code into the code page's character; *length := its
+// width in bytes.
+using CpCharConverter = uint16_t (*)(NlpSession&, uint16_t internal, uint32_t* length);
+
+struct CodePageSlot {
+    uint32_t flags;
+    uint16_t* symbolTable;         // u16[256], block bytes 0..511
+    uint8_t* classTable;           // u8[256], block bytes 512..767
+    uint8_t* fromInternal;         // u8[256], block bytes 768..1023
+    uint8_t* toInternal;           // u8[256], block bytes 1024..1279
+    uint32_t codePage;             // CCSID; 0 = empty slot
+    const uint8_t* pairToInternal;
+    const uint8_t* internalToPair;
+    uint32_t column;
+    uint32_t columnCopy;
+    CpWordConverter wordConverter;
+    const void* leadByteData[4];
+    CpCharConverter charConverter;
+    uint32_t variant;
+    uint32_t conversionState[4];   // cleared when the slot becomes current at session open
+    uint8_t* block;                // the slot's own 1280-byte table block, or null
+};
+
+// Index of the slot holding `ccsid`, else of the first empty slot, else 20.
+int CpFindSlot(const NlpSession& session, uint32_t ccsid);
+
+// Fills the slot of `ccsid` (the one holding it, or the first empty one)
+// from a 256-entry byte -> symbol-code table: a copy of `templ` (or zeros)
+// with `flags` ORed in, then the four tables. Registering a CCSID again
+// refills its slot in place. Hebrew and Thai code pages change the session's
+// delimiter table. Answers NLP_RC_OK, NLP_RC_NOT_AVAILABLE (no slot),
+// NLP_RC_NO_MEMORY.
+uint16_t CpRegister(NlpSession& session, uint32_t ccsid, const uint16_t* symbols, const CodePageSlot* templ,
+                    uint32_t flags);
+
+// Makes `ccsid` current, registering a built-in code page on first use.
+// Answers NLP_RC_OK, NLP_RC_NOT_AVAILABLE (unknown, or no slot), or the
+// registration's failure.
+uint16_t CpActivate(NlpSession& session, uint32_t ccsid);
+
+// Makes `ccsid` the session's current code page (NLP_RC_NOT_AVAILABLE for
+// code page 0) and tells the text source its flags.
+uint16_t CpSelect(NlpSession& session, uint32_t ccsid);
+
+// Derives a slot's class table from its symbol table and the session's
+// delimiter table.
+void CpDeriveClasses(const NlpSession& session, CodePageSlot& slot);
+
+// The internal code -> byte table of the built-in single-byte code page
+// `ccsid`, as a slot registered with it holds it, and the page's family
+// flags; false when no single-byte page of that number is built in.
+bool CpBuiltInFromInternal(uint32_t ccsid, uint8_t table[256], uint32_t* flags);
+
+// The script of the built-in single-byte code page `ccsid` (the
+// SingleByteScript of tables/codepage_tables.h), 0 for any other page.
+uint32_t CpBuiltInScript(uint32_t ccsid);
+
+// The character-set variant of a language (0 for most).
+uint32_t CpGetLanguageVariant(uint16_t languageId);
+
+// Frees the table block of every slot that holds a code page.
+void CpFreeSlots(NlpSession& session);
+
+// UCS-2 conversions.
+constexpr uint32_t kUcs2Column = 1;
+constexpr uint32_t kVariantTurkish = 2;
+
+// The UCS-2 character of an internal code under the current code page's
+// variant (0 when it has none); *length := 2. The character converter of
+// UCS-2 slots.
+uint16_t CpToUcs2Cached(NlpSession& session, uint16_t internal, uint32_t* length);
+
+// The word converter of UCS-2 slots: converts a big-endian UCS-2 word in
+// place into internal codes, NUL-terminated; *length halves. A character
+// without an internal code stops it with NLP_RC_PARTIAL and an empty word.
+uint16_t CpUcs2WordToInternal(NlpSession& session, uint8_t* word, uint32_t* length);
+
+// Writes each internal code of `codes` as its UCS-2 character, high byte
+// first, into `out` (room for 2 * length bytes); *length doubles.
+void CpBytesToUcs2(NlpSession& session, uint8_t* out, const uint8_t* codes, uint32_t* length);
+
+// Replaces each (lead, trail) pair of `data` through a two-level pair table.
+uint16_t CpConvertDbcsPairs(uint8_t* data, const uint8_t* pairTable, uint32_t length);
+
+// Converts a double-byte word for the word engine into `out` (room for 66
+// bytes): NLP_RC_OK with *outLength bytes, or NLP_RC_PARTIAL when its
+// two-byte form exceeds 64 bytes (66 with shifts) or a pair is cut.
+uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t length, uint8_t* out,
+                             uint32_t* outLength, bool* changed);
+
+// Copies `n` bytes of `source` through a 256-byte map into `buffer` at
+// *offset; NLP_RC_BUFFER_TOO_SMALL when fewer than n bytes are left.
+uint16_t CpCopyMapped(uint8_t* buffer, uint32_t size, uint32_t* offset, const uint8_t* map, const uint8_t* source,
+                      uint32_t n);
+
+// NLP_RC_OK when two characters have the same width class (for UCS-2
+// sessions of a CJK variant: both or neither have an internal code),
+// kCpWidthDiffers otherwise.
+constexpr uint16_t kCpWidthDiffers = 32769;
+uint16_t CpSameCharWidth(const NlpSession& session, uint32_t c1, uint32_t c2);
+
+// Language names: with an empty `name`, copies the name of *languageId
+// (after folding regional variants); with a name, sets *languageId from it
+// (0 when no record holds it). Names are in the internal letter code.
+void CpConvertLanguageName(uint16_t* languageId, uint8_t* name, size_t capacity);
+
+}  // namespace nlp
+
+#endif  // NLP_TEXT_CODEPAGE_H

@@ -1,0 +1,49 @@
+// Delimiter tables and the boundary rule: where one token ends and the next
+// begins. The session's delimiter table gives each symbol code below 256 a
+// class byte; each code page's class table is derived from it.
+#ifndef NLP_TEXT_DELIMITERS_H
+#define NLP_TEXT_DELIMITERS_H
+
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+
+struct DelimTable {
+    uint8_t classOf[256];
+};
+
+// Class bits of the boundary rule.
+constexpr uint16_t kDelimLetterLower = 1;
+constexpr uint16_t kDelimLetterUpper = 2;
+constexpr uint16_t kDelimDigit = 4;
+constexpr uint16_t kDelimDelimiter = 8;
+constexpr uint16_t kDelimKeepsLetters = 16;    // does not cut between two letters or digits
+constexpr uint16_t kDelimKeepsDigits = 32;     // does not cut between two digits
+constexpr uint16_t kDelimKeepsBeforeDigit = 64;  // does not cut between a delimiter and a digit after it
+constexpr uint16_t kDelimRepeated = 128;       // no cut inside a run of the same character
+
+// The built-in default delimiter table.
+const DelimTable* ChrDefaultDelimTable();
+
+// The session's delimiter table (the default when it has none of its own).
+const uint8_t* ChrDelimTableBytes(const NlpSession& session);
+
+// Gives the session its own delimiter table (or overwrites it) with
+// min(length, 256) bytes of `table` and derives the class table of every
+// filled code-page slot again. Answers NLP_RC_OK, NLP_RC_NO_BUFFER for a null
+// table, NLP_RC_NO_MEMORY (the previous table stays).
+uint16_t ChrSetDelimTable(NlpSession& session, const uint8_t* table, uint32_t length);
+
+// The boundary rule: 1 when a boundary lies before c2, else 0. c1, c2, c3
+// are the previous, current and next characters, class1 and class2 the
+// classes of c1 and c2; the class of c3 is looked up when needed. `state`
+// carries the run information from one call to the next; mode 1 is the
+// Chinese mode of the tokeniser.
+int ChrDecideBoundary(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1,
+                      uint16_t class2, uint32_t* state, uint32_t mode);
+
+}  // namespace nlp
+
+#endif  // NLP_TEXT_DELIMITERS_H

@@ -1,0 +1,240 @@
+// The per-language token handler table: a language id and a handler per
+// row, and the handlers: each looks at the content class of the token and
+// runs the recognisers and joiners of its language (tokenise/recognisers.h) in
+// a fixed order, stopping at the first that answers other than
+// NLP_RC_NO_MATCH. Language selection keeps the session's row index
+// (TokHandlerIndex); TokPostProcess calls the row's handler
+// (TokLanguageHandlerAt) on every text token of a sentence.
+#include "tokenise/language_handlers.h"
+
+#include <array>
+
+#include "base/error.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
+#include "base/session.h"
+#include "nlp.h"
+
+namespace nlp {
+
+const uint16_t kLanguageHandlerIds[kLanguageHandlerRows] = {
+    2168, 2511,  5991,  14122, 16072, 7013,  3820,  4365, 4714, 14034, 6754, 4841, 5942,
+    8422, 8914,  9752,  9771,  7011,  16077, 14134, 15840, 17919, 6156, 18835, 4839, 19621,
+    5997, 6011,  14032, 7012,  14138, 7029,  9789,  6009,  5992,  6153, kDefaultHandlerLanguage,
+};
+
+uint32_t TokHandlerIndex(uint16_t languageId) {
+    uint32_t row = 0;
+    while (kLanguageHandlerIds[row] != kDefaultHandlerLanguage && kLanguageHandlerIds[row] != languageId) ++row;
+    return row;
+}
+
+uint16_t TokHandleNone(TokenId*, TokenId*, TokenId*, uint32_t, TokHandlerContext&, NlpSession&) {
+    return NLP_RC_NO_HANDLER;
+}
+
+namespace {
+
+constexpr uint16_t kGermanNoNumbers = 4839;
+constexpr uint16_t kPortugueseDictionaryJoin = 16072;
+
+// The groups of content classes the handlers dispatch on.
+enum class Group { Capitals, LettersDigits, Punctuation, LettersOther, DigitsOther, Mixed, Other };
+
+Group GroupOf(uint16_t contentClass) {
+    switch (contentClass) {
+        case 2: return Group::Capitals;
+        case 5: case 6: case 7: return Group::LettersDigits;
+        case 8: return Group::Punctuation;
+        case 9: case 10: case 11: return Group::LettersOther;
+        case 12: return Group::DigitsOther;
+        case 13: case 14: case 15: return Group::Mixed;
+        default: return Group::Other;
+    }
+}
+
+// What a handler works with for one token.
+struct Visit {
+    TokHandlerCall call;
+    TokenId previous;
+    TokenId next;
+    Group group;
+    uint16_t language;
+    NlpSession& session() const { return *call.session; }
+    TokenId token() const { return *call.current; }
+};
+
+// Runs the steps in order while each answers NLP_RC_NO_MATCH.
+template <typename... Steps>
+uint16_t FirstOf(Steps... steps) {
+    uint16_t status = NLP_RC_NO_MATCH;
+    ((status == NLP_RC_NO_MATCH ? (status = steps(), 0) : 0), ...);
+    return status;
+}
+
+// Finds the neighbours and the class, then runs `body` under the guard that
+// turns a heap failure into NLP_RC_NO_MEMORY.
+template <typename Body>
+uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
+                NlpSession& session, Body body) {
+    return GuardCall([&]() -> uint16_t {
+        TokenNode node;
+        if (!TokLoad(session, *current, &node)) return NLP_RC_BAD_TOKEN;
+        Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
+                    TokPrevTextToken(session, *current, *first), TokNextTextToken(session, *current, *last),
+                    GroupOf(node.contentClass), TokLanguageIdAt(row)};
+        return body(visit);
+    });
+}
+
+uint16_t Roman(const Visit& v) { return TokRecogniseRoman(v.session(), v.token()); }
+uint16_t Ordinal(const Visit& v) { return TokRecogniseOrdinal(v.session(), v.token()); }
+uint16_t Hyphens(const Visit& v) { return TokJoinHyphenated(v.call, v.previous, v.next); }
+uint16_t PlainHyphens(const Visit& v) { return TokJoinHyphenatedPlain(v.call, v.previous); }
+uint16_t PointNumber(const Visit& v) { return TokRecogniseNumberToken(v.session(), v.token(), kSymFullStop, kSymComma); }
+uint16_t CommaNumber(const Visit& v) { return TokRecogniseNumberToken(v.session(), v.token(), kSymComma, kSymFullStop); }
+
+// The English classes shared by the United States and British handlers.
+uint16_t English(const Visit& v, bool unitedStates) {
+    switch (v.group) {
+        case Group::Capitals:
+            return Roman(v);
+        case Group::LettersDigits:
+            return Ordinal(v);
+        case Group::Punctuation:
+            return FirstOf([&] { return Hyphens(v); },
+                           [&] {
+                               return unitedStates ? TokRecogniseCents(v.session(), v.call.current, v.previous,
+                                                                       v.call.last)
+                                                   : static_cast<uint16_t>(NLP_RC_NO_MATCH);
+                           },
+                           [&] { return TokJoinApostropheS(v.call, v.previous, v.next); },
+                           [&] { return TokJoinSlashCompound(v.call, v.previous, v.next); });
+        case Group::LettersOther:
+            return TokSplitContraction(v.call);
+        case Group::DigitsOther:
+            if (!unitedStates) return PointNumber(v);
+            return FirstOf([&] { return TokRecogniseDate(v.session(), v.token()); },
+                           [&] {
+                               // The time of day is also tried after a telephone number.
+                               const uint16_t phone = TokRecognisePhone(v.session(), v.call.current, *v.call.first, v.call.last);
+                               if (phone != NLP_RC_OK && phone != NLP_RC_NO_MATCH) return phone;
+                               const uint16_t time = TokRecogniseTime(v.session(), v.token());
+                               return phone == NLP_RC_OK && time == NLP_RC_NO_MATCH ? phone : time;
+                           },
+                           [&] { return PointNumber(v); },
+                           [&] { return TokRecogniseDollars(v.session(), v.token()); });
+        case Group::Mixed:
+            return FirstOf([&] { return Ordinal(v); }, [&] { return TokSplitContraction(v.call); });
+        default:
+            return NLP_RC_NO_MATCH;
+    }
+}
+
+// Roman numerals, a joiner for punctuation, and optionally numbers and
+// elisions: the handlers of the other languages.
+uint16_t Continental(const Visit& v, uint16_t (*join)(const Visit&), uint16_t (*number)(const Visit&),
+                     uint16_t (*elision)(const TokHandlerCall&)) {
+    switch (v.group) {
+        case Group::Capitals:
+            return Roman(v);
+        case Group::Punctuation:
+            return join(v);
+        case Group::DigitsOther:
+            return number != nullptr ? number(v) : static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        case Group::LettersOther:
+        case Group::Mixed:
+            return elision != nullptr ? elision(v.call) : static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        default:
+            return NLP_RC_NO_MATCH;
+    }
+}
+
+}  // namespace
+
+#define NLP_HANDLER(name, body)                                                                                \
+    uint16_t name(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context, \
+                  NlpSession& session) {                                                                       \
+        return Handle(current, first, last, row, context, session, [&](const Visit& v) { return body; });     \
+    }
+
+NLP_HANDLER(TokHandleUsEnglish, English(v, true))
+NLP_HANDLER(TokHandleBritishEnglish, English(v, false))
+NLP_HANDLER(TokHandleCommaDecimal, Continental(v, Hyphens, CommaNumber, nullptr))
+NLP_HANDLER(TokHandleGerman,
+            Continental(v, Hyphens, v.language == kGermanNoNumbers ? nullptr : CommaNumber, nullptr))
+NLP_HANDLER(TokHandleWordsOnly, Continental(v, Hyphens, nullptr, nullptr))
+NLP_HANDLER(TokHandlePortuguese,
+            Continental(v, v.language == kPortugueseDictionaryJoin ? Hyphens : PlainHyphens, CommaNumber, nullptr))
+NLP_HANDLER(TokHandleFrench, Continental(v, Hyphens, nullptr, TokSplitElisionFrench))
+NLP_HANDLER(TokHandleCatalan, Continental(v, Hyphens, CommaNumber, TokSplitElisionCatalan))
+NLP_HANDLER(TokHandleItalian, Continental(v, PlainHyphens, CommaNumber, TokSplitElisionItalian))
+
+#undef NLP_HANDLER
+
+namespace {
+
+// The handler of each row, in the order of kLanguageHandlerIds.
+constexpr std::array<TokLanguageHandler, kLanguageHandlerRows> kRowHandlers = {
+    TokHandleWordsOnly,  // 2168
+    TokHandleNone,  // 2511
+    TokHandleBritishEnglish,  // 5991
+    TokHandleCommaDecimal,  // 14122
+    TokHandlePortuguese,  // 16072
+    TokHandleFrench,  // 7013
+    TokHandleCatalan,  // 3820
+    TokHandleNone,  // 4365
+    TokHandleCommaDecimal,  // 4714
+    TokHandleCommaDecimal,  // 14034
+    TokHandleWordsOnly,  // 6754
+    TokHandleGerman,  // 4841
+    TokHandleNone,  // 5942
+    TokHandleNone,  // 8422
+    TokHandleNone,  // 8914
+    TokHandleCommaDecimal,  // 9752
+    TokHandleItalian,  // 9771
+    TokHandleFrench,  // 7011
+    TokHandlePortuguese,  // 16077
+    TokHandleCommaDecimal,  // 14134
+    TokHandleNone,  // 15840
+    TokHandleNone,  // 17919
+    TokHandleCommaDecimal,  // 6156
+    TokHandleWordsOnly,  // 18835
+    TokHandleGerman,  // 4839
+    TokHandleNone,  // 19621
+    TokHandleBritishEnglish,  // 5997
+    TokHandleUsEnglish,  // 6011
+    TokHandleCommaDecimal,  // 14032
+    TokHandleFrench,  // 7012
+    TokHandleCommaDecimal,  // 14138
+    TokHandleFrench,  // 7029
+    TokHandleItalian,  // 9789
+    TokHandleBritishEnglish,  // 6009
+    TokHandleBritishEnglish,  // 5992
+    TokHandleCommaDecimal,  // 6153
+    TokHandleNone,  // 37, every other language
+};
+
+// The table in use: kRowHandlers, unless a test put another handler in.
+std::array<TokLanguageHandler, kLanguageHandlerRows> gRowHandlers = kRowHandlers;
+
+}  // namespace
+
+TokLanguageHandler TokLanguageHandlerAt(uint32_t row) {
+    return gRowHandlers[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
+}
+
+uint16_t TokLanguageIdAt(uint32_t row) {
+    return kLanguageHandlerIds[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
+}
+
+TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler handler) {
+    if (row >= kLanguageHandlerRows) return nullptr;
+    TokLanguageHandler previous = gRowHandlers[row];
+    gRowHandlers[row] = handler != nullptr ? handler : kRowHandlers[row];
+    return previous;
+}
+
+void TokResetLanguageHandlersForTest() { gRowHandlers = kRowHandlers; }
+
+}  // namespace nlp

@@ -1,0 +1,239 @@
+// The default token post-processor TokPostProcess, which the tokenisation
+// step calls on each finished sentence of a session whose language has no
+// CJK post-processor, and TokSetClassProperties, its second pass. The
+// language handlers it calls in its first pass are in the handler table
+// (tokenise/language_handlers.h); the property codes in tokens/token_properties.h.
+#include "tokenise/post_process.h"
+
+#include <algorithm>
+
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "tokenise/language_handlers.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+#include "dict/dictionary.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint8_t kVerifyOn = 1;
+
+// More steps along a sentence than token nodes fit in a pool mean a cycle.
+constexpr uint32_t kMaxWalkSteps = kTokPoolLimit / sizeof(TokenNodeLayout) + 1;
+
+// Frees the context's result buffer when TokPostProcess ends.
+struct ResultBufferOwner {
+    TokHandlerContext& context;
+    ~ResultBufferOwner() {
+        MemFree(context.resultBuffer);
+        context.resultBuffer = nullptr;
+        context.resultCapacity = 0;
+    }
+};
+
+// Calls visit(&slot) for each text token from *first to *last, the slot
+// holding the token; visit may put another token in the slot, from which the
+// walk goes on. A status other than NLP_RC_OK and NLP_RC_NO_MATCH ends the
+// walk with it; past *last, or at the end of the chain, the walk answers
+// the last status of visit (NLP_RC_NO_MATCH when it made none).
+template <typename Visit>
+uint16_t WalkSentence(const NlpSession& session, const TokenId* first, const TokenId* last, Visit visit) {
+    uint16_t status = NLP_RC_NO_MATCH;
+    TokenId current = *first;
+    for (uint32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
+        TokenNode node;
+        if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
+        if (node.kind == kTokKindText) {
+            status = visit(&current);
+            if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
+        }
+        if (current == *last) return status;
+        TokenId next = 0;
+        uint16_t step = TokGetNext(session, current, &next);
+        if (step == NLP_RC_END) return status;
+        if (step != NLP_RC_OK) return NLP_RC_BAD_TOKEN;
+        current = next;
+    }
+    return NLP_RC_BAD_TOKEN;
+}
+
+// The class of a character: the class table's for a byte it classes, the
+// code page's rule for every other character.
+uint16_t CharClass(const NlpSession& session, const uint8_t* classTable, uint32_t code) {
+    if (code < 256 && classTable[code] < kClassLeadByte) return classTable[code];
+    return ChrClassOf(session, code);
+}
+
+uint16_t ReducedClass(uint16_t charClass) {
+    return charClass == kClassLower || charClass == kClassUpper || charClass == kClassDigit ? charClass
+                                                                                            : kClassOther;
+}
+
+// Calls visit(class) for each character of the token's text (a compound
+// token: of its text components) in order, while visit answers true. A
+// character is two bytes in UCS-2, in two-byte text and after a lead byte.
+// False when a component cannot be read.
+template <typename Visit>
+bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* classTable, Visit visit) {
+    const CodePageSlot* page = session.currentCodePage;
+    const bool ucs2 = page != nullptr && page->codePage == NLP_CCSID_UCS2;
+    const uint32_t components = TokCountComponents(session, token);
+    for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
+        TokenNode piece;
+        if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) return false;
+        if (components != 0 && piece.kind != kTokKindText) continue;
+        if (piece.text == nullptr) continue;
+        const bool wide = ucs2 || (piece.flags & kTokFlagTwoByte) != 0;
+        for (uint32_t i = 0; i < piece.length;) {
+            uint32_t code = piece.text[i];
+            const bool pair = i + 1 < piece.length && (wide || classTable[code] == kClassLeadByte);
+            if (pair) code = (code << 8) | piece.text[i + 1];
+            if (!visit(CharClass(session, classTable, code))) return true;
+            i += pair ? 2 : 1;
+        }
+    }
+    return true;
+}
+
+uint16_t AddFirst(NlpSession& session, TokenId token, uint16_t code, uintptr_t value) {
+    return TokAddProperty(session, token, code, value, kTokAddFirst);
+}
+
+// TPROP_NON_WORD, and the token flag that goes with it.
+uint16_t MarkNonWord(NlpSession& session, TokenId token) {
+    uint16_t status = AddFirst(session, token, TPROP_NON_WORD, kTPropFlag);
+    if (status != NLP_RC_OK) return status;
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+    node.flags |= kTokFlagNonWord;
+    return TokStore(session, token, node) ? NLP_RC_OK : NLP_RC_BAD_TOKEN;
+}
+
+}  // namespace
+
+uint16_t TokEnsureResultBuffer(TokHandlerContext& context) {
+    if (context.resultBuffer != nullptr) return NLP_RC_OK;
+    auto* buffer = static_cast<uint8_t*>(MemAlloc(kResultBufferInitial));
+    if (buffer == nullptr) return NLP_RC_NO_MEMORY;
+    context.resultBuffer = buffer;
+    context.resultCapacity = kResultBufferInitial;
+    return NLP_RC_OK;
+}
+
+uint16_t TokGrowResultBuffer(TokHandlerContext& context) {
+    if (context.resultBuffer == nullptr) return TokEnsureResultBuffer(context);
+    const uint32_t capacity = static_cast<uint32_t>(context.resultCapacity) + kResultBufferStep;
+    if (capacity > kResultBufferLimit) return NLP_RC_BUFFER_TOO_SMALL;
+    auto* buffer = static_cast<uint8_t*>(MemRealloc(context.resultBuffer, capacity));
+    if (buffer == nullptr) return NLP_RC_NO_MEMORY;
+    context.resultBuffer = buffer;
+    context.resultCapacity = static_cast<uint16_t>(capacity);
+    return NLP_RC_OK;
+}
+
+uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t* classTable) {
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+    if (classTable == nullptr) {
+        if (session.currentCodePage == nullptr || session.currentCodePage->classTable == nullptr) {
+            return NLP_RC_NOT_AVAILABLE;
+        }
+        classTable = session.currentCodePage->classTable;
+    }
+    switch (node.contentClass) {
+        case kClassUpper:
+            return AddFirst(session, token, TPROP_ALL_CAPITALS, kTPropFlag);
+
+        case kClassUpper | kClassLower: {
+            bool atFirst = true;
+            bool lowerAfterFirst = true;
+            if (!ForEachCharClass(session, token, classTable, [&](uint16_t charClass) {
+                    if (!atFirst && charClass != kClassLower) lowerAfterFirst = false;
+                    atFirst = false;
+                    return lowerAfterFirst;
+                })) {
+                return NLP_RC_BAD_TOKEN;
+            }
+            if (atFirst || !lowerAfterFirst) return NLP_RC_NO_MATCH;
+            return AddFirst(session, token, TPROP_CAPITALISED, kTPropFlag);
+        }
+
+        case kClassDigit: {
+            uint16_t status = AddFirst(session, token, TPROP_NUMBER, kTPropFlag);
+            if (status == NLP_RC_OK) status = AddFirst(session, token, TPROP_GROUPS, kTPropPlainDigitGroups);
+            if (status != NLP_RC_OK) return status;
+            return MarkNonWord(session, token);
+        }
+
+        // Letters with digits, with or without other characters: a non-word
+        // only when it begins with a digit or another character.
+        case kClassLower | kClassDigit:
+        case kClassUpper | kClassDigit:
+        case kClassLower | kClassUpper | kClassDigit:
+        case kClassLower | kClassDigit | kClassOther:
+        case kClassUpper | kClassDigit | kClassOther:
+        case kClassLower | kClassUpper | kClassDigit | kClassOther: {
+            uint16_t firstClass = 0;
+            if (!ForEachCharClass(session, token, classTable, [&](uint16_t charClass) {
+                    firstClass = ReducedClass(charClass);
+                    return false;
+                })) {
+                return NLP_RC_BAD_TOKEN;
+            }
+            if (firstClass != kClassDigit && firstClass != kClassOther) return NLP_RC_NO_MATCH;
+            return MarkNonWord(session, token);
+        }
+
+        case kClassOther:
+        case kClassDigit | kClassOther:
+            return MarkNonWord(session, token);
+
+        default:
+            return NLP_RC_NO_MATCH;
+    }
+}
+
+uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
+                        const uint8_t* dictIds) {
+    if (first == nullptr || *first == 0) return NLP_RC_NO_FIRST_TOKEN;
+    if (last == nullptr || *last == 0) return NLP_RC_NO_LAST_TOKEN;
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr ||
+        page->toInternal == nullptr || page->fromInternal == nullptr) {
+        return NLP_RC_NOT_AVAILABLE;
+    }
+
+    TokHandlerContext context{};
+    context.classTable = page->classTable;
+    context.symbolTable = page->symbolTable;
+    context.toInternal = page->toInternal;
+    context.fromInternal = page->fromInternal;
+    context.dictIds = dictIds;
+    context.dictCount = dictIds != nullptr ? std::min<uint16_t>(dictCount, kMaxDicts) : 0;
+    context.dictSlots = session.dicts;
+    context.verifySwitch = kVerifyOn;
+    context.session = &session;
+    ResultBufferOwner owner{context};
+
+    const uint32_t row = session.handlerIndex;
+    const TokLanguageHandler handler = TokLanguageHandlerAt(row);
+    bool defaultHandler = false;
+    uint16_t status = WalkSentence(session, first, last, [&](TokenId* current) {
+        uint16_t answer = handler(current, first, last, row, context, session);
+        if (answer != NLP_RC_NO_HANDLER) return answer;
+        defaultHandler = true;
+        return static_cast<uint16_t>(NLP_RC_OK);
+    });
+    if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
+
+    status = WalkSentence(session, first, last, [&](TokenId* current) {
+        return TokSetClassProperties(session, *current, context.classTable);
+    });
+    if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
+    return defaultHandler ? NLP_RC_NO_HANDLER : NLP_RC_OK;
+}
+
+}  // namespace nlp

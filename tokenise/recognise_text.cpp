@@ -1,0 +1,147 @@
+// What the recognisers and joiners share: a token's text read as decoded
+// characters, the log of the properties a recogniser added, neighbour
+// search within a sentence and the joins of a run of tokens. See
+// tokenise/recognisers.h.
+#include <algorithm>
+
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+
+namespace nlp {
+
+namespace {
+
+uint8_t Reduce(uint16_t cls) {
+    if (cls == kClassLower || cls == kClassUpper || cls == kClassDigit || cls == kClassBlank) {
+        return static_cast<uint8_t>(cls);
+    }
+    return kChOther;
+}
+
+bool IsCapital(uint16_t symbol) {
+    return (symbol >= 129 && symbol <= 154) || (symbol >= 157 && symbol <= 184) || (symbol >= 187 && symbol <= 189);
+}
+
+}  // namespace
+
+uint16_t TokText::Lower(size_t i) const {
+    const uint16_t symbol = chars[i].symbol;
+    return IsCapital(symbol) ? static_cast<uint16_t>(symbol - kCapitalOffset) : symbol;
+}
+
+void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
+                    std::vector<TokChar>* chars) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return;
+    const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
+    const uint32_t column = ucs2 ? kUcs2Column : page->column;
+    const uint32_t base = chars->empty() ? 0 : chars->back().offset + chars->back().width;
+    for (uint32_t i = 0; i < length;) {
+        const uint8_t byte = bytes[i];
+        const bool pair = i + 1 < length && (wide || ucs2 || page->classTable[byte] == kClassLeadByte);
+        TokChar ch{};
+        ch.offset = base + i;
+        if (pair) {
+            const uint32_t code = static_cast<uint32_t>(byte) << 8 | bytes[i + 1];
+            ch.symbol = ChrGetSymbolCode(code, column);
+            ch.cls = Reduce(ChrGetClass(session, code, column));
+            ch.width = 2;
+        } else {
+            ch.symbol = page->symbolTable[byte];
+            ch.cls = Reduce(page->classTable[byte]);
+            ch.width = 1;
+        }
+        chars->push_back(ch);
+        i += ch.width;
+    }
+}
+
+bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
+    text->bytes.clear();
+    text->chars.clear();
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return false;
+    const uint32_t components = TokCountComponents(session, token);
+    for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
+        TokenNode piece;
+        if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) return false;
+        if ((components != 0 && piece.kind != kTokKindText) || piece.text == nullptr || piece.length == 0) continue;
+        TokDecodeChars(session, piece.text, piece.length, (piece.flags & kTokFlagTwoByte) != 0, &text->chars);
+        text->bytes.insert(text->bytes.end(), piece.text, piece.text + piece.length);
+    }
+    return true;
+}
+
+uint16_t TokPropertyLog::Add(uint16_t code, uintptr_t value) {
+    uint16_t status = TokAddProperty(session_, token_, code, value, kTokAddFirst);
+    if (status == NLP_RC_OK) codes_.push_back(code);
+    return status;
+}
+
+uint16_t TokPropertyLog::AddIfAbsent(uint16_t code, uintptr_t value) {
+    if (TokHasProperty(session_, token_, code)) return NLP_RC_OK;
+    return Add(code, value);
+}
+
+void TokPropertyLog::Rollback() {
+    // Each was added first, so the first property of its code is the one
+    // this log added (a code added twice is taken off twice, newest first).
+    for (auto it = codes_.rbegin(); it != codes_.rend(); ++it) TokFreeProperties(session_, token_, *it, false);
+    codes_.clear();
+}
+
+bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code) {
+    TokenId property = 0;
+    return TokFindFirstProperty(session, token, code, &property) == NLP_RC_OK;
+}
+
+void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, size_t count) {
+    for (size_t i = 0; i < count; ++i) TokFreeProperties(session, token, codes[i], true);
+}
+
+void TokStripProperties(NlpSession& session, TokenId token) {
+    TokFreeProperties(session, token, 0, true);
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return;
+    node.flags &= static_cast<uint16_t>(~(kTokFlagNonWord | kTokFlagJoinedText | kTokFlagLastPart));
+    TokStore(session, token, node);
+}
+
+TokenId TokChainNext(const NlpSession& session, TokenId token) {
+    TokenId next = 0;
+    return TokGetNext(session, token, &next) == NLP_RC_OK ? next : 0;
+}
+
+TokenId TokChainPrev(const NlpSession& session, TokenId token) {
+    TokenId prev = 0;
+    return TokGetPrev(session, token, &prev) == NLP_RC_OK ? prev : 0;
+}
+
+TokenId TokPrevTextToken(const NlpSession& session, TokenId token, TokenId first) {
+    if (token == first) return 0;
+    TokenId found = 0;
+    return TokWalkUntil(session, first, TokGetPrev, token, kTokKindText, &found) == NLP_RC_OK ? found : 0;
+}
+
+TokenId TokNextTextToken(const NlpSession& session, TokenId token, TokenId last) {
+    if (token == last) return 0;
+    TokenId found = 0;
+    return TokWalkUntil(session, last, TokGetNext, token, kTokKindText, &found) == NLP_RC_OK ? found : 0;
+}
+
+uint16_t TokJoinRange(NlpSession& session, TokenId from, TokenId to, TokenId* out, TokenId* last) {
+    TokenId joinedFirst = 0;
+    TokenId joinedLast = 0;
+    const bool toWasLast = last != nullptr && *last == to;
+    uint16_t status = TokMergeRun(session, from, to, &joinedFirst, &joinedLast);
+    if (status != NLP_RC_OK) return status;
+    *out = joinedLast;
+    if (toWasLast) *last = joinedLast;
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

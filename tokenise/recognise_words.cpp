@@ -1,0 +1,281 @@
+// Contractions, elisions and slash compounds: the words that the
+// character-class tokeniser cuts the wrong way for a language, repaired
+// inside the language handlers (tokenise/language_handlers.cpp). English
+// contractions are split off or marked, an apostrophe token followed by s is
+// joined, elided French, Italian and Catalan prefixes are split from the
+// word after them, and English slash compounds are joined with text blocks
+// that spell them whole.
+#include <algorithm>
+#include <cstring>
+
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+
+namespace nlp {
+
+uint16_t TokHandlerCall::RunHandler(TokenId* slot) const {
+    TokLanguageHandler handler = TokLanguageHandlerAt(row);
+    uint16_t status = handler(slot, first, last, row, *context, *session);
+    return status == NLP_RC_NO_HANDLER ? static_cast<uint16_t>(NLP_RC_NO_MATCH) : status;
+}
+
+namespace {
+
+constexpr uint16_t kTokKindMarker5 = 5;   // a marker that ends nothing
+
+bool Continues(uint16_t status) { return status == NLP_RC_OK || status == NLP_RC_NO_MATCH; }
+
+// Splits *call.current after `offset` bytes: the slot moves to the second
+// part, and the sentence's last slot with it when the token was the last.
+uint16_t SplitCurrent(const TokHandlerCall& call, uint32_t offset, TokenId* second) {
+    NlpSession& session = *call.session;
+    const TokenId token = *call.current;
+    uint16_t status = TokSplitToken(session, token, offset, kTokFilterTextOnly, second);
+    if (status != NLP_RC_OK) return status;
+    if (*call.last == token) *call.last = *second;
+    return NLP_RC_OK;
+}
+
+// A token's spelling: its TPROP_JOINED_TEXT when it has one, else its text.
+bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uint8_t>* out) {
+    out->clear();
+    TokenId property = 0;
+    if (code != 0 && TokFindFirstProperty(session, token, code, &property) == NLP_RC_OK) {
+        uint16_t got = 0;
+        uintptr_t value = 0;
+        const uint8_t* text = nullptr;
+        uint16_t length = 0;
+        if (TokGetPropertyValue(session, property, &got, &value) == NLP_RC_OK &&
+            TokReadTextBlock(session, value, &text, &length)) {
+            out->assign(text, text + length);
+            return true;
+        }
+    }
+    TokText text;
+    if (!TokReadChars(session, token, &text)) return false;
+    *out = text.bytes;
+    return true;
+}
+
+// A text block over a copy of `bytes` in the token area.
+uint16_t MakeBlock(NlpSession& session, const std::vector<uint8_t>& bytes, uintptr_t* value) {
+    if (bytes.size() > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
+    uint8_t* copy = TokAllocText(session, static_cast<uint32_t>(bytes.size()));
+    if (copy == nullptr) return NLP_RC_FULL;
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    return TokMakeTextBlock(session, copy, static_cast<uint16_t>(bytes.size()), value);
+}
+
+}  // namespace
+
+uint16_t TokSplitContraction(const TokHandlerCall& call) {
+    NlpSession& session = *call.session;
+    TokText text;
+    if (!TokReadChars(session, *call.current, &text)) return NLP_RC_BAD_TOKEN;
+    const size_t n = text.chars.size();
+    size_t apostrophe;
+    if (n > 2 && text.Symbol(n - 2) == kSymApostrophe) {
+        const uint16_t last = text.Lower(n - 1);
+        if (last == kLetterT && text.Lower(n - 3) == kLetterN) {
+            return TokAddProperty(session, *call.current, TPROP_NEGATION, kTPropFlag, kTokAddFirst);
+        }
+        if (last != kLetterS && last != kLetterD && last != kLetterM) return NLP_RC_NO_MATCH;
+        apostrophe = n - 2;
+    } else if (n >= 4 && text.Symbol(n - 3) == kSymApostrophe) {
+        const uint16_t a = text.Lower(n - 2);
+        const uint16_t b = text.Lower(n - 1);
+        if (!((a == kLetterL && b == kLetterL) || (a == kLetterR && b == kLetterE) ||
+              (a == kLetterV && b == kLetterE))) {
+            return NLP_RC_NO_MATCH;
+        }
+        apostrophe = n - 3;
+    } else {
+        return NLP_RC_NO_MATCH;
+    }
+    TokenId first = *call.current;
+    TokenId suffix = 0;
+    uint16_t status = SplitCurrent(call, text.chars[apostrophe].offset, &suffix);
+    if (status != NLP_RC_OK) return status;
+    TokStripProperties(session, suffix);
+    // The part before the apostrophe is still recognised (a number, say).
+    status = call.RunHandler(&first);
+    if (!Continues(status)) return status;
+    status = TokAddProperty(session, suffix, TPROP_CONTRACTION, kTPropFlag, kTokAddFirst);
+    if (status != NLP_RC_OK) return status;
+    *call.current = suffix;
+    return NLP_RC_OK;
+}
+
+uint16_t TokJoinApostropheS(const TokHandlerCall& call, TokenId previous, TokenId next) {
+    NlpSession& session = *call.session;
+    const TokenId current = *call.current;
+    TokenNode word, mark, letter;
+    if (previous == 0 || next == 0 || !TokLoad(session, previous, &word) || !TokLoad(session, current, &mark) ||
+        !TokLoad(session, next, &letter)) {
+        return NLP_RC_NO_MATCH;
+    }
+    if (word.trailingBlanks != 0 || mark.trailingBlanks != 0 || TokChainPrev(session, current) != previous ||
+        TokChainNext(session, current) != next) {
+        return NLP_RC_NO_MATCH;
+    }
+    TokText apostrophe, s;
+    if (!TokReadChars(session, current, &apostrophe) || !TokReadChars(session, next, &s)) return NLP_RC_BAD_TOKEN;
+    if (apostrophe.chars.size() != 1 || apostrophe.Symbol(0) != kSymApostrophe) return NLP_RC_NO_MATCH;
+    if (s.chars.size() != 1 || s.Lower(0) != kLetterS || !s.IsLetter(0)) return NLP_RC_NO_MATCH;
+    TokenId joined = 0;
+    uint16_t status = TokJoinRange(session, current, next, &joined, call.last);
+    if (status != NLP_RC_OK) return status;
+    *call.current = joined;
+    return TokAddProperty(session, joined, TPROP_CONTRACTION, kTPropFlag, kTokAddFirst);
+}
+
+uint16_t TokSplitElision(const TokHandlerCall& call, const TokElisionList& list) {
+    NlpSession& session = *call.session;
+    TokText text;
+    if (!TokReadChars(session, *call.current, &text)) return NLP_RC_BAD_TOKEN;
+    const size_t n = text.chars.size();
+    if (n <= 2 || !text.IsLetter(0)) return NLP_RC_NO_MATCH;
+    size_t apostrophe = 0;
+    while (apostrophe < n && text.Symbol(apostrophe) != kSymApostrophe) ++apostrophe;
+    if (apostrophe == n || apostrophe < list.shortest || apostrophe > list.longest) return NLP_RC_NO_MATCH;
+
+    std::vector<uint16_t> prefix(apostrophe);
+    for (size_t i = 0; i < apostrophe; ++i) prefix[i] = text.Lower(i);
+    auto less = [](const TokElisionRow& row, const std::vector<uint16_t>& key) {
+        return std::lexicographical_compare(row.letters, row.letters + row.length, key.begin(), key.end());
+    };
+    const TokElisionRow* end = list.rows + list.count;
+    const TokElisionRow* row = std::lower_bound(list.rows, end, prefix, less);
+    if (row == end || !std::equal(row->letters, row->letters + row->length, prefix.begin(), prefix.end())) {
+        return NLP_RC_NO_MATCH;
+    }
+
+    const TokenId elided = *call.current;
+    if (apostrophe + 1 < n) {
+        const TokChar& mark = text.chars[apostrophe];
+        TokenId rest = 0;
+        uint16_t status = SplitCurrent(call, mark.offset + mark.width, &rest);
+        if (status != NLP_RC_OK) return status;
+        status = TokAddProperty(session, elided, TPROP_ELISION, kTPropFlag, kTokAddFirst);
+        if (status != NLP_RC_OK) return status;
+        *call.current = rest;
+        status = call.RunHandler(call.current);
+        return Continues(status) ? static_cast<uint16_t>(NLP_RC_OK) : status;
+    }
+    return TokAddProperty(session, elided, TPROP_ELISION, kTPropFlag, kTokAddFirst);
+}
+
+uint16_t TokSplitElisionFrench(const TokHandlerCall& call) {
+    return TokSplitElision(call, {kFrenchElisions, kFrenchElisionRows, kFrenchElisionShortest, kFrenchElisionLongest});
+}
+
+uint16_t TokSplitElisionItalian(const TokHandlerCall& call) {
+    return TokSplitElision(call,
+                           {kItalianElisions, kItalianElisionRows, kItalianElisionShortest, kItalianElisionLongest});
+}
+
+uint16_t TokSplitElisionCatalan(const TokHandlerCall& call) {
+    return TokSplitElision(call,
+                           {kCatalanElisions, kCatalanElisionRows, kCatalanElisionShortest, kCatalanElisionLongest});
+}
+
+uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next) {
+    NlpSession& session = *call.session;
+    const TokenId slash = *call.current;
+    TokenNode w, node;
+    if (previous == 0 || next == 0 || !TokLoad(session, previous, &w) || !TokLoad(session, slash, &node)) {
+        return NLP_RC_NO_MATCH;
+    }
+    if (TokChainPrev(session, slash) != previous || w.trailingBlanks != 0) return NLP_RC_NO_MATCH;
+    // Between the slash and x: nothing, or (a slash at a line end) the line
+    // end, but no kind-5 marker.
+    TokenId between = TokChainNext(session, slash);
+    if (node.trailingBlanks != 0) {
+        TokenNode lineEnd;
+        if (!TokLoad(session, between, &lineEnd) || lineEnd.kind != kTokKindLineEnd) return NLP_RC_NO_MATCH;
+    }
+    for (uint32_t steps = 0; between != next; ++steps) {
+        TokenNode step;
+        if (between == 0 || steps > 64 || !TokLoad(session, between, &step) || step.kind == kTokKindMarker5) {
+            return NLP_RC_NO_MATCH;
+        }
+        if (node.trailingBlanks == 0 && step.kind != kTokKindLineEnd) return NLP_RC_NO_MATCH;
+        between = TokChainNext(session, between);
+    }
+
+    TokText slashText, wText, xText;
+    if (!TokReadChars(session, slash, &slashText)) return NLP_RC_BAD_TOKEN;
+    if (slashText.chars.size() != 1 || slashText.Symbol(0) != kSymSlash) return NLP_RC_NO_MATCH;
+    if (TokHasProperty(session, previous, TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
+    std::vector<uint8_t> wSpelling;
+    if (!Spelling(session, previous, TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
+        return NLP_RC_BAD_TOKEN;
+    }
+    wText.bytes = wSpelling;
+    TokDecodeChars(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
+                   (w.flags & kTokFlagTwoByte) != 0, &wText.chars);
+    auto wordChar = [](const TokText& t, size_t i) { return t.IsLetter(i) || t.IsDigit(i); };
+    if (wText.chars.empty() || xText.chars.empty() || !wordChar(wText, wText.chars.size() - 1) ||
+        !wordChar(xText, 0)) {
+        return NLP_RC_NO_MATCH;
+    }
+
+    // x gets its own treatment first, and a hyphenated word after it is
+    // joined to it.
+    // A contraction split off x stays a token of its own after the compound.
+    TokenId x = next;
+    uint16_t status = call.RunHandler(&x);
+    if (!Continues(status)) return status;
+    const bool contractionSplit = x != next && TokHasProperty(session, x, TPROP_CONTRACTION);
+    if (contractionSplit) x = next;
+    TokenId hyphen = TokChainNext(session, x);
+    const TokenId afterHyphen = hyphen != 0 ? TokNextTextToken(session, hyphen, *call.last) : 0;
+    if (!contractionSplit && hyphen != 0 && afterHyphen != 0 && x != *call.last) {
+        TokenNode h;
+        if (TokLoad(session, hyphen, &h) && h.kind == kTokKindText && h.contentClass == kChOther) {
+            TokHandlerCall inner = call;
+            inner.current = &hyphen;
+            status = TokJoinHyphenated(inner, x, afterHyphen);
+            if (status == NLP_RC_OK) {
+                x = hyphen;
+            } else if (status != NLP_RC_NO_MATCH) {
+                return status;
+            }
+        }
+    }
+    std::vector<uint8_t> xSpelling, xLastPart;
+    if (!Spelling(session, x, TPROP_JOINED_TEXT, &xSpelling) || !Spelling(session, x, TPROP_LAST_PART, &xLastPart)) {
+        return NLP_RC_BAD_TOKEN;
+    }
+    TokStripProperties(session, x);
+
+    std::vector<uint8_t> joinedText = wSpelling;
+    joinedText.insert(joinedText.end(), slashText.bytes.begin(), slashText.bytes.end());
+    joinedText.insert(joinedText.end(), xSpelling.begin(), xSpelling.end());
+    uintptr_t joinedBlock = 0, lastBlock = 0;
+    status = MakeBlock(session, joinedText, &joinedBlock);
+    if (status == NLP_RC_OK) status = MakeBlock(session, xLastPart, &lastBlock);
+    if (status != NLP_RC_OK) return status;
+
+    const uint16_t replaced[] = {TPROP_JOINED_TEXT, TPROP_LAST_PART};
+    TokRemoveCodes(session, previous, replaced, std::size(replaced));
+    TokenId joined = 0;
+    status = TokJoinRange(session, previous, x, &joined, call.last);
+    if (status != NLP_RC_OK) return status;
+    *call.current = joined;
+    const uint32_t slashPos = static_cast<uint32_t>(wSpelling.size()) + 1;
+    status = TokAddProperty(session, joined, TPROP_SLASH_POS, slashPos & 0xFFFF, kTokAddFirst);
+    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, TPROP_LAST_PART, lastBlock, kTokAddFirst);
+    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, TPROP_JOINED_TEXT, joinedBlock, kTokAddFirst);
+    if (status != NLP_RC_OK) return status;
+    TokenNode result;
+    if (!TokLoad(session, joined, &result)) return NLP_RC_BAD_TOKEN;
+    result.flags |= kTokFlagJoinedText | kTokFlagLastPart;
+    TokStore(session, joined, result);
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

@@ -1,0 +1,265 @@
+// The token recognisers and joiners that the per-language token handlers
+// (tokenise/language_handlers.cpp) run on the tokens of a sentence: numbers,
+// money amounts, ordinals and Roman numerals (recognise_numbers.cpp), dates,
+// times and telephone numbers (recognise_dates.cpp), contractions, elisions
+// and slash compounds (recognise_words.cpp), the text blocks of joined words
+// (joined_text.cpp) and the hyphen joiners (join_hyphens.cpp).
+//
+// Every recogniser and joiner answers NLP_RC_OK (the token is its kind, or
+// the join was made), NLP_RC_NO_MATCH (not this case: the handler tries the
+// next one) or an error that stops the post-processing of the sentence
+// (NLP_RC_FULL when the token area has no room, NLP_RC_NO_MEMORY when the
+// heap has none). A recogniser that does not recognise its token leaves it
+// as it found it: it takes off only the properties it added itself.
+//
+// Characters are read decoded (TokReadChars): one byte, or two in UCS-2, in
+// two-byte text and after a lead byte, each with its symbol code and class.
+// Positions and lengths given to properties are in bytes of the token's text.
+#ifndef NLP_TOKENISE_RECOGNISERS_H
+#define NLP_TOKENISE_RECOGNISERS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "tokens/token_store.h"
+#include "nlp.h"
+#include "tables/elision_lists.h"
+
+namespace nlp {
+
+struct NlpSession;
+struct TokHandlerContext;
+
+// Symbol codes the recognisers look for (codes below 256 are internal
+// letter codes).
+constexpr uint16_t kSymApostrophe = 27;
+constexpr uint16_t kSymHyphenMinus = 28;
+constexpr uint16_t kSymFullStop = 63;
+constexpr uint16_t kSymDigitZero = 64;
+constexpr uint16_t kSymDigitNine = 73;
+constexpr uint16_t kSymOpeningParenthesis = 75;
+constexpr uint16_t kSymColon = 79;
+constexpr uint16_t kSymSoftHyphen = 112;
+constexpr uint16_t kSymDollar = 114;
+constexpr uint16_t kSymComma = 155;
+constexpr uint16_t kSymClosingParenthesis = 156;
+constexpr uint16_t kSymSlash = 190;
+constexpr uint16_t kSymCent = 259;
+constexpr uint16_t kSymLetterZero = 0;   // the letter code whose byte ends a word record
+// Lower-case letters the recognisers name (a capital is its code + 128).
+constexpr uint16_t kLetterD = 4;
+constexpr uint16_t kLetterH = 8;
+constexpr uint16_t kLetterL = 12;
+constexpr uint16_t kLetterM = 13;
+constexpr uint16_t kLetterN = 14;
+constexpr uint16_t kLetterR = 18;
+constexpr uint16_t kLetterS = 19;
+constexpr uint16_t kLetterT = 20;
+constexpr uint16_t kLetterV = 22;
+constexpr uint16_t kLetterE = 5;
+constexpr uint16_t kCapitalOffset = 128;
+
+// Reduced character classes of a decoded character.
+constexpr uint8_t kChLower = 1;
+constexpr uint8_t kChUpper = 2;
+constexpr uint8_t kChDigit = 4;
+constexpr uint8_t kChOther = 8;
+constexpr uint8_t kChBlank = 9;
+
+// One decoded character of a token's text.
+struct TokChar {
+    uint16_t symbol;   // symbol code
+    uint8_t cls;       // kCh*
+    uint8_t width;     // bytes
+    uint32_t offset;   // 0-based byte offset in the text
+};
+
+// A token's text (a compound token: its text components one after another)
+// and its characters.
+struct TokText {
+    std::vector<uint8_t> bytes;
+    std::vector<TokChar> chars;
+    uint32_t Length() const { return static_cast<uint32_t>(bytes.size()); }
+    bool IsDigit(size_t i) const { return chars[i].cls == kChDigit; }
+    bool IsLetter(size_t i) const { return chars[i].cls == kChLower || chars[i].cls == kChUpper; }
+    uint16_t Symbol(size_t i) const { return chars[i].symbol; }
+    // The symbol with capitals folded to lower case.
+    uint16_t Lower(size_t i) const;
+};
+
+// Reads the token's text and decodes it. False when the token names no node.
+bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
+
+// Decodes a text under the current code page; `wide` reads two bytes per
+// character throughout.
+void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
+                    std::vector<TokChar>* chars);
+
+// The properties a recogniser added to one token, so that it can take them
+// off again (and only them) when it does not recognise the token after all.
+class TokPropertyLog {
+public:
+    TokPropertyLog(NlpSession& session, TokenId token) : session_(session), token_(token) {}
+    // Adds a first property (directly after the component links).
+    uint16_t Add(uint16_t code, uintptr_t value);
+    // Adds it only when the token does not carry the code yet.
+    uint16_t AddIfAbsent(uint16_t code, uintptr_t value);
+    // Takes off every property added through this log, newest first.
+    void Rollback();
+    bool Empty() const { return codes_.empty(); }
+
+private:
+    NlpSession& session_;
+    TokenId token_;
+    std::vector<uint16_t> codes_;
+};
+
+bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code);
+// Takes off every property of each code.
+void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, size_t count);
+// Takes off all the token's properties (component links stay) and clears
+// its flags 8, 16 and 32.
+void TokStripProperties(NlpSession& session, TokenId token);
+
+// The text tokens before and after `token` within the sentence from `first`
+// to `last` (0 when there is none).
+TokenId TokPrevTextToken(const NlpSession& session, TokenId token, TokenId first);
+TokenId TokNextTextToken(const NlpSession& session, TokenId token, TokenId last);
+// The chain neighbour, 0 at the sentinel.
+TokenId TokChainNext(const NlpSession& session, TokenId token);
+TokenId TokChainPrev(const NlpSession& session, TokenId token);
+
+// Joins the tokens from `from` to `to` (chain order) into one token: *out
+// the joined token; a slot naming `to` (or `from`) is moved to it.
+uint16_t TokJoinRange(NlpSession& session, TokenId from, TokenId to, TokenId* out, TokenId* last);
+
+// ---- Numbers, amounts, ordinals, Roman numerals (recognise_numbers.cpp) ----
+
+// What the number rule found in a run of characters.
+struct TokNumberScan {
+    bool digitsOnly;
+    uint32_t decimalPos;   // 1-based byte position in the scanned text, 0 none
+    uint32_t groups;
+    bool badGrouping;
+    bool range;
+};
+
+// The number rule over characters [begin, end) of `text`: decimal and group
+// mark symbols as the language uses them. A range's left part gets its own
+// properties through `log`. NLP_RC_OK with *scan filled, NLP_RC_NO_MATCH, or
+// an error of adding a property.
+uint16_t TokScanNumber(const TokText& text, size_t begin, size_t end, uint16_t decimalMark, uint16_t groupMark,
+                       uint32_t positionBase, TokPropertyLog& log, TokNumberScan* scan);
+
+// The number recogniser over characters [begin, end) of the token's text
+// (the whole text when end is 0); positions count from `positionBase` bytes
+// before the range. Properties only for codes the token does not carry.
+uint16_t TokRecogniseNumber(NlpSession& session, TokenId token, const TokText& text, size_t begin, size_t end,
+                            uint16_t decimalMark, uint16_t groupMark, TokPropertyLog& log, TokNumberScan* scan = nullptr);
+uint16_t TokRecogniseNumberToken(NlpSession& session, TokenId token, uint16_t decimalMark, uint16_t groupMark);
+uint16_t TokRecogniseDollars(NlpSession& session, TokenId token);
+// The cent sign in *current after a number: joins them, *current the amount.
+uint16_t TokRecogniseCents(NlpSession& session, TokenId* current, TokenId previous, TokenId* last);
+uint16_t TokRecogniseOrdinal(NlpSession& session, TokenId token);
+uint16_t TokRecogniseRoman(NlpSession& session, TokenId token);
+
+// ---- Dates, times, telephone numbers (recognise_dates.cpp) -----------------
+
+uint16_t TokRecogniseDate(NlpSession& session, TokenId token);
+uint16_t TokRecogniseTime(NlpSession& session, TokenId token);
+// May join an area code in parentheses before it: *current the joined token.
+uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first, TokenId* last);
+
+// ---- Contractions, elisions, slash compounds (recognise_words.cpp) --------
+
+// The slots of the sentence a joiner works in, and the handler to run on
+// the parts it makes.
+struct TokHandlerCall {
+    TokenId* current;
+    TokenId* first;
+    TokenId* last;
+    uint32_t row;
+    TokHandlerContext* context;
+    NlpSession* session;
+    // Runs the row's handler on the token in *slot.
+    uint16_t RunHandler(TokenId* slot) const;
+};
+
+uint16_t TokSplitContraction(const TokHandlerCall& call);
+uint16_t TokJoinApostropheS(const TokHandlerCall& call, TokenId previous, TokenId next);
+
+// One elision list: sorted rows of prefixes in the internal letter code.
+using TokElisionRow = ElisionPrefix;
+struct TokElisionList {
+    const TokElisionRow* rows;
+    uint16_t count;
+    uint16_t shortest;
+    uint16_t longest;
+};
+uint16_t TokSplitElision(const TokHandlerCall& call, const TokElisionList& list);
+uint16_t TokSplitElisionFrench(const TokHandlerCall& call);
+uint16_t TokSplitElisionItalian(const TokHandlerCall& call);
+uint16_t TokSplitElisionCatalan(const TokHandlerCall& call);
+uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next);
+
+// ---- Text blocks of joined words (joined_text.cpp) ------------------------
+
+// Group flags of the parts of a joined word.
+constexpr uint8_t kPartKeptHyphen = 0xa0;    // the hyphen after the part stays
+constexpr uint8_t kPartDroppedHyphen = 0xc0; // the part runs on into the next one
+constexpr uint8_t kPartLast = 0;
+
+// One part of a joined word: its text, and what stands after it.
+struct TokPart {
+    const uint8_t* text;
+    uint16_t length;
+    uint8_t groupFlags;
+    uint8_t following;   // the byte of the character after the part
+};
+
+// TPROP_JOINED_TEXT (flag 16) spelling the parts, each kept hyphen written
+// as `hyphen`, the block as long as the bytes written; with a kept hyphen
+// also TPROP_HYPHEN_POS (the 1-based position of the last kept hyphen) and
+// TPROP_LAST_PART (the text after it; flag 32). With `spellWhole` false only
+// the last two.
+uint16_t TokSetJoinedText(NlpSession& session, TokenId token, const std::vector<TokPart>& parts,
+                          const std::vector<uint8_t>& hyphen, bool spellWhole = true);
+// As TokSetJoinedText, each run of parts joined by dropped hyphens rebuilt
+// by dehyphenation when the dictionaries change its spelling.
+uint16_t TokSetDehyphenatedText(TokHandlerContext& context, NlpSession& session, TokenId token,
+                                const std::vector<TokPart>& parts, const std::vector<uint8_t>& hyphen);
+// TPROP_HYPHEN_POS and TPROP_LAST_PART (flag 32) from the last hyphen-minus
+// of the token's text; nothing when it has none.
+uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token);
+
+// ---- Hyphen joiners and the word operations (join_hyphens.cpp) -------------
+
+uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId next);
+uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous);
+
+// Verification (engine operation 8) of `records` with the context's
+// dictionaries; each record's status is the engine's answer for it. The
+// operation's not-found answers count as NLP_RC_OK.
+uint16_t TokVerifyParts(TokHandlerContext& context, NlpSession& session, std::vector<NlpWordRecord>& records);
+// Dehyphenation (engine operation 11) of `records` into the context's result
+// buffer. NLP_RC_SPELLING_CHANGED with the rebuilt word in *word; any other
+// answer leaves *word empty. NLP_RC_LOAD_NO_MEMORY when the buffer cannot be
+// had.
+uint16_t TokDehyphenateParts(TokHandlerContext& context, NlpSession& session, std::vector<NlpWordRecord>& records,
+                             std::vector<uint8_t>* word);
+
+// The word operations the hyphen joiners call; tests put doubles in.
+struct TokWordOps {
+    uint16_t (*verify)(NlpSession& session, NlpRequest& request, int form);
+    uint16_t (*dehyphenate)(NlpSession& session, NlpRequest& request);
+};
+void TokSetWordOpsForTest(const TokWordOps& ops);
+void TokResetWordOpsForTest();
+
+// At most this many uncertain hyphens are settled by trying their settings;
+// any beyond them are kept.
+constexpr uint32_t kMaxTriedHyphens = 10;
+
+}  // namespace nlp
+
+#endif  // NLP_TOKENISE_RECOGNISERS_H

@@ -1,0 +1,508 @@
+// The character-class tokeniser: TokScanToken, its token-mode call-back
+// TokNewToken, marker tokens (TokScanMarker), and the hand-over of Chinese
+// and Thai spans to their engines. Called by the token stream and the text
+// mode; see scanner.h. The character helpers are in scanner_chars.cpp.
+//
+// The cursor is read only through the text source's call-backs. Where a
+// character is "nothing" (the end of the text, a marker segment, the
+// character 0) it joins nothing: a token always ends in front of it, and as
+// the character before or after another one it lets no delimiter join.
+#include "tokenise/scanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "base/memory.h"
+#include "base/session.h"
+
+namespace nlp {
+
+namespace {
+
+// Passed to the boundary rule as the character after a delimiter when
+// nothing follows: no code page has it, so its class lets nothing join.
+constexpr uint32_t kNoCharacter = 0x10000;
+
+constexpr uint16_t kFlagsShifted = kTokFlagTwoByte | kTokFlagShiftOut;  // 66
+constexpr uint16_t kKindSentenceEnd = 4;  // the marker that ends a sentence
+
+// The class of a character: from the class table for a byte whose entry is
+// no lead-byte mark, else through ChrGetClass in the code page's column.
+uint16_t ClassOfChar(const NlpSession& session, const uint8_t* classTable, uint32_t column, uint32_t c) {
+    if (c < 256 && classTable != nullptr && classTable[c] < kClassLeadByte) return classTable[c];
+    return ChrGetClass(session, c, column);
+}
+
+const uint8_t* ClassTableOf(const NlpSession& session, const uint8_t* given) {
+    if (given != nullptr) return given;
+    return session.currentCodePage != nullptr ? session.currentCodePage->classTable : nullptr;
+}
+
+uint32_t ColumnOf(const NlpSession& session) {
+    return session.currentCodePage != nullptr ? session.currentCodePage->column : 0;
+}
+
+// ---- Seams ------------------------------------------------------------------
+
+uint16_t DeclineChineseSpan(NlpSession&, const TokSpan&, TokCreateFn, TokPending*) { return NLP_RC_NOT_AVAILABLE; }
+
+uint16_t DeclineThaiSplit(NlpSession&, const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t*) {
+    return NLP_RC_NOT_AVAILABLE;
+}
+
+constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, DeclineThaiSplit};
+TokSegmenters g_segmenters = kBuiltSegmenters;
+
+// ---- Code pages ---------------------------------------------------------------
+
+bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
+
+// Code pages whose spans go to the Chinese path in Chinese mode.
+bool IsChineseCodePage(const CodePageSlot* page) {
+    if (page == nullptr) return false;
+    switch (page->codePage) {
+        case 935: case 937: case 948: case 950: case 1370: case 1371: case 1381: case 1386: case 1388: return true;
+        case NLP_CCSID_UCS2: return page->variant == 8 || page->variant == 9;
+        default: return false;
+    }
+}
+
+// Code pages whose spans go to the Thai splitter.
+bool IsThaiCodePage(const CodePageSlot* page) {
+    if (page == nullptr) return false;
+    switch (page->codePage) {
+        case 838: case 874: case 1160: case 1161: case 1162: return true;
+        case NLP_CCSID_UCS2: return page->variant == 5;
+        default: return false;
+    }
+}
+
+// ---- Thai splitting -------------------------------------------------------------
+
+// The word lengths (in characters) of each alternative of the splitter's
+// output, read no further than `size` bytes, an end of alternative or a 0
+// byte (the end of what was written). Empty words are left out.
+std::vector<std::vector<uint32_t>> ReadAlternatives(const uint8_t* out, uint32_t size, uint32_t alternatives) {
+    std::vector<std::vector<uint32_t>> result;
+    uint32_t at = 0;
+    for (uint32_t n = 0; n < std::max<uint32_t>(alternatives, 1) && at < size && out[at] != 0; ++n) {
+        std::vector<uint32_t> words;
+        uint32_t letters = 0;
+        for (; at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd; ++at) {
+            if (out[at] == kTokThaiWordSeparator) {
+                if (letters != 0) words.push_back(letters);
+                letters = 0;
+            } else {
+                ++letters;
+            }
+        }
+        if (letters != 0) words.push_back(letters);
+        if (at < size && out[at] == kTokThaiAlternativeEnd) ++at;
+        result.push_back(std::move(words));
+    }
+    return result;
+}
+
+// The words of the alternative with the fewest words (the first of equals),
+// made to cover exactly `count` characters: words beyond the span are cut
+// off, and the last word takes what the splitter left over.
+std::vector<uint32_t> ChooseWords(const std::vector<std::vector<uint32_t>>& alternatives, uint32_t count) {
+    const std::vector<uint32_t>* best = nullptr;
+    for (const std::vector<uint32_t>& words : alternatives) {
+        if (words.empty()) continue;
+        if (best == nullptr || words.size() < best->size()) best = &words;
+    }
+    std::vector<uint32_t> chosen;
+    uint32_t placed = 0;
+    if (best != nullptr) {
+        for (uint32_t letters : *best) {
+            if (placed >= count) break;
+            letters = std::min(letters, count - placed);
+            chosen.push_back(letters);
+            placed += letters;
+        }
+    }
+    if (chosen.empty()) {
+        chosen.push_back(count);
+    } else {
+        chosen.back() += count - placed;
+    }
+    return chosen;
+}
+
+// A heap block given back when it goes out of scope.
+struct HeapBlock {
+    explicit HeapBlock(size_t size, bool zeroed)
+        : data(static_cast<uint8_t*>(zeroed ? MemCalloc(1, size) : MemAlloc(size))) {}
+    ~HeapBlock() { MemFree(data); }
+    HeapBlock(const HeapBlock&) = delete;
+    HeapBlock& operator=(const HeapBlock&) = delete;
+    uint8_t* data;
+};
+
+// ---- The scan -------------------------------------------------------------------
+
+// The part of a token read since the last hand-over.
+struct Piece {
+    const uint8_t* text;
+    uint32_t length;
+    uint32_t blanks;
+    uint16_t mask;
+    uint16_t flags;
+    CursorChar following;
+    uint32_t segment;  // index of the input segment it lies in
+};
+
+class Scanner {
+public:
+    Scanner(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
+            TokPending* pending)
+        : session_(session),
+          cursor_(*source.cursor),
+          ops_(source.ops),
+          page_(session.currentCodePage),
+          classTable_(ClassTableOf(session, classTable)),
+          column_(ColumnOf(session)),
+          create_(create),
+          pending_(pending) {
+        shiftCodePage_ = (cursor_.flags & kCursorShiftCodePage) != 0;
+        chineseMode_ = session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk;
+        cjkCut_ = IsUcs2(page_) && page_->variant >= 8 && page_->variant <= 11;
+    }
+
+    uint16_t Run();
+
+private:
+    uint16_t ClassOf(uint32_t c) const { return ClassOfChar(session_, classTable_, column_, c); }
+    bool IsShiftByte() const {
+        return shiftCodePage_ && !pair_ && (c_ == kCursorShiftOutByte || c_ == kCursorShiftInByte);
+    }
+    bool IsBlank() const { return inText_ && c_ != 0 && !IsShiftByte() && ClassOf(c_) == kClassBlank; }
+    uint32_t Width() const { return pair_ ? 2 : 1; }
+
+    uint32_t SegmentIndex() const {
+        CursorState state{};
+        ops_.save(cursor_, &state);
+        return state.segment;
+    }
+
+    // Reads the current character into c_, pair_ and inText_.
+    void ReadCurrent() {
+        c_ = ops_.current(cursor_);
+        pair_ = (cursor_.flags & kCursorPair) != 0;
+        inText_ = ops_.unit(cursor_) == kSegmentText && ops_.position(cursor_) != nullptr;
+    }
+
+    // Advances one character; answers the cursor's status.
+    uint16_t Advance() {
+        CursorChar c = 0;
+        status_ = ops_.next(cursor_, &c);
+        c_ = c;
+        pair_ = (cursor_.flags & kCursorPair) != 0;
+        inText_ = (status_ == NLP_RC_OK || status_ == kCursorWidthChanged) && ops_.unit(cursor_) == kSegmentText &&
+                  ops_.position(cursor_) != nullptr;
+        return status_;
+    }
+
+    // The character after the current one, without moving: kNoCharacter
+    // when nothing follows in a text segment.
+    uint32_t PeekNext() {
+        CursorState saved{};
+        ops_.save(cursor_, &saved);
+        CursorChar c = 0;
+        uint16_t status = ops_.next(cursor_, &c);
+        bool text = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops_.unit(cursor_) == kSegmentText &&
+                    ops_.position(cursor_) != nullptr;
+        ops_.restore(cursor_, saved);
+        return text && c != 0 ? c : kNoCharacter;
+    }
+
+    Piece NewPiece() const {
+        return Piece{reinterpret_cast<const uint8_t*>(ops_.position(cursor_)),
+                     0,
+                     0,
+                     0,
+                     static_cast<uint16_t>(pair_ ? (shiftCodePage_ ? kFlagsShifted : kTokFlagTwoByte) : 0),
+                     0,
+                     SegmentIndex()};
+    }
+
+    bool Joins(bool pieceStart);
+    void Take();
+    uint16_t Emit(const Piece& piece);
+    uint16_t EmitThai(const Piece& piece);
+    uint16_t Create(uint16_t kind, uint32_t blanks, const uint8_t* text, uint16_t mask, uint32_t length,
+                    CursorChar following, uint16_t flags) {
+        return create_(session_, kind, static_cast<uint16_t>(blanks), text, mask, static_cast<uint16_t>(length),
+                       following, flags, pending_);
+    }
+
+    NlpSession& session_;
+    SegmentCursor& cursor_;
+    const CharCursorOps& ops_;
+    const CodePageSlot* page_;
+    const uint8_t* classTable_;
+    uint32_t column_;
+    TokCreateFn create_;
+    TokPending* pending_;
+    bool shiftCodePage_ = false;
+    bool chineseMode_ = false;
+    bool cjkCut_ = false;
+
+    CursorChar c_ = 0;             // the current character
+    bool pair_ = false;            // it is a two-byte character
+    bool inText_ = false;          // it is a character of a text segment
+    uint16_t status_ = NLP_RC_OK;  // the cursor's last status
+    uint32_t state_ = 1;           // the boundary state: 1 at the token's start
+    bool continuing_ = false;      // a piece of this token was handed over (or stood in the pending slot)
+    Piece piece_{};
+};
+
+// Whether the current character joins the token: the boundary rule finds no
+// boundary in front of it, and no cut is forced there.
+bool Scanner::Joins(bool pieceStart) {
+    if (c_ == 0 || IsShiftByte()) return false;
+    const uint16_t cls = ClassOf(c_);
+    const CursorChar before = ops_.previous(cursor_);
+    const uint16_t classBefore = before == 0 ? kClassNone : ClassOf(before);
+    const bool needsNext = (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != 9 && cls != 10;
+    const uint32_t after = needsNext ? PeekNext() : kNoCharacter;
+    if (ChrDecideBoundary(session_, before, c_, after, classBefore, cls, &state_, chineseMode_ ? 1 : 0) != 0) {
+        return false;
+    }
+    // UCS-2 of a CJK variant: CJK and single-width characters never share a
+    // token (not checked in front of a token's first character).
+    if (cjkCut_ && before != 0 && (!pieceStart || continuing_) &&
+        CpSameCharWidth(session_, before, c_) != NLP_RC_OK) {
+        return false;
+    }
+    return true;
+}
+
+// Adds the current character to the piece.
+void Scanner::Take() {
+    const uint16_t cls = ClassOf(c_);
+    if (cls != kClassNone) piece_.mask = static_cast<uint16_t>(piece_.mask | cls);
+    piece_.length += Width();
+}
+
+uint16_t Scanner::Run() {
+    ReadCurrent();
+    continuing_ = !pending_->Empty();
+    piece_ = NewPiece();
+
+    // The token's text.
+    bool closed = false;        // a character that never joins stands alone
+    bool widthChanged = false;  // the current character is wider or narrower than the one before
+    for (;;) {
+        if (!inText_) break;
+        const bool pieceStart = piece_.length == 0;
+        if (!closed && Joins(pieceStart)) {
+            if (widthChanged) {
+                // The token goes on in another character width: what was
+                // read so far is handed over, the rest is joined to it.
+                piece_.following = c_;
+                uint16_t status = Emit(piece_);
+                if (status != NLP_RC_OK) return status;
+                continuing_ = true;
+                piece_ = NewPiece();
+            }
+            Take();
+        } else if (!pieceStart || IsBlank()) {
+            break;
+        } else if (continuing_) {
+            // The next segment goes on with something that does not join:
+            // it is left for the next token.
+            return status_ == NLP_RC_END ? NLP_RC_OK : status_;
+        } else if (IsShiftByte()) {
+            const uint8_t* text = piece_.text;
+            if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
+            return Create(kTokKindShift, 0, text, 0, 1, inText_ ? c_ : 0, 0);
+        } else {
+            Take();
+            closed = true;
+        }
+        if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
+        widthChanged = false;
+        if (status_ != kCursorWidthChanged || !inText_) continue;
+        if (SegmentIndex() == piece_.segment) {
+            widthChanged = true;
+            continue;
+        }
+        // Another input segment: what was read so far is handed over at
+        // once; what the new segment goes on with is joined to it.
+        piece_.following = c_;
+        uint16_t status = Emit(piece_);
+        if (status != NLP_RC_OK) return status;
+        continuing_ = true;
+        piece_ = NewPiece();
+    }
+
+    // The blanks after it.
+    piece_.following = inText_ ? c_ : 0;
+    while (IsBlank()) {
+        piece_.blanks += Width();
+        if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
+        if (status_ == kCursorWidthChanged && inText_ && SegmentIndex() != piece_.segment) {
+            uint16_t status = Emit(piece_);
+            if (status != NLP_RC_OK) return status;
+            continuing_ = true;
+            piece_ = NewPiece();
+            piece_.following = c_;
+        }
+    }
+
+    if (piece_.length == 0 && piece_.blanks == 0) return status_;
+    return Emit(piece_);
+}
+
+// Hands a piece over: to the Chinese path, to the Thai splitter, or to the
+// creation call-back as one kind-1 token.
+uint16_t Scanner::Emit(const Piece& piece) {
+    if (chineseMode_ && IsChineseCodePage(page_)) {
+        const TokSpan span{piece.text, static_cast<uint16_t>(piece.length), static_cast<uint16_t>(piece.blanks),
+                           piece.mask, piece.flags, piece.following};
+        uint16_t status = g_segmenters.chineseSpan(session_, span, create_, pending_);
+        if (status != NLP_RC_NOT_AVAILABLE) return status;
+    }
+    if (IsThaiCodePage(page_) && session_.autWorkArea != nullptr && piece.length != 0) return EmitThai(piece);
+    return Create(kTokKindText, piece.blanks, piece.text, piece.mask, piece.length, piece.following, piece.flags);
+}
+
+// Thai splitting of one span: the span's letter codes go to the splitter,
+// and the words of its alternative with the fewest words become tokens of
+// their own.
+uint16_t Scanner::EmitThai(const Piece& piece) {
+    auto whole = [&]() {
+        return Create(kTokKindText, piece.blanks, piece.text, piece.mask, piece.length, piece.following,
+                      piece.flags);
+    };
+    const bool ucs2 = IsUcs2(page_);
+    const uint32_t unit = ucs2 ? 2 : 1;
+    const uint32_t count = piece.length / unit;
+    if (count == 0) return whole();
+
+    HeapBlock letters(piece.length + 2, true);
+    if (letters.data == nullptr) return NLP_RC_NO_MEMORY;
+    std::memcpy(letters.data, piece.text, piece.length);
+    if (ucs2) {
+        uint32_t length = count * unit;
+        if (page_->wordConverter == nullptr || page_->wordConverter(session_, letters.data, &length) != NLP_RC_OK) {
+            return whole();  // characters without letter codes cannot be split
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) letters.data[i] = page_->toInternal[letters.data[i]];
+    }
+    letters.data[count] = 0;
+
+    // Room for every alternative the splitter may give (each at most twice
+    // the letters, with its separators and its end) and an unsplit rest.
+    const uint32_t capacity = kTokThaiMaxAlternatives * (2 * count + 1) + count + 2;
+    HeapBlock out(capacity, true);
+    if (out.data == nullptr) return NLP_RC_NO_MEMORY;
+    uint32_t alternatives = 0;
+    if (g_segmenters.thaiSplit(session_, letters.data, count, kTokThaiMaxAlternatives, out.data, capacity,
+                               &alternatives) != NLP_RC_OK) {
+        return whole();
+    }
+    const std::vector<uint32_t> words = ChooseWords(ReadAlternatives(out.data, capacity, alternatives), count);
+
+    uint32_t offset = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const bool last = i + 1 == words.size();
+        const uint32_t bytes = words[i] * unit;
+        CursorChar following = piece.following;
+        if (!last) {
+            const uint8_t* next = piece.text + offset + bytes;
+            following = ucs2 ? static_cast<CursorChar>(next[0] << 8 | next[1]) : next[0];
+        }
+        // The last word ends the span: it takes any odd byte of UCS-2 text.
+        const uint32_t length = last ? piece.length - offset : bytes;
+        uint16_t status = Create(kTokKindText, last ? piece.blanks : 0, piece.text + offset, piece.mask, length,
+                                 following, piece.flags);
+        if (status != NLP_RC_OK) return status;
+        if (!last) {
+            if (pending_->token != 0) {
+                status = TokAppendToken(session_, pending_->token);
+                if (status != NLP_RC_OK) return status;
+            }
+            pending_->Clear();
+        }
+        offset += bytes;
+    }
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+void TokSetSegmentersForTest(const TokSegmenters& segmenters) { g_segmenters = segmenters; }
+
+void TokResetSegmentersForTest() { g_segmenters = kBuiltSegmenters; }
+
+uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
+                      TokPending* pending) {
+    if (source.cursor == nullptr || pending == nullptr || create == nullptr) return NLP_RC_NO_TEXT;
+    const CharCursorOps& ops = source.ops;
+    if (ops.position(*source.cursor) == nullptr || ops.unit(*source.cursor) != kSegmentText) return NLP_RC_NO_TEXT;
+    Scanner scanner(session, source, classTable, create, pending);
+    return scanner.Run();
+}
+
+uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
+                     uint16_t classMask, uint16_t length, CursorChar, uint16_t flags, TokPending* pending) {
+    TokenId token = 0;
+    if (TokMakeNode(session, kind, trailingBlanks, flags, text, length, classMask & 15, &token) != NLP_RC_OK) {
+        return NLP_RC_FULL;
+    }
+    if (pending->token == 0) {
+        pending->token = token;
+        return NLP_RC_OK;
+    }
+    TokenId joined = 0;
+    uint16_t status = TokJoinTokens(session, pending->token, token, &joined);
+    if (status != NLP_RC_OK) {
+        TokFreeToken(session, token);
+        return status;
+    }
+    pending->token = joined;
+    return NLP_RC_OK;
+}
+
+uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
+                       TokPending* pending) {
+    if (source.cursor == nullptr || pending == nullptr) return NLP_RC_NO_TEXT;
+    SegmentCursor& cursor = *source.cursor;
+    const CharCursorOps& ops = source.ops;
+    const uint8_t unit = ops.unit(cursor);
+    if (unit < kSegmentMarkerFirst || unit > kSegmentMarkerLast) return NLP_RC_NO_TEXT;
+
+    const NlpWordRecord& record = *cursor.current;
+    if (kind == kTokKindSentence || kind == kKindSentenceEnd) ops.save(cursor, &source.checkpoint);
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
+    uint16_t status = TokNewToken(session, kind, 0, text, 0, record.length, 0, 0, pending);
+    if (status != NLP_RC_OK) return status;
+
+    CursorChar c = 0;
+    status = ops.next(cursor, &c);
+    const bool inText = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops.unit(cursor) == kSegmentText &&
+                        ops.position(cursor) != nullptr;
+    if (!inText || c == 0) return NLP_RC_OK;
+    const uint16_t cls = ClassOfChar(session, ClassTableOf(session, classTable), ColumnOf(session), c);
+    const bool shiftByte = (cursor.flags & kCursorShiftCodePage) != 0 && (cursor.flags & kCursorPair) == 0 &&
+                           (c == kCursorShiftOutByte || c == kCursorShiftInByte);
+    if (cls != kClassBlank || shiftByte) return NLP_RC_OK;
+
+    status = TokScanToken(session, source, classTable, TokNewToken, pending);
+    if (status != NLP_RC_OK && status != kCursorWidthChanged) {
+        TokFreeToken(session, pending->token);
+        pending->Clear();
+        return status;
+    }
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

@@ -1,0 +1,204 @@
+// The character-class tokeniser: cuts running text into tokens by character
+// class, makes marker tokens of the non-text segments, and the character
+// helpers the recognisers use.
+//
+// Callers: the token stream (TokScanToken with TokNewToken for a text
+// segment, TokScanMarker for a marker segment), the text mode (TokScanToken
+// with its word collector as the creation call-back), the recognisers, the
+// joiners and the sentence splitter (the character helpers).
+//
+// One TokScanToken call reads one token from the text source's cursor,
+// which must stand on the token's first character; afterwards it stands on
+// the first character after the token's trailing blanks (or on what did not
+// join, see below). The token's text, class mask, blank count and following
+// character go to a creation call-back, which either makes a token node
+// (TokNewToken, token mode) or a word record (text mode). A word that runs
+// across input segments, or changes between single-byte and two-byte
+// characters, is handed over in pieces: the first piece lands in the
+// caller's pending slot and every later one is joined to it, so token mode
+// gets one compound token.
+//
+// Text of a Chinese code page in text mode goes to the Chinese tokenisation
+// path, and Thai text (in both modes) to the Thai splitter, through the
+// seams of TokSegmenters. Until those engines are built the seams decline
+// and the text becomes tokens as in any other code page.
+#ifndef NLP_TOKENISE_SCANNER_H
+#define NLP_TOKENISE_SCANNER_H
+
+#include <cstdint>
+
+#include "text/text_source.h"
+#include "tokens/token_store.h"
+#include "nlp.h"
+
+namespace nlp {
+
+struct NlpSession;
+struct CodePageSlot;
+
+// What a creation call-back has made so far for the current span: the
+// first piece (token mode) or word record (text mode) of a word that comes
+// in pieces. Empty at the start of a span; the caller owns it, and after a
+// TokScanToken that answers NLP_RC_OK or kCursorWidthChanged it holds the
+// span's token (the token stream appends it to the chain).
+struct TokPending {
+    TokenId token;            // token mode; 0 = none
+    NlpWordRecord* record;    // text mode; null = none
+
+    bool Empty() const { return token == 0 && record == nullptr; }
+    void Clear() {
+        token = 0;
+        record = nullptr;
+    }
+};
+
+// The creation call-back: called with the token's kind, the blanks after
+// its text (1 per single-byte blank, 2 per two-byte one), its text and
+// length in bytes, the OR of its characters' classes (class 256 left out),
+// the character right after its text (0 when nothing follows in a text
+// segment), its flags (kTokFlagTwoByte, and kTokFlagShiftOut as well inside
+// a shift-out section) and the pending slot. Answers NLP_RC_OK to go on,
+// NLP_RC_FULL when there is no room, anything else stops the walk.
+using TokCreateFn = uint16_t (*)(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
+                                 uint16_t classMask, uint16_t length, CursorChar following, uint16_t flags,
+                                 TokPending* pending);
+
+// The value of session.tokeniserFlag while the text mode walks: with
+// Chinese-engine bits in the session, TokScanToken then runs in Chinese
+// mode. The text mode sets it for its walk; the token stream clears it.
+constexpr uint8_t kTokTextModeWalk = 1;
+
+// Reads one token (see the top of this file). The pending slot must be
+// empty, except that a marker token may stand in it when the blanks after a
+// marker are scanned. `classTable` is the current code page's class table
+// (null: the session's current one). Answers:
+//   - the call-back's status when a token (or its last piece) was handed
+//     over;
+//   - NLP_RC_NO_TEXT when the cursor has no position or does not stand in a
+//     text segment, and when the cursor meets a text record without text
+//     (nothing of the current piece is handed over);
+//   - the cursor's last status (NLP_RC_OK or kCursorWidthChanged) when the
+//     token was handed over in pieces and nothing is left for a last one:
+//     the token is in the pending slot;
+//   - NLP_RC_NO_MEMORY when the Thai splitter's work areas cannot be had.
+uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
+                      TokPending* pending);
+
+// The creation call-back of token mode: makes a token node with content
+// class = class mask AND 15 and links 0. With an empty pending slot the node
+// goes there; otherwise it is joined to the pending token (TokJoinTokens),
+// which the slot then names. Answers NLP_RC_OK, NLP_RC_FULL when no node is
+// left, or the join's failure (the new node is given back).
+uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
+                     uint16_t classMask, uint16_t length, CursorChar following, uint16_t flags,
+                     TokPending* pending);
+
+// Makes the marker token of the marker segment the cursor stands on: kind
+// `kind` (2 to 6), the record's text and length, no blanks, content class 0,
+// in the empty pending slot. For kinds 3 and 4 the cursor state at the
+// marker is saved into source.checkpoint first, so that a step that ends at
+// the marker can start the next one there. The cursor then advances; when
+// the next character is a blank of a text segment, the blank run is scanned
+// (TokScanToken, token mode) and joined into the marker token. Answers
+// NLP_RC_OK (the token in the pending slot), NLP_RC_NO_TEXT when the cursor
+// does not stand on a marker segment, NLP_RC_FULL, or the failure of the
+// blank scan (the marker token is then freed and the slot emptied).
+uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
+                       TokPending* pending);
+
+// ---- The engines the tokeniser hands spans to ---------------------------------
+
+// A finished span of text as the tokeniser would otherwise hand it to the
+// creation call-back as one kind-1 token.
+struct TokSpan {
+    const uint8_t* text;
+    uint16_t length;          // bytes
+    uint16_t trailingBlanks;
+    uint16_t classMask;
+    uint16_t flags;
+    CursorChar following;
+};
+
+// The Thai splitter answers at most this many alternatives.
+constexpr uint32_t kTokThaiMaxAlternatives = 16;
+// In the splitter's output: the end of an alternative, and the separator of
+// two words inside one.
+constexpr uint8_t kTokThaiAlternativeEnd = 255;
+constexpr uint8_t kTokThaiWordSeparator = 191;
+
+struct TokSegmenters {
+    // The Chinese tokenisation path of text mode, for spans of a Chinese
+    // code page in Chinese mode: makes the span's word records through
+    // `create` and `pending` and answers the status of the last one, or
+    // NLP_RC_NOT_AVAILABLE to decline (the span then goes to `create` as one
+    // token).
+    uint16_t (*chineseSpan)(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending);
+
+    // The Thai splitter over the session's Thai automaton: splits `count`
+    // letter codes (`letters`, NUL-terminated) into at most `maxAlternatives`
+    // alternatives, written to `out` (never more than `capacity` bytes):
+    // each alternative its words' letter codes, words separated by
+    // kTokThaiWordSeparator, the alternative ended by kTokThaiAlternativeEnd;
+    // *alternatives := their number (0: the text could not be split and is
+    // copied unchanged). Answers NLP_RC_OK, or NLP_RC_NOT_AVAILABLE when the
+    // session has no Thai automaton (the span then goes to `create` whole).
+    uint16_t (*thaiSplit)(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
+                          uint8_t* out, uint32_t capacity, uint32_t* alternatives);
+};
+
+// Replaces the seams, for tests; TokResetSegmentersForTest puts the built
+// ones back.
+void TokSetSegmentersForTest(const TokSegmenters& segmenters);
+void TokResetSegmentersForTest();
+
+// ---- Character helpers ----------------------------------------------------
+
+// 1 when `symbol` closes what came before it: the apostrophe 27, the closing
+// parenthesis 156, the right guillemet 258, the full-width and CJK closing
+// brackets and quotes 517 to 529, and the double quote 127 when no blank
+// stands before it, that is when `previous` (the token in front of the
+// symbol's token; 0 for none) has no trailing blanks; else 0.
+int TokIsClosingSymbol(const NlpSession& session, uint32_t symbol, TokenId previous);
+
+// The symbol code of the token's first character under the current code
+// page: a single byte through the byte -> symbol table, a two-byte character
+// through ChrGetSymbolCode; 0 for a token without text. In UCS-2 text with
+// the Turkish variant, U+015E, U+015F, U+0049, U+0069 and U+0131 give 212,
+// 84, 210, 83 and 82, as the UCS-2 word converter makes them.
+uint16_t TokFirstSymbol(const NlpSession& session, TokenId token);
+
+// 1 when every character of the text after the first has class 1 (UCS-2
+// text read two bytes at a time through ChrGetClass, other text byte by
+// byte through the class table, null for the current code page's); 1 for a
+// text of one character.
+int TokRestIsLower(uint32_t length, const uint8_t* text, const uint8_t* classTable, const NlpSession& session);
+
+// 1 when the `count` bytes from the 1-based byte position `start` of the
+// text are all digits (class 4). A byte whose class-table entry marks a lead
+// byte starts a two-byte character (every byte does in UCS-2 text), which is
+// taken whole and classed through ChrGetClass; a pair reaching past the
+// range is not a digit. A null class table is the current code page's. 0
+// for start 0.
+int TokAllDigits(const NlpSession& session, uint32_t start, uint32_t count, const uint8_t* text,
+                 const uint8_t* classTable);
+
+// The decimal value of the digit symbols (64 to 73) of the text, other bytes
+// skipped, modulo 65536.
+uint16_t TokDigitValue(const uint8_t* text, uint32_t length, const uint16_t* byteToSymbol);
+
+// Copies the text to `out` (which may be the text itself), each byte whose
+// code is a capital (129 to 154, 157 to 184, 187 to 189) replaced by the
+// byte of its lower-case code (code - 128); a capital whose lower case has no
+// byte in the code page stays. Answers NLP_RC_OK.
+uint16_t TokLowerText(const uint8_t* text, uint32_t length, uint8_t* out, const uint8_t* byteToCode,
+                      const uint8_t* codeToByte);
+
+// Compares the bytes, each mapped through `table`, with a u16 string:
+// negative, 0 or positive as in a string comparison, the shorter one first
+// when one is a prefix of the other.
+int TokCompareMapped(const uint8_t* bytes, uint16_t length, const uint16_t* table, const uint16_t* string,
+                     uint16_t stringLength);
+
+}  // namespace nlp
+
+#endif  // NLP_TOKENISE_SCANNER_H

@@ -1,0 +1,390 @@
+// The sentence splitter of tokenisation (NLP_FN_TOKENIZE_WORDS and
+// NLP_FN_TOKENIZE_FULL): reads one sentence from the token stream, makes
+// its head, decides its end by markers, end marks, closing symbols and the
+// abbreviation check, and joins abbreviations and initials with their full
+// stops. Called by the tokenisation step (tokenise/driver.cpp).
+#include <new>
+
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "base/session.h"
+#include "tokens/token_properties.h"
+#include "text/char_class.h"
+#include "tokenise/stream.h"
+#include "tokenise/scanner.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint16_t kTokKindMarker4 = 4;
+constexpr uint16_t kTokKindMarker5 = 5;
+constexpr uint16_t kLowerClass = 1;
+
+bool IsCjkLanguage(uint16_t id) { return id == 10564 || id == 11438 || id == 4029 || id == 4030; }
+
+bool IsUcs2(const NlpSession& session) {
+    return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
+}
+
+bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) {
+    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymbolQuestionMark;
+    return s == kSymbolExclamation || s == question || s == kSymbolFullStop || (s >= 513 && s <= 516);
+}
+
+// Characters of a token's text: two-byte text and UCS-2 count two bytes each.
+uint32_t CharCount(const NlpSession& session, const TokenNode& node) {
+    return (IsUcs2(session) || (node.flags & kTokFlagTwoByte) != 0) ? node.length / 2u : node.length;
+}
+
+bool Load(const NlpSession& session, TokenId id, TokenNode* node) { return id != 0 && TokLoad(session, id, node); }
+
+// The next token (any kind) after `from`: NLP_RC_OK, NLP_RC_END or a failure.
+uint16_t Next(TokStream& stream, TokenId from, TokenId* out, TokenNode* node) {
+    uint16_t status = TokStreamNext(stream, from, 0, out);
+    if (status == NLP_RC_OK && !TokLoad(*stream.session, *out, node)) {
+        return ErrInternal(*stream.session, kStreamLinkBroken);
+    }
+    return status;
+}
+
+// The token begins with a lower-case letter: class 1 of the session's
+// delimiter table, which classes the symbol codes below 256.
+bool BeginsLower(const NlpSession& session, TokenId token, const TokenNode& node) {
+    if (node.kind != kTokKindText || node.length == 0) return false;
+    const uint16_t s = TokFirstSymbol(session, token);
+    return s < 256 && (ChrDelimTableBytes(session)[s] & 15) == kLowerClass;
+}
+
+// TokCheckEndMark: 73 (no end), kTokEndMark or kTokEndMarkClosing.
+uint16_t CheckEndMark(TokStream& stream, TokenId token, const TokenNode& node, uint16_t s) {
+    NlpSession& session = *stream.session;
+    if (!IsEndMarkSymbol(session, s)) return NLP_RC_OK;
+    if (s == kSymbolFullStop && node.length == 3) return NLP_RC_OK;       // an ellipsis
+    if (s == kSymbolFullWidthStop && node.length == 6) return NLP_RC_OK;  // a full-width ellipsis
+    if (node.trailingBlanks != 0) return kTokEndMark;
+    TokenId next = 0;
+    TokenNode nextNode{};
+    uint16_t status = Next(stream, token, &next, &nextNode);
+    if (status == NLP_RC_END) return kTokEndMark;
+    if (status != NLP_RC_OK) return status;
+    if (nextNode.kind != kTokKindText) return kTokEndMark;  // not followed directly by text
+    const uint16_t nextSymbol = TokFirstSymbol(session, next);
+    if (TokIsClosingSymbol(session, nextSymbol, token)) return kTokEndMarkClosing;
+    if (!IsCjkLanguage(session.languageId)) return NLP_RC_OK;
+    return IsEndMarkSymbol(session, nextSymbol) ? static_cast<uint16_t>(NLP_RC_OK) : kTokEndMark;
+}
+
+// TokCheckNextStart, after a possible abbreviation ending in `stop`: 52 or 73.
+uint16_t CheckNextStart(TokStream& stream, TokenId stop, const TokenNode& stopNode) {
+    NlpSession& session = *stream.session;
+    TokenId n = 0;
+    TokenNode nNode{};
+    uint16_t status = Next(stream, stop, &n, &nNode);
+    if (status == NLP_RC_END) return kTokSentenceEnds;
+    if (status != NLP_RC_OK) return status;
+    if (nNode.kind == kTokKindSentence || nNode.kind == kTokKindMarker4) return kTokSentenceEnds;
+    if (nNode.kind == kTokKindLineEnd) {
+        TokenId after = 0;
+        TokenNode afterNode{};
+        status = Next(stream, n, &after, &afterNode);
+        if (status == NLP_RC_END) return kTokSentenceEnds;
+        if (status != NLP_RC_OK) return status;
+        if (afterNode.kind == kTokKindLineEnd) return kTokSentenceEnds;
+    }
+    TokenId t = n;
+    TokenNode tNode = nNode;
+    if (nNode.kind != kTokKindText) {
+        status = TokStreamNext(stream, n, kTokKindText, &t);
+        if (status == NLP_RC_END) return kTokSentenceEnds;
+        if (status != NLP_RC_OK) return status;
+        if (!TokLoad(session, t, &tNode)) return ErrInternal(session, kStreamLinkBroken);
+    }
+    const uint16_t s = TokFirstSymbol(session, t);
+    if (s == kSymbolInvertedQuestion || s == kSymbolInvertedExclamation || TokIsClosingSymbol(session, s, t)) {
+        return kTokSentenceEnds;
+    }
+    if ((stopNode.trailingBlanks != 0 || nNode.kind != kTokKindText) && !BeginsLower(session, t, tNode)) {
+        return kTokSentenceEnds;
+    }
+    return NLP_RC_OK;
+}
+
+// Joins `word` .. `end` into one token with the abbreviation property
+// `value`, and the value 0 on the token after it. *joined := the result.
+uint16_t JoinAbbreviation(TokStream& stream, TokenId word, TokenId end, uintptr_t value, TokenId* joined) {
+    NlpSession& session = *stream.session;
+    CursorState after{};
+    const bool known = TokStateAfter(stream, end, &after);
+    TokenId first = 0;
+    uint16_t status = TokMergeRun(session, word, end, &first, joined);
+    if (status != NLP_RC_OK) return status;
+    if (known) stream.stateAfter[*joined] = after;
+    status = TokAddProperty(session, *joined, TPROP_ABBREVIATION, value, kTokAddLast);
+    if (status != NLP_RC_OK) return status;
+    TokenId next = 0;
+    status = TokStreamNext(stream, *joined, 0, &next);
+    if (status == NLP_RC_END) return NLP_RC_OK;
+    if (status != NLP_RC_OK) return status;
+    return TokAddProperty(session, next, TPROP_ABBREVIATION, 0, kTokAddLast);
+}
+
+// TokCheckAbbreviation for the full stop *token: 52 (the sentence ends) or
+// 73; after a join *token is the joined token.
+uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
+    NlpSession& session = *stream.session;
+    const TokenId stop = *token;
+    TokenNode stopNode{};
+    if (!TokLoad(session, stop, &stopNode)) return ErrInternal(session, kStreamLinkBroken);
+    TokenId w = 0;
+    TokenNode wNode{};
+    if (TokGetPrev(session, stop, &w) != NLP_RC_OK || !Load(session, w, &wNode)) return kTokSentenceEnds;
+
+    if (IsCjkLanguage(session.languageId)) {
+        return (wNode.kind == kTokKindText && (wNode.contentClass & 7) != 0) ? static_cast<uint16_t>(NLP_RC_OK)
+                                                                              : kTokSentenceEnds;
+    }
+    if (wNode.kind != kTokKindText || wNode.trailingBlanks != 0 || (wNode.contentClass & 8) != 0 ||
+        wNode.length == 0) {
+        return kTokSentenceEnds;
+    }
+    if ((wNode.flags & kTokFlagTwoByte) != 0 && !IsUcs2(session)) return kTokSentenceEnds;
+    TokenId before = 0;
+    TokenNode beforeNode{};
+    if (TokGetPrev(session, w, &before) == NLP_RC_OK && Load(session, before, &beforeNode) &&
+        beforeNode.kind != kTokKindSentence) {
+        const uint16_t s = TokFirstSymbol(session, before);
+        if (s == kInternalSeparator || s == kSymbolSoftHyphen) return kTokSentenceEnds;
+    }
+
+    // The word's text, in a buffer of its own length that the request's
+    // record names while the look-ups run.
+    const uint8_t* text = nullptr;
+    uint32_t textLength = 0;
+    uint16_t status = TokGetText(session, w, &text, &textLength, 0);
+    if (status != NLP_RC_OK) return status;
+    const uint16_t length = static_cast<uint16_t>(textLength);
+    try {
+        stream.abbrevText.assign(reinterpret_cast<const char*>(text), length);
+    } catch (const std::bad_alloc&) {
+        return NLP_RC_NO_MEMORY;
+    }
+    NlpWordRecord& record = *stream.abbrevRecord;
+    record.text = stream.abbrevText.data();
+    record.length = length;
+    uint16_t result = kTokAbbrevCandidate;
+
+    const TokAbbrevLookups& lookups = TokCurrentAbbrevLookups();
+    const uint32_t chars = CharCount(session, wNode);
+    TokenId joinEnd = 0;
+    uintptr_t joinValue = 0;
+    if (chars > 1 && stream.abbrevSwitch != 0) {
+        TokenId phraseEnd = 0;
+        if (lookups.phrase(session, record, w, stop, stream.dictCount, stream.dictIds, stream, &phraseEnd) ==
+                NLP_RC_OK &&
+            phraseEnd != 0) {
+            joinEnd = phraseEnd;
+        }
+    }
+    if (joinEnd == 0) {
+        const uint16_t blankLimit = IsUcs2(session) ? 4 : 2;
+        if (chars == 1 && stopNode.trailingBlanks < blankLimit) {
+            joinEnd = stop;  // an initial
+            result = NLP_RC_OK;
+        } else if (chars < 7 && stream.abbrevSwitch != 0 && stream.dictCount != 0) {
+            status = lookups.verify(session, record, stream.dictCount, stream.dictIds);
+            if (status == NLP_RC_OK) return kTokSentenceEnds;
+            if (status == NLP_RC_NOT_FOUND || status == NLP_RC_PARTIAL) {
+                joinEnd = stop;
+                joinValue = kTokAbbrevUnknown;
+            }
+        }
+    }
+
+    TokenId end = stop;
+    if (joinEnd != 0) {
+        status = JoinAbbreviation(stream, w, joinEnd, joinValue, &end);
+        if (status != NLP_RC_OK) return status;
+        *token = end;
+    }
+    if (result != kTokAbbrevCandidate) return result;
+    TokenNode endNode{};
+    if (!TokLoad(session, end, &endNode)) return ErrInternal(session, kStreamLinkBroken);
+    return CheckNextStart(stream, end, endNode);
+}
+
+// TokCheckPunctuation for the class-8 token *token: 73 or 52 (then *token is
+// the sentence's last token, closing symbols taken in). *count is the
+// sentence's token count.
+uint16_t CheckPunctuation(TokStream& stream, TokenId* token, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    TokenNode node{};
+    if (!TokLoad(session, *token, &node)) return ErrInternal(session, kStreamLinkBroken);
+    const uint16_t s = TokFirstSymbol(session, *token);
+    uint16_t result = CheckEndMark(stream, *token, node, s);
+    if (result != kTokEndMark && result != kTokEndMarkClosing) return result;
+    if ((s == kSymbolFullStop || s == kSymbolFullWidthStop) && result != kTokEndMarkClosing) {
+        result = CheckAbbreviation(stream, token);
+        if (result != kTokSentenceEnds) return result;
+    }
+    // Closing symbols after the end belong to the sentence. The end of the
+    // text ends the sentence normally.
+    while (*count < kTokSentenceLimit) {
+        TokenId next = 0;
+        TokenNode nextNode{};
+        uint16_t status = Next(stream, *token, &next, &nextNode);
+        if (status == NLP_RC_END) break;
+        if (status != NLP_RC_OK) return status;
+        if (nextNode.kind != kTokKindText || !TokIsClosingSymbol(session, TokFirstSymbol(session, next), *token)) {
+            break;
+        }
+        *token = next;
+        ++*count;
+    }
+    return kTokSentenceEnds;
+}
+
+// TokCheckMarker for a token of kind 2 to 6: 73 or kTokEndAtMarker. A
+// second line end ends the sentence with the run of line ends after it
+// (*token the last of them); kinds 3 and 4 end it before the marker.
+uint16_t CheckMarker(TokStream& stream, TokenId* token, const TokenNode& node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    if (node.kind == kTokKindSentence || node.kind == kTokKindMarker4) {
+        TokenId prev = 0;
+        if (TokGetPrev(session, *token, &prev) != NLP_RC_OK) return ErrInternal(session, kStreamLinkBroken);
+        *token = prev;
+        return kTokEndAtMarker;
+    }
+    if (node.kind != kTokKindLineEnd) return NLP_RC_OK;
+    TokenId prev = 0;
+    TokenNode prevNode{};
+    if (TokGetPrev(session, *token, &prev) != NLP_RC_OK || !Load(session, prev, &prevNode)) {
+        return ErrInternal(session, kStreamLinkBroken);
+    }
+    if (prevNode.kind != kTokKindLineEnd) return NLP_RC_OK;
+    while (*count < kTokSentenceLimit) {
+        TokenId next = 0;
+        TokenNode nextNode{};
+        uint16_t status = Next(stream, *token, &next, &nextNode);
+        if (status == NLP_RC_END) break;
+        if (status != NLP_RC_OK) return status;
+        if (nextNode.kind != kTokKindLineEnd) break;
+        *token = next;
+        ++*count;
+    }
+    return kTokEndAtMarker;
+}
+
+// The record whose text holds the token's text, for the start-record
+// property; null when none does.
+const NlpWordRecord* RecordOf(const TokStream& stream, const TokenNode& node) {
+    if (node.text == nullptr) return nullptr;
+    const char* at = reinterpret_cast<const char*>(node.text);
+    for (uint32_t i = 0; i < stream.recordCount; ++i) {
+        const NlpWordRecord& r = stream.records[i];
+        if (r.text == nullptr) continue;
+        if (at == r.text || (at > r.text && at < r.text + r.length)) return &r;
+    }
+    return nullptr;
+}
+
+// TokSentenceHead: the head in front of the next token.
+uint16_t SentenceHead(TokStream& stream, TokenId anchor, TokenId* head, TokenId* first) {
+    NlpSession& session = *stream.session;
+    TokenId token = 0;
+    TokenNode node{};
+    uint16_t status = Next(stream, anchor, &token, &node);
+    if (status != NLP_RC_OK) return status;
+    TokenId front = anchor;
+    if (node.kind == kTokKindMarker4) {
+        front = token;
+        status = Next(stream, token, &token, &node);
+        if (status != NLP_RC_OK) return status;
+    }
+    *first = token;
+    if (node.kind == kTokKindSentence) {
+        *head = token;
+        return NLP_RC_OK;
+    }
+    TokenId made = 0;
+    status = TokMakeNode(session, kTokKindSentence, 0, 0, nullptr, 0, 0, &made);
+    if (status != NLP_RC_OK) return status;
+    if (TokInsertAfter(session, front, made) != NLP_RC_OK) {
+        TokFreeToken(session, made);
+        return ErrInternal(session, kStreamLinkBroken);
+    }
+    *head = made;
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, TokenId* last) {
+    NlpSession& session = *stream.session;
+    *head = 0;
+    *last = 0;
+    TokenId first = 0;
+    uint16_t status = SentenceHead(stream, anchor, head, &first);
+    if (status != NLP_RC_OK) return status;
+    TokenNode headNode{};
+    if (!TokLoad(session, *head, &headNode)) return ErrInternal(session, kStreamLinkBroken);
+
+    TokenId token = 0;
+    TokenNode node{};
+    status = Next(stream, *head, &token, &node);
+    if (status != NLP_RC_OK) return status;  // NLP_RC_END: nothing after the head
+    const NlpWordRecord* startRecord = RecordOf(stream, node);
+
+    uint32_t count = 1;
+    uint16_t end = NLP_RC_OK;
+    for (;;) {
+        if (node.kind != kTokKindText) {
+            end = CheckMarker(stream, &token, node, &count);
+        } else if (node.contentClass == 8) {
+            end = CheckPunctuation(stream, &token, &count);
+        } else {
+            end = NLP_RC_OK;
+        }
+        if (end != NLP_RC_OK) break;
+        if (count >= kTokSentenceLimit) {
+            end = kTokEndAtMarker;
+            break;
+        }
+        TokenId next = 0;
+        status = Next(stream, token, &next, &node);
+        if (status == NLP_RC_END) {
+            end = kTokEndAtMarker;
+            break;
+        }
+        if (status != NLP_RC_OK) return status;
+        token = next;
+        ++count;
+    }
+    if (end != kTokSentenceEnds && end != kTokEndAtMarker) return end;
+
+    // Kinds 5, 6 and 8 read ahead behind the last token join the sentence.
+    for (;;) {
+        TokenId next = 0;
+        TokenNode nextNode{};
+        if (TokGetNext(session, token, &next) != NLP_RC_OK || !TokLoad(session, next, &nextNode)) break;
+        if (nextNode.kind != kTokKindMarker5 && nextNode.kind != kTokKindMarker6 && nextNode.kind != kTokKindShift) {
+            break;
+        }
+        token = next;
+    }
+
+    if (session.cursorMode == kCursorModeSegmentList) {
+        if (startRecord == nullptr) startRecord = RecordOf(stream, headNode);
+        status = TokAddProperty(session, *head, TPROP_SENTENCE_RECORD, reinterpret_cast<uintptr_t>(startRecord),
+                                kTokAddLast);
+        if (status != NLP_RC_OK) return status;
+    }
+    if (end == kTokEndAtMarker) {
+        status = TokAddProperty(session, *head, TPROP_UNMARKED_END, 0, kTokAddLast);
+        if (status != NLP_RC_OK) return status;
+    }
+    *last = token;
+    return NLP_RC_OK;
+}
+
+}  // namespace nlp

@@ -1,0 +1,106 @@
+// The lazy token stream and the sentence splitter of tokenisation.
+//
+// The tokenisation driver (tokenise/driver.cpp) runs one TokStream per
+// request: tokens are read from the text source only when a walk asks for
+// one beyond the end of the chain built so far, and each read token's
+// cursor state is remembered, so that a step can hand back exactly where
+// its last token ended even when the splitter has read ahead. The sentence
+// splitter (tokenise/sentence.cpp) cuts the stream into sentences: a head, end
+// marks and closing symbols, abbreviation and initial joins, markers.
+//
+// The abbreviation check asks the dictionaries through TokAbbrevLookups, a
+// seam that the word engine connects; the built-in lookups answer that no
+// dictionary can tell.
+#ifndef NLP_TOKENISE_STREAM_H
+#define NLP_TOKENISE_STREAM_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "text/text_source.h"
+#include "tokens/token_store.h"
+#include "nlp.h"
+
+namespace nlp {
+
+struct NlpSession;
+
+// Internal step results (never returned to the caller).
+constexpr uint16_t kTokEndAtMarker = 0x8005;      // ended at a marker, the end of the text or 256 tokens
+constexpr uint16_t kTokAbbrevCandidate = 0x8007;  // the word before a full stop may be an abbreviation
+constexpr uint16_t kTokEndMark = 0x8008;          // a sentence end mark
+constexpr uint16_t kTokEndMarkClosing = 0x8009;   // an end mark followed directly by closing punctuation
+constexpr uint16_t kTokSentenceEnds = 52;         // the sentence ends here
+
+// A sentence holds at most this many tokens after its head.
+constexpr uint32_t kTokSentenceLimit = 256;
+
+// Values of the abbreviation property on a joined token.
+constexpr uintptr_t kTokAbbrevUnknown = 0x1100;   // taken as an abbreviation: no listed dictionary knows it
+
+// Error sites of the stream and the step.
+constexpr ErrorSite kStreamLinkBroken{1435, "qomzts0a"};
+constexpr ErrorSite kStreamNoProgress{1436, "qomzts0a"};
+constexpr ErrorSite kStepUnexpected{1454, "qomztm0a"};
+
+// The state of one tokenisation request.
+struct TokStream {
+    NlpSession* session;
+    TextSource* source;
+    uint16_t function;                   // NLP_FN_TOKENIZE*
+    const NlpWordRecord* records;
+    uint32_t recordCount;
+    uint16_t dictCount;
+    const uint8_t* dictIds;
+    NlpWordRecord* abbrevRecord;         // the request's record at 0x104
+    uint16_t abbrevSwitch;               // 0: no dictionary look-ups
+    std::string abbrevText;              // owns the text abbrevRecord points at during the request
+    std::unordered_map<TokenId, CursorState> stateAfter;  // cursor state after each token read
+};
+
+// The cursor state right after `token` was read (or the last token joined
+// into it). False when the stream did not read it.
+bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state);
+
+// Reads one token from the cursor and appends it to the chain: NLP_RC_OK;
+// NLP_RC_END at the end of the text; NLP_RC_BAD_SEGMENT for a segment of an
+// unknown kind; otherwise the tokeniser's status (NLP_RC_FULL when the area
+// is full), with the cursor put back and a half-made token freed.
+uint16_t TokReadToken(TokStream& stream, TokenId* out);
+
+// The token after `from`, read when `from` ends the chain. Kind-8 tokens are
+// skipped, and with a non-zero `kindFilter` every token of another kind.
+// NLP_RC_OK, NLP_RC_END, a read failure, or NLP_RC_INTERNAL on a broken
+// link.
+uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out);
+
+// Reads the sentence after `anchor`: its head (made when the text has none)
+// and its last token. NLP_RC_OK; NLP_RC_END when no token is left; a read
+// or store failure (NLP_RC_FULL when the area is full).
+uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, TokenId* last);
+
+// The dictionary look-ups of the abbreviation check.
+struct TokAbbrevLookups {
+    // Looks the word (`word`, the text of token `wordToken`), its full stop
+    // `stop` and the tokens after them up as a stored phrase. `next` walks
+    // the stream (as TokStreamNext with filter 0). NLP_RC_OK with *phraseEnd
+    // the token where the phrase ends; anything else: no phrase.
+    uint16_t (*phrase)(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
+                       uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd);
+    // Verifies the word alone: NLP_RC_OK found; NLP_RC_NOT_FOUND or
+    // NLP_RC_PARTIAL not found; anything else: no dictionary could answer.
+    uint16_t (*verify)(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount, const uint8_t* dictIds);
+};
+
+// Replaces the look-ups, for tests; the reset puts the built-in ones back
+// (verification through the word engine; the phrase look-up answers
+// NLP_RC_NOT_AVAILABLE until the multi-word lookup exists).
+void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups);
+void TokResetAbbrevLookupsForTest();
+const TokAbbrevLookups& TokCurrentAbbrevLookups();
+
+}  // namespace nlp
+
+#endif  // NLP_TOKENISE_STREAM_H

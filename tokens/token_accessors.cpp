@@ -1,0 +1,187 @@
+// The token accessors: the fifteen exports with which a host walks the token
+// chains that a tokenisation or proof-reading request left in its output
+// buffer (token area A) and the proof-reading buffer (token area B). Each
+// takes the session handle and a token or property id, reads one thing
+// through the token store (tokens/token_store.h) and changes nothing.
+//
+// Every accessor answers NLP_RC_BAD_SESSION for an invalid handle,
+// NLP_RC_NULL_ARG for a missing output, and NLP_RC_BAD_TOKEN, with its
+// outputs 0, for the id 0 and for an id whose node does not lie inside the
+// used part of its area (an id of an earlier request, or a forged one), so
+// no id makes an accessor read outside the session's token areas.
+#include "base/error.h"
+#include "base/session.h"
+#include "tokens/token_store.h"
+
+using nlp::NlpSession;
+using nlp::TokenNode;
+
+namespace {
+
+// Runs `body` with the session and the token's node once the handle, the
+// output and the id have been checked. `clear` sets the outputs to 0.
+template <typename Clear, typename Body>
+uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear, Body body) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        if (!haveOutput) return NLP_RC_NULL_ARG;
+        clear();
+        TokenNode node;
+        if (token == 0 || !nlp::TokLoad(*session, token, &node)) return NLP_RC_BAD_TOKEN;
+        return body(*session, node);
+    });
+}
+
+// The same for a property id; `zeroStatus` is the answer for the id 0.
+template <typename Clear, typename Body>
+uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint16_t zeroStatus, Clear clear,
+                      Body body) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        if (!haveOutput) return NLP_RC_NULL_ARG;
+        clear();
+        if (property == 0) return zeroStatus;
+        nlp::PropertyNode node;
+        if (!nlp::TokLoadProperty(*session, property, &node)) return NLP_RC_BAD_TOKEN;
+        return body(*session, node);
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
+    return WithToken(
+        handle, token, next != nullptr, [&] { *next = 0; },
+        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetNext(session, token, next); });
+}
+
+NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
+    return WithToken(
+        handle, token, prev != nullptr, [&] { *prev = 0; },
+        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetPrev(session, token, prev); });
+}
+
+NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind) {
+    return WithToken(
+        handle, token, kind != nullptr, [&] { *kind = 0; },
+        [&](NlpSession&, const TokenNode& node) -> uint16_t {
+            *kind = node.kind;
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
+    return WithToken(
+        handle, token, length != nullptr, [&] { *length = 0; },
+        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetLength(session, token, kindFilter, length); });
+}
+
+NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
+    return WithToken(
+        handle, token, contentClass != nullptr, [&] { *contentClass = 0; },
+        [&](NlpSession&, const TokenNode& node) -> uint16_t {
+            *contentClass = node.contentClass;
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
+    auto* out = reinterpret_cast<uint8_t*>(buffer);
+    return WithToken(
+        handle, token, buffer != nullptr || size == 0, [&] {
+            if (size != 0) out[0] = '\0';
+        },
+        [&](NlpSession& session, const TokenNode&) {
+            return nlp::TokCopyText(session, token, out, size, kindFilter);
+        });
+}
+
+NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
+    return WithToken(
+        handle, token, address != nullptr, [&] { *address = 0; },
+        [&](NlpSession&, const TokenNode& node) -> uint16_t {
+            *address = reinterpret_cast<uintptr_t>(node.text);
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t* flags) {
+    return WithToken(
+        handle, token, flags != nullptr, [&] { *flags = 0; },
+        [&](NlpSession&, const TokenNode& node) -> uint16_t {
+            *flags = node.flags;
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t* count) {
+    return WithToken(
+        handle, token, count != nullptr, [&] { *count = 0; },
+        [&](NlpSession&, const TokenNode& node) -> uint16_t {
+            *count = node.trailingBlanks;
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* charClass) {
+    return WithToken(
+        handle, token, charClass != nullptr, [&] { *charClass = 0; },
+        [&](NlpSession& session, const TokenNode&) -> uint16_t {
+            *charClass = nlp::TokFirstCharClass(session, token);
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index, uint16_t* component) {
+    return WithToken(
+        handle, token, component != nullptr, [&] { *component = 0; },
+        [&](NlpSession& session, const TokenNode&) -> uint16_t {
+            *component = nlp::TokGetComponent(session, token, index);
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* count) {
+    return WithToken(
+        handle, token, count != nullptr, [&] { *count = 0; },
+        [&](NlpSession& session, const TokenNode&) -> uint16_t {
+            *count = nlp::TokCountComponents(session, token);
+            return NLP_RC_OK;
+        });
+}
+
+NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
+    return WithToken(
+        handle, token, property != nullptr, [&] { *property = 0; },
+        [&](NlpSession& session, const TokenNode&) {
+            return nlp::TokFindFirstProperty(session, token, code, property);
+        });
+}
+
+NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t code, uint16_t* next) {
+    return WithProperty(
+        handle, property, next != nullptr, NLP_RC_NULL_PROPERTY, [&] { *next = 0; },
+        [&](NlpSession& session, const nlp::PropertyNode&) {
+            return nlp::TokFindNextProperty(session, property, code, next);
+        });
+}
+
+NLP_API uint16_t NlpGetPval(uint16_t handle, uint16_t property, uint16_t* code, uintptr_t* value) {
+    return WithProperty(
+        handle, property, code != nullptr && value != nullptr, NLP_RC_BAD_TOKEN,
+        [&] {
+            *code = 0;
+            *value = 0;
+        },
+        [&](NlpSession&, const nlp::PropertyNode& node) -> uint16_t {
+            *code = node.code;
+            *value = node.value;
+            return NLP_RC_OK;
+        });
+}
+
+}  // extern "C"

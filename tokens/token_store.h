@@ -1,0 +1,393 @@
+// The token store: token chains laid out in the caller's buffers.
+//
+// Tokenisation and proof-reading leave their results as chains of token
+// nodes, each with a chain of property nodes, inside a token area of the
+// session: area A is the output buffer of the current request, area B the
+// proof-reading buffer. The host walks them after the request with the token
+// accessors. Callers: the tokeniser and the tokenisation driver, the
+// recognisers and language handlers, the CJK post-processors, proof-reading
+// and the token accessors (tokens/token_accessors.cpp).
+//
+// Layout of a token area (all numbers little-endian; every field that holds
+// a machine address is pointer-width, every other field has the width given
+// here, so on a 32-bit build the offsets are those noted):
+//
+//   TokenPoolHeader, the first bytes of the area (64 on 32-bit):
+//     0  u32  not used
+//     4  u32  bytes left in the pool
+//     8  u32  used: offset of the first free byte
+//    12  3 x TokKindRecord {u32 unit, u32 count in use, u16 free-list head}
+//            for token nodes (unit sizeof(TokenNode)), property nodes
+//            (unit sizeof(PropertyNode)) and text (unit 2, count in units)
+//    42  TokenNode: the chain's sentinel, kind 255, linked to itself when
+//            the chain is empty
+//    62  u16  session handle
+//   then token nodes, property nodes and text blocks, in allocation order.
+//
+//   TokenNode (20 bytes on 32-bit): kind, trailing blanks, previous id, next
+//   id, text address, length, content class, flags, first property id.
+//   A free node holds the next free node's id in its first u16.
+//
+//   PropertyNode (8 bytes on 32-bit): next property id, code, value. A
+//   component link (code 1) holds the component token's id in its value.
+//
+//   Text block: u16 count of 2-byte units (itself included), then the text.
+//   Text blocks live until the pool is initialised again.
+//
+// A TokenId names a node: 0 none; an even id is the node's byte offset in
+// area A; an odd id is the offset in area B with bit 0 set. The pool never
+// reaches beyond the first kTokPoolLimit bytes of an area, so ids never wrap.
+// Every operation resolves an id only when the whole node lies inside the
+// used part of its area; an id that does not is answered as no node.
+//
+// Invariants: a chain is circular through its sentinel. A compound token
+// (flag kTokFlagCompound) begins its property chain with its component
+// links, in text order; its other properties follow them. A component token
+// is not in the main chain (its links are 0). A compound token's length runs
+// from its first component's text to the end of its last component, the
+// blanks between included. A property of code kTPropOwnedBlock owns the heap
+// block its value points to.
+#ifndef NLP_TOKENS_TOKEN_STORE_H
+#define NLP_TOKENS_TOKEN_STORE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+
+using TokenId = uint16_t;
+
+// The byte layouts in a token area. They give sizes and offsets only: nodes
+// are read and written through TokLoad / TokStore, never through pointers to
+// these structs (the caller's buffer has no alignment).
+#pragma pack(push, 1)
+
+struct TokenNodeLayout {
+    uint16_t kind;
+    uint16_t trailingBlanks;
+    uint16_t prev;
+    uint16_t next;
+    const uint8_t* text;
+    uint16_t length;
+    uint16_t contentClass;
+    uint16_t flags;
+    uint16_t firstProperty;
+};
+
+struct PropertyNodeLayout {
+    uint16_t next;
+    uint16_t code;
+    uintptr_t value;
+};
+
+struct TokKindRecord {
+    uint32_t unit;             // bytes per node (2 for text)
+    uint32_t count;            // nodes in use (text: units)
+    uint16_t freeHead;         // first free node, 0 = none
+};
+
+struct TokenPoolHeader {
+    uint32_t unused;
+    uint32_t bytesLeft;
+    uint32_t used;
+    TokKindRecord kinds[3];
+    TokenNodeLayout sentinel;
+    uint16_t sessionHandle;
+};
+
+#pragma pack(pop)
+
+// A token node as the code sees it (decoded by TokLoad).
+struct TokenNode {
+    uint16_t kind;             // kTokKind*; in a free node: the next free id
+    uint16_t trailingBlanks;   // blanks that follow the text
+    TokenId prev;
+    TokenId next;
+    const uint8_t* text;       // in the caller's input or a text block of the pool
+    uint16_t length;           // of the text in bytes
+    uint16_t contentClass;     // OR of 1 lower case, 2 capital, 4 digit, 8 other
+    uint16_t flags;            // kTokFlag*
+    TokenId firstProperty;     // 0 = none
+};
+
+// A property node as the code sees it (decoded by TokLoadProperty).
+struct PropertyNode {
+    TokenId next;              // 0 = end of the chain
+    uint16_t code;             // kTPropComponent or a property code
+    uintptr_t value;           // a number, an address, or a component's id
+};
+
+// Kinds of pool allocation (rows of TokenPoolHeader::kinds).
+constexpr int kPoolTokens = 0;
+constexpr int kPoolProperties = 1;
+constexpr int kPoolText = 2;
+constexpr uint32_t kTokTextUnit = 2;
+
+// The pool uses at most this many bytes of an area, so every offset and
+// every odd id fits a TokenId and none is 0xFFFF.
+constexpr uint32_t kTokPoolLimit = 65534;
+// An area must hold the header (with the sentinel) and two token nodes.
+constexpr uint32_t kTokMinAreaSize = sizeof(TokenPoolHeader) + 2 * sizeof(TokenNodeLayout);
+constexpr uint32_t kTokSentinelOffset = offsetof(TokenPoolHeader, sentinel);
+
+// Token kinds.
+constexpr uint16_t kTokKindText = 1;
+constexpr uint16_t kTokKindLineEnd = 2;
+constexpr uint16_t kTokKindSentence = 3;
+constexpr uint16_t kTokKindMarker6 = 6;
+constexpr uint16_t kTokKindShift = 8;
+constexpr uint16_t kTokKindResult = 9;
+constexpr uint16_t kTokKindEnd = 255;
+
+// Token flags.
+constexpr uint16_t kTokFlagTwoByte = 2;
+constexpr uint16_t kTokFlagCompound = 4;
+constexpr uint16_t kTokFlagShiftOut = 64;
+
+// Property codes the store itself interprets.
+constexpr uint16_t kTPropComponent = 1;
+constexpr uint16_t kTPropClassFlags = 0x3044;   // Japanese word class
+constexpr uint16_t kTPropOwnedBlock = 0x3045;   // value: a heap block the node owns
+
+// Kind filters of the text operations: 255 every component, 254 text
+// components only; any other value the components of that kind (1 also
+// takes the shift characters, kind 8, that come after a text component).
+constexpr uint32_t kTokFilterAll = 255;
+constexpr uint32_t kTokFilterTextOnly = 254;
+
+// Modes of TokAddProperty.
+constexpr int kTokAddLast = 0;
+constexpr int kTokAddFirst = 1;   // directly after the component links
+
+// TokWalkToKind met the sentence head before a token of the kind.
+constexpr uint16_t kTokWalkSentenceStart = 0x8006;
+
+// ---- Pool ---------------------------------------------------------------
+
+// Lays out an empty pool in the active area: counts 0, free lists empty, the
+// sentinel alone in the chain; every node of earlier chains is gone, and the
+// heap blocks owned by their properties are freed. Answers NLP_RC_OK,
+// NLP_RC_NO_BUFFER when the area has no base, NLP_RC_BUFFER_TOO_SMALL when it
+// is smaller than kTokMinAreaSize.
+uint16_t TokInitPool(NlpSession& session);
+
+// A token node (kPoolTokens) or property node (kPoolProperties) of the
+// active area: the head of the kind's free list, else fresh bytes at the used
+// offset. Answers 0 when the pool is full. The node's contents are not set.
+TokenId TokAllocNode(NlpSession& session, int poolKind);
+
+// A text block of `bytes` bytes in the active area; answers the address of
+// its text, or null when the pool is full.
+uint8_t* TokAllocText(NlpSession& session, uint32_t bytes);
+
+// Makes a token with links 0 and no properties. Answers NLP_RC_OK or
+// NLP_RC_FULL (*out 0).
+uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, uint16_t flags,
+                     const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out);
+
+// Makes an unattached property node. A kTPropOwnedBlock node takes over the
+// block its value points to. Answers NLP_RC_OK, NLP_RC_FULL, or
+// NLP_RC_NO_MEMORY when an owned block cannot be recorded (the block then
+// stays the caller's).
+uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId* out);
+
+// Puts a property node back on its free list (freeing an owned block) and
+// answers the id of the node that followed it.
+TokenId TokFreePropertyNode(NlpSession& session, TokenId property);
+
+// Frees the token's properties of `code` (0 = any code): the first match, or
+// every match when `all` is set. Component links are kept.
+uint16_t TokFreeProperties(NlpSession& session, TokenId token, uint16_t code, bool all);
+
+// Takes the token out of its chain (when it is in one) and frees it with its
+// properties and, recursively, its components and their links.
+uint16_t TokFreeToken(NlpSession& session, TokenId token);
+
+// Unlinks and frees every token after `token` up to the sentinel (from the
+// sentinel: every token). NLP_RC_OK, or NLP_RC_INTERNAL on a broken chain.
+uint16_t TokFreeChain(NlpSession& session, TokenId token);
+
+// Frees every heap block owned by properties of the session's chains. For
+// session close.
+void TokReleaseOwnedBlocks(NlpSession& session);
+
+// ---- Nodes and ids -----------------------------------------------------
+
+// Decode and encode a node. False when the id names no node inside the used
+// part of its area (the sentinel counts as a token node).
+bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node);
+bool TokStore(NlpSession& session, TokenId token, const TokenNode& node);
+bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node);
+bool TokStoreProperty(NlpSession& session, TokenId property, const PropertyNode& node);
+
+// The id of a node address: its offset in area A when it lies there, else
+// its offset in area B | 1; 0 for null or an address in neither area.
+TokenId TokIdFromPointer(const void* address, const NlpSession& session);
+
+// The address of a node in its area, or null (see TokLoad).
+const uint8_t* TokNodeAddress(const NlpSession& session, TokenId token);
+
+// The sentinel of the active area's chain.
+TokenId TokChainAnchor(const NlpSession& session);
+
+// The next / previous token. NLP_RC_OK; NLP_RC_END (*out 0) when it is the
+// sentinel; NLP_RC_BAD_TOKEN (*out 0) when the token or the link names no
+// node.
+uint16_t TokGetNext(const NlpSession& session, TokenId token, TokenId* out);
+uint16_t TokGetPrev(const NlpSession& session, TokenId token, TokenId* out);
+
+// Links the token in front of the sentinel of its area's chain.
+uint16_t TokAppendToken(NlpSession& session, TokenId token);
+// Links `newToken` directly after `token`.
+uint16_t TokInsertAfter(NlpSession& session, TokenId token, TokenId newToken);
+// Joins the token's neighbours to each other; the token keeps its own links.
+// Nothing happens when the neighbours no longer point at the token.
+uint16_t TokUnlink(NlpSession& session, TokenId token);
+
+// ---- Properties --------------------------------------------------------
+
+// Adds a property at the end of the chain, or (kTokAddFirst) directly after
+// the component links. NLP_RC_OK, NLP_RC_FULL, NLP_RC_BAD_TOKEN, and
+// NLP_RC_NO_MEMORY as for TokMakeProperty.
+uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode);
+
+// The first property after the component links with `code` (0: of any
+// code). NLP_RC_OK, or NLP_RC_NO_PROPERTY (*out 0).
+uint16_t TokFindFirstProperty(const NlpSession& session, TokenId token, uint32_t code, TokenId* out);
+// The next property after `property` with `code` (0: the next one).
+uint16_t TokFindNextProperty(const NlpSession& session, TokenId property, uint32_t code, TokenId* out);
+// NLP_RC_OK, or NLP_RC_BAD_TOKEN (both outputs 0).
+uint16_t TokGetPropertyValue(const NlpSession& session, TokenId property, uint16_t* code, uintptr_t* value);
+
+// The OR, over the token's kTPropClassFlags properties, of the bits the
+// Japanese word-class table gives for their values. NLP_RC_OK, or
+// NLP_RC_NO_PROPERTY when the token has none.
+uint16_t TokOrClassFlags(const NlpSession& session, TokenId token, uint32_t* flags);
+
+// ---- Components --------------------------------------------------------
+
+// Number of component links (0 for a simple token).
+uint32_t TokCountComponents(const NlpSession& session, TokenId token);
+// The n-th component (1-based; 0 counts as 1); the token itself when it has
+// no components or n is past them.
+TokenId TokGetComponent(const NlpSession& session, TokenId token, uint32_t n);
+// The last component link, and the first property that is not a link; 0
+// when there is none.
+TokenId TokLastComponentLink(const NlpSession& session, TokenId token);
+TokenId TokFirstRealProperty(const NlpSession& session, TokenId token);
+
+// Where a byte offset falls among the components of a kind filter.
+struct TokComponentAt {
+    TokenId component;
+    TokenId link;          // 0 for a simple token, which is its own component
+    uint32_t offset;       // inside the component: 1 .. its length + blanks
+    uint32_t index;        // 1-based place among all components
+};
+// Counts each component of the filter's kind by its length plus its
+// trailing blanks and finds the one that holds `offset` (offset > 0). False
+// when none does.
+bool TokFindComponentAt(const NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter,
+                        TokComponentAt* out);
+
+// Sets a compound token's fields from its components: flags 4 | theirs,
+// content class the OR of theirs, length from the first component's text to
+// the end of the last non-empty one (blanks between included), trailing
+// blanks those after the last non-empty component and any empty ones after it.
+uint16_t TokRecomputeFromComponents(NlpSession& session, TokenId token);
+
+// ---- Text and character classes -----------------------------------------
+
+// Copies the token's text (a compound token: its components of the filter's
+// kind), at most `size` bytes; text in a shift-out section is bracketed with
+// the bytes 14 and 15 (filter kTokFilterTextOnly excepted); a NUL follows
+// when room is left. Answers NLP_RC_OK and, when wanted, the bytes written
+// without the NUL.
+uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, uint32_t size, uint32_t kindFilter,
+                     uint32_t* written = nullptr);
+
+// A simple token's length; for a compound token the sum over its components
+// of the filter's kind, or (kTokFilterAll) its own length.
+uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFilter, uint16_t* length);
+
+// Bytes the token's text (a compound token: its text components) takes as
+// UCS-2: two per character.
+uint32_t TokGetUcs2Length(const NlpSession& session, TokenId token);
+
+// The token's text in one piece: a simple token's own text; for a compound
+// token a text block with its text components copied together. Modes 0 to 3
+// are served alike. NLP_RC_OK; NLP_RC_FULL when no text block is left;
+// NLP_RC_INTERNAL for another mode.
+uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address, uint32_t* length, uint32_t mode);
+
+// Content class of a text under the current code page: 1, 2 and 4 kept,
+// every other class but 256 (none) counted as 8. `flags` tells two-byte text.
+uint16_t TokTextClass(const NlpSession& session, const uint8_t* text, uint32_t length, uint16_t flags);
+// The same over a token's text (a compound token: its text components).
+uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* mask);
+
+// Class of the first character of a text token's first text component,
+// reduced to 1, 2, 4 or 8; 0 for another kind or an empty text.
+uint32_t TokFirstCharClass(const NlpSession& session, TokenId token);
+
+// The bytes from the last separator (internal code 28) to the end of the
+// token's text (a compound token: its text components joined); 0 when there
+// is none.
+uint32_t TokLastSeparatorOffset(const NlpSession& session, TokenId token);
+
+// The final-mark check of the hyphen joiners. *mark := 0; a token of one
+// character (two bytes in UCS-2 or two-byte text) that is the separator (28)
+// or the hyphen mark (112) gives '$' or '!' without trailing blanks, and 20
+// or 17 with trailing blanks before a line-end token (not looked for past
+// `endToken`). `byteMap` gives single bytes their internal codes (null: the
+// code page's own). NLP_RC_OK or NLP_RC_BAD_TOKEN.
+uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId endToken, const uint8_t* byteMap,
+                           uint8_t* mark);
+
+// ---- Walks ---------------------------------------------------------------
+
+using TokStep = uint16_t (*)(const NlpSession& session, TokenId token, TokenId* out);
+
+// Follows previous links from `from` to the nearest token of `kind` (0: any).
+// NLP_RC_OK; kTokWalkSentenceStart when a sentence head (kind 3) or the
+// start of the chain comes first (*out the head, or 0); NLP_RC_INTERNAL on a
+// broken link.
+uint16_t TokWalkToKind(NlpSession& session, TokenId from, uint16_t kind, TokenId* out, uint16_t* outKind);
+
+// Steps from `from` until a token of `kind` (0: any), skipping tokens of
+// kind 6 (unless asked for), up to and including `end`. NLP_RC_OK, or
+// NLP_RC_NO_MATCH (*out 0) when the end or the chain's end is reached first.
+uint16_t TokWalkUntil(const NlpSession& session, TokenId end, TokStep step, TokenId from, uint16_t kind,
+                      TokenId* out);
+
+// ---- Joining and splitting -----------------------------------------------
+
+// Two simple text tokens whose texts are one piece of the input: the first
+// has text, the second's text begins where the first's text and blanks end,
+// and both have the same two-byte flag.
+bool TokAreContiguous(const NlpSession& session, TokenId first, TokenId second);
+
+// Merges contiguous `second` into `first` in place (lengths, blanks, the
+// second's properties after the first's, classes and flags OR-ed); the
+// second is freed. NLP_RC_OK, or NLP_RC_NO_MATCH when they are not contiguous.
+uint16_t TokMergeAdjacentText(NlpSession& session, TokenId first, TokenId second);
+
+// Joins two adjacent tokens (in the chain or unattached) into one; *out the
+// result. NLP_RC_OK, NLP_RC_FULL (nothing changed), NLP_RC_BAD_TOKEN.
+uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, TokenId* out);
+
+// Joins the tokens from `first` to `last` pairwise from the left; both
+// outputs the joined token. NLP_RC_NO_LAST_TOKEN when `last` does not follow
+// `first` in the chain.
+uint16_t TokMergeRun(NlpSession& session, TokenId first, TokenId last, TokenId* outFirst, TokenId* outLast);
+
+// Splits the token after `offset` bytes (counted over the components of the
+// filter's kind); the second part is linked directly after the token.
+// NLP_RC_OK, NLP_RC_SPLIT_FAILED (nothing changed) for offset 0, an offset
+// past the length or one no component holds, NLP_RC_FULL.
+uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter, TokenId* outSecond);
+
+}  // namespace nlp
+
+#endif  // NLP_TOKENS_TOKEN_STORE_H
