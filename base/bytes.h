@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace nlp {
 
@@ -63,28 +62,18 @@ inline void put32be(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v);
 }
 
-// A pointer-width value (a machine address), little-endian. On a
-// little-endian host the bytes are copied as they are (memcpy makes no
-// assumption about their alignment).
+// A pointer-width value (a machine address), little-endian.
 inline uintptr_t getPtr(const uint8_t* p) {
-    uintptr_t v = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&v, p, sizeof v);
-#else
-    for (size_t i = sizeof(uintptr_t); i-- > 0;) v = (v << 8) | p[i];
-#endif
-    return v;
+    if constexpr (sizeof(uintptr_t) == 8) {
+        return static_cast<uintptr_t>(get32le(p)) | (static_cast<uintptr_t>(get32le(p + 4)) << 16 << 16);
+    } else {
+        return get32le(p);
+    }
 }
 
 inline void putPtr(uint8_t* p, uintptr_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(p, &v, sizeof v);
-#else
-    for (size_t i = 0; i < sizeof(uintptr_t); ++i) {
-        p[i] = static_cast<uint8_t>(v);
-        v >>= 8;
-    }
-#endif
+    put32le(p, static_cast<uint32_t>(v));
+    if constexpr (sizeof(uintptr_t) == 8) put32le(p + 4, static_cast<uint32_t>(v >> 16 >> 16));
 }
 
 }  // namespace nlp

@@ -14,6 +14,9 @@
 #                        1,000,000 words) through NLP_FN_PROOF, the text mode of
 #                        NLP_FN_VERIFY and Hunspell's spell(); needs hunspell-en-us and,
 #                        for the en_US word forms, hunspell-tools (unmunch)
+#   scripts/run-bench.sh tokenise [options of bench/tokenise]
+#                        the tokenisation benchmark (bench/tokenise.cpp): codes
+#                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
 #
 # Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
 # defaults to /usr/share/dict/american-english (Debian's wamerican), and a
@@ -29,6 +32,9 @@ for tool in cmake ninja g++ pkg-config; do
 done
 if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
     missing+=(libhunspell-dev)
+fi
+if [[ ${1:-} == tokenise ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
+    missing+=(libicu-dev)
 fi
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
@@ -56,6 +62,11 @@ if [[ ${1:-} == suggest ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
     exec "$dir/bench/suggest" "$@"
+fi
+if [[ ${1:-} == tokenise ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_tokenise
+    exec "$dir/bench/tokenise" "$@"
 fi
 ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
 "$dir/bench/verify" "$@"

@@ -51,6 +51,12 @@ uint16_t ChrGetSymbolCode(uint32_t code, uint32_t column);
 // The class of a character that the code page's class table does not give.
 uint16_t ChrGetClass(const NlpSession& session, uint32_t code, uint32_t column);
 
+// The same two answers read row by row from the built-in tables. The two
+// above give them from lookup tables made from those tables at first use
+// (UCS-2 symbol codes, classes per column); tests compare the two.
+uint16_t ChrScanSymbolCode(uint32_t code, uint32_t column);
+uint16_t ChrScanClass(const NlpSession& session, uint32_t code, uint32_t column);
+
 // The class of a character of the session's current code page.
 uint16_t ChrClassOf(const NlpSession& session, uint32_t code);
 

@@ -44,6 +44,18 @@ uint16_t ChrSetDelimTable(NlpSession& session, const uint8_t* table, uint32_t le
 int ChrDecideBoundary(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1,
                       uint16_t class2, uint32_t* state, uint32_t mode);
 
+// The same rule with its most frequent case answered in line: a letter or
+// digit after a letter or digit (classes below 8) is no boundary; a state
+// of 1 becomes 0 on the way, as the rule resets it on entry.
+inline int ChrDecideBoundaryInline(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3,
+                                   uint16_t class1, uint16_t class2, uint32_t* state, uint32_t mode) {
+    if (class1 < kDelimDelimiter && class2 < kDelimDelimiter) {
+        if (*state == 1) *state = 0;
+        return 0;
+    }
+    return ChrDecideBoundary(session, c1, c2, c3, class1, class2, state, mode);
+}
+
 }  // namespace nlp
 
 #endif  // NLP_TEXT_DELIMITERS_H

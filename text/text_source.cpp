@@ -201,6 +201,11 @@ constexpr CharCursorOps kSegmentCursorOps{
 
 const CharCursorOps& ChrSegmentCursorOps() { return kSegmentCursorOps; }
 
+void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last) {
+    cursor.position += bytes;
+    cursor.lastChar = last;
+}
+
 uint16_t SesInstallCursorOps(uint16_t handle, uint32_t mode) {
     NlpSession* session = SesLookup(handle);
     if (session == nullptr || session->textSource == nullptr) return NLP_RC_BAD_SESSION;

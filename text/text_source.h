@@ -128,6 +128,14 @@ struct TextSource {
 // The call-backs of the segment-list cursor (cursor mode 2).
 const CharCursorOps& ChrSegmentCursorOps();
 
+// Moves the cursor `bytes` further inside its current text segment, onto a
+// character of the same width as the current one that the caller has read
+// from the segment itself, with `last` as the character before it: what as
+// many nexts would do there. The tokeniser's fast path uses it; the caller
+// guarantees that the place lies inside the segment and that no shift byte
+// or width change lies on the way.
+void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last);
+
 // Installs the segment-list call-backs into the text source of session
 // `handle` and records `mode` as the session's cursor mode. Answers
 // NLP_RC_OK, or NLP_RC_BAD_SESSION when the handle names no session with a

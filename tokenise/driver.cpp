@@ -40,6 +40,19 @@ CursorState StepEndState(const TokStream& stream, TokenId last, const CursorStat
     return fallback;
 }
 
+// The pool of an area of kTokPoolLimit bytes or more: no buffer gives more.
+constexpr uint32_t kLargestPool = kTokPoolLimit - sizeof(TokenPoolHeader);
+
+// The first text record without text at or after the cursor's record: the
+// one the cursor met when it answered NLP_RC_NO_TEXT, since it walks the
+// records in order from there.
+const NlpWordRecord* FirstRecordWithoutText(const SegmentCursor& cursor) {
+    for (const NlpWordRecord* r = cursor.current; r != nullptr && r < cursor.end; ++r) {
+        if (r->kind == kSegmentText && (r->text == nullptr || r->length == 0)) return r;
+    }
+    return nullptr;
+}
+
 struct Driver {
     TokStream& stream;
     NlpRequest& request;
@@ -84,6 +97,7 @@ struct Driver {
     }
 
     uint16_t Count(uint16_t status, TokenId last) {
+        stream.keepFree = 0;  // only the first step of a call may be a forced one
         anchor = last;
         --counter;
         if (counter == 0 && status == NLP_RC_OK) status = NLP_RC_STEP_LIMIT;
@@ -138,6 +152,19 @@ uint16_t Drive(NlpSession& session, NlpRequest& request, TokStream& stream, uint
         while (status == NLP_RC_OK) status = driver.RunStep();
         if (TokFreeChain(session, driver.anchor) != NLP_RC_OK) status = NLP_RC_INTERNAL;
     }
+    if (status == NLP_RC_FULL && request.count == 0 && TokPoolCapacity(session) == kLargestPool) {
+        // Not even the first step fits in the largest pool (a word of
+        // thousands of segments): a bigger buffer cannot help, so the step is
+        // made again as a forced one that ends where half the pool is used,
+        // and the rest of the text follows in continuation calls.
+        TokForgetAll(stream);
+        status = TokInitPool(session);
+        driver.anchor = TokChainAnchor(session);
+        stream.keepFree = TokPoolCapacity(session) / 2;
+        while (status == NLP_RC_OK) status = driver.RunStep();
+        stream.keepFree = 0;
+        if (TokFreeChain(session, driver.anchor) != NLP_RC_OK) status = NLP_RC_INTERNAL;
+    }
     if (status == NLP_RC_BUFFER_TOO_SMALL) source.continuationPending = 1;
 
     if (status != NLP_RC_INTERNAL) {
@@ -166,6 +193,14 @@ uint16_t Drive(NlpSession& session, NlpRequest& request, TokStream& stream, uint
     } else {
         *more = 0;
         source.continuationPending = 0;
+        if (status == NLP_RC_NO_TEXT && session.cursorMode == kCursorModeSegmentList && source.cursor != nullptr) {
+            // Name the text record without text that stopped the request.
+            const NlpWordRecord* empty = FirstRecordWithoutText(*source.cursor);
+            if (empty != nullptr) {
+                request.contRecord = const_cast<NlpWordRecord*>(empty);
+                request.contText = empty->text;
+            }
+        }
     }
     return status;
 }

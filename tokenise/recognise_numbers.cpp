@@ -167,6 +167,7 @@ uint16_t TokRecogniseDollars(NlpSession& session, TokenId token) {
 }
 
 uint16_t TokRecogniseCents(NlpSession& session, TokenId* current, TokenId previous, TokenId* last) {
+    if (!TokMayBeOneChar(session, *current)) return NLP_RC_NO_MATCH;
     TokText sign;
     if (!TokReadChars(session, *current, &sign)) return NLP_RC_BAD_TOKEN;
     if (sign.chars.size() != 1 || sign.Symbol(0) != kSymCent) return NLP_RC_NO_MATCH;

@@ -60,6 +60,12 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
     }
 }
 
+bool TokMayBeOneChar(const NlpSession& session, TokenId token) {
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return true;  // the full check reports it
+    return (node.flags & kTokFlagCompound) != 0 || node.length <= 2;
+}
+
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     text->bytes.clear();
     text->chars.clear();

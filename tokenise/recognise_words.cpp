@@ -117,7 +117,8 @@ uint16_t TokJoinApostropheS(const TokHandlerCall& call, TokenId previous, TokenI
         !TokLoad(session, next, &letter)) {
         return NLP_RC_NO_MATCH;
     }
-    if (word.trailingBlanks != 0 || mark.trailingBlanks != 0 || TokChainPrev(session, current) != previous ||
+    if (word.trailingBlanks != 0 || mark.trailingBlanks != 0 || !TokMayBeOneChar(session, current) ||
+        !TokMayBeOneChar(session, next) || TokChainPrev(session, current) != previous ||
         TokChainNext(session, current) != next) {
         return NLP_RC_NO_MATCH;
     }
@@ -186,7 +187,8 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     NlpSession& session = *call.session;
     const TokenId slash = *call.current;
     TokenNode w, node;
-    if (previous == 0 || next == 0 || !TokLoad(session, previous, &w) || !TokLoad(session, slash, &node)) {
+    if (previous == 0 || next == 0 || !TokMayBeOneChar(session, slash) || !TokLoad(session, previous, &w) ||
+        !TokLoad(session, slash, &node)) {
         return NLP_RC_NO_MATCH;
     }
     if (TokChainPrev(session, slash) != previous || w.trailingBlanks != 0) return NLP_RC_NO_MATCH;

@@ -90,6 +90,11 @@ struct TokText {
 // Reads the token's text and decodes it. False when the token names no node.
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
 
+// False only when the token's text cannot be one character: a simple token
+// of more than two bytes. Recognisers that look for a single sign ask it
+// before they read and decode the text.
+bool TokMayBeOneChar(const NlpSession& session, TokenId token);
+
 // Decodes a text under the current code page; `wide` reads two bytes per
 // character throughout.
 void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,

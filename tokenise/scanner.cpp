@@ -56,6 +56,7 @@ uint16_t DeclineThaiSplit(NlpSession&, const uint8_t*, uint32_t, uint32_t, uint8
 
 constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, DeclineThaiSplit};
 TokSegmenters g_segmenters = kBuiltSegmenters;
+bool g_fastScan = true;
 
 // ---- Code pages ---------------------------------------------------------------
 
@@ -154,8 +155,12 @@ struct Piece {
     uint16_t mask;
     uint16_t flags;
     CursorChar following;
-    uint32_t segment;  // index of the input segment it lies in
+    CursorState start;  // the cursor where it begins; start.segment is the input segment it lies in
 };
+
+// Emit's answer for a piece that is not joined to the pending token: the
+// token ends in front of it.
+constexpr uint16_t kPieceLeftOver = 0x8100;
 
 class Scanner {
 public:
@@ -172,6 +177,14 @@ public:
         shiftCodePage_ = (cursor_.flags & kCursorShiftCodePage) != 0;
         chineseMode_ = session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk;
         cjkCut_ = IsUcs2(page_) && page_->variant >= 8 && page_->variant <= 11;
+        if (g_fastScan && page_ != nullptr && cursor_.classTable != nullptr && !shiftCodePage_ && !cjkCut_ &&
+            !chineseMode_) {
+            if (IsUcs2(page_)) {
+                fastWidth_ = 2;
+            } else if ((page_->flags & kCpDoubleByte) == 0) {
+                fastWidth_ = 1;
+            }
+        }
     }
 
     uint16_t Run();
@@ -188,6 +201,12 @@ private:
         CursorState state{};
         ops_.save(cursor_, &state);
         return state.segment;
+    }
+
+    CursorState Here() const {
+        CursorState state{};
+        ops_.save(cursor_, &state);
+        return state;
     }
 
     // Reads the current character into c_, pair_ and inText_.
@@ -228,11 +247,41 @@ private:
                      0,
                      static_cast<uint16_t>(pair_ ? (shiftCodePage_ ? kFlagsShifted : kTokFlagTwoByte) : 0),
                      0,
-                     SegmentIndex()};
+                     Here()};
+    }
+
+    // The pending token's text and blanks in bytes, as far as this scan
+    // knows them.
+    uint32_t PendingBytes() const {
+        if (pending_->token == 0) return 0;
+        TokenNode node{};
+        if (!TokLoad(session_, pending_->token, &node)) return 0;
+        return static_cast<uint32_t>(node.length) + node.trailingBlanks;
     }
 
     bool Joins(bool pieceStart);
     void Take();
+    bool FastText(bool* closed);
+    void FastBlanks();
+    void JumpTo(uint32_t bytes, CursorChar last, CursorChar current);
+    // The character of `width` bytes at `at` of the segment's bytes, or
+    // false when the cursor would read another width there.
+    bool FastChar(const uint8_t* text, uint32_t at, CursorChar* c) const {
+        const bool lead = cursor_.classTable[text[at]] == kCursorLeadByteClass;
+        if (fastWidth_ == 1) {
+            *c = text[at];
+            return !lead;
+        }
+        *c = static_cast<CursorChar>(text[at] << 8 | text[at + 1]);
+        return lead;
+    }
+    // The class of a character FastChar read: a single byte's straight from
+    // the class table (it is no lead byte there when the cursor's table and
+    // this one are the same).
+    uint16_t FastClassOf(CursorChar c) const {
+        if (fastWidth_ == 1 && classTable_ == cursor_.classTable) return classTable_[c];
+        return ClassOf(c);
+    }
     uint16_t Emit(const Piece& piece);
     uint16_t EmitThai(const Piece& piece);
     uint16_t Create(uint16_t kind, uint32_t blanks, const uint8_t* text, uint16_t mask, uint32_t length,
@@ -252,6 +301,7 @@ private:
     bool shiftCodePage_ = false;
     bool chineseMode_ = false;
     bool cjkCut_ = false;
+    uint32_t fastWidth_ = 0;       // 1 or 2: characters of this width may be read straight from the segment
 
     CursorChar c_ = 0;             // the current character
     bool pair_ = false;            // it is a two-byte character
@@ -259,6 +309,7 @@ private:
     uint16_t status_ = NLP_RC_OK;  // the cursor's last status
     uint32_t state_ = 1;           // the boundary state: 1 at the token's start
     bool continuing_ = false;      // a piece of this token was handed over (or stood in the pending slot)
+    uint32_t carried_ = 0;         // bytes of text and blanks of the pending token
     Piece piece_{};
 };
 
@@ -290,15 +341,112 @@ void Scanner::Take() {
     piece_.length += Width();
 }
 
+// The fast path of the scan. Inside one text segment whose characters all
+// have one width (a single-byte page without lead bytes, or UCS-2), with no
+// shift bytes, CJK cut or Chinese mode, the general loop below needs
+// nothing the segment's bytes cannot tell: these read the characters
+// straight from them, decide exactly as the loop does, and leave the cursor
+// on the first character they have not decided. They stop in front of the
+// segment's last character (the cursor reads past it into the next
+// segment) and wherever the width would change.
+
+void Scanner::JumpTo(uint32_t bytes, CursorChar last, CursorChar current) {
+    ChrCursorSkipWithin(cursor_, bytes, last);
+    c_ = current;
+    status_ = NLP_RC_OK;
+}
+
+// The token's text: true when it ended in front of a character (the loop
+// would break there), which is then the following character, and the blanks
+// from there are counted too; false when the loop has to go on deciding.
+bool Scanner::FastText(bool* closed) {
+    if (!inText_ || c_ == 0) return false;
+    const NlpWordRecord& record = *cursor_.current;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint32_t w = fastWidth_;
+    uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ops_.position(cursor_)) - text);
+    if ((record.length - at) % w != 0) return false;
+    const uint32_t start = at;
+    CursorChar prev = ops_.previous(cursor_);
+    CursorChar c = 0;
+    CursorChar next = 0;
+    bool ended = false;
+    if (!FastChar(text, at, &c)) return false;
+    uint16_t classBefore = prev == 0 ? kClassNone : ClassOf(prev);
+    while (at + w < record.length && FastChar(text, at + w, &next)) {
+        if (c == 0) break;
+        const bool pieceStart = piece_.length == 0;
+        const uint16_t cls = FastClassOf(c);
+        bool joins = false;
+        if (!*closed) {
+            const bool needsNext = (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != 9 && cls != 10;
+            const uint32_t after = needsNext && next != 0 ? next : kNoCharacter;
+            joins = ChrDecideBoundaryInline(session_, prev, c, after, classBefore, cls, &state_, 0) == 0;
+        }
+        if (!joins) {
+            if (!pieceStart || cls == kClassBlank) {
+                ended = true;
+                break;
+            }
+            if (continuing_) break;
+            *closed = true;
+        }
+        if (cls != kClassNone) piece_.mask = static_cast<uint16_t>(piece_.mask | cls);
+        piece_.length += w;
+        prev = c;
+        classBefore = cls;
+        c = next;
+        at += w;
+    }
+    if (ended) {
+        // The blanks after it, as FastBlanks counts them.
+        piece_.following = c;
+        while (at + w < record.length && FastChar(text, at + w, &next)) {
+            if (c == 0 || FastClassOf(c) != kClassBlank) break;
+            piece_.blanks += w;
+            prev = c;
+            c = next;
+            at += w;
+        }
+    }
+    if (at != start) JumpTo(at - start, prev, c);
+    return ended;
+}
+
+// The blanks after the token.
+void Scanner::FastBlanks() {
+    if (!inText_ || c_ == 0) return;
+    const NlpWordRecord& record = *cursor_.current;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint32_t w = fastWidth_;
+    uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ops_.position(cursor_)) - text);
+    if ((record.length - at) % w != 0) return;
+    const uint32_t start = at;
+    CursorChar prev = ops_.previous(cursor_);
+    CursorChar c = 0;
+    CursorChar next = 0;
+    if (!FastChar(text, at, &c)) return;
+    while (at + w < record.length && FastChar(text, at + w, &next)) {
+        if (c == 0 || ClassOf(c) != kClassBlank) break;
+        piece_.blanks += w;
+        prev = c;
+        c = next;
+        at += w;
+    }
+    if (at != start) JumpTo(at - start, prev, c);
+}
+
 uint16_t Scanner::Run() {
     ReadCurrent();
     continuing_ = !pending_->Empty();
+    carried_ = PendingBytes();
     piece_ = NewPiece();
 
     // The token's text.
     bool closed = false;        // a character that never joins stands alone
     bool widthChanged = false;  // the current character is wider or narrower than the one before
-    for (;;) {
+    const bool ended = fastWidth_ != 0 && FastText(&closed);
+    while (!ended) {
         if (!inText_) break;
         const bool pieceStart = piece_.length == 0;
         if (!closed && Joins(pieceStart)) {
@@ -307,6 +455,7 @@ uint16_t Scanner::Run() {
                 // read so far is handed over, the rest is joined to it.
                 piece_.following = c_;
                 uint16_t status = Emit(piece_);
+                if (status == kPieceLeftOver) return NLP_RC_OK;
                 if (status != NLP_RC_OK) return status;
                 continuing_ = true;
                 piece_ = NewPiece();
@@ -329,7 +478,7 @@ uint16_t Scanner::Run() {
         if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
         widthChanged = false;
         if (status_ != kCursorWidthChanged || !inText_) continue;
-        if (SegmentIndex() == piece_.segment) {
+        if (SegmentIndex() == piece_.start.segment) {
             widthChanged = true;
             continue;
         }
@@ -337,18 +486,23 @@ uint16_t Scanner::Run() {
         // once; what the new segment goes on with is joined to it.
         piece_.following = c_;
         uint16_t status = Emit(piece_);
+        if (status == kPieceLeftOver) return NLP_RC_OK;
         if (status != NLP_RC_OK) return status;
         continuing_ = true;
         piece_ = NewPiece();
     }
 
     // The blanks after it.
-    piece_.following = inText_ ? c_ : 0;
+    if (!ended) {
+        piece_.following = inText_ ? c_ : 0;
+        if (fastWidth_ != 0) FastBlanks();
+    }
     while (IsBlank()) {
         piece_.blanks += Width();
         if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
-        if (status_ == kCursorWidthChanged && inText_ && SegmentIndex() != piece_.segment) {
+        if (status_ == kCursorWidthChanged && inText_ && SegmentIndex() != piece_.start.segment) {
             uint16_t status = Emit(piece_);
+            if (status == kPieceLeftOver) return NLP_RC_OK;
             if (status != NLP_RC_OK) return status;
             continuing_ = true;
             piece_ = NewPiece();
@@ -357,19 +511,39 @@ uint16_t Scanner::Run() {
     }
 
     if (piece_.length == 0 && piece_.blanks == 0) return status_;
-    return Emit(piece_);
+    const uint16_t status = Emit(piece_);
+    return status == kPieceLeftOver ? static_cast<uint16_t>(NLP_RC_OK) : status;
 }
 
 // Hands a piece over: to the Chinese path, to the Thai splitter, or to the
 // creation call-back as one kind-1 token.
 uint16_t Scanner::Emit(const Piece& piece) {
+    // A piece joined to the pending token must leave its length within the
+    // 16-bit field (blanks between pieces count into it) and, in a forced
+    // step, room in the area; otherwise the token ends in front of it.
+    if (!pending_->Empty() &&
+        (carried_ + piece.length > kTokMaxLength ||
+         (pending_->keepFree != 0 && TokBytesLeft(session_) <= pending_->keepFree))) {
+        ops_.restore(cursor_, piece.start);
+        ReadCurrent();
+        status_ = NLP_RC_OK;
+        return kPieceLeftOver;
+    }
     if (chineseMode_ && IsChineseCodePage(page_)) {
         const TokSpan span{piece.text, static_cast<uint16_t>(piece.length), static_cast<uint16_t>(piece.blanks),
                            piece.mask, piece.flags, piece.following};
         uint16_t status = g_segmenters.chineseSpan(session_, span, create_, pending_);
-        if (status != NLP_RC_NOT_AVAILABLE) return status;
+        if (status != NLP_RC_NOT_AVAILABLE) {
+            carried_ = PendingBytes();
+            return status;
+        }
     }
-    if (IsThaiCodePage(page_) && session_.autWorkArea != nullptr && piece.length != 0) return EmitThai(piece);
+    if (IsThaiCodePage(page_) && session_.autWorkArea != nullptr && piece.length != 0) {
+        const uint16_t status = EmitThai(piece);
+        carried_ = PendingBytes();  // the words before the last one are tokens of their own
+        return status;
+    }
+    carried_ += piece.length + piece.blanks;
     return Create(kTokKindText, piece.blanks, piece.text, piece.mask, piece.length, piece.following, piece.flags);
 }
 
@@ -442,6 +616,8 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
 void TokSetSegmentersForTest(const TokSegmenters& segmenters) { g_segmenters = segmenters; }
 
 void TokResetSegmentersForTest() { g_segmenters = kBuiltSegmenters; }
+
+void TokUseFastScanForTest(bool on) { g_fastScan = on; }
 
 uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
                       TokPending* pending) {

@@ -44,6 +44,9 @@ struct CodePageSlot;
 struct TokPending {
     TokenId token;            // token mode; 0 = none
     NlpWordRecord* record;    // text mode; null = none
+    // Token mode: a later piece is joined only while the token area keeps
+    // more than this many bytes free (0: until it is full); see TokScanToken.
+    uint32_t keepFree;
 
     bool Empty() const { return token == 0 && record == nullptr; }
     void Clear() {
@@ -68,6 +71,10 @@ using TokCreateFn = uint16_t (*)(NlpSession& session, uint16_t kind, uint16_t tr
 // mode. The text mode sets it for its walk; the token stream clears it.
 constexpr uint8_t kTokTextModeWalk = 1;
 
+// The longest token text, and the most blanks after one: the length fields
+// are 16 bits.
+constexpr uint32_t kTokMaxLength = 0xFFFF;
+
 // Reads one token (see the top of this file). The pending slot must be
 // empty, except that a marker token may stand in it when the blanks after a
 // marker are scanned. `classTable` is the current code page's class table
@@ -80,6 +87,11 @@ constexpr uint8_t kTokTextModeWalk = 1;
 //   - the cursor's last status (NLP_RC_OK or kCursorWidthChanged) when the
 //     token was handed over in pieces and nothing is left for a last one:
 //     the token is in the pending slot;
+//   - NLP_RC_OK with the token in the pending slot when a piece was not
+//     joined to it: the token's text would grow past kTokMaxLength bytes,
+//     or the token area would keep no more than the slot's keepFree bytes.
+//     The cursor then stands where that piece begins, so the next token
+//     starts there and every input byte still belongs to one token;
 //   - NLP_RC_NO_MEMORY when the Thai splitter's work areas cannot be had.
 uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
                       TokPending* pending);
@@ -150,6 +162,11 @@ struct TokSegmenters {
 // ones back.
 void TokSetSegmentersForTest(const TokSegmenters& segmenters);
 void TokResetSegmentersForTest();
+
+// Turns the scan's fast path (characters read straight from a segment's
+// bytes) off or back on, so that tests can compare it with the character
+// by character scan.
+void TokUseFastScanForTest(bool on);
 
 // ---- Character helpers ----------------------------------------------------
 

@@ -41,11 +41,7 @@ bool Load(const NlpSession& session, TokenId id, TokenNode* node) { return id !=
 
 // The next token (any kind) after `from`: NLP_RC_OK, NLP_RC_END or a failure.
 uint16_t Next(TokStream& stream, TokenId from, TokenId* out, TokenNode* node) {
-    uint16_t status = TokStreamNext(stream, from, 0, out);
-    if (status == NLP_RC_OK && !TokLoad(*stream.session, *out, node)) {
-        return ErrInternal(*stream.session, kStreamLinkBroken);
-    }
-    return status;
+    return TokStreamNext(stream, from, 0, out, node);
 }
 
 // The token begins with a lower-case letter: class 1 of the session's
@@ -60,8 +56,9 @@ bool BeginsLower(const NlpSession& session, TokenId token, const TokenNode& node
 uint16_t CheckEndMark(TokStream& stream, TokenId token, const TokenNode& node, uint16_t s) {
     NlpSession& session = *stream.session;
     if (!IsEndMarkSymbol(session, s)) return NLP_RC_OK;
-    if (s == kSymbolFullStop && node.length == 3) return NLP_RC_OK;       // an ellipsis
-    if (s == kSymbolFullWidthStop && node.length == 6) return NLP_RC_OK;  // a full-width ellipsis
+    // Three full stops (or full-width full stops) are an ellipsis, whatever
+    // the bytes of a character.
+    if ((s == kSymbolFullStop || s == kSymbolFullWidthStop) && CharCount(session, node) == 3) return NLP_RC_OK;
     if (node.trailingBlanks != 0) return kTokEndMark;
     TokenId next = 0;
     TokenNode nextNode{};
@@ -114,12 +111,12 @@ uint16_t CheckNextStart(TokStream& stream, TokenId stop, const TokenNode& stopNo
 // `value`, and the value 0 on the token after it. *joined := the result.
 uint16_t JoinAbbreviation(TokStream& stream, TokenId word, TokenId end, uintptr_t value, TokenId* joined) {
     NlpSession& session = *stream.session;
-    CursorState after{};
-    const bool known = TokStateAfter(stream, end, &after);
+    TokReadMark mark{};
+    const bool known = TokStateAfter(stream, end, &mark.after) && TokStartSegment(stream, word, &mark.startSegment);
     TokenId first = 0;
     uint16_t status = TokMergeRun(session, word, end, &first, joined);
     if (status != NLP_RC_OK) return status;
-    if (known) stream.stateAfter[*joined] = after;
+    if (!TokRemember(stream, *joined, known ? &mark : nullptr)) return NLP_RC_NO_MEMORY;
     status = TokAddProperty(session, *joined, TPROP_ABBREVIATION, value, kTokAddLast);
     if (status != NLP_RC_OK) return status;
     TokenId next = 0;
@@ -275,9 +272,14 @@ uint16_t CheckMarker(TokStream& stream, TokenId* token, const TokenNode& node, u
     return kTokEndAtMarker;
 }
 
-// The record whose text holds the token's text, for the start-record
-// property; null when none does.
-const NlpWordRecord* RecordOf(const TokStream& stream, const TokenNode& node) {
+// The record in which the token's text begins, for the start-record
+// property: the segment the stream read it from, else the record whose text
+// holds its text; null when none does.
+const NlpWordRecord* RecordOf(const TokStream& stream, TokenId token, const TokenNode& node) {
+    uint32_t segment = 0;
+    if (TokStartSegment(stream, token, &segment)) {
+        return segment < stream.recordCount ? &stream.records[segment] : nullptr;
+    }
     if (node.text == nullptr) return nullptr;
     const char* at = reinterpret_cast<const char*>(node.text);
     for (uint32_t i = 0; i < stream.recordCount; ++i) {
@@ -313,6 +315,8 @@ uint16_t SentenceHead(TokStream& stream, TokenId anchor, TokenId* head, TokenId*
         TokFreeToken(session, made);
         return ErrInternal(session, kStreamLinkBroken);
     }
+    // The new node may have the id of a token freed earlier in the request.
+    if (!TokRemember(stream, made, nullptr)) return NLP_RC_NO_MEMORY;
     *head = made;
     return NLP_RC_OK;
 }
@@ -333,7 +337,7 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     TokenNode node{};
     status = Next(stream, *head, &token, &node);
     if (status != NLP_RC_OK) return status;  // NLP_RC_END: nothing after the head
-    const NlpWordRecord* startRecord = RecordOf(stream, node);
+    const NlpWordRecord* startRecord = RecordOf(stream, token, node);
 
     uint32_t count = 1;
     uint16_t end = NLP_RC_OK;
@@ -346,7 +350,8 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
             end = NLP_RC_OK;
         }
         if (end != NLP_RC_OK) break;
-        if (count >= kTokSentenceLimit) {
+        // A forced step (see TokStream) also ends where the pool runs low.
+        if (count >= kTokSentenceLimit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
             end = kTokEndAtMarker;
             break;
         }
@@ -374,7 +379,7 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     }
 
     if (session.cursorMode == kCursorModeSegmentList) {
-        if (startRecord == nullptr) startRecord = RecordOf(stream, headNode);
+        if (startRecord == nullptr) startRecord = RecordOf(stream, *head, headNode);
         status = TokAddProperty(session, *head, TPROP_SENTENCE_RECORD, reinterpret_cast<uintptr_t>(startRecord),
                                 kTokAddLast);
         if (status != NLP_RC_OK) return status;

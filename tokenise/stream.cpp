@@ -5,6 +5,10 @@
 // (tokenise/driver.cpp).
 #include "tokenise/stream.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "base/session.h"
 #include "tokenise/scanner.h"
 #include "dict/word_engine.h"
@@ -32,11 +36,63 @@ void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups) { g_lookups = l
 void TokResetAbbrevLookupsForTest() { g_lookups = kBuiltLookups; }
 const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
 
+namespace {
+
+const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
+    const size_t at = token >> 1;
+    if (token == 0 || at >= stream.markOfSize || stream.markOf[at] == 0) return nullptr;
+    return &stream.marks[stream.markOf[at] - 1u];
+}
+
+}  // namespace
+
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state) {
-    auto it = stream.stateAfter.find(token);
-    if (it == stream.stateAfter.end()) return false;
-    *state = it->second;
+    const TokReadMark* mark = MarkOf(stream, token);
+    if (mark == nullptr) return false;
+    *state = mark->after;
     return true;
+}
+
+bool TokStartSegment(const TokStream& stream, TokenId token, uint32_t* segment) {
+    const TokReadMark* mark = MarkOf(stream, token);
+    if (mark == nullptr) return false;
+    *segment = mark->startSegment;
+    return true;
+}
+
+bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
+    if (token == 0) return true;
+    const size_t at = token >> 1;
+    try {
+        if (mark == nullptr) {
+            if (at < stream.markOfSize) stream.markOf[at] = 0;
+            return true;
+        }
+        // A pool never holds more nodes than a u16 can count, so the index
+        // fits; marks of freed tokens stay behind until the pool is laid out
+        // again.
+        if (stream.marks.size() >= 0xFFFF) TokForgetAll(stream);
+        if (at >= stream.markOfSize) {
+            // Room for every id of the pool at once (ids are its offsets).
+            const size_t ids = std::max(at + 1, (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1);
+            std::unique_ptr<uint16_t[]> table(new uint16_t[ids]);
+            std::memset(table.get(), 0, ids * sizeof(uint16_t));
+            if (stream.markOfSize != 0) std::memcpy(table.get(), stream.markOf.get(), stream.markOfSize * sizeof(uint16_t));
+            stream.markOf = std::move(table);
+            stream.markOfSize = ids;
+            if (stream.marks.capacity() < 1024) stream.marks.reserve(1024);
+        }
+        stream.marks.push_back(*mark);
+        stream.markOf[at] = static_cast<uint16_t>(stream.marks.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void TokForgetAll(TokStream& stream) {
+    stream.marks.clear();
+    if (stream.markOfSize != 0) std::memset(stream.markOf.get(), 0, stream.markOfSize * sizeof(uint16_t));
 }
 
 uint16_t TokReadToken(TokStream& stream, TokenId* out) {
@@ -53,6 +109,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         ops.save(cursor, &before);
         const uint8_t unit = ops.unit(cursor);
         TokPending pending{};
+        pending.keepFree = stream.keepFree;
         uint16_t status;
         if (unit == kSegmentText) {
             status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
@@ -75,7 +132,8 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
                 ops.restore(cursor, before);
                 return ErrInternal(session, kStreamLinkBroken);
             }
-            stream.stateAfter[pending.token] = after;
+            const TokReadMark mark{after, before.segment};
+            if (!TokRemember(stream, pending.token, &mark)) return NLP_RC_NO_MEMORY;
             *out = pending.token;
             return NLP_RC_OK;
         }
@@ -85,25 +143,45 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     }
 }
 
-uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out) {
+uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out, TokenNode* node) {
     *out = 0;
     NlpSession& session = *stream.session;
     TokenId current = from;
+    TokenNode loaded{};
+    const TokenId anchor = TokChainAnchor(session);
     for (;;) {
+        // The token after `current`, or the end of the chain (the anchor).
         TokenId next = 0;
-        uint16_t status = TokGetNext(session, current, &next);
+        TokenNode here{};
+        uint16_t status = NLP_RC_INTERNAL;
+        if (TokLoad(session, current, &here)) {
+            next = here.next;
+            status = next == anchor ? NLP_RC_END : NLP_RC_OK;
+        }
         if (status == NLP_RC_END) {
-            status = TokReadToken(stream, &next);
+            TokenId read = 0;
+            status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
+            if (!TokLoad(session, read, &loaded)) return ErrInternal(session, kStreamLinkBroken);
+            if (loaded.prev != current) {
+                // The read appended more than one token (the words of a Thai
+                // span): go on with the first of them.
+                if (TokGetNext(session, current, &next) != NLP_RC_OK || !TokLoad(session, next, &loaded)) {
+                    return ErrInternal(session, kStreamLinkBroken);
+                }
+            } else {
+                next = read;
+            }
         } else if (status != NLP_RC_OK) {
             return ErrInternal(session, kStreamLinkBroken);
+        } else if (!TokLoad(session, next, &loaded)) {
+            return ErrInternal(session, kStreamLinkBroken);
         }
-        TokenNode node{};
-        if (!TokLoad(session, next, &node)) return ErrInternal(session, kStreamLinkBroken);
         current = next;
-        if (node.kind == kTokKindShift) continue;
-        if (kindFilter != 0 && node.kind != kindFilter) continue;
+        if (loaded.kind == kTokKindShift) continue;
+        if (kindFilter != 0 && loaded.kind != kindFilter) continue;
         *out = next;
+        if (node != nullptr) *node = loaded;
         return NLP_RC_OK;
     }
 }

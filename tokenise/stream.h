@@ -15,8 +15,9 @@
 #define NLP_TOKENISE_STREAM_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/error.h"
 #include "text/text_source.h"
@@ -45,6 +46,14 @@ constexpr ErrorSite kStreamLinkBroken{1435, "qomzts0a"};
 constexpr ErrorSite kStreamNoProgress{1436, "qomzts0a"};
 constexpr ErrorSite kStepUnexpected{1454, "qomztm0a"};
 
+// What the stream knows of a token it read: the cursor state right after it
+// (or after the last token joined into it) and the input segment its text
+// begins in.
+struct TokReadMark {
+    CursorState after;
+    uint32_t startSegment;
+};
+
 // The state of one tokenisation request.
 struct TokStream {
     NlpSession* session;
@@ -57,12 +66,28 @@ struct TokStream {
     NlpWordRecord* abbrevRecord;         // the request's record at 0x104
     uint16_t abbrevSwitch;               // 0: no dictionary look-ups
     std::string abbrevText;              // owns the text abbrevRecord points at during the request
-    std::unordered_map<TokenId, CursorState> stateAfter;  // cursor state after each token read
+    std::vector<TokReadMark> marks;      // one per token read, in reading order
+    std::unique_ptr<uint16_t[]> markOf;  // by token id / 2: 1 + index into marks, 0 = none
+    size_t markOfSize;
+    uint32_t keepFree;                   // a forced step: bytes of the pool a token or sentence leaves free
 };
 
 // The cursor state right after `token` was read (or the last token joined
 // into it). False when the stream did not read it.
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state);
+
+// The index of the input segment in which the text of `token` begins; false
+// when the stream did not read it.
+bool TokStartSegment(const TokStream& stream, TokenId token, uint32_t* segment);
+
+// Records what the stream knows of `token` (a token read, or one joined from
+// tokens read), or with a null mark forgets it (a token the stream made,
+// which may reuse the id of a token freed earlier). False when no memory is
+// left.
+bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark);
+
+// Forgets every token: the pool was laid out again.
+void TokForgetAll(TokStream& stream);
 
 // Reads one token from the cursor and appends it to the chain: NLP_RC_OK;
 // NLP_RC_END at the end of the text; NLP_RC_BAD_SEGMENT for a segment of an
@@ -72,9 +97,10 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out);
 
 // The token after `from`, read when `from` ends the chain. Kind-8 tokens are
 // skipped, and with a non-zero `kindFilter` every token of another kind.
-// NLP_RC_OK, NLP_RC_END, a read failure, or NLP_RC_INTERNAL on a broken
-// link.
-uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out);
+// NLP_RC_OK (with the token's node in *node when one is given), NLP_RC_END,
+// a read failure, or NLP_RC_INTERNAL on a broken link.
+uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out,
+                       TokenNode* node = nullptr);
 
 // Reads the sentence after `anchor`: its head (made when the text has none)
 // and its last token. NLP_RC_OK; NLP_RC_END when no token is left; a read

@@ -89,7 +89,7 @@ uint32_t PoolLimit(const TokenArea& area) { return std::min(area.size, kTokPoolL
 
 // The address of `size` node bytes at the id's offset, when they lie inside
 // the used part of the id's area. The sentinel is a token node of the header.
-uint8_t* NodeAt(const NlpSession& session, TokenId id, size_t size, bool token) {
+[[gnu::always_inline]] inline uint8_t* NodeAt(const NlpSession& session, TokenId id, size_t size, bool token) {
     if (id == 0) return nullptr;
     const TokenArea& area = AreaOfId(session, id);
     uint32_t limit = PoolLimit(area);
@@ -219,29 +219,27 @@ bool InChain(const NlpSession& session, TokenId id, const TokenNode& node) {
 
 // Links `id` between two neighbours (prevId may equal nextId: the sentinel
 // of an empty chain).
+// Only the link fields change, so they are written alone.
 uint16_t LinkBetween(NlpSession& session, TokenId prevId, TokenId nextId, TokenId id) {
-    TokenNode node, prev, next;
-    if (!TokLoad(session, id, &node) || !TokLoad(session, prevId, &prev) || !TokLoad(session, nextId, &next)) {
-        return NLP_RC_BAD_TOKEN;
-    }
-    node.prev = prevId;
-    node.next = nextId;
-    TokStore(session, id, node);
-    prev.next = id;
-    TokStore(session, prevId, prev);
-    TokLoad(session, nextId, &next);
-    next.prev = id;
-    TokStore(session, nextId, next);
+    uint8_t* node = NodeAt(session, id, sizeof(TokenNodeLayout), true);
+    uint8_t* prev = NodeAt(session, prevId, sizeof(TokenNodeLayout), true);
+    uint8_t* next = NodeAt(session, nextId, sizeof(TokenNodeLayout), true);
+    if (node == nullptr || prev == nullptr || next == nullptr) return NLP_RC_BAD_TOKEN;
+    put16le(node + kTnPrev, prevId);
+    put16le(node + kTnNext, nextId);
+    put16le(prev + kTnNext, id);
+    put16le(next + kTnPrev, id);
     return NLP_RC_OK;
 }
 
 uint16_t Step(const NlpSession& session, TokenId token, TokenId* out, bool forward) {
     *out = 0;
-    TokenNode node, neighbour;
-    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    TokenId id = forward ? node.next : node.prev;
-    if (!TokLoad(session, id, &neighbour)) return NLP_RC_BAD_TOKEN;
-    if (neighbour.kind == kTokKindEnd) return NLP_RC_END;
+    const uint8_t* node = NodeAt(session, token, sizeof(TokenNodeLayout), true);
+    if (node == nullptr) return NLP_RC_BAD_TOKEN;
+    const TokenId id = get16le(node + (forward ? kTnNext : kTnPrev));
+    const uint8_t* neighbour = NodeAt(session, id, sizeof(TokenNodeLayout), true);
+    if (neighbour == nullptr) return NLP_RC_BAD_TOKEN;
+    if (get16le(neighbour + kTnKind) == kTokKindEnd) return NLP_RC_END;
     *out = id;
     return NLP_RC_OK;
 }
@@ -403,6 +401,19 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
     if (offset == 0) return 0;
     AdjustCount(record, 1);
     return static_cast<TokenId>(offset | (inB ? 1 : 0));
+}
+
+uint32_t TokBytesLeft(const NlpSession& session) {
+    uint32_t limit = 0;
+    const uint8_t* base = ActivePool(session, &limit);
+    if (base == nullptr) return 0;
+    const uint32_t used = get32le(base + kUsedAt);
+    return used >= limit ? 0 : std::min(get32le(base + kLeftAt), limit - used);
+}
+
+uint32_t TokPoolCapacity(const NlpSession& session) {
+    uint32_t limit = 0;
+    return ActivePool(session, &limit) == nullptr ? 0 : limit - kHeaderSize;
 }
 
 uint8_t* TokAllocText(NlpSession& session, uint32_t bytes) {

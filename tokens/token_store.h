@@ -178,6 +178,12 @@ uint16_t TokInitPool(NlpSession& session);
 // offset. Answers 0 when the pool is full. The node's contents are not set.
 TokenId TokAllocNode(NlpSession& session, int poolKind);
 
+// Bytes of the active area's pool that nodes and text blocks can still
+// take, and what an empty pool of the active area offers (its limit less
+// the header).
+uint32_t TokBytesLeft(const NlpSession& session);
+uint32_t TokPoolCapacity(const NlpSession& session);
+
 // A text block of `bytes` bytes in the active area; answers the address of
 // its text, or null when the pool is full.
 uint8_t* TokAllocText(NlpSession& session, uint32_t bytes);

@@ -1,5 +1,5 @@
-// Code-page slots: registration, activation, selection, derived tables, and
-// the UCS-2 conversions.
+// Code-page slots: registration, activation, selection, derived tables, the
+// UCS-2 conversions, and the class and symbol lookup tables.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "base/session.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "tables/codepage_tables.h"
 
 namespace nlp::test {
 namespace {
@@ -325,6 +326,56 @@ TEST_F(CodePageTest, FileCharactersFollowLeadBytesAndShiftSections) {
     ASSERT_EQ(ChrReadFileChar(session, file, &code, &cls), NLP_RC_OK);
     EXPECT_EQ(code, 0x42C1u);
     std::fclose(file);
+}
+
+}  // namespace
+}  // namespace nlp::test
+
+namespace nlp::test {
+namespace {
+
+// The codes worth comparing in one column: every code the built-in tables
+// name there, its neighbours, and a sample of the rest.
+std::vector<uint32_t> CodesOfColumn(uint32_t symbolColumn, uint32_t classColumn) {
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0; code < 0x10000; code += 61) codes.push_back(code);
+    for (const auto& row : kDbcsClasses) {
+        for (uint32_t d : {0u, 1u}) codes.push_back((row[classColumn] + d) & 0xFFFF);
+    }
+    if (symbolColumn < 15) {
+        for (const auto& row : kDbcsSymbols) codes.push_back(row[symbolColumn]);
+    }
+    for (uint32_t page = 0; page < 256; ++page) {
+        if (kUcs2PageMap[page] == nullptr) continue;
+        for (uint32_t low = 0; low < 256; low += 5) codes.push_back(page << 8 | low);
+    }
+    codes.push_back(0xFFFF);
+    return codes;
+}
+
+TEST_F(CodePageTest, LookupTablesAnswerAsTheRowsOfTheBuiltInTables) {
+    // UCS-2 in its three kinds of variant (8: no class for unknown
+    // characters, 10: the Japanese class column, 0: the rest) and in Greek,
+    // whose language class table classes the letter codes.
+    for (uint16_t language : {6011, 4029, 10564, 5942}) {
+        UseUcs2(handle_, language);
+        const NlpSession& session = *SesLookup(handle_);
+        const uint32_t classColumn = session.currentCodePage->variant == 10 ? 2 : 1;
+        for (uint32_t code : CodesOfColumn(kUcs2Column, classColumn)) {
+            ASSERT_EQ(ChrGetClass(session, code, kUcs2Column), ChrScanClass(session, code, kUcs2Column))
+                << "language " << language << " code " << code;
+            ASSERT_EQ(ChrGetSymbolCode(code, kUcs2Column), ChrScanSymbolCode(code, kUcs2Column)) << code;
+        }
+    }
+    const NlpSession& session = *SesLookup(handle_);
+    for (uint32_t column = 2; column < 15; ++column) {
+        for (uint32_t code : CodesOfColumn(column, column + 1)) {
+            ASSERT_EQ(ChrGetClass(session, code, column), ChrScanClass(session, code, column))
+                << "column " << column << " code " << code;
+        }
+    }
+    EXPECT_EQ(ChrGetClass(session, 0x10000, kUcs2Column), ChrScanClass(session, 0x10000, kUcs2Column));
+    EXPECT_EQ(ChrGetClass(session, 'a', 0), kClassNone) << "column 0 is a single-byte page";
 }
 
 }  // namespace
