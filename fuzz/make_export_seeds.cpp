@@ -1,6 +1,6 @@
 // Writes the seed corpus of the text-export fuzz target
 // (text_export_fuzz.cpp): compiled word lists made by the test builder
-// (tests/support/dict_builder.h, hyphen_sections.h) in the shapes the
+// (tools/dict_builder.h, tests/support/hyphen_sections.h) in the shapes the
 // export knows: kinds 4 and 5, hyphenation sections with break kinds, a
 // list embedded in a main dictionary, small blocks, a Greek list and an
 // entry with an ending list.
