@@ -20,8 +20,8 @@
 // caller's record and the text address after which its results stop
 // (0x20, 0x34); the continuation call (the same request with 0x8a = 1)
 // resumes at the word whose results did not fit.
-#ifndef NLP_CORE_PROOF_H
-#define NLP_CORE_PROOF_H
+#ifndef NLP_PROOF_PROOF_H
+#define NLP_PROOF_PROOF_H
 
 #include <cstdint>
 
@@ -67,4 +67,4 @@ uint16_t PrfAddChangedSpelling(NlpSession& session, const uint8_t* text, uint32_
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_PROOF_H
+#endif  // NLP_PROOF_PROOF_H

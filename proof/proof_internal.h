@@ -1,14 +1,14 @@
 // What the proof-reading files share: the session's ProofState, the call
 // context, and the steps one file offers the others. Not for use outside
-// core/proof_*.cpp.
+// proof/.
 //
-//   proof_request.cpp   the request checks, the state and its buffers, the
-//                       sentence loop (PrfCheckText, PrfRun)
-//   proof_walk.cpp      the token walk and the word checks
-//   proof_records.cpp   result tokens, their records and record texts
-//   proof_services.cpp  verification, decomposition and the lookup services
-#ifndef NLP_CORE_PROOF_INTERNAL_H
-#define NLP_CORE_PROOF_INTERNAL_H
+//   request.cpp   the request checks, the state and its buffers, the
+//                 sentence loop (PrfCheckText, PrfRun)
+//   walk.cpp      the token walk and the word checks
+//   records.cpp   result tokens, their records and record texts
+//   services.cpp  verification, decomposition and the lookup services
+#ifndef NLP_PROOF_PROOF_INTERNAL_H
+#define NLP_PROOF_PROOF_INTERNAL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -163,7 +163,7 @@ constexpr ErrorSite kPrfDecomposeFailed{96, "qomzf40a"};
 constexpr ErrorSite kPrfVerifyFailed{64, "qomzh40a"};
 constexpr ErrorSite kPrfAnalyseFailed{118, "qomzi40a"};
 
-// ---- proof_request.cpp -----------------------------------------------------------
+// ---- request.cpp -----------------------------------------------------------
 
 // Grows the buffer of `category` by its step (reallocation; the sentence
 // buffer is registered again as token area B). Answers NLP_RC_OK,
@@ -171,7 +171,7 @@ constexpr ErrorSite kPrfAnalyseFailed{118, "qomzi40a"};
 // buffer is at its largest, NLP_RC_INTERNAL for another category.
 uint16_t PrfGrowBuffer(NlpSession& session, ProofState& state, int category);
 
-// ---- proof_walk.cpp ----------------------------------------------------------------
+// ---- walk.cpp ----------------------------------------------------------------
 
 // Walks the current sentence from the state's current token to its end.
 // Answers NLP_RC_OK (the sentence is done), NLP_RC_FULL (the output buffer
@@ -179,7 +179,7 @@ uint16_t PrfGrowBuffer(NlpSession& session, ProofState& state, int category);
 // error.
 uint16_t PrfWalkSentence(PrfCall& call);
 
-// ---- proof_records.cpp ---------------------------------------------------------------
+// ---- records.cpp ---------------------------------------------------------------
 
 // The class bit of a part-of-speech code (0xff above 14).
 uint8_t PrfClassBit(uint8_t code);
@@ -218,7 +218,7 @@ uint16_t PrfResultText(PrfCall& call, const uint8_t* text, uint32_t length, cons
                        uint32_t* outLength);
 
 // Writes `text` in the normalised spelling of `language` (see the table in
-// proof_records.cpp). Answers NLP_RC_OK or NLP_RC_BUFFER_TOO_SMALL.
+// records.cpp). Answers NLP_RC_OK or NLP_RC_BUFFER_TOO_SMALL.
 uint16_t PrfNormaliseSpelling(const NlpSession& session, uint16_t language, const uint8_t* text, uint32_t length,
                               uint8_t* output, uint32_t size, uint32_t* outLength);
 
@@ -226,7 +226,7 @@ uint16_t PrfNormaliseSpelling(const NlpSession& session, uint16_t language, cons
 // flags, and the following character (the current word's when 0).
 void PrfSetWordRecord(ProofState& state, const uint8_t* text, uint32_t length, uint16_t following);
 
-// ---- proof_services.cpp ------------------------------------------------------------------
+// ---- services.cpp ------------------------------------------------------------------
 
 // Verification of one word with the verification dictionaries: NLP_RC_OK,
 // NLP_RC_NOT_FOUND (also without verification dictionaries),
@@ -300,4 +300,4 @@ private:
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_PROOF_INTERNAL_H
+#endif  // NLP_PROOF_PROOF_INTERNAL_H

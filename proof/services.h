@@ -11,8 +11,8 @@
 // build without them answers as if no listed dictionary had grammatical
 // information (NLP_RC_NOTHING_FOUND), no alternatives (NLP_RC_NOT_FOUND)
 // and no spelling rules (NLP_RC_OK).
-#ifndef NLP_CORE_PROOF_SERVICES_H
-#define NLP_CORE_PROOF_SERVICES_H
+#ifndef NLP_PROOF_SERVICES_H
+#define NLP_PROOF_SERVICES_H
 
 #include <cstdint>
 
@@ -50,4 +50,4 @@ void PrfResetLookupServicesForTest();
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_PROOF_SERVICES_H
+#endif  // NLP_PROOF_SERVICES_H

@@ -1,8 +1,8 @@
 // The proof-reading walk of one sentence (module qomzd40a): each token of
 // the sentence in token area B is read, passed over or checked by its kind
 // and properties, and what is to be reported becomes a result token in the
-// caller's output buffer (proof_records.cpp). Called by the sentence loop
-// (proof_request.cpp).
+// caller's output buffer (records.cpp). Called by the sentence loop
+// (request.cpp).
 //
 // How a token is checked:
 //   elisions and contraction suffixes        passed over

@@ -35,8 +35,8 @@
 // records of the group are taken back and the cursor stands before its
 // first word, so the continuation call delivers the whole group. Only a
 // group larger than the whole buffer is cut, at its last word boundary.
-#ifndef NLP_CORE_TEXT_MODE_H
-#define NLP_CORE_TEXT_MODE_H
+#ifndef NLP_TOKENISE_TEXT_MODE_H
+#define NLP_TOKENISE_TEXT_MODE_H
 
 #include <cstdint>
 
@@ -99,4 +99,4 @@ uint8_t TokFollowingByte(uint32_t codePage, uint16_t character);
 
 }  // namespace nlp
 
-#endif  // NLP_CORE_TEXT_MODE_H
+#endif  // NLP_TOKENISE_TEXT_MODE_H
