@@ -21,6 +21,7 @@
 #include "proof/services.h"
 #include "base/session.h"
 #include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 #include "nlp.h"
 #include "support/proof_results.h"
 #include "support/request_builder.h"
@@ -524,6 +525,62 @@ TEST_F(ProofTest, TheSentenceBufferGrowsNoFurtherThanTheTokenPool) {
     EXPECT_EQ(PrfGrowBuffer(*session, state, 7), NLP_RC_INTERNAL);
     ASSERT_EQ(Submit(request), NLP_RC_OK);  // the grown buffer serves the next request
     EXPECT_EQ(Results(request), (ResultList{"9:one W#0 f00 c00 \"one\""}));
+}
+
+// A stand-in for the Japanese post-processor: gives each text token the
+// word classes its text names ("c13.18" has the classes 13 and 18).
+uint16_t JapaneseClasses(NlpSession& session, TokenId* first, TokenId* last, uint16_t, const uint8_t*) {
+    for (TokenId token = *first; token != 0;) {
+        TokenNode node{};
+        if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+        if (node.kind == kTokKindText && node.length > 1 && node.text[0] == 'c') {
+            const std::string text(reinterpret_cast<const char*>(node.text) + 1, node.length - 1);
+            for (size_t at = 0; at < text.size();) {
+                const size_t dot = text.find('.', at);
+                const uint16_t value = static_cast<uint16_t>(std::stoi(text.substr(at, dot - at)));
+                const uint16_t status = TokAddProperty(session, token, TPROP_CLASS_FLAGS, value, kTokAddLast);
+                if (status != NLP_RC_OK) return status;
+                at = dot == std::string::npos ? text.size() : dot + 1;
+            }
+        }
+        if (token == *last) break;
+        TokenId next = 0;
+        if (TokGetNext(session, token, &next) != NLP_RC_OK) break;
+        token = next;
+    }
+    return NLP_RC_OK;
+}
+
+TEST_F(ProofTest, JapaneseWordsTakeTheBitsOfTheirWordClassesAtLevelFive) {
+    SegmentList segments({TextSegment("c19 c13.18 c97 c50 c24.50")});
+    NlpRequest request = Request(NLP_FN_PROOF, segments);
+    request.languageId = kJapanese;
+    request.proofLevel = 5;
+    ASSERT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE);  // the session now has the Japanese post-processor
+    NlpSession* session = SesLookup(handle_);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->languageId, kJapanese);
+    const TokPostProcessor built = session->postProcessor;
+    session->postProcessor = JapaneseClasses;
+    struct Row {
+        uint8_t level;
+        ResultList results;
+    } rows[] = {
+        // Classes not in the table give nothing; no class bits, no result.
+        {5, {"9:c19 W#0 f00 c40 \"c19\"", "9:c13.18 W#1 f00 c30 \"c13.18\"", "9:c97 W#2 f00 cff \"c97\"",
+             "9:c24.50 W#4 f00 c40 \"c24.50\""}},
+        // With a class mask the post-processor's flag table decides, which
+        // this build does not have.
+        {0, {}},
+    };
+    for (const Row& row : rows) {
+        request = Request(NLP_FN_PROOF, segments);
+        request.languageId = kJapanese;
+        request.proofLevel = row.level;
+        EXPECT_EQ(Submit(request), NLP_RC_OK) << int(row.level);
+        EXPECT_EQ(Results(request), row.results) << int(row.level);
+    }
+    session->postProcessor = built;
 }
 
 TEST(ProofRecords, ClassBitsAndExtensionBytes) {
