@@ -370,6 +370,21 @@ TEST_F(ProofTest, BuffersThatHoldNoResult) {
     EXPECT_EQ(request.chainHandle, 0u);
 }
 
+TEST_F(ProofTest, ANewRequestWithoutRoomForItsPoolEndsTheWalkBeforeIt) {
+    SegmentList first = SegmentList::Lines("one two three four five six seven eight nine ten");
+    NlpRequest request = Request(NLP_FN_PROOF, first, ProofBufferFor(4));
+    ASSERT_EQ(Submit(request), NLP_RC_FULL);
+    ASSERT_EQ(request.moreToCome, 1);
+
+    SegmentList second({TextSegment("alpha beta")});
+    NlpRequest cramped = Request(NLP_FN_PROOF, second, 40);
+    EXPECT_EQ(Submit(cramped), NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(cramped.moreToCome, 0);
+    // Nothing is left to continue: neither the earlier walk nor this one.
+    request.continuation = 1;
+    EXPECT_EQ(Submit(request), NLP_RC_NO_CONTINUATION);
+}
+
 // ---- Stand-ins for the lookup services --------------------------------------------------
 
 // An analysis answer of code 17: the word, then per analysis {tag, class,
