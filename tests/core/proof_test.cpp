@@ -516,6 +516,26 @@ TEST_F(ProofTest, WithoutTheServicesNoWordIsAnalysed) {
     EXPECT_EQ(Results(request), (ResultList{"9:walks W#0 f00 cff \"walks\""}));
 }
 
+// A service that never has room enough.
+uint16_t AlwaysFull(NlpSession&, NlpRequest&, uint8_t) { return NLP_RC_FULL; }
+
+TEST_F(ProofTest, AServiceThatNeverFitsStopsAtTheBufferCapWithNoMemory) {
+    FakeAnalysisDictionary(0x20);
+    PrfLookupServices services = kFakeServices;
+    services.analyse = AlwaysFull;
+    PrfSetLookupServices(services);
+    SegmentList segments({TextSegment("walks")});
+    NlpRequest request = Request(NLP_FN_PROOF, segments);
+    request.dictCount = 1;
+    request.dicts[0] = 1;
+    EXPECT_EQ(Submit(request), NLP_RC_NO_MEMORY);
+    EXPECT_EQ(request.moreToCome, 0);
+    const ProofState* state = SesLookup(handle_)->proof;
+    ASSERT_NE(state, nullptr);
+    EXPECT_GE(state->buffers[kPrfAnalysis].capacity, 1u << 20);
+    EXPECT_LT(state->buffers[kPrfAnalysis].capacity, (1u << 20) + 8192);
+}
+
 TEST_F(ProofTest, AnalysisDictionariesMustBeOpen) {
     SegmentList segments({TextSegment("walks")});
     NlpRequest request = Request(NLP_FN_PROOF, segments);
