@@ -17,7 +17,7 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -33,7 +33,13 @@ constexpr uint32_t kTempNames = kTempAlphabetSize * kTempAlphabetSize * kTempAlp
 constexpr int kTempAttempts = 100;
 constexpr size_t kTempNameTail = 11;  // "/NLPxxx.tmp"
 constexpr const char* kTempVariables[] = {"TMPDIR", "TMP", "TEMP"};
+// A temporary file is kept locked by its owner for as long as it is open; a
+// name met unlocked, of this user and unchanged for this long, is one a dead
+// process left behind.
+constexpr uint32_t kAbandonedAfterSeconds = 60;
+constexpr uint32_t kTempLockWaitMs = 1000;
 
+constexpr char kHereDirectory[] = "./";
 constexpr uint16_t kSingleByteCodePage = 999;
 constexpr uint16_t kLangSpanish = 6156;
 
@@ -43,9 +49,9 @@ bool UserOpenSucceeded(uint16_t status) {
 
 // The temporary directory: the first of the variables that names a
 // directory once its trailing slashes are cut (a lone '/' stays) and leaves
-// room for the name behind it; else the empty directory.
-void TempDirectory(char* directory, size_t capacity) {
-    directory[0] = '\0';
+// room for the name behind it; else the system's temporary directory (the
+// root directory is no place ordinary users may create files in).
+void TempDirectory(char* directory) {
     for (const char* variable : kTempVariables) {
         char value[kAddTempNameSize];
         size_t length = platform::GetEnvironment(variable, value, sizeof value);
@@ -55,7 +61,8 @@ void TempDirectory(char* directory, size_t capacity) {
         std::memcpy(directory, value, length + 1);
         return;
     }
-    (void)capacity;
+    static_assert(sizeof P_tmpdir + kTempNameTail <= kAddTempNameSize);
+    std::memcpy(directory, P_tmpdir, sizeof P_tmpdir);
 }
 
 uint16_t DoubleByteCodePage(uint16_t languageId) {
@@ -76,9 +83,10 @@ uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
     for (int attempt = 0; attempt < kTempAttempts && (status == NLP_RC_EXISTS || status == NLP_RC_CREATE_FAILED);
          ++attempt) {
         char directory[kAddTempNameSize];
-        TempDirectory(directory, sizeof directory);
+        TempDirectory(directory);
         // The first name nothing holds; a name taken between the look and
-        // the create is passed over like one taken before.
+        // the create is passed over like one taken before, and a name that
+        // a dead process left is cleared and taken.
         status = NLP_RC_CANNOT_OPEN;
         for (uint32_t c = 0; c < kTempNames; ++c) {
             // directory, '/', "NLP", three characters, ".tmp"; the directory
@@ -92,7 +100,18 @@ uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
             std::memcpy(name + d + 7, ".tmp", 5);
             platform::CreateResult result = platform::CreateResult::kFailed;
             *file = platform::CreateFileExclusive(name, &result);
-            if (result == platform::CreateResult::kCreated) return NLP_RC_OK;
+            if (result == platform::CreateResult::kExists && platform::RemoveIfAbandoned(name, kAbandonedAfterSeconds)) {
+                *file = platform::CreateFileExclusive(name, &result);
+            }
+            if (result == platform::CreateResult::kCreated) {
+                if (platform::LockOpenFile(*file, kTempLockWaitMs)) return NLP_RC_OK;
+                // Someone else holds the lock of the file just made: it is
+                // not this call's to use.
+                platform::CloseStream(*file);
+                *file = nullptr;
+                status = NLP_RC_EXISTS;
+                continue;
+            }
             if (result == platform::CreateResult::kFailed) return NLP_RC_CANNOT_OPEN;
             status = NLP_RC_EXISTS;
         }
@@ -107,24 +126,28 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
     std::FILE* dictionary = DicOpenFile(path, 1, &status, 0);
     if (dictionary == nullptr) return status;
 
+    // The copy is opened as the tree on the stream it was made with, never
+    // by its name again, and stays locked while it is open.
     char tempName[kAddTempNameSize];
     std::FILE* temp = nullptr;
     status = AddMakeTempFile(tempName, &temp);
     if (status != NLP_RC_OK) {
-        std::fclose(dictionary);
+        platform::CloseStream(dictionary);
         return status;
     }
+    platform::FileIdentity copy;
+    platform::IdentifyStream(temp, &copy);
     status = AddCopyFile(dictionary, temp);
-    if (std::fclose(temp) != 0 && status == NLP_RC_OK) status = NLP_RC_IO_ERROR;
-    std::fclose(dictionary);
+    platform::CloseStream(dictionary);
     if (status != NLP_RC_OK) {
-        std::remove(tempName);
+        platform::RemoveIfSame(tempName, copy);
+        platform::CloseStream(temp);
         return status;
     }
 
     uint32_t id = 0;
     AddOpenInfo info{};
-    const uint16_t code = AddOpen(session.userFiles, tempName, 0, 0, &id, &info);
+    const uint16_t code = AddOpenOnStream(session.userFiles, tempName, temp, 0, 0, &id, &info);
     switch (code) {
         case ADD_RC_OK: break;
         case ADD_RC_READ: case ADD_RC_OPEN: status = NLP_RC_CANNOT_OPEN; break;
@@ -139,12 +162,13 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
             // The copy is unchanged: its node goes without a flush, so it
             // cannot stay behind in the list.
             if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+                platform::RemoveIfSame(tempName, copy);
                 AddRemoveNode(session.userFiles, node);
             }
         }
     }
     if (status != NLP_RC_OK) {
-        std::remove(tempName);
+        platform::RemoveIfSame(tempName, copy);  // the stream went with the failed open
         return status;
     }
     slot.openFileId = id;
@@ -153,6 +177,15 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
 }
 
 uint16_t AddCloseSlot(NlpSession& session, DictSlot& slot) {
+    AddendaFileNode* open = session.userFiles != nullptr
+                                ? AddFindFileNode(nullptr, slot.openFileId, session.userFiles->first)
+                                : nullptr;
+    // The copy's name goes while its file is still open and locked: no
+    // other process can have taken the name meanwhile.
+    if (open != nullptr && slot.temporaryName[0] != '\0') {
+        platform::FileIdentity copy;
+        if (platform::IdentifyStream(open->file, &copy)) platform::RemoveIfSame(slot.temporaryName, copy);
+    }
     uint16_t code = AddCloseFile(session.userFiles, slot.openFileId);
     if (code == ADD_RC_READ || code == ADD_RC_WRITE) {
         // The copy goes anyway: its file leaves the list too.
@@ -164,9 +197,7 @@ uint16_t AddCloseSlot(NlpSession& session, DictSlot& slot) {
         }
     }
     uint16_t status = NLP_RC_OK;
-    if (code == ADD_RC_OK || code == ADD_RC_READ || code == ADD_RC_WRITE) {
-        if (slot.temporaryName[0] != '\0') std::remove(slot.temporaryName);
-    } else {
+    if (code != ADD_RC_OK && code != ADD_RC_READ && code != ADD_RC_WRITE) {
         status = ErrInternal(session, kCloseStoreFailed);
     }
     DicFreeUserDescriptor(slot.descriptor);
@@ -180,8 +211,13 @@ uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint3
     if (name == nullptr) return NLP_RC_BAD_NAME;
     const size_t length = strnlen(name, kMaxDictPath + 1);
     if (length == 0 || length > kMaxDictPath) return NLP_RC_BAD_NAME;
+    // A bare name is created in the current directory and opened there too,
+    // never along the search path, where another file of the name may lie.
     char path[kMaxDictPath + 1];
-    std::memcpy(path, name, length + 1);
+    const size_t prefix = std::strchr(name, '/') == nullptr ? sizeof kHereDirectory - 1 : 0;
+    if (length + prefix > kMaxDictPath) return NLP_RC_BAD_NAME;
+    std::memcpy(path, kHereDirectory, prefix);
+    std::memcpy(path + prefix, name, length + 1);
     if (!DicAppendExtension(path, sizeof path, kKindAdb, session.dictDefs)) return NLP_RC_BAD_NAME;
     if (DicLanguageIndex(languageId) > kLanguageIndexCount - 1) return NLP_RC_NOT_SUPPORTED;
 
@@ -212,16 +248,22 @@ uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint3
         case ADD_RC_READ: case ADD_RC_WRITE: case ADD_RC_OPEN: return NLP_RC_CANNOT_OPEN;
         default: return ErrInternal(session, kCreateStoreFailed);
     }
+    // Only the file this call made is ever removed again, never one that
+    // another process put under the name since.
+    platform::FileIdentity made;
+    if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+        platform::IdentifyStream(node->file, &made);
+    }
     if (AddCloseFile(session.userFiles, id) != ADD_RC_OK) {
         if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
             AddRemoveNode(session.userFiles, node);
         }
-        std::remove(path);
+        platform::RemoveIfSame(path, made);
         return NLP_RC_CANNOT_OPEN;
     }
     const uint16_t status = DicOpenDictionary(output, outputSize, used, session.dicts, path, 0, session);
     // A file nobody can open is of no use to the caller: it goes again.
-    if (!UserOpenSucceeded(status)) std::remove(path);
+    if (!UserOpenSucceeded(status)) platform::RemoveIfSame(path, made);
     return status;
 }
 

@@ -15,7 +15,7 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "nlp.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -33,8 +33,7 @@ bool WriteAllowed() {
 
 bool Seek(std::FILE* file, uint32_t page) {
     if (page == 0) return false;
-    const long long offset = static_cast<long long>(page - 1) * static_cast<long long>(kAddPageSize);
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+    return platform::SeekFile(file, static_cast<uint64_t>(page - 1) * kAddPageSize);
 }
 
 bool OnPath(const AddendaTree& tree, uint16_t page) {
@@ -74,15 +73,15 @@ uint16_t WriteHeader(const AddendaTree& tree, std::FILE* file) {
 
 }  // namespace
 
-// An existing tree file is opened without following a symbolic link: the
-// name may lie in a shared temporary directory.
+// A tree file is opened, and created, without following a symbolic link:
+// the name may lie in a shared temporary directory.
 std::FILE* AddOpenStream(const char* name, bool create, bool readOnly) {
-    if (create) return std::fopen(name, "wb+");
+    if (create) return platform::CreateOrTruncateNoFollow(name);
     return platform::OpenFileNoFollow(name, readOnly);
 }
 
 uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
-    if (!Seek(file, page) || std::fread(buffer, 1, n, file) != n) return ADD_RC_READ;
+    if (!Seek(file, page) || platform::ReadFile(file, buffer, n) != n) return ADD_RC_READ;
     return ADD_RC_OK;
 }
 
@@ -91,7 +90,7 @@ uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) 
 // its bytes reached the file.
 uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, size_t n) {
     if (!WriteAllowed()) return ADD_RC_WRITE;
-    if (!Seek(file, page) || std::fwrite(buffer, 1, n, file) != n || std::fflush(file) != 0) return ADD_RC_WRITE;
+    if (!Seek(file, page) || !platform::WriteAll(file, buffer, n) || !platform::FlushFile(file)) return ADD_RC_WRITE;
     return ADD_RC_OK;
 }
 
@@ -154,7 +153,7 @@ uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
         uint16_t status = WriteEntry(tree, file, i);
         if (status != ADD_RC_OK) return status;
     }
-    if (std::fflush(file) != 0) return ADD_RC_WRITE;
+    if (!platform::FlushFile(file)) return ADD_RC_WRITE;
     return ADD_RC_OK;
 }
 
@@ -169,17 +168,18 @@ uint16_t AddCopyFile(std::FILE* from, std::FILE* to) {
     if (chunk == nullptr) return NLP_RC_NO_MEMORY;
     uint16_t status = NLP_RC_OK;
     for (;;) {
-        size_t n = std::fread(chunk, 1, kAddPageSize, from);
-        if (n > 0 && std::fwrite(chunk, 1, n, to) != n) {
+        bool failed = false;
+        size_t n = platform::ReadFile(from, chunk, kAddPageSize, &failed);
+        if (n > 0 && !platform::WriteAll(to, chunk, n)) {
             status = NLP_RC_IO_ERROR;
             break;
         }
         if (n < kAddPageSize) {
-            if (std::ferror(from) != 0) status = NLP_RC_IO_ERROR;
+            if (failed) status = NLP_RC_IO_ERROR;
             break;
         }
     }
-    if (std::fflush(to) != 0 || std::ferror(to) != 0) status = NLP_RC_IO_ERROR;
+    if (!platform::FlushFile(to)) status = NLP_RC_IO_ERROR;
     MemFree(chunk);
     return status;
 }

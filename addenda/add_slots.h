@@ -21,8 +21,11 @@ struct DictSlot;
 constexpr size_t kAddTempNameSize = 66;
 
 // Makes a new temporary file in the temporary directory ("TMPDIR", "TMP",
-// "TEMP", the first that names a directory; else the root directory) named
-// NLPxxx.tmp, created exclusively, and leaves it open for writing. Answers
+// "TEMP", the first that names a directory; else the system's temporary
+// directory, /tmp) named NLPxxx.tmp, created exclusively without following a
+// link, and leaves it open for reading and writing and locked while it stays
+// open. A name held by an unlocked file of this user that has not changed
+// for a minute is one a dead process left: it is removed and taken. Answers
 // NLP_RC_OK, NLP_RC_EXISTS or NLP_RC_CREATE_FAILED (every attempt met a
 // file), or NLP_RC_CANNOT_OPEN.
 uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file);

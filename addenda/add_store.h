@@ -108,10 +108,16 @@ uint16_t AddFreeFileList(AddendaFileList* list);        // closes every file wit
 uint16_t AddResetWorkArea(AddendaFileList* list);
 AddendaFileNode* AddFindFileNode(const char* name, uint32_t id, AddendaFileNode* first);
 // Makes a node for `name` with a zeroed control block and cache of
-// cacheSize + 5 pages, opens the file (create: "wb+", else "rb") and adds the
-// node to the list. ADD_RC_NO_MEMORY or ADD_RC_OPEN leave nothing behind.
+// cacheSize + 5 pages, opens the file (AddOpenStream: create, else read-only)
+// and adds the node to the list. ADD_RC_NO_MEMORY or ADD_RC_OPEN leave
+// nothing behind.
 AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create, uint16_t cacheSize,
                             uint16_t* status);
+// The same on a stream the caller opened already, which the node takes over
+// (closed again when the node cannot be made): the file keeps the name
+// `name` in the list whatever name, if any, it has on disk.
+AddendaFileNode* AddNewTreeOnStream(const char* name, AddendaFileList* list, std::FILE* file, uint16_t cacheSize,
+                                    uint16_t* status);
 // Unlinks `node` and frees it with its control block, closing its file
 // without flushing. Answers ADD_RC_WRITE when the file did not close cleanly.
 uint16_t AddRemoveNode(AddendaFileList* list, AddendaFileNode* node);
@@ -120,7 +126,9 @@ uint16_t AddRemoveNode(AddendaFileList* list, AddendaFileNode* node);
 uint16_t AddCloseFile(AddendaFileList* list, uint32_t id);
 void AddResetTree(AddendaTree& tree);
 
-// Page I/O and the cache (add_cache.cpp).
+// Page I/O and the cache (add_cache.cpp). AddOpenStream opens (create:
+// creates or truncates) a tree file for reading and writing, or read-only,
+// never following a symbolic link of that name.
 std::FILE* AddOpenStream(const char* name, bool create, bool readOnly);
 uint16_t AddReadPage(uint8_t* buffer, std::FILE* file, uint32_t page, size_t n);
 // Writes and flushes the first `n` bytes of `page`: ADD_RC_WRITE unless

@@ -2,26 +2,20 @@
 // Called by the create request and the binary open (add_binary.cpp), and by
 // the text-list import and the save.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "addenda/add_collate.h"
 #include "addenda/add_page.h"
 #include "addenda/add_tree.h"
 #include "base/bytes.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
 namespace {
 
-// Removes a half-made node; a created file goes with it.
-void Discard(AddendaFileList* list, AddendaFileNode* node, bool deleteFile) {
-    std::string name = node->name;
-    AddRemoveNode(list, node);
-    if (deleteFile) std::remove(name.c_str());
-}
+// Removes a half-made node and closes its file.
+void Discard(AddendaFileList* list, AddendaFileNode* node) { AddRemoveNode(list, node); }
 
 uint16_t PinRoot(AddendaFileNode& node) {
     AddendaTree& tree = *node.tree;
@@ -85,7 +79,7 @@ uint16_t WriteNewFile(AddendaFileNode& node, const std::vector<uint8_t>& items) 
     tree.diskPages = leaf;
     status = AddWriteFixedHeader(node);
     if (status != ADD_RC_OK) return status;
-    if (std::fflush(node.file) != 0) return ADD_RC_WRITE;
+    if (!platform::FlushFile(node.file)) return ADD_RC_WRITE;
     return PinRoot(node);
 }
 
@@ -109,9 +103,9 @@ uint16_t CheckFreeList(AddendaFileNode& node) {
 
 }  // namespace
 
-AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
-                               const AddendaCreateParams& params, uint16_t* status) {
-    AddendaFileNode* node = AddNewTree(name, list, true, cacheSize, status);
+AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, std::FILE* file, uint16_t cacheSize,
+                               uint8_t mode, const AddendaCreateParams& params, uint16_t* status) {
+    AddendaFileNode* node = AddNewTreeOnStream(name, list, file, cacheSize, status);
     if (node == nullptr) return nullptr;
     AddendaTree& tree = *node->tree;
     tree.codePage = params.codePage;
@@ -125,7 +119,7 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
     if (params.weights != nullptr) {
         if (params.weightsLength != kAddWeightBytes || params.sequenceLength > kAddSequenceMax) {
             *status = ADD_RC_FORMAT;
-            Discard(list, node, true);
+            Discard(list, node);
             return nullptr;
         }
         std::memcpy(tree.weights, params.weights, kAddWeightBytes);
@@ -143,7 +137,7 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
     if (params.rules != nullptr && params.rulesLength > 0) {
         if (params.rulesLength > kAddRulesMax) {
             *status = ADD_RC_FORMAT;
-            Discard(list, node, true);
+            Discard(list, node);
             return nullptr;
         }
         std::memcpy(tree.rules, params.rules, params.rulesLength);
@@ -161,13 +155,13 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
     // no length of that width.
     if (params.text != nullptr && strnlen(params.text, kAddMaxItemLength + 1) > kAddMaxItemLength) {
         *status = ADD_RC_FORMAT;
-        Discard(list, node, true);
+        Discard(list, node);
         return nullptr;
     }
 
     *status = WriteNewFile(*node, AddSerialiseItems(params, tree.weights, tree.sequence, sequenceLength));
     if (*status != ADD_RC_OK) {
-        Discard(list, node, true);
+        Discard(list, node);
         return nullptr;
     }
     return node;
@@ -176,16 +170,42 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t
 uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
                        const AddendaCreateParams& params, uint32_t* id) {
     if (list == nullptr) return ADD_RC_NULL_HANDLE;
-    if (AddFindFileNode(name, 0, list->first) != nullptr || platform::FileSize(name) > 0) return ADD_RC_EXISTS;
+    if (AddFindFileNode(name, 0, list->first) != nullptr) return ADD_RC_EXISTS;
+    // The file is written whole beside its name and linked under it only
+    // then: of concurrent creators exactly one gets the name, a planted
+    // link is never followed, and a creator that dies leaves nothing there.
+    platform::NewFile created;
+    switch (created.Create(name)) {
+        case platform::CreateResult::kCreated: break;
+        case platform::CreateResult::kExists: return ADD_RC_EXISTS;
+        case platform::CreateResult::kFailed: return ADD_RC_OPEN;
+    }
     uint16_t status = ADD_RC_OK;
-    AddendaFileNode* node = AddCreateTree(list, name, cacheSize, mode, params, &status);
-    if (node != nullptr) *id = node->id;
-    return status;
+    AddendaFileNode* node = AddCreateTree(list, name, created.stream(), cacheSize, mode, params, &status);
+    if (node == nullptr) return status;
+    switch (created.Place()) {
+        case platform::CreateResult::kCreated:
+            *id = node->id;
+            return ADD_RC_OK;
+        case platform::CreateResult::kExists:
+            Discard(list, node);
+            return ADD_RC_EXISTS;
+        case platform::CreateResult::kFailed:
+            break;
+    }
+    Discard(list, node);
+    return ADD_RC_WRITE;
 }
 
 AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize,
                              AddOpenInfo* info, uint16_t* status) {
-    AddendaFileNode* node = AddNewTree(name, list, false, cacheSize, status);
+    return AddOpenTreeOnStream(list, name, nullptr, mode, cacheSize, info, status);
+}
+
+AddendaFileNode* AddOpenTreeOnStream(AddendaFileList* list, const char* name, std::FILE* file, uint8_t mode,
+                                     uint16_t cacheSize, AddOpenInfo* info, uint16_t* status) {
+    AddendaFileNode* node = file != nullptr ? AddNewTreeOnStream(name, list, file, cacheSize, status)
+                                            : AddNewTree(name, list, false, cacheSize, status);
     if (node == nullptr) return nullptr;
     AddendaTree& tree = *node->tree;
     uint8_t page1[kAddPageSize] = {};
@@ -193,11 +213,11 @@ AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mo
     *status = AddReadPage(page1, node->file, 1, addhdr::kSize);
     if (*status == ADD_RC_OK && page1[addhdr::kFormatMark] != kAddFormatMark) *status = ADD_RC_READ;
     if (*status != ADD_RC_OK) {
-        Discard(list, node, false);
+        Discard(list, node);
         return nullptr;
     }
-    if (std::fseek(node->file, 0, SEEK_SET) == 0) {
-        (void)std::fread(page1, 1, kAddPageSize, node->file);  // a short page 1 leaves zeros
+    if (platform::SeekFile(node->file, 0)) {
+        (void)platform::ReadFile(node->file, page1, kAddPageSize);  // a short page 1 leaves zeros
     }
     tree.headerWord0 = get16le(page1 + addhdr::kLengthOrContinuation);
     tree.height = get16le(page1 + addhdr::kHeight);
@@ -211,16 +231,20 @@ AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mo
     tree.options &= static_cast<uint8_t>(~(kAddOptWriteThrough | kAddOptSearchState | kAddOptCreatorBit));
 
     const bool readOnly = (tree.flags & kAddFlagReadOnly) != 0;
-    std::fclose(node->file);
-    node->file = AddOpenStream(name, false, readOnly);
-    if (node->file == nullptr) {
-        *status = ADD_RC_OPEN;
-        Discard(list, node, false);
-        return nullptr;
+    if (file == nullptr) {
+        // Opened by name: again, for update unless the header says read-only.
+        // A stream the caller gave is used as it is (its file is never
+        // looked up by name again); the read-only flag alone refuses changes.
+        platform::CloseStream(node->file);
+        node->file = AddOpenStream(name, false, readOnly);
+        if (node->file == nullptr) {
+            *status = ADD_RC_OPEN;
+            Discard(list, node);
+            return nullptr;
+        }
     }
-    if (std::fseek(node->file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(node->file);
-        tree.diskPages = size > 0 ? static_cast<uint32_t>((static_cast<unsigned long>(size) + kAddPageSize - 1) /
+    if (const long long size = platform::StreamSize(node->file); size >= 0) {
+        tree.diskPages = size > 0 ? static_cast<uint32_t>((static_cast<unsigned long long>(size) + kAddPageSize - 1) /
                                                           kAddPageSize)
                                   : 0;
     }
@@ -236,7 +260,7 @@ AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mo
     if (*status == ADD_RC_OK && mode == kAddModeWriteThrough) tree.options |= kAddOptWriteThrough;
     if (*status == ADD_RC_OK) *status = PinRoot(*node);
     if (*status != ADD_RC_OK) {
-        Discard(list, node, false);
+        Discard(list, node);
         return nullptr;
     }
     if (info != nullptr) {
@@ -250,9 +274,17 @@ AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mo
 
 uint16_t AddOpen(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize, uint32_t* id,
                  AddOpenInfo* info) {
-    if (list == nullptr) return ADD_RC_NULL_HANDLE;
+    return AddOpenOnStream(list, name, nullptr, mode, cacheSize, id, info);
+}
+
+uint16_t AddOpenOnStream(AddendaFileList* list, const char* name, std::FILE* file, uint8_t mode, uint16_t cacheSize,
+                         uint32_t* id, AddOpenInfo* info) {
+    if (list == nullptr) {
+        platform::CloseStream(file);
+        return ADD_RC_NULL_HANDLE;
+    }
     uint16_t status = ADD_RC_OK;
-    AddendaFileNode* node = AddOpenTree(list, name, mode, cacheSize, info, &status);
+    AddendaFileNode* node = AddOpenTreeOnStream(list, name, file, mode, cacheSize, info, &status);
     if (node != nullptr) *id = node->id;
     return status;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "addenda/add_store.h"
@@ -50,19 +51,32 @@ constexpr uint8_t kAddModeWriteBack = 0;
 constexpr uint8_t kAddModeWriteThrough = 1;
 
 // ADD_RC_NULL_HANDLE without list; ADD_RC_EXISTS when `name` is open in the
-// list or exists with content; else AddCreateTree. *id names the new file.
+// list, or when anything but an empty regular file holds the name (a link is
+// never followed), also when a concurrent creator placed its file first;
+// ADD_RC_OPEN when the file cannot be made, ADD_RC_WRITE when it cannot be
+// written out. The tree (AddCreateTree) is written beside the name and
+// linked under it whole and durable before this answers; *id names it.
 uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
                        const AddendaCreateParams& params, uint32_t* id);
-// Creates the file ("wb+") with its header, root and empty leaf. On failure
-// the node is removed and the file deleted; ADD_RC_FORMAT for parameters the
-// header cannot hold (a text longer than 65535 bytes, bad table lengths).
-AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, uint16_t cacheSize, uint8_t mode,
-                               const AddendaCreateParams& params, uint16_t* status);
+// Writes a new tree into `file` (open for reading and writing, empty; the
+// node takes it over) with its header, root and empty leaf, and lists it as
+// `name`. On failure the node is removed and the file closed; ADD_RC_FORMAT
+// for parameters the header cannot hold (a text longer than 65535 bytes,
+// bad table lengths).
+AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, std::FILE* file, uint16_t cacheSize,
+                               uint8_t mode, const AddendaCreateParams& params, uint16_t* status);
 // Opens a tree file (read-only when its header says so, else for update).
 uint16_t AddOpen(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize, uint32_t* id,
                  AddOpenInfo* info);
 AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize,
                              AddOpenInfo* info, uint16_t* status);
+// The same on a stream the caller holds open for reading and writing (a
+// temporary copy, never looked up by its name again), which the node takes
+// over; null opens `name` as AddOpen does. The stream is closed on failure.
+uint16_t AddOpenOnStream(AddendaFileList* list, const char* name, std::FILE* file, uint8_t mode, uint16_t cacheSize,
+                         uint32_t* id, AddOpenInfo* info);
+AddendaFileNode* AddOpenTreeOnStream(AddendaFileList* list, const char* name, std::FILE* file, uint8_t mode,
+                                     uint16_t cacheSize, AddOpenInfo* info, uint16_t* status);
 
 // Header items (add_header.cpp): serialises the items of `params` in file
 // order, and reads the items of an open file into its control block.

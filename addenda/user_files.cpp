@@ -10,6 +10,7 @@
 #include "addenda/add_store.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -90,6 +91,16 @@ void AddResetTree(AddendaTree& tree) {
 
 AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create, uint16_t cacheSize,
                             uint16_t* status) {
+    std::FILE* file = AddOpenStream(name, create, true);
+    if (file == nullptr) {
+        *status = ADD_RC_OPEN;
+        return nullptr;
+    }
+    return AddNewTreeOnStream(name, list, file, cacheSize, status);
+}
+
+AddendaFileNode* AddNewTreeOnStream(const char* name, AddendaFileList* list, std::FILE* file, uint16_t cacheSize,
+                                    uint16_t* status) {
     const size_t entries = static_cast<size_t>(cacheSize) + 5;
     auto* node = static_cast<AddendaFileNode*>(MemCalloc(1, sizeof(AddendaFileNode)));
     auto* tree = static_cast<AddendaTree*>(MemCalloc(1, sizeof(AddendaTree)));
@@ -104,6 +115,7 @@ AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create
         FreeTree(tree);
         MemFree(nameCopy);
         MemFree(node);
+        platform::CloseStream(file);
         *status = ADD_RC_NO_MEMORY;
         return nullptr;
     }
@@ -112,14 +124,7 @@ AddendaFileNode* AddNewTree(const char* name, AddendaFileList* list, bool create
     AddResetTree(*tree);
     node->tree = tree;
     node->name = nameCopy;
-    node->file = AddOpenStream(name, create, true);
-    if (node->file == nullptr) {
-        FreeTree(tree);
-        MemFree(nameCopy);
-        MemFree(node);
-        *status = ADD_RC_OPEN;
-        return nullptr;
-    }
+    node->file = file;
     node->id = NextId(*list);
     // A new node becomes the first of an empty list, else the second.
     if (list->first == nullptr) {
@@ -140,7 +145,7 @@ uint16_t AddRemoveNode(AddendaFileList* list, AddendaFileNode* node) {
         }
     }
     uint16_t status = ADD_RC_OK;
-    if (node->file != nullptr && std::fclose(node->file) != 0) status = ADD_RC_WRITE;
+    if (node->file != nullptr && !platform::CloseStream(node->file)) status = ADD_RC_WRITE;
     FreeTree(node->tree);
     MemFree(node->name);
     MemFree(node);

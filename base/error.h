@@ -41,6 +41,10 @@ uint16_t ErrInternal(NlpSession& session, const ErrorSite& site);
 // module id and NUL to errorModule) when one is recorded.
 void ErrCopyToRequest(const NlpSession& session, NlpRequest& request);
 
+// Writes `site` into the request directly, for a failure with no session to
+// hold it (a session open that cannot begin).
+void ErrSiteToRequest(const ErrorSite& site, NlpRequest& request);
+
 // The engine's non-local exit: thrown with a status, caught at the guard
 // that armed the work (the operation driver, a list binding, a lookup
 // service). Never crosses an export.

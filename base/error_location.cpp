@@ -27,4 +27,10 @@ void ErrCopyToRequest(const NlpSession& session, NlpRequest& request) {
     request.errorModule[8] = '\0';
 }
 
+void ErrSiteToRequest(const ErrorSite& site, NlpRequest& request) {
+    request.errorLine = site.line;
+    std::memcpy(request.errorModule, site.module, 8);
+    request.errorModule[8] = '\0';
+}
+
 }  // namespace nlp

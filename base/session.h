@@ -42,6 +42,7 @@ struct TokenArea {
     uint8_t* base;
     uint32_t size;
     bool hasPool;  // a pool was laid out in this buffer since it was bound
+    uint8_t* nodeTags;  // what starts at each even offset of the pool (token store), on the heap
 };
 
 // The growable text buffer of Japanese sessions.

@@ -15,6 +15,7 @@
 
 #include "base/bytes.h"
 #include "core/java_route.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -148,11 +149,12 @@ void RebaseRecords(NlpRequest& request, uint16_t wordCount, uint64_t outputBytes
 
 uint16_t ReqProbeVmFile(const char* fileName) {
     if (fileName == nullptr) return NLP_RC_CANNOT_OPEN;
-    std::FILE* file = std::fopen(fileName, "r");
+    // Only a regular file is probed: the open never waits on a FIFO.
+    std::FILE* file = platform::OpenRegularFile(fileName, true, true);
     if (file == nullptr) return NLP_RC_CANNOT_OPEN;
     uint8_t head[8];
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    const size_t got = platform::ReadFile(file, head, sizeof head);
+    platform::CloseStream(file);
     if (got < sizeof head) return NLP_RC_IO_ERROR;
     return std::memcmp(head + 4, kVmFileTag, 4) == 0 ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
 }

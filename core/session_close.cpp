@@ -30,6 +30,7 @@ void FreeListedBlocks(uint8_t** array, int first) {
 
 void FreeSessionObjects(NlpSession& session) {
     TokReleaseOwnedBlocks(session);  // heap blocks that properties of the token areas still own
+    TokReleaseNodeTags(session);
     ChrFreeTextSource(session.textSource);  // the text source and its cursor
     session.textSource = nullptr;
     MemFree(session.relatedWorkArea);

@@ -22,6 +22,10 @@ namespace nlp {
 namespace {
 
 constexpr ErrorSite kUserListFailed{795, "qomzc00a"};
+// The open mutex cannot be made: its lock directory is held by something
+// that is not a private directory of this user, or cannot be made at all.
+constexpr ErrorSite kLockDirectoryUnsafe{461, "qomzc00a"};
+constexpr ErrorSite kOpenMutexNotCreated{463, "qomzc00a"};
 
 // The "DICTPATH" value is read into a buffer of this size; a longer value
 // counts as none.
@@ -100,8 +104,11 @@ const SesHooks& SesCurrentHooks() { return g_hooks; }
 void SesOpen(NlpRequest& request) {
     request.status = NLP_RC_OK;
 
-    std::unique_ptr<platform::NamedMutex> mutex = platform::NamedMutex::Create(kOpenMutexName);
+    bool unsafeDirectory = false;
+    std::unique_ptr<platform::NamedMutex> mutex = platform::NamedMutex::Create(kOpenMutexName, &unsafeDirectory);
     if (mutex == nullptr) {
+        // No session holds the location: the request gets it directly.
+        ErrSiteToRequest(unsafeDirectory ? kLockDirectoryUnsafe : kOpenMutexNotCreated, request);
         request.status = NLP_RC_INTERNAL;
         request.handle = 0;
         return;

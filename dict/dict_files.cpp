@@ -1,28 +1,28 @@
 // The small file helpers that the dictionary and user-dictionary code share
-// (dictionary.h): opening a file for reading or creating it, finding and
-// appending a name's extension, and the descriptor of user-dictionary slots.
+// (dictionary.h): opening a file for reading or creating it (through the
+// platform layer), finding and appending a name's extension, and the
+// descriptor of user-dictionary slots.
 #include <cstring>
 
 #include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup_index.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
-std::FILE* DicOpenFile(const char* name, int binary, uint16_t* status, int create) {
-    const char* readMode = binary == 1 ? "rb" : "r";
+std::FILE* DicOpenFile(const char* name, int binary, uint16_t* status, int create, bool listed) {
+    (void)binary;  // text and binary streams are one here
     if (create == 1) {
-        if (std::FILE* existing = std::fopen(name, readMode); existing != nullptr) {
-            std::fclose(existing);
-            *status = NLP_RC_EXISTS;
-            return nullptr;
-        }
-        std::FILE* created = std::fopen(name, binary == 1 ? "w+b" : "w+");
-        *status = created != nullptr ? NLP_RC_OK : NLP_RC_CANNOT_OPEN;
+        platform::CreateResult result = platform::CreateResult::kFailed;
+        std::FILE* created = platform::CreateFileExclusive(name, &result);
+        *status = result == platform::CreateResult::kCreated ? NLP_RC_OK
+                  : result == platform::CreateResult::kExists ? NLP_RC_EXISTS
+                                                               : NLP_RC_CANNOT_OPEN;
         return created;
     }
-    std::FILE* file = std::fopen(name, readMode);
+    std::FILE* file = platform::OpenRegularFile(name, true, !listed);
     if (create == 0) *status = file != nullptr ? NLP_RC_OK : NLP_RC_CANNOT_OPEN;
     return file;
 }

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/types.h>
-
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/memory.h"
@@ -22,6 +20,7 @@
 #include "dict/engine_frame.h"
 #include "dict/lookup_index.h"
 #include "dict/word_list.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -294,8 +293,7 @@ uint16_t MakeShortWordBuckets(DictDescriptor& d, uint8_t version) {
 uint16_t ReadFile(DictSlot& slot, uint8_t ruleFlag, NlpSession& session,
                   std::unique_ptr<platform::NamedMutex>* mutex, bool* dated) {
     std::FILE* file = slot.file;
-    if (fseeko(file, 0, SEEK_END) != 0) return NLP_RC_IO_ERROR;
-    const off_t end = ftello(file);
+    const long long end = platform::StreamSize(file);
     if (end < 0) return NLP_RC_IO_ERROR;
     uint16_t status = DicLockFile(slot.name, session, mutex);
     if (status != NLP_RC_OK) return status;
@@ -308,8 +306,8 @@ uint16_t ReadFile(DictSlot& slot, uint8_t ruleFlag, NlpSession& session,
     slot.descriptor = static_cast<DictDescriptor*>(MemCalloc(1, sizeof(DictDescriptor)));
     if (slot.descriptor == nullptr) return NLP_RC_LOAD_NO_MEMORY;
 
-    if (fseeko(file, 0, SEEK_SET) != 0) return NLP_RC_IO_ERROR;
-    if (std::fread(image, 1, size, file) != size) return NLP_RC_IO_ERROR;
+    if (!platform::SeekFile(file, 0)) return NLP_RC_IO_ERROR;
+    if (platform::ReadFile(file, image, size) != size) return NLP_RC_IO_ERROR;
     return DicAcceptImage(slot, size, ruleFlag, session, dated);
 }
 
@@ -421,7 +419,7 @@ uint16_t DicUnloadSlot(DictSlot& slot, uint8_t mode, NlpSession& session) {
     slot.image = nullptr;
     slot.descriptor = nullptr;
     if ((mode == 1 || mode == 2) && slot.file != nullptr) {
-        if (std::fclose(slot.file) != 0 && status == NLP_RC_OK) status = NLP_RC_IO_ERROR;
+        if (!platform::CloseStream(slot.file) && status == NLP_RC_OK) status = NLP_RC_IO_ERROR;
         slot.file = nullptr;
     }
     return status;

@@ -124,11 +124,14 @@ uint16_t DicCloseCompiled(DictSlot& slot, NlpSession& session);
 uint16_t DicOpenCompanion(DictSlot& slot, NlpSession& session);
 
 // Opens `name`: create 0 for reading ("rb" when binary) -> NLP_RC_OK or
-// NLP_RC_CANNOT_OPEN; create 1 -> NLP_RC_EXISTS when it opens for reading
-// (closed again), else created with "w+" ("w+b") -> NLP_RC_OK or
-// NLP_RC_CANNOT_OPEN; any other create value opens for reading and leaves
-// *status alone.
-std::FILE* DicOpenFile(const char* name, int binary, uint16_t* status, int create);
+// NLP_RC_CANNOT_OPEN; create 1 -> NLP_RC_EXISTS when anything of that name
+// exists (a symbolic link included, never followed), else created
+// exclusively for reading and writing -> NLP_RC_OK or NLP_RC_CANNOT_OPEN;
+// any other create value opens for reading and leaves *status alone. Only a
+// regular file opens for reading, and the open never waits (a FIFO or a
+// device does not open); a symbolic link is followed unless `listed` says
+// the name was found in a directory listing rather than given by a caller.
+std::FILE* DicOpenFile(const char* name, int binary, uint16_t* status, int create, bool listed = false);
 
 // The extension of `name`: scanning back from the end to the last '.' or
 // '/', a '.' that is not the last character starts it; answers that dot,

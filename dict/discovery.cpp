@@ -102,7 +102,9 @@ uint16_t DicScanDirectory(NlpSession& session, const char* directory, const char
         std::memcpy(path, directory, directoryLength);
         std::memcpy(path + directoryLength, name.c_str(), name.size() + 1);
         DictIdentity identity;
-        if (DicIdentifyFile(session, path, &identity, 0) != NLP_RC_OK) continue;
+        // A name found in the listing may be anything another user put
+        // there: a FIFO, a device or a link is skipped, never waited on.
+        if (DicIdentifyFile(session, path, &identity, 0, true) != NLP_RC_OK) continue;
         if (identity.kind != kind || identity.version != version) continue;
         const size_t pathLength = std::strlen(path);
         uint8_t head[kFoundRecordHead] = {identity.kind, identity.marker, identity.version};

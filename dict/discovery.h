@@ -54,8 +54,10 @@ uint16_t DicLocateFile(NlpSession& session, const char* name, size_t nameLength,
 // text export may rename to the text list it wrote). Mode 0 normal; mode 1
 // exports the kind-5 word list embedded in a compiled main dictionary. On
 // any failure the identity is zeroed. Answers NLP_RC_OK, NLP_RC_NOT_ON_PATH
-// (the file does not open), NLP_RC_BAD_FORMAT, or the export's failure.
-uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode);
+// (the file does not open: also anything but a regular file), NLP_RC_BAD_FORMAT,
+// or the export's failure. `listed`: the name comes from a directory listing,
+// so a symbolic link under it is not followed (DicOpenFile).
+uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed = false);
 
 // The compiled-header probe. Answers NLP_RC_OK for kinds 0, 1, 2 (mode 0)
 // and 6, and for a compiled word list (kinds 4 and 5; in mode 1 the list
@@ -64,19 +66,19 @@ uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity
 // anything that is not a compiled dictionary, NLP_RC_NOT_ON_PATH (the file
 // does not open, or mode 1 on a dictionary without embedded word list), or
 // the export's failure.
-uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode);
+uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed = false);
 
 // The binary user-dictionary probe: accepts a file whose first 24 bytes
 // (little-endian) hold format mark 16 at byte 16, a tree height below 5 at
 // 2 and a free-list head at 10 below the next page at 8; reports the kind
 // (byte 17) and the language id (14).
-bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageId);
+bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageId, bool listed = false);
 
 // The text word-list probe: the first line must begin with the text-list
 // magic, then the version digits, the kind (4, 5, 7 or 10) and, after a
 // part separator, the language name. Answers NLP_RC_OK, NLP_RC_NOT_ON_PATH
 // (does not open), NLP_RC_BAD_FORMAT.
-uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity* identity);
+uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity* identity, bool listed = false);
 
 // The text export of compiled word lists (kinds 4 and 5): writes the list of
 // the open compiled file as a text list beside it, renames `path` (capacity

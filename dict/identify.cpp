@@ -11,6 +11,7 @@
 #include "dict/discovery.h"
 #include "dict/text_export.h"
 #include "dict/text_list_format.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
@@ -73,13 +74,13 @@ void DicSetWordListExporter(DicWordListExporter exporter) {
     g_exporter = exporter != nullptr ? exporter : DicExportWordList;
 }
 
-uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode) {
+uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed) {
     uint16_t status = NLP_RC_OK;
-    std::FILE* file = DicOpenFile(path, 1, &status, 0);
+    std::FILE* file = DicOpenFile(path, 1, &status, 0, listed);
     if (file == nullptr) return NLP_RC_NOT_ON_PATH;
     uint8_t header[kDictHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
-        std::fclose(file);
+    if (platform::ReadFile(file, header, sizeof header) != sizeof header) {
+        platform::CloseStream(file);
         return NLP_RC_BAD_FORMAT;
     }
     identity->kind = header[hdr::kKind] & 0x0F;
@@ -115,17 +116,17 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
                 break;
         }
     }
-    std::fclose(file);
+    platform::CloseStream(file);
     return status;
 }
 
-bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageId) {
+bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageId, bool listed) {
     uint16_t status = NLP_RC_OK;
-    std::FILE* file = DicOpenFile(path, 1, &status, 0);
+    std::FILE* file = DicOpenFile(path, 1, &status, 0, listed);
     if (file == nullptr) return false;
     uint8_t head[kUserProbeBytes];
-    size_t read = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    size_t read = platform::ReadFile(file, head, sizeof head);
+    platform::CloseStream(file);
     if (read != sizeof head) return false;
     if (head[kUserFormatMark] != kVersionUser || get16le(head + kUserTreeHeight) > kUserMaxTreeHeight ||
         get16le(head + kUserFreeList) >= get16le(head + kUserNextPage)) {
@@ -136,13 +137,13 @@ bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageI
     return true;
 }
 
-uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity* identity) {
+uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity* identity, bool listed) {
     uint16_t status = NLP_RC_OK;
-    std::FILE* file = DicOpenFile(path, 0, &status, 0);
+    std::FILE* file = DicOpenFile(path, 0, &status, 0, listed);
     if (file == nullptr) return NLP_RC_NOT_ON_PATH;
     uint8_t raw[kTextProbeBytes];
-    const size_t read = std::fread(raw, 1, sizeof raw, file);
-    std::fclose(file);
+    const size_t read = platform::ReadFile(file, raw, sizeof raw);
+    platform::CloseStream(file);
 
     const CodePageSlot* page = DicHeaderCodePage(session);
     const uint8_t* table = page != nullptr ? page->toInternal : nullptr;
@@ -184,17 +185,17 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
     return NLP_RC_OK;
 }
 
-uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode) {
+uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed) {
     *identity = DictIdentity{};
-    uint16_t status = DicIdentifyHeader(session, path, identity, mode);
+    uint16_t status = DicIdentifyHeader(session, path, identity, mode, listed);
     if (status == NLP_RC_BAD_FORMAT) {
         uint8_t kind = 0;
         uint16_t languageId = 0;
-        if (DicProbeUserDictionary(path, &kind, &languageId)) {
+        if (DicProbeUserDictionary(path, &kind, &languageId, listed)) {
             *identity = DictIdentity{kind, UserMarker(kind, languageId, true), kVersionUser, languageId};
             return NLP_RC_OK;
         }
-        status = DicIdentifyTextList(session, path, identity);
+        status = DicIdentifyTextList(session, path, identity, listed);
     }
     if (status != NLP_RC_OK) *identity = DictIdentity{};
     return status;

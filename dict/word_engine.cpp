@@ -263,13 +263,15 @@ void Dispatch(EngineRequest& request) {
 
 void WrdRunOperation(EngineRequest& request) {
     WordEngine& engine = *request.engine;
+    // The outputs describe this operation only, also when the dictionary
+    // list refuses it.
+    request.status = 0;
+    request.handleOut = 0;
+    request.count = 0;
+    request.used = 0;
     try {
         engine.slots = request.side->slots;
         if (request.operation >= 4 && request.operation != 7) WrdSetDictionarySet(request);
-        request.status = 0;
-        request.handleOut = 0;
-        request.count = 0;
-        request.used = 0;
         if (request.operation > WRD_OP_DECOMPOSE) WrdFail(request, WRD_ST_BAD_OP);
         ResetPerCall(request);
         Dispatch(request);

@@ -1,13 +1,8 @@
-// File status, exclusive creation and the open that follows no symbolic link
-// of the platform layer (platform.h), for the temporary files, the create
-// request and the tree files of user dictionaries.
+// File status of the platform layer (platform.h), for the search path and
+// the temporary files of user dictionaries.
 #include "platform/platform.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace nlp::platform {
 
@@ -20,31 +15,6 @@ long long FileSize(const char* path) {
     struct stat st;
     if (path == nullptr || stat(path, &st) != 0) return -1;
     return static_cast<long long>(st.st_size);
-}
-
-std::FILE* CreateFileExclusive(const char* path, CreateResult* result) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        *result = errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(fd, "w+b");
-    if (stream == nullptr) {
-        close(fd);
-        unlink(path);
-        *result = CreateResult::kFailed;
-        return nullptr;
-    }
-    *result = CreateResult::kCreated;
-    return stream;
-}
-
-std::FILE* OpenFileNoFollow(const char* path, bool readOnly) {
-    const int fd = open(path, (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::FILE* stream = fdopen(fd, readOnly ? "rb" : "r+b");
-    if (stream == nullptr) close(fd);
-    return stream;
 }
 
 }  // namespace nlp::platform

@@ -3,6 +3,11 @@
 // Session open serialises itself with one; dictionary loading takes one per
 // file. The kernel drops a flock when its last descriptor closes, so a
 // process that dies holding a lock frees it.
+//
+// The holder removes the lock file before it unlocks, so lock files do not
+// pile up one per name ever used. A waiter that then obtains the lock of a
+// file no longer under its name opens the name again and waits anew: the
+// lock that counts is always that of the file the name holds.
 #ifndef _FILE_OFFSET_BITS
 #define _FILE_OFFSET_BITS 64  // fstat must not fail on 32-bit builds
 #endif
@@ -12,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -28,9 +34,10 @@ namespace {
 
 std::atomic<uint32_t> g_waitScale{100};
 
-std::mutex g_dirMutex;       // guards the two below
+std::mutex g_dirMutex;       // guards the three below
 bool g_dirOverridden = false;
 std::string g_dirOverride;
+std::string g_sharedTempOverride;  // empty: the system's temporary directory
 
 // Longest escaped name kept whole; longer ones keep kLongPrefix bytes of it
 // and add a hash, so that a file name stays far below 255 bytes.
@@ -83,59 +90,113 @@ std::string LockFileName(const std::string& name) {
     return escaped;
 }
 
+bool IsPrivateDirectory(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The user's runtime directory when XDG_RUNTIME_DIR names a private
+// directory of this user (it is made so by the system); else empty.
+std::string RuntimeDirectory() {
+    char value[4096];
+    const size_t length = GetEnvironment("XDG_RUNTIME_DIR", value, sizeof value);
+    if (length == 0 || length >= sizeof value || value[0] != '/') return std::string();
+    struct stat st;
+    if (stat(value, &st) != 0 || !IsPrivateDirectory(st)) return std::string();
+    return std::string(value, length);
+}
+
 std::string DefaultLockDirectory() {
+    std::string runtime = RuntimeDirectory();
+    if (!runtime.empty()) return runtime + "/nlp-locks";
     std::string digits;
     unsigned long uid = geteuid();
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + uid % 10));
         uid /= 10;
     } while (uid != 0);
-    return "/tmp/nlp-locks-" + digits;
+    std::string shared;
+    {
+        std::lock_guard<std::mutex> guard(g_dirMutex);
+        shared = g_sharedTempOverride;
+    }
+    if (shared.empty()) shared = P_tmpdir;
+    return shared + "/nlp-locks-" + digits;
 }
 
 // Opens the lock directory, making it with mode 0700 when it is missing.
 // Answers -1 when it cannot be made or opened, or is not a real directory
-// owned by this user and closed to group and others.
-int OpenLockDirectory() {
+// owned by this user and closed to group and others (then *unsafe is set:
+// something else holds its name).
+int OpenLockDirectory(bool* unsafe) {
+    *unsafe = false;
     std::string path;
+    bool overridden;
     {
         std::lock_guard<std::mutex> guard(g_dirMutex);
-        path = g_dirOverridden ? g_dirOverride : DefaultLockDirectory();
+        overridden = g_dirOverridden;
+        path = g_dirOverride;
     }
+    if (!overridden) path = DefaultLockDirectory();
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return -1;
+    if (dir < 0) {
+        *unsafe = errno == ELOOP || errno == ENOTDIR;
+        return -1;
+    }
     struct stat st;
-    if (fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if (fstat(dir, &st) != 0 || !IsPrivateDirectory(st)) {
+        *unsafe = true;
         close(dir);
         return -1;
     }
     return dir;
 }
 
+int OpenLockFile(int dir, const std::string& file) {
+    // Read-only is enough for flock, and lets a file that a strict umask
+    // made 0400 still be opened by the next process.
+    int fd;
+    do {
+        fd = openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the name `file` in `dir` still holds the file open as `fd`.
+bool StillNamed(int dir, const std::string& file, int fd) {
+    struct stat open, named;
+    return fstat(fd, &open) == 0 && fstatat(dir, file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
 
-std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name) {
+std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool* unsafeDirectory) {
+    bool unsafe = false;
+    if (unsafeDirectory != nullptr) *unsafeDirectory = false;
     try {
         std::string file = LockFileName(name);
-        int dir = OpenLockDirectory();
-        if (dir < 0) return nullptr;
-        // Read-only is enough for flock, and lets a file that a strict umask
-        // made 0400 still be opened by the next process.
-        int fd;
-        do {
-            fd = openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        } while (fd < 0 && errno == EINTR);
-        close(dir);
-        if (fd < 0) return nullptr;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
+        int dir = OpenLockDirectory(&unsafe);
+        if (dir < 0) {
+            if (unsafeDirectory != nullptr) *unsafeDirectory = unsafe;
             return nullptr;
         }
-        NamedMutex* mutex = new (std::nothrow) NamedMutex(fd);
-        if (mutex == nullptr) close(fd);
+        int fd = OpenLockFile(dir, file);
+        if (fd < 0) {
+            close(dir);
+            return nullptr;
+        }
+        NamedMutex* mutex = new (std::nothrow) NamedMutex(dir, fd, std::move(file));
+        if (mutex == nullptr) {
+            close(fd);
+            close(dir);
+        }
         return std::unique_ptr<NamedMutex>(mutex);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -143,21 +204,38 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name) {
 }
 
 NamedMutex::~NamedMutex() {
-    if (held_) Release();
-    close(fd_);
+    if (held_) {
+        Release();
+    } else if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0 && StillNamed(dir_, file_, fd_)) {
+        // Nobody holds it: the file goes as a holder's would.
+        unlinkat(dir_, file_.c_str(), 0);
+    }
+    if (fd_ >= 0) close(fd_);
+    close(dir_);
 }
 
 // flock has no time-out, so the wait polls a non-blocking attempt, sleeping
 // a few milliseconds at first and up to 20 ms between tries.
 WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
+    if (held_) return WaitResult::kObtained;
     using Clock = std::chrono::steady_clock;
     uint64_t scaledMs = uint64_t{timeoutMs} * g_waitScale.load() / 100;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(scaledMs);
     std::chrono::milliseconds pause(2);
     for (;;) {
+        if (fd_ < 0) {
+            fd_ = OpenLockFile(dir_, file_);
+            if (fd_ < 0) return WaitResult::kFailed;
+        }
         if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            held_ = true;
-            return WaitResult::kObtained;
+            if (StillNamed(dir_, file_, fd_)) {
+                held_ = true;
+                return WaitResult::kObtained;
+            }
+            // The holder before removed this file: the name's file is another.
+            close(fd_);
+            fd_ = -1;
+            continue;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return WaitResult::kFailed;
         Clock::time_point now = Clock::now();
@@ -170,15 +248,31 @@ WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
 bool NamedMutex::Release() {
     if (!held_) return false;
     held_ = false;
+    // The name goes while the lock is held; whoever waits on this file
+    // opens the name again.
+    unlinkat(dir_, file_.c_str(), 0);
     int rc;
     do {
         rc = flock(fd_, LOCK_UN);
     } while (rc != 0 && errno == EINTR);
+    close(fd_);
+    fd_ = -1;
     return rc == 0;
 }
 
 void SetWaitScaleForTest(uint32_t percent) {
     g_waitScale.store(percent);
+}
+
+void SetSharedTempDirectoryForTest(const char* path) {
+    std::string copy;
+    try {
+        if (path != nullptr) copy = path;
+    } catch (const std::bad_alloc&) {
+        copy.clear();
+    }
+    std::lock_guard<std::mutex> guard(g_dirMutex);
+    g_sharedTempOverride = std::move(copy);
 }
 
 void SetLockDirectoryForTest(const char* path) {

@@ -10,6 +10,9 @@
 //  - Environment lookup with the contract the session open expects.
 //  - File status and directory listing for dictionary discovery, and the
 //    exclusive creation of temporary files.
+//  - Every open, read, write, seek, flush, sync, close and removal of the
+//    files the library works on, and new files moved into place whole: in
+//    platform/streams.h.
 #ifndef NLP_PLATFORM_PLATFORM_H
 #define NLP_PLATFORM_PLATFORM_H
 
@@ -38,7 +41,13 @@ enum class WaitResult {
 // by one thread at a time. The lock is not counted: Wait on an object that
 // already holds it answers kObtained at once, and one Release frees it.
 // Mutexes are shared by the processes of one user; the lock files live in a
-// directory private to that user, /tmp/nlp-locks-<uid>.
+// directory private to that user: "nlp-locks" in the user's runtime
+// directory (XDG_RUNTIME_DIR) when it names a private directory of this
+// user, else /tmp/nlp-locks-<uid>, made with mode 0700 and used only while
+// it is a real directory of this user closed to group and others. A lock
+// file lives while its lock is held or waited for, so the directory holds
+// no more files than locks in use (and those of owners that died holding
+// them, until their names are locked again).
 class NamedMutex {
 public:
     ~NamedMutex();
@@ -48,8 +57,9 @@ public:
     // Creates (or opens) the mutex called `name`. Any byte string is a valid
     // name; it never names a path. Answers null when the mutex cannot be
     // created: the lock directory or file cannot be made, or the directory
-    // is not private to this user.
-    static std::unique_ptr<NamedMutex> Create(const std::string& name);
+    // is not private to this user (then *unsafeDirectory, when given, is
+    // set: something else holds the directory's name).
+    static std::unique_ptr<NamedMutex> Create(const std::string& name, bool* unsafeDirectory = nullptr);
 
     // Waits up to `timeoutMs` milliseconds (0 = try once) for the lock.
     WaitResult Wait(uint32_t timeoutMs);
@@ -60,8 +70,10 @@ public:
     bool held() const { return held_; }
 
 private:
-    explicit NamedMutex(int fd) : fd_(fd) {}
-    int fd_;
+    NamedMutex(int directory, int fd, std::string file) : dir_(directory), fd_(fd), file_(std::move(file)) {}
+    int dir_;           // the lock directory
+    int fd_;            // the lock file, as opened last
+    std::string file_;  // its name in the directory
     bool held_ = false;
 };
 
@@ -69,6 +81,11 @@ private:
 // (100 restores real time). Tests use it so that a 5000 ms wait lasts a
 // fraction of a second.
 void SetWaitScaleForTest(uint32_t percent);
+
+// Makes the default lock directory's fallback lie in `path` instead of the
+// system's temporary directory (null restores it). Tests use it to give the
+// fallback's name away.
+void SetSharedTempDirectoryForTest(const char* path);
 
 // Makes NamedMutex::Create keep its lock files in the directory `path`
 // (null restores the per-user default). The directory is made and checked as
@@ -109,7 +126,8 @@ std::FILE* CreateFileExclusive(const char* path, CreateResult* result);
 
 // Opens the existing file `path` as a binary stream for reading ("rb") or
 // for reading and writing ("r+b"), never following a symbolic link: a link
-// of that name answers null like a missing file.
+// of that name answers null like a missing file, and so does anything but a
+// regular file.
 std::FILE* OpenFileNoFollow(const char* path, bool readOnly);
 
 // Outcome of listing a directory, in the classes dictionary discovery tells

@@ -11,8 +11,8 @@
 # rerun only rebuilds what changed. Stops at the first failure.
 #
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
-# dictionary, user-dictionary and text-export fuzz targets share about
-# 60 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
+# dictionary, user-dictionary, text-export and request fuzz targets share
+# about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
 #   scripts/test-all.sh                 all three builds and the fuzz step
@@ -23,7 +23,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 builds=("$@")
 [[ ${#builds[@]} -gt 0 ]] || builds=(release sanitize i386 fuzz)
-fuzz_seconds=${NLP_FUZZ_SECONDS:-60}
+fuzz_seconds=${NLP_FUZZ_SECONDS:-120}
 
 summaries=()
 started=$SECONDS
@@ -118,10 +118,10 @@ fuzz_one() {
 # Builds the fuzz targets and their seed writers and fuzzes each for its
 # share of $fuzz_seconds seconds in build/fuzz.
 run_fuzz() {
-    local dir=$root/build/fuzz args begin half
+    local dir=$root/build/fuzz args begin share
     begin=$SECONDS
-    half=$(( (fuzz_seconds + 2) / 3 ))
-    echo "=== fuzz: dictionary loader, user-dictionary store and text export, ${half}s each (build/fuzz)"
+    share=$(( (fuzz_seconds + 3) / 4 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store, text export and requests, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -135,10 +135,11 @@ run_fuzz() {
         return 1
     fi
     ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus \
-        text_export_fuzz export_seed_corpus
-    fuzz_one dict_load_fuzz dict_seed_corpus "$half"
-    fuzz_one add_open_fuzz add_seed_corpus "$half"
-    fuzz_one text_export_fuzz export_seed_corpus "$half"
+        text_export_fuzz export_seed_corpus request_fuzz request_seed_corpus
+    fuzz_one dict_load_fuzz dict_seed_corpus "$share"
+    fuzz_one add_open_fuzz add_seed_corpus "$share"
+    fuzz_one text_export_fuzz export_seed_corpus "$share"
+    fuzz_one request_fuzz request_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 

@@ -11,6 +11,7 @@
 
 #include "text/delimiters.h"
 #include "base/session.h"
+#include "platform/streams.h"
 #include "tables/codepage_tables.h"
 
 namespace nlp {
@@ -216,8 +217,9 @@ uint16_t ChrClassOf(const NlpSession& session, uint32_t code) {
 
 uint16_t ChrReadFileChar(const NlpSession& session, std::FILE* file, uint32_t* code, uint16_t* cls) {
     const CodePageSlot* slot = session.currentCodePage;
-    int first = std::fgetc(file);
-    if (first == EOF) return std::ferror(file) ? NLP_RC_IO_ERROR : NLP_RC_END;
+    bool failed = false;
+    int first = platform::ReadByte(file, &failed);
+    if (first < 0) return failed ? NLP_RC_IO_ERROR : NLP_RC_END;
     uint32_t value = static_cast<uint32_t>(first);
     bool pair;
     if (slot != nullptr && (slot->flags & kCpShiftMode) != 0) {
@@ -226,8 +228,8 @@ uint16_t ChrReadFileChar(const NlpSession& session, std::FILE* file, uint32_t* c
         pair = slot != nullptr && slot->classTable[value] == kClassLeadByte;
     }
     if (pair) {
-        int second = std::fgetc(file);
-        if (second == EOF) return std::ferror(file) ? NLP_RC_IO_ERROR : NLP_RC_END;
+        int second = platform::ReadByte(file, &failed);
+        if (second < 0) return failed ? NLP_RC_IO_ERROR : NLP_RC_END;
         value = (value << 8) | static_cast<uint32_t>(second);
     }
     *code = value;

@@ -50,9 +50,11 @@ int TokIsClosingSymbol(const NlpSession& session, uint32_t symbol, TokenId previ
 }
 
 uint16_t TokFirstSymbol(const NlpSession& session, TokenId token) {
-    TokenNode node{};
     const CodePageSlot* page = session.currentCodePage;
-    if (page == nullptr || !TokLoad(session, token, &node) || node.text == nullptr || node.length == 0) return 0;
+    // The first character lies in the first piece with text: a pair is read
+    // only when both of its bytes lie in that piece.
+    TokenNode node{};
+    if (page == nullptr || !TokFirstTextPiece(session, token, &node)) return 0;
     const uint8_t* text = node.text;
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     const bool pair = node.length >= 2 &&

@@ -5,11 +5,14 @@
 // post-processors, proof-reading and the token accessors.
 //
 // Every node is read and written through TokLoad / TokStore and their
-// property counterparts, which resolve an id only when the whole node lies
-// inside the used part of its area, so a forged or stale id, or a link
-// broken by the host, never reaches memory outside the area. Walks along a
-// chain are bounded by the number of nodes an area can hold, so a cycle ends
-// them too.
+// property counterparts, which resolve an id only when it names the start of
+// a live node of the kind asked for inside the used part of its area. What
+// starts where is kept apart from the pool, in a tag per even offset on the
+// heap, so neither a forged or stale id (a property's id taken for a token,
+// an id into the middle of a node or a text block) nor a chain the host
+// overwrote makes the store read a text address out of bytes that are no
+// token. Walks along a chain are bounded by the number of nodes an area can
+// hold, so a cycle ends them too.
 #include "tokens/token_store.h"
 
 #include <algorithm>
@@ -83,23 +86,49 @@ const TokenArea& AreaOfId(const NlpSession& session, TokenId id) {
     return (id & 1) != 0 ? session.areaB : session.areaA;
 }
 
+// What starts at an even offset of a pool. Free nodes keep their kind, so
+// that a free list can be followed without taking a live node for a free one.
+constexpr uint8_t kTagNone = 0;  // nothing, or the inside of a node or a text block
+constexpr uint8_t kTagToken = 1;
+constexpr uint8_t kTagProperty = 2;
+constexpr uint8_t kTagFreeToken = 3;
+constexpr uint8_t kTagFreeProperty = 4;
+constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+
+uint8_t LiveTag(int poolKind) { return poolKind == kPoolTokens ? kTagToken : kTagProperty; }
+uint8_t FreeTag(int poolKind) { return poolKind == kPoolTokens ? kTagFreeToken : kTagFreeProperty; }
+
+uint8_t TagOf(const TokenArea& area, TokenId id) {
+    return area.nodeTags != nullptr ? area.nodeTags[(id & ~1u) / 2] : kTagNone;
+}
+
+void SetTag(const NlpSession& session, TokenId id, uint8_t tag) {
+    const TokenArea& area = AreaOfId(session, id);
+    if (area.nodeTags != nullptr) area.nodeTags[(id & ~1u) / 2] = tag;
+}
+
 bool IsAreaB(const NlpSession& session, const TokenArea* area) { return area == &session.areaB; }
 
 uint32_t PoolLimit(const TokenArea& area) { return std::min(area.size, kTokPoolLimit); }
 
 // The address of `size` node bytes at the id's offset, when they lie inside
-// the used part of the id's area. The sentinel is a token node of the header.
-[[gnu::always_inline]] inline uint8_t* NodeAt(const NlpSession& session, TokenId id, size_t size, bool token) {
+// the used part of the id's area and a node tagged `tag` starts there. The
+// sentinel is a live token node of the header.
+[[gnu::always_inline]] inline uint8_t* TaggedNodeAt(const NlpSession& session, TokenId id, size_t size, uint8_t tag) {
     if (id == 0) return nullptr;
     const TokenArea& area = AreaOfId(session, id);
     uint32_t limit = PoolLimit(area);
     if (area.base == nullptr || !area.hasPool || limit < kHeaderSize) return nullptr;
     if (get16le(area.base + kHandleAt) != session.handle) return nullptr;  // not this session's pool
     uint32_t offset = id & ~1u;
-    if (token && offset == kTokSentinelOffset) return area.base + offset;
+    if (offset == kTokSentinelOffset) return tag == kTagToken ? area.base + offset : nullptr;
     uint32_t bound = std::min(get32le(area.base + kUsedAt), limit);
-    if (offset < kHeaderSize || offset + size > bound) return nullptr;
+    if (offset < kHeaderSize || offset + size > bound || TagOf(area, id) != tag) return nullptr;
     return area.base + offset;
+}
+
+[[gnu::always_inline]] inline uint8_t* NodeAt(const NlpSession& session, TokenId id, size_t size, bool token) {
+    return TaggedNodeAt(session, id, size, token ? kTagToken : kTagProperty);
 }
 
 uint8_t* KindRecord(uint8_t* base, int poolKind) { return base + kKindsAt + poolKind * sizeof(TokKindRecord); }
@@ -142,6 +171,7 @@ void PushFree(NlpSession& session, TokenId id, int poolKind) {
     put16le(node, get16le(record + kKrFreeHead));
     put16le(record + kKrFreeHead, id);
     AdjustCount(record, -1);
+    SetTag(session, id, FreeTag(poolKind));
 }
 
 // ---- Owned blocks --------------------------------------------------------
@@ -361,6 +391,11 @@ uint16_t TokInitPool(NlpSession& session) {
     if (area == nullptr || area->base == nullptr) return NLP_RC_NO_BUFFER;
     uint32_t limit = PoolLimit(*area);
     if (limit < kTokMinAreaSize) return NLP_RC_BUFFER_TOO_SMALL;
+    if (area->nodeTags == nullptr) {
+        area->nodeTags = static_cast<uint8_t*>(MemAlloc(kTagCount));
+        if (area->nodeTags == nullptr) return NLP_RC_NO_MEMORY;
+    }
+    std::fill(area->nodeTags, area->nodeTags + kTagCount, uint8_t{kTagNone});
 
     FreeOwnedBlocksOfArea(session, IsAreaB(session, area));
 
@@ -389,10 +424,11 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
 
     TokenId head = get16le(record + kKrFreeHead);
     if (head != 0) {
-        uint8_t* node = NodeAt(session, head, kUnits[poolKind], poolKind == kPoolTokens);
-        if (node != nullptr && ((head & 1) != 0) == inB && (head & ~1u) != kTokSentinelOffset) {
+        uint8_t* node = TaggedNodeAt(session, head, kUnits[poolKind], FreeTag(poolKind));
+        if (node != nullptr && ((head & 1) != 0) == inB) {
             put16le(record + kKrFreeHead, get16le(node));
             AdjustCount(record, 1);
+            SetTag(session, head, LiveTag(poolKind));
             return head;
         }
         put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
@@ -400,7 +436,9 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
     uint32_t offset = TakeFreshBytes(session, kUnits[poolKind]);
     if (offset == 0) return 0;
     AdjustCount(record, 1);
-    return static_cast<TokenId>(offset | (inB ? 1 : 0));
+    const TokenId id = static_cast<TokenId>(offset | (inB ? 1 : 0));
+    SetTag(session, id, LiveTag(poolKind));
+    return id;
 }
 
 uint32_t TokBytesLeft(const NlpSession& session) {
@@ -503,6 +541,14 @@ uint16_t TokFreeChain(NlpSession& session, TokenId token) {
 void TokReleaseOwnedBlocks(NlpSession& session) {
     FreeOwnedBlocksOfArea(session, false);
     FreeOwnedBlocksOfArea(session, true);
+}
+
+void TokReleaseNodeTags(NlpSession& session) {
+    for (TokenArea* area : {&session.areaA, &session.areaB}) {
+        MemFree(area->nodeTags);
+        area->nodeTags = nullptr;
+        area->hasPool = false;
+    }
 }
 
 // ---- Nodes and ids -----------------------------------------------------------

@@ -37,8 +37,10 @@
 // A TokenId names a node: 0 none; an even id is the node's byte offset in
 // area A; an odd id is the offset in area B with bit 0 set. The pool never
 // reaches beyond the first kTokPoolLimit bytes of an area, so ids never wrap.
-// Every operation resolves an id only when the whole node lies inside the
-// used part of its area; an id that does not is answered as no node.
+// Every operation resolves an id only when a live node of the kind it needs
+// starts there (the store tags every node start apart from the pool) and the
+// whole node lies inside the used part of its area; any other id is answered
+// as no node.
 //
 // Invariants: a chain is circular through its sentinel. A compound token
 // (flag kTokFlagCompound) begins its property chain with its component
@@ -52,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace nlp {
 
@@ -170,7 +173,8 @@ constexpr uint16_t kTokWalkSentenceStart = 0x8006;
 // sentinel alone in the chain; every node of earlier chains is gone, and the
 // heap blocks owned by their properties are freed. Answers NLP_RC_OK,
 // NLP_RC_NO_BUFFER when the area has no base, NLP_RC_BUFFER_TOO_SMALL when it
-// is smaller than kTokMinAreaSize.
+// is smaller than kTokMinAreaSize, NLP_RC_NO_MEMORY when the area's node tags
+// cannot be made.
 uint16_t TokInitPool(NlpSession& session);
 
 // A token node (kPoolTokens) or property node (kPoolProperties) of the
@@ -218,6 +222,10 @@ uint16_t TokFreeChain(NlpSession& session, TokenId token);
 // Frees every heap block owned by properties of the session's chains. For
 // session close.
 void TokReleaseOwnedBlocks(NlpSession& session);
+
+// Frees the node tags of both token areas; their pools are gone with them.
+// For session close.
+void TokReleaseNodeTags(NlpSession& session);
 
 // ---- Nodes and ids -----------------------------------------------------
 
@@ -304,6 +312,18 @@ bool TokFindComponentAt(const NlpSession& session, TokenId token, uint32_t offse
 uint16_t TokRecomputeFromComponents(NlpSession& session, TokenId token);
 
 // ---- Text and character classes -----------------------------------------
+
+// The pieces of a token's text, each of which lies in one piece of memory: a
+// simple token itself; a compound token its components of the filter's kind,
+// in text order. A token joined across input segments has its text in
+// several pieces, so every reader of a token's text reads it piece by piece
+// (or through TokCopyText / TokGetText), never as the token's text address
+// and length. False when the token or a component names no node.
+bool TokTextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<TokenNode>* pieces);
+
+// The first piece of a token's text that holds any (of any kind of
+// component), without building the list. False when there is none.
+bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piece);
 
 // Copies the token's text (a compound token: its components of the filter's
 // kind), at most `size` bytes; text in a shift-out section is bracketed with

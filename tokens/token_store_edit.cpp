@@ -86,9 +86,9 @@ uint16_t ReduceClass(uint32_t charClass) {
     return (charClass == 1 || charClass == 2 || charClass == 4) ? static_cast<uint16_t>(charClass) : 8;
 }
 
-// The pieces of a token's text: a simple token itself; a compound token its
-// components of the filter's kind.
-bool TextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<TokenNode>* pieces) {
+}  // namespace
+
+bool TokTextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<TokenNode>* pieces) {
     pieces->clear();
     TokenNode node;
     Chain chain;
@@ -105,6 +105,31 @@ bool TextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter, s
     }
     return true;
 }
+
+bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piece) {
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return false;
+    if ((node.flags & kTokFlagCompound) == 0) {
+        *piece = node;
+        return node.text != nullptr && node.length != 0;
+    }
+    // The component links come first in the property chain.
+    TokenId id = node.firstProperty;
+    for (uint32_t steps = 0; id != 0 && steps <= tokstore::MaxNodes(); ++steps) {
+        PropertyNode property;
+        if (!TokLoadProperty(session, id, &property) || property.code != kTPropComponent) return false;
+        TokenNode component;
+        if (TokLoad(session, static_cast<TokenId>(property.value & 0xFFFF), &component) &&
+            component.text != nullptr && component.length != 0) {
+            *piece = component;
+            return true;
+        }
+        id = property.next;
+    }
+    return false;
+}
+
+namespace {
 
 std::vector<TokenNode> LoadAll(const NlpSession& session, const std::vector<TokenId>& ids) {
     std::vector<TokenNode> nodes(ids.size());
@@ -506,7 +531,7 @@ uint16_t TokTextClass(const NlpSession& session, const uint8_t* text, uint32_t l
 uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* mask) {
     *mask = 0;
     std::vector<TokenNode> pieces;
-    if (!TextPieces(session, token, kTokFilterTextOnly, &pieces)) return NLP_RC_BAD_TOKEN;
+    if (!TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) return NLP_RC_BAD_TOKEN;
     for (const TokenNode& piece : pieces) *mask |= TokTextClass(session, piece.text, piece.length, piece.flags);
     return NLP_RC_OK;
 }
@@ -515,7 +540,7 @@ uint32_t TokFirstCharClass(const NlpSession& session, TokenId token) {
     TokenNode node;
     std::vector<TokenNode> pieces;
     if (!TokLoad(session, token, &node) || node.kind != kTokKindText ||
-        !TextPieces(session, token, kTokFilterTextOnly, &pieces)) {
+        !TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) {
         return 0;
     }
     const CharModel model = ModelOf(session);
@@ -536,7 +561,7 @@ uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, 
     uint32_t at = 0;
     if (written != nullptr) *written = 0;
     std::vector<TokenNode> pieces;
-    if (!TextPieces(session, token, kindFilter, &pieces)) return NLP_RC_BAD_TOKEN;
+    if (!TokTextPieces(session, token, kindFilter, &pieces)) return NLP_RC_BAD_TOKEN;
     auto put = [&](uint8_t byte) {
         if (at < size) buffer[at++] = byte;
     };
@@ -566,7 +591,7 @@ uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFil
         return NLP_RC_OK;
     }
     std::vector<TokenNode> pieces;
-    if (!TextPieces(session, token, kindFilter, &pieces)) return NLP_RC_BAD_TOKEN;
+    if (!TokTextPieces(session, token, kindFilter, &pieces)) return NLP_RC_BAD_TOKEN;
     uint32_t total = 0;
     for (const TokenNode& piece : pieces) total += piece.length;
     *length = Sum16(total);
@@ -575,7 +600,7 @@ uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFil
 
 uint32_t TokGetUcs2Length(const NlpSession& session, TokenId token) {
     std::vector<TokenNode> pieces;
-    if (!TextPieces(session, token, kTokFilterTextOnly, &pieces)) return 0;
+    if (!TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) return 0;
     const CharModel model = ModelOf(session);
     uint32_t characters = 0;
     for (const TokenNode& piece : pieces) {
@@ -600,7 +625,7 @@ uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address,
         return NLP_RC_OK;
     }
     std::vector<TokenNode> pieces;
-    TextPieces(session, token, kTokFilterTextOnly, &pieces);
+    TokTextPieces(session, token, kTokFilterTextOnly, &pieces);
     uint32_t total = 0;
     for (const TokenNode& piece : pieces) total += piece.length;
     uint8_t* block = TokAllocText(session, total);
@@ -617,7 +642,7 @@ uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address,
 
 uint32_t TokLastSeparatorOffset(const NlpSession& session, TokenId token) {
     std::vector<TokenNode> pieces;
-    if (!TextPieces(session, token, kTokFilterTextOnly, &pieces)) return 0;
+    if (!TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) return 0;
     const CharModel model = ModelOf(session);
     uint32_t base = 0;
     uint32_t last = 0;
@@ -639,15 +664,27 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
                            uint8_t* mark) {
     *mark = 0;
     TokenNode node;
-    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+    std::vector<TokenNode> pieces;
+    if (!TokLoad(session, token, &node) || !TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) {
+        return NLP_RC_BAD_TOKEN;
+    }
+    // Counted piece by piece: the text of a token joined across two input
+    // segments does not lie in one piece of memory.
     const CharModel model = ModelOf(session);
     uint32_t characters = 0;
+    uint32_t bytes = 0;
     uint32_t internal = 0;
-    ForEachChar(model, node.text, node.length, node.flags, [&](uint32_t code, uint32_t, uint32_t, bool wide) {
-        internal = InternalCodeOf(model, code, wide, byteMap);
-        return ++characters < 2;
-    });
-    bool one = characters == 1 && node.length == ((model.ucs2 || (node.flags & kTokFlagTwoByte) != 0) ? 2 : 1);
+    bool wideOne = false;
+    for (const TokenNode& piece : pieces) {
+        bytes += piece.length;
+        ForEachChar(model, piece.text, piece.length, piece.flags, [&](uint32_t code, uint32_t, uint32_t, bool wide) {
+            internal = InternalCodeOf(model, code, wide, byteMap);
+            wideOne = model.ucs2 || (piece.flags & kTokFlagTwoByte) != 0;
+            return ++characters < 2;
+        });
+        if (characters >= 2) break;
+    }
+    bool one = characters == 1 && bytes == (wideOne ? 2u : 1u);
     if (!one || (internal != kInternalSeparator && internal != kInternalHyphenMark)) return NLP_RC_OK;
     const bool separator = internal == kInternalSeparator;
     if (node.trailingBlanks == 0) {

@@ -3,7 +3,9 @@
 // at session close; the temporary files; damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "addenda/add_btree.h"
@@ -23,6 +30,7 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
+#include "platform/streams.h"
 #include "support/add_checker.h"
 #include "support/request_builder.h"
 
@@ -106,6 +114,14 @@ protected:
         return names;
     }
     std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
+    // Adds a word to the tree of `handle` and finds it there.
+    void AddAndFind(uint8_t handle, const std::vector<uint8_t>& word) {
+        const uint16_t length = static_cast<uint16_t>(word.size());
+        const uint32_t id = Slot(handle).openFileId;
+        EXPECT_EQ(AddInsertWordByHandle(Session().userFiles, id, word.data(), length, nullptr, 0, nullptr), ADD_RC_OK);
+        EXPECT_EQ(AddGetWordByHandle(Session().userFiles, id, word.data(), length, kAddSearchExact, nullptr),
+                  ADD_RC_OK);
+    }
 
     std::string directory_;
     std::string temp_;
@@ -222,12 +238,7 @@ TEST_F(UserDictRequestTest, ChangesGoToTheCopyAndCloseLeavesTheFileAsItWas) {
     const std::string path = PathOf("words.adb");
     ASSERT_EQ(Create(path), NLP_RC_OK);
     const std::vector<uint8_t> before = ReadFile(path);
-    const uint8_t word[] = {23, 15, 18, 4};
-    EXPECT_EQ(AddInsertWordByHandle(Session().userFiles, Slot(1).openFileId, word, sizeof word, nullptr, 0, nullptr),
-              ADD_RC_OK);
-    EXPECT_EQ(AddGetWordByHandle(Session().userFiles, Slot(1).openFileId, word, sizeof word, kAddSearchExact,
-                                 nullptr),
-              ADD_RC_OK);
+    AddAndFind(1, {23, 15, 18, 4});
     ASSERT_EQ(Close(1), NLP_RC_OK);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_TRUE(TempFiles().empty());
@@ -359,6 +370,223 @@ TEST_F(UserDictRequestTest, AnOpenOutOfMemoryLeavesNothingBehind) {
         EXPECT_TRUE(TempFiles().empty()) << n;
     }
     EXPECT_EQ(TempFiles().size(), 1u);
+}
+
+// ---- Hostile and unlucky callers -------------------------------------------
+
+// The status a forked child's create request answered (its exit code), or
+// -1 when the child did not exit normally.
+int ExitStatusOf(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Four processes create one name at once, 30 times, on both roads of a new
+// file (made without a name, made under a hidden one): exactly one gets 73
+// and a handle, the others 43, and the file is a whole tree.
+TEST_F(UserDictRequestTest, OfConcurrentCreatorsExactlyOneGetsTheName) {
+    const std::string path = PathOf("shared.adb");
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        platform::SetNamedNewFilesForTest(round % 2 == 1);
+        std::filesystem::remove(path);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int c = 0; c < 4; ++c) {
+            const pid_t child = fork();
+            if (child == 0) {
+                close(go[1]);
+                const uint16_t session = OpenSession();
+                char byte;
+                while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                NlpRequest request = MakeRequest(NLP_FN_CREATE_USER_DICT, session);
+                uint8_t output[32];
+                request.fileName = path.c_str();
+                request.output = output;
+                request.outputSize = sizeof output;
+                request.languageId = 6011;
+                _exit(Submit(request) & 0xFF);
+            }
+            children.push_back(child);
+        }
+        close(go[0]);
+        close(go[1]);  // lets all four go at once
+        int created = 0, refused = 0;
+        for (pid_t child : children) {
+            const int status = ExitStatusOf(child);
+            created += status == NLP_RC_OK;
+            refused += status == NLP_RC_EXISTS;
+            EXPECT_TRUE(status == NLP_RC_OK || status == NLP_RC_EXISTS) << status;
+        }
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(refused, 3);
+        ASSERT_EQ(Open(path), NLP_RC_OK);
+        EXPECT_TRUE(CheckAddTree(TreeOf(1)));
+        ASSERT_EQ(Close(1), NLP_RC_OK);
+    }
+    platform::SetNamedNewFilesForTest(false);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"shared.adb", "tmp"})) << "no half-made file stays";
+}
+
+// A create killed at any write (the file-size limit kills it with SIGXFSZ
+// at the byte given) leaves nothing under the name, and a later create of
+// the name simply succeeds.
+TEST_F(UserDictRequestTest, ACreateKilledWhileWritingLeavesNothingUnderTheName) {
+    const std::string path = PathOf("killed.adb");
+    for (bool named : {false, true}) {
+        for (rlim_t limit : {rlim_t{0}, rlim_t{24}, rlim_t{1024}, rlim_t{2048}, rlim_t{3000}}) {
+            SCOPED_TRACE(std::string(named ? "hidden name, " : "no name, ") + std::to_string(limit) + " bytes");
+            platform::SetNamedNewFilesForTest(named);
+            const pid_t child = fork();
+            if (child == 0) {
+                const rlimit noCore{0, 0};
+                const rlimit size{limit, limit};
+                setrlimit(RLIMIT_CORE, &noCore);
+                signal(SIGXFSZ, SIG_DFL);
+                setrlimit(RLIMIT_FSIZE, &size);
+                _exit(Create(path) & 0xFF);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the child was not killed";
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            platform::SetNamedNewFilesForTest(false);
+            ASSERT_EQ(Create(path), NLP_RC_OK);
+            ASSERT_EQ(Close(1), NLP_RC_OK);
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// Links that others plant under the name are never followed: a dangling
+// link creates nothing, a link to an empty file leaves that file empty.
+TEST_F(UserDictRequestTest, CreateFollowsNoPlantedLink) {
+    const std::string target = PathOf("target.adb");
+    const std::string empty = PathOf("empty-target.adb");
+    WriteFile(empty, {});
+    std::filesystem::create_symlink(target, PathOf("dangling.adb"));
+    std::filesystem::create_symlink(empty, PathOf("to-empty.adb"));
+    EXPECT_EQ(Create(PathOf("dangling.adb")), NLP_RC_EXISTS);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(Create(PathOf("to-empty.adb")), NLP_RC_EXISTS);
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("to-empty.adb")));
+}
+
+// A bare name is created in the current directory and that very file is
+// opened: neither a missing search path nor a file of the same name on it
+// changes which file the handle serves.
+TEST_F(UserDictRequestTest, ABareNameOpensTheFileItCreated) {
+    const std::string here = PathOf("here");
+    const std::string onPath = PathOf("on-path");
+    std::filesystem::create_directories(here);
+    std::filesystem::create_directories(onPath);
+    const std::vector<uint8_t> other = {'n', 'o', 't', ' ', 'm', 'i', 'n', 'e'};
+    WriteFile(onPath + "/bare.adb", other);
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(here);
+
+    EXPECT_EQ(NlpSetSearchPath(handle_, nullptr), NLP_RC_OK);
+    EXPECT_EQ(Create("alone"), NLP_RC_OK) << "no search path";
+    EXPECT_STREQ(Slot(output_[0]).name, "./alone.adb");
+    EXPECT_TRUE(std::filesystem::exists(here + "/alone.adb"));
+
+    EXPECT_EQ(NlpSetSearchPath(handle_, onPath.c_str()), NLP_RC_OK);
+    EXPECT_EQ(Create("bare"), NLP_RC_OK) << "a file of the name on the path";
+    const uint8_t handle = output_[0];
+    EXPECT_STREQ(Slot(handle).name, "./bare.adb");
+    EXPECT_TRUE(CheckAddTree(TreeOf(handle)));
+    EXPECT_EQ(ReadFile(onPath + "/bare.adb"), other);
+    EXPECT_GE(std::filesystem::file_size(here + "/bare.adb"), 3072u);
+    std::filesystem::current_path(cwd);
+}
+
+// Without TMPDIR, TMP or TEMP the copies go to the system's temporary
+// directory, where ordinary users may create files.
+TEST_F(UserDictRequestTest, WithoutTemporaryVariablesCopiesGoToTheSystemTemporaryDirectory) {
+    unsetenv("TMPDIR");
+    ASSERT_EQ(Create(PathOf("a.adb")), NLP_RC_OK);
+    EXPECT_EQ(std::string(Slot(1).temporaryName).rfind(std::string(P_tmpdir) + "/NLP", 0), 0u)
+        << Slot(1).temporaryName;
+    EXPECT_EQ(Close(1), NLP_RC_OK);
+}
+
+// The copy of a process killed while it had a dictionary open is cleared by
+// a later open once it has lain unchanged for a minute; the copy of a live
+// process stays however old.
+TEST_F(UserDictRequestTest, ACopyLeftByADeadProcessIsClearedByALaterOpen) {
+    const std::string path = PathOf("words.adb");
+    ASSERT_EQ(Create(path), NLP_RC_OK);
+    ASSERT_EQ(Close(1), NLP_RC_OK);
+
+    // Two children open the dictionary and wait: the first gets NLPaaa.tmp,
+    // the second NLPbaa.tmp.
+    auto opener = [&]() -> std::pair<pid_t, int> {
+        int ready[2];
+        if (pipe(ready) != 0) return {-1, -1};
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            const char byte = Open(path) == NLP_RC_OK ? 'y' : 'n';
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(ready[0]);
+        return {child, byte == 'y' ? 0 : 1};
+    };
+    const auto [alive, aliveOpened] = opener();
+    const auto [dead, deadOpened] = opener();
+    ASSERT_EQ(aliveOpened, 0);
+    ASSERT_EQ(deadOpened, 0);
+    kill(dead, SIGKILL);
+    ExitStatusOf(dead);
+    const std::vector<std::string> both = {"NLPaaa.tmp", "NLPbaa.tmp"};
+    std::vector<std::string> files = TempFiles();
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files, both);
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& name : both) utimensat(AT_FDCWD, (temp_ + "/" + name).c_str(), anHourAgo, 0);
+
+    ASSERT_EQ(Open(path), NLP_RC_OK);
+    EXPECT_EQ(std::string(Slot(1).temporaryName), temp_ + "/NLPbaa.tmp") << "the dead one's name is taken";
+    files = TempFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, both) << "the live one's copy stays";
+
+    kill(alive, SIGKILL);
+    ExitStatusOf(alive);
+    EXPECT_EQ(Close(1), NLP_RC_OK);
+    ASSERT_EQ(Open(path), NLP_RC_OK);
+    EXPECT_EQ(std::string(Slot(1).temporaryName), temp_ + "/NLPaaa.tmp");
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{"NLPaaa.tmp"});
+}
+
+// The copy is used on the descriptor it was made with: a file that another
+// process renames over the copy's name is neither used nor removed.
+TEST_F(UserDictRequestTest, TheCopyIsNeverLookedUpByItsNameAgain) {
+    const std::string path = PathOf("words.adb");
+    ASSERT_EQ(Create(path), NLP_RC_OK);
+    const std::vector<uint8_t> before = ReadFile(path);
+    const std::string copy = Slot(1).temporaryName;
+    const std::vector<uint8_t> decoy = {'d', 'e', 'c', 'o', 'y'};
+    WriteFile(PathOf("decoy"), decoy);
+    std::filesystem::rename(PathOf("decoy"), copy);
+    AddAndFind(1, {23, 15, 18, 4});
+    EXPECT_EQ(Close(1), NLP_RC_OK);
+    EXPECT_EQ(ReadFile(copy), decoy);
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,47 @@ TEST_F(SessionLifecycle, OpenFailsWith86WhenTheMutexCannotBeCreated) {
     EXPECT_EQ(SesTableSize(), 0);
     UsePrivateLockDirectory();
     std::remove(notADirectory.c_str());
+}
+
+// Without a private runtime directory the open mutex lives in the shared
+// temporary directory, where anyone may take the lock directory's name first.
+// The open is then refused clearly: 86 with an error location in the request
+// (there is no session to hold one), and a private runtime directory serves.
+TEST_F(SessionLifecycle, AHostileLockDirectoryIsRefusedWithAnErrorLocation) {
+    char root[] = "/tmp/nlp-hostile-locks-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string shared = std::string(root) + "/shared";
+    const std::string runtime = std::string(root) + "/run";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string taken = shared + "/nlp-locks-" + std::to_string(geteuid());
+    ASSERT_EQ(symlink(runtime.c_str(), taken.c_str()), 0);
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = xdg != nullptr ? xdg : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    platform::SetLockDirectoryForTest(nullptr);
+    platform::SetSharedTempDirectoryForTest(shared.c_str());
+
+    NlpRequest refused = MakeRequest(NLP_FN_OPEN_SESSION);
+    EXPECT_EQ(Submit(refused), NLP_RC_INTERNAL);
+    EXPECT_EQ(refused.handle, 0);
+    EXPECT_EQ(refused.errorLine, 461u);
+    EXPECT_STREQ(refused.errorModule, "qomzc00a");
+    EXPECT_EQ(SesTableSize(), 0);
+
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    NlpRequest served = MakeRequest(NLP_FN_OPEN_SESSION);
+    EXPECT_EQ(Submit(served), NLP_RC_OK);
+    EXPECT_EQ(CloseSession(served.handle), NLP_RC_OK);
+
+    if (xdg != nullptr) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+    platform::SetSharedTempDirectoryForTest(nullptr);
+    UsePrivateLockDirectory();
+    unlink(taken.c_str());
+    rmdir((runtime + "/nlp-locks").c_str());
+    rmdir(runtime.c_str());
+    rmdir(shared.c_str());
+    rmdir(root);
 }
 
 TEST_F(SessionLifecycle, TableAllocationFailuresKeepTheTableThatWas) {

@@ -16,6 +16,7 @@
 #include "tokenise/stream.h"
 #include "nlp.h"
 #include "support/request_builder.h"
+#include "support/segments.h"
 #include "support/test_code_page.h"
 
 namespace nlp::test {
@@ -24,34 +25,8 @@ namespace {
 constexpr uint16_t kTestCcsid = 2011;
 constexpr uint16_t kEnglish = 6011;
 
-struct Seg {
-    uint8_t kind;
-    std::string bytes;
-};
 Seg Text(const std::string& s) { return Seg{1, s}; }
 Seg LineEnd() { return Seg{2, "\n"}; }
-
-// The caller's records; every text a heap block of its exact length.
-class Segments {
-public:
-    explicit Segments(const std::vector<Seg>& segs) {
-        for (const Seg& seg : segs) {
-            blocks_.push_back(std::make_unique<char[]>(seg.bytes.size() + 1));
-            std::memcpy(blocks_.back().get(), seg.bytes.data(), seg.bytes.size());
-            NlpWordRecord record{};
-            record.text = blocks_.back().get();
-            record.length = static_cast<uint16_t>(seg.bytes.size());
-            record.kind = seg.kind;
-            records_.push_back(record);
-        }
-    }
-    NlpWordRecord* records() { return records_.data(); }
-    uint16_t count() const { return static_cast<uint16_t>(records_.size()); }
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<NlpWordRecord> records_;
-};
 
 // The stand-in verifier knows these words; it counts its calls.
 std::set<std::string> g_known;
@@ -277,7 +252,7 @@ TEST_F(TokenStreamTest, AWordAcrossTwoRecordsIsOneToken) {
 }
 
 TEST_F(TokenStreamTest, AnEmptyWordListAnswers13) {
-    Segments segments({});
+    Segments segments(std::vector<Seg>{});
     NlpRequest request = Request(NLP_FN_TOKENIZE_WORDS, segments);
     EXPECT_EQ(Submit(request), NLP_RC_NO_WORDS);
     EXPECT_EQ(request.chainId, 0);

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "base/memory.h"
 #include "dict/dict_format.h"
@@ -20,6 +23,8 @@ using DictFilesTest = DictTest;
 TEST_F(DictFilesTest, OpenFileReadsCreatesOrRefusesAsAsked) {
     const std::string existing = PutBytes("there.txt", "x");
     const std::string fresh = PathOf("fresh.txt");
+    std::filesystem::create_symlink(PathOf("target.txt"), PathOf("dangling.txt"));
+    ASSERT_EQ(mkfifo(PathOf("fifo.txt").c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::string path;
@@ -33,6 +38,9 @@ TEST_F(DictFilesTest, OpenFileReadsCreatesOrRefusesAsAsked) {
         {"create a new file", fresh, 1, true, NLP_RC_OK},
         {"create in a missing directory", PathOf("none/x.txt"), 1, false, NLP_RC_CANNOT_OPEN},
         {"other create values leave the status", PathOf("none.txt"), 2, false, 1234},
+        {"create over a dangling link", PathOf("dangling.txt"), 1, false, NLP_RC_EXISTS},
+        {"read a FIFO (never waits)", PathOf("fifo.txt"), 0, false, NLP_RC_CANNOT_OPEN},
+        {"read a directory", directory_, 0, false, NLP_RC_CANNOT_OPEN},
     };
     for (const Case& c : cases) {
         uint16_t status = 1234;
@@ -45,6 +53,7 @@ TEST_F(DictFilesTest, OpenFileReadsCreatesOrRefusesAsAsked) {
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(std::fgetc(check), 'x') << "refusing to create keeps the file";
     std::fclose(check);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("target.txt"))) << "the link was not followed";
 }
 
 TEST(DictExtension, TheExtensionStartsAtTheLastDotOfTheFileName) {

@@ -592,6 +592,29 @@ TEST(DictLockName, ReplacesColonsBackslashesAndDotsOfTheWholeName) {
     EXPECT_EQ(DicLockName("/usr/share/dict/us.dic"), "_SEM32_/usr/share/dict/us_dic");
 }
 
+// Each load takes the lock of its own file; the lock files go with their
+// holders, so loading many dictionaries leaves none behind.
+TEST_F(DictLoadTest, LoadsLeaveNoLockFilesBehind) {
+    const std::string locks = PathOf("locks");
+    platform::SetLockDirectoryForTest(locks.c_str());
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "many" + std::to_string(i) + ".dic";
+        Put(name, SmallDictionary());
+        OpenRecord record{};
+        ASSERT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        ASSERT_EQ(Close(record.handle), NLP_RC_OK) << name;
+    }
+    UsePrivateLockDirectory();
+    DIR* dir = opendir(locks.c_str());
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") left.push_back(entry->d_name);
+    }
+    closedir(dir);
+    EXPECT_TRUE(left.empty()) << left.size() << " lock files, the first " << left.front();
+}
+
 TEST_F(DictLoadTest, ALoadWaitsForTheFilesLockAndFailsWith86AfterTenWaits) {
     const std::string path = Put("locked.dic", SmallDictionary());
     platform::SetWaitScaleForTest(1);  // 5000 ms -> 50 ms per wait

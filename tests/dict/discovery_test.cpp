@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "base/bytes.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
@@ -408,6 +412,40 @@ TEST_F(DiscoveryTest, ArgumentsAndTheSearchPathAreChecked) {
     UseSearchPath(PathOf("missing"));
     EXPECT_EQ(Find(0, sizeof out_), NLP_RC_OK) << "a directory that does not exist has nothing";
     EXPECT_EQ(count_, 0u);
+}
+
+// What others may put into a searched directory under a dictionary's name:
+// a FIFO (whose open would wait for a writer for ever), a device, a
+// directory, links to a dictionary and to a FIFO. Discovery skips them all
+// and returns; a link that the caller names is opened as the caller asks.
+TEST_F(DiscoveryTest, FifosDevicesAndLinksInASearchedDirectoryAreSkipped) {
+    const std::string dirD = PathOf("D");
+    std::filesystem::create_directories(dirD + "/folder.dic");
+    Put("D/real.dic", SmallDictionary(21, 2));
+    ASSERT_EQ(mkfifo((dirD + "/pipe.dic").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dirD + "/pipe.dic", dirD + "/to-pipe.dic");
+    std::filesystem::create_symlink(dirD + "/real.dic", dirD + "/to-real.dic");
+    std::filesystem::create_symlink("/dev/zero", dirD + "/zero.dic");
+    UseSearchPath(dirD);
+
+    // In a child with an alarm, so that an open that waits fails the test
+    // instead of hanging it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        const uint16_t status = Find(0, sizeof out_);
+        const std::vector<FoundRecord> found = ParseFound(out_, used_);
+        _exit(status == NLP_RC_OK && found.size() == 1 && found[0].path == dirD + "/real.dic" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "discovery was killed (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "discovery listed something but the regular dictionary";
+
+    OpenRecord record{};
+    EXPECT_EQ(Open(dirD + "/to-real.dic", &record), NLP_RC_OK) << "a link the caller names is followed";
+    EXPECT_EQ(Open(dirD + "/pipe.dic"), NLP_RC_NOT_ON_PATH);
 }
 
 }  // namespace

@@ -154,6 +154,22 @@ TEST_F(SuggestTest, DgoRecordAndLetterDistances) {
     for (uint16_t d : a.request.candidateDistance) EXPECT_EQ(d, 0) << "no letter distance outside code 0x400";
 }
 
+// A word request that fails on its dictionary list reports nothing of the
+// request before it: no used bytes beyond its own (empty) output, no count.
+TEST_F(SuggestTest, AFailedDictionaryListReportsNothingOfTheLastRequest) {
+    const uint8_t en = OpenEnglish();
+    const Answer before = Suggest("dgo", {en});
+    ASSERT_EQ(before.status, NLP_RC_OK);
+    ASSERT_GT(before.used, 8);
+    for (uint16_t function : {NLP_FN_SUGGEST, NLP_FN_SUGGEST_EX, NLP_FN_HYPHENATE, NLP_FN_DEHYPHENATE,
+                              NLP_FN_DECOMPOSE}) {
+        const Answer a = Suggest("dog", {static_cast<uint8_t>(en + 5)}, function, 8);
+        EXPECT_EQ(a.status, NLP_RC_BAD_DICT) << function;
+        EXPECT_EQ(a.request.outputUsed, 0u) << function;
+        EXPECT_EQ(a.request.count, 0u) << function;
+    }
+}
+
 TEST_F(SuggestTest, KnownWordIsAmongItsCandidates) {
     const uint8_t en = OpenEnglish();
     const Answer a = Suggest("house", {en});

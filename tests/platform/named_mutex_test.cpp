@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -64,6 +65,7 @@ protected:
     void TearDown() override {
         SetWaitScaleForTest(100);
         SetLockDirectoryForTest(nullptr);
+        SetSharedTempDirectoryForTest(nullptr);
         nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     std::string root_;
@@ -323,7 +325,119 @@ TEST_F(NamedMutexTest, LockDirectoryOwnedByAnotherUserIsRefused) {
     EXPECT_TRUE(ListDirectory(lockDir_).empty());
 }
 
+// Sets or unsets an environment variable for the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// A lock file lives while its lock is held or waited for: names used once
+// leave nothing behind, also when a waiter took over from the holder.
+TEST_F(NamedMutexTest, LockFilesGoWithTheirLastHolder) {
+    for (int i = 0; i < 200; ++i) {
+        auto m = NamedMutex::Create("_SEM32__dicts_" + std::to_string(i) + "_dic");
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->Wait(0), WaitResult::kObtained);
+        EXPECT_EQ(ListDirectory(lockDir_).size(), 1u);
+        EXPECT_TRUE(m->Release());
+    }
+    EXPECT_TRUE(ListDirectory(lockDir_).empty());
+
+    auto first = NamedMutex::Create(kName);
+    auto second = NamedMutex::Create(kName);  // opened while the first holds: the file it opened goes
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->Wait(0), WaitResult::kObtained);
+    EXPECT_EQ(second->Wait(0), WaitResult::kTimedOut);
+    auto third = NamedMutex::Create(kName);
+    EXPECT_TRUE(first->Release());
+    ASSERT_EQ(second->Wait(0), WaitResult::kObtained) << "the waiter holds the name's new file";
+    EXPECT_EQ(third->Wait(0), WaitResult::kTimedOut) << "one holder at a time";
+    EXPECT_EQ(ListDirectory(lockDir_).size(), 1u);
+    EXPECT_TRUE(second->Release());
+    ASSERT_EQ(third->Wait(0), WaitResult::kObtained);
+    third.reset();
+    EXPECT_TRUE(ListDirectory(lockDir_).empty());
+}
+
+// The lock directory lies in the user's runtime directory when that one is
+// private; otherwise in the shared temporary directory, where anyone may
+// have taken its name first: a file, a link, someone else's directory or an
+// open one is refused, and the refusal says the directory is the cause.
+TEST_F(NamedMutexTest, TheRuntimeDirectoryIsPreferredAndAHostileFallbackIsRefused) {
+    const std::string shared = root_ + "/shared";
+    const std::string runtime = root_ + "/run";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    SetLockDirectoryForTest(nullptr);
+    SetSharedTempDirectoryForTest(shared.c_str());
+    const std::string fallback = shared + "/nlp-locks-" + std::to_string(geteuid());
+
+    {
+        ScopedVariable xdg("XDG_RUNTIME_DIR", runtime.c_str());
+        auto m = NamedMutex::Create(kName);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->Wait(0), WaitResult::kObtained);
+        EXPECT_EQ(ListDirectory(runtime + "/nlp-locks").size(), 1u);
+        EXPECT_TRUE(ListDirectory(shared).empty());
+    }
+    {
+        ASSERT_EQ(chmod(runtime.c_str(), 0755), 0);
+        ScopedVariable xdg("XDG_RUNTIME_DIR", runtime.c_str());
+        ASSERT_NE(NamedMutex::Create(kName), nullptr);
+        EXPECT_EQ(ListDirectory(shared), std::vector<std::string>{"nlp-locks-" + std::to_string(geteuid())})
+            << "a runtime directory open to others is not used";
+        ASSERT_EQ(rmdir(fallback.c_str()), 0);
+        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    }
+
+    ScopedVariable noXdg("XDG_RUNTIME_DIR", nullptr);
+    const std::string elsewhere = root_ + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a file", [&] { int fd = open(fallback.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); return fd >= 0 && close(fd) == 0; }},
+        {"a link to a private directory", [&] { return symlink(elsewhere.c_str(), fallback.c_str()) == 0; }},
+        {"a directory open to everyone", [&] { return mkdir(fallback.c_str(), 0700) == 0 && chmod(fallback.c_str(), 0777) == 0; }},
+        {"someone else's directory",
+         [&] { return geteuid() == 0 && mkdir(fallback.c_str(), 0700) == 0 && chown(fallback.c_str(), 65534, 65534) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.plant()) {
+            EXPECT_NE(geteuid(), 0u) << "could not plant";
+            continue;
+        }
+        bool unsafe = false;
+        EXPECT_EQ(NamedMutex::Create(kName, &unsafe), nullptr);
+        EXPECT_TRUE(unsafe);
+        EXPECT_TRUE(ListDirectory(elsewhere).empty());
+        {
+            ScopedVariable xdg("XDG_RUNTIME_DIR", runtime.c_str());
+            EXPECT_NE(NamedMutex::Create(kName), nullptr) << "the runtime directory still serves";
+        }
+        std::filesystem::remove_all(fallback);
+    }
+    SetSharedTempDirectoryForTest(nullptr);
+}
+
 TEST_F(NamedMutexTest, DefaultLockDirectoryBelongsToThisUserAlone) {
+    ScopedVariable noXdg("XDG_RUNTIME_DIR", nullptr);
     SetLockDirectoryForTest(nullptr);
     ASSERT_NE(NamedMutex::Create("nlp platform test: default directory"), nullptr);
     std::string dir = "/tmp/nlp-locks-" + std::to_string(geteuid());
