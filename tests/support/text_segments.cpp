@@ -16,18 +16,6 @@ std::string Ucs2(const std::string& ascii) {
     return out;
 }
 
-SegmentList::SegmentList(const std::vector<Segment>& segments) {
-    for (const Segment& segment : segments) {
-        blocks_.push_back(std::make_unique<char[]>(segment.bytes.size() == 0 ? 1 : segment.bytes.size()));
-        std::memcpy(blocks_.back().get(), segment.bytes.data(), segment.bytes.size());
-        NlpWordRecord record{};
-        record.text = blocks_.back().get();
-        record.length = static_cast<uint16_t>(segment.bytes.size());
-        record.kind = segment.kind;
-        records_.push_back(record);
-    }
-}
-
 SegmentList SegmentList::Lines(const std::string& text) {
     std::vector<Segment> segments;
     size_t start = 0;
@@ -42,10 +30,10 @@ SegmentList SegmentList::Lines(const std::string& text) {
     return SegmentList(segments);
 }
 
-long SegmentList::OffsetIn(uint16_t index, const void* address) const {
-    if (index >= records_.size()) return -1;
+long SegmentList::OffsetIn(uint16_t index, const void* address) {
+    if (index >= count()) return -1;
     const char* p = static_cast<const char*>(address);
-    const NlpWordRecord& record = records_[index];
+    const NlpWordRecord& record = records()[index];
     if (p < record.text || p > record.text + record.length) return -1;
     return static_cast<long>(p - record.text);
 }

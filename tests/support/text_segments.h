@@ -5,39 +5,33 @@
 #define NLP_TESTS_SUPPORT_TEXT_SEGMENTS_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "nlp.h"
+#include "support/segments.h"
 
 namespace nlp::test {
 
-struct Segment {
-    uint8_t kind;  // 1 text, 2 line end, 3 to 6 markers
-    std::string bytes;
-};
+// A segment: kind 1 text, 2 line end, 3 to 6 markers.
+using Segment = Seg;
 inline Segment TextSegment(const std::string& bytes) { return Segment{1, bytes}; }
 inline Segment LineEndSegment() { return Segment{2, "\n"}; }
 
 // ASCII text as big-endian UCS-2.
 std::string Ucs2(const std::string& ascii);
 
-class SegmentList {
+// The segment records of support/segments.h, with texts made of lines and
+// the offsets of addresses in them.
+class SegmentList : public Segments {
 public:
-    explicit SegmentList(const std::vector<Segment>& segments);
+    using Segments::Segments;
     // A text of lines: one text segment per line (none for an empty line), a
     // line end after each line but the last.
     static SegmentList Lines(const std::string& text);
 
-    NlpWordRecord* records() { return records_.data(); }
-    uint16_t count() const { return static_cast<uint16_t>(records_.size()); }
     // The offset of `address` in segment `index`'s text, or -1.
-    long OffsetIn(uint16_t index, const void* address) const;
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<NlpWordRecord> records_;
+    long OffsetIn(uint16_t index, const void* address);
 };
 
 // A request of `function` on session `handle` over the segments as running
