@@ -56,9 +56,15 @@ struct SesTextBuffer {
 struct SesSegBuffers {
     uint16_t capacity;         // of the first buffer, in bytes
     uint16_t recordCapacity;   // of the third buffer, in 6-byte segment records
-    uint8_t* first;
-    uint8_t* second;
+    uint16_t runLength;        // bytes of the run collected in the first buffer
+    uint16_t recordCount;      // segment records in use (numbered from 1)
+    uint8_t* first;            // the run text
+    uint8_t* second;           // as large as the first
     uint8_t* records;
+    uint16_t codePage;         // the session's code page when the run was collected
+    uint8_t convertPairs;      // 1: the run's pairs go through the code page's pair table first
+    const uint8_t* pairClasses;        // GB or Big5 set (tables/seg_tables.h), or null
+    const uint8_t* singleCharacters;   // of the same set, or null
 };
 
 constexpr uint32_t kTextBufferInitial = 128;

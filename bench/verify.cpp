@@ -5,6 +5,7 @@
 //
 //   verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
 //          [--block-size N] [--key-length N] [--sync-every N] [--undated]
+//          [--automaton FILE]
 //
 // The word list (default /usr/share/dict/american-english; a generated list
 // of lower-case words when it is missing) is compiled with the dictionary
@@ -17,7 +18,10 @@
 // timed. The program prints lookups per second, the ratio, the memory each
 // loaded dictionary takes against its file size, and every class of word on
 // which the two disagree. It exits 1 when they disagree on a plain
-// lower-case word, or when a request fails.
+// lower-case word, or when a request fails. With --automaton the compiled
+// dictionary is a US English one (language index 1) whose engine data is
+// FILE, the automaton tools/th_automaton.py writes from the same list, so
+// that verification goes through the dictionary automaton.
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -31,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -54,6 +59,7 @@ using bench::HeapInUse;
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
 constexpr size_t kGeneratedWords = 120000;
 constexpr int kPresentPercent = 80;
+constexpr uint8_t kUsEnglishIndex = 1;
 
 struct Options {
     std::string wordList = kDefaultWordList;
@@ -62,6 +68,7 @@ struct Options {
     int repeat = 3;
     uint64_t seed = 20240601;
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
+    std::string automaton;
 };
 
 struct Query {
@@ -179,6 +186,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.layout.syncEvery = 0;
         } else if (arg == "--seed") {
             if (!number(options.seed)) return false;
+        } else if (arg == "--automaton" && i + 1 < argc) {
+            options.automaton = argv[++i];
         } else if (!arg.empty() && arg[0] != '-') {
             options.wordList = arg;
         } else {
@@ -195,7 +204,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]\n"
-                     "              [--block-size N] [--key-length N] [--sync-every N] [--undated]\n");
+                     "              [--block-size N] [--key-length N] [--sync-every N] [--undated]\n"
+                     "              [--automaton FILE]\n");
         return 2;
     }
 
@@ -236,10 +246,21 @@ int main(int argc, char** argv) {
         nlp::test::DictRecipe recipe;
         nlp::tools::ApplyLayout(options.layout, recipe);
         for (const std::string& word : words) recipe.words.push_back(nlp::test::WordEntry{word, {}});
+        std::vector<uint8_t> automaton;
+        if (!options.automaton.empty()) {
+            std::ifstream in(options.automaton, std::ios::binary);
+            automaton.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (automaton.empty()) {
+                std::fprintf(stderr, "cannot read the automaton %s\n", options.automaton.c_str());
+                return 1;
+            }
+            recipe.languageIndex = kUsEnglishIndex;
+        }
         const auto start = std::chrono::steady_clock::now();
         nlp::test::BuiltDictionary built;
         try {
             built = nlp::test::BuildDictionary(recipe);
+            if (!automaton.empty()) built.AppendEngineSection(automaton);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cannot build the dictionary (%s): %s\n",
                          nlp::tools::DescribeLayout(options.layout).c_str(), e.what());
@@ -253,6 +274,10 @@ int main(int argc, char** argv) {
         std::printf("compiled dictionary: %u word-list blocks, %zu bytes, built in %.2f s; %s\n",
                     static_cast<unsigned>(built.wordListBlocks), built.bytes.size(), seconds,
                     nlp::tools::DescribeLayout(options.layout).c_str());
+        if (!automaton.empty()) {
+            std::printf("verified by its automaton: %s, %zu bytes (US English, language index 1)\n",
+                        options.automaton.c_str(), automaton.size());
+        }
     }
 
     const std::vector<Query> queries = MakeQueries(words, options);

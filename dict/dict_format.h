@@ -253,6 +253,13 @@ extern const uint8_t kV10Tag[4];         // "V1.0": the V1.0 and rule sections
 extern const uint8_t kEngineTag[4];      // "NLP" and 01: the engine section
 extern const uint8_t kRuleSetMark[3];    // "FF0": section 7 holds a preloaded rule set
 
+// Fields of the engine section.
+constexpr size_t kEngineSectionSize = 26;
+constexpr size_t kEngineDataOffset = 4;   // u16 blocks from the section to the engine data
+constexpr size_t kEngineSizeWord = 8;     // u16
+constexpr size_t kEngineFileBlock = 22;   // u16 block of the data for engines that read the file
+constexpr size_t kEnginePresent = 24;     // u16
+
 // File kinds (header byte 0, low 4 bits, and the kinds of identification).
 constexpr uint8_t kKindDic = 0;
 constexpr uint8_t kKindMed = 1;
@@ -275,6 +282,7 @@ constexpr uint8_t kVersionUser = 16;
 constexpr uint8_t kLangIndexUsEnglish = 1;
 constexpr uint8_t kLangIndexGerman = 3;
 constexpr uint8_t kLangIndexJapanese = 30;
+constexpr uint8_t kLangIndexThai = 34;
 constexpr uint8_t kLangIndexGermanUser = 35;  // LANG_GERMAN_USER
 constexpr uint8_t kLanguageIndexCount = 37;   // 0..36
 constexpr uint8_t kLanguageIndexUnknown = 37;

@@ -41,7 +41,6 @@ constexpr uint32_t kAnalysisListCapacity = 64;
 constexpr size_t kBucketHead = 32;   // entries 0..31 of the short-word buckets
 constexpr uint8_t kLastBucketClass = 31;
 constexpr uint8_t kShortWordClassMask = 0x7F;
-constexpr size_t kEngineSectionBytes = 26;
 constexpr size_t kRuleSectionHead = 21;
 
 // Secondary descriptors use only these sections.
@@ -170,18 +169,18 @@ uint16_t OpenEngine(DictSlot& slot, NlpSession& session) {
     DictDescriptor& d = *slot.descriptor;
     const uint16_t sectionBlock = get16be(d.header + hdr::kEngineSection);
     if (sectionBlock == 0) return NLP_RC_OK;
-    uint8_t* section = BlockAddress(d.header, d.extent, d.blockSize, sectionBlock, kEngineSectionBytes);
+    uint8_t* section = BlockAddress(d.header, d.extent, d.blockSize, sectionBlock, kEngineSectionSize);
     if (section == nullptr) return NLP_RC_BAD_FORMAT;
     d.engineSection = section;
-    const uint16_t dataOffset = get16be(section + 4);
+    const uint16_t dataOffset = get16be(section + kEngineDataOffset);
     if (dataOffset == 0) return NLP_RC_OK;
     uint8_t* data = BlockAddress(d.header, d.extent, d.blockSize, uint32_t{sectionBlock} + dataOffset, 1);
     if (data == nullptr) return NLP_RC_BAD_FORMAT;
     d.engineData = data;
-    if (get16be(section + 24) == 0) {
-        return get16be(section + 8) != 0 ? NLP_RC_BAD_FORMAT : NLP_RC_OK;  // no engine
+    if (get16be(section + kEnginePresent) == 0) {
+        return get16be(section + kEngineSizeWord) != 0 ? NLP_RC_BAD_FORMAT : NLP_RC_OK;  // no engine
     }
-    const uint32_t engineOffset = uint32_t{get16be(section + 22)} * d.blockSize;
+    const uint32_t engineOffset = uint32_t{get16be(section + kEngineFileBlock)} * d.blockSize;
     if (engineOffset > d.extent) return NLP_RC_BAD_FORMAT;
 
     const EngineOps& ops = DicEngineOps(DicLanguageIndexOf(d));

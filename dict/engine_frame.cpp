@@ -14,7 +14,6 @@ namespace nlp {
 namespace {
 
 constexpr EngineOps kNone{nullptr, nullptr, nullptr, nullptr, 0};
-constexpr EngineOps kAutomaton{"dictionary automaton", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kInflection{"inflection engine", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kHebrew{"Hebrew speller", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kArabic{"Arabic engine", nullptr, nullptr, nullptr, 0};
@@ -25,9 +24,9 @@ constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, n
 constexpr EngineOps kJapanese{"Japanese engine", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kTamil{"Tamil engine", nullptr, nullptr, nullptr, 0};
 
-constexpr std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
+const std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
     kNone,                // 0
-    kAutomaton,           // 1 US English, when the file carries one
+    kAutomatonEngine,     // 1 US English, when the file carries one
     kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // 2-9
     kInflection,          // 10 Finnish
     kNone, kNone, kNone, kNone, kNone, kNone,                // 11-16
@@ -42,7 +41,7 @@ constexpr std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
     kInflection,          // 31 Turkish
     kInflection,          // 32 Hungarian
     kInflection,          // 33 Czech
-    kAutomaton,           // 34 Thai
+    kAutomatonEngine,     // 34 Thai
     kNone,                // 35 German user dictionaries
     kTamil,               // 36
 };

@@ -61,6 +61,9 @@ struct EngineOps {
                         EngineCandidates* out) = nullptr;
 };
 
+// The operations of the engines, each defined in its own folder.
+extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp
+
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
 

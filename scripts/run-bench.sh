@@ -14,6 +14,13 @@
 #                        1,000,000 words) through NLP_FN_PROOF, the text mode of
 #                        NLP_FN_VERIFY and Hunspell's spell(); needs hunspell-en-us and,
 #                        for the en_US word forms, hunspell-tools (unmunch)
+#   scripts/run-bench.sh automaton [word-list] [options of bench/verify]
+#                        the verification benchmark on a US English dictionary
+#                        verified by the automaton tools/th_automaton.py makes of the list
+#   scripts/run-bench.sh th [options of bench/segment_th]
+#                        the Thai splitting benchmark (bench/segment_th.cpp) against
+#                        libthai; installs libthai-dev, libdatrie1-bin,
+#                        libreoffice-l10n-th and gettext when run as root
 #   scripts/run-bench.sh tokenise [options of bench/tokenise]
 #                        the tokenisation benchmark (bench/tokenise.cpp): codes
 #                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
@@ -40,6 +47,20 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
     exit 1
 fi
+if [[ ${1:-} == th ]]; then
+    need=()
+    for package in libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3; do
+        dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
+    done
+    if [[ ${#need[@]} -gt 0 ]]; then
+        if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+            apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+        else
+            echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
+            exit 1
+        fi
+    fi
+fi
 if [[ $# -eq 0 || $1 == --* ]] && [[ ! -r /usr/share/dict/american-english ]]; then
     echo "note: /usr/share/dict/american-english is missing (Debian: wamerican); using a generated word list"
 fi
@@ -62,6 +83,24 @@ if [[ ${1:-} == suggest ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
     exec "$dir/bench/suggest" "$@"
+fi
+if [[ ${1:-} == th ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_segment_th
+    trietool -p /usr/share/libthai thbrk list | cut -f1 >"$dir/thai-words.txt"
+    python3 "$root/tools/th_automaton.py" --quiet --trie /usr/share/libthai/thbrk "$dir/thai.aut"
+    exec "$dir/bench/segment_th" --section "$dir/thai.aut" --words "$dir/thai-words.txt" "$@"
+fi
+if [[ ${1:-} == automaton ]]; then
+    shift
+    list=/usr/share/dict/american-english
+    if [[ $# -gt 0 && $1 != --* ]]; then
+        list=$1
+        shift
+    fi
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
+    python3 "$root/tools/th_automaton.py" --quiet --words "$list" "$dir/english.aut"
+    exec "$dir/bench/verify" "$list" --automaton "$dir/english.aut" "$@"
 fi
 if [[ ${1:-} == tokenise ]]; then
     shift

@@ -11,7 +11,7 @@
 # rerun only rebuilds what changed. Stops at the first failure.
 #
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
-# dictionary, user-dictionary, text-export and request fuzz targets share
+# dictionary, user-dictionary, text-export, request and automaton fuzz targets share
 # about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
@@ -120,8 +120,8 @@ fuzz_one() {
 run_fuzz() {
     local dir=$root/build/fuzz args begin share
     begin=$SECONDS
-    share=$(( (fuzz_seconds + 3) / 4 ))
-    echo "=== fuzz: dictionary loader, user-dictionary store, text export and requests, ${share}s each (build/fuzz)"
+    share=$(( (fuzz_seconds + 4) / 5 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store, text export, requests and automaton, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -135,11 +135,12 @@ run_fuzz() {
         return 1
     fi
     ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus \
-        text_export_fuzz export_seed_corpus request_fuzz request_seed_corpus
+        text_export_fuzz export_seed_corpus request_fuzz request_seed_corpus automaton_fuzz automaton_seed_corpus
     fuzz_one dict_load_fuzz dict_seed_corpus "$share"
     fuzz_one add_open_fuzz add_seed_corpus "$share"
     fuzz_one text_export_fuzz export_seed_corpus "$share"
     fuzz_one request_fuzz request_seed_corpus "$share"
+    fuzz_one automaton_fuzz automaton_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 

@@ -18,6 +18,7 @@
 #include "text/delimiters.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "segment/thai_split.h"
 
 namespace nlp {
 
@@ -50,11 +51,7 @@ uint32_t ColumnOf(const NlpSession& session) {
 
 uint16_t DeclineChineseSpan(NlpSession&, const TokSpan&, TokCreateFn, TokPending*) { return NLP_RC_NOT_AVAILABLE; }
 
-uint16_t DeclineThaiSplit(NlpSession&, const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t*) {
-    return NLP_RC_NOT_AVAILABLE;
-}
-
-constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, DeclineThaiSplit};
+constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, ThSplitSpan};
 TokSegmenters g_segmenters = kBuiltSegmenters;
 bool g_fastScan = true;
 
@@ -84,49 +81,55 @@ bool IsThaiCodePage(const CodePageSlot* page) {
 
 // ---- Thai splitting -------------------------------------------------------------
 
-// The word lengths (in characters) of each alternative of the splitter's
-// output, read no further than `size` bytes, an end of alternative or a 0
-// byte (the end of what was written). Empty words are left out.
-std::vector<std::vector<uint32_t>> ReadAlternatives(const uint8_t* out, uint32_t size, uint32_t alternatives) {
-    std::vector<std::vector<uint32_t>> result;
+// The word lengths (in characters) of the alternative with the fewest
+// words (the first of equals) in the splitter's output, read no further
+// than `size` bytes, an end of alternative or a 0 byte (the end of what was
+// written); empty words are left out. They are made to cover exactly
+// `count` characters: words beyond the span are cut off, and the last word
+// takes what the splitter left over.
+std::vector<uint32_t> ChooseWords(const uint8_t* out, uint32_t size, uint32_t alternatives, uint32_t count) {
     uint32_t at = 0;
+    uint32_t bestStart = 0;
+    uint32_t bestWords = 0;
     for (uint32_t n = 0; n < std::max<uint32_t>(alternatives, 1) && at < size && out[at] != 0; ++n) {
-        std::vector<uint32_t> words;
+        const uint32_t start = at;
+        uint32_t words = 0;
         uint32_t letters = 0;
         for (; at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd; ++at) {
             if (out[at] == kTokThaiWordSeparator) {
-                if (letters != 0) words.push_back(letters);
+                words += letters != 0 ? 1 : 0;
                 letters = 0;
             } else {
                 ++letters;
             }
         }
-        if (letters != 0) words.push_back(letters);
+        words += letters != 0 ? 1 : 0;
         if (at < size && out[at] == kTokThaiAlternativeEnd) ++at;
-        result.push_back(std::move(words));
-    }
-    return result;
-}
-
-// The words of the alternative with the fewest words (the first of equals),
-// made to cover exactly `count` characters: words beyond the span are cut
-// off, and the last word takes what the splitter left over.
-std::vector<uint32_t> ChooseWords(const std::vector<std::vector<uint32_t>>& alternatives, uint32_t count) {
-    const std::vector<uint32_t>* best = nullptr;
-    for (const std::vector<uint32_t>& words : alternatives) {
-        if (words.empty()) continue;
-        if (best == nullptr || words.size() < best->size()) best = &words;
+        if (words != 0 && (bestWords == 0 || words < bestWords)) {
+            bestWords = words;
+            bestStart = start;
+        }
     }
     std::vector<uint32_t> chosen;
+    chosen.reserve(std::max<uint32_t>(bestWords, 1));
     uint32_t placed = 0;
-    if (best != nullptr) {
-        for (uint32_t letters : *best) {
-            if (placed >= count) break;
+    uint32_t letters = 0;
+    auto place = [&]() {
+        if (letters != 0 && placed < count) {
             letters = std::min(letters, count - placed);
             chosen.push_back(letters);
             placed += letters;
         }
+        letters = 0;
+    };
+    for (at = bestStart; bestWords != 0 && at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd; ++at) {
+        if (out[at] == kTokThaiWordSeparator) {
+            place();
+        } else {
+            ++letters;
+        }
     }
+    place();
     if (chosen.empty()) {
         chosen.push_back(count);
     } else {
@@ -560,30 +563,31 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
     const uint32_t count = piece.length / unit;
     if (count == 0) return whole();
 
-    HeapBlock letters(piece.length + 2, true);
-    if (letters.data == nullptr) return NLP_RC_NO_MEMORY;
-    std::memcpy(letters.data, piece.text, piece.length);
+    // The letters, then room for every alternative the splitter may give
+    // (each at most twice the letters, with its separators and its end) and
+    // an unsplit rest.
+    const uint32_t capacity = kTokThaiMaxAlternatives * (2 * count + 1) + count + 2;
+    HeapBlock area(piece.length + 2 + capacity, true);
+    if (area.data == nullptr) return NLP_RC_NO_MEMORY;
+    uint8_t* const letters = area.data;
+    uint8_t* const out = area.data + piece.length + 2;
+    std::memcpy(letters, piece.text, piece.length);
     if (ucs2) {
         uint32_t length = count * unit;
-        if (page_->wordConverter == nullptr || page_->wordConverter(session_, letters.data, &length) != NLP_RC_OK) {
+        if (page_->wordConverter == nullptr || page_->wordConverter(session_, letters, &length) != NLP_RC_OK) {
             return whole();  // characters without letter codes cannot be split
         }
     } else {
-        for (uint32_t i = 0; i < count; ++i) letters.data[i] = page_->toInternal[letters.data[i]];
+        for (uint32_t i = 0; i < count; ++i) letters[i] = page_->toInternal[letters[i]];
     }
-    letters.data[count] = 0;
+    letters[count] = 0;
 
-    // Room for every alternative the splitter may give (each at most twice
-    // the letters, with its separators and its end) and an unsplit rest.
-    const uint32_t capacity = kTokThaiMaxAlternatives * (2 * count + 1) + count + 2;
-    HeapBlock out(capacity, true);
-    if (out.data == nullptr) return NLP_RC_NO_MEMORY;
     uint32_t alternatives = 0;
-    if (g_segmenters.thaiSplit(session_, letters.data, count, kTokThaiMaxAlternatives, out.data, capacity,
-                               &alternatives) != NLP_RC_OK) {
+    if (g_segmenters.thaiSplit(session_, letters, count, kTokThaiMaxAlternatives, out, capacity, &alternatives) !=
+        NLP_RC_OK) {
         return whole();
     }
-    const std::vector<uint32_t> words = ChooseWords(ReadAlternatives(out.data, capacity, alternatives), count);
+    const std::vector<uint32_t> words = ChooseWords(out, capacity, alternatives, count);
 
     uint32_t offset = 0;
     for (size_t i = 0; i < words.size(); ++i) {

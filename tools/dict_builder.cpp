@@ -657,6 +657,22 @@ void BuiltDictionary::EmbedWordList(const BuiltDictionary& list) {
     Set16(hdr::kEmbeddedList, first);
 }
 
+void BuiltDictionary::AppendEngineSection(const std::vector<uint8_t>& engineData) {
+    const size_t dataBlocks = (engineData.size() + blockSize - 1) / blockSize;
+    if ((bytes.size() + blockSize - 1) / blockSize + 1 + dataBlocks > UINT16_MAX) {
+        throw std::invalid_argument("the engine data passes the 16-bit block numbers");
+    }
+    std::vector<uint8_t> section(kEngineSectionSize, 0);
+    std::copy(std::begin(kEngineTag), std::end(kEngineTag), section.begin());
+    put16be(section.data() + kEngineDataOffset, 1);
+    put16be(section.data() + kEngineSizeWord, static_cast<uint16_t>(dataBlocks));
+    const uint16_t block = AppendBlocks(section);
+    put16be(bytes.data() + size_t{block} * blockSize + kEngineFileBlock, static_cast<uint16_t>(block + 1));
+    put16be(bytes.data() + size_t{block} * blockSize + kEnginePresent, 1);
+    AppendBlocks(engineData);
+    Set16(hdr::kEngineSection, block);
+}
+
 bool BuiltDictionary::Write(const std::string& path) const {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

@@ -112,6 +112,12 @@ struct BuiltDictionary {
     // header bytes 104-105 at its header. Throws std::invalid_argument for a
     // list of another kind.
     void EmbedWordList(const BuiltDictionary& list);
+    // Appends an engine section whose engine data, `engineData`, follows it
+    // in the next blocks (bytes 4-5: 1; 8-9: the data's block count; 22-23:
+    // the data's block, from which an engine that reads the file itself
+    // starts; 24-25: 1) and points header bytes 106-107 at it. Throws
+    // std::invalid_argument when the blocks pass the 16-bit block numbers.
+    void AppendEngineSection(const std::vector<uint8_t>& engineData);
     // Writes the bytes to `path`; answers false when it cannot.
     bool Write(const std::string& path) const;
 };

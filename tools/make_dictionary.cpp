@@ -5,7 +5,7 @@
 //
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
 //                   [--block-size N] [--key-length N] [--sync-every N]
-//                   [--kind N]
+//                   [--kind N] [--engine-section FILE]
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
@@ -16,6 +16,12 @@
 // a main dictionary (kind 0) unless --kind gives 4 or 5: a compiled word
 // list, which the open request writes out as a text list beside it (give
 // it another extension than "add" or "stw", which the text list takes).
+// --engine-section appends FILE as the dictionary's engine data (the
+// automaton sections of tools/th_automaton.py, with --language-index 1 or
+// 34). The word list is still the dictionary's own and holds at least one
+// word that the writer can spell: the word lookup of a dictionary with an
+// engine asks the engine, and only the services that keep to the word
+// list read it (a Thai dictionary's list may hold its Latin words).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,7 +42,8 @@ constexpr uint32_t kMaxBlocks = UINT16_MAX;  // block numbers of the index are 1
 int Usage() {
     std::fprintf(stderr,
                  "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n"
-                 "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n");
+                 "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
+                 "                       [--engine-section FILE]\n");
     return 2;
 }
 
@@ -48,6 +55,17 @@ bool ParseNumber(const char* text, unsigned long limit, unsigned long* out) {
     return true;
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->insert(out->end(), buffer, buffer + n);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +75,14 @@ int main(int argc, char** argv) {
     uint8_t kind = nlp::kKindDic;
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
     bool layoutGiven = false;
+    std::string engineSection;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--engine-section") {
+            if (++i >= argc) return Usage();
+            engineSection = argv[i];
+            continue;
+        }
         unsigned long value = 0;
         const bool number = arg.rfind("--", 0) == 0;
         if (number && (i + 1 >= argc || !ParseNumber(argv[i + 1], UINT32_MAX, &value))) return Usage();
@@ -104,6 +128,11 @@ int main(int argc, char** argv) {
         for (const std::string& line : list.skippedExamples) std::fprintf(stderr, " \"%s\"", line.c_str());
         std::fprintf(stderr, "\n");
     }
+    std::vector<uint8_t> engineData;
+    if (!engineSection.empty() && !ReadWholeFile(engineSection, &engineData)) {
+        std::fprintf(stderr, "make_dictionary: cannot read %s\n", engineSection.c_str());
+        return 1;
+    }
     if (list.words.empty()) {
         std::fprintf(stderr, "make_dictionary: %s holds no words\n", input.c_str());
         return 1;
@@ -123,6 +152,7 @@ int main(int argc, char** argv) {
         nlp::tools::ApplyLayout(candidate, recipe);
         try {
             built = nlp::test::BuildDictionary(recipe);
+            if (!engineSection.empty()) built.AppendEngineSection(engineData);
         } catch (const std::exception& e) {
             failure = e.what();
             continue;

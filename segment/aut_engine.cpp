@@ -1,0 +1,66 @@
+// The dictionary automaton in the engine frame: the rows of language
+// indexes 1 (US English) and 34 (Thai). The loader opens the section of a
+// dictionary that carries one (AutOpen; any failure fails the load), the
+// session gets its work area with the first one, and the word lookup
+// verifies through it. The latest Thai automaton opened serves the
+// tokeniser's Thai splitting (the session's automaton slot, handle + 1; 0
+// for none).
+#include "base/session.h"
+#include "dict/dict_format.h"
+#include "dict/engine.h"
+#include "dict/engine_frame.h"
+#include "nlp.h"
+#include "segment/automaton.h"
+
+namespace nlp {
+
+namespace {
+
+bool IsThaiAutomaton(const DictSlot& slot) {
+    return (slot.open & kSlotOpen) != 0 && slot.descriptor != nullptr && slot.descriptor->engineOpen &&
+           DicLanguageIndexOf(*slot.descriptor) == kLangIndexThai;
+}
+
+uint16_t OpenAutomaton(const EngineLoad& load, void** context) {
+    AutData* data = nullptr;
+    const uint16_t status = AutOpen(load.path, load.file, load.engineOffset, &data);
+    if (status != NLP_RC_OK) return status;
+    *context = data;
+    if (load.slotIndex >= 0 && DicLanguageIndexOf(*load.slot->descriptor) == kLangIndexThai) {
+        load.session->automatonSlot = static_cast<uint8_t>(load.slotIndex + 1);
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t CloseAutomaton(NlpSession& session, DictSlot& slot, void* context) {
+    AutClose(static_cast<AutData*>(context));
+    const uint8_t handle = session.automatonSlot;
+    if (handle != 0 && handle <= kMaxDicts && &session.dicts[handle - 1] == &slot) {
+        // Another Thai automaton still open takes over.
+        session.automatonSlot = 0;
+        for (int i = 0; i < kMaxDicts; ++i) {
+            if (&session.dicts[i] != &slot && IsThaiAutomaton(session.dicts[i])) {
+                session.automatonSlot = static_cast<uint8_t>(i + 1);
+            }
+        }
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t CreateAutomatonWorkArea(NlpSession& session) {
+    if (session.autWorkArea != nullptr) return NLP_RC_OK;
+    return AutCreateWorkArea(&session.autWorkArea);
+}
+
+bool VerifyWithAutomaton(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) {
+    AutWorkArea* area = request.session != nullptr ? request.session->autWorkArea : nullptr;
+    if (area == nullptr || slot.descriptor == nullptr) return false;
+    return AutVerifyWord(*static_cast<const AutData*>(slot.descriptor->engineData), *area, word, length) > 0;
+}
+
+}  // namespace
+
+extern const EngineOps kAutomatonEngine{"dictionary automaton", OpenAutomaton, CloseAutomaton,
+                                         CreateAutomatonWorkArea, 0, VerifyWithAutomaton, nullptr};
+
+}  // namespace nlp

@@ -1,0 +1,249 @@
+// The dictionary automaton: the lexicon engine of US English (language
+// index 1) and Thai (34) dictionaries. Its engine section holds a letter
+// tree whose arcs carry label strings of input symbols and output symbols,
+// with optional feature registers and word-class constraints. The loader
+// opens it through the engine frame (aut_engine.cpp); AutWalk runs it over
+// a word depth-first; verification and analysis (aut_analyse.cpp) and the
+// Thai splitter (thai_split.h) read the accepted paths.
+//
+// Engine section (at the file offset the engine frame gives; every number
+// big-endian; no magic at the start):
+//
+//   17 u32  S symbols (at most 256), ARCS, POOL bytes of labels, H3, START
+//           (first arc of the root state), END (the arc value that accepts;
+//           never an index into the tables), ROWS dispatch rows, H7, H8,
+//           OUT bytes per output string, REGS feature registers (0 none, at
+//           most 31), G1, G2, ACT entries per action row, G1LEN, G2LEN,
+//           CONS constraint classes (0 none). H3, H7 and H8 are not used.
+//   ARCS u16 label offsets into the pool
+//   ARCS u16 targets: the first arc of the state an arc leads to, or END;
+//           the dispatch row of a dispatch arc
+//   ARCS u8  flags: 1 last arc of its state; 2 dispatch arc; 4 the label is
+//           one string, matched and read as output (otherwise it is an input
+//           part, a NUL, and an output part); 8 the label lies at offset +
+//           65536
+//   POOL     NUL-terminated labels: strings of symbols
+//   S x OUT  output strings (a NUL ends one early)
+//   ROWS x 256  dispatch rows: input symbol -> distance from the dispatch
+//           arc to the arc that takes it (0: none)
+//   S u8     symbol classes: 1 matched (or acting), 2 emits its output in a
+//           Thai split, 4 emits its output in an analysis, 8 a literal that
+//           must equal the input symbol, 0x20 an analysis feature, 0x40 an
+//           analysis tag
+//   5 x 256  maps: the second-stage input map without registers, the one
+//           with registers, one not used, the first-stage input map (letter
+//           code -> character) and the output map (character -> letter code)
+//   G1 x G1LEN, G2 x G2LEN list bytes; G1 u32; S u32 feature values; S u32
+//           tag values; G2 u32 (the group lists are kept, not used)
+//   registers (REGS > 0): u32 RR action rows, u32 V, u32 EPS (the action
+//           column tried before the input symbol); V bytes of values; REGS
+//           bytes of accepted-string lengths; REGS bytes not used; each
+//           register's accepted string; S x ACT u16 actions (a symbol's row,
+//           by EPS or by input symbol; 0 = none); RR x REGS u16 offsets into
+//           the values
+//   constraints (CONS > 0): CONS bytes of successor counts; each class's
+//           successors (u16 each); each class's next classes (u16 each,
+//           parallel to its successors); ARCS u16 word classes (0 = none)
+//   11 bytes: "0123456789" and one more byte
+//
+// Symbols 0 (the end of the input), 2 (the end of a word), 4 (a word
+// boundary) and 5 have fixed meanings. Every count, offset and index is
+// checked at the open: a section that breaks one is refused as a section
+// with a wrong trailer is (9). The tables are kept flat.
+#ifndef NLP_SEGMENT_AUTOMATON_H
+#define NLP_SEGMENT_AUTOMATON_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace nlp {
+
+constexpr uint32_t kAutMaxSymbols = 256;
+constexpr uint32_t kAutMaxRegisters = 31;
+constexpr uint32_t kAutMaxLevels = 2048;   // levels of one path, and symbols of a mapped input
+constexpr uint32_t kAutMaxSteps = 4096;    // arcs one walk tries
+constexpr uint32_t kAutMaxResults = 20;
+
+// Symbols with a fixed meaning.
+constexpr uint8_t kAutSymbolEndOfInput = 0;
+constexpr uint8_t kAutSymbolWordEnd = 2;
+constexpr uint8_t kAutSymbolBoundary = 4;
+constexpr uint8_t kAutSymbolIgnored = 5;
+
+// Symbol classes.
+constexpr uint8_t kAutClassMatched = 0x01;
+constexpr uint8_t kAutClassSplitOutput = 0x02;
+constexpr uint8_t kAutClassAnalysisOutput = 0x04;
+constexpr uint8_t kAutClassLiteral = 0x08;
+constexpr uint8_t kAutClassFeature = 0x20;
+constexpr uint8_t kAutClassTag = 0x40;
+
+// Arc flags.
+constexpr uint8_t kAutArcLast = 0x01;
+constexpr uint8_t kAutArcDispatch = 0x02;
+constexpr uint8_t kAutArcWholeLabel = 0x04;
+constexpr uint8_t kAutArcHighPool = 0x08;
+
+// The two separators the Thai splitter writes before the output map.
+constexpr uint8_t kAutBlank = 32;
+constexpr uint8_t kAutCarriageReturn = 13;
+
+constexpr size_t kAutHeaderWords = 17;
+constexpr size_t kAutTrailerSize = 11;
+constexpr size_t kAutMapCount = 5;
+constexpr size_t kAutSlotNameSize = 256;
+
+// An arc as the walk reads it: its target, its flags and, when it is short,
+// the label's matched part (the whole label with kAutArcWholeLabel, else
+// its input part).
+constexpr uint8_t kAutInlineLabel = 4;
+constexpr uint8_t kAutLabelInPool = 0xFF;
+// What the walk does with a label, found at the open (flags bits 4-5); the
+// first three only in sections without registers and constraints.
+constexpr uint8_t kAutArcFileFlags = 0x0F;
+constexpr uint8_t kAutKindMask = 0x30;
+constexpr uint8_t kAutKindGeneral = 0x00;
+constexpr uint8_t kAutKindLiterals = 0x10;   // literal symbols only: compared with the input
+constexpr uint8_t kAutKindWordEnd = 0x20;    // symbol 2 alone: the end of the input
+constexpr uint8_t kAutKindBoundary = 0x30;   // symbol 4 alone, not matched: a word boundary
+struct AutArc {
+    uint16_t target;
+    uint8_t flags;         // the file's flags and the label's kind
+    uint8_t length;        // of the matched part kept in `text`, or kAutLabelInPool
+    uint8_t text[kAutInlineLabel];
+};
+
+// An opened section. Every array is one flat table inside `block`.
+struct AutData {
+    char name[kAutSlotNameSize];   // the dictionary's path, cut to 255 bytes
+    uint32_t symbols, arcs, poolSize, h3, start, end, rows, h7, h8, outSize, registers, g1, g2, actColumns,
+        g1Length, g2Length, classes;
+    AutArc* arcTable;              // ARCS
+    uint32_t* labels;              // pool offsets, the high half folded in
+    uint32_t* outputAt;            // pool offset of each arc's output part
+    uint8_t* pool;
+    uint8_t* outputs;              // symbols x outSize
+    uint8_t* outputLength;         // 256 entries: each symbol's output string length (0 past S)
+    uint8_t* splitOutputs;         // symbols x outSize: what a symbol writes in a Thai split, mapped
+    uint8_t* splitLength;          // 256 entries: its length (0 for the symbols that write nothing)
+    uint8_t* dispatch;             // rows x rowWidth: the columns an input symbol can take
+    uint32_t rowWidth;             // 1 + the largest symbol of the chosen second-stage map
+    uint8_t* symbolClass;          // 256 entries; symbols past S have class 0
+    uint8_t* secondStage;          // the input map chosen by REGS
+    uint8_t* maps;                 // the five maps, in file order
+    uint8_t* firstStage;
+    uint8_t* outputMap;
+    uint8_t* groupLists;           // G1 x G1LEN, then G2 x G2LEN
+    uint32_t* groupValues;         // G1, then G2
+    uint32_t* featureValues;       // S
+    uint32_t* tagValues;           // S
+    // Registers.
+    uint32_t actionRows, valueCount, epsilonColumn;
+    uint8_t* values;
+    uint8_t* acceptedLength;       // REGS
+    uint8_t* registerSpare;        // REGS, not used
+    uint8_t* accepted;             // the accepted strings back to back
+    uint32_t* acceptedStart;       // REGS offsets into `accepted`
+    uint16_t* actions;             // S x ACT
+    uint16_t* actionOffsets;       // RR x REGS
+    // Constraints.
+    uint8_t* successorCount;       // CONS
+    uint32_t* successorStart;      // CONS offsets into the two lists
+    uint16_t* successors;
+    uint16_t* nextClasses;
+    uint16_t* arcClasses;          // ARCS
+    uint8_t trailerLast;
+    uint8_t* block;
+};
+
+// One level of the walk's stack.
+struct AutLevel {
+    uint32_t arc;          // the arc to try next
+    uint32_t taken;        // the arc this level took last
+    uint16_t parent;       // where a failed last arc returns to
+    uint16_t position;     // input position
+    uint8_t flags;         // of the arc taken
+    uint16_t classState;   // constraints: the class the next word is checked against (0 any)
+    uint16_t wordClass;    // constraints: the class of the current word so far (0 none)
+};
+
+// An accepted path: the arc each level took, and its flags.
+struct AutPath {
+    uint16_t length;
+    uint32_t arcs[kAutMaxLevels];
+    uint8_t flags[kAutMaxLevels];
+};
+
+// The session's work area of the automaton: one block, made by the first
+// automaton dictionary the session loads and freed at session close; every
+// walk overwrites it.
+struct AutWorkArea {
+    uint32_t maxResults;        // set by the service that walks
+    uint32_t resultCount;
+    uint32_t progress;          // furthest input position a pushed level reached
+                                // (with constraints: reached at a word boundary)
+    uint32_t boundaryProgress;  // furthest input position where symbol 4 was passed
+    uint32_t steps;
+    bool stopped;               // the walk ran out of levels or steps
+    uint8_t input[kAutMaxLevels + 1];   // the mapped input, ended by symbol 0
+    AutLevel levels[kAutMaxLevels];
+    uint8_t registers[kAutMaxLevels][kAutMaxRegisters];  // each level's register set
+    AutPath results[kAutMaxResults];
+};
+
+// Opens the section at byte `offset` of `file` for the dictionary `name`.
+// Answers NLP_RC_OK with *out, NLP_RC_LOAD_NO_MEMORY (47), NLP_RC_IO_ERROR
+// (58: the offset lies beyond the file or the file cannot be read), or
+// NLP_RC_BAD_FORMAT (9: a wrong trailer, a section shorter than its tables,
+// or a count, offset or index outside them).
+uint16_t AutOpen(const char* name, std::FILE* file, uint64_t offset, AutData** out);
+// AutOpen on the section's bytes in memory.
+uint16_t AutOpenBytes(const char* name, const uint8_t* section, size_t size, AutData** out);
+// Decodes and checks the tables of `data`, whose header fields are read,
+// from the `size` bytes after the header: NLP_RC_OK, NLP_RC_BAD_FORMAT or
+// NLP_RC_LOAD_NO_MEMORY.
+uint16_t AutLoadData(AutData& data, const uint8_t* tables, size_t size);
+// Frees everything of the data (null is allowed).
+void AutClose(AutData* data);
+
+// NLP_RC_OK with *out, or NLP_RC_LOAD_NO_MEMORY.
+uint16_t AutCreateWorkArea(AutWorkArea** out);
+void AutFreeWorkArea(AutWorkArea* area);
+
+// Maps `length` letter codes into area.input through the first-stage map
+// and the second-stage map REGS chooses, ended by symbol 0. False (nothing
+// to walk) when a character maps to 0 or the word has more than
+// kAutMaxLevels characters.
+bool AutMapInput(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length);
+// Each byte through the output map, in place.
+void AutMapOutput(const AutData& data, uint8_t* text, uint32_t length);
+// Walks area.input: fills area.results (at most area.maxResults, at least
+// 1), resultCount, progress and boundaryProgress.
+void AutWalk(const AutData& data, AutWorkArea& area);
+
+// The output part of an arc's label: the whole label for kAutArcWholeLabel,
+// else what follows the input part's NUL.
+inline const uint8_t* AutOutputPart(const AutData& data, uint32_t arc) { return data.pool + data.outputAt[arc]; }
+// A symbol's output string and its length (at most OUT bytes, a NUL ends it).
+inline const uint8_t* AutOutputString(const AutData& data, uint8_t symbol, uint32_t* length) {
+    *length = data.outputLength[symbol];
+    return data.outputs + (symbol < data.symbols ? size_t{symbol} * data.outSize : 0);
+}
+
+// 1 when the automaton accepts the `length` letter codes of `word`, else 0.
+uint32_t AutVerifyWord(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length);
+
+// The analyses of `word`, at most `maxAnalyses` (1 to 20; 0 counts as 1),
+// written to `out` (never more than `capacity` bytes): u8 number of
+// analyses, then for each u8 tag, u8 length of the form, the form (letter
+// codes through the output map), u8 number of feature bytes, the feature
+// bytes. Answers 2 (analyses of the whole word), 1 (of its longest
+// analysable start) or 0 (none; also when a form or a feature list is too
+// long for its length byte, or not even the count fits).
+uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length,
+                        uint32_t maxAnalyses, uint8_t* out, uint32_t capacity);
+
+}  // namespace nlp
+
+#endif  // NLP_SEGMENT_AUTOMATON_H

@@ -1,0 +1,36 @@
+// Thai splitting: the runs of Thai text that the tokeniser hands over are
+// cut into words with the session's Thai automaton.
+#ifndef NLP_SEGMENT_THAI_SPLIT_H
+#define NLP_SEGMENT_THAI_SPLIT_H
+
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+struct AutData;
+struct AutWorkArea;
+
+// Splits the NUL-terminated letter codes of `text` into at most
+// `maxAlternatives` alternatives (0 counts as 1; above 20 answers 0) and
+// writes them to `out`, never more than `capacity` bytes: each alternative
+// its words separated by the mapped blank and ended by the mapped carriage
+// return (the output map of the tool-made automata gives 191 and 255); a
+// NUL follows when room is left. When no alternative covers the text, the
+// longest start of it that ends at a word boundary is split (one
+// alternative) and the rest follows it unsplit, after a mapped blank.
+// Answers the number of alternatives written; 0 when the text could not be
+// split at all (it is then copied to `out` unchanged, as far as it fits).
+uint32_t ThSegmentText(const AutData& data, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives,
+                       uint8_t* out, uint32_t capacity);
+
+// The tokeniser's Thai splitter (TokSegmenters::thaiSplit): ThSegmentText
+// over the `count` letter codes with the session's Thai automaton.
+// NLP_RC_OK with *alternatives, or NLP_RC_NOT_AVAILABLE when the session has
+// no Thai automaton dictionary loaded.
+uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
+                     uint8_t* out, uint32_t capacity, uint32_t* alternatives);
+
+}  // namespace nlp
+
+#endif  // NLP_SEGMENT_THAI_SPLIT_H

@@ -1,0 +1,145 @@
+// The dictionary automaton on real data: tools/th_automaton.py over
+// libthai-data's 25,110 Thai words and over wamerican, each section in a
+// dictionary opened through NlpEntry. Thai text of code page 874 is cut at
+// its words; every word of wamerican verifies through code 1 and its
+// misspellings do not. Skipped when python3, trietool (libdatrie1-bin),
+// libthai-data or wamerican are missing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dict/dict_format.h"
+#include "dict_fixture.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr const char* kThaiTrie = "/usr/share/libthai/thbrk";
+constexpr const char* kWamerican = "/usr/share/dict/american-english";
+
+// Runs the tool over `source` (--trie or --words); the section, or empty.
+std::vector<uint8_t> BuildSection(const std::string& option, const std::string& source) {
+    const std::string out = ::testing::TempDir() + "nlp-aut-" + std::to_string(getpid()) + ".sec";
+    const std::string command =
+        "python3 " NLP_SOURCE_DIR "/tools/th_automaton.py --quiet " + option + " " + source + " " + out;
+    std::vector<uint8_t> bytes;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(out);
+    return bytes;
+}
+
+class AutomatonDataTest : public DictTest {
+protected:
+    uint8_t OpenSection(const std::string& name, uint8_t languageIndex, const std::vector<uint8_t>& section) {
+        DictRecipe recipe;
+        recipe.languageIndex = languageIndex;
+        recipe.words = {{"zz", {}}};
+        BuiltDictionary built = BuildDictionary(recipe);
+        built.AppendEngineSection(section);
+        Put(name, built);
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK);
+        return record.handle;
+    }
+
+    std::vector<std::string> Tokens(const std::string& text) {
+        std::vector<char> bytes(text.begin(), text.end());
+        NlpWordRecord record{};
+        record.text = bytes.data();
+        record.length = static_cast<uint16_t>(bytes.size());
+        record.kind = 1;
+        std::vector<uint8_t> output(16384, 0);
+        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE, handle_);
+        r.codePage = 874;
+        r.languageId = DicLanguageId(kLangIndexThai);
+        r.inputForm = NLP_FORM_TEXT;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        EXPECT_EQ(Submit(r), NLP_RC_END);
+        std::vector<std::string> tokens;
+        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 200;) {
+            char buffer[512] = {};
+            NlpGetString(handle_, t, buffer, sizeof buffer, 255);
+            if (buffer[0] != 0) tokens.emplace_back(buffer);
+            uint16_t next = 0;
+            if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+            t = next;
+        }
+        return tokens;
+    }
+};
+
+TEST_F(AutomatonDataTest, ThaiTextIsCutAtTheWordsOfLibthaiData) {
+    if (!std::filesystem::exists(std::string(kThaiTrie) + ".tri")) GTEST_SKIP() << "no libthai-data";
+    const std::vector<uint8_t> section = BuildSection("--trie", kThaiTrie);
+    if (section.empty()) GTEST_SKIP() << "no python3 or trietool (libdatrie1-bin)";
+    OpenSection("th.dic", kLangIndexThai, section);
+    // TIS-620: sawatdi khrap, phasa thai, khon kin khao.
+    const std::string sawatdi = "\xCA\xC7\xD1\xCA\xB4\xD5", khrap = "\xA4\xC3\xD1\xBA";
+    const std::string phasa = "\xC0\xD2\xC9\xD2", thai = "\xE4\xB7\xC2";
+    const std::string khon = "\xA4\xB9", kin = "\xA1\xD4\xB9", khao = "\xA2\xE9\xD2\xC7";
+    EXPECT_EQ(Tokens(sawatdi + khrap + " " + phasa + thai + " " + khon + kin + khao),
+              (std::vector<std::string>{sawatdi, khrap, phasa, thai, khon, kin, khao}));
+}
+
+TEST_F(AutomatonDataTest, EveryWordOfWamericanVerifiesThroughTheUsEnglishAutomaton) {
+    if (!std::filesystem::exists(kWamerican)) GTEST_SKIP() << "no wamerican";
+    const std::vector<uint8_t> section = BuildSection("--words", kWamerican);
+    if (section.empty()) GTEST_SKIP() << "no python3";
+    const uint8_t handle = OpenSection("en.dic", kLangIndexUsEnglish, section);
+
+    // The words as Latin-1 bytes (code page 850 differs above 127, so the
+    // words with accented letters are left to the engine tests).
+    std::vector<std::string> words;
+    std::ifstream in(kWamerican);
+    for (std::string line; std::getline(in, line);) {
+        bool ascii = !line.empty();
+        for (unsigned char c : line) ascii = ascii && c < 128;
+        if (ascii) words.push_back(line);
+    }
+    ASSERT_GT(words.size(), 100000u);
+    size_t unknown = 0, known = 0;
+    const size_t batch = 500;
+    for (size_t start = 0; start < words.size(); start += batch) {
+        std::vector<std::string> texts(words.begin() + static_cast<long>(start),
+                                       words.begin() + static_cast<long>(std::min(words.size(), start + batch)));
+        const size_t count = texts.size();
+        for (size_t i = 0; i < count; ++i) texts.push_back(texts[i] + "qx");  // not words
+        Words records(texts);
+        NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.words = records.records.data();
+        r.wordCount = static_cast<uint16_t>(records.records.size());
+        r.dictCount = 1;
+        r.dicts[0] = handle;
+        r.verifySwitch = 1;
+        Submit(r);
+        for (size_t i = 0; i < count; ++i) {
+            if (records.records[i].status != NLP_RC_OK) {
+                if (++unknown <= 5) ADD_FAILURE() << texts[i] << " status " << records.records[i].status;
+            }
+            if (records.records[count + i].status == NLP_RC_OK) {
+                if (++known <= 5) ADD_FAILURE() << texts[count + i] << " verified";
+            }
+        }
+    }
+    EXPECT_EQ(unknown, 0u);
+    EXPECT_EQ(known, 0u);
+}
+
+}  // namespace
+}  // namespace nlp::test

@@ -1,0 +1,183 @@
+// Dictionaries with an automaton through NlpEntry: the open and close
+// through the engine frame (work area, the session's Thai automaton slot,
+// failures as 86), Thai runs of code page 874 cut into word tokens, and
+// verification of US English words with the capital retry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/session.h"
+#include "dict/dict_format.h"
+#include "dict/dictionary.h"
+#include "dict_fixture.h"
+#include "segment/automaton.h"
+#include "support/automaton_writer.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr uint8_t kUsEnglish = 1;
+constexpr uint8_t kThai = 34;
+
+// The internal letter code of a TIS-620 byte of a Thai letter.
+uint8_t ThaiCode(uint8_t byte) {
+    const uint32_t cp = 0x0E00 + byte - 0xA0;
+    if (cp <= 0x0E1F) return static_cast<uint8_t>(81 + cp - 0x0E01);
+    if (cp <= 0x0E25) return static_cast<uint8_t>(120 + cp - 0x0E20);
+    if (cp <= 0x0E3A) return static_cast<uint8_t>(209 + cp - 0x0E26);
+    if (cp <= 0x0E4C) return static_cast<uint8_t>(230 + cp - 0x0E40);
+    return static_cast<uint8_t>(248 + cp - 0x0E4D);
+}
+
+std::vector<uint8_t> ThaiCodes(const std::string& tis620) {
+    std::vector<uint8_t> codes;
+    for (unsigned char b : tis620) codes.push_back(ThaiCode(b));
+    return codes;
+}
+
+// Thai words in TIS-620: ka (0xA1 0xD2), kha (0xA2 0xD2), and the two together.
+const std::string kKa = "\xA1\xD2";
+const std::string kKha = "\xA2\xD2";
+
+class AutomatonEntryTest : public DictTest {
+protected:
+    // Opens a dictionary of `languageIndex` whose engine data is `section`;
+    // answers the open's status and the handle.
+    uint16_t OpenAutomaton(const std::string& name, uint8_t languageIndex, const std::vector<uint8_t>& section,
+                           uint8_t* handle) {
+        DictRecipe recipe;
+        recipe.languageIndex = languageIndex;
+        recipe.words = {{"zz", {}}};
+        BuiltDictionary built = BuildDictionary(recipe);
+        built.AppendEngineSection(section);
+        Put(name, built);
+        OpenRecord record{};
+        const uint16_t status = Open(PathOf(name), &record);
+        *handle = status == NLP_RC_OK ? record.handle : 0;
+        return status;
+    }
+    uint8_t OpenThai(const std::string& name, const std::vector<std::string>& words) {
+        std::vector<std::vector<uint8_t>> codes;
+        for (const std::string& w : words) codes.push_back(ThaiCodes(w));
+        uint8_t handle = 0;
+        EXPECT_EQ(OpenAutomaton(name, kThai, WordAutomaton(codes, true).Write(), &handle), NLP_RC_OK);
+        return handle;
+    }
+    uint8_t OpenEnglish(const std::string& name, const std::vector<std::string>& words, uint8_t index = kUsEnglish) {
+        std::vector<std::vector<uint8_t>> codes;
+        for (const std::string& w : words) codes.push_back(Codes(w));
+        uint8_t handle = 0;
+        EXPECT_EQ(OpenAutomaton(name, index, WordAutomaton(codes, false).Write(), &handle), NLP_RC_OK);
+        return handle;
+    }
+
+    // The texts of the tokens of `text` (code page 874, Thai), with their
+    // trailing blanks.
+    std::vector<std::string> Tokens(const std::string& text) {
+        std::vector<char> bytes(text.begin(), text.end());
+        NlpWordRecord record{};
+        record.text = bytes.data();
+        record.length = static_cast<uint16_t>(bytes.size());
+        record.kind = 1;
+        std::vector<uint8_t> output(8192, 0);
+        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE, handle_);
+        r.codePage = 874;
+        r.languageId = DicLanguageId(kThai);
+        r.inputForm = NLP_FORM_TEXT;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        EXPECT_EQ(Submit(r), NLP_RC_END);
+        std::vector<std::string> tokens;
+        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 100;) {
+            char buffer[256] = {};
+            NlpGetString(handle_, t, buffer, sizeof buffer, 255);
+            uint16_t blanks = 0;
+            NlpGetNumTrail(handle_, t, &blanks);
+            tokens.push_back(std::string(buffer) + std::string(blanks, ' '));
+            uint16_t next = 0;
+            if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+            t = next;
+        }
+        return tokens;
+    }
+
+    // The per-word statuses of verifying `texts` (code page 850).
+    std::vector<uint16_t> Verify(const std::vector<std::string>& texts, uint8_t handle) {
+        Words words(texts);
+        NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.words = words.records.data();
+        r.wordCount = static_cast<uint16_t>(words.records.size());
+        r.dictCount = 1;
+        r.dicts[0] = handle;
+        r.verifySwitch = 1;
+        Submit(r);
+        std::vector<uint16_t> statuses;
+        for (const NlpWordRecord& w : words.records) statuses.push_back(w.status);
+        return statuses;
+    }
+};
+
+TEST_F(AutomatonEntryTest, TheLatestThaiAutomatonServesTheSessionUntilItCloses) {
+    const uint8_t english = OpenEnglish("en.dic", {"cat"});
+    EXPECT_NE(Session().autWorkArea, nullptr) << "the first automaton makes the work area";
+    AutWorkArea* area = Session().autWorkArea;
+    EXPECT_EQ(Session().automatonSlot, 0) << "a US English automaton does not serve Thai splitting";
+    const uint8_t first = OpenThai("th1.dic", {kKa});
+    EXPECT_EQ(Session().automatonSlot, first);
+    const uint8_t second = OpenThai("th2.dic", {kKha});
+    EXPECT_EQ(Session().automatonSlot, second);
+    EXPECT_EQ(Session().autWorkArea, area) << "one work area per session";
+    ASSERT_EQ(Close(second), NLP_RC_OK);
+    EXPECT_EQ(Session().automatonSlot, first) << "the Thai automaton still open takes over";
+    ASSERT_EQ(Close(english), NLP_RC_OK);
+    EXPECT_EQ(Session().automatonSlot, first);
+    ASSERT_EQ(Close(first), NLP_RC_OK);
+    EXPECT_EQ(Session().automatonSlot, 0);
+    EXPECT_EQ(Session().autWorkArea, area) << "the work area lives until the session closes";
+}
+
+TEST_F(AutomatonEntryTest, ASectionThatCannotOpenFailsTheOpenWith86) {
+    uint8_t handle = 0;
+    EXPECT_EQ(OpenAutomaton("bad.dic", kThai, MinimalAutomatonSection('8'), &handle), NLP_RC_INTERNAL);
+    EXPECT_EQ(lastOpen_.errorLine, 549u);
+    EXPECT_STREQ(lastOpen_.errorModule, "qomzdi0a");
+    EXPECT_EQ(Slot(1).image, nullptr);
+    EXPECT_EQ(Session().automatonSlot, 0);
+    EXPECT_EQ(OpenAutomaton("minimal.dic", kUsEnglish, MinimalAutomatonSection(), &handle), NLP_RC_OK);
+}
+
+TEST_F(AutomatonEntryTest, ThaiRunsBecomeTheWordsOfTheirSplitWithFewestWords) {
+    OpenThai("th.dic", {kKa, kKha, kKa + kKha});
+    const std::vector<std::string> expected = {kKa + kKha, kKa + " ", kKha};
+    EXPECT_EQ(Tokens(kKa + kKha + kKa + " " + kKha), expected);
+    // A run the automaton cannot start on stays whole.
+    const std::string unknown = "\xA3\xD2\xA1\xD2";
+    EXPECT_EQ(Tokens(unknown), std::vector<std::string>{unknown});
+}
+
+TEST_F(AutomatonEntryTest, WithoutAThaiAutomatonAThaiRunStaysOneToken) {
+    OpenEnglish("en.dic", {"cat"});
+    EXPECT_EQ(Tokens(kKa + kKha), std::vector<std::string>{kKa + kKha});
+}
+
+TEST_F(AutomatonEntryTest, UsEnglishVerifiesThroughItsAutomatonWithTheCapitalRetry) {
+    const uint8_t english = OpenEnglish("en.dic", {"cat", "Paris"});
+    const std::vector<std::string> words = {"cat", "Cat", "CAT", "cAt", "Paris", "PARIS", "paris", "zz", "cats"};
+    const std::vector<uint16_t> expected = {NLP_RC_OK, NLP_RC_OK, NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_OK,
+                                            NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND};
+    EXPECT_EQ(Verify(words, english), expected) << "the word list's own \"zz\" is not asked";
+
+    const uint8_t thai = OpenEnglish("th.dic", {"cat"}, kThai);
+    EXPECT_EQ(Verify({"cat", "Cat"}, thai), (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_NOT_FOUND}))
+        << "Thai automata have no capital retry";
+}
+
+}  // namespace
+}  // namespace nlp::test

@@ -1,0 +1,388 @@
+// The dictionary automaton on its own: AutOpen's statuses and checks, the
+// walk (maximum results, dispatch, registers, class constraints),
+// AutVerifyWord, AutAnalyseWord and ThSegmentText, on sections written by
+// tests/support/automaton_writer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "nlp.h"
+#include "segment/automaton.h"
+#include "segment/thai_split.h"
+#include "support/automaton_writer.h"
+
+namespace nlp::test {
+namespace {
+
+// Letter codes of a-z.
+std::vector<uint8_t> L(const std::string& ascii) {
+    std::vector<uint8_t> codes;
+    for (char c : ascii) codes.push_back(static_cast<uint8_t>(c - 'a' + 1));
+    return codes;
+}
+
+std::vector<std::vector<uint8_t>> Words(const std::vector<std::string>& words) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const std::string& w : words) out.push_back(L(w));
+    return out;
+}
+
+// A split's output written back as text: letters a-z, '|' between words
+// (191), ';' after each alternative (255).
+std::string Spelled(const uint8_t* out, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size && out[i] != 0; ++i) {
+        const uint8_t b = out[i];
+        text += b == 191 ? '|' : b == 255 ? ';' : b >= 1 && b <= 26 ? static_cast<char>('a' + b - 1) : '?';
+    }
+    return text;
+}
+
+class AutomatonTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(AutCreateWorkArea(&area_), NLP_RC_OK); }
+    void TearDown() override {
+        AutClose(data_);
+        AutFreeWorkArea(area_);
+    }
+
+    uint16_t Open(const std::vector<uint8_t>& section) {
+        AutClose(data_);
+        data_ = nullptr;
+        return AutOpenBytes("test.dic", section.data(), section.size(), &data_);
+    }
+    void OpenSpec(const AutSectionSpec& spec) { ASSERT_EQ(Open(spec.Write()), NLP_RC_OK); }
+
+    uint32_t Verify(const std::string& word) {
+        const std::vector<uint8_t> codes = L(word);
+        return AutVerifyWord(*data_, *area_, codes.data(), static_cast<uint32_t>(codes.size()));
+    }
+    // The walk over `word` with room for `maximum` results: their count.
+    uint32_t Paths(const std::string& word, uint32_t maximum) {
+        const std::vector<uint8_t> codes = L(word);
+        EXPECT_TRUE(AutMapInput(*data_, *area_, codes.data(), static_cast<uint32_t>(codes.size())));
+        area_->maxResults = maximum;
+        AutWalk(*data_, *area_);
+        return area_->resultCount;
+    }
+    std::string Split(const std::string& text, uint32_t maximum, uint32_t* answer, uint32_t capacity = 256) {
+        std::vector<uint8_t> codes = L(text);
+        codes.push_back(0);
+        std::vector<uint8_t> out(capacity + 1, 0xEE);
+        *answer = ThSegmentText(*data_, *area_, codes.data(), maximum, out.data(), capacity);
+        EXPECT_EQ(out[capacity], 0xEE) << "written past the capacity";
+        return Spelled(out.data(), capacity);
+    }
+
+    AutData* data_ = nullptr;
+    AutWorkArea* area_ = nullptr;
+};
+
+// ---- Open ----------------------------------------------------------------------
+
+TEST_F(AutomatonTest, TheMinimalSectionOpensAndATrailerOtherThanItsDigitsDoesNot) {
+    EXPECT_EQ(MinimalAutomatonSection().size(), 1359u);
+    EXPECT_EQ(Open(MinimalAutomatonSection()), NLP_RC_OK);
+    EXPECT_STREQ(data_->name, "test.dic");
+    EXPECT_EQ(Open(MinimalAutomatonSection('8')), NLP_RC_BAD_FORMAT);
+    std::vector<uint8_t> cut = MinimalAutomatonSection();
+    cut.pop_back();
+    EXPECT_EQ(Open(cut), NLP_RC_BAD_FORMAT) << "a section shorter than its tables";
+}
+
+TEST_F(AutomatonTest, SectionsThatReachOutsideTheirTablesAreRefused) {
+    const AutSectionSpec good = WordAutomaton(Words({"ab", "ac", "b", "d", "e", "f", "g"}), true, 3);
+    ASSERT_EQ(Open(good.Write()), NLP_RC_OK);
+    ASSERT_FALSE(good.rows.empty());
+    size_t dispatchArc = 0;
+    while ((good.arcs[dispatchArc].flags & kAutArcDispatch) == 0) ++dispatchArc;
+    size_t plainArc = 0;
+    while ((good.arcs[plainArc].flags & kAutArcDispatch) != 0) ++plainArc;
+
+    struct Case {
+        const char* what;
+        void (*change)(AutSectionSpec&, size_t dispatchArc, size_t plainArc);
+    } cases[] = {
+        {"257 symbols", [](AutSectionSpec& s, size_t, size_t) { s.symbols = 257; }},
+        {"32 registers", [](AutSectionSpec& s, size_t, size_t) { s.registers = 32; }},
+        {"START neither an arc nor END", [](AutSectionSpec& s, size_t, size_t) { s.start = s.end + 1; }},
+        {"a target past the arcs", [](AutSectionSpec& s, size_t, size_t p) { s.arcs[p].target = s.end + 1; }},
+        {"a dispatch row past the rows",
+         [](AutSectionSpec& s, size_t d, size_t) { s.arcs[d].target = static_cast<uint32_t>(s.rows.size()); }},
+        {"a dispatch distance past the arcs",
+         [](AutSectionSpec& s, size_t d, size_t) { s.rows[s.arcs[d].target][9] = 255; }},
+        {"an input part without its output part",
+         [](AutSectionSpec& s, size_t, size_t) {
+             s.arcs.back().flags &= static_cast<uint8_t>(~kAutArcWholeLabel);
+         }},
+    };
+    for (const Case& c : cases) {
+        AutSectionSpec spec = good;
+        c.change(spec, dispatchArc, plainArc);
+        std::vector<uint8_t> bytes = spec.Write();
+        if (std::string(c.what).find("output part") != std::string::npos) {
+            // The writer gives an input part its output part: drop that NUL.
+            const size_t poolSize = get32be(bytes.data() + 8);
+            const size_t pool = kAutHeaderWords * 4 + 5 * spec.arcs.size();
+            ASSERT_EQ(bytes[pool + poolSize - 1], 0);
+            bytes.erase(bytes.begin() + static_cast<long>(pool + poolSize - 1));
+            put32be(bytes.data() + 8, static_cast<uint32_t>(poolSize - 1));
+        }
+        EXPECT_EQ(Open(bytes), NLP_RC_BAD_FORMAT) << c.what;
+    }
+
+    std::vector<uint8_t> bytes = good.Write();
+    put32be(bytes.data() + 4, 0xFFFFFFFF);  // ARCS: far more than the section holds
+    const unsigned long before = MemAllocationCountForTest();
+    EXPECT_EQ(Open(bytes), NLP_RC_BAD_FORMAT);
+    EXPECT_LE(MemAllocationCountForTest() - before, 1u) << "nothing allocated for tables the section lacks";
+}
+
+TEST_F(AutomatonTest, RegisterAndConstraintOffsetsOutsideTheirTablesAreRefused) {
+    AutSectionSpec spec = WordAutomaton(Words({"ab"}), false);
+    spec.registers = 1;
+    spec.actColumns = spec.symbols;
+    spec.epsilonColumn = 1;
+    spec.values = {0, 2, 0};
+    spec.accepted = {{0, 0, 1}};
+    spec.actions.assign(size_t{spec.symbols} * spec.actColumns, 0);
+    spec.actionRows = {{0}, {0}};
+    ASSERT_EQ(Open(spec.Write()), NLP_RC_OK);
+
+    AutSectionSpec bad = spec;
+    bad.epsilonColumn = bad.actColumns;
+    EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "EPS past the action columns";
+    bad = spec;
+    bad.actions[6 * bad.actColumns + 6] = 2;
+    EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "an action past the action rows";
+    bad = spec;
+    bad.actionRows[1][0] = 3;
+    EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "a value offset past the values";
+
+    AutSectionSpec classes = WordAutomaton(Words({"ab"}), true);
+    classes.successors = {{}, {{1, 0}}};
+    ASSERT_EQ(Open(classes.Write()), NLP_RC_OK);
+    bad = classes;
+    bad.successors[1][0].first = 2;
+    EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "a successor past the classes";
+    bad = classes;
+    bad.successors[1][0].second = 2;
+    EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "a next class past the classes";
+    bad = classes;
+    bad.arcs[0].wordClass = 2;
+    EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "an arc's class past the classes";
+}
+
+TEST_F(AutomatonTest, OpenReadsTheFileAtItsOffsetAndAnswers58PastItsEnd) {
+    std::vector<uint8_t> file(100, 0xAB);
+    const std::vector<uint8_t> section = WordAutomaton(Words({"ab"}), false).Write();
+    file.insert(file.end(), section.begin(), section.end());
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+    std::fflush(f);
+    AutData* data = nullptr;
+    EXPECT_EQ(AutOpen("x.dic", f, 100, &data), NLP_RC_OK);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->arcs, 3u);
+    AutClose(data);
+    EXPECT_EQ(AutOpen("x.dic", f, 99, &data), NLP_RC_BAD_FORMAT);
+    EXPECT_EQ(AutOpen("x.dic", f, file.size() + 1, &data), NLP_RC_IO_ERROR);
+    EXPECT_EQ(data, nullptr);
+    std::fclose(f);
+}
+
+TEST_F(AutomatonTest, EveryAllocationFailureOfTheOpenAnswers47) {
+    const std::vector<uint8_t> section = WordAutomaton(Words({"ab"}), false).Write();
+    for (unsigned n = 1; n <= 2; ++n) {
+        MemFailAllocationForTest(n);
+        EXPECT_EQ(Open(section), NLP_RC_LOAD_NO_MEMORY) << n;
+        MemFailAllocationForTest(0);
+        EXPECT_EQ(data_, nullptr);
+    }
+    MemFailAllocationForTest(1);
+    AutWorkArea* area = nullptr;
+    EXPECT_EQ(AutCreateWorkArea(&area), NLP_RC_LOAD_NO_MEMORY);
+    MemFailAllocationForTest(0);
+}
+
+// ---- Walk and verification -------------------------------------------------------
+
+TEST_F(AutomatonTest, VerificationAcceptsExactlyTheWords) {
+    for (uint32_t wide : {2u, 6u}) {  // with and without dispatch rows
+        OpenSpec(WordAutomaton(Words({"ab", "abc", "ac", "bd", "cab"}), false, wide));
+        const struct {
+            const char* word;
+            uint32_t expected;
+        } cases[] = {{"ab", 1}, {"abc", 1}, {"ac", 1}, {"bd", 1}, {"cab", 1}, {"a", 0}, {"abcd", 0},
+                     {"ad", 0}, {"ca", 0},  {"bdab", 0}};
+        for (const auto& c : cases) EXPECT_EQ(Verify(c.word), c.expected) << c.word << " wide " << wide;
+    }
+}
+
+TEST_F(AutomatonTest, ACharacterWithoutASymbolIsAMappingFailure) {
+    OpenSpec(WordAutomaton(Words({"ab"}), false));
+    const uint8_t abx[] = {1, 2, 24};  // "abx": x has no symbol
+    EXPECT_EQ(AutVerifyWord(*data_, *area_, abx, 3), 0u) << "not verified as \"ab\"";
+    EXPECT_FALSE(AutMapInput(*data_, *area_, abx, 3));
+    std::vector<uint8_t> tooLong(kAutMaxLevels + 1, 1);
+    EXPECT_FALSE(AutMapInput(*data_, *area_, tooLong.data(), static_cast<uint32_t>(tooLong.size())));
+}
+
+TEST_F(AutomatonTest, TheWalkStopsAtItsMaximumOfResults) {
+    OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
+    EXPECT_EQ(Paths("abc", 1), 1u) << "verification's maximum 1 stops at the first of the paths";
+    EXPECT_EQ(Paths("abc", 20), 3u);
+    EXPECT_EQ(Verify("abc"), 1u);
+}
+
+TEST_F(AutomatonTest, ADispatchDistanceOf0EndsTheBranch) {
+    AutSectionSpec spec = WordAutomaton(Words({"ab", "ac", "ad"}), false, 2);
+    ASSERT_EQ(spec.rows.size(), 1u);  // the state after "a"
+    OpenSpec(spec);
+    EXPECT_EQ(Verify("ac"), 1u);
+    spec.rows[0][7 + 1] = 0;  // the symbol of c
+    OpenSpec(spec);
+    EXPECT_EQ(Verify("ac"), 0u);
+    EXPECT_EQ(Verify("ad"), 1u);
+}
+
+TEST_F(AutomatonTest, ALongWalkStopsAtItsStepLimitWithWhatItFound) {
+    OpenSpec(WordAutomaton(Words({"a", "aa", "bc"}), true));
+    // 40 letters: far more segmentations than 4096 steps reach.
+    const std::string text(40, 'a');
+    EXPECT_EQ(Paths(text, 20), 20u);
+    EXPECT_FALSE(area_->stopped);
+    EXPECT_EQ(Paths(text + "b", 20), 0u);
+    EXPECT_TRUE(area_->stopped);
+    EXPECT_EQ(area_->steps, kAutMaxSteps);
+    EXPECT_EQ(area_->boundaryProgress, 40u);
+}
+
+TEST_F(AutomatonTest, RegistersDecideWhichPathsAreAccepted) {
+    OpenSpec(CountingAutomaton());
+    const struct {
+        const char* word;
+        uint32_t expected;
+    } cases[] = {{"ab", 1}, {"b", 0}, {"aab", 0}, {"abb", 0}, {"a", 0}};
+    for (const auto& c : cases) EXPECT_EQ(Verify(c.word), c.expected) << c.word;
+}
+
+TEST_F(AutomatonTest, ClassConstraintsDecideWhichWordsMayFollowEachOther) {
+    OpenSpec(ClassAutomaton());
+    const struct {
+        const char* text;
+        uint32_t paths;
+    } cases[] = {{"abc", 1}, {"ab", 1}, {"c", 1}, {"cab", 0}, {"abab", 0}, {"abcc", 0}};
+    for (const auto& c : cases) EXPECT_EQ(Paths(c.text, 20), c.paths) << c.text;
+    Paths("cab", 20);
+    EXPECT_EQ(area_->progress, 1u) << "progress counts word boundaries that passed the check";
+    uint32_t answer = 0;
+    EXPECT_EQ(Split("cab", 20, &answer), "c|ab;");
+    EXPECT_EQ(answer, 1u) << "split at the last boundary the classes allowed";
+}
+
+// ---- Analysis --------------------------------------------------------------------
+
+TEST_F(AutomatonTest, AnalysesGiveTagFormAndFeaturesOfEveryPath) {
+    OpenSpec(AnalysisAutomaton());
+    uint8_t out[64] = {};
+    const std::vector<uint8_t> ab = L("ab");
+    EXPECT_EQ(AutAnalyseWord(*data_, *area_, ab.data(), 2, 20, out, sizeof out), 2u);
+    const uint8_t expected[] = {2, 0xD5, 2, 1, 2, 1, 0x31, 0xE5, 2, 1, 2, 1, 0x32};
+    EXPECT_EQ(std::vector<uint8_t>(out, out + sizeof expected), std::vector<uint8_t>(expected, expected + sizeof expected))
+        << "the boundary symbol empties the features before it";
+
+    EXPECT_EQ(AutAnalyseWord(*data_, *area_, ab.data(), 2, 1, out, sizeof out), 2u);
+    EXPECT_EQ(out[0], 1) << "at most the given maximum";
+
+    const std::vector<uint8_t> abc = L("abc");
+    EXPECT_EQ(AutAnalyseWord(*data_, *area_, abc.data(), 3, 20, out, sizeof out), 1u) << "the analysable start";
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[3], 1);
+    for (const char* none : {"ac", "c", "b"}) {
+        const std::vector<uint8_t> word = L(none);
+        EXPECT_EQ(AutAnalyseWord(*data_, *area_, word.data(), static_cast<uint32_t>(word.size()), 20, out, sizeof out),
+                  0u)
+            << none;
+    }
+}
+
+TEST_F(AutomatonTest, AnalysesAreWrittenOnlyWithinTheirCapacity) {
+    OpenSpec(AnalysisAutomaton());
+    const std::vector<uint8_t> ab = L("ab");
+    uint8_t out[16];
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(AutAnalyseWord(*data_, *area_, ab.data(), 2, 20, out, 8), 2u);
+    EXPECT_EQ(out[0], 1) << "the analysis that does not fit is left out";
+    EXPECT_EQ(out[6], 0x31);
+    EXPECT_EQ(out[7], 0xEE);
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(AutAnalyseWord(*data_, *area_, ab.data(), 2, 20, out, 6), 0u) << "not even one fits";
+    EXPECT_EQ(out[6], 0xEE);
+}
+
+// ---- Thai splitting --------------------------------------------------------------
+
+TEST_F(AutomatonTest, SplitsGiveEachAlternativeWithItsWords) {
+    OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c", "cd", "d"}), true));
+    const struct {
+        const char* text;
+        uint32_t maximum;
+        uint32_t answer;
+        const char* split;
+    } cases[] = {
+        {"abc", 20, 3, "abc;ab|c;a|b|c;"},
+        {"abc", 2, 2, "abc;ab|c;"},
+        {"abc", 1, 1, "abc;"},
+        {"abc", 0, 1, "abc;"},
+        {"abc", 21, 0, "abc"},
+        {"xa", 20, 0, "xa"},            // x has no letter code of the automaton
+        {"ba", 20, 1, "b|a;"},
+        {"abcdbba", 1, 1, "abc|d|b|b|a;"},
+        {"bbcdd", 20, 2, "b|b|cd|d;b|b|c|d|d;"},
+    };
+    for (const auto& c : cases) {
+        uint32_t answer = 99;
+        EXPECT_EQ(Split(c.text, c.maximum, &answer), c.split) << c.text << " max " << c.maximum;
+        EXPECT_EQ(answer, c.answer) << c.text << " max " << c.maximum;
+    }
+}
+
+TEST_F(AutomatonTest, ARunTheWalkCannotStartOnIsCopiedAndOneItCannotFinishIsSplitInPart) {
+    OpenSpec(WordAutomaton(Words({"ab", "cd", "e"}), true));
+    const struct {
+        const char* text;
+        uint32_t answer;
+        const char* split;
+    } cases[] = {
+        {"ae", 0, "ae"},              // the start of a word, but no boundary passed
+        {"cab", 0, "cab"},
+        {"ea", 1, "e|a;"},
+        {"abcdca", 1, "ab|cd|ca;"},   // split up to the last boundary, the rest unsplit
+        {"abecdx", 0, "abecdx"},      // x: nothing to walk
+    };
+    for (const auto& c : cases) {
+        uint32_t answer = 99;
+        EXPECT_EQ(Split(c.text, 16, &answer), c.split) << c.text;
+        EXPECT_EQ(answer, c.answer) << c.text;
+    }
+}
+
+TEST_F(AutomatonTest, SplitsAreWrittenOnlyWithinTheirCapacity) {
+    OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
+    uint32_t answer = 0;
+    EXPECT_EQ(Split("abc", 20, &answer, 9), "abc;ab|c;") << "the third alternative does not fit";
+    EXPECT_EQ(answer, 2u);
+    EXPECT_EQ(Split("abc", 20, &answer, 3), "abc") << "no alternative fits: the text, as far as it fits";
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(Split("abc", 20, &answer, 2), "ab");
+}
+
+}  // namespace
+}  // namespace nlp::test
