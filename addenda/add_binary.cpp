@@ -1,8 +1,9 @@
 // Creation, opening and closing of binary user dictionaries (add_slots.h):
 // the temporary files, the binary open through a temporary copy (module
 // qomza20a), the create request (module qomzcr0a) and the slot close
-// (module qomzde0a). Called by the open and close requests (dict/), by
-// NlpEntry's dispatch for code 11 and by session close.
+// (module qomzde0a), and the routes table through which the dictionary
+// slots reach them (kDicUserDictRoutes). Called by the open and close
+// requests (dict/), by NlpEntry's dispatch for code 11 and by session close.
 //
 // A binary user dictionary is never changed in place: the open copies it to
 // a temporary file and opens the copy as its tree; every change goes to the
@@ -155,6 +156,9 @@ uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex) {
         default: status = ErrInternal(session, kOpenStoreFailed); break;
     }
     if (code == ADD_RC_OK) {
+        if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
+            AddAllowCacheGrowth(*node, kAddGrownCacheLimit);
+        }
         status = DicNewUserDescriptor(&slot.descriptor, static_cast<uint8_t>(slot.kind),
                                       static_cast<uint8_t>(slot.flags & kSlotMarkerMask), kVersionUser,
                                       slot.languageIndex);
@@ -205,6 +209,27 @@ uint16_t AddCloseSlot(NlpSession& session, DictSlot& slot) {
     return status;
 }
 
+AddendaCreateParams AddLanguageParams(uint16_t kind, uint16_t languageId) {
+    AddendaCreateParams params{};
+    params.kind = kind;
+    params.languageId = languageId;
+    if (const uint16_t doubleByte = DoubleByteCodePage(languageId); doubleByte != 0) {
+        params.codePage = doubleByte;  // no tables: identity weights
+    } else {
+        const AddCollation& collation = AddLanguageCollation(languageId);
+        params.codePage = kSingleByteCodePage;
+        params.weights = collation.weights;
+        params.weightsLength = kAddWeightBytes;
+        params.sequence = collation.sequence;
+        params.sequenceLength = collation.sequenceLength;
+        if (languageId == kLangSpanish) {
+            params.rules = kAddSpanishRules;
+            params.rulesLength = kAddSpanishRulesLength;
+        }
+    }
+    return params;
+}
+
 uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint32_t* used, uint32_t outputSize,
                    uint16_t languageId) {
     *used = 0;
@@ -221,24 +246,7 @@ uint16_t AddCreate(NlpSession& session, const char* name, uint8_t* output, uint3
     if (!DicAppendExtension(path, sizeof path, kKindAdb, session.dictDefs)) return NLP_RC_BAD_NAME;
     if (DicLanguageIndex(languageId) > kLanguageIndexCount - 1) return NLP_RC_NOT_SUPPORTED;
 
-    AddendaCreateParams params{};
-    params.kind = kKindAdb;
-    params.languageId = languageId;
-    if (const uint16_t doubleByte = DoubleByteCodePage(languageId); doubleByte != 0) {
-        params.codePage = doubleByte;  // no tables: identity weights
-    } else {
-        const AddCollation& collation = AddLanguageCollation(languageId);
-        params.codePage = kSingleByteCodePage;
-        params.weights = collation.weights;
-        params.weightsLength = kAddWeightBytes;
-        params.sequence = collation.sequence;
-        params.sequenceLength = collation.sequenceLength;
-        if (languageId == kLangSpanish) {
-            params.rules = kAddSpanishRules;
-            params.rulesLength = kAddSpanishRulesLength;
-        }
-    }
-
+    const AddendaCreateParams params = AddLanguageParams(kKindAdb, languageId);
     uint32_t id = 0;
     const uint16_t code = AddCreateFile(session.userFiles, path, 0, 0, params, &id);
     switch (code) {
@@ -274,5 +282,8 @@ uint16_t AddServeCreateRequest(NlpSession& session, NlpRequest& request) {
     request.outputUsed = used;
     return status;
 }
+
+// Text word lists are imported, binary ones opened, and both closed here.
+const DicUserDictRoutes kDicUserDictRoutes{AddImportTextList, AddOpenBinary, AddCloseSlot};
 
 }  // namespace nlp

@@ -54,6 +54,27 @@ uint16_t AddGetWordByHandle(AddendaFileList* list, uint32_t id, const uint8_t* w
 uint16_t AddNextEntryByHandle(AddendaFileList* list, uint32_t id, int direction, uint8_t* key,
                               std::vector<uint8_t>* data, uint32_t* ordinal);
 
+// Reads the key (length-prefixed, 256 bytes), the ordinal and, when asked,
+// the data of the record the cursor stands on: the record the last search
+// found or the last step reached. ADD_RC_NO_POSITION when it stands on none
+// (nothing found, the end of a walk, or a change since).
+uint16_t AddFetchEntry(AddendaFileNode& node, uint8_t* key, uint32_t* ordinal, std::vector<uint8_t>* data);
+uint16_t AddFetchEntryByHandle(AddendaFileList* list, uint32_t id, uint8_t* key, uint32_t* ordinal,
+                               std::vector<uint8_t>* data);
+
+// Compares two words with the file's key order (weights, with the ranks
+// when `secondary` is 1, and its rules): *order 0 when the first sorts
+// before the second, 1 when they are equal, 2 when it sorts after.
+uint16_t AddCompareByHandle(AddendaFileList* list, uint32_t id, uint8_t secondary, const uint8_t* word1,
+                            size_t length1, const uint8_t* word2, size_t length2, int* order);
+
+// Steps a listing cursor (add_store.h) to the next record of its file: the
+// first record when it has reached none, else the record after the key it
+// reached (the record of that key itself when it asks for it again), whether
+// or not that key is still in the file. The cursor then holds the record's
+// key. ADD_RC_END after the last record.
+uint16_t AddStepListing(AddendaFileNode& node, AddListingCursor& cursor, uint8_t* key, std::vector<uint8_t>* data);
+
 }  // namespace nlp
 
 #endif  // NLP_ADDENDA_ADD_BTREE_H

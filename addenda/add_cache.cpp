@@ -22,6 +22,7 @@ namespace nlp {
 namespace {
 
 // Page writes left before the test hook makes them fail; negative = never.
+#ifdef NLP_TEST_HOOKS
 std::atomic<int> g_writesBeforeFailure{-1};
 
 bool WriteAllowed() {
@@ -30,6 +31,9 @@ bool WriteAllowed() {
     }
     return left != 0;
 }
+#else
+constexpr bool WriteAllowed() { return true; }
+#endif
 
 bool Seek(std::FILE* file, uint32_t page) {
     if (page == 0) return false;
@@ -49,6 +53,7 @@ uint16_t WriteEntry(AddendaTree& tree, std::FILE* file, uint16_t i) {
     uint16_t status = AddWritePage(AddCacheBuffer(tree, i), file, entry.page, kAddPageSize);
     if (status != ADD_RC_OK) return status;
     entry.dirty = false;
+    if (tree.dirtyEntries > 0) --tree.dirtyEntries;
     if (entry.page > tree.diskPages) tree.diskPages = entry.page;
     return ADD_RC_OK;
 }
@@ -94,44 +99,142 @@ uint16_t AddWritePage(const uint8_t* buffer, std::FILE* file, uint32_t page, siz
     return ADD_RC_OK;
 }
 
+#ifdef NLP_TEST_HOOKS
 void AddFailPageWritesForTest(int after) { g_writesBeforeFailure.store(after < 0 ? -1 : after); }
+#endif
 
-uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex) {
-    return tree.buffers + static_cast<size_t>(cacheIndex) * kAddPageSize;
-}
+uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex) { return tree.buffers[cacheIndex]; }
 
 uint16_t AddFindCached(const AddendaTree& tree, uint16_t page) {
-    for (uint16_t i = 0; page != 0 && i < tree.cacheEntries; ++i) {
+    if (page == 0) return tree.cacheEntries;
+    if (tree.pageEntry != nullptr) {
+        if (page >= tree.pageEntryCapacity || tree.pageEntry[page] == 0) return tree.cacheEntries;
+        const uint16_t i = static_cast<uint16_t>(tree.pageEntry[page] - 1u);
+        return i < tree.cacheEntries && tree.index[i].page == page ? i : tree.cacheEntries;
+    }
+    for (uint16_t i = 0; i < tree.cacheFilled && i < tree.cacheEntries; ++i) {
         if (tree.index[i].page == page) return i;
     }
     return tree.cacheEntries;
 }
 
+namespace {
+
+constexpr uint32_t kPageMapPages = 0x10000;  // every u16 page number
+constexpr uint32_t kPageMapStart = 256;
+
+// Widens the page map to cover `page`; false when it cannot (the map is
+// then dropped and pages are found by a scan).
+bool CoverPage(AddendaTree& tree, uint16_t page) {
+    if (page < tree.pageEntryCapacity) return true;
+    uint32_t capacity = tree.pageEntryCapacity == 0 ? kPageMapStart : tree.pageEntryCapacity;
+    while (capacity <= page) capacity *= 2;
+    if (capacity > kPageMapPages) capacity = kPageMapPages;
+    auto* map = static_cast<uint16_t*>(MemRealloc(tree.pageEntry, capacity * sizeof(uint16_t)));
+    if (map == nullptr) {
+        MemFree(tree.pageEntry);
+        tree.pageEntry = nullptr;
+        tree.pageEntryCapacity = 0;
+        tree.cacheLimit = tree.cacheEntries;  // no more growth without the map
+        return false;
+    }
+    std::memset(map + tree.pageEntryCapacity, 0, (capacity - tree.pageEntryCapacity) * sizeof(uint16_t));
+    tree.pageEntry = map;
+    tree.pageEntryCapacity = capacity;
+    return true;
+}
+
+}  // namespace
+
+void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page) {
+    AddCacheEntry& entry = tree.index[cacheIndex];
+    if (tree.pageEntry != nullptr) {
+        if (entry.page != 0 && entry.page < tree.pageEntryCapacity && tree.pageEntry[entry.page] == cacheIndex + 1u) {
+            tree.pageEntry[entry.page] = 0;
+        }
+        if (page != 0 && CoverPage(tree, page)) tree.pageEntry[page] = static_cast<uint16_t>(cacheIndex + 1u);
+    }
+    entry.page = page;
+    entry.listedAs = 0;  // the buffer changes with it
+    if (page != 0 && cacheIndex >= tree.cacheFilled) tree.cacheFilled = static_cast<uint16_t>(cacheIndex + 1u);
+}
+
+void AddAllowCacheGrowth(AddendaFileNode& node, uint16_t limit) {
+    AddendaTree& tree = *node.tree;
+    if (limit <= tree.cacheEntries) return;
+    if (tree.pageEntry == nullptr) {
+        tree.pageEntryCapacity = 0;
+        if (!CoverPage(tree, tree.nextPage)) return;  // the cache keeps its size
+        for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+            const uint16_t page = tree.index[i].page;
+            if (page != 0 && CoverPage(tree, page)) tree.pageEntry[page] = static_cast<uint16_t>(i + 1u);
+        }
+        if (tree.pageEntry == nullptr) return;
+    }
+    tree.cacheLimit = limit;
+}
+
+bool AddGrowCache(AddendaTree& tree) {
+    if (tree.cacheEntries >= tree.cacheLimit || tree.pageEntry == nullptr) return false;
+    const size_t wanted = static_cast<size_t>(tree.cacheEntries) * 2;
+    const uint16_t entries = static_cast<uint16_t>(wanted < tree.cacheLimit ? wanted : tree.cacheLimit);
+    auto* index = static_cast<AddCacheEntry*>(MemRealloc(tree.index, entries * sizeof(AddCacheEntry)));
+    if (index == nullptr) return false;
+    tree.index = index;
+    auto* buffers = static_cast<uint8_t**>(MemRealloc(tree.buffers, entries * sizeof(uint8_t*)));
+    if (buffers == nullptr) return false;
+    tree.buffers = buffers;
+    uint16_t made = tree.cacheEntries;
+    while (made < entries) {
+        buffers[made] = static_cast<uint8_t*>(MemCalloc(1, kAddPageSize));
+        if (buffers[made] == nullptr) break;
+        index[made] = AddCacheEntry{};
+        ++made;
+    }
+    const bool grew = made > tree.cacheEntries;
+    tree.cacheEntries = made;
+    return grew;
+}
+
+namespace {
+
+// The entry a page not in the cache goes to: one never used, else a new
+// one while the cache may grow, else the oldest entry off the search path
+// (the oldest of all when every entry is on it).
+uint16_t Victim(AddendaTree& tree) {
+    if (tree.cacheFilled < tree.cacheEntries) return tree.cacheFilled;
+    if (AddGrowCache(tree)) return tree.cacheFilled;
+    uint16_t chosen = 0;
+    bool chosenPinned = true;
+    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+        const AddCacheEntry& a = tree.index[i];
+        const bool pinned = a.pinned && OnPath(tree, a.page);
+        if (i == 0 || (pinned != chosenPinned ? !pinned : a.stamp < tree.index[chosen].stamp)) {
+            chosen = i;
+            chosenPinned = pinned;
+        }
+    }
+    return chosen;
+}
+
+}  // namespace
+
 uint16_t AddGetPage(AddendaFileNode& node, uint16_t page, bool pin, uint16_t* cacheIndex) {
     AddendaTree& tree = *node.tree;
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
-        if (tree.index[i].pinned && !OnPath(tree, tree.index[i].page)) tree.index[i].pinned = false;
-    }
     uint16_t chosen = AddFindCached(tree, page);
     if (chosen == tree.cacheEntries) {
-        // The victim: the oldest unpinned entry, else the oldest pinned one.
-        chosen = 0;
-        for (uint16_t i = 1; i < tree.cacheEntries; ++i) {
-            const AddCacheEntry& a = tree.index[i];
-            const AddCacheEntry& b = tree.index[chosen];
-            if (a.pinned != b.pinned ? !a.pinned : a.stamp < b.stamp) chosen = i;
-        }
+        chosen = Victim(tree);
         uint16_t status = WriteEntry(tree, node.file, chosen);
         if (status != ADD_RC_OK) return status;
         AddCacheEntry& entry = tree.index[chosen];
-        entry.page = 0;
+        AddSetCachedPage(tree, chosen, 0);
         uint8_t* buffer = AddCacheBuffer(tree, chosen);
         if (page > tree.diskPages) {
             std::memset(buffer, 0, kAddPageSize);  // a page beyond the end of the file
         } else if (AddReadPage(buffer, node.file, page, kAddPageSize) != ADD_RC_OK) {
             return ADD_RC_READ;
         }
-        entry.page = page;
+        AddSetCachedPage(tree, chosen, page);
         entry.dirty = false;
     }
     AddCacheEntry& entry = tree.index[chosen];
@@ -148,7 +251,7 @@ uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
         if (status != ADD_RC_OK) return status;
         tree.headerPending = false;
     }
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+    for (uint16_t i = 0; i < tree.cacheEntries && tree.dirtyEntries > 0; ++i) {
         if (tree.index[i].page == 0) continue;
         uint16_t status = WriteEntry(tree, file, i);
         if (status != ADD_RC_OK) return status;
@@ -158,7 +261,14 @@ uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
 }
 
 void AddDropCache(AddendaTree& tree) {
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) tree.index[i] = AddCacheEntry{};
+    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+        AddSetCachedPage(tree, i, 0);
+        uint16_t* listed = tree.index[i].listed;
+        tree.index[i] = AddCacheEntry{};
+        tree.index[i].listed = listed;
+    }
+    tree.cacheFilled = 0;
+    tree.dirtyEntries = 0;
 }
 
 uint16_t AddWriteFixedHeader(AddendaFileNode& node) { return WriteHeader(*node.tree, node.file); }

@@ -65,37 +65,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dict/user_header.h"
+
 namespace nlp {
 
 constexpr size_t kAddPageSize = 1024;
 constexpr size_t kAddPageRoom = 1022;        // bytes of entries a page holds
 constexpr size_t kAddChunkRoom = 1020;       // data bytes of a continuation or overflow page
-constexpr uint16_t kAddMaxHeight = 4;
-constexpr uint16_t kAddMinHeight = 2;
 constexpr uint16_t kAddMaxKey = 255;
 constexpr uint16_t kAddLongRecord = 0x8000;  // bit of a leaf record's length field
 constexpr uint16_t kAddInPageLimit = 1021;   // a length field reaching this becomes a long record
 constexpr size_t kAddInnerEntryFixed = 7;    // value, child, key length
 constexpr size_t kAddMaxPackedData = 65535;
 
-// Fixed header fields.
-namespace addhdr {
-constexpr size_t kLengthOrContinuation = 0;
-constexpr size_t kHeight = 2;
-constexpr size_t kPageSize = 4;
-constexpr size_t kRoot = 6;
-constexpr size_t kNextPage = 8;
-constexpr size_t kFreeHead = 10;
-constexpr size_t kCodePage = 12;
-constexpr size_t kLanguage = 14;
-constexpr size_t kFormatMark = 16;
-constexpr size_t kKind = 17;
-constexpr size_t kFlags = 18;
-constexpr size_t kSize = 24;
-constexpr size_t kLengthBase = 22;  // bytes 0-1 of a header with items: 22 + item bytes
-}  // namespace addhdr
-
-constexpr uint8_t kAddFormatMark = 16;
 
 // Header flags (byte 18).
 constexpr uint8_t kAddFlagOrdinals = 0x01;

@@ -3,9 +3,11 @@
 // ADD_RC_FORMAT. The working set is in add_working_set.cpp.
 #include "addenda/add_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/memory.h"
 
 namespace nlp {
 
@@ -39,6 +41,26 @@ bool AddListEntries(const AddendaTree& tree, const uint8_t* page, bool leaf, std
         if (size > room) return false;
         offsets->push_back(static_cast<uint16_t>(at));
         at += size;
+    }
+    return true;
+}
+
+bool AddListCachedEntries(AddendaTree& tree, uint16_t cacheIndex, bool leaf, std::vector<uint16_t>* offsets) {
+    // At most one entry per 3 bytes of a page (a leaf record of an empty key
+    // and no data).
+    constexpr size_t kMostEntries = kAddPageRoom / 3 + 1;
+    AddCacheEntry& entry = tree.index[cacheIndex];
+    const uint8_t as = leaf ? 2 : 1;
+    if (entry.listedAs == as) {
+        offsets->assign(entry.listed, entry.listed + entry.listedCount);
+        return true;
+    }
+    if (!AddListEntries(tree, AddCacheBuffer(tree, cacheIndex), leaf, offsets)) return false;
+    if (entry.listed == nullptr) entry.listed = static_cast<uint16_t*>(MemAlloc(kMostEntries * sizeof(uint16_t)));
+    if (entry.listed != nullptr && offsets->size() <= kMostEntries) {
+        std::copy(offsets->begin(), offsets->end(), entry.listed);
+        entry.listedCount = static_cast<uint16_t>(offsets->size());
+        entry.listedAs = as;
     }
     return true;
 }

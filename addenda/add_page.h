@@ -27,6 +27,11 @@ inline const uint8_t* AddEntryKey(const uint8_t* entry, bool leaf) { return leaf
 // that inner entries lead to pages of the file. False for a damaged page.
 bool AddListEntries(const AddendaTree& tree, const uint8_t* page, bool leaf, std::vector<uint16_t>* offsets);
 
+// AddListEntries of the page in cache entry `cacheIndex`, kept with the
+// entry until its buffer changes, so that a page is listed once for all the
+// searches that pass it.
+bool AddListCachedEntries(AddendaTree& tree, uint16_t cacheIndex, bool leaf, std::vector<uint16_t>* offsets);
+
 // The size of the entry at `entry` (already checked by AddListEntries).
 size_t AddEntrySize(const uint8_t* entry, bool leaf);
 

@@ -46,7 +46,7 @@ uint32_t LevelOrdinal(const AddendaTree& tree) {
         above.offset + 4u > kAddPageSize) {
         return 0;
     }
-    return get32le(tree.buffers + static_cast<size_t>(above.cacheIndex) * kAddPageSize + above.offset);
+    return get32le(tree.buffers[above.cacheIndex] + above.offset);
 }
 
 // The ordinal of the record at the leaf position (0 without ordinals).
@@ -63,21 +63,31 @@ int SearchLevel(AddendaFileNode& node, const AddSearchKey& sk, int level, uint16
     ClearDeeper(tree, level);
     *status = LoadPinned(node, level, page, &image);
     if (*status != ADD_RC_OK) return -1;
-    std::vector<uint16_t> offsets;
-    if (!AddListEntries(tree, image, leaf, &offsets) || (!leaf && offsets.empty())) {
+    // One list per level, kept from search to search (a search runs one
+    // level's list while the deeper levels use theirs).
+    thread_local std::vector<uint16_t> levelOffsets[kAddMaxHeight];
+    std::vector<uint16_t>& offsets = levelOffsets[level];
+    if (!AddListCachedEntries(tree, tree.path[level].cacheIndex, leaf, &offsets) || (!leaf && offsets.empty())) {
         *status = ADD_RC_FORMAT;
         return -1;
     }
-    size_t stop = offsets.size();
+    // The first entry whose key is not smaller than the search key (the
+    // keys of a page are in order).
+    size_t low = 0;
+    size_t high = offsets.size();
     int stopCompare = 1;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        int d = AddCompareKeys(AddEntryKey(image + offsets[i], leaf), sk, tree);
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const int d = AddCompareKeys(AddEntryKey(image + offsets[middle], leaf), sk, tree);
         if (d >= 0) {
-            stop = i;
+            high = middle;
             stopCompare = d;
-            break;
+        } else {
+            low = middle + 1;
         }
     }
+    const size_t stop = low;
+    if (stop == offsets.size()) stopCompare = 1;
     AddPathLevel& here = tree.path[level];
     if (leaf) {
         tree.level = static_cast<int16_t>(level);
@@ -281,6 +291,99 @@ uint16_t AddNextEntry(AddendaFileNode& node, int direction, uint8_t* key, std::v
     ComputeOrdinal(tree);
     if (ordinal != nullptr) *ordinal = tree.ordinal;
     if (data != nullptr) return AddReadRecord(node, record.data(), data);
+    return ADD_RC_OK;
+}
+
+}  // namespace nlp
+
+namespace nlp {
+
+namespace {
+
+// The node of `id`, with the work area reset.
+uint16_t NodeOf(AddendaFileList* list, uint32_t id, AddendaFileNode** node) {
+    if (list == nullptr) return ADD_RC_NULL_HANDLE;
+    if (AddResetWorkArea(list) != ADD_RC_OK) return ADD_RC_NO_MEMORY;
+    *node = id != 0 ? AddFindFileNode(nullptr, id, list->first) : nullptr;
+    return *node != nullptr ? ADD_RC_OK : ADD_RC_NOT_FOUND;
+}
+
+bool MakeKey(const uint8_t* word, size_t length, uint8_t* key) {
+    if (length > kAddMaxKey) return false;
+    key[0] = static_cast<uint8_t>(length);
+    if (length > 0) std::memcpy(key + 1, word, length);
+    return true;
+}
+
+}  // namespace
+
+uint16_t AddFetchEntry(AddendaFileNode& node, uint8_t* key, uint32_t* ordinal, std::vector<uint8_t>* data) {
+    AddendaTree& tree = *node.tree;
+    if (tree.level < 0 || !tree.cursorOnEntry || tree.cursorGeneration != tree.generation) {
+        return ADD_RC_NO_POSITION;
+    }
+    const int leafLevel = tree.height - 1;
+    AddPathLevel& leaf = tree.path[leafLevel];
+    const uint8_t* image = nullptr;
+    uint16_t status = LoadPinned(node, leafLevel, leaf.page, &image);
+    if (status != ADD_RC_OK) return status;
+    // The offset is one the search or step listed on this page, and no
+    // change came since (the generation says so).
+    if (leaf.offset < 2 || leaf.offset >= get16le(image) + 2u || leaf.offset + 3u > kAddPageSize) {
+        return ADD_RC_NO_POSITION;
+    }
+    const uint8_t* entry = image + leaf.offset;
+    if (key != nullptr) std::memcpy(key, entry + 2, static_cast<size_t>(entry[2]) + 1);
+    if (ordinal != nullptr) *ordinal = tree.ordinal;
+    if (data == nullptr) return ADD_RC_OK;
+    if (AddRecordOverflow(entry) == 0) return AddReadRecord(node, entry, data);
+    // Reading an overflow chain brings other pages in: its head is read
+    // from a copy.
+    AddBytes record(entry, entry + AddEntrySize(entry, true));
+    return AddReadRecord(node, record.data(), data);
+}
+
+uint16_t AddFetchEntryByHandle(AddendaFileList* list, uint32_t id, uint8_t* key, uint32_t* ordinal,
+                               std::vector<uint8_t>* data) {
+    AddendaFileNode* node = nullptr;
+    uint16_t status = NodeOf(list, id, &node);
+    return status != ADD_RC_OK ? status : AddFetchEntry(*node, key, ordinal, data);
+}
+
+uint16_t AddCompareByHandle(AddendaFileList* list, uint32_t id, uint8_t secondary, const uint8_t* word1,
+                            size_t length1, const uint8_t* word2, size_t length2, int* order) {
+    AddendaFileNode* node = nullptr;
+    uint16_t status = NodeOf(list, id, &node);
+    if (status != ADD_RC_OK) return status;
+    uint8_t first[kAddMaxKey + 1];
+    uint8_t second[kAddMaxKey + 1];
+    if (!MakeKey(word1, length1, first) || !MakeKey(word2, length2, second)) return ADD_RC_FORMAT;
+    AddendaTree& tree = *node->tree;
+    // The comparison's own search key: the one a search may have cached is
+    // not this one.
+    tree.searchKeyCached = false;
+    const int d = AddCompareKeys(first, AddSearchKey{second, secondary, 0}, tree);
+    tree.searchKeyCached = false;
+    *order = d < 0 ? 0 : d == 0 ? 1 : 2;
+    return ADD_RC_OK;
+}
+
+uint16_t AddStepListing(AddendaFileNode& node, AddListingCursor& cursor, uint8_t* key, std::vector<uint8_t>* data) {
+    AddendaTree& tree = *node.tree;
+    uint16_t status = ADD_RC_OK;
+    if (!cursor.placed) {
+        tree.level = -1;
+        status = AddNextEntry(node, 1, key, data, nullptr);
+    } else {
+        const int found = AddSearch(node, cursor.key, kAddSearchExact, &status);
+        if (status != ADD_RC_OK) return status;
+        status = found == 1 && cursor.again ? AddFetchEntry(node, key, nullptr, data)
+                                            : AddNextEntry(node, 1, key, data, nullptr);
+    }
+    if (status != ADD_RC_OK) return status;
+    std::memcpy(cursor.key, key, static_cast<size_t>(key[0]) + 1);
+    cursor.placed = true;
+    cursor.again = false;
     return ADD_RC_OK;
 }
 

@@ -1,7 +1,8 @@
-// What the rest of the engine calls to create, open and close binary user
+// What the rest of the engine calls to create, open and close user
 // dictionaries: the worker of NLP_FN_CREATE_USER_DICT (11), the binary open
-// that the open request (code 9) runs for kinds 8, 9 and 11, the close of a
-// user-dictionary slot that the close request (code 10) and session close
+// that the open request (code 9) runs for kinds 8, 9 and 11, the import of
+// the text word lists of kinds 4, 5 and 10, the close of a user-dictionary
+// slot that the close request (code 10) and session close
 // run, and the temporary files every user-dictionary file works on.
 #ifndef NLP_ADDENDA_ADD_SLOTS_H
 #define NLP_ADDENDA_ADD_SLOTS_H
@@ -41,6 +42,12 @@ uint16_t AddServeCreateRequest(NlpSession& session, NlpRequest& request);
 // NLP_RC_IO_ERROR (the copy failed), the temporary-file statuses, or
 // NLP_RC_INTERNAL.
 uint16_t AddOpenBinary(NlpSession& session, const char* path, int slotIndex);
+
+// Imports the text word list `path` (kinds 4, 5, 10) into slot `slotIndex`
+// through a temporary tree file. Answers NLP_RC_OK, NLP_RC_PARTIAL (some
+// entry could not be built), NLP_RC_DUPLICATE (a word came twice), or the
+// failure of the header, the temporary file or the tree.
+uint16_t AddImportTextList(NlpSession& session, const char* path, int slotIndex);
 
 // Closes a user-dictionary slot's tree file (flushed) and deletes its
 // temporary copy. Answers NLP_RC_OK or NLP_RC_INTERNAL.

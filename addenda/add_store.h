@@ -22,6 +22,9 @@ struct AddCacheEntry {
     uint64_t stamp;      // larger = used more recently
     bool pinned;         // on the current search path: chosen as victim only after every unpinned entry
     bool dirty;
+    uint8_t listedAs;    // the offsets below list the buffer's entries as 1 inner, 2 leaf entries; 0 = not listed
+    uint16_t listedCount;
+    uint16_t* listed;    // owned; kept when the entry takes another page
 };
 
 // One level of the search path, root = level 0.
@@ -42,10 +45,15 @@ constexpr uint8_t kAddOptSearchState = 0xC0;
 // The control block of one open tree file.
 struct AddendaTree {
     AddCacheEntry* index;
-    uint8_t* buffers;           // cacheEntries * 1024 bytes
+    uint8_t** buffers;          // one 1024-byte buffer per cache entry; a buffer never moves
     uint32_t ordinal;           // of the record found by the last search (header flag 0x01)
     uint64_t stampCounter;
-    uint16_t cacheEntries;      // the cache size asked for + 5
+    uint16_t cacheEntries;      // the cache size asked for + 5, or more once it grew
+    uint16_t cacheLimit;        // the entries the cache may grow to (AddAllowCacheGrowth)
+    uint16_t cacheFilled;       // entries from here on have never held a page
+    uint16_t* pageEntry;        // when the cache may grow: page -> its entry + 1 (0 = not cached)
+    uint32_t pageEntryCapacity; // pages pageEntry covers
+    uint32_t dirtyEntries;      // cache entries whose buffer differs from the file
     int16_t level;              // current level of the path, -1 = none
     uint16_t height;
     uint16_t root;
@@ -96,10 +104,20 @@ struct AddWorkArea {
     uint16_t entrySize;
 };
 
+// A listing's place in a file: the key it reached, so that it goes on
+// there whatever the file's own cursor did meanwhile.
+struct AddListingCursor {
+    uint32_t id;                // the open-file id listed; 0 = none
+    bool placed;                // key holds the key reached
+    bool again;                 // the record of that key is to be delivered again
+    uint8_t key[kAddMaxKey + 1];
+};
+
 struct AddendaFileList {
     AddendaFileNode* first;
     AddWorkArea* work;          // made on first use
     uint32_t lastId;
+    AddListingCursor listing;   // the session's word listing (NLP_FN_LIST_USER_WORDS)
 };
 
 // Open-file list (user_files.cpp).
@@ -145,9 +163,22 @@ uint16_t AddWriteFixedHeader(AddendaFileNode& node);
 // Forgets the cached copy of every page (after the file was rewritten).
 void AddDropCache(AddendaTree& tree);
 
+// Lets the cache of `node` grow, as pages are asked for, up to `limit`
+// entries instead of replacing its pages, so that the tree of a
+// dictionary in use stays in memory. Only the speed changes.
+constexpr uint16_t kAddGrownCacheLimit = 4096;
+void AddAllowCacheGrowth(AddendaFileNode& node, uint16_t limit);
+// Doubles the cache (up to its limit). False when it cannot grow.
+bool AddGrowCache(AddendaTree& tree);
+
+// Makes cache entry `cacheIndex` hold `page` (0: none).
+void AddSetCachedPage(AddendaTree& tree, uint16_t cacheIndex, uint16_t page);
+
+#ifdef NLP_TEST_HOOKS
 // Makes every page write from the `after`-th next one on (0 = the very
 // next) fail as a full disk would; a negative `after` disarms. For tests.
 void AddFailPageWritesForTest(int after);
+#endif
 
 // Copies the rest of `from` into `to` in 1024-byte chunks and flushes `to`.
 // Answers NLP_RC_OK, NLP_RC_NO_MEMORY, or NLP_RC_IO_ERROR when a read, a

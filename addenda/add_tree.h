@@ -46,6 +46,11 @@ struct AddOpenInfo {
     bool readOnly;
 };
 
+// The description of a new file of `kind` for language `languageId`: the
+// language's collation in the single-byte key code (with the Spanish rules),
+// or the double-byte code page of a CJK language and no tables.
+AddendaCreateParams AddLanguageParams(uint16_t kind, uint16_t languageId);
+
 // Tree modes.
 constexpr uint8_t kAddModeWriteBack = 0;
 constexpr uint8_t kAddModeWriteThrough = 1;

@@ -250,6 +250,31 @@ private:
     UpdatePath path_{};
 };
 
+// The common insert: a record that fits its leaf, not as the leaf's first
+// entry (whose key the parent repeats), goes into the page as it stands.
+// *done tells whether it did; otherwise nothing was changed.
+uint16_t InsertInPlace(AddWorkingSet& ws, AddendaTree& tree, int leafLevel, size_t at, const uint8_t* key,
+                       const uint8_t* data, size_t length, bool* done) {
+    *done = false;
+    const size_t packed = (tree.options & kAddOptCompressed) != 0 ? 2 : 0;
+    const size_t size = 2 + 1 + key[0] + packed + length;
+    if (at == 0 || packed != 0 || size - 2 >= kAddInPageLimit) return ADD_RC_OK;
+    uint8_t* image = nullptr;
+    const AddPathLevel& leaf = tree.path[leafLevel];
+    uint16_t status = ws.Load(leaf.page, &image);
+    if (status != ADD_RC_OK) return status;
+    const size_t used = get16le(image);
+    const size_t offset = leaf.offset;
+    if (used > kAddPageRoom || offset < 2 || offset > used + 2 || used + size > kAddPageRoom) return ADD_RC_OK;
+    std::memmove(image + offset + size, image + offset, used + 2 - offset);
+    put16le(image + offset, static_cast<uint16_t>(size - 2));
+    std::memcpy(image + offset + 2, key, static_cast<size_t>(key[0]) + 1);
+    if (length > 0) std::memcpy(image + offset + 3 + key[0], data, length);
+    put16le(image, static_cast<uint16_t>(used + size));
+    *done = true;
+    return ADD_RC_OK;
+}
+
 // The common course of insert, replace and delete.
 uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint8_t* data, size_t length,
                 uint32_t* ordinal) {
@@ -267,9 +292,11 @@ uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint
     Updater updater(node, ws);
     const int leafLevel = tree.height - 1;
     const size_t at = tree.path[leafLevel].position - 1u;
+    bool done = false;
+    if (edit == Edit::kInsert) status = InsertInPlace(ws, tree, leafLevel, at, key, data, length, &done);
     std::vector<AddBytes> entries;
-    status = updater.Entries(leafLevel, &entries);
-    if (status == ADD_RC_OK && at > entries.size()) status = ADD_RC_FORMAT;
+    if (status == ADD_RC_OK && !done) status = updater.Entries(leafLevel, &entries);
+    if (status == ADD_RC_OK && !done && at > entries.size()) status = ADD_RC_FORMAT;
     if (status == ADD_RC_OK && edit != Edit::kInsert) {
         if (at >= entries.size()) {
             status = ADD_RC_FORMAT;
@@ -278,8 +305,10 @@ uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint
         }
     }
     AddBytes record;
-    if (status == ADD_RC_OK && edit != Edit::kDelete) status = AddBuildRecord(ws, tree, key, data, length, &record);
-    if (status == ADD_RC_OK) {
+    if (status == ADD_RC_OK && !done && edit != Edit::kDelete) {
+        status = AddBuildRecord(ws, tree, key, data, length, &record);
+    }
+    if (status == ADD_RC_OK && !done) {
         switch (edit) {
             case Edit::kInsert: entries.insert(entries.begin() + static_cast<long>(at), std::move(record)); break;
             case Edit::kReplace: entries[at] = std::move(record); break;
@@ -288,7 +317,7 @@ uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint
         const bool firstChanged = at == 0 && !entries.empty();
         status = updater.Propagate(leafLevel, std::move(entries), firstChanged);
     }
-    if (status == ADD_RC_OK && edit == Edit::kDelete) status = updater.CollapseRoot();
+    if (status == ADD_RC_OK && !done && edit == Edit::kDelete) status = updater.CollapseRoot();
     if (status != ADD_RC_OK) {
         ws.Abort();
         tree.level = -1;

@@ -4,9 +4,10 @@
 // cache whole at the end or forgotten. Used by the updates (add_update.cpp)
 // and the record builder (add_record.cpp).
 //
-// The commit makes every cache entry clean first, so that copying the
-// changed pages in needs no further I/O; a failure up to then changes
-// nothing. Changed pages the cache cannot hold go straight to the file, pages
+// The commit places the changed pages in their own cache entries or in
+// clean ones (growing the cache, or writing it out first when it holds too
+// few), so that copying them in needs no further I/O; a failure up to then
+// changes nothing. Changed pages the cache cannot hold go straight to the file, pages
 // new to the file first (their place in the file holds nothing yet); only a
 // failed write of a page that was part of the file leaves the change half
 // made, and the tree is then marked broken. A failed write of the fixed
@@ -131,17 +132,24 @@ uint16_t AddWorkingSet::Place(std::vector<Placed>& changed, bool* wroteFilePages
         }
     }
     std::stable_partition(others.begin(), others.end(), [&](const Placed* p) { return p->page < nextPage_; });
-    std::vector<uint16_t> free;
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
-        if (!used[i]) free.push_back(i);
+    // Each takes the best entry left: an empty one, else the oldest.
+    for (Placed* p : others) {
+        uint16_t best = tree.cacheEntries;
+        for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
+            if (used[i] || tree.index[i].dirty) continue;
+            const AddCacheEntry& x = tree.index[i];
+            if (best == tree.cacheEntries) {
+                best = i;
+            } else {
+                const AddCacheEntry& y = tree.index[best];
+                if ((x.page == 0) != (y.page == 0) ? x.page == 0 : x.stamp < y.stamp) best = i;
+            }
+            if (x.page == 0) break;  // no entry is better than an empty one
+        }
+        if (best == tree.cacheEntries) break;
+        used[best] = true;
+        p->entry = best;
     }
-    std::sort(free.begin(), free.end(), [&](uint16_t a, uint16_t b) {
-        const AddCacheEntry& x = tree.index[a];
-        const AddCacheEntry& y = tree.index[b];
-        if ((x.page == 0) != (y.page == 0)) return x.page == 0;
-        return x.stamp < y.stamp;
-    });
-    for (size_t k = 0; k < others.size() && k < free.size(); ++k) others[k]->entry = free[k];
 
     // Straight to the file: new pages, then pages of the file.
     std::vector<const Placed*> direct;
@@ -167,7 +175,24 @@ uint16_t AddWorkingSet::Commit() {
     const bool headerChanged = tree.height != height_ || tree.root != root_ || tree.nextPage != nextPage_ ||
                                tree.freeHead != freeHead_ || tree.flags != flags_;
     bool wroteFilePages = false;
-    uint16_t status = AddFlushCache(tree, node_.file);
+    // The changed pages go into their own entries or into clean ones (a
+    // changed entry is never given up before it reached the file); the
+    // cache grows for them when it may, and is written out first when it
+    // holds too few clean entries.
+    size_t uncached = 0;
+    size_t cleanOwn = 0;
+    for (const Placed& p : changed) {
+        const uint16_t at = AddFindCached(tree, p.page);
+        if (at == tree.cacheEntries) {
+            ++uncached;
+        } else if (!tree.index[at].dirty) {
+            ++cleanOwn;
+        }
+    }
+    auto enough = [&] { return tree.cacheEntries - tree.dirtyEntries >= uncached + cleanOwn; };
+    while (!enough() && AddGrowCache(tree)) {
+    }
+    uint16_t status = enough() ? ADD_RC_OK : AddFlushCache(tree, node_.file);
     if (status == ADD_RC_OK) status = Place(changed, &wroteFilePages);
     if (status == ADD_RC_OK && headerChanged) {
         status = AddWriteFixedHeader(node_);
@@ -184,7 +209,8 @@ uint16_t AddWorkingSet::Commit() {
         if (p.entry == tree.cacheEntries) continue;
         AddCacheEntry& entry = tree.index[p.entry];
         std::memcpy(AddCacheBuffer(tree, p.entry), p.image->data(), kAddPageSize);
-        entry.page = p.page;
+        AddSetCachedPage(tree, p.entry, p.page);
+        if (!entry.dirty) ++tree.dirtyEntries;
         entry.dirty = true;
         entry.pinned = false;
         entry.stamp = ++tree.stampCounter;

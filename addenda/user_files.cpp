@@ -7,9 +7,11 @@
 
 #include <cstring>
 
+#include "addenda/add_requests.h"
 #include "addenda/add_store.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "dict/lookup.h"
 #include "platform/streams.h"
 
 namespace nlp {
@@ -27,8 +29,15 @@ uint32_t NextId(AddendaFileList& list) {
 
 void FreeTree(AddendaTree* tree) {
     if (tree == nullptr) return;
+    if (tree->buffers != nullptr) {
+        for (uint16_t i = 0; i < tree->cacheEntries; ++i) MemFree(tree->buffers[i]);
+    }
+    if (tree->index != nullptr) {
+        for (uint16_t i = 0; i < tree->cacheEntries; ++i) MemFree(tree->index[i].listed);
+    }
     MemFree(tree->index);
     MemFree(tree->buffers);
+    MemFree(tree->pageEntry);
     MemFree(tree);
 }
 
@@ -36,6 +45,9 @@ void FreeTree(AddendaTree* tree) {
 
 int AddCreateFileList(NlpSession& session) {
     session.userFiles = nullptr;
+    // Every lookup of the session's word services searches the user
+    // dictionaries of its list through this.
+    DicSetUserSearch(AddSearchSlot);
     return AddInitFileList(&session.userFiles);
 }
 
@@ -106,12 +118,18 @@ AddendaFileNode* AddNewTreeOnStream(const char* name, AddendaFileList* list, std
     auto* tree = static_cast<AddendaTree*>(MemCalloc(1, sizeof(AddendaTree)));
     const size_t nameLength = std::strlen(name);
     char* nameCopy = static_cast<char*>(MemAlloc(nameLength + 1));
+    bool buffers = false;
     if (tree != nullptr) {
-        tree->buffers = static_cast<uint8_t*>(MemCalloc(entries, kAddPageSize));
+        tree->buffers = static_cast<uint8_t**>(MemCalloc(entries, sizeof(uint8_t*)));
         tree->index = static_cast<AddCacheEntry*>(MemCalloc(entries, sizeof(AddCacheEntry)));
+        buffers = tree->buffers != nullptr;
+        for (size_t i = 0; buffers && i < entries; ++i) {
+            tree->buffers[i] = static_cast<uint8_t*>(MemCalloc(1, kAddPageSize));
+            buffers = tree->buffers[i] != nullptr;
+        }
+        tree->cacheEntries = static_cast<uint16_t>(entries);  // FreeTree frees what was made
     }
-    if (node == nullptr || tree == nullptr || nameCopy == nullptr || tree->buffers == nullptr ||
-        tree->index == nullptr) {
+    if (node == nullptr || tree == nullptr || nameCopy == nullptr || !buffers || tree->index == nullptr) {
         FreeTree(tree);
         MemFree(nameCopy);
         MemFree(node);
@@ -120,7 +138,7 @@ AddendaFileNode* AddNewTreeOnStream(const char* name, AddendaFileList* list, std
         return nullptr;
     }
     std::memcpy(nameCopy, name, nameLength + 1);
-    tree->cacheEntries = static_cast<uint16_t>(entries);
+    tree->cacheLimit = tree->cacheEntries;
     AddResetTree(*tree);
     node->tree = tree;
     node->name = nameCopy;

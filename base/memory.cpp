@@ -1,4 +1,4 @@
-// Heap allocation with a failure hook for tests. See base/memory.h.
+// Heap allocation, with a failure hook in the test build. See base/memory.h.
 #include "base/memory.h"
 
 #include <atomic>
@@ -8,6 +8,7 @@ namespace nlp {
 
 namespace {
 
+#ifdef NLP_TEST_HOOKS
 std::atomic<unsigned> g_failCountdown{0};
 std::atomic<unsigned long> g_allocations{0};
 
@@ -19,6 +20,9 @@ bool ShouldFail() {
     g_failCountdown.store(n - 1, std::memory_order_relaxed);
     return n == 1;
 }
+#else
+constexpr bool ShouldFail() { return false; }
+#endif
 
 }  // namespace
 
@@ -40,8 +44,10 @@ void* MemRealloc(void* block, size_t size) {
 
 void MemFree(void* block) { std::free(block); }
 
+#ifdef NLP_TEST_HOOKS
 void MemFailAllocationForTest(unsigned n) { g_failCountdown.store(n, std::memory_order_relaxed); }
 
 unsigned long MemAllocationCountForTest() { return g_allocations.load(std::memory_order_relaxed); }
+#endif
 
 }  // namespace nlp

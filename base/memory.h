@@ -16,11 +16,13 @@ void* MemCalloc(size_t count, size_t size);
 void* MemRealloc(void* block, size_t size);
 void MemFree(void* block);
 
+#ifdef NLP_TEST_HOOKS
 // Makes the `n`-th next allocation fail (1 = the very next one); 0 disarms.
 void MemFailAllocationForTest(unsigned n);
 
 // Number of allocations made since the process started.
 unsigned long MemAllocationCountForTest();
+#endif
 
 }  // namespace nlp
 

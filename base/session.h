@@ -1,4 +1,7 @@
 // Sessions: the unit of state of a host, and the process-wide table of them.
+// Every layer works on the session a request names, so the record and the
+// slot records it holds are declared here at the bottom; session open and
+// close are NlpEntry's (core/).
 //
 // A session is one zeroed allocation holding everything a host's requests
 // share: dictionary and code-page slots, language, search path, token areas,
@@ -9,12 +12,11 @@
 #ifndef NLP_BASE_SESSION_H
 #define NLP_BASE_SESSION_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
-#include "text/codepage.h"
 #include "base/error.h"
-#include "tokens/token_store.h"
-#include "dict/dictionary.h"
 #include "nlp.h"
 
 namespace nlp {
@@ -29,6 +31,76 @@ struct TaWorkRecord;
 struct DelimTable;
 struct AddendaFileList;
 struct TokOwnedBlocks;
+struct DictDescriptor;
+struct RuleSectionCursor;
+
+// Names a token or property node in a token area (tokens/token_store.h).
+using TokenId = uint16_t;
+
+constexpr int kCodePageSlots = 20;
+constexpr int kMaxDicts = 20;  // handles 1 to 20 name the session's slots
+constexpr int kDictDefRows = 11;
+
+// Longest full path of a dictionary (the slot's name holds it and its NUL).
+constexpr size_t kMaxDictPath = 256;
+
+// Converts a word of the code page in place into one internal code per
+// character; *length is the word's length in bytes before and in codes after.
+using CpWordConverter = uint16_t (*)(NlpSession&, uint8_t* word, uint32_t* length);
+// Converts one internal code into the code page's character; *length := its
+// width in bytes.
+using CpCharConverter = uint16_t (*)(NlpSession&, uint16_t internal, uint32_t* length);
+
+// A code-page slot; text/codepage.h describes its tables and flags.
+struct CodePageSlot {
+    uint32_t flags;
+    uint16_t* symbolTable;         // u16[256], block bytes 0..511
+    uint8_t* classTable;           // u8[256], block bytes 512..767
+    uint8_t* fromInternal;         // u8[256], block bytes 768..1023
+    uint8_t* toInternal;           // u8[256], block bytes 1024..1279
+    uint32_t codePage;             // CCSID; 0 = empty slot
+    const uint8_t* pairToInternal;
+    const uint8_t* internalToPair;
+    uint32_t column;
+    uint32_t columnCopy;
+    CpWordConverter wordConverter;
+    const void* leadByteData[4];
+    CpCharConverter charConverter;
+    uint32_t variant;
+    uint32_t conversionState[4];   // cleared when the slot becomes current at session open
+    uint8_t* block;                // the slot's own 1280-byte table block, or null
+};
+
+// One dictionary slot of a session; zeroed at session open and by a
+// successful close.
+struct DictSlot {
+    DictDescriptor* descriptor;     // compiled: the load's descriptor; user dictionaries: DicNewUserDescriptor's
+    uint8_t* image;                 // the whole file image of a compiled dictionary; 0 for user dictionaries
+    uint32_t flags;                 // DictSlotFlags
+    char name[kMaxDictPath + 1];    // full path as resolved at open
+    uint8_t open;                   // kSlotOpen while open
+    std::FILE* file;                // the compiled file, open while loaded; 0 for user dictionaries
+    uint32_t openFileId;            // user dictionaries: id in the session's open-file list
+    char temporaryName[66];         // user dictionaries: the temporary binary copy
+    uint16_t languageId;            // from identification
+    uint8_t languageIndex;          // DicLanguageIndex(language id), then header byte 3 once loaded
+    uint8_t version;                // 21..23 compiled, 16 user dictionaries
+    uint32_t kind;                  // file kind
+    DictSlot* companion;            // the companion definition file, or 0
+    RuleSectionCursor* ruleCursor;  // of the V1.0 rule section, or 0
+    uint8_t* analysisArea;          // work area of the base-form analysis, made on first use
+    uint16_t* analysisList;         // growable list of the base-form analysis
+    uint32_t analysisListCapacity;  // entries of that list
+};
+
+// One dictionary-definition row: the file extension (owned by the session),
+// its buffer's capacity, the file kind and the format version.
+struct DictDefEntry {
+    char* extension;
+    uint16_t capacity;
+    uint16_t kind;
+    uint16_t version;
+};
 
 // Called after tokenisation on each finished sentence, from its head *first
 // to *last, with the request's dictionary list: the default, the Chinese or
@@ -105,7 +177,6 @@ struct NlpSession {
     ProofState* proof;
     uint16_t lastFunction;
     uint8_t savedVerifySwitch;
-    uint8_t unusedByte;
     uint8_t savedNextWordClassSwitch;
     uint8_t savedInputForm;
     uint8_t* relatedWorkArea;
@@ -137,6 +208,13 @@ uint16_t SesExportNotAvailable(uint16_t handle);
 
 // Number of slots in the session table (0 while no session exists).
 uint16_t SesTableSize();
+
+// Finds the lowest empty table slot, growing the table by four when every
+// slot is taken. Answers NLP_RC_OK with the slot index, or NLP_RC_NO_MEMORY.
+uint16_t SesTakeSlot(int* index);
+void SesStoreInSlot(int index, NlpSession* session);
+// Empties the slot of `handle`; frees the table when every slot is empty.
+void SesReleaseSlot(uint16_t handle);
 
 // Serves NLP_FN_OPEN_SESSION: writes the status and the handle into the
 // request.

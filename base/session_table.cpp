@@ -1,7 +1,7 @@
 // The process-wide session table: handle lookup, slot allocation for the
 // session open and release for the close. The table grows by four slots and
 // is freed with the last session.
-#include "core/session_internal.h"
+#include "base/session.h"
 
 #include "base/memory.h"
 

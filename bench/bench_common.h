@@ -1,7 +1,7 @@
-// What the benchmarks (verify.cpp, suggest.cpp, proof.cpp) share: random
+// What the benchmarks (verify.cpp, suggest.cpp, lookup.cpp, proof.cpp) share: random
 // edits of words, a host session with one open dictionary, the Hunspell
-// files written from a word list, heap and file sizes, and timing. Header
-// only; each benchmark is one program.
+// files written from a word list, and the timing and memory measures.
+// Header only; each benchmark is one program.
 #ifndef NLP_BENCH_BENCH_COMMON_H
 #define NLP_BENCH_BENCH_COMMON_H
 
@@ -24,34 +24,11 @@
 
 namespace bench {
 
+constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";  // wamerican
 constexpr size_t kMaxWordLength = 64;  // the longest word the engine builds
 constexpr size_t kOpenRecordSize = 10;  // of NLP_FN_OPEN_DICT, on a 32-bit host at least
 
 inline uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }
-
-// Heap bytes in use (small chunks and those malloc maps by themselves).
-inline size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-inline size_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<size_t>(size);
-}
-
-// The shortest of `repeat` runs, in seconds; -1 when a run fails.
-inline double BestSeconds(int repeat, const std::function<bool()>& run) {
-    double best = -1;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (best < 0 || seconds < best) best = seconds;
-    }
-    return best;
-}
 
 // One random edit: delete, insert, substitute or swap two neighbours; the
 // result differs from the word and stays within the engine's length.
@@ -80,6 +57,30 @@ inline std::string OneEditAway(const std::string& word, std::mt19937_64& rng) {
         }
         if (edited != word) return edited;
     }
+}
+
+// Heap bytes in use (small chunks and those malloc maps by themselves).
+inline size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+inline size_t FileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+// The shortest of `repeat` runs in seconds; -1 when a run fails.
+inline double BestSeconds(int repeat, const std::function<bool()>& run) {
+    double best = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) return -1;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (i == 0 || seconds < best) best = seconds;
+    }
+    return best;
 }
 
 // Reads the number after option argv[i] into `field` (i moves on to it);

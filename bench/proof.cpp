@@ -53,7 +53,7 @@ using bench::HeapInUse;
 constexpr const char* kLicences = "/usr/share/common-licenses";
 constexpr const char* kHunspellDic = "/usr/share/hunspell/en_US.dic";
 constexpr const char* kHunspellAff = "/usr/share/hunspell/en_US.aff";
-constexpr const char* kWordList = "/usr/share/dict/american-english";
+using bench::kDefaultWordList;
 constexpr uint16_t kEnglish = 6011;
 constexpr uint16_t kLatin1 = 819;
 constexpr size_t kLinesPerRequest = 1000;          // lines of a request: a record for each and for its line end
@@ -460,8 +460,8 @@ bool MakeForms(const std::string& directory, Options& options) {
         std::printf("dictionary: the en_US forms expanded by unmunch from %s\n", kHunspellDic);
         return true;
     }
-    std::printf("note: unmunch (hunspell-tools) failed or is missing; using %s\n", kWordList);
-    options.forms = kWordList;
+    std::printf("note: unmunch (hunspell-tools) failed or is missing; using %s\n", kDefaultWordList);
+    options.forms = kDefaultWordList;
     return true;
 }
 

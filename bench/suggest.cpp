@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
+using bench::kDefaultWordList;
 constexpr size_t kTopCandidates = 5;
 constexpr size_t kShortestSource = 3;
 constexpr size_t kGroupHeader = 5;

@@ -52,11 +52,7 @@
 
 namespace {
 
-using bench::BestSeconds;
-using bench::FileSize;
-using bench::HeapInUse;
-
-constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";
+using bench::kDefaultWordList;
 constexpr size_t kGeneratedWords = 120000;
 constexpr int kPresentPercent = 80;
 constexpr uint8_t kUsEnglishIndex = 1;
@@ -287,24 +283,24 @@ int main(int argc, char** argv) {
                 queries.size(), present, queries.size() - present, static_cast<unsigned long long>(options.seed),
                 options.batch);
 
-    size_t heap = HeapInUse();
+    size_t heap = bench::HeapInUse();
     NlpVerifier nlpEngine;
     if (!nlpEngine.Open(compiled)) return 1;
-    const size_t nlpMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    const size_t nlpMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
 
-    heap = HeapInUse();
+    heap = bench::HeapInUse();
     auto hunspell = std::make_unique<Hunspell>(hunAff.c_str(), hunDic.c_str());
-    const size_t hunMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    const size_t hunMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
 
     std::vector<uint16_t> nlpAnswers;
     nlpAnswers.reserve(queries.size());
-    heap = HeapInUse();
-    const double nlpSeconds = BestSeconds(options.repeat, [&] { return nlpEngine.Run(queries, options.batch, nlpAnswers); });
+    heap = bench::HeapInUse();
+    const double nlpSeconds = bench::BestSeconds(options.repeat, [&] { return nlpEngine.Run(queries, options.batch, nlpAnswers); });
     if (nlpSeconds < 0) return 1;
     // The exact-lookup index is made at the dictionary's first exact lookup.
-    const size_t nlpIndexMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    const size_t nlpIndexMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
     std::vector<char> hunAnswers(queries.size());
-    const double hunSeconds = BestSeconds(options.repeat, [&] {
+    const double hunSeconds = bench::BestSeconds(options.repeat, [&] {
         for (size_t i = 0; i < queries.size(); ++i) hunAnswers[i] = hunspell->spell(queries[i].text) ? 1 : 0;
         return true;
     });
@@ -318,12 +314,12 @@ int main(int argc, char** argv) {
     if (nlpMemory == 0 && hunMemory == 0) {
         std::printf("  not measurable: the allocator does not report to mallinfo2 (a sanitizer build?)\n");
     } else {
-        std::printf("  compiled:  %9zu bytes for a file of %9zu bytes (%.2f x)\n", nlpMemory, FileSize(compiled),
-                    static_cast<double>(nlpMemory) / static_cast<double>(FileSize(compiled)));
+        std::printf("  compiled:  %9zu bytes for a file of %9zu bytes (%.2f x)\n", nlpMemory, bench::FileSize(compiled),
+                    static_cast<double>(nlpMemory) / static_cast<double>(bench::FileSize(compiled)));
         std::printf("             %9zu bytes more after the first lookups (the exact-lookup index): %.2f x in all\n",
                     nlpIndexMemory,
-                    static_cast<double>(nlpMemory + nlpIndexMemory) / static_cast<double>(FileSize(compiled)));
-        const size_t hunFiles = FileSize(hunDic) + FileSize(hunAff);
+                    static_cast<double>(nlpMemory + nlpIndexMemory) / static_cast<double>(bench::FileSize(compiled)));
+        const size_t hunFiles = bench::FileSize(hunDic) + bench::FileSize(hunAff);
         std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes (%.2f x)\n", hunMemory, hunFiles,
                     static_cast<double>(hunMemory) / static_cast<double>(hunFiles));
     }

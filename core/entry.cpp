@@ -7,20 +7,27 @@
 // the continuation state, forms the token-chain handle and reports the
 // session's error location when the status is 86.
 //
-// kDispatch below is the map of the system: one row per function code,
-// naming its worker.
+// g_dispatch below is the map of the system: one row per function code,
+// naming its worker (read-only as shipped; the test build may replace
+// workers).
 #include <cstring>
 
+#include "addenda/add_requests.h"
 #include "addenda/add_slots.h"
 #include "base/error.h"
+#include "base/languages.h"
+#include "base/session.h"
+#include "base/test_hooks.h"
 #include "core/java_route.h"
 #include "core/request.h"
-#include "base/session.h"
-#include "proof/proof.h"
-#include "tokenise/driver.h"
-#include "tokenise/text_mode.h"
+#include "dict/dictionary.h"
+#include "dict/ana_services.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
+#include "proof/proof.h"
+#include "text/codepage.h"
+#include "tokenise/driver.h"
+#include "tokenise/text_mode.h"
 
 namespace nlp {
 
@@ -45,9 +52,6 @@ struct DispatchRow {
     ReqWorker list;   // worker for input form 1
 };
 
-// Answers for a function whose worker is not part of this build.
-uint16_t NotAvailable(NlpSession&, NlpRequest&) { return NLP_RC_NOT_AVAILABLE; }
-
 // The tokenisation driver writes the chain id and the more-to-come byte.
 uint16_t Tokenise(NlpSession& session, NlpRequest& request) {
     uint8_t more = 0;
@@ -66,30 +70,29 @@ uint16_t CloseSession(NlpSession& session, NlpRequest& request) {
 
 constexpr ReqWorker kTextMode = TokRunTextMode;
 constexpr ReqWorker kProof = PrfCheckText;
-constexpr ReqWorker kPending = NotAvailable;
 
-DispatchRow g_dispatch[] = {
+NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
     {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
     {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       WrdServeHyphenate,   WrdServeHyphenate},
     {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdServeDehyphenate, WrdServeDehyphenate},
-    {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        AnaServeRelatedRequest,    AnaServeRelatedRequest},
     {6,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {7,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       WrdServeDecompose,   WrdServeDecompose},
     {NLP_FN_OPEN_DICT,               Gate::kPass, true,  Form::kAny,        DicServeOpenRequest,  DicServeOpenRequest},
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
     {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
-    {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_ADD_PAIRS,               Gate::kB,    false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_DELETE_WORDS,            Gate::kPass, true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_LIST_USER_WORDS,         Gate::kPass, true,  Form::kAny,        kPending,     kPending},
-    {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        kPending,     kPending},
-    {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       kPending,     kPending},
-    {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_ADD_WORDS,               Gate::kPass, true,  Form::kList,       AddServeAddWords, AddServeAddWords},
+    {NLP_FN_LOOKUP,                  Gate::kPass, false, Form::kAny,        AnaServeLookupRequest,     AnaServeLookupRequest},
+    {NLP_FN_WORD_INFO,               Gate::kB,    false, Form::kAny,        AnaServeWordInfoRequest,   AnaServeWordInfoRequest},
+    {NLP_FN_ADD_PAIRS,               Gate::kB,    false, Form::kAny,        AddServeAddPairs, AddServeAddPairs},
+    {NLP_FN_DELETE_WORDS,            Gate::kPass, true,  Form::kList,       AddServeDeleteWords, AddServeDeleteWords},
+    {NLP_FN_LIST_USER_WORDS,         Gate::kPass, true,  Form::kAny,        AddServeListWords, AddServeListWords},
+    {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        AddServeSave, AddServeSave},
+    {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       AddServeFetch, AddServeFetch},
+    {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        AnaServeLookupInfoRequest, AnaServeLookupInfoRequest},
     {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdServePhraseLookup},
     {NLP_FN_TEXT_CONTINUE,           Gate::kPass, false, Form::kText,       kTextMode,    nullptr},
     {NLP_FN_TOKENIZE,                Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
@@ -102,14 +105,16 @@ DispatchRow g_dispatch[] = {
 };
 
 constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};
-ReqRoutes g_routes = kBuiltRoutes;
+NLP_TEST_WRITABLE ReqRoutes g_routes = kBuiltRoutes;
 
+#ifdef NLP_TEST_HOOKS
 // A copy of the table as built, for ReqResetWorkersForTest.
 DispatchRow g_dispatchAsBuilt[sizeof g_dispatch / sizeof g_dispatch[0]];
 bool g_asBuiltSaved = false;
+#endif
 
-DispatchRow* FindRow(uint16_t code) {
-    for (DispatchRow& row : g_dispatch) {
+const DispatchRow* FindRow(uint16_t code) {
+    for (const DispatchRow& row : g_dispatch) {
         if (row.code == code) return &row;
     }
     return nullptr;
@@ -124,8 +129,6 @@ bool FormMatches(Form form, uint8_t inputForm) {
     }
     return false;
 }
-
-bool IsChineseLanguage(uint16_t languageId) { return languageId == 4029 || languageId == 4030; }
 
 // Codes that a continuation call (continuation flag 1) may continue.
 bool CanContinue(uint16_t code) {
@@ -171,8 +174,8 @@ uint16_t CheckContinuation(const NlpSession& session, const NlpRequest& request)
     return NLP_RC_OK;
 }
 
-// Step 7: the per-code checks, the routes and the worker. Answers the
-// status to store.
+// Serves a request that passed the gate and the continuation rules: the
+// per-code checks, the routes and the worker. Answers the status to store.
 uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
     const uint16_t code = request.function;
     const DispatchRow* row = FindRow(code);
@@ -187,7 +190,7 @@ uint16_t Dispatch(NlpSession& session, NlpRequest& request) {
         if (g_routes.huFilter(request) == NLP_RC_OK) return g_routes.huServe(request);
     }
 
-    if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && IsChineseLanguage(request.languageId) &&
+    if ((code == NLP_FN_PROOF || code == NLP_FN_PROOF_EXTENDED) && LangIsChinese(request.languageId) &&
         session.chineseEngineBits != 0) {
         return NLP_RC_NOT_AVAILABLE;
     }
@@ -270,12 +273,13 @@ void Serve(NlpRequest& request) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker) {
     if (!g_asBuiltSaved) {
         std::memcpy(g_dispatchAsBuilt, g_dispatch, sizeof g_dispatch);
         g_asBuiltSaved = true;
     }
-    DispatchRow* row = FindRow(code);
+    auto* row = const_cast<DispatchRow*>(FindRow(code));  // g_dispatch is writable here
     if (row == nullptr || row->text == nullptr) return nullptr;  // codes without a worker stay so
     ReqWorker previous = row->text;
     row->text = worker;
@@ -289,6 +293,7 @@ void ReqResetWorkersForTest() {
 }
 
 void ReqSetRoutesForTest(const ReqRoutes& routes) { g_routes = routes; }
+#endif
 
 }  // namespace nlp
 

@@ -5,11 +5,16 @@
 // ReqCallVm, and calls ReqDetachVm before every session close.
 //
 // The library never links the virtual machine: every call goes through the
-// function tables of the host's JavaVM and of the thread's JNIEnv.
+// function tables of the host's JavaVM and of the thread's JNIEnv. A build
+// without the JDK's jni.h (NLP_JAVA_VM undefined) keeps the filter and
+// answers every request it takes with NLP_RC_VM_NO_ENV: no virtual machine
+// can be reached.
 #ifndef NLP_ENTRY_JAVA_ROUTE_H
 #define NLP_ENTRY_JAVA_ROUTE_H
 
+#ifdef NLP_JAVA_VM
 #include <jni.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +29,11 @@ struct NlpSession;
 constexpr uint8_t kVmDictFirst = 30;
 constexpr uint8_t kVmDictLast = 49;
 
+inline bool ReqIsVmHandle(uint8_t handle) { return handle >= kVmDictFirst && handle <= kVmDictLast; }
+
+// The handles a request can list.
+constexpr size_t kVmMaxHandles = sizeof(NlpRequest{}.dicts);
+
 // The call-back the route calls: a static method of this class.
 constexpr const char kVmClassName[] = "com/qav/kvro/yut/YutEntryPoint";
 constexpr const char kVmMethodName[] = "NlpEntry";
@@ -32,8 +42,9 @@ constexpr const char kVmMethodSignature[] = "([B[B[BZ)S";
 // Bytes 4 to 7 of a dictionary file that belongs to the route.
 constexpr const char kVmFileTag[] = "QAVD";
 
-// The request array handed to the Java side: the request block in its
-// documented (32-bit) form.
+// The request array handed to the Java side: the request block as a 32-bit
+// build lays it out (NlpRequest with 4-byte addresses, 311 bytes; the
+// offsets are those noted beside each field in nlp.h).
 constexpr size_t kVmRequestBytes = 311;
 
 // The largest array a Java virtual machine can hold (a jsize is 32-bit).
@@ -48,7 +59,8 @@ uint16_t ReqRouteToVm(NlpRequest& request);
 // file read "QAVD", 9 another tag, 58 fewer than 8 bytes, 50 cannot open.
 uint16_t ReqProbeVmFile(const char* fileName);
 
-// Serves a request the route took through the call-back; answers its status.
+// Serves a request the route took through the call-back; answers its status
+// (NLP_RC_VM_NO_ENV without the JDK's jni.h).
 uint16_t ReqCallVm(NlpRequest& request);
 
 // Detaches the calling thread from the virtual machine when this library
@@ -64,12 +76,14 @@ uint64_t ReqVmWordListSize(const NlpRequest& request);
 // ReqVmWordListSize(request) bytes.
 void ReqVmSerializeWords(uint8_t* buffer, const NlpRequest& request);
 
+#ifdef NLP_JAVA_VM
 // Finds the call-back class and answers a global reference to it, or null
 // (with no Java exception left pending).
 jclass ReqFindVmClass(JNIEnv* env);
+#endif
 
-// Writes `request` in its 311-byte documented form into `out`: every field
-// little-endian at its documented offset; address fields as their value on
+// Writes `request` in its 311-byte form into `out`: every field
+// little-endian at its 32-bit offset; address fields as their value on
 // a 32-bit build and as 0 on a wider one.
 void ReqMarshalRequest(const NlpRequest& request, uint8_t out[kVmRequestBytes]);
 
@@ -77,10 +91,12 @@ void ReqMarshalRequest(const NlpRequest& request, uint8_t out[kVmRequestBytes]);
 // `request`; the address fields keep the caller's values.
 void ReqUnmarshalRequest(const uint8_t in[kVmRequestBytes], NlpRequest& request);
 
+#ifdef NLP_TEST_HOOKS
 // Forgets the cached class, method and virtual machine (the class reference
 // is not released: the virtual machine it belonged to may be gone) and this
 // thread's attach record. For tests that install another virtual machine.
 void ReqResetVmForTest();
+#endif
 
 }  // namespace nlp
 

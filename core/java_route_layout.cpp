@@ -1,10 +1,10 @@
-// The byte arrays of the Java route (entry/java_route.cpp calls these): the
-// request block in its documented 311-byte form, written field by field and
+// The byte arrays of the Java route (core/java_route.cpp calls these): the
+// request block in its 311-byte form (as a 32-bit build lays it out), written field by field and
 // read back without touching the caller's addresses, and the serialised
 // word list.
 //
 // The request's address fields are pointer-width in the caller's block and
-// four bytes in the documented form. Each is written as its value on a
+// four bytes in the 311-byte form. Each is written as its value on a
 // 32-bit build, where the form is the block byte for byte, and as 0 on a
 // wider one, where no value fits; none is ever read back, so the Java side
 // cannot redirect where the library later reads or writes.
@@ -22,12 +22,12 @@ enum class Kind : uint8_t {
     kBytes,    // `count` single bytes
     kU16,      // `count` u16 values
     kU32,      // `count` u32 values
-    kAddress,  // one machine address (4 bytes in the documented form)
+    kAddress,  // one machine address (4 bytes in the 311-byte form)
 };
 
 struct FieldRun {
     size_t native;      // offset in NlpRequest
-    size_t documented;  // offset in the 311-byte form
+    size_t wire;        // offset in the 311-byte form
     Kind kind;
     size_t count;
 };
@@ -87,20 +87,20 @@ constexpr size_t NativeWidth(const FieldRun& run) {
     return 0;
 }
 
-constexpr size_t DocumentedWidth(const FieldRun& run) {
+constexpr size_t WireWidth(const FieldRun& run) {
     return run.kind == Kind::kAddress ? 4 : NativeWidth(run);
 }
 
-// The runs cover the block and the documented form without gap or overlap.
+// The runs cover the block and the 311-byte form without gap or overlap.
 constexpr bool RunsCoverTheBlock() {
     size_t native = 0;
-    size_t documented = 0;
+    size_t wire = 0;
     for (const FieldRun& run : kRuns) {
-        if (run.native != native || run.documented != documented) return false;
+        if (run.native != native || run.wire != wire) return false;
         native += NativeWidth(run);
-        documented += DocumentedWidth(run);
+        wire += WireWidth(run);
     }
-    return native == sizeof(NlpRequest) && documented == kVmRequestBytes;
+    return native == sizeof(NlpRequest) && wire == kVmRequestBytes;
 }
 static_assert(RunsCoverTheBlock(), "the field runs must describe every byte of NlpRequest");
 
@@ -110,7 +110,7 @@ void ReqMarshalRequest(const NlpRequest& request, uint8_t out[kVmRequestBytes]) 
     const auto* block = reinterpret_cast<const uint8_t*>(&request);
     for (const FieldRun& run : kRuns) {
         const uint8_t* from = block + run.native;
-        uint8_t* to = out + run.documented;
+        uint8_t* to = out + run.wire;
         switch (run.kind) {
             case Kind::kBytes:
                 std::memcpy(to, from, run.count);
@@ -142,7 +142,7 @@ void ReqMarshalRequest(const NlpRequest& request, uint8_t out[kVmRequestBytes]) 
 void ReqUnmarshalRequest(const uint8_t in[kVmRequestBytes], NlpRequest& request) {
     auto* block = reinterpret_cast<uint8_t*>(&request);
     for (const FieldRun& run : kRuns) {
-        const uint8_t* from = in + run.documented;
+        const uint8_t* from = in + run.wire;
         uint8_t* to = block + run.native;
         switch (run.kind) {
             case Kind::kBytes:

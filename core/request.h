@@ -20,10 +20,12 @@ using ReqWorker = uint16_t (*)(NlpSession& session, NlpRequest& request);
 // caller's code page. Called for every code but session open and close.
 uint16_t ReqValidate(NlpSession& session, NlpRequest& request);
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the worker of `code` (every input form it serves); answers the
 // previous one. Codes without a worker keep none. For tests that need a
 // worker with a given behaviour.
 ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker);
+#endif
 
 // The two external routes, each a filter that answers NLP_RC_OK when it
 // takes a request and the function that then serves it.
@@ -33,10 +35,12 @@ struct ReqRoutes {
     uint16_t (*huFilter)(NlpRequest&);
     uint16_t (*huServe)(NlpRequest&);
 };
+#ifdef NLP_TEST_HOOKS
 void ReqSetRoutesForTest(const ReqRoutes& routes);
 
 // Puts the built workers and routes back.
 void ReqResetWorkersForTest();
+#endif
 
 }  // namespace nlp
 

@@ -2,21 +2,19 @@
 // open and close does to the session before its worker runs (NlpEntry), and
 // SesSetLanguage, which derives the language's class table, post-processor,
 // handler row and session buffers.
+#include "base/languages.h"
+#include "base/session.h"
+#include "core/request.h"
+#include "segment/post_processors.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
-#include "core/request.h"
-#include "base/session.h"
-#include "segment/post_processors.h"
 
 namespace nlp {
 
 namespace {
-
-constexpr uint16_t kGreek = 5942;
-constexpr uint16_t kJapanese = 10564;
 
 // Languages that get the built-in language class table.
 bool HasLanguageClasses(uint16_t id) {
@@ -30,8 +28,6 @@ bool HasLanguageClasses(uint16_t id) {
             return false;
     }
 }
-
-bool IsChinese(uint16_t id) { return id == 4029 || id == 4030; }
 
 // Codes whose request selects the session language.
 bool SelectsLanguage(uint16_t code) {
@@ -48,10 +44,10 @@ uint16_t SesSetLanguage(uint16_t handle, uint16_t languageId) {
     if (session.postProcessor != nullptr && session.languageId == languageId) {
         // A buffer whose creation failed before is tried again, so that the
         // Chinese and Japanese post-processors never run without it.
-        if (IsChinese(languageId) && (session.segBuffers == nullptr || session.segBuffers->capacity == 0)) {
+        if (LangIsChinese(languageId) && (session.segBuffers == nullptr || session.segBuffers->capacity == 0)) {
             return SesCreateSegBuffers(session);
         }
-        if (languageId == kJapanese && session.textBuffer == nullptr) return SesCreateTextBuffer(session);
+        if (languageId == NLP_LANG_JAPANESE && session.textBuffer == nullptr) return SesCreateTextBuffer(session);
         return NLP_RC_OK;
     }
 
@@ -66,11 +62,11 @@ uint16_t SesSetLanguage(uint16_t handle, uint16_t languageId) {
     uint16_t status = NLP_RC_OK;
     if (HasLanguageClasses(languageId)) {
         session.languageClassTable = ChrDefaultDelimTable()->classOf;
-        if (languageId == kGreek) session.questionMarkSymbol = kSymbolSemicolon;
-    } else if (IsChinese(languageId)) {
+        if (languageId == NLP_LANG_GREEK) session.questionMarkSymbol = kSymbolSemicolon;
+    } else if (LangIsChinese(languageId)) {
         status = SesCreateSegBuffers(session);
         session.postProcessor = ZhPostProcessTokens;
-    } else if (languageId == kJapanese) {
+    } else if (languageId == NLP_LANG_JAPANESE) {
         status = SesCreateTextBuffer(session);
         session.postProcessor = JaPostProcessTokens;
     }

@@ -11,8 +11,10 @@
 #include "base/memory.h"
 #include "proof/proof.h"
 #include "core/session_internal.h"
-#include "tokens/token_store.h"
+#include "dict/dictionary.h"
+#include "text/codepage.h"
 #include "text/text_source.h"
+#include "tokens/token_store.h"
 
 namespace nlp {
 

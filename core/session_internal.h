@@ -1,18 +1,11 @@
-// What the session modules share among themselves: table slots and the
-// seams through which session open reaches the components it sets up.
+// What session open and close share: the seams through which they reach
+// the components they set up (the session table is in base/session.h).
 #ifndef NLP_ENTRY_SESSION_INTERNAL_H
 #define NLP_ENTRY_SESSION_INTERNAL_H
 
 #include "base/session.h"
 
 namespace nlp {
-
-// Finds the lowest empty table slot, growing the table by four when every
-// slot is taken. Answers NLP_RC_OK with the slot index, or NLP_RC_NO_MEMORY.
-uint16_t SesTakeSlot(int* index);
-void SesStoreInSlot(int index, NlpSession* session);
-// Empties the slot of `handle`; frees the table when every slot is empty.
-void SesReleaseSlot(uint16_t handle);
 
 // The components that session open and close call. Tests replace single
 // entries to reach failure paths; SesResetHooksForTest puts them back.
@@ -23,8 +16,10 @@ struct SesHooks {
     void (*freeWordEngine)(NlpSession&);
     uint16_t (*closeDictSlot)(NlpSession&, int handle);
 };
+#ifdef NLP_TEST_HOOKS
 SesHooks& SesHooksForTest();
 void SesResetHooksForTest();
+#endif
 const SesHooks& SesCurrentHooks();
 
 }  // namespace nlp

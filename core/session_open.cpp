@@ -10,12 +10,16 @@
 #include <memory>
 
 #include "addenda/user_files.h"
-#include "text/delimiters.h"
 #include "base/memory.h"
+#include "base/test_hooks.h"
 #include "core/session_internal.h"
-#include "text/text_source.h"
+#include "dict/dictionary.h"
 #include "dict/word_engine.h"
 #include "platform/platform.h"
+#include "tables/dict_file_names.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
+#include "text/text_source.h"
 
 namespace nlp {
 
@@ -36,11 +40,9 @@ const char* const kDefaultExtensions[kDictDefRows] = {
     "dic", "dic", "med", "leg", "cpt", "adb", "add", "stb", "stw", "abb", "abr",
 };
 
-SesHooks DefaultHooks() {
-    return SesHooks{AddCreateFileList, AddFreeFileList, WrdCreateEngine, WrdFreeEngine, DicCloseSlot};
-}
+constexpr SesHooks kBuiltHooks{AddCreateFileList, AddFreeFileList, WrdCreateEngine, WrdFreeEngine, DicCloseSlot};
 
-SesHooks g_hooks = DefaultHooks();
+NLP_TEST_WRITABLE SesHooks g_hooks = kBuiltHooks;
 
 // Steps 3 to 10 of the open: everything between taking and releasing the
 // mutex. Leaves the new session (if any) in *created.
@@ -97,8 +99,10 @@ uint16_t BuildSession(NlpRequest& request, NlpSession** created) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 SesHooks& SesHooksForTest() { return g_hooks; }
-void SesResetHooksForTest() { g_hooks = DefaultHooks(); }
+void SesResetHooksForTest() { g_hooks = kBuiltHooks; }
+#endif
 const SesHooks& SesCurrentHooks() { return g_hooks; }
 
 void SesOpen(NlpRequest& request) {

@@ -3,6 +3,8 @@
 // Read by the loader, identification and the word services.
 #include "dict/dict_format.h"
 
+#include "nlp.h"
+
 namespace nlp {
 
 namespace {
@@ -14,6 +16,12 @@ constexpr uint16_t kLanguageIds[kLanguageIndexCount] = {
     16072,  4839,  14034, 14134, 5991,  17919, 15840, 11438, 4029,  4030,   // 20-29
     10564,  19621, 8914,  4365,  19311, 4841,  19124,                       // 30-36
 };
+static_assert(kLanguageIds[lang::kUsEnglish] == NLP_LANG_US_ENGLISH && kLanguageIds[lang::kGerman] == NLP_LANG_GERMAN &&
+              kLanguageIds[lang::kGreek] == NLP_LANG_GREEK && kLanguageIds[lang::kKorean] == NLP_LANG_KOREAN &&
+              kLanguageIds[lang::kChineseSimplified] == NLP_LANG_CHINESE_SIMPLIFIED &&
+              kLanguageIds[lang::kChineseTraditional] == NLP_LANG_CHINESE_TRADITIONAL &&
+              kLanguageIds[lang::kJapanese] == NLP_LANG_JAPANESE && kLanguageIds[lang::kHungarian] == NLP_LANG_HUNGARIAN &&
+              kLanguageIds[lang::kGermanUser] == NLP_LANG_GERMAN);
 
 uint32_t Digit(const uint8_t* header, size_t offset) { return header[hdr::kDate + offset] & 0x0F; }
 

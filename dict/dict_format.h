@@ -172,7 +172,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dict/user_header.h"
 #include "dict/word_list_view.h"
+#include "nlp.h"
 
 namespace nlp {
 
@@ -261,33 +263,57 @@ constexpr size_t kEngineFileBlock = 22;   // u16 block of the data for engines t
 constexpr size_t kEnginePresent = 24;     // u16
 
 // File kinds (header byte 0, low 4 bits, and the kinds of identification).
-constexpr uint8_t kKindDic = 0;
-constexpr uint8_t kKindMed = 1;
-constexpr uint8_t kKindLeg = 2;
+// The public kinds are NLP_DICT_KIND_* (nlp.h); 3 and 7 are the format's own.
+constexpr uint8_t kKindDic = NLP_DICT_KIND_DIC;
+constexpr uint8_t kKindMed = NLP_DICT_KIND_MED;
+constexpr uint8_t kKindLeg = NLP_DICT_KIND_LEG;
 constexpr uint8_t kKindSecondary = 3;
-constexpr uint8_t kKindAdd = 4;
-constexpr uint8_t kKindStw = 5;
-constexpr uint8_t kKindJapanese = 6;
-constexpr uint8_t kKindTextOther = 7;
-constexpr uint8_t kKindAdb = 8;
-constexpr uint8_t kKindStb = 9;
-constexpr uint8_t kKindAbr = 10;
-constexpr uint8_t kKindAbb = 11;
+constexpr uint8_t kKindAdd = NLP_DICT_KIND_ADD;
+constexpr uint8_t kKindStw = NLP_DICT_KIND_STW;
+constexpr uint8_t kKindJapanese = NLP_DICT_KIND_JPN;
+constexpr uint8_t kKindTextOther = 7;  // a text-list kind identification accepts and the open refuses
+constexpr uint8_t kKindAdb = NLP_DICT_KIND_ADB;
+constexpr uint8_t kKindStb = NLP_DICT_KIND_STB;
+constexpr uint8_t kKindAbr = NLP_DICT_KIND_ABR;
+constexpr uint8_t kKindAbb = NLP_DICT_KIND_ABB;
 
 constexpr uint8_t kVersionFirst = 21;
 constexpr uint8_t kVersionLast = 23;
-constexpr uint8_t kVersionUser = 16;
+constexpr uint8_t kVersionUser = kAddFormatMark;  // the version a binary user dictionary reports
 
-// Language indexes with a meaning of their own.
-constexpr uint8_t kLangIndexUsEnglish = 1;
-constexpr uint8_t kLangIndexGerman = 3;
-constexpr uint8_t kLangIndexJapanese = 30;
-constexpr uint8_t kLangIndexThai = 34;
-constexpr uint8_t kLangIndexGermanUser = 35;  // LANG_GERMAN_USER
+// Language indexes (header byte 3) that the engine treats specially.
+namespace lang {
+constexpr uint8_t kUsEnglish = 1;
+constexpr uint8_t kUkEnglish = 2;
+constexpr uint8_t kGerman = 3;
+constexpr uint8_t kDutch = 4;
+constexpr uint8_t kFrench = 5;
+constexpr uint8_t kItalian = 7;
+constexpr uint8_t kSwedish = 9;
+constexpr uint8_t kDanish = 11;
+constexpr uint8_t kNorwegian = 12;
+constexpr uint8_t kPortuguese = 13;
+constexpr uint8_t kIcelandic = 14;
+constexpr uint8_t kGreek = 15;
+constexpr uint8_t kAfrikaans = 16;
+constexpr uint8_t kCatalan = 19;
+constexpr uint8_t kBrazilian = 20;
+constexpr uint8_t kSwissGerman = 21;
+constexpr uint8_t kDutchNew = 22;
+constexpr uint8_t kNorwegianNynorsk = 23;
+constexpr uint8_t kRussian = 25;
+constexpr uint8_t kKorean = 27;
+constexpr uint8_t kChineseSimplified = 28;
+constexpr uint8_t kChineseTraditional = 29;
+constexpr uint8_t kJapanese = 30;
+constexpr uint8_t kTurkish = 31;
+constexpr uint8_t kHungarian = 32;
+constexpr uint8_t kThai = 34;
+constexpr uint8_t kGermanUser = 35;  // German, for user dictionaries
+}  // namespace lang
+
 constexpr uint8_t kLanguageIndexCount = 37;   // 0..36
 constexpr uint8_t kLanguageIndexUnknown = 37;
-
-constexpr uint16_t kLangIdJapanese = 10564;
 
 // DictLanguageIds: language index (0..36) -> language id; 0 for index 0 and
 // every index above 36.
@@ -308,7 +334,8 @@ extern const DictSectionField kDictSections[9];
 
 // What the load makes of a file: pointers into the image. A section pointer
 // is the image address of the section's first block, or null. The first 17
-// members keep the documented order; `extent`, `blockSize`, `engineOpen`,
+// members are the descriptor's pointer-sized words in their fixed order;
+// `extent`, `blockSize`, `engineOpen`,
 // `wordListView` and the exact-mode index are the bounds and state the
 // readers need beyond it.
 struct DictDescriptor {
@@ -335,6 +362,8 @@ struct DictDescriptor {
     WordListViewCache wordListView;  // the lookups' view of the word list (lives and dies with the descriptor)
     struct ExactIndex* exactIndex;   // the exact-mode index of the word list (lookup_index.h), or null
     bool exactIndexTried;            // made, or found impossible, once: not tried again
+    struct AnaHitMarks* hitMarks;    // where the hit-list records begin (ana_sections.h), or null
+    bool hitMarksTried;              // made, or found impossible, once
 };
 
 constexpr size_t kRuleSetBufferSize = 4096;

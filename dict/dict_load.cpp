@@ -9,6 +9,8 @@
 // the load with NLP_RC_BAD_FORMAT.
 #include "dict/dict_load.h"
 
+#include "dict/ana_sections.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -46,10 +48,7 @@ constexpr size_t kRuleSectionHead = 21;
 // Secondary descriptors use only these sections.
 constexpr uint8_t kSecondarySections[] = {2, 4, 6, 7, 8, 11};
 
-uint16_t RuleSetReaderNotBuilt(DictSlot&, uint16_t, uint8_t*, uint8_t*, NlpSession&) {
-    return NLP_RC_NOT_AVAILABLE;
-}
-DicRuleSetReader g_ruleSetReader = RuleSetReaderNotBuilt;
+DicRuleSetReader g_ruleSetReader = AnaLoadGlobalRuleSet;
 
 // The address of `need` bytes at block `block` inside `extent` bytes from
 // `base`, or null when they do not fit.
@@ -313,7 +312,7 @@ uint16_t ReadFile(DictSlot& slot, uint8_t ruleFlag, NlpSession& session,
 }  // namespace
 
 void DicSetRuleSetReader(DicRuleSetReader reader) {
-    g_ruleSetReader = reader != nullptr ? reader : RuleSetReaderNotBuilt;
+    g_ruleSetReader = reader != nullptr ? reader : AnaLoadGlobalRuleSet;
 }
 
 uint16_t DicAcceptImage(DictSlot& slot, size_t imageSize, uint8_t ruleFlag, NlpSession& session, bool* dated) {
@@ -326,7 +325,7 @@ uint16_t DicAcceptImage(DictSlot& slot, size_t imageSize, uint8_t ruleFlag, NlpS
     const uint8_t version = image[hdr::kVersion];
     if (version < kVersionFirst || version > kVersionLast) return NLP_RC_BAD_VERSION;
     if (version == kVersionLast) {
-        if (image[hdr::kLanguageIndex] == kLangIndexJapanese && DicHeaderYear(image) < kJapaneseEngineFieldYear) {
+        if (image[hdr::kLanguageIndex] == lang::kJapanese && DicHeaderYear(image) < kJapaneseEngineFieldYear) {
             std::memcpy(image + hdr::kEngineSection, image + hdr::kEmbeddedList, 2);
         }
         *dated = DicHeaderIsDated(image);
@@ -402,6 +401,8 @@ uint16_t DicUnloadSlot(DictSlot& slot, uint8_t mode, NlpSession& session) {
     if (DictDescriptor* d = slot.descriptor; d != nullptr) {
         DicFreeExactIndex(d->secondary);
         DicFreeExactIndex(d);
+        AnaFreeHitMarks(d->secondary);
+        AnaFreeHitMarks(d);
         MemFree(d->secondary);
         MemFree(d->ruleSet);
         if (d->engineOpen) {
@@ -438,7 +439,7 @@ uint16_t DicLockFile(const char* path, NlpSession& session, std::unique_ptr<plat
     try {
         created = platform::NamedMutex::Create(DicLockName(path));
     } catch (const std::bad_alloc&) {
-        created = nullptr;
+        return NLP_RC_NO_MEMORY;
     }
     if (created == nullptr) return ErrInternal(session, kLockNotCreated);
     for (int wait = 0; wait < kLockWaits; ++wait) {

@@ -87,8 +87,8 @@ void DicFreeData(NlpSession& session, void* block);
 // The rule-set reader that fills the preloaded rule set in its load mode
 // (the paradigm reader of the analysis services): reads rule set `page` of
 // section 7 into `buffer` (kRuleSetBufferSize bytes) with the work record
-// `work` (kRuleSetWorkSize bytes). Until that reader is built the seam
-// answers NLP_RC_NOT_AVAILABLE, so a dictionary that needs it does not load.
+// `work` (kRuleSetWorkSize bytes): AnaLoadGlobalRuleSet unless a test
+// installs another.
 constexpr size_t kRuleSetWorkSize = 1494;
 using DicRuleSetReader = uint16_t (*)(DictSlot& slot, uint16_t page, uint8_t* buffer, uint8_t* work,
                                       NlpSession& session);

@@ -6,9 +6,9 @@
 // session close.
 #include <cstring>
 
-#include "addenda/add_slots.h"
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/languages.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
@@ -25,17 +25,15 @@ constexpr ErrorSite kCloseUnknownKind{318, "qomzde0a"};
 constexpr char kCompanionExtension[] = "def";  // DicDefFileExt
 constexpr size_t kSection3CompanionBytes = 6;   // section 3 bytes 2..5 all zero: a companion may exist
 
-// Text word lists cannot be imported yet; binary ones open and close
-// through subsystem 3.
-uint16_t UserRouteNotBuilt(NlpSession&, const char*, int) { return NLP_RC_NOT_AVAILABLE; }
-constexpr DicUserDictRoutes kBuiltUserRoutes{UserRouteNotBuilt, AddOpenBinary, AddCloseSlot};
-DicUserDictRoutes g_userRoutes = kBuiltUserRoutes;
+#ifdef NLP_TEST_HOOKS
+DicUserDictRoutes g_userRoutes = kDicUserDictRoutes;
+#else
+const DicUserDictRoutes& g_userRoutes = kDicUserDictRoutes;
+#endif
 
 bool IsCompiledKind(uint32_t kind) { return kind == kKindDic || kind == kKindMed || kind == kKindLeg; }
 bool IsTextListKind(uint32_t kind) { return kind == kKindAdd || kind == kKindStw || kind == kKindAbr; }
 bool IsBinaryUserKind(uint32_t kind) { return kind == kKindAdb || kind == kKindStb || kind == kKindAbb; }
-
-bool IsEnglish(uint16_t languageId) { return languageId == 6011 || languageId == 5991 || languageId == 5997; }
 
 bool UserOpenSucceeded(uint16_t status) {
     return status == NLP_RC_OK || status == NLP_RC_DUPLICATE || status == NLP_RC_PARTIAL;
@@ -44,7 +42,7 @@ bool UserOpenSucceeded(uint16_t status) {
 // A compiled English main dictionary of version 23 whose section 3 leaves
 // bytes 2..5 zero has a companion definition file.
 bool WantsCompanion(const DictSlot& slot) {
-    if (slot.kind != kKindDic || slot.version != kVersionLast || !IsEnglish(slot.languageId)) return false;
+    if (slot.kind != kKindDic || slot.version != kVersionLast || !LangIsEnglish(slot.languageId)) return false;
     const DictDescriptor* d = slot.descriptor;
     if (d == nullptr || d->section3 == nullptr) return false;
     const size_t available = d->extent - static_cast<size_t>(d->section3 - d->header);
@@ -95,7 +93,7 @@ uint16_t OpenIntoSlot(DictSlot& slot, int slotIndex, const DictIdentity& identit
                                                         : g_userRoutes.openBinary(session, slot.name, slotIndex);
             if (UserOpenSucceeded(status)) {
                 slot.file = nullptr;
-                if (slot.languageIndex == kLangIndexGerman) slot.languageIndex = kLangIndexGermanUser;
+                if (slot.languageIndex == lang::kGerman) slot.languageIndex = lang::kGermanUser;
             }
             return status;
         }
@@ -106,8 +104,10 @@ uint16_t OpenIntoSlot(DictSlot& slot, int slotIndex, const DictIdentity& identit
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 DicUserDictRoutes& DicUserDictRoutesForTest() { return g_userRoutes; }
-void DicResetUserDictRoutesForTest() { g_userRoutes = kBuiltUserRoutes; }
+void DicResetUserDictRoutesForTest() { g_userRoutes = kDicUserDictRoutes; }
+#endif
 
 uint16_t DicOpenDictionary(uint8_t* output, uint32_t outputSize, uint32_t* used, DictSlot slots[kMaxDicts],
                            const char* fileName, uint8_t ruleFlag, NlpSession& session) {

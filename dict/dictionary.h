@@ -10,19 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/session.h"
 #include "nlp.h"
 
 namespace nlp {
-
-struct NlpSession;
-struct DictDescriptor;
-struct RuleSectionCursor;
-
-constexpr int kMaxDicts = 20;  // handles 1 to 20 name the session's slots
-constexpr int kDictDefRows = 11;
-
-// Longest full path of a dictionary (the slot's name holds it and its NUL).
-constexpr size_t kMaxDictPath = 256;
 
 // Bits of DictSlot::open.
 constexpr uint8_t kSlotOpen = 0x01;
@@ -39,36 +30,6 @@ constexpr uint32_t kSlotDated = 0x2000;        // dated after 16 June 1991: bloc
 constexpr uint8_t kChineseSimplifiedLoaded = 0x01;
 constexpr uint8_t kChineseTraditionalLoaded = 0x02;
 
-// One dictionary slot of a session; zeroed at session open and by a
-// successful close.
-struct DictSlot {
-    DictDescriptor* descriptor;     // compiled: the load's descriptor; user dictionaries: DicNewUserDescriptor's
-    uint8_t* image;                 // the whole file image of a compiled dictionary; 0 for user dictionaries
-    uint32_t flags;                 // DictSlotFlags
-    char name[kMaxDictPath + 1];    // full path as resolved at open
-    uint8_t open;                   // kSlotOpen while open
-    std::FILE* file;                // the compiled file, open while loaded; 0 for user dictionaries
-    uint32_t openFileId;            // user dictionaries: id in the session's open-file list
-    char temporaryName[66];         // user dictionaries: the temporary binary copy
-    uint16_t languageId;            // from identification
-    uint8_t languageIndex;          // DicLanguageIndex(language id), then header byte 3 once loaded
-    uint8_t version;                // 21..23 compiled, 16 user dictionaries
-    uint32_t kind;                  // file kind
-    DictSlot* companion;            // the companion definition file, or 0
-    RuleSectionCursor* ruleCursor;  // of the V1.0 rule section, or 0
-    uint8_t* analysisArea;          // work area of the base-form analysis, made on first use
-    uint16_t* analysisList;         // growable list of the base-form analysis
-    uint32_t analysisListCapacity;  // entries of that list
-};
-
-// One dictionary-definition row: the file extension (owned by the session),
-// its buffer's capacity, the file kind and the format version.
-struct DictDefEntry {
-    char* extension;
-    uint16_t capacity;
-    uint16_t kind;
-    uint16_t version;
-};
 
 // The output record of the open request, at the request's output buffer:
 //   0 u8 handle (slot index + 1); 1 u8 kind; 2 u8 marker; 3 u8 version;
@@ -152,20 +113,20 @@ uint16_t DicNewUserDescriptor(DictDescriptor** out, uint8_t kind, uint8_t marker
                               uint8_t languageIndex);
 void DicFreeUserDescriptor(DictDescriptor* descriptor);
 
-// The routes to subsystem 3 for user dictionaries in a slot: importing a
-// text word list (kinds 4, 5, 10), opening a binary one (8, 9, 11) and
-// closing either. The import answers NLP_RC_NOT_AVAILABLE until text lists
-// are built; tests replace the routes.
+// The routes to the user-dictionary layer for user dictionaries in a slot:
+// importing a text word list (kinds 4, 5, 10), opening a binary one (8, 9,
+// 11) and closing either. That layer sits above this one and defines the
+// table (addenda/add_binary.cpp); tests replace the routes.
 struct DicUserDictRoutes {
     uint16_t (*importTextList)(NlpSession& session, const char* path, int slotIndex);
     uint16_t (*openBinary)(NlpSession& session, const char* path, int slotIndex);
     uint16_t (*closeSlot)(NlpSession& session, DictSlot& slot);
 };
+extern const DicUserDictRoutes kDicUserDictRoutes;
+#ifdef NLP_TEST_HOOKS
 DicUserDictRoutes& DicUserDictRoutesForTest();
 void DicResetUserDictRoutesForTest();
-
-// The built-in dictionary file-name table handed out at session open.
-extern const NlpDictFileEntry kDictFileTable[NLP_DICT_FILE_ROWS];
+#endif
 
 }  // namespace nlp
 

@@ -21,9 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/char_class.h"
 #include "dict/dict_format.h"
 #include "nlp.h"
+#include "text/char_class.h"
 
 namespace nlp {
 
@@ -133,33 +133,6 @@ constexpr uint32_t kCompoundIcelandic = 0x0400;
 constexpr uint32_t kCompoundAfrikaans = 0x0200;
 constexpr uint32_t kCompoundSwissGerman = 0x0100;
 constexpr uint32_t kCompoundGermanUser = 0x0080;
-
-// Language indexes the engine treats specially (header byte 3).
-namespace lang {
-constexpr uint8_t kUsEnglish = 1;
-constexpr uint8_t kUkEnglish = 2;
-constexpr uint8_t kGerman = 3;
-constexpr uint8_t kDutch = 4;
-constexpr uint8_t kFrench = 5;
-constexpr uint8_t kItalian = 7;
-constexpr uint8_t kSwedish = 9;
-constexpr uint8_t kDanish = 11;
-constexpr uint8_t kNorwegian = 12;
-constexpr uint8_t kPortuguese = 13;
-constexpr uint8_t kIcelandic = 14;
-constexpr uint8_t kGreek = 15;
-constexpr uint8_t kAfrikaans = 16;
-constexpr uint8_t kCatalan = 19;
-constexpr uint8_t kBrazilian = 20;
-constexpr uint8_t kSwissGerman = 21;
-constexpr uint8_t kDutchNew = 22;
-constexpr uint8_t kNorwegianNynorsk = 23;
-constexpr uint8_t kRussian = 25;
-constexpr uint8_t kTurkish = 31;
-constexpr uint8_t kHungarian = 32;
-constexpr uint8_t kGermanUser = 35;
-constexpr uint8_t kNone = 37;
-}  // namespace lang
 
 // The 16-byte side block of the request: the session's slots, the head of
 // its user-dictionary list and the carried next-word class.
@@ -324,6 +297,14 @@ struct WordEngine {
 
     // Dehyphenation.
     uint8_t changed;
+
+    // The user-dictionary entry of the last exact hit (AddSearchSlot): its
+    // stored flags and written form, which hyphenation reads.
+    bool userHit;
+    bool userHasData;
+    uint16_t userFlags;
+    uint32_t userFormLength;          // 0: none, or longer than the buffer
+    uint8_t userForm[2 * kWordBufferSize];
 
     // Options of NLP_FN_SUGGEST_EX.
     uint16_t suggestExOptions;

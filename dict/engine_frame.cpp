@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "base/test_hooks.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 
@@ -24,42 +25,52 @@ constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, n
 constexpr EngineOps kJapanese{"Japanese engine", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kTamil{"Tamil engine", nullptr, nullptr, nullptr, 0};
 
-const std::array<EngineOps, kLanguageIndexCount> kBuiltRows = {
-    kNone,                // 0
-    kAutomatonEngine,     // 1 US English, when the file carries one
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // 2-9
-    kInflection,          // 10 Finnish
-    kNone, kNone, kNone, kNone, kNone, kNone,                // 11-16
-    kHebrew,              // 17
-    kArabic,              // 18
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone,         // 19-25
-    kInflection,          // 26 Polish
-    kNone,                // 27 Korean: the lookup service calls the analyser directly
-    kChineseSimplified,   // 28
-    kChineseTraditional,  // 29
-    kJapanese,            // 30
-    kInflection,          // 31 Turkish
-    kInflection,          // 32 Hungarian
-    kInflection,          // 33 Czech
-    kAutomatonEngine,     // 34 Thai
-    kNone,                // 35 German user dictionaries
-    kTamil,               // 36
+// Pointers, so that the table is a constant although the automaton's row
+// is defined in its own folder.
+constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
+    &kNone,                // 0
+    &kAutomatonEngine,     // 1 US English, when the file carries one
+    &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,  // 2-9
+    &kInflection,          // 10 Finnish
+    &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,                // 11-16
+    &kHebrew,              // 17
+    &kArabic,              // 18
+    &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,         // 19-25
+    &kInflection,          // 26 Polish
+    &kNone,                // 27 Korean: the lookup service calls the analyser directly
+    &kChineseSimplified,   // 28
+    &kChineseTraditional,  // 29
+    &kJapanese,            // 30
+    &kInflection,          // 31 Turkish
+    &kInflection,          // 32 Hungarian
+    &kInflection,          // 33 Czech
+    &kAutomatonEngine,     // 34 Thai
+    &kNone,                // 35 German user dictionaries
+    &kTamil,               // 36
 };
 
-std::array<EngineOps, kLanguageIndexCount> g_rows = kBuiltRows;
+NLP_TEST_WRITABLE std::array<const EngineOps*, kLanguageIndexCount> g_rows = kBuiltRows;
+#ifdef NLP_TEST_HOOKS
+std::array<EngineOps, kLanguageIndexCount> g_testRows;  // the rows tests set
+#endif
 
 }  // namespace
 
 const EngineOps& DicEngineOps(uint8_t languageIndex) {
-    return languageIndex < kLanguageIndexCount ? g_rows[languageIndex] : kNone;
+    return languageIndex < kLanguageIndexCount ? *g_rows[languageIndex] : kNone;
 }
 
+#ifdef NLP_TEST_HOOKS
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops) {
-    if (languageIndex < kLanguageIndexCount) g_rows[languageIndex] = ops;
+    if (languageIndex < kLanguageIndexCount) {
+        g_testRows[languageIndex] = ops;
+        g_rows[languageIndex] = &g_testRows[languageIndex];
+    }
 }
 
 void DicResetEngineOpsForTest() {
     g_rows = kBuiltRows;
 }
+#endif
 
 }  // namespace nlp

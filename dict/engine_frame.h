@@ -2,11 +2,13 @@
 // reaches the language engines. A table with one row per language index
 // (header byte 3) names the engine of the index and its operations; the
 // loader opens the engine of a dictionary that carries engine data and the
-// unload closes it. The engines come with their own subsystems: each fills
-// its rows here (open, close, work area now; verify, suggest, analyse and
-// boundary marks when the lookup services that call them exist). A row
-// whose engine is not built yet has no open, so its dictionaries fail to
-// load as an engine that cannot open does.
+// unload closes it. The engines come with their own subsystems, in layers
+// above this one: each defines its EngineOps in its own folder (open, close,
+// work area now; verify, suggest, analyse and boundary marks when the lookup
+// services that call them exist), declared here, and its rows name that
+// constant, so that no include points up. A row whose engine is not built
+// yet has no open, so its dictionaries fail to load as an engine that
+// cannot open does.
 #ifndef NLP_DICT_ENGINE_FRAME_H
 #define NLP_DICT_ENGINE_FRAME_H
 
@@ -26,6 +28,22 @@ constexpr size_t kEngineCandidateSize = 70;
 struct EngineCandidates {
     uint8_t lengths[kMaxEngineCandidates];
     uint8_t words[kMaxEngineCandidates][kEngineCandidateSize];
+};
+
+// The analyses an engine gives for a word, in the engine's own record
+// layout, for the result formatter of its language index (ana_format.h):
+// Tamil 84-byte, Hebrew 201-byte and Arabic 37-byte records, automaton
+// analyses {category; length; form; count; attribute bytes}; the inflection
+// engine's forms joined by code 191 with one value, category and key each.
+struct EngineAnalysis {
+    uint32_t count = 0;
+    const uint8_t* records = nullptr;
+    uint32_t size = 0;              // bytes at records
+    const uint8_t* forms = nullptr;
+    uint32_t formsLength = 0;
+    const uint32_t* values = nullptr;
+    const uint8_t* categories = nullptr;
+    const uint16_t* keys = nullptr;
 };
 
 // What the load hands an engine's open.
@@ -59,6 +77,11 @@ struct EngineOps {
     bool (*verify)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) = nullptr;
     uint32_t (*suggest)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                         EngineCandidates* out) = nullptr;
+    // The lookup services' call (null: the engine gives no analyses):
+    // fills `out` with the analyses of `word` (length codes); NLP_RC_OK, or
+    // the engine's failure (its analyses count 0 when it knows nothing).
+    uint16_t (*analyse)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                        EngineAnalysis* out) = nullptr;
 };
 
 // The operations of the engines, each defined in its own folder.
@@ -67,11 +90,13 @@ extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the row of `languageIndex` (0..36); tests use it to reach the
 // open and close paths before the engines exist. DicResetEngineOpsForTest
 // puts the built rows back.
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops);
 void DicResetEngineOpsForTest();
+#endif
 
 }  // namespace nlp
 

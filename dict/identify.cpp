@@ -5,26 +5,20 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
+#include "base/languages.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
 #include "dict/text_export.h"
 #include "dict/text_list_format.h"
+#include "dict/user_header.h"
 #include "platform/streams.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 
 namespace {
-
-constexpr size_t kUserProbeBytes = 24;
-constexpr size_t kUserFormatMark = 16;
-constexpr size_t kUserKind = 17;
-constexpr size_t kUserTreeHeight = 2;
-constexpr size_t kUserNextPage = 8;
-constexpr size_t kUserFreeList = 10;
-constexpr size_t kUserLanguage = 14;
-constexpr uint16_t kUserMaxTreeHeight = 4;
 
 constexpr size_t kTextProbeBytes = 33;
 constexpr size_t kTextVersionHigh = kTextListVersionHigh;
@@ -32,20 +26,14 @@ constexpr size_t kTextVersionLow = kTextListVersionLow;
 constexpr size_t kTextKind = kTextListKindAt;
 constexpr uint8_t kRawStop = 0x01;  // the converted header line stops before this byte
 constexpr uint8_t kCodeSeparator = kTextListNameSeparator;
-constexpr uint8_t kDigitZero = 64;
-constexpr uint8_t kDigitNine = 73;
 
 DicWordListExporter g_exporter = DicExportWordList;
-
-bool IsCjk(uint16_t languageId) {
-    return languageId == 11438 || languageId == 10564 || languageId == 4030 || languageId == 4029;
-}
 
 // Binary user dictionaries of kinds 9 and 11 and text lists of kinds 5 and 10
 // report marker 0; every other user dictionary its language group's marker.
 uint8_t UserMarker(uint8_t kind, uint16_t languageId, bool binary) {
     if (binary ? (kind == kKindStb || kind == kKindAbb) : (kind == kKindStw || kind == kKindAbr)) return 0;
-    return IsCjk(languageId) ? kMarkerCjk : kMarkerOther;
+    return LangIsCjk(languageId) ? kMarkerCjk : kMarkerOther;
 }
 
 // The case folding of the internal letter code: a capital is its lower-case
@@ -58,7 +46,7 @@ uint8_t Fold(uint8_t code) {
     return code >= 128 && HasCapital(static_cast<uint8_t>(code - 128)) ? static_cast<uint8_t>(code - 128) : code;
 }
 
-bool IsDigitCode(uint8_t code) { return code >= kDigitZero && code <= kDigitNine; }
+bool IsDigitCode(uint8_t code) { return code >= kSymbolFirstDigit && code <= kSymbolLastDigit; }
 
 // A compiled word list is identified as the text list its export wrote
 // (the path now names it); an export that failed answers its failure.
@@ -108,7 +96,7 @@ uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identi
                 }
                 break;
             case kKindJapanese:
-                identity->languageId = kLangIdJapanese;
+                identity->languageId = NLP_LANG_JAPANESE;
                 status = NLP_RC_OK;
                 break;
             default:
@@ -124,16 +112,16 @@ bool DicProbeUserDictionary(const char* path, uint8_t* kind, uint16_t* languageI
     uint16_t status = NLP_RC_OK;
     std::FILE* file = DicOpenFile(path, 1, &status, 0, listed);
     if (file == nullptr) return false;
-    uint8_t head[kUserProbeBytes];
+    uint8_t head[addhdr::kSize];
     size_t read = platform::ReadFile(file, head, sizeof head);
     platform::CloseStream(file);
     if (read != sizeof head) return false;
-    if (head[kUserFormatMark] != kVersionUser || get16le(head + kUserTreeHeight) > kUserMaxTreeHeight ||
-        get16le(head + kUserFreeList) >= get16le(head + kUserNextPage)) {
+    if (head[addhdr::kFormatMark] != kAddFormatMark || get16le(head + addhdr::kHeight) > kAddMaxHeight ||
+        get16le(head + addhdr::kFreeHead) >= get16le(head + addhdr::kNextPage)) {
         return false;
     }
-    *kind = head[kUserKind];
-    *languageId = get16le(head + kUserLanguage);
+    *kind = head[addhdr::kKind];
+    *languageId = get16le(head + addhdr::kLanguage);
     return true;
 }
 
@@ -159,11 +147,11 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
     for (size_t i = 0; i < sizeof kDicTextListMagic; ++i) {
         if (Fold(codes[i]) != Fold(kDicTextListMagic[i])) return NLP_RC_BAD_FORMAT;
     }
-    auto digit = [&](size_t at) -> uint32_t { return IsDigitCode(codes[at]) ? codes[at] - kDigitZero : 0; };
+    auto digit = [&](size_t at) -> uint32_t { return IsDigitCode(codes[at]) ? codes[at] - kSymbolFirstDigit : 0; };
     const uint32_t version = 16 * digit(kTextVersionHigh) + digit(kTextVersionLow);
     uint32_t kind = 0;
     for (size_t i = kTextKind; i < length && IsDigitCode(codes[i]) && kind < 1000; ++i) {
-        kind = 10 * kind + (codes[i] - kDigitZero);
+        kind = 10 * kind + (codes[i] - kSymbolFirstDigit);
     }
     if (kind != kKindAdd && kind != kKindStw && kind != kKindTextOther && kind != kKindAbr) {
         return NLP_RC_BAD_FORMAT;

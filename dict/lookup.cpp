@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/languages.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/engine_frame.h"
@@ -22,7 +23,6 @@ constexpr uint8_t kGreekFinalSigma = 99;
 constexpr uint32_t kEngineRank = 10;
 constexpr int32_t kEngineWeightStep = 100;
 
-constexpr uint16_t kCjkLanguageIds[] = {10564, 11438, 4030, 4029};
 constexpr uint32_t kCjkStep = 4;
 constexpr uint32_t kShortestPrefix = 2;
 
@@ -36,13 +36,7 @@ bool IsUserKind(uint32_t kind) {
     }
 }
 
-bool IsCjk(uint8_t languageIndex) {
-    const uint16_t id = DicLanguageId(languageIndex);
-    for (uint16_t cjk : kCjkLanguageIds) {
-        if (id == cjk) return true;
-    }
-    return false;
-}
+bool IsCjk(uint8_t languageIndex) { return LangIsCjk(DicLanguageId(languageIndex)); }
 
 DictSlot* CurrentSlot(EngineRequest& request) {
     const WordEngine& e = *request.engine;
@@ -87,7 +81,7 @@ bool VerifyRetriesCapitals(uint8_t index) {
     return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
 }
 bool SuggestRetriesCapitals(uint8_t index) { return index != 1 && VerifyRetriesCapitals(index); }
-bool IsChinese(uint8_t index) { return index == 28 || index == 29; }
+bool IsChinese(uint8_t index) { return index == lang::kChineseSimplified || index == lang::kChineseTraditional; }
 
 // The forms of the capital retry: answers how many of `forms` to try (0:
 // the word is of mixed case and is refused with 256).
@@ -350,7 +344,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     if (d == nullptr) return;
     // The secondary sub-dictionary is searched when the caller selected it.
     if (d->secondary == nullptr || e.descriptor != d->secondary) e.descriptor = d;
-    if (e.descriptor->engineData != nullptr && index != kLangIndexJapanese &&
+    if (e.descriptor->engineData != nullptr && index != lang::kJapanese &&
         (e.statusWord & kStForceWordList) == 0) {
         const EngineOps& ops = DicEngineOps(index);
         if ((e.statusWord & kStQuiet) != 0) {

@@ -51,9 +51,10 @@ constexpr uint8_t kRespelledPortuguese = 5;
 uint8_t DicLookupRespelled(EngineRequest& request);
 
 // The user-dictionary search of a slot of kinds 4, 5, 8, 9, 10 and 11: sets
-// the found bit (and the result word) when the slot holds the work word.
-// Until the user dictionaries are built it finds nothing; tests install
-// their own. A null search restores the default.
+// the found bit (and the result word) when the slot holds the work word, or
+// hands its entries to the candidate modes. The user dictionaries install
+// theirs (AddSearchSlot) when a session makes its list of user-dictionary
+// files; tests install their own. A null search finds nothing.
 using DicUserSearch = void (*)(EngineRequest& request, DictSlot& slot);
 void DicSetUserSearch(DicUserSearch search);
 

@@ -92,8 +92,9 @@ void AddStem(EngineRequest& request) {
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
 
-// Step 4 of the exact decoder: the case-rule match, or under the spelling
-// aid's collection the prefix match that offers the entry to the aid.
+// The exact decoder's test of a decoded entry: the case-rule match, or under
+// the spelling aid's collection the prefix match that offers the entry to
+// the aid.
 void MatchExact(EngineRequest& request) {
     WordEngine& e = *request.engine;
     if (e.matchProbe.score != nullptr) {

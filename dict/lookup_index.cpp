@@ -52,7 +52,12 @@ struct ExactIndex {
 
 namespace {
 
+#ifdef NLP_TEST_HOOKS
 std::atomic<bool> g_enabled{true};
+bool IndexEnabled() { return g_enabled.load(std::memory_order_relaxed); }
+#else
+constexpr bool IndexEnabled() { return true; }
+#endif
 
 constexpr uint8_t kOwnSpelling = 0x01;
 constexpr uint8_t kOwnBase = 0x02;
@@ -398,7 +403,7 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
 }  // namespace
 
 bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
-    if (!g_enabled.load(std::memory_order_relaxed)) return false;
+    if (!IndexEnabled()) return false;
     WordEngine& e = *request.engine;
     const uint32_t status = e.statusWord;
     // Exact mode with the plain case rules only: candidate and stem modes,
@@ -476,6 +481,7 @@ void DicFreeExactIndex(DictDescriptor* descriptor) {
     descriptor->exactIndexTried = false;
 }
 
+#ifdef NLP_TEST_HOOKS
 void DicEnableExactIndexForTest(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }
 
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
@@ -483,5 +489,6 @@ size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     if (index == nullptr) return 0;
     return sizeof(ExactIndex) + (size_t{index->mask} + 1u) * (sizeof(uint32_t) + 1u) + index->poolSize;
 }
+#endif
 
 }  // namespace nlp

@@ -36,12 +36,14 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
 struct DictDescriptor;
 void DicFreeExactIndex(DictDescriptor* descriptor);
 
+#ifdef NLP_TEST_HOOKS
 // Tests: false makes every lookup decode blocks (true, the default, lets
 // indexes be made and used).
 void DicEnableExactIndexForTest(bool enabled);
 
 // Tests: the bytes the descriptor's index takes, 0 without one.
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
+#endif
 
 }  // namespace nlp
 

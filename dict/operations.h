@@ -30,6 +30,10 @@ void WrdInitOutput(EngineRequest& request);
 // flags and the engine's language index.
 void WrdSetDictionarySet(EngineRequest& request);
 
+// The compound flag of a language index (0 for a language that does not
+// make compounds).
+uint32_t WrdCompoundBits(uint8_t languageIndex);
+
 // Binds a dictionary list for the lookup services that run no operation.
 // Answers the interface status.
 uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t count, EngineRequest& request);

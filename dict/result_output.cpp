@@ -5,12 +5,13 @@
 // record, joined by the code page's form of code 191. Dictionary entries
 // are stored in lower case, so the writer restores the case of the input
 // word. Every byte is written only after its room is checked.
-#include "text/codepage.h"
+#include "base/languages.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
 #include "dict/operations.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {
@@ -19,8 +20,6 @@ constexpr uint8_t kCodeSharpS = 58;
 constexpr uint8_t kCodeCapitalS = 147;
 constexpr uint8_t kCodeGreekFinalCapital = 227;
 constexpr uint8_t kCodeGreekSigmaCapital = 226;
-constexpr uint16_t kLangIdChineseSimplified = 4030;
-constexpr uint16_t kLangIdChineseTraditional = 4029;
 constexpr uint32_t kCasePlainFinal = 0x200;
 
 struct Writer {
@@ -58,8 +57,7 @@ struct Writer {
         if (session.chineseEngineBits == 0 || request.dictCount == 0 || request.side->slots == nullptr) return false;
         const uint8_t handle = request.dictList[0];
         if (handle == 0 || handle > kMaxDicts) return false;
-        const uint16_t id = request.side->slots[handle - 1].languageId;
-        return id == kLangIdChineseSimplified || id == kLangIdChineseTraditional;
+        return LangIsChinese(request.side->slots[handle - 1].languageId);
     }
 };
 

@@ -163,13 +163,10 @@ void AidLookup(Search& s, uint32_t start, uint8_t restored) {
         e.listIndex = i;
         e.statusWord = kStQuiet | kStCaseChecked;
         if (IsUserKind(slot->kind)) {
+            // The user-dictionary search puts every entry that begins the
+            // rest of the word into the aid list itself.
             DicLookupWord(e.folded[0], s.request);
-            if ((e.statusWord & kStFound) != 0 && e.length >= 2) {
-                std::memcpy(e.entry, e.word, e.length);
-                e.entryLength = e.length;
-                e.entryNumber = 0;
-                WrdAddAidCandidate(s.request);
-            }
+            e.statusWord &= ~kStFound;
             continue;
         }
         if (slot->descriptor->engineData != nullptr) continue;  // a language engine splits words itself

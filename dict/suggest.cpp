@@ -15,8 +15,6 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
@@ -25,6 +23,8 @@
 #include "dict/rule_sections.h"
 #include "dict/suggest.h"
 #include "dict/word_engine.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {
@@ -241,7 +241,7 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
         }
     }
     const DictDescriptor* d = slot.descriptor;
-    s.engineCandidates = d != nullptr && d->engineData != nullptr && index != kLangIndexJapanese;
+    s.engineCandidates = d != nullptr && d->engineData != nullptr && index != lang::kJapanese;
 
     uint8_t firsts[4];
     const uint32_t n = refused ? 0 : FirstLetters(slot, e.folded[0], firsts);

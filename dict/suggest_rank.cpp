@@ -14,13 +14,13 @@
 //                   counted in the used size)
 #include <cstring>
 
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
 #include "dict/operations.h"
 #include "dict/suggest.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/languages.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
@@ -15,8 +16,6 @@
 namespace nlp {
 namespace {
 
-constexpr uint16_t kLangIdChineseTraditional = 4029;
-constexpr uint16_t kLangIdChineseSimplified = 4030;
 constexpr uint32_t kKeepDistance = 4;       // edit distance a candidate may have from the word
 constexpr uint32_t kSoundBound = 2;         // the largest similarity class
 constexpr int32_t kGermanCasePenalty = 5;
@@ -76,7 +75,7 @@ uint32_t LetterSet(const uint8_t* codes, uint32_t length, uint8_t* out) {
 
 bool IsChineseSlot(const EngineRequest& request, uint32_t index) {
     const DictSlot& slot = request.side->slots[request.dictList[index] - 1];
-    return slot.languageId == kLangIdChineseTraditional || slot.languageId == kLangIdChineseSimplified;
+    return LangIsChinese(slot.languageId);
 }
 
 // Order of the kept list: lower class, then higher weight, then the lower

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 namespace {

@@ -1,7 +1,9 @@
 // The session's word engine: creation and release (session open and close),
 // the error exit, the status map, the request set-up, the dictionary-list
 // binding and the operation driver WrdRunOperation. The adapters that
-// NlpEntry, the tokeniser and the text mode call are in word_ops.cpp.
+// NlpEntry, the tokeniser and the text mode call are in word_ops.cpp. The
+// export NlpMixedMode sets the session's mixed single/double-byte mode,
+// which the engine keeps a copy of.
 #include "dict/word_engine.h"
 
 #include <cstring>
@@ -126,9 +128,7 @@ void WrdInitOutput(EngineRequest& request) {
     std::memset(engine.end, 0, 4);
 }
 
-namespace {
-
-uint32_t CompoundBits(uint8_t index) {
+uint32_t WrdCompoundBits(uint8_t index) {
     switch (index) {
         case lang::kGerman: return kCompoundGerman;
         case lang::kDutch:
@@ -144,8 +144,6 @@ uint32_t CompoundBits(uint8_t index) {
         default: return 0;
     }
 }
-
-}  // namespace
 
 void WrdSetDictionarySet(EngineRequest& request) {
     WordEngine& engine = *request.engine;
@@ -170,7 +168,7 @@ void WrdSetDictionarySet(EngineRequest& request) {
         }
         if (request.bound != 0) continue;
         const uint8_t index = WrdSlotLanguageIndex(slots[handle - 1]);
-        const uint32_t bits = CompoundBits(index);
+        const uint32_t bits = WrdCompoundBits(index);
         if (bits == 0) continue;
         engine.compoundFlags |= bits;
         bool listed = false;
@@ -288,3 +286,18 @@ void WrdRunOperation(EngineRequest& request) {
 }
 
 }  // namespace nlp
+
+using nlp::NlpSession;
+
+extern "C" {
+
+NLP_API uint16_t NlpMixedMode(uint16_t handle, uint32_t flag) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        nlp::WrdSetMixedMode(*session, flag);
+        return NLP_RC_OK;
+    });
+}
+
+}  // extern "C"

@@ -130,6 +130,9 @@ uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request) {
         state.optionBits &= ~kOptionSuggestEx;
     }
     WrdRunOperation(engine);
+    // The option is the request's: the lookups of later operations refuse
+    // other dictionary kinds only under it.
+    state.optionBits &= ~kOptionSuggestEx;
     if (engine.status == WRD_ST_FOUND || engine.status == 1 || engine.status == WRD_ST_NOT_FOUND) {
         engine.status = WRD_ST_FOUND;
     }

@@ -8,8 +8,6 @@
 // live here too.
 #include <cstring>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/error.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
@@ -18,6 +16,8 @@
 #include "dict/operations.h"
 #include "dict/work_word.h"
 #include "tables/codepage_tables.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -38,6 +38,15 @@
  * words. The results come in several calls when the text is long (the
  * output buffer is small on purpose); they are copied out before the host
  * asks for corrections, since a chain lives only until the next request.
+ *
+ *   nlp_host lookup|info|related <dictionary-file> [text...]
+ *
+ * asks the lookup services about each word: "lookup" prints its analyses
+ * ("walked -> walk VV [PAST PPRT]", several separated by "; "), "info" the
+ * cells of each of its paradigms ("walks: VV 1 walk [INF ] 2 walks [3SG ]
+ * ..."), "related" its related entries ("car: auto automobile machine
+ * motorcar | railcar"); "unknown" when no dictionary knows the word, else
+ * the status number.
  */
 #include <stddef.h>
 #include <stdio.h>
@@ -50,13 +59,13 @@ enum { kOutputSize = 2048, kStepLimit = 4 };
 
 static const char *kind_name(uint16_t kind) {
     switch (kind) {
-        case 1: return "text";
-        case 2: return "line end";
-        case 3: return "sentence";
-        case 4: return "marker 4";
-        case 5: return "marker 5";
-        case 6: return "marker 6";
-        case 8: return "shift";
+        case NLP_TOK_KIND_TEXT: return "text";
+        case NLP_TOK_KIND_LINE_END: return "line end";
+        case NLP_TOK_KIND_SENTENCE: return "sentence";
+        case NLP_TOK_KIND_BREAK: return "marker 4";
+        case NLP_TOK_KIND_MARKER_5: return "marker 5";
+        case NLP_TOK_KIND_MARKER_6: return "marker 6";
+        case NLP_TOK_KIND_SHIFT: return "shift";
         default: return "other";
     }
 }
@@ -68,8 +77,8 @@ static void print_token(uint16_t handle, uint16_t token) {
     NlpGetTokenType(handle, token, &kind);
     NlpGetNumTrail(handle, token, &blanks);
     NlpGetContent(handle, token, &content);
-    if (NlpGetString(handle, token, text, sizeof text, 255) != NLP_RC_OK) text[0] = '\0';
-    if (kind == 3) {
+    if (NlpGetString(handle, token, text, sizeof text, NLP_KIND_FILTER_ALL) != NLP_RC_OK) text[0] = '\0';
+    if (kind == NLP_TOK_KIND_SENTENCE) {
         printf("sentence");
     } else {
         for (char *p = text; *p; ++p) {
@@ -83,9 +92,9 @@ static void print_token(uint16_t handle, uint16_t token) {
         uint16_t code = 0;
         uintptr_t value = 0;
         NlpGetPval(handle, property, &code, &value);
-        if (code == 0x3012) {
+        if (code == NLP_TPROP_SENTENCE_RECORD) {
             printf(" [0x%04x]", (unsigned)code);  /* an address: not worth printing */
-        } else if (code == 0x3009 || code == 0x300A) {
+        } else if (code == NLP_TPROP_LAST_PART || code == NLP_TPROP_JOINED_TEXT) {
             /* A text block: the text's address (pointer-width), then its
              * 16-bit length, little-endian. */
             const unsigned char *block = (const unsigned char *)value;
@@ -115,7 +124,7 @@ static void print_chain(uint16_t handle, uint16_t first) {
 /* ---- Dictionary modes: verify, suggest, hyphenate ---------------------- */
 
 enum { kVerifyBatch = 500, kOpenRecordSize = 10, kWordOutputSize = 1024 };
-enum { kModeVerify, kModeSuggest, kModeHyphenate, kModeProof };
+enum { kModeVerify, kModeSuggest, kModeHyphenate, kModeProof, kModeLookup, kModeInfo, kModeRelated };
 
 /* The byte the session's code page (850) gives a hyphenation point. */
 enum { kSoftHyphenByte = 0xF0 };
@@ -301,6 +310,161 @@ static int hyphenate_word(uint16_t session, uint8_t dict, const NlpWordRecord *w
     }
     printf(breaks ? "\n" : " (no breaks)\n");
     ++counts[breaks ? 0 : 2];
+    return 0;
+}
+
+/* ---- Lookup modes: lookup, info, related ------------------------------- */
+
+/* The ASCII of an EBCDIC tag of 7 bytes (letters, digits, '_'), up to its
+ * first zero or blank byte. */
+static void tag_text(const uint8_t *tag, char out[8]) {
+    int n = 0;
+    for (int i = 0; i < 7 && tag[i] != 0 && tag[i] != 0x40; ++i) {
+        uint8_t e = tag[i];
+        char c = '?';
+        if (e >= 0xC1 && e <= 0xC9) c = (char)('A' + (e - 0xC1));
+        else if (e >= 0xD1 && e <= 0xD9) c = (char)('J' + (e - 0xD1));
+        else if (e >= 0xE2 && e <= 0xE9) c = (char)('S' + (e - 0xE2));
+        else if (e >= 0xF0 && e <= 0xF9) c = (char)('0' + (e - 0xF0));
+        else if (e == 0x6D) c = '_';
+        out[n++] = c;
+    }
+    out[n] = '\0';
+}
+
+/* Reads n bytes at *at of a result of `used` bytes; 0 when they are not there. */
+static const uint8_t *take(const uint8_t *out, size_t used, size_t *at, size_t n) {
+    if (*at + n > used) return NULL;
+    const uint8_t *p = out + *at;
+    *at += n;
+    return p;
+}
+
+/* Prints an analysis result (code 17): each record's base form, tag and values. */
+static void print_analyses(const uint8_t *out, size_t used) {
+    size_t at = 0;
+    const uint8_t *n = take(out, used, &at, 1);
+    if (n == NULL || take(out, used, &at, *n) == NULL || (n = take(out, used, &at, 1)) == NULL) return;
+    unsigned records = *n;
+    printf(" ->");
+    for (unsigned r = 0; r < records; ++r) {
+        const uint8_t *head = take(out, used, &at, 13);
+        if (head == NULL) return;
+        char tag[8];
+        tag_text(head, tag);
+        printf("%s", r > 0 ? ";" : "");
+        for (unsigned f = 0; f < head[12]; ++f) {
+            const uint8_t *length = take(out, used, &at, 1);
+            const uint8_t *form = length != NULL ? take(out, used, &at, *length) : NULL;
+            if (form == NULL) return;
+            if (f == 0) printf(" %.*s", (int)*length, (const char *)form);
+        }
+        printf(" %s", tag);
+        const uint8_t *values = take(out, used, &at, 1);
+        if (values == NULL) return;
+        if (*values > 0) printf(" [");
+        for (unsigned v = 0; v < *values; ++v) {
+            const uint8_t *value = take(out, used, &at, 4);
+            if (value == NULL) return;
+            printf("%s%.4s", v > 0 ? " " : "", (const char *)value);
+        }
+        if (*values > 0) printf("]");
+    }
+}
+
+/* Prints a word-information result (code 18): each paradigm's cells. */
+static void print_info(const uint8_t *out, size_t used) {
+    size_t at = 0;
+    const uint8_t *n = take(out, used, &at, 1);
+    if (n == NULL || take(out, used, &at, *n) == NULL || (n = take(out, used, &at, 1)) == NULL) return;
+    unsigned records = *n;
+    printf(":");
+    for (unsigned r = 0; r < records; ++r) {
+        const uint8_t *head = take(out, used, &at, 13);
+        if (head == NULL) return;
+        char tag[8];
+        tag_text(head, tag);
+        printf("%s %s", r > 0 ? ";" : "", tag);
+        for (unsigned c = 0; c < head[12]; ++c) {
+            const uint8_t *cell = take(out, used, &at, 3);
+            if (cell == NULL) return;
+            printf(" %u", (unsigned)(cell[0] | cell[1] << 8));
+            for (unsigned f = 0; f < cell[2]; ++f) {
+                const uint8_t *length = take(out, used, &at, 1);
+                const uint8_t *form = length != NULL ? take(out, used, &at, *length) : NULL;
+                if (form == NULL) return;
+                printf("%s%.*s", f > 0 ? "," : " ", (int)*length, (const char *)form);
+            }
+            const uint8_t *values = take(out, used, &at, 1);
+            if (values == NULL) return;
+            for (unsigned v = 0; v < *values; ++v) {
+                const uint8_t *value = take(out, used, &at, 4);
+                if (value == NULL) return;
+                printf("%s%.4s%s", v == 0 ? " [" : " ", (const char *)value, v + 1 == *values ? "]" : "");
+            }
+        }
+    }
+}
+
+/* Prints related-entry records (code 5): the lists of each related group,
+ * groups separated by " |", annotations and comments in parentheses. */
+static void print_related(const uint8_t *out, size_t used) {
+    size_t at = 0;
+    int groups = 0;
+    printf(":");
+    while (at < used) {
+        const uint8_t *head = take(out, used, &at, 3);
+        if (head == NULL) return;
+        size_t length = (size_t)(head[1] | head[2] << 8);
+        const uint8_t *payload = take(out, used, &at, length);
+        if (payload == NULL) return;
+        if (head[0] == 3 && groups++ > 0) printf(" |");
+        if (head[0] == 7) printf(" %.*s", (int)length, (const char *)payload);
+        if (head[0] == 6 && length > 0) printf(" (%.*s)", (int)length - 1, (const char *)payload + 1);
+    }
+}
+
+/* Asks one lookup service about one word and prints the answer; answers 0
+ * when the request answered as expected, and counts the statuses. */
+static int lookup_word(uint16_t session, uint8_t dict, const NlpWordRecord *word, int mode, unsigned long counts[3]) {
+    static uint8_t output[8192];
+    NlpRequest request;
+    NlpWordRecord record;
+    const uint16_t function = mode == kModeLookup ? NLP_FN_LOOKUP : mode == kModeInfo ? NLP_FN_WORD_INFO : NLP_FN_RELATED;
+    new_request(&request, function, session);
+    record = *word;
+    record.status = 0;
+    record.kind = 0;
+    request.inputForm = NLP_FORM_WORD_LIST;
+    request.dictCount = 1;
+    request.dicts[0] = dict;
+    request.words = &record;
+    request.wordCount = 1;
+    request.output = output;
+    request.outputSize = sizeof output;
+    NlpEntry(&request);
+    uint16_t status = request.status;
+    printf("%.*s", (int)word->length, word->text);
+    size_t used = request.outputUsed < sizeof output ? request.outputUsed : sizeof output;
+    if (status == NLP_RC_OK || status == NLP_RC_FULL || status == NLP_RC_RESTRICTED) {
+        if (mode == kModeLookup) print_analyses(output, used);
+        else if (mode == kModeInfo) print_info(output, used);
+        else print_related(output, used);
+        if (status != NLP_RC_OK) printf(" (%u)", (unsigned)status);
+        ++counts[0];
+    } else if (status == NLP_RC_NOT_FOUND) {
+        printf(" unknown");
+        ++counts[1];
+    } else {
+        printf(" %u", (unsigned)status);
+        ++counts[2];
+        if (status == NLP_RC_INTERNAL) {
+            printf("\n");
+            report_status("lookup", &request);
+            return 1;
+        }
+    }
+    printf("\n");
     return 0;
 }
 
@@ -573,6 +737,8 @@ static int dictionary_main(int argc, char **argv, int mode) {
         if (count == 0) continue;
         if (mode == kModeHyphenate) {
             for (uint16_t i = 0; i < count && !failed; ++i) failed = hyphenate_word(session, dict, &records[i], counts);
+        } else if (mode >= kModeLookup) {
+            for (uint16_t i = 0; i < count && !failed; ++i) failed = lookup_word(session, dict, &records[i], mode, counts);
         } else {
             failed = verify_batch(&request, records, count, dict, counts, mode);
         }
@@ -580,6 +746,9 @@ static int dictionary_main(int argc, char **argv, int mode) {
     }
     if (mode == kModeProof) {
         /* the proof mode printed its own summary */
+    } else if (!failed && mode >= kModeLookup) {
+        printf("-- %lu words: %lu answered, %lu unknown, %lu other\n", counts[0] + counts[1] + counts[2], counts[0],
+               counts[1], counts[2]);
     } else if (!failed && mode == kModeHyphenate) {
         printf("-- %lu words: %lu hyphenated, %lu unknown, %lu without breaks\n", counts[0] + counts[1] + counts[2],
                counts[0], counts[1], counts[2]);
@@ -616,6 +785,9 @@ int main(int argc, char **argv) {
     if (argc > 1 && strcmp(argv[1], "suggest") == 0) return dictionary_main(argc, argv, kModeSuggest);
     if (argc > 1 && strcmp(argv[1], "hyphenate") == 0) return dictionary_main(argc, argv, kModeHyphenate);
     if (argc > 1 && strcmp(argv[1], "proof") == 0) return dictionary_main(argc, argv, kModeProof);
+    if (argc > 1 && strcmp(argv[1], "lookup") == 0) return dictionary_main(argc, argv, kModeLookup);
+    if (argc > 1 && strcmp(argv[1], "info") == 0) return dictionary_main(argc, argv, kModeInfo);
+    if (argc > 1 && strcmp(argv[1], "related") == 0) return dictionary_main(argc, argv, kModeRelated);
     unsigned long code = argc > 1 ? strtoul(argv[1], NULL, 0) : NLP_FN_TOKENIZE_FULL;
     if (code != NLP_FN_TOKENIZE_WORDS && code != NLP_FN_TOKENIZE_FULL) code = NLP_FN_TOKENIZE_FULL;
     static char text[8192];
@@ -640,14 +812,14 @@ int main(int argc, char **argv) {
                 memset(&records[count], 0, sizeof records[count]);
                 records[count].text = text + start;
                 records[count].length = (uint16_t)(i - start);
-                records[count].kind = 1;
+                records[count].kind = NLP_SEGMENT_TEXT;
                 ++count;
             }
             if (i < length) {
                 memset(&records[count], 0, sizeof records[count]);
                 records[count].text = text + i;
                 records[count].length = 1;
-                records[count].kind = 2;
+                records[count].kind = NLP_TOK_KIND_LINE_END;  /* a line-end marker segment */
                 ++count;
             }
             start = i + 1;
@@ -670,7 +842,7 @@ int main(int argc, char **argv) {
     static uint8_t output[kOutputSize];
     request.function = (uint16_t)code;
     request.codePage = 850;
-    request.languageId = 6011;
+    request.languageId = NLP_LANG_US_ENGLISH;
     request.inputForm = NLP_FORM_TEXT;
     request.words = records;
     request.wordCount = count;

@@ -27,6 +27,13 @@ extern "C" {
 #define NLP_API
 #endif
 
+/* The version of this interface and of the library built from it (the build
+ * and the library's SONAME take it from here). */
+#define NLP_VERSION_MAJOR 1
+#define NLP_VERSION_MINOR 0
+#define NLP_VERSION_PATCH 0
+#define NLP_VERSION_STRING "1.0.0"
+
 /* ---- Status codes ------------------------------------------------------ */
 
 #define NLP_RC_SWITCH_CHANGED          2
@@ -37,6 +44,7 @@ extern "C" {
 #define NLP_RC_BAD_DICT_COUNT         12
 #define NLP_RC_NO_WORDS               13
 #define NLP_RC_BAD_INPUT_FORM         14
+#define NLP_RC_READ_ONLY              14  /* a change to a user dictionary opened read-only */
 #define NLP_RC_BAD_SEGMENT            15
 #define NLP_RC_NO_FIRST_TOKEN         17
 #define NLP_RC_BAD_FUNCTION           19
@@ -141,8 +149,203 @@ extern "C" {
 /* The code page number of UCS-2 callers (NlpRequest.codePage). */
 #define NLP_CCSID_UCS2               13488
 
+/* Language ids (NlpRequest.languageId, the open record's language) of the
+ * languages compiled dictionaries are made for. */
+#define NLP_LANG_US_ENGLISH              6011
+#define NLP_LANG_UK_ENGLISH              5997
+#define NLP_LANG_AUSTRALIAN_ENGLISH      5991
+#define NLP_LANG_GERMAN                  4841
+#define NLP_LANG_SWISS_GERMAN            4839
+#define NLP_LANG_DUTCH                  14034
+#define NLP_LANG_FRENCH                  7011
+#define NLP_LANG_CANADIAN_FRENCH         7013
+#define NLP_LANG_ITALIAN                 9771
+#define NLP_LANG_SPANISH                 6156
+#define NLP_LANG_CATALAN                 3820
+#define NLP_LANG_PORTUGUESE             16077
+#define NLP_LANG_BRAZILIAN_PORTUGUESE   16072
+#define NLP_LANG_SWEDISH                18835
+#define NLP_LANG_DANISH                  4714
+#define NLP_LANG_NORWEGIAN_BOKMAL       14122
+#define NLP_LANG_NORWEGIAN_NYNORSK      14134
+#define NLP_LANG_ICELANDIC               9752
+#define NLP_LANG_FINNISH                 6754
+#define NLP_LANG_AFRIKAANS               2168
+#define NLP_LANG_GREEK                   5942
+#define NLP_LANG_RUSSIAN                17919
+#define NLP_LANG_POLISH                 15840
+#define NLP_LANG_CZECH                   4365
+#define NLP_LANG_HUNGARIAN               8914
+#define NLP_LANG_TURKISH                19621
+#define NLP_LANG_HEBREW                  8422
+#define NLP_LANG_ARABIC                  2511
+#define NLP_LANG_THAI                   19311
+#define NLP_LANG_TAMIL                  19124
+#define NLP_LANG_KOREAN                 11438
+#define NLP_LANG_JAPANESE               10564
+#define NLP_LANG_CHINESE_SIMPLIFIED      4029
+#define NLP_LANG_CHINESE_TRADITIONAL     4030
+
+/* Dictionary file kinds (the open record, NlpFindDicts, the file-name table). */
+#define NLP_DICT_KIND_DIC              0  /* compiled main dictionary */
+#define NLP_DICT_KIND_MED              1  /* compiled supplementary dictionary */
+#define NLP_DICT_KIND_LEG              2  /* compiled supplementary dictionary (.leg, .cpt) */
+#define NLP_DICT_KIND_ADD              4  /* user word list in text form */
+#define NLP_DICT_KIND_STW              5  /* word list of the .stw family in text form */
+#define NLP_DICT_KIND_JPN              6  /* Japanese dictionary data */
+#define NLP_DICT_KIND_ADB              8  /* binary user dictionary */
+#define NLP_DICT_KIND_STB              9  /* binary form of the .stw family */
+#define NLP_DICT_KIND_ABR             10  /* abbreviation list in text form */
+#define NLP_DICT_KIND_ABB             11  /* binary abbreviation list */
+
 /* Rows of the built-in dictionary file-name table handed out at open. */
 #define NLP_DICT_FILE_ROWS           158
+
+/* ---- Token chains ------------------------------------------------------ */
+
+/* Token kinds (NlpGetTokenType). */
+#define NLP_TOK_KIND_TEXT              1  /* a word, number or punctuation; length 0: the opening blanks */
+#define NLP_TOK_KIND_LINE_END          2  /* marker segment of kind 2; two or more in a row end a sentence */
+#define NLP_TOK_KIND_SENTENCE          3  /* sentence head, in front of each sentence's first token */
+#define NLP_TOK_KIND_BREAK             4  /* marker of kind 4: ends a sentence, stays before the next head */
+#define NLP_TOK_KIND_MARKER_5          5  /* marker segments of kinds 5 and 6: end nothing */
+#define NLP_TOK_KIND_MARKER_6          6
+#define NLP_TOK_KIND_SHIFT             8  /* shift-out (14) or shift-in (15) byte of mixed double-byte text */
+#define NLP_TOK_KIND_RESULT            9  /* proof-reading result of a word */
+#define NLP_TOK_KIND_END             255  /* end sentinel of a chain */
+
+/* Segment kinds of tokenisation input (NlpWordRecord.kind): text, or a
+ * marker segment of kind 2 to 6, which becomes a token of that kind. */
+#define NLP_SEGMENT_TEXT               1
+#define NLP_SEGMENT_MARKER_FIRST       2
+#define NLP_SEGMENT_MARKER_LAST        6
+
+/* Content class of a token (NlpGetContent): the OR of the classes of its
+ * characters. Character classes (NlpGetBeginType, delimiter tables) use the
+ * same bits, with NLP_CLASS_BLANK for the blank and NLP_CLASS_NONE for a
+ * character without a class (ideographs and the like). */
+#define NLP_CONTENT_LOWER              1  /* lower-case letter */
+#define NLP_CONTENT_UPPER              2  /* capital letter */
+#define NLP_CONTENT_DIGIT              4
+#define NLP_CONTENT_OTHER              8
+#define NLP_CLASS_BLANK                9
+#define NLP_CLASS_NONE               256
+
+/* Token flags (NlpGetStringFlag). */
+#define NLP_TOK_FLAG_TWO_BYTE          2  /* double-byte text */
+#define NLP_TOK_FLAG_COMPOUND          4  /* made of component tokens (NlpGetComponent) */
+#define NLP_TOK_FLAG_NON_WORD          8  /* with NLP_TPROP_NON_WORD */
+#define NLP_TOK_FLAG_JOINED_TEXT      16  /* with NLP_TPROP_JOINED_TEXT */
+#define NLP_TOK_FLAG_LAST_PART        32  /* with NLP_TPROP_LAST_PART and NLP_TPROP_HYPHEN_POS */
+#define NLP_TOK_FLAG_SHIFT_OUT        64  /* the text lies inside a shift-out section */
+
+/* Kind filters of NlpGetTokenLen and NlpGetString: every component, text
+ * components only; any other value takes the components of that kind (1
+ * also takes the shift characters that follow a text component). */
+#define NLP_KIND_FILTER_ALL          255
+#define NLP_KIND_FILTER_TEXT         254
+
+/* Class bits of the boundary rule in a delimiter table (NlpSetDelimTable),
+ * beside the NLP_CONTENT_* bits; NLP_CONTENT_OTHER marks a delimiter. */
+#define NLP_DELIM_KEEPS_LETTERS       16  /* no cut between two letters or digits */
+#define NLP_DELIM_KEEPS_DIGITS        32  /* no cut between two digits */
+#define NLP_DELIM_KEEPS_BEFORE_DIGIT  64  /* no cut between a delimiter and a digit after it */
+#define NLP_DELIM_REPEATED           128  /* no cut inside a run of the same character */
+
+/* Token property codes (NlpGetFirstProperty, NlpGetNextProperty,
+ * NlpGetPval; code 0 in the walks means any code). A property's value is
+ * pointer-width: a number, or an address; values computed from 16-bit
+ * quantities have an upper half of 0. Value forms:
+ *   flag        0; the presence of the code is the information
+ *   position    1-based byte offset inside the token's text
+ *   length      bytes
+ *   count       a small number
+ *   text block  the address of a block {address of a text; u16 length},
+ *               little-endian, in the output buffer, naming a spelling
+ *               built for the token
+ *   address     an address in the caller's input
+ *   record      the address of a proof-reading result record */
+/* Set by the token store: the token id of a component. */
+#define NLP_TPROP_COMPONENT            0x0001
+
+/* Set by the sentence splitter (NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL). */
+#define NLP_TPROP_ABBREVIATION         0x2001  /* NLP_TPROP_ABBREV_*; 0 on the token after it */
+#define NLP_TPROP_UNMARKED_END         0x2031  /* flag, on the head: no end mark ended the sentence */
+#define NLP_TPROP_SENTENCE_RECORD      0x3012  /* address of the caller's record the sentence starts in */
+
+/* Set after tokenisation from the letters of each text token. */
+#define NLP_TPROP_ALL_CAPITALS         0x3002  /* flag: capital letters only */
+#define NLP_TPROP_CAPITALISED          0x301A  /* flag: capital first letter, lower-case letters after it */
+#define NLP_TPROP_NON_WORD             0x3022  /* flag: no word to be checked; with NLP_TOK_FLAG_NON_WORD */
+#define NLP_TPROP_NUMBER               0x3023  /* flag: a number */
+#define NLP_TPROP_GROUPS               0x3026  /* count of digit groups (1 for plain digits) */
+
+/* Set by the number, amount, ordinal and Roman-numeral recognisers. */
+#define NLP_TPROP_SPACED_SIGN          0x3003  /* flag: a blank between an amount and its cent sign */
+#define NLP_TPROP_ODD_CENTS            0x3011  /* flag: a dollar amount without exactly two decimals */
+#define NLP_TPROP_AMOUNT               0x301E  /* flag: a money amount */
+#define NLP_TPROP_DECIMAL_POS          0x3024  /* position of the decimal mark */
+#define NLP_TPROP_BAD_GROUPING         0x3025  /* flag: misplaced group marks or a second decimal mark */
+#define NLP_TPROP_RANGE                0x3027  /* flag: two numbers joined by a hyphen-minus */
+#define NLP_TPROP_ORDINAL              0x3029  /* flag: an ordinal number with a letter suffix */
+#define NLP_TPROP_SHORT_ORDINAL        0x302A  /* flag: the one-letter suffix form */
+#define NLP_TPROP_BAD_ORDINAL          0x302B  /* flag: the suffix does not fit the number */
+#define NLP_TPROP_ORDINAL_DIGITS       0x302C  /* length of the number part */
+#define NLP_TPROP_ROMAN                0x3030  /* flag: a Roman numeral */
+#define NLP_TPROP_CENTS                0x3037  /* flag: an amount with a cent sign */
+#define NLP_TPROP_DOLLARS              0x3038  /* flag: an amount with a dollar sign */
+
+/* Set by the date, time and telephone-number recognisers. */
+#define NLP_TPROP_DATE                 0x300D  /* flag: a date */
+#define NLP_TPROP_DAY_POS              0x300E  /* position of the day field */
+#define NLP_TPROP_BAD_DAY              0x300F  /* flag: day 0 or above 31 */
+#define NLP_TPROP_DAY_LEN              0x3010  /* length of the day field */
+#define NLP_TPROP_FRACTION_POS         0x3013  /* position of the fraction field of a time */
+#define NLP_TPROP_FRACTION_LEN         0x3015  /* length of that field */
+#define NLP_TPROP_HOUR_POS             0x3016  /* position of the hour field */
+#define NLP_TPROP_HOUR_LEN             0x3018  /* length of the hour field */
+#define NLP_TPROP_MINUTE_POS           0x301B  /* position of the minute field */
+#define NLP_TPROP_BAD_MINUTE           0x301C  /* flag: minutes above 59 or of 3 or more digits */
+#define NLP_TPROP_MINUTE_LEN           0x301D  /* length of the minute field */
+#define NLP_TPROP_MONTH_POS            0x301F  /* position of the month field (1) */
+#define NLP_TPROP_BAD_MONTH            0x3020  /* flag: month 0 or above 12 */
+#define NLP_TPROP_MONTH_LEN            0x3021  /* length of the month field */
+#define NLP_TPROP_PHONE                0x302D  /* flag: a telephone number */
+#define NLP_TPROP_AREA_CODE            0x302E  /* flag: with an area code */
+#define NLP_TPROP_SECOND_POS           0x3032  /* position of the seconds field */
+#define NLP_TPROP_BAD_SECOND           0x3033  /* flag: seconds above 59 or of 3 or more digits */
+#define NLP_TPROP_SECOND_LEN           0x3034  /* length of the seconds field */
+#define NLP_TPROP_TIME                 0x3036  /* flag: a time of day */
+#define NLP_TPROP_YEAR_POS             0x3039  /* position of the year field */
+#define NLP_TPROP_DATE_SPARE           0x303A  /* nothing sets it; taken off with the date properties */
+#define NLP_TPROP_YEAR_LEN             0x303B  /* length of the year field */
+
+/* Set by the contraction, elision, slash-compound and hyphen joiners. */
+#define NLP_TPROP_CONTRACTION          0x3007  /* flag: a contraction suffix ('s, 'd, 'm, 'll, 're, 've) */
+#define NLP_TPROP_NEGATION             0x3008  /* flag: the word ends in n, apostrophe, t */
+#define NLP_TPROP_LAST_PART            0x3009  /* text block: the part after the last kept hyphen or slash */
+#define NLP_TPROP_JOINED_TEXT          0x300A  /* text block: the spelling of a word joined from tokens */
+#define NLP_TPROP_HYPHEN_POS           0x3019  /* position just after the last kept hyphen */
+#define NLP_TPROP_ELISION              0x302F  /* flag: an elided article or particle ending in an apostrophe */
+#define NLP_TPROP_SLASH_POS            0x3035  /* position just after the slash of a slash compound */
+
+/* Set by the Japanese and lattice segmentation. */
+#define NLP_TPROP_SEGMENT              0x303E  /* segment decision of the lattice segmentation */
+#define NLP_TPROP_CLASS_FLAGS          0x3044  /* Japanese word class */
+#define NLP_TPROP_OWNED_BLOCK          0x3045  /* a heap block, freed with its node */
+#define NLP_TPROP_SEGMENT_MARK         0x3046  /* one byte of the Japanese segment record */
+
+/* Set by proof-reading and analysis: result records. */
+#define NLP_TPROP_RESULT_WORD_INFO     0x4004  /* a word-information form the dictionaries do not know */
+#define NLP_TPROP_RESULT_WORD          0x4005  /* the word's result */
+#define NLP_TPROP_RESULT_BASE_FORM     0x4006  /* a base form */
+#define NLP_TPROP_RESULT_SENTENCE      0x400B  /* a sentence start */
+#define NLP_TPROP_RESULT_RELATED       0x400C  /* a related entry the dictionaries do not know */
+#define NLP_TPROP_RESULT_SPELLING      0x403D  /* a spelling-changed form */
+
+/* Values of NLP_TPROP_ABBREVIATION on the joined word. */
+#define NLP_TPROP_ABBREV_UNKNOWN  0x1100  /* an unknown word taken as an abbreviation */
+#define NLP_TPROP_ABBREV_KNOWN         0  /* a stored phrase or a single-letter initial */
 
 /* ---- Records ----------------------------------------------------------- */
 
@@ -259,6 +462,25 @@ typedef struct NlpDictFileEntry {
     uint8_t kind;                      /* 0 "dic", 1 "med", 2 "cpt"/"leg", 5 "stw", 9 "stb", 10 "abr", 11 "abb" */
 } NlpDictFileEntry;
 
+/* The data stored with a word of a user dictionary (32 bytes on 32-bit
+ * targets): what a word record of NLP_FN_ADD_WORDS points to at its data
+ * field, and the head of the answer of NLP_FN_GET_STORED_DATA, which the
+ * fields follow. Numbers are in the machine's byte order. A length of 0
+ * means the field is absent; its address is then not read. */
+typedef struct AddendaEntryData {
+    uint16_t attribute;                /* 0: yes/no attribute, 1 set, 0 clear */
+    uint16_t writtenFormLength;        /* 2 */
+    const char *writtenForm;           /* 4: the word as written, '-' where it is hyphenated */
+    uint16_t pairedWordLength;         /* 8 */
+    const char *pairedWord;            /* 10: the second word of a pair (NLP_FN_ADD_PAIRS) */
+    uint16_t listLength;               /* 14 */
+    const char *list;                  /* 16: items separated by blanks and commas */
+    uint16_t secondListLength;         /* 20 */
+    const char *secondList;            /* 22: a second list, as given under double-byte code pages */
+    uint16_t rawLength;                /* 26 */
+    const uint8_t *raw;                /* 28: bytes as given, never converted */
+} AddendaEntryData;
+
 /* Result records of proof-reading (NLP_FN_PROOF, NLP_FN_PROOF_EXTENDED):
  * the values of the properties 0x4004 to 0x403D of a result token, each the
  * address of a record in the output buffer whose text lies there too. The
@@ -297,40 +519,164 @@ typedef struct NlpProofSentence {      /* 0x400B: a sentence start (NLP_FN_PROOF
 
 /* ---- Exports ----------------------------------------------------------- */
 
-/* The request entry point. The status is left in request->status. */
+/*
+ * Serves one request. Reads request->function, request->handle (0 for
+ * NLP_FN_OPEN_SESSION) and the fields that function code uses, with the
+ * word records, names and buffers they point to; writes the request's out
+ * fields (status, outputUsed, count, chainHandle, chainId, moreToCome and,
+ * when the status is NLP_RC_INTERNAL, errorLine and errorModule), the
+ * caller's output buffer and, for word operations, the status and done flag
+ * of each word record. The answer is left in request->status: NLP_RC_OK, a
+ * per-function status, NLP_RC_BAD_SESSION for a handle that names no
+ * session, NLP_RC_BAD_FUNCTION for an unknown code, NLP_RC_NOT_AVAILABLE
+ * for a function this build does not serve, NLP_RC_NO_MEMORY when memory
+ * ran out (the session stays usable), NLP_RC_INTERNAL for an internal
+ * failure. A token chain the request leaves in the output buffer stays
+ * readable through the token accessors until the session's next request.
+ * A null request is ignored. Calls must not overlap: the library has no
+ * locks of its own beyond session open.
+ */
 NLP_API void NlpEntry(NlpRequest *request);
 
-/* Token accessors. */
+/*
+ * Token accessors. Each takes the session handle and a token id (or a
+ * property id) from the chain the session's last tokenisation or
+ * proof-reading request left, reads one thing and changes nothing. Each
+ * answers NLP_RC_OK, NLP_RC_BAD_SESSION for an invalid handle,
+ * NLP_RC_NULL_ARG for a missing output pointer, and NLP_RC_BAD_TOKEN, with
+ * its outputs set to 0, for id 0 or an id that names no node of the
+ * session's token areas (an id of an earlier request, or a forged one).
+ */
+
+/* The next (previous) token of the chain; NLP_RC_END, *next 0, at its end. */
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t *next);
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t *prev);
+/* The token's kind, NLP_TOK_KIND_*. */
 NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t *kind);
+/* The length in bytes of the token's text; for a compound token the sum over
+ * its components of the kind filter's kind (NLP_KIND_FILTER_*). */
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t *length);
+/* The token's content class, an OR of NLP_CONTENT_*. */
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t *contentClass);
+/* Copies at most `size` bytes of the token's text (a compound token: its
+ * components of the filter's kind) into `buffer`, with a NUL when room is
+ * left; text inside a shift-out section is bracketed by the bytes 14 and 15
+ * (but not with NLP_KIND_FILTER_TEXT). `buffer` may be null when size is 0. */
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char *buffer, uint32_t size, uint32_t kindFilter);
+/* The address of the token's text: in the caller's input, or in the output
+ * buffer for a text the library built. */
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t *address);
+/* The token's flags, an OR of NLP_TOK_FLAG_*. */
 NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t *flags);
+/* The number of blanks that follow the token's text. */
 NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t *count);
+/* The class of the first character of a text token (NLP_CONTENT_*), 0 for
+ * another kind or an empty text. */
 NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t *charClass);
+/* The index-th component (1-based; 0 counts as 1) of a compound token; the
+ * token itself when it has no components or index is past them. */
 NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index, uint16_t *component);
+/* The number of components of a token (0 for a simple token). */
 NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t *count);
+/* The token's first property of `code` (0: of any code) after its component
+ * links; NLP_RC_NO_PROPERTY, *property 0, when it has none. */
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t *property);
+/* The next property of `code` (0: the next one) after `property`;
+ * NLP_RC_NO_PROPERTY, *next 0, at the end; NLP_RC_NULL_PROPERTY for
+ * property id 0. */
 NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t code, uint16_t *next);
+/* The code (NLP_TPROP_*) and value of a property; the value's form is the
+ * code's. */
 NLP_API uint16_t NlpGetPval(uint16_t handle, uint16_t property, uint16_t *code, uintptr_t *value);
 
-/* Character classes, delimiter tables and code pages. */
+/*
+ * Asks the session's boundary rule whether a token boundary lies before c2.
+ * c1, c2 and c3 are the previous, current and next characters in the
+ * session's current code page (a byte, or a double-byte code with the lead
+ * byte high); *state carries the run information from one call to the next
+ * (start with 0). Answers NLP_RC_DELIMITER (a boundary), NLP_RC_NOT_DELIMITER,
+ * NLP_RC_INNER_SEPARATOR (a hyphen-minus between two characters that are
+ * neither delimiters nor both digits),
+ * NLP_RC_BAD_SESSION, NLP_RC_NULL_ARG (no state), NLP_RC_NOT_AVAILABLE (no
+ * current code page). The fifth argument is not read.
+ */
 NLP_API uint16_t NlpIsDelimiter(uint16_t handle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t unused,
                                 uint32_t *state);
+/*
+ * Gives the session its own delimiter table: the first min(length, 256)
+ * bytes of `table`, one class byte per symbol code below 256 (NLP_CONTENT_*
+ * bits with NLP_DELIM_* bits), copied; the class tables of the session's
+ * code pages are derived from it again. Answers NLP_RC_OK,
+ * NLP_RC_BAD_SESSION, NLP_RC_NO_BUFFER (null table), NLP_RC_NO_MEMORY (the
+ * previous table stays).
+ */
 NLP_API uint16_t NlpSetDelimTable(uint16_t handle, const uint8_t *table, uint32_t length);
+/*
+ * Copies the first min(length, 256) bytes of the session's delimiter table
+ * into `buffer`. Answers NLP_RC_OK, NLP_RC_BAD_SESSION, NLP_RC_NO_BUFFER.
+ */
 NLP_API uint16_t NlpQryDelimTable(uint16_t handle, uint8_t *buffer, uint32_t length);
+/*
+ * Registers code page `ccsid` in the session from `table`, 256 u16 symbol
+ * codes (one per byte value), which is copied; registering a code page
+ * again refills its slot, and when it is the current one it is selected
+ * anew. A Hebrew or Thai code page changes the session's delimiter table.
+ * Answers NLP_RC_OK, NLP_RC_BAD_SESSION, NLP_RC_NULL_ARG (no table),
+ * NLP_RC_NOT_AVAILABLE (ccsid 0, or all 20 code-page slots taken),
+ * NLP_RC_NO_MEMORY.
+ */
 NLP_API uint16_t NlpRegisterCodePage(uint16_t handle, uint16_t ccsid, const uint16_t *table);
+/*
+ * Sets the session's mixed single/double-byte mode (0 off, anything else
+ * on), which the word operations read when they write results. Answers
+ * NLP_RC_OK or NLP_RC_BAD_SESSION.
+ */
 NLP_API uint16_t NlpMixedMode(uint16_t handle, uint32_t flag);
 
-/* Search path and dictionary definitions. */
+/*
+ * Sets the session's search path, a list of directories separated by ';',
+ * which is copied; null empties it. Session open sets it from the DICTPATH
+ * environment variable. Answers NLP_RC_OK, NLP_RC_BAD_SESSION,
+ * NLP_RC_NO_MEMORY.
+ */
 NLP_API uint16_t NlpSetSearchPath(uint16_t handle, const char *path);
+/*
+ * Sets *path to the session's search path. The string belongs to the
+ * session: it stays valid until the next NlpSetSearchPath or the session's
+ * close, and the caller must not write to it. Answers NLP_RC_OK,
+ * NLP_RC_BAD_SESSION, NLP_RC_NULL_ARG.
+ */
 NLP_API uint16_t NlpQrySearchPath(uint16_t handle, char **path);
+/*
+ * Sets the file extensions of the session's 11 dictionary definitions (the
+ * kinds and versions stay); a null entry keeps its row. The strings are
+ * copied. Answers NLP_RC_OK, NLP_RC_BAD_SESSION, NLP_RC_NULL_ARG (no array),
+ * NLP_RC_NO_MEMORY (the rows before the failing one are set).
+ */
 NLP_API uint16_t NlpSetDictDef(uint16_t handle, const char *const extensions[11]);
+/*
+ * Lists the dictionaries along the session's search path into `out`
+ * (outSize bytes) and sets *bytesUsed and *count. Mode 0: one record per
+ * file whose extension is one of the definitions' and whose content is of
+ * that definition's kind and version: {u8 kind; u8 marker; u8 version; u16
+ * language id, little-endian; the full path with its NUL}. Mode 1: each
+ * directory that holds a file with one of the extensions, once, as its path
+ * with a trailing '/' and a ';', the last followed by a NUL not counted in
+ * *bytesUsed. Answers
+ * NLP_RC_OK, NLP_RC_BAD_SESSION, NLP_RC_NO_OUTPUT (no out),
+ * NLP_RC_NULL_ARG, NLP_RC_BUFFER_TOO_SMALL (*count 0), NLP_RC_IO_ERROR,
+ * NLP_RC_NO_MEMORY, NLP_RC_INTERNAL (the session has no search path).
+ */
 NLP_API uint16_t NlpFindDicts(uint16_t handle, uint8_t mode, void *out, uint16_t outSize, uint32_t *bytesUsed,
                               uint32_t *count);
+/*
+ * Finds `name` along `pathList` (directories separated by ';'): a name that
+ * holds a '/' is taken as it is; otherwise each directory + '/' + name is
+ * tried in order. The path of the first file that exists is copied into
+ * `out` with its NUL. Needs no session. Answers NLP_RC_OK,
+ * NLP_RC_NOT_ON_PATH (no such file, a null list, or a path longer than
+ * outSize - 1), NLP_RC_NULL_ARG (no name or no out).
+ */
 NLP_API uint16_t RuxSearchPath(const char *pathList, const char *name, char *out, int outSize);
 
 #ifdef __cplusplus

@@ -32,12 +32,18 @@
 namespace nlp::platform {
 namespace {
 
+#ifdef NLP_TEST_HOOKS
 std::atomic<uint32_t> g_waitScale{100};
 
 std::mutex g_dirMutex;       // guards the three below
 bool g_dirOverridden = false;
 std::string g_dirOverride;
 std::string g_sharedTempOverride;  // empty: the system's temporary directory
+
+uint32_t WaitScale() { return g_waitScale.load(); }
+#else
+constexpr uint32_t WaitScale() { return 100; }
+#endif
 
 // Longest escaped name kept whole; longer ones keep kLongPrefix bytes of it
 // and add a hash, so that a file name stays far below 255 bytes.
@@ -115,10 +121,12 @@ std::string DefaultLockDirectory() {
         uid /= 10;
     } while (uid != 0);
     std::string shared;
+#ifdef NLP_TEST_HOOKS
     {
         std::lock_guard<std::mutex> guard(g_dirMutex);
         shared = g_sharedTempOverride;
     }
+#endif
     if (shared.empty()) shared = P_tmpdir;
     return shared + "/nlp-locks-" + digits;
 }
@@ -130,12 +138,14 @@ std::string DefaultLockDirectory() {
 int OpenLockDirectory(bool* unsafe) {
     *unsafe = false;
     std::string path;
-    bool overridden;
+    bool overridden = false;
+#ifdef NLP_TEST_HOOKS
     {
         std::lock_guard<std::mutex> guard(g_dirMutex);
         overridden = g_dirOverridden;
         path = g_dirOverride;
     }
+#endif
     if (!overridden) path = DefaultLockDirectory();
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -180,27 +190,24 @@ bool StillNamed(int dir, const std::string& file, int fd) {
 std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool* unsafeDirectory) {
     bool unsafe = false;
     if (unsafeDirectory != nullptr) *unsafeDirectory = false;
-    try {
-        std::string file = LockFileName(name);
-        int dir = OpenLockDirectory(&unsafe);
-        if (dir < 0) {
-            if (unsafeDirectory != nullptr) *unsafeDirectory = unsafe;
-            return nullptr;
-        }
-        int fd = OpenLockFile(dir, file);
-        if (fd < 0) {
-            close(dir);
-            return nullptr;
-        }
-        NamedMutex* mutex = new (std::nothrow) NamedMutex(dir, fd, std::move(file));
-        if (mutex == nullptr) {
-            close(fd);
-            close(dir);
-        }
-        return std::unique_ptr<NamedMutex>(mutex);
-    } catch (const std::bad_alloc&) {
+    std::string file = LockFileName(name);
+    int dir = OpenLockDirectory(&unsafe);
+    if (dir < 0) {
+        if (unsafeDirectory != nullptr) *unsafeDirectory = unsafe;
         return nullptr;
     }
+    int fd = OpenLockFile(dir, file);
+    if (fd < 0) {
+        close(dir);
+        return nullptr;
+    }
+    NamedMutex* mutex = new (std::nothrow) NamedMutex(dir, fd, std::move(file));
+    if (mutex == nullptr) {
+        close(fd);
+        close(dir);
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<NamedMutex>(mutex);
 }
 
 NamedMutex::~NamedMutex() {
@@ -219,7 +226,7 @@ NamedMutex::~NamedMutex() {
 WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
     if (held_) return WaitResult::kObtained;
     using Clock = std::chrono::steady_clock;
-    uint64_t scaledMs = uint64_t{timeoutMs} * g_waitScale.load() / 100;
+    uint64_t scaledMs = uint64_t{timeoutMs} * WaitScale() / 100;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(scaledMs);
     std::chrono::milliseconds pause(2);
     for (;;) {
@@ -260,6 +267,7 @@ bool NamedMutex::Release() {
     return rc == 0;
 }
 
+#ifdef NLP_TEST_HOOKS
 void SetWaitScaleForTest(uint32_t percent) {
     g_waitScale.store(percent);
 }
@@ -286,5 +294,6 @@ void SetLockDirectoryForTest(const char* path) {
     g_dirOverridden = path != nullptr;
     g_dirOverride = std::move(copy);
 }
+#endif
 
 }  // namespace nlp::platform

@@ -27,7 +27,12 @@ namespace nlp::platform {
 
 namespace {
 
+#ifdef NLP_TEST_HOOKS
 std::atomic<bool> g_namedOnly{false};
+bool NamedOnly() { return g_namedOnly.load(); }
+#else
+constexpr bool NamedOnly() { return false; }
+#endif
 std::atomic<uint32_t> g_counter{0};
 
 constexpr int kPlaceAttempts = 4;
@@ -74,7 +79,9 @@ bool LockWithin(int fd, uint32_t timeoutMs) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void SetNamedNewFilesForTest(bool named) { g_namedOnly.store(named); }
+#endif
 
 NewFile::~NewFile() {
     DropTemporary();
@@ -102,7 +109,7 @@ CreateResult NewFile::Create(const char* path) {
     }
 
     int fd = -1;
-    if (!g_namedOnly.load()) {
+    if (!NamedOnly()) {
         fd = openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         struct stat linkable;
         if (fd >= 0 && stat(ProcPath(fd).c_str(), &linkable) != 0) {

@@ -58,7 +58,8 @@ public:
     // name; it never names a path. Answers null when the mutex cannot be
     // created: the lock directory or file cannot be made, or the directory
     // is not private to this user (then *unsafeDirectory, when given, is
-    // set: something else holds the directory's name).
+    // set: something else holds the directory's name). Throws std::bad_alloc
+    // when memory runs out.
     static std::unique_ptr<NamedMutex> Create(const std::string& name, bool* unsafeDirectory = nullptr);
 
     // Waits up to `timeoutMs` milliseconds (0 = try once) for the lock.
@@ -77,6 +78,7 @@ private:
     bool held_ = false;
 };
 
+#ifdef NLP_TEST_HOOKS
 // Multiplies every time-out given to NamedMutex::Wait by `percent` / 100
 // (100 restores real time). Tests use it so that a 5000 ms wait lasts a
 // fraction of a second.
@@ -93,6 +95,7 @@ void SetSharedTempDirectoryForTest(const char* path);
 // this user and closed to group and others. Tests use it to work in a fresh
 // directory.
 void SetLockDirectoryForTest(const char* path);
+#endif
 
 // Reads the environment variable `name` into `buffer` of `capacity` bytes,
 // NUL-terminated. Answers the value's length when it fits (length <

@@ -123,9 +123,11 @@ private:
     std::string temporary_;   // a hidden name in the directory, or empty while the file has none
 };
 
+#ifdef NLP_TEST_HOOKS
 // Makes NewFile use hidden temporary names even where the system can make
 // files without a name (false restores the default). For tests of both roads.
 void SetNamedNewFilesForTest(bool named);
+#endif
 
 }  // namespace nlp::platform
 

@@ -66,11 +66,11 @@ const ExtensionRow* ExtensionRowOf(uint8_t flags) {
 
 int ExtensionColumn(uint16_t code) {
     switch (code) {
-        case TPROP_RESULT_WORD: return 0;
-        case TPROP_RESULT_RELATED: return 1;
-        case TPROP_RESULT_BASE_FORM: return 2;
-        case TPROP_RESULT_WORD_INFO: return 3;
-        case TPROP_RESULT_SPELLING: return 4;
+        case NLP_TPROP_RESULT_WORD: return 0;
+        case NLP_TPROP_RESULT_RELATED: return 1;
+        case NLP_TPROP_RESULT_BASE_FORM: return 2;
+        case NLP_TPROP_RESULT_WORD_INFO: return 3;
+        case NLP_TPROP_RESULT_SPELLING: return 4;
         default: return -1;
     }
 }
@@ -83,17 +83,17 @@ bool IsUcs2(const NlpSession& session) {
 // not use.
 uint32_t RecordSize(uint16_t code, bool extended) {
     switch (code) {
-        case TPROP_RESULT_WORD:
+        case NLP_TPROP_RESULT_WORD:
             return extended ? sizeof(NlpProofWord) : offsetof(NlpProofWord, extension);
-        case TPROP_RESULT_BASE_FORM:
+        case NLP_TPROP_RESULT_BASE_FORM:
             return extended ? sizeof(NlpProofBaseForm) : offsetof(NlpProofBaseForm, extension);
-        case TPROP_RESULT_RELATED:
+        case NLP_TPROP_RESULT_RELATED:
             return extended ? sizeof(NlpProofBaseForm) : 0;
-        case TPROP_RESULT_WORD_INFO:
+        case NLP_TPROP_RESULT_WORD_INFO:
             return extended ? sizeof(NlpProofText) : 0;
-        case TPROP_RESULT_SENTENCE:
+        case NLP_TPROP_RESULT_SENTENCE:
             return extended ? 0 : sizeof(NlpProofSentence);
-        case TPROP_RESULT_SPELLING:
+        case NLP_TPROP_RESULT_SPELLING:
             return sizeof(NlpProofText);
         default:
             return 0;
@@ -271,7 +271,7 @@ uint16_t PrfResultText(PrfCall& call, const uint8_t* text, uint32_t length, cons
         return NLP_RC_OK;
     }
     length = WithoutFinalStop(session, state, text, length);
-    const bool twoByte = (state.currentWord.flags & kTokFlagTwoByte) != 0 && !IsUcs2(session);
+    const bool twoByte = (state.currentWord.flags & NLP_TOK_FLAG_TWO_BYTE) != 0 && !IsUcs2(session);
     if (twoByte) {
         *outLength = ClampText(session, length);
         return NLP_RC_OK;
@@ -305,7 +305,7 @@ uint16_t PrfAddResultProperty(PrfCall& call, uint16_t code, TokenId token, uint8
 
     const uint8_t* recordText = nullptr;
     uint32_t textLength = 0;
-    if (code != TPROP_RESULT_SENTENCE) {
+    if (code != NLP_TPROP_RESULT_SENTENCE) {
         uint16_t status = PrfResultText(call, text, length, &recordText, &textLength);
         if (status != NLP_RC_OK) return status;
     }
@@ -318,7 +318,7 @@ uint16_t PrfAddResultProperty(PrfCall& call, uint16_t code, TokenId token, uint8
     const auto length8 = static_cast<uint8_t>(textLength);
 
     switch (code) {
-        case TPROP_RESULT_WORD: {
+        case NLP_TPROP_RESULT_WORD: {
             putPtr(block + offsetof(NlpProofWord, text), address);
             uint8_t* position = block + offsetof(NlpProofWord, position);
             const PrfMarks& m = state.marks;
@@ -337,20 +337,20 @@ uint16_t PrfAddResultProperty(PrfCall& call, uint16_t code, TokenId token, uint8
             if (extended) block[offsetof(NlpProofWord, extension)] = extension;
             break;
         }
-        case TPROP_RESULT_BASE_FORM:
-        case TPROP_RESULT_RELATED:
+        case NLP_TPROP_RESULT_BASE_FORM:
+        case NLP_TPROP_RESULT_RELATED:
             putPtr(block + offsetof(NlpProofBaseForm, text), address);
             block[offsetof(NlpProofBaseForm, wordClass)] = classByte;
             block[offsetof(NlpProofBaseForm, length)] = length8;
             if (extended) block[offsetof(NlpProofBaseForm, extension)] = extension;
             break;
-        case TPROP_RESULT_WORD_INFO:
-        case TPROP_RESULT_SPELLING:
+        case NLP_TPROP_RESULT_WORD_INFO:
+        case NLP_TPROP_RESULT_SPELLING:
             putPtr(block + offsetof(NlpProofText, text), address);
             block[offsetof(NlpProofText, length)] = length8;
             block[offsetof(NlpProofText, extension)] = extension;
             break;
-        case TPROP_RESULT_SENTENCE:
+        case NLP_TPROP_RESULT_SENTENCE:
             put32le(block + offsetof(NlpProofSentence, number), state.sentenceNumber);
             break;
         default:
@@ -395,7 +395,7 @@ void PrfUpdateWordRecord(PrfCall& call, uint8_t* record, uint8_t classBits) {
     record[offsetof(NlpProofWord, flags)] = flags;
     record[offsetof(NlpProofWord, wordClass)] |= classBits;
     if (state.options.function == NLP_FN_PROOF_EXTENDED) {
-        record[offsetof(NlpProofWord, extension)] = PrfExtensionByte(flags, TPROP_RESULT_WORD);
+        record[offsetof(NlpProofWord, extension)] = PrfExtensionByte(flags, NLP_TPROP_RESULT_WORD);
     }
 }
 
@@ -408,17 +408,17 @@ void PrfRecordText(const uint8_t* record, uint16_t code, const uint8_t** text, u
     *length = 0;
     if (record == nullptr) return;
     switch (code) {
-        case TPROP_RESULT_WORD:
+        case NLP_TPROP_RESULT_WORD:
             *text = reinterpret_cast<const uint8_t*>(getPtr(record + offsetof(NlpProofWord, text)));
             *length = record[offsetof(NlpProofWord, length)];
             break;
-        case TPROP_RESULT_BASE_FORM:
-        case TPROP_RESULT_RELATED:
+        case NLP_TPROP_RESULT_BASE_FORM:
+        case NLP_TPROP_RESULT_RELATED:
             *text = reinterpret_cast<const uint8_t*>(getPtr(record + offsetof(NlpProofBaseForm, text)));
             *length = record[offsetof(NlpProofBaseForm, length)];
             break;
-        case TPROP_RESULT_WORD_INFO:
-        case TPROP_RESULT_SPELLING:
+        case NLP_TPROP_RESULT_WORD_INFO:
+        case NLP_TPROP_RESULT_SPELLING:
             *text = reinterpret_cast<const uint8_t*>(getPtr(record + offsetof(NlpProofText, text)));
             *length = record[offsetof(NlpProofText, length)];
             break;
@@ -430,7 +430,7 @@ void PrfRecordText(const uint8_t* record, uint16_t code, const uint8_t** text, u
 uint16_t PrfAddChangedSpelling(NlpSession& session, const uint8_t* text, uint32_t length) {
     ProofState* state = session.proof;
     if (state == nullptr || state->call == nullptr || state->result == 0) return NLP_RC_NOT_FOUND;
-    return PrfAddResultProperty(*state->call, TPROP_RESULT_SPELLING, state->result, 0, text, length, nullptr);
+    return PrfAddResultProperty(*state->call, NLP_TPROP_RESULT_SPELLING, state->result, 0, text, length, nullptr);
 }
 
 }  // namespace nlp

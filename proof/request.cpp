@@ -281,7 +281,7 @@ void ContinuationPoint(PrfCall& call) {
         TokenNode node{};
         if (!TokLoad(session, components != 0 ? TokGetComponent(session, token, components) : token, &node)) return;
         if (node.text == nullptr || node.length == 0) continue;
-        const uint32_t width = (ucs2 || (node.flags & kTokFlagTwoByte) != 0) && node.length >= 2 ? 2 : 1;
+        const uint32_t width = (ucs2 || (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) && node.length >= 2 ? 2 : 1;
         const char* last = reinterpret_cast<const char*>(node.text) + node.length - width;
         request.contText = last;
         for (uint32_t i = 0; i < request.wordCount; ++i) {

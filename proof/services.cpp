@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/test_hooks.h"
 #include "proof/proof_internal.h"
 #include "proof/services.h"
 #include "base/session.h"
@@ -28,7 +29,7 @@ uint16_t NoAlternatives(NlpSession&, NlpRequest&, PrfStringList&) { return NLP_R
 uint16_t NoSpellingRules(NlpSession&, NlpRequest&) { return NLP_RC_OK; }
 
 constexpr PrfLookupServices kBuiltServices{NoGrammar, NoGrammar, NoGrammar, NoAlternatives, NoSpellingRules};
-PrfLookupServices g_services = kBuiltServices;
+NLP_TEST_WRITABLE PrfLookupServices g_services = kBuiltServices;
 
 // A copy of the caller's request that asks about the state's one word in
 // the given dictionaries, with `buffer` as its output.
@@ -93,8 +94,10 @@ uint16_t ForEachListWord(const uint8_t* text, uint32_t length, uint16_t blank, b
 
 }  // namespace
 
-void PrfSetLookupServices(const PrfLookupServices& services) { g_services = services; }
+#ifdef NLP_TEST_HOOKS
+void PrfSetLookupServicesForTest(const PrfLookupServices& services) { g_services = services; }
 void PrfResetLookupServicesForTest() { g_services = kBuiltServices; }
+#endif
 
 // ---- Reading the answers ----------------------------------------------------------
 
@@ -242,7 +245,7 @@ uint16_t PrfWordInfo(PrfCall& call, const uint8_t* text, uint32_t length, TokenI
                 p += 1 + formLength;
                 status = PrfVerifyWord(call, form, formLength);
                 if (status == NLP_RC_NOT_FOUND) {
-                    status = PrfAddResultProperty(call, TPROP_RESULT_WORD_INFO, token, 0xFF, form, formLength,
+                    status = PrfAddResultProperty(call, NLP_TPROP_RESULT_WORD_INFO, token, 0xFF, form, formLength,
                                                   nullptr);
                     if (status != NLP_RC_OK) return status;
                 } else if (status != NLP_RC_OK && status != NLP_RC_PARTIAL) {
@@ -288,7 +291,7 @@ uint16_t PrfRelatedEntries(PrfCall& call, const uint8_t* text, uint32_t length, 
             status = ForEachListWord(p, payload, call.state.blankChar, ucs2, [&](const uint8_t* w, uint32_t n) {
                 uint16_t known = PrfVerifyWord(call, w, n);
                 if (known == NLP_RC_NOT_FOUND || known == NLP_RC_PARTIAL) {
-                    return PrfAddResultProperty(call, TPROP_RESULT_RELATED, token, classByte, w, n, nullptr);
+                    return PrfAddResultProperty(call, NLP_TPROP_RESULT_RELATED, token, classByte, w, n, nullptr);
                 }
                 return known == NLP_RC_OK ? static_cast<uint16_t>(NLP_RC_OK) : known;
             });

@@ -7,10 +7,10 @@
 // the proof-reading buffer of the answer as its output) and answers as the
 // service does for a host.
 //
-// The lookup services install themselves here (PrfSetLookupServices); a
-// build without them answers as if no listed dictionary had grammatical
-// information (NLP_RC_NOTHING_FOUND), no alternatives (NLP_RC_NOT_FOUND)
-// and no spelling rules (NLP_RC_OK).
+// A build without the lookup services answers as if no listed dictionary
+// had grammatical information (NLP_RC_NOTHING_FOUND), no alternatives
+// (NLP_RC_NOT_FOUND) and no spelling rules (NLP_RC_OK); the test build may
+// put stand-ins in their place.
 #ifndef NLP_PROOF_SERVICES_H
 #define NLP_PROOF_SERVICES_H
 
@@ -43,10 +43,12 @@ struct PrfLookupServices {
     uint16_t (*spellingRules)(NlpSession& session, NlpRequest& request);
 };
 
-// Installs the lookup services (the lookup services' own set-up, and tests).
-void PrfSetLookupServices(const PrfLookupServices& services);
+#ifdef NLP_TEST_HOOKS
+// Puts stand-ins in place of the lookup services.
+void PrfSetLookupServicesForTest(const PrfLookupServices& services);
 // The services as built.
 void PrfResetLookupServicesForTest();
+#endif
 
 }  // namespace nlp
 

@@ -75,15 +75,15 @@ TokenMarks ReadMarks(const NlpSession& session, const TokenNode& node) {
         PropertyNode property{};
         if (!TokLoadProperty(session, id, &property)) break;
         switch (property.code) {
-            case TPROP_ELISION: m.elision = true; break;
-            case TPROP_CONTRACTION: m.contraction = true; break;
-            case TPROP_NON_WORD: m.nonWord = true; break;
-            case TPROP_CLASS_FLAGS: m.classFlags = true; break;
-            case TPROP_HYPHEN_POS: m.hyphenPos = true; break;
-            case TPROP_RANGE: m.range = true; break;
-            case TPROP_SLASH_POS: m.slashPos = true; break;
-            case TPROP_ABBREVIATION: m.abbreviation = true; break;
-            case TPROP_JOINED_TEXT:
+            case NLP_TPROP_ELISION: m.elision = true; break;
+            case NLP_TPROP_CONTRACTION: m.contraction = true; break;
+            case NLP_TPROP_NON_WORD: m.nonWord = true; break;
+            case NLP_TPROP_CLASS_FLAGS: m.classFlags = true; break;
+            case NLP_TPROP_HYPHEN_POS: m.hyphenPos = true; break;
+            case NLP_TPROP_RANGE: m.range = true; break;
+            case NLP_TPROP_SLASH_POS: m.slashPos = true; break;
+            case NLP_TPROP_ABBREVIATION: m.abbreviation = true; break;
+            case NLP_TPROP_JOINED_TEXT:
                 if (!m.joined) {
                     uint16_t length = 0;
                     m.joined = TokReadTextBlock(session, property.value, &m.joinedText, &length);
@@ -128,7 +128,7 @@ TokenId FirstResultAfter(const NlpSession& session, TokenId anchor) {
 // The 0x4005 record of a result token.
 uint8_t* WordRecordOf(const NlpSession& session, TokenId token) {
     TokenId property = 0;
-    if (token == 0 || TokFindFirstProperty(session, token, TPROP_RESULT_WORD, &property) != NLP_RC_OK) return nullptr;
+    if (token == 0 || TokFindFirstProperty(session, token, NLP_TPROP_RESULT_WORD, &property) != NLP_RC_OK) return nullptr;
     uint16_t code = 0;
     uintptr_t value = 0;
     if (TokGetPropertyValue(session, property, &code, &value) != NLP_RC_OK) return nullptr;
@@ -146,13 +146,13 @@ void PartBaseForm(const NlpSession& session, TokenId token, const uint8_t* part,
     TokenId property = 0;
     uint16_t code = 0;
     uintptr_t value = 0;
-    if (TokFindFirstProperty(session, token, TPROP_RESULT_BASE_FORM, &property) == NLP_RC_OK &&
+    if (TokFindFirstProperty(session, token, NLP_TPROP_RESULT_BASE_FORM, &property) == NLP_RC_OK &&
         TokGetPropertyValue(session, property, &code, &value) == NLP_RC_OK) {
-        PrfRecordText(reinterpret_cast<const uint8_t*>(value), TPROP_RESULT_BASE_FORM, text, length);
+        PrfRecordText(reinterpret_cast<const uint8_t*>(value), NLP_TPROP_RESULT_BASE_FORM, text, length);
         return;
     }
     const uint8_t* record = WordRecordOf(session, token);
-    if (record != nullptr) PrfRecordText(record, TPROP_RESULT_WORD, text, length);
+    if (record != nullptr) PrfRecordText(record, NLP_TPROP_RESULT_WORD, text, length);
 }
 
 // Appends `text` (and a separator before it, when given) to a joined form
@@ -206,7 +206,7 @@ private:
         TokenId made = 0;
         uint8_t* madeRecord = nullptr;
         const uint16_t status =
-            PrfAddResultToken(call_, kind, TPROP_RESULT_WORD, classByte, text, length, &made, &madeRecord);
+            PrfAddResultToken(call_, kind, NLP_TPROP_RESULT_WORD, classByte, text, length, &made, &madeRecord);
         if (token != nullptr) *token = made;
         if (record != nullptr) *record = madeRecord;
         return status;
@@ -249,13 +249,13 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node) {
     w = PrfWord{};
     w.token = token;
     w.kind = node.kind;
-    w.flags = node.flags & (kTokFlagTwoByte | kTokFlagShiftOut);
-    w.components = (node.flags & kTokFlagCompound) != 0 ? TokCountComponents(session_, token) : 0;
+    w.flags = node.flags & (NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT);
+    w.components = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0 ? TokCountComponents(session_, token) : 0;
     w.trailingBlanks = node.trailingBlanks;
     if (w.components != 0) {
         // A compound token's texts joined, with room for the text and 3 bytes.
         uint16_t total = 0;
-        TokGetLength(session_, token, kTokKindText, &total);
+        TokGetLength(session_, token, NLP_TOK_KIND_TEXT, &total);
         const uint32_t need = total + 2 * w.components + 3;
         while (state_.buffers[kPrfJoinedText].capacity < need) {
             const uint16_t status = PrfGrowBuffer(session_, state_, kPrfJoinedText);
@@ -263,7 +263,7 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node) {
         }
         PrfBuffer& buffer = state_.buffers[kPrfJoinedText];
         uint32_t written = 0;
-        TokCopyText(session_, token, buffer.data, buffer.capacity, kTokKindText, &written);
+        TokCopyText(session_, token, buffer.data, buffer.capacity, NLP_TOK_KIND_TEXT, &written);
         w.text = buffer.data;
         w.length = written;
     } else {
@@ -326,7 +326,7 @@ uint32_t Walk::CapitalisedFirst(const uint8_t* text, uint32_t length, uint8_t* o
 
 // PrfIsPassOver.
 bool Walk::IsPassOver(const TokenNode& node, const TokenMarks& marks) {
-    if (node.kind != kTokKindText) return false;
+    if (node.kind != NLP_TOK_KIND_TEXT) return false;
     if (node.text != nullptr && node.length != 0) {
         const uint32_t width = WidthAt(session_, node.text, 0, node.length);
         if (width == node.length) {
@@ -350,7 +350,7 @@ bool Walk::FindMarkerRun(TokenId token, const TokenNode& node) {
         if (TokGetNext(session_, id, &next) != NLP_RC_OK || !TokLoad(session_, next, &at)) return false;
         id = next;
         if (at.kind == kMarkerRunKind) return true;
-        if (at.kind == kTokKindText) {
+        if (at.kind == NLP_TOK_KIND_TEXT) {
             if (IsPassOver(at, ReadMarks(session_, at))) return false;
             continue;
         }
@@ -400,10 +400,10 @@ uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node, const TokenMarks&
     // The run's word result takes the text gathered so far.
     uint16_t status;
     if (run.result == 0) {
-        status = ResultToken(kTokKindResult, 0xFF, run.text, run.length, &run.result);
+        status = ResultToken(NLP_TOK_KIND_RESULT, 0xFF, run.text, run.length, &run.result);
     } else {
-        TokFreeProperties(session_, run.result, TPROP_RESULT_WORD, true);
-        status = PrfAddResultProperty(call_, TPROP_RESULT_WORD, run.result, 0xFF, run.text, run.length, nullptr);
+        TokFreeProperties(session_, run.result, NLP_TPROP_RESULT_WORD, true);
+        status = PrfAddResultProperty(call_, NLP_TPROP_RESULT_WORD, run.result, 0xFF, run.text, run.length, nullptr);
     }
     if (status == NLP_RC_FULL) return UndoRun();
     if (status != NLP_RC_OK) return status;
@@ -417,7 +417,7 @@ uint16_t Walk::Visit(TokenId token, const TokenNode& node) {
     if (status != NLP_RC_OK) return status;
     const TokenMarks marks = ReadMarks(session_, node);
     if (options_.function == NLP_FN_PROOF_EXTENDED) {
-        const bool text = node.kind == kTokKindText;
+        const bool text = node.kind == NLP_TOK_KIND_TEXT;
         if (text && IsPassOver(node, marks)) {
             CloseRun();
         } else if ((text && state_.run.active) || node.kind == kMarkerRunKind || node.kind == kMarkerKind6) {
@@ -426,13 +426,13 @@ uint16_t Walk::Visit(TokenId token, const TokenNode& node) {
             return MarkerRun(token, node, marks);
         }
     }
-    const bool text = node.kind == kTokKindText && node.text != nullptr && node.length != 0;
-    if (text || (node.kind == kTokKindShift && state_.currentWord.components > 1)) return CheckToken(token, node, marks);
-    if (node.kind == kTokKindSentence) {
+    const bool text = node.kind == NLP_TOK_KIND_TEXT && node.text != nullptr && node.length != 0;
+    if (text || (node.kind == NLP_TOK_KIND_SHIFT && state_.currentWord.components > 1)) return CheckToken(token, node, marks);
+    if (node.kind == NLP_TOK_KIND_SENTENCE) {
         if (options_.function == NLP_FN_PROOF && options_.sentenceStarts != 0) {
             state_.marks = PrfMarks{};
             TokenId made = 0;
-            status = PrfAddResultToken(call_, kTokKindSentence, TPROP_RESULT_SENTENCE, 0, nullptr, 0, &made, nullptr);
+            status = PrfAddResultToken(call_, NLP_TOK_KIND_SENTENCE, NLP_TPROP_RESULT_SENTENCE, 0, nullptr, 0, &made, nullptr);
             if (status != NLP_RC_OK) return status;
         }
         ++state_.sentenceNumber;
@@ -463,7 +463,7 @@ uint16_t Walk::CheckTokenBody(TokenId token, const TokenNode& node, const TokenM
     const bool punctuation = node.contentClass == kClassOther;
     if (marks.nonWord && (punctuation || marks.classFlags)) return NLP_RC_OK;
     *counted = true;
-    if (w.length > kMaxWordBytes) return ResultToken(kTokKindResult, 0xFF, w.text, w.length);
+    if (w.length > kMaxWordBytes) return ResultToken(NLP_TOK_KIND_RESULT, 0xFF, w.text, w.length);
 
     const bool hyphenated = marks.hyphenPos || marks.range;
     const uint8_t* text = marks.joined ? marks.joinedText : w.text;
@@ -477,7 +477,7 @@ uint16_t Walk::CheckTokenBody(TokenId token, const TokenNode& node, const TokenM
         state_.marks.hyphenated = true;
         return CheckHyphenated(text, length, state_.hyphenChar, false);
     }
-    if (marks.nonWord) return ResultToken(kTokKindResult, 0xFF, w.text, w.length);
+    if (marks.nonWord) return ResultToken(NLP_TOK_KIND_RESULT, 0xFF, w.text, w.length);
     if (marks.classFlags) return JapaneseClass(token);
     const uint16_t status = CheckWord(text, length);
     if (status != NLP_RC_NOT_FOUND) return status;
@@ -491,7 +491,7 @@ uint16_t Walk::UnknownWord(const uint8_t* text, uint32_t length, bool spellingRu
         const uint16_t status = CheckCompound(text, length);
         if (status != NLP_RC_NOT_FOUND) return status;
     }
-    uint16_t status = ResultToken(kTokKindResult, 0xFF, text, length);
+    uint16_t status = ResultToken(NLP_TOK_KIND_RESULT, 0xFF, text, length);
     if (status == NLP_RC_OK && spellingRules && call_.request.spellChangeRules != 0) {
         status = PrfApplySpellingRules(call_, text, length);
     }
@@ -542,7 +542,7 @@ uint16_t Walk::AnalyseWord(const uint8_t* text, uint32_t length, int mode) {
         unbuildable = status == NLP_RC_PARTIAL;
     }
     if (options_.analysisCount == 0 || unbuildable || mode == 1) {
-        return ResultToken(kTokKindResult, 0, text, length);
+        return ResultToken(NLP_TOK_KIND_RESULT, 0, text, length);
     }
     if (!state_.kinds.analysis) return NLP_RC_NOT_FOUND;
 
@@ -562,7 +562,7 @@ uint16_t Walk::AnalyseWord(const uint8_t* text, uint32_t length, int mode) {
         const uint8_t bit = PrfClassBit(entry.classCode);
         if ((bit & state_.classMask) == 0) continue;
         if (token == 0) {
-            status = ResultToken(kTokKindResult, 0, text, length, &token, &record);
+            status = ResultToken(NLP_TOK_KIND_RESULT, 0, text, length, &token, &record);
             if (status != NLP_RC_OK) return status;
         }
         PrfUpdateWordRecord(call_, record, bit);
@@ -571,7 +571,7 @@ uint16_t Walk::AnalyseWord(const uint8_t* text, uint32_t length, int mode) {
             const uint8_t* form = nullptr;
             uint32_t formLength = 0;
             while (forms.Next(&form, &formLength)) {
-                status = PrfAddResultProperty(call_, TPROP_RESULT_BASE_FORM, token, bit, form, formLength, nullptr);
+                status = PrfAddResultProperty(call_, NLP_TPROP_RESULT_BASE_FORM, token, bit, form, formLength, nullptr);
                 if (status != NLP_RC_OK) return status;
             }
         }
@@ -651,7 +651,7 @@ uint16_t Walk::CheckParts(const uint8_t* text, uint32_t length, uint16_t separat
     }
     state_.marks = wholeMarks;
     if (AlternativesMode() || whole == 0) return NLP_RC_OK;
-    return PrfAddResultProperty(call_, TPROP_RESULT_BASE_FORM, whole, lastClass, joined, joinedLength, nullptr);
+    return PrfAddResultProperty(call_, NLP_TPROP_RESULT_BASE_FORM, whole, lastClass, joined, joinedLength, nullptr);
 }
 
 // PrfCheckHyphenated and PrfCheckSlashCompound: the whole word, then its
@@ -662,7 +662,7 @@ uint16_t Walk::CheckHyphenated(const uint8_t* text, uint32_t length, uint16_t se
     TokenId whole = FirstResultAfter(session_, anchor);
     bool parts = false;
     if (status == NLP_RC_NOT_FOUND) {
-        status = ResultToken(kTokKindResult, 0xFF, text, length, &whole);
+        status = ResultToken(NLP_TOK_KIND_RESULT, 0xFF, text, length, &whole);
         if (status != NLP_RC_OK) return status;
         parts = true;
     } else if (status == NLP_RC_OK) {
@@ -691,7 +691,7 @@ uint16_t Walk::CheckCompound(const uint8_t* text, uint32_t length) {
     state_.marks.partCount = static_cast<uint8_t>(parts);
     state_.marks.partIndex = 1;
     TokenId whole = 0;
-    status = ResultToken(kTokKindResult, 0xFF, text, length, &whole);
+    status = ResultToken(NLP_TOK_KIND_RESULT, 0xFF, text, length, &whole);
     if (status == NLP_RC_OK && call_.request.spellChangeRules != 0) status = PrfApplySpellingRules(call_, text, length);
     if (status != NLP_RC_OK) return status;
     const PrfMarks decomposedMarks = state_.marks;
@@ -724,7 +724,7 @@ uint16_t Walk::CheckCompound(const uint8_t* text, uint32_t length) {
         state_.marks.analysisKind = kPrfKindDecomposing;
         const TokenId anchor = LastResult(session_);
         status = CheckWord(partText, partLength);
-        if (status == NLP_RC_NOT_FOUND) status = ResultToken(kTokKindResult, 0xFF, partText, partLength);
+        if (status == NLP_RC_NOT_FOUND) status = ResultToken(NLP_TOK_KIND_RESULT, 0xFF, partText, partLength);
         if (status != NLP_RC_OK) return status;
         const TokenId made = FirstResultAfter(session_, anchor);
         const uint8_t* base = nullptr;
@@ -734,13 +734,13 @@ uint16_t Walk::CheckCompound(const uint8_t* text, uint32_t length) {
         lastClass = PrfWordRecordClass(WordRecordOf(session_, made));
     }
     state_.marks = decomposedMarks;
-    status = PrfAddResultProperty(call_, TPROP_RESULT_BASE_FORM, whole, lastClass, joined, joinedLength, nullptr);
+    status = PrfAddResultProperty(call_, NLP_TPROP_RESULT_BASE_FORM, whole, lastClass, joined, joinedLength, nullptr);
     state_.marks = wordMarks;
     return status;
 }
 
 // PrfJapaneseClass: the word classes of a Japanese word. Without a class
-// mask (level 5) the classes of its TPROP_CLASS_FLAGS properties give its
+// mask (level 5) the classes of its NLP_TPROP_CLASS_FLAGS properties give its
 // class bits; with one, the post-processor's flag table would decide, which
 // this build does not have: such a word makes no result.
 uint16_t Walk::JapaneseClass(TokenId token) {
@@ -748,7 +748,7 @@ uint16_t Walk::JapaneseClass(TokenId token) {
     uint32_t bits = 0;
     if (TokOrClassFlags(session_, token, &bits) != NLP_RC_OK || (bits & 0xFF) == 0) return NLP_RC_OK;
     const PrfWord& w = state_.currentWord;
-    return ResultToken(kTokKindResult, static_cast<uint8_t>(bits), w.text, w.length);
+    return ResultToken(NLP_TOK_KIND_RESULT, static_cast<uint8_t>(bits), w.text, w.length);
 }
 
 uint16_t Walk::Sentence() {
@@ -756,7 +756,7 @@ uint16_t Walk::Sentence() {
     for (uint32_t guard = 0; token != 0 && guard < kTokPoolLimit; ++guard) {
         TokenNode node{};
         if (!TokLoad(session_, token, &node)) return ErrInternal(session_, kPrfWalkLinkBroken);
-        if (node.kind == kTokKindEnd) break;
+        if (node.kind == NLP_TOK_KIND_END) break;
         state_.current = token;
         const uint16_t status = Visit(token, node);
         if (status != NLP_RC_OK) return status;

@@ -14,6 +14,13 @@
 #                        1,000,000 words) through NLP_FN_PROOF, the text mode of
 #                        NLP_FN_VERIFY and Hunspell's spell(); needs hunspell-en-us and,
 #                        for the en_US word forms, hunspell-tools (unmunch)
+#   scripts/run-bench.sh userdict [options of bench/userdict]
+#                        the user-dictionary benchmark (bench/userdict.cpp): 100,000 words
+#                        added, saved, reopened and verified, against Hunspell's add() and spell()
+#   scripts/run-bench.sh lookup [options of bench/lookup]
+#                        the lookup benchmark (bench/lookup.cpp): every form of the
+#                        WordNet grammar (tools/wordnet_grammar.py over wordnet-base)
+#                        through NlpEntry code 17 and Hunspell's stem() (hunspell-en-us)
 #   scripts/run-bench.sh automaton [word-list] [options of bench/verify]
 #                        the verification benchmark on a US English dictionary
 #                        verified by the automaton tools/th_automaton.py makes of the list
@@ -61,7 +68,7 @@ if [[ ${1:-} == th ]]; then
         fi
     fi
 fi
-if [[ $# -eq 0 || $1 == --* ]] && [[ ! -r /usr/share/dict/american-english ]]; then
+if [[ $# -eq 0 || $1 == --* || $1 == userdict ]] && [[ ! -r /usr/share/dict/american-english ]]; then
     echo "note: /usr/share/dict/american-english is missing (Debian: wamerican); using a generated word list"
 fi
 
@@ -79,10 +86,24 @@ if [[ ${1:-} == proof ]]; then
     ninja -C "$dir" -j"$(nproc)" nlp_bench_proof
     exec "$dir/bench/proof" "$@"
 fi
+if [[ ${1:-} == lookup ]]; then
+    shift
+    for need in /usr/share/wordnet/index.noun /usr/share/hunspell/en_US.aff; do
+        [[ -r $need ]] || { echo "error: missing $need (Debian: wordnet-base, hunspell-en-us)" >&2; exit 1; }
+    done
+    python3 "$root/tools/wordnet_grammar.py" "$dir/wordnet-grammar.txt"
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_lookup
+    exec "$dir/bench/lookup" "$dir/wordnet-grammar.txt" "$@"
+fi
 if [[ ${1:-} == suggest ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
     exec "$dir/bench/suggest" "$@"
+fi
+if [[ ${1:-} == userdict ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_userdict
+    exec "$dir/bench/userdict" "$@"
 fi
 if [[ ${1:-} == th ]]; then
     shift

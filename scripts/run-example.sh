@@ -6,8 +6,10 @@
 # against it (nlp_host verify), asks for corrections of a text with
 # misspellings (nlp_host suggest) and hyphenates a few words (nlp_host
 # hyphenate; the compiled word list carries no hyphenation points, so known
-# words come back unchanged), and proof-reads examples/proof-sample.txt, a
-# text with misspellings (nlp_host proof).
+# words come back unchanged), proof-reads examples/proof-sample.txt, a
+# text with misspellings (nlp_host proof); then compiles examples/sample-grammar.txt
+# with its grammar and asks the lookup services about a few words (nlp_host
+# lookup, info, related).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -38,3 +40,10 @@ echo "=== hyphenate: a few words"
 echo
 echo "=== proof: the problems of examples/proof-sample.txt, with corrections"
 "$dir/examples/nlp_host" proof "$dir/sample.dic" <"$root/examples/proof-sample.txt"
+
+echo
+echo "=== lookup, info, related: examples/sample-grammar.txt compiled with its grammar"
+"$dir/tools/make_dictionary" "$dir/sample-grammar.dic" --grammar "$root/examples/sample-grammar.txt"
+"$dir/examples/nlp_host" lookup "$dir/sample-grammar.dic" "The mice went walking; better cities stopped."
+"$dir/examples/nlp_host" info "$dir/sample-grammar.dic" went boxes
+"$dir/examples/nlp_host" related "$dir/sample-grammar.dic" car big

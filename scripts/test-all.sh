@@ -7,22 +7,26 @@
 #   build/i386      32-bit x86 (-m32, cmake/i386.cmake); every test program
 #                   runs under qemu-i386
 #
-# Each build also builds the example host. Build directories are kept, so a
+# Each build also builds the example host; warnings are errors in every
+# build (NLP_WERROR). Build directories are kept, so a
 # rerun only rebuilds what changed. Stops at the first failure.
 #
+# First the tables step: each table generator in tools/ regenerates its
+# tables in memory (--check) and fails when tables/ differs from them.
+#
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
-# dictionary, user-dictionary, text-export, request and automaton fuzz targets share
-# about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
+# dictionary, user-dictionary, text-export, text word-list, request,
+# automaton and grammar-section fuzz targets share about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
-#   scripts/test-all.sh                 all three builds and the fuzz step
-#   scripts/test-all.sh release i386    just those (fuzz names the fuzz step)
+#   scripts/test-all.sh                 the tables step, all three builds and the fuzz step
+#   scripts/test-all.sh release i386    just those (tables and fuzz name those steps)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 builds=("$@")
-[[ ${#builds[@]} -gt 0 ]] || builds=(release sanitize i386 fuzz)
+[[ ${#builds[@]} -gt 0 ]] || builds=(tables release sanitize i386 fuzz)
 fuzz_seconds=${NLP_FUZZ_SECONDS:-120}
 
 summaries=()
@@ -34,9 +38,10 @@ configure_args() {
         release)  args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
         sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DNLP_SANITIZE=ON) ;;
         i386)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/i386.cmake") ;;
+        tables)   args=() ;;
         fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP_FUZZ=ON -DNLP_BUILD_TESTS=OFF
                         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-        *)        echo "unknown build '$1' (release, sanitize, i386, fuzz)" >&2; return 1 ;;
+        *)        echo "unknown build '$1' (tables, release, sanitize, i386, fuzz)" >&2; return 1 ;;
     esac
 }
 
@@ -58,7 +63,7 @@ run_build() {
     begin=$SECONDS
     echo "=== $name: configure, build, test (build/$name)"
     mkdir -p "$dir"
-    if ! cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >"$dir/configure.log" 2>&1; then
+    if ! cmake -S "$root" -B "$dir" -G Ninja -DNLP_WERROR=ON "${args[@]}" >"$dir/configure.log" 2>&1; then
         cat "$dir/configure.log" >&2
         echo "error: configuring build/$name failed" >&2
         return 1
@@ -120,8 +125,8 @@ fuzz_one() {
 run_fuzz() {
     local dir=$root/build/fuzz args begin share
     begin=$SECONDS
-    share=$(( (fuzz_seconds + 4) / 5 ))
-    echo "=== fuzz: dictionary loader, user-dictionary store, text export, requests and automaton, ${share}s each (build/fuzz)"
+    share=$(( (fuzz_seconds + 6) / 7 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton and grammar sections, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -129,23 +134,38 @@ run_fuzz() {
     fi
     configure_args fuzz
     mkdir -p "$dir"
-    if ! cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >"$dir/configure.log" 2>&1; then
+    if ! cmake -S "$root" -B "$dir" -G Ninja -DNLP_WERROR=ON "${args[@]}" >"$dir/configure.log" 2>&1; then
         cat "$dir/configure.log" >&2
         echo "error: configuring build/fuzz failed" >&2
         return 1
     fi
     ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus \
-        text_export_fuzz export_seed_corpus request_fuzz request_seed_corpus automaton_fuzz automaton_seed_corpus
+        text_export_fuzz export_seed_corpus text_list_fuzz text_list_seed_corpus request_fuzz request_seed_corpus \
+        automaton_fuzz automaton_seed_corpus ana_sections_fuzz ana_seed_corpus
     fuzz_one dict_load_fuzz dict_seed_corpus "$share"
     fuzz_one add_open_fuzz add_seed_corpus "$share"
     fuzz_one text_export_fuzz export_seed_corpus "$share"
+    fuzz_one text_list_fuzz text_list_seed_corpus "$share"
     fuzz_one request_fuzz request_seed_corpus "$share"
     fuzz_one automaton_fuzz automaton_seed_corpus "$share"
+    fuzz_one ana_sections_fuzz ana_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 
+# Runs every table generator's --check (without writing bytecode into tools/).
+run_tables() {
+    local begin=$SECONDS generator
+    echo "=== tables: the generators' checks against tables/"
+    for generator in "$root"/tools/gen_*.py; do
+        PYTHONDONTWRITEBYTECODE=1 python3 "$generator" --check >/dev/null
+    done
+    summaries+=("$(printf '%-9s %s  (%ds)' "tables:" "tables/ matches its generators" $((SECONDS - begin)))")
+}
+
 for name in "${builds[@]}"; do
-    if [[ $name == fuzz ]]; then
+    if [[ $name == tables ]]; then
+        run_tables
+    elif [[ $name == fuzz ]]; then
         run_fuzz
     elif [[ $name == sanitize ]]; then
         # Exported for the build too: test discovery runs the test programs.

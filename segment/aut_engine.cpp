@@ -7,6 +7,7 @@
 // for none).
 #include "base/session.h"
 #include "dict/dict_format.h"
+#include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/engine_frame.h"
 #include "nlp.h"
@@ -18,7 +19,7 @@ namespace {
 
 bool IsThaiAutomaton(const DictSlot& slot) {
     return (slot.open & kSlotOpen) != 0 && slot.descriptor != nullptr && slot.descriptor->engineOpen &&
-           DicLanguageIndexOf(*slot.descriptor) == kLangIndexThai;
+           DicLanguageIndexOf(*slot.descriptor) == lang::kThai;
 }
 
 uint16_t OpenAutomaton(const EngineLoad& load, void** context) {
@@ -26,7 +27,7 @@ uint16_t OpenAutomaton(const EngineLoad& load, void** context) {
     const uint16_t status = AutOpen(load.path, load.file, load.engineOffset, &data);
     if (status != NLP_RC_OK) return status;
     *context = data;
-    if (load.slotIndex >= 0 && DicLanguageIndexOf(*load.slot->descriptor) == kLangIndexThai) {
+    if (load.slotIndex >= 0 && DicLanguageIndexOf(*load.slot->descriptor) == lang::kThai) {
         load.session->automatonSlot = static_cast<uint8_t>(load.slotIndex + 1);
     }
     return NLP_RC_OK;

@@ -120,9 +120,9 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
             if (status != NLP_RC_OK) return status;
         }
         uint16_t status = NLP_RC_OK;
-        if (node.kind == kTokKindLineEnd || node.kind == kTokKindShift) {
+        if (node.kind == NLP_TOK_KIND_LINE_END || node.kind == NLP_TOK_KIND_SHIFT) {
             // passed over: the run goes on
-        } else if (node.kind == kTokKindText && (node.flags & kTokFlagTwoByte) != 0 &&
+        } else if (node.kind == NLP_TOK_KIND_TEXT && (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0 &&
                    (node.contentClass & 0x0F) == 0) {
             status = walk.Append(token);
             if (status == NLP_RC_OK && node.trailingBlanks != 0) status = walk.Flush();

@@ -373,7 +373,7 @@ uint16_t SegChooseBestPath(NlpSession& session, TokenId* first, TokenId* last, u
             }
             if (r.start == piece.offset && r.length == piece.length) continue;
             const uintptr_t value = (uintptr_t{r.length} << 16) | (r.start - piece.offset);
-            const uint16_t status = TokAddProperty(session, piece.token, TPROP_SEGMENT, value, kTokAddFirst);
+            const uint16_t status = TokAddProperty(session, piece.token, NLP_TPROP_SEGMENT, value, kTokAddFirst);
             if (status != NLP_RC_OK) return status;
             SetKind(buffers, n, kSegMarkSubWord);
         }

@@ -7,7 +7,7 @@
 // the left, choosing at each position the segment with the best look-ahead
 // of three segments, and cuts the run's token into one token per chosen
 // segment; the other words found inside a chosen segment become its
-// TPROP_SEGMENT properties.
+// NLP_TPROP_SEGMENT properties.
 //
 // Segment records live in the session's segmentation buffers
 // (SesSegBuffers::records), 6 bytes each, little-endian: u16 start (byte
@@ -31,7 +31,7 @@ struct SesSegBuffers;
 constexpr uint8_t kSegMarkWord = 0;          // a dictionary word, not chosen
 constexpr uint8_t kSegMarkSingle = 4;        // the single character every position gets
 constexpr uint8_t kSegMarkClassRun = 6;      // a class run, or a record inside one
-constexpr uint8_t kSegMarkSubWord = 11;      // attached to a chosen token as TPROP_SEGMENT
+constexpr uint8_t kSegMarkSubWord = 11;      // attached to a chosen token as NLP_TPROP_SEGMENT
 constexpr uint8_t kSegMarkDirect = 20;       // the longest segment, without look-ahead
 constexpr uint8_t kSegMarkLookAhead = 21;    // the only best look-ahead
 constexpr uint8_t kSegMarkSquares = 22;      // the only best after the squares rule

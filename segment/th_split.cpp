@@ -7,6 +7,7 @@
 
 #include "base/session.h"
 #include "dict/dict_format.h"
+#include "dict/dictionary.h"
 #include "nlp.h"
 #include "segment/automaton.h"
 
@@ -99,7 +100,7 @@ uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count
     const DictSlot& slot = session.dicts[handle - 1];
     const DictDescriptor* descriptor = slot.descriptor;
     if ((slot.open & kSlotOpen) == 0 || descriptor == nullptr || !descriptor->engineOpen ||
-        DicLanguageIndexOf(*descriptor) != kLangIndexThai) {
+        DicLanguageIndexOf(*descriptor) != lang::kThai) {
         return NLP_RC_NOT_AVAILABLE;
     }
     if (std::memchr(letters, 0, count) != nullptr) {  // a character without a letter code

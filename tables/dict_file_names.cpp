@@ -3,20 +3,20 @@
 // itself does not consult it. Rows are grouped by language id.
 #include <bit>
 
-#include "dict/dictionary.h"
+#include "tables/dict_file_names.h"
 
 namespace nlp {
 
 namespace {
 
-// File kinds by extension.
-constexpr uint8_t kDic = 0;   // compiled main dictionary
-constexpr uint8_t kMed = 1;
-constexpr uint8_t kLeg = 2;   // "cpt" and "leg"
-constexpr uint8_t kStw = 5;
-constexpr uint8_t kStb = 9;
-constexpr uint8_t kAbr = 10;
-constexpr uint8_t kAbb = 11;
+// File kinds by extension ("cpt" and "leg" are both NLP_DICT_KIND_LEG).
+constexpr uint8_t kDic = NLP_DICT_KIND_DIC;
+constexpr uint8_t kMed = NLP_DICT_KIND_MED;
+constexpr uint8_t kLeg = NLP_DICT_KIND_LEG;
+constexpr uint8_t kStw = NLP_DICT_KIND_STW;
+constexpr uint8_t kStb = NLP_DICT_KIND_STB;
+constexpr uint8_t kAbr = NLP_DICT_KIND_ABR;
+constexpr uint8_t kAbb = NLP_DICT_KIND_ABB;
 
 }  // namespace
 

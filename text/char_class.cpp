@@ -9,10 +9,11 @@
 #include <mutex>
 #include <vector>
 
-#include "text/delimiters.h"
 #include "base/session.h"
 #include "platform/streams.h"
 #include "tables/codepage_tables.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
 
 namespace nlp {
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "nlp.h"
+
 namespace nlp {
 
 struct NlpSession;
@@ -33,14 +35,16 @@ constexpr uint16_t kSymbolLastCjkClosing = 529;
 constexpr uint16_t kSymbolApostrophe = 267;
 constexpr uint16_t kSymbolNone = 256;         // a character without a symbol code
 
-// Character classes.
-constexpr uint16_t kClassLower = 1;
-constexpr uint16_t kClassUpper = 2;
-constexpr uint16_t kClassDigit = 4;
-constexpr uint16_t kClassOther = 8;
-constexpr uint16_t kClassBlank = 9;
+// Character classes: the bits of the public content classes, the blank and
+// the class of a character without one (include/nlp.h), and the class-table
+// entry that marks a lead byte.
+constexpr uint16_t kClassLower = NLP_CONTENT_LOWER;
+constexpr uint16_t kClassUpper = NLP_CONTENT_UPPER;
+constexpr uint16_t kClassDigit = NLP_CONTENT_DIGIT;
+constexpr uint16_t kClassOther = NLP_CONTENT_OTHER;
+constexpr uint16_t kClassBlank = NLP_CLASS_BLANK;
 constexpr uint16_t kClassLeadByte = 255;
-constexpr uint16_t kClassNone = 256;          // ideographs and the like
+constexpr uint16_t kClassNone = NLP_CLASS_NONE;  // ideographs and the like
 
 // The class a symbol code from 256 up has in a derived class table.
 uint8_t ChrSymbolClass(uint16_t symbol);

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "text/char_class.h"
-#include "text/delimiters.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "text/text_source.h"
 #include "tables/codepage_tables.h"
+#include "text/char_class.h"
+#include "text/delimiters.h"
+#include "text/text_source.h"
 
 namespace nlp {
 

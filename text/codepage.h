@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/session.h"
+
 namespace nlp {
 
 struct NlpSession;
@@ -23,35 +25,9 @@ constexpr uint32_t kCpMacintosh = 16;
 constexpr uint32_t kCpIso8859 = 32;
 constexpr uint32_t kCpWindows = 64;
 
-constexpr int kCodePageSlots = 20;
 constexpr uint32_t kCpTableBlockSize = 1280;
 constexpr uint16_t kDefaultCodePage = 850;
 
-// Converts a word of the code page in place into one internal code per
-// character; *length is the word's length in bytes before and in codes after.
-using CpWordConverter = uint16_t (*)(NlpSession&, uint8_t* word, uint32_t* length);
-// Converts one internal code into the code page's character; *length := its
-// width in bytes.
-using CpCharConverter = uint16_t (*)(NlpSession&, uint16_t internal, uint32_t* length);
-
-struct CodePageSlot {
-    uint32_t flags;
-    uint16_t* symbolTable;         // u16[256], block bytes 0..511
-    uint8_t* classTable;           // u8[256], block bytes 512..767
-    uint8_t* fromInternal;         // u8[256], block bytes 768..1023
-    uint8_t* toInternal;           // u8[256], block bytes 1024..1279
-    uint32_t codePage;             // CCSID; 0 = empty slot
-    const uint8_t* pairToInternal;
-    const uint8_t* internalToPair;
-    uint32_t column;
-    uint32_t columnCopy;
-    CpWordConverter wordConverter;
-    const void* leadByteData[4];
-    CpCharConverter charConverter;
-    uint32_t variant;
-    uint32_t conversionState[4];   // cleared when the slot becomes current at session open
-    uint8_t* block;                // the slot's own 1280-byte table block, or null
-};
 
 // Index of the slot holding `ccsid`, else of the first empty slot, else 20.
 int CpFindSlot(const NlpSession& session, uint32_t ccsid);

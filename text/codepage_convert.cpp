@@ -4,10 +4,10 @@
 // mapped copies, the width test of the tokeniser, and language names.
 #include <cstring>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "tables/codepage_tables.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 

@@ -1,17 +1,17 @@
 // The default delimiter table, the session's own copy of it, the boundary
-// rule, and the exports NlpIsDelimiter, NlpSetDelimTable, NlpQryDelimTable
-// and NlpMixedMode. The tokeniser asks the boundary rule for every
-// character; code-page registration derives class tables from the table.
+// rule, and the exports NlpIsDelimiter, NlpSetDelimTable and
+// NlpQryDelimTable (NlpMixedMode is the word engine's, dict/word_engine.cpp).
+// The tokeniser asks the boundary rule for every character; code-page
+// registration derives class tables from the table.
 #include "text/delimiters.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "dict/word_engine.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 
@@ -161,16 +161,6 @@ NLP_API uint16_t NlpQryDelimTable(uint16_t handle, uint8_t* buffer, uint32_t len
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (buffer == nullptr) return NLP_RC_NO_BUFFER;
         std::memcpy(buffer, nlp::ChrDelimTableBytes(*session), std::min<uint32_t>(length, 256));
-        return NLP_RC_OK;
-    });
-}
-
-NLP_API uint16_t NlpMixedMode(uint16_t handle, uint32_t flag) {
-    return nlp::GuardCall([&]() -> uint16_t {
-        NlpSession* session = nlp::SesLookup(handle);
-        if (session == nullptr) return NLP_RC_BAD_SESSION;
-        session->mixedMode = flag;
-        nlp::WrdSetMixedMode(*session, flag);
         return NLP_RC_OK;
     });
 }

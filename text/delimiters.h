@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "nlp.h"
+
 namespace nlp {
 
 struct NlpSession;
@@ -14,15 +16,15 @@ struct DelimTable {
     uint8_t classOf[256];
 };
 
-// Class bits of the boundary rule.
-constexpr uint16_t kDelimLetterLower = 1;
-constexpr uint16_t kDelimLetterUpper = 2;
-constexpr uint16_t kDelimDigit = 4;
-constexpr uint16_t kDelimDelimiter = 8;
-constexpr uint16_t kDelimKeepsLetters = 16;    // does not cut between two letters or digits
-constexpr uint16_t kDelimKeepsDigits = 32;     // does not cut between two digits
-constexpr uint16_t kDelimKeepsBeforeDigit = 64;  // does not cut between a delimiter and a digit after it
-constexpr uint16_t kDelimRepeated = 128;       // no cut inside a run of the same character
+// Class bits of the boundary rule (include/nlp.h).
+constexpr uint16_t kDelimLetterLower = NLP_CONTENT_LOWER;
+constexpr uint16_t kDelimLetterUpper = NLP_CONTENT_UPPER;
+constexpr uint16_t kDelimDigit = NLP_CONTENT_DIGIT;
+constexpr uint16_t kDelimDelimiter = NLP_CONTENT_OTHER;
+constexpr uint16_t kDelimKeepsLetters = NLP_DELIM_KEEPS_LETTERS;
+constexpr uint16_t kDelimKeepsDigits = NLP_DELIM_KEEPS_DIGITS;
+constexpr uint16_t kDelimKeepsBeforeDigit = NLP_DELIM_KEEPS_BEFORE_DIGIT;
+constexpr uint16_t kDelimRepeated = NLP_DELIM_REPEATED;
 
 // The built-in default delimiter table.
 const DelimTable* ChrDefaultDelimTable();

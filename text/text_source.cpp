@@ -13,9 +13,10 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 
 namespace nlp {
 
@@ -43,13 +44,13 @@ bool HasText(const NlpWordRecord& record) { return record.text != nullptr && rec
 CharAt ReadChar(const SegmentCursor& cursor, const NlpWordRecord& record, uint32_t offset) {
     const char* text = record.text;
     uint32_t length = record.length;
-    if (record.kind != kSegmentText || text == nullptr || offset >= length) return CharAt{0, 0};
+    if (record.kind != NLP_SEGMENT_TEXT || text == nullptr || offset >= length) return CharAt{0, 0};
     uint8_t byte = static_cast<uint8_t>(text[offset]);
     bool startsPair;
     if ((cursor.flags & kCursorShiftCodePage) != 0) {
         startsPair = (cursor.flags & kCursorInShiftOut) != 0 && !IsShiftByte(byte);
     } else {
-        startsPair = cursor.classTable != nullptr && cursor.classTable[byte] == kCursorLeadByteClass;
+        startsPair = cursor.classTable != nullptr && cursor.classTable[byte] == kClassLeadByte;
     }
     if (startsPair && offset + 1 < length) {
         uint8_t trail = static_cast<uint8_t>(text[offset + 1]);
@@ -80,7 +81,7 @@ void PlacePosition(SegmentCursor& cursor, uint32_t offset) {
     }
     const NlpWordRecord& record = *cursor.current;
     const char* text = record.text;
-    if (text == nullptr || (record.kind == kSegmentText && !HasText(record))) {
+    if (text == nullptr || (record.kind == NLP_SEGMENT_TEXT && !HasText(record))) {
         cursor.position = nullptr;
     } else {
         cursor.position = text + std::min<uint32_t>(offset, record.length);
@@ -167,7 +168,7 @@ uint16_t CursorNext(SegmentCursor& cursor, CursorChar* character) {
     cursor.flags &= ~kCursorPair;
     if (cursor.current == cursor.end) return NLP_RC_END;
     const NlpWordRecord& record = *cursor.current;
-    if (record.kind != kSegmentText) return NLP_RC_OK;
+    if (record.kind != NLP_SEGMENT_TEXT) return NLP_RC_OK;
     if (!HasText(record)) return NLP_RC_NO_TEXT;
     CharAt first = ReadChar(cursor, record, 0);
     MarkWidth(cursor, first);

@@ -32,22 +32,19 @@ using CursorChar = uint16_t;
 // (single byte to pair or back), or it is the first one of a new segment.
 constexpr uint16_t kCursorWidthChanged = 0x8001;
 
-// Segment kinds (NlpWordRecord.kind of tokenisation input).
-constexpr uint8_t kSegmentNone = 0;         // what unit answers at the end of the list
-constexpr uint8_t kSegmentText = 1;
-constexpr uint8_t kSegmentMarkerFirst = 2;  // 2 to 6: marker segments
-constexpr uint8_t kSegmentMarkerLast = 6;
+// What unit answers at the end of the segment list; the segment kinds are
+// NLP_SEGMENT_* (include/nlp.h).
+constexpr uint8_t kSegmentNone = 0;
 
 // Cursor flags.
 constexpr uint32_t kCursorInShiftOut = 1;     // inside a shift-out section
 constexpr uint32_t kCursorShiftCodePage = 2;  // the code page uses shift-out/shift-in
 constexpr uint32_t kCursorPair = 0x80;        // the current character is a pair
 
-// The bytes that open and close a shift-out section, and the class-table
-// entry that marks a lead byte.
+// The bytes that open and close a shift-out section (a lead byte is marked
+// in the class table by kClassLeadByte, text/char_class.h).
 constexpr uint8_t kCursorShiftOutByte = 14;
 constexpr uint8_t kCursorShiftInByte = 15;
-constexpr uint8_t kCursorLeadByteClass = 255;
 
 // Cursor modes (NlpSession.cursorMode).
 constexpr uint32_t kCursorModeSegmentList = 2;

@@ -5,8 +5,8 @@
 // read step in the chain. Called by NlpEntry's Tokenise worker.
 #include "tokenise/driver.h"
 
-#include "text/codepage.h"
 #include "base/session.h"
+#include "text/codepage.h"
 #include "tokenise/stream.h"
 
 namespace nlp {
@@ -48,7 +48,7 @@ constexpr uint32_t kLargestPool = kTokPoolLimit - sizeof(TokenPoolHeader);
 // records in order from there.
 const NlpWordRecord* FirstRecordWithoutText(const SegmentCursor& cursor) {
     for (const NlpWordRecord* r = cursor.current; r != nullptr && r < cursor.end; ++r) {
-        if (r->kind == kSegmentText && (r->text == nullptr || r->length == 0)) return r;
+        if (r->kind == NLP_SEGMENT_TEXT && (r->text == nullptr || r->length == 0)) return r;
     }
     return nullptr;
 }

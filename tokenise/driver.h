@@ -1,5 +1,5 @@
 // The tokenisation driver behind NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS and
-// NLP_FN_TOKENIZE_FULL. NlpEntry's Tokenise worker (entry/entry.cpp) calls
+// NLP_FN_TOKENIZE_FULL. NlpEntry's Tokenise worker (core/entry.cpp) calls
 // TokRunDriver; the driver runs steps over the token stream
 // (tokenise/stream.h) in the request's output buffer.
 #ifndef NLP_TOKENISE_DRIVER_H

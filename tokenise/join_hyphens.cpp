@@ -10,19 +10,20 @@
 #include <new>
 
 #include "base/error.h"
+#include "base/session.h"
+#include "base/test_hooks.h"
+#include "dict/word_engine.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
-#include "dict/word_engine.h"
 
 namespace nlp {
 
 namespace {
 
-const TokWordOps kBuiltInOps{WrdOpVerify, WrdOpDehyphenate};
-TokWordOps gOps = kBuiltInOps;
+constexpr TokWordOps kBuiltInOps{WrdOpVerify, WrdOpDehyphenate};
+NLP_TEST_WRITABLE TokWordOps gOps = kBuiltInOps;
 
 // Marks of TokCheckFinalMark (tokens/token_store.h).
 constexpr uint8_t kMarkHyphen = '!';
@@ -77,8 +78,10 @@ NlpRequest WordRequest(const TokHandlerContext& context, NlpSession& session, ui
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void TokSetWordOpsForTest(const TokWordOps& ops) { gOps = ops; }
 void TokResetWordOpsForTest() { gOps = kBuiltInOps; }
+#endif
 
 uint16_t TokVerifyParts(TokHandlerContext& context, NlpSession& session, std::vector<NlpWordRecord>& records) {
     for (NlpWordRecord& record : records) record.status = 0;
@@ -121,7 +124,7 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
     if (previous == 0 || next == 0 || !TokLoad(session, previous, &p)) return NLP_RC_NO_MATCH;
     if (p.trailingBlanks != 0 || p.contentClass == kChOther) return NLP_RC_NO_MATCH;
     if (Mark(session, t, *call.last) == 0) return NLP_RC_NO_MATCH;
-    if (TokHasProperty(session, previous, TPROP_CONTRACTION) || TokChainPrev(session, t) != previous) {
+    if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION) || TokChainPrev(session, t) != previous) {
         return NLP_RC_NO_MATCH;
     }
 
@@ -134,26 +137,26 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
         TokenNode node;
         if (!TokLoad(session, token, &node)) break;
         if (expectHyphen) {
-            if (node.kind != kTokKindText || node.contentClass != kChOther) break;
+            if (node.kind != NLP_TOK_KIND_TEXT || node.contentClass != kChOther) break;
             const uint8_t mark = Mark(session, token, *call.last);
             if (mark == 0) {
                 TokText stop;
                 if (TokReadChars(session, token, &stop) && stop.chars.size() == 1 && stop.Symbol(0) == kSymFullStop) {
-                    TokFreeProperties(session, token, TPROP_ABBREVIATION, true);
+                    TokFreeProperties(session, token, NLP_TPROP_ABBREVIATION, true);
                 }
                 break;
             }
             const bool soft = IsSoft(mark);
-            const bool lineEnd = !soft && token != *call.last && KindOf(session, TokChainNext(session, token)) == kTokKindLineEnd;
+            const bool lineEnd = !soft && token != *call.last && KindOf(session, TokChainNext(session, token)) == NLP_TOK_KIND_LINE_END;
             hyphens.push_back(Hyphen{token, soft, lineEnd, false});
             expectHyphen = false;
-        } else if (node.kind == kTokKindLineEnd) {
+        } else if (node.kind == NLP_TOK_KIND_LINE_END) {
             Hyphen& hyphen = hyphens.back();
             if (!hyphen.soft) {
                 hyphen.lineEnd = true;
                 hyphen.uncertain = true;
             }
-        } else if (node.kind == kTokKindText && node.contentClass != kChOther) {
+        } else if (node.kind == NLP_TOK_KIND_TEXT && node.contentClass != kChOther) {
             bool contractionSplit = false;
             if ((node.contentClass & kChOther) != 0) {
                 const bool wasLast = token == *call.last;
@@ -164,17 +167,17 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
                 // An elision split keeps the elided part in the old token;
                 // a split contraction hands back its suffix, which stays a
                 // token of its own after the word.
-                if (TokHasProperty(session, before, TPROP_ELISION)) return NLP_RC_NO_MATCH;
-                if (token != before && TokHasProperty(session, token, TPROP_CONTRACTION)) {
+                if (TokHasProperty(session, before, NLP_TPROP_ELISION)) return NLP_RC_NO_MATCH;
+                if (token != before && TokHasProperty(session, token, NLP_TPROP_CONTRACTION)) {
                     token = before;
                     contractionSplit = true;
                 }
-                if (TokHasProperty(session, token, TPROP_NUMBER)) {
+                if (TokHasProperty(session, token, NLP_TPROP_NUMBER)) {
                     // Two numbers joined by a hyphen: a range.
                     TokStripProperties(session, token);
                     TokPropertyLog log(session, previous);
-                    status = p.contentClass == kChDigit ? log.AddIfAbsent(TPROP_NUMBER, kTPropFlag) : NLP_RC_OK;
-                    if (status == NLP_RC_OK) status = log.AddIfAbsent(TPROP_RANGE, kTPropFlag);
+                    status = p.contentClass == kChDigit ? log.AddIfAbsent(NLP_TPROP_NUMBER, kTPropFlag) : NLP_RC_OK;
+                    if (status == NLP_RC_OK) status = log.AddIfAbsent(NLP_TPROP_RANGE, kTPropFlag);
                     if (status != NLP_RC_OK) return status;
                 }
                 if (!TokLoad(session, token, &node)) break;
@@ -331,7 +334,7 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
         for (uint32_t steps = 0; token != 0 && steps < 4096; ++steps) {
             TokenNode node;
             if (!TokLoad(session, token, &node)) break;
-            const bool text = node.kind == kTokKindText;
+            const bool text = node.kind == NLP_TOK_KIND_TEXT;
             if (text && node.contentClass == kChOther) {
                 const uint8_t mark = Mark(session, token, *call.last);
                 if (mark == 0) break;
@@ -343,7 +346,7 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
                     break;
                 }
                 last = Item::Hyphen;
-            } else if (node.kind == kTokKindLineEnd) {
+            } else if (node.kind == NLP_TOK_KIND_LINE_END) {
                 if (last == Item::Word) break;
                 pending.lineEnd = true;
                 last = Item::LineEnd;
@@ -373,8 +376,8 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
         const uint16_t before = nodes[i - 1].contentClass;
         if (nodes[i].contentClass == kDigitsWithOther && (before == kChDigit || before == kDigitsWithOther)) {
             TokPropertyLog log(session, previous);
-            uint16_t status = log.AddIfAbsent(TPROP_NUMBER, kTPropFlag);
-            if (status == NLP_RC_OK) status = log.AddIfAbsent(TPROP_RANGE, kTPropFlag);
+            uint16_t status = log.AddIfAbsent(NLP_TPROP_NUMBER, kTPropFlag);
+            if (status == NLP_RC_OK) status = log.AddIfAbsent(NLP_TPROP_RANGE, kTPropFlag);
             if (status != NLP_RC_OK) return status;
             break;
         }

@@ -1,13 +1,13 @@
-// The text blocks of words joined from several tokens: TPROP_JOINED_TEXT
-// spells the whole word, TPROP_LAST_PART names the part after its last kept
-// hyphen and TPROP_HYPHEN_POS gives that hyphen's place. Built by the hyphen
+// The text blocks of words joined from several tokens: NLP_TPROP_JOINED_TEXT
+// spells the whole word, NLP_TPROP_LAST_PART names the part after its last kept
+// hyphen and NLP_TPROP_HYPHEN_POS gives that hyphen's place. Built by the hyphen
 // joiners (tokenise/join_hyphens.cpp) and the slash-compound joiner; proof-reading
 // checks these spellings instead of the pieces.
 #include <cstring>
 
+#include "base/session.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {
@@ -50,17 +50,17 @@ uint16_t Record(NlpSession& session, TokenId token, const Spelled& spelled, bool
         uintptr_t last = 0;
         status = TokMakeTextBlock(session, copy + spelled.lastPartAt,
                                   static_cast<uint16_t>(total - spelled.lastPartAt), &last);
-        if (status == NLP_RC_OK) status = TokAddProperty(session, token, TPROP_LAST_PART, last, kTokAddFirst);
+        if (status == NLP_RC_OK) status = TokAddProperty(session, token, NLP_TPROP_LAST_PART, last, kTokAddFirst);
         if (status == NLP_RC_OK) {
-            status = TokAddProperty(session, token, TPROP_HYPHEN_POS, (spelled.hyphenAt + 1) & 0xFFFF, kTokAddFirst);
+            status = TokAddProperty(session, token, NLP_TPROP_HYPHEN_POS, (spelled.hyphenAt + 1) & 0xFFFF, kTokAddFirst);
         }
-        flags |= kTokFlagLastPart;
+        flags |= NLP_TOK_FLAG_LAST_PART;
     }
     if (status == NLP_RC_OK && spellWhole) {
         uintptr_t joined = 0;
         status = TokMakeTextBlock(session, copy, static_cast<uint16_t>(total), &joined);
-        if (status == NLP_RC_OK) status = TokAddProperty(session, token, TPROP_JOINED_TEXT, joined, kTokAddFirst);
-        flags |= kTokFlagJoinedText;
+        if (status == NLP_RC_OK) status = TokAddProperty(session, token, NLP_TPROP_JOINED_TEXT, joined, kTokAddFirst);
+        flags |= NLP_TOK_FLAG_JOINED_TEXT;
     }
     if (status != NLP_RC_OK) return status;
     TokenNode node;
@@ -143,7 +143,7 @@ uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
         if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) {
             return NLP_RC_BAD_TOKEN;
         }
-        if ((components != 0 && piece.kind != kTokKindText) || piece.text == nullptr || piece.length == 0) continue;
+        if ((components != 0 && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) continue;
         if (after >= base && after <= base + piece.length && base + piece.length == text.Length()) {
             address = piece.text + (after - base);
         }
@@ -157,14 +157,14 @@ uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
     }
     uintptr_t block = 0;
     uint16_t status = TokMakeTextBlock(session, address, static_cast<uint16_t>(restLength), &block);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, token, TPROP_LAST_PART, block, kTokAddFirst);
+    if (status == NLP_RC_OK) status = TokAddProperty(session, token, NLP_TPROP_LAST_PART, block, kTokAddFirst);
     if (status == NLP_RC_OK) {
-        status = TokAddProperty(session, token, TPROP_HYPHEN_POS, (mark.offset + 1) & 0xFFFF, kTokAddFirst);
+        status = TokAddProperty(session, token, NLP_TPROP_HYPHEN_POS, (mark.offset + 1) & 0xFFFF, kTokAddFirst);
     }
     if (status != NLP_RC_OK) return status;
     TokenNode node;
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    node.flags |= kTokFlagLastPart;
+    node.flags |= NLP_TOK_FLAG_LAST_PART;
     TokStore(session, token, node);
     return NLP_RC_OK;
 }

@@ -10,10 +10,11 @@
 #include <array>
 
 #include "base/error.h"
+#include "base/session.h"
+#include "base/test_hooks.h"
+#include "nlp.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
-#include "nlp.h"
 
 namespace nlp {
 
@@ -216,7 +217,7 @@ constexpr std::array<TokLanguageHandler, kLanguageHandlerRows> kRowHandlers = {
 };
 
 // The table in use: kRowHandlers, unless a test put another handler in.
-std::array<TokLanguageHandler, kLanguageHandlerRows> gRowHandlers = kRowHandlers;
+NLP_TEST_WRITABLE std::array<TokLanguageHandler, kLanguageHandlerRows> gRowHandlers = kRowHandlers;
 
 }  // namespace
 
@@ -228,6 +229,7 @@ uint16_t TokLanguageIdAt(uint32_t row) {
     return kLanguageHandlerIds[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
 }
 
+#ifdef NLP_TEST_HOOKS
 TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler handler) {
     if (row >= kLanguageHandlerRows) return nullptr;
     TokLanguageHandler previous = gRowHandlers[row];
@@ -236,5 +238,6 @@ TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler
 }
 
 void TokResetLanguageHandlersForTest() { gRowHandlers = kRowHandlers; }
+#endif
 
 }  // namespace nlp

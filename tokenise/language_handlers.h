@@ -66,11 +66,13 @@ TokLanguageHandler TokLanguageHandlerAt(uint32_t row);
 // The language id of a row; a row past the table is the default row.
 uint16_t TokLanguageIdAt(uint32_t row);
 
+#ifdef NLP_TEST_HOOKS
 // Puts `handler` in a row (null: the row's own handler again) and answers
 // the one it replaces; TokResetLanguageHandlersForTest gives every row its
 // own again. For tests; nothing guards the table.
 TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler handler);
 void TokResetLanguageHandlersForTest();
+#endif
 
 }  // namespace nlp
 

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
+#include "base/memory.h"
+#include "base/session.h"
+#include "dict/dictionary.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "tokenise/language_handlers.h"
-#include "base/memory.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
-#include "dict/dictionary.h"
 
 namespace nlp {
 
@@ -46,7 +46,7 @@ uint16_t WalkSentence(const NlpSession& session, const TokenId* first, const Tok
     for (uint32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
         TokenNode node;
         if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
-        if (node.kind == kTokKindText) {
+        if (node.kind == NLP_TOK_KIND_TEXT) {
             status = visit(&current);
             if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
         }
@@ -84,9 +84,9 @@ bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* c
     for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
         TokenNode piece;
         if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) return false;
-        if (components != 0 && piece.kind != kTokKindText) continue;
+        if (components != 0 && piece.kind != NLP_TOK_KIND_TEXT) continue;
         if (piece.text == nullptr) continue;
-        const bool wide = ucs2 || (piece.flags & kTokFlagTwoByte) != 0;
+        const bool wide = ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
         for (uint32_t i = 0; i < piece.length;) {
             uint32_t code = piece.text[i];
             const bool pair = i + 1 < piece.length && (wide || classTable[code] == kClassLeadByte);
@@ -102,13 +102,13 @@ uint16_t AddFirst(NlpSession& session, TokenId token, uint16_t code, uintptr_t v
     return TokAddProperty(session, token, code, value, kTokAddFirst);
 }
 
-// TPROP_NON_WORD, and the token flag that goes with it.
+// NLP_TPROP_NON_WORD, and the token flag that goes with it.
 uint16_t MarkNonWord(NlpSession& session, TokenId token) {
-    uint16_t status = AddFirst(session, token, TPROP_NON_WORD, kTPropFlag);
+    uint16_t status = AddFirst(session, token, NLP_TPROP_NON_WORD, kTPropFlag);
     if (status != NLP_RC_OK) return status;
     TokenNode node;
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    node.flags |= kTokFlagNonWord;
+    node.flags |= NLP_TOK_FLAG_NON_WORD;
     return TokStore(session, token, node) ? NLP_RC_OK : NLP_RC_BAD_TOKEN;
 }
 
@@ -145,7 +145,7 @@ uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t
     }
     switch (node.contentClass) {
         case kClassUpper:
-            return AddFirst(session, token, TPROP_ALL_CAPITALS, kTPropFlag);
+            return AddFirst(session, token, NLP_TPROP_ALL_CAPITALS, kTPropFlag);
 
         case kClassUpper | kClassLower: {
             bool atFirst = true;
@@ -158,12 +158,12 @@ uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t
                 return NLP_RC_BAD_TOKEN;
             }
             if (atFirst || !lowerAfterFirst) return NLP_RC_NO_MATCH;
-            return AddFirst(session, token, TPROP_CAPITALISED, kTPropFlag);
+            return AddFirst(session, token, NLP_TPROP_CAPITALISED, kTPropFlag);
         }
 
         case kClassDigit: {
-            uint16_t status = AddFirst(session, token, TPROP_NUMBER, kTPropFlag);
-            if (status == NLP_RC_OK) status = AddFirst(session, token, TPROP_GROUPS, kTPropPlainDigitGroups);
+            uint16_t status = AddFirst(session, token, NLP_TPROP_NUMBER, kTPropFlag);
+            if (status == NLP_RC_OK) status = AddFirst(session, token, NLP_TPROP_GROUPS, kTPropPlainDigitGroups);
             if (status != NLP_RC_OK) return status;
             return MarkNonWord(session, token);
         }

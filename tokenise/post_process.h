@@ -73,14 +73,14 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
 
 // The properties that follow from a text token's content class alone, added
 // as first properties:
-//   2 (capital letters only)         TPROP_ALL_CAPITALS
-//   3 (capital and lower-case)       TPROP_CAPITALISED when every character
+//   2 (capital letters only)         NLP_TPROP_ALL_CAPITALS
+//   3 (capital and lower-case)       NLP_TPROP_CAPITALISED when every character
 //                                    after the first is a lower-case letter
-//   4 (digits only)                  TPROP_NUMBER, TPROP_GROUPS 1, non-word
+//   4 (digits only)                  NLP_TPROP_NUMBER, NLP_TPROP_GROUPS 1, non-word
 //   5-7, 13-15 (letters with digits) non-word when the first character is a
 //                                    digit or other
 //   8, 12 (punctuation, with digits) non-word
-// Non-word is TPROP_NON_WORD with the token flag kTokFlagNonWord. Characters
+// Non-word is NLP_TPROP_NON_WORD with the token flag NLP_TOK_FLAG_NON_WORD. Characters
 // are classed by `classTable` (null: the current code page's) and read as
 // the token store reads them; a compound token's text is that of its text
 // components. NLP_RC_OK when a property was added, NLP_RC_NO_MATCH when none

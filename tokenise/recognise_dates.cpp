@@ -5,8 +5,8 @@
 // UCS-2 text is read like a single-byte one and reported in its own bytes.
 #include <array>
 
-#include "tokenise/recognisers.h"
 #include "base/session.h"
+#include "tokenise/recognisers.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {
@@ -108,19 +108,19 @@ uint16_t TokRecogniseDate(NlpSession& session, TokenId token) {
     auto add = [&](uint16_t code, uintptr_t value) {
         if (status == NLP_RC_OK) status = log.Add(code, value);
     };
-    add(TPROP_MONTH_POS, Value(month.Position(text)));
-    add(TPROP_MONTH_LEN, Value(month.Length(text)));
-    if (badMonth) add(TPROP_BAD_MONTH, kTPropFlag);
+    add(NLP_TPROP_MONTH_POS, Value(month.Position(text)));
+    add(NLP_TPROP_MONTH_LEN, Value(month.Length(text)));
+    if (badMonth) add(NLP_TPROP_BAD_MONTH, kTPropFlag);
     if (day.present) {
-        add(TPROP_DAY_POS, Value(day.Position(text)));
-        add(TPROP_DAY_LEN, Value(day.Length(text)));
-        if (badDay) add(TPROP_BAD_DAY, kTPropFlag);
+        add(NLP_TPROP_DAY_POS, Value(day.Position(text)));
+        add(NLP_TPROP_DAY_LEN, Value(day.Length(text)));
+        if (badDay) add(NLP_TPROP_BAD_DAY, kTPropFlag);
     }
     if (year.present) {
-        add(TPROP_YEAR_POS, Value(year.Position(text)));
-        add(TPROP_YEAR_LEN, Value(year.Length(text)));
+        add(NLP_TPROP_YEAR_POS, Value(year.Position(text)));
+        add(NLP_TPROP_YEAR_LEN, Value(year.Length(text)));
     }
-    add(TPROP_DATE, kTPropFlag);
+    add(NLP_TPROP_DATE, kTPropFlag);
     if (status != NLP_RC_OK) {
         log.Rollback();
         return status;
@@ -161,8 +161,8 @@ uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first,
         TokenNode nClose{}, nDigits{}, nOpen{};
         TokText tClose, tDigits, tOpen;
         if (open != 0 && open != first && TokLoad(session, close, &nClose) && TokLoad(session, digits, &nDigits) &&
-            TokLoad(session, open, &nOpen) && nOpen.kind == kTokKindText && nDigits.kind == kTokKindText &&
-            nClose.kind == kTokKindText && TokReadChars(session, close, &tClose) &&
+            TokLoad(session, open, &nOpen) && nOpen.kind == NLP_TOK_KIND_TEXT && nDigits.kind == NLP_TOK_KIND_TEXT &&
+            nClose.kind == NLP_TOK_KIND_TEXT && TokReadChars(session, close, &tClose) &&
             TokReadChars(session, digits, &tDigits) && TokReadChars(session, open, &tOpen) &&
             tOpen.chars.size() == 1 && tOpen.Symbol(0) == kSymOpeningParenthesis && tClose.chars.size() == 1 &&
             tClose.Symbol(0) == kSymClosingParenthesis && nDigits.contentClass == kChDigit &&
@@ -174,8 +174,8 @@ uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first,
         }
     }
     TokPropertyLog log(session, token);
-    uint16_t status = areaCode ? log.Add(TPROP_AREA_CODE, kTPropFlag) : NLP_RC_OK;
-    if (status == NLP_RC_OK) status = log.Add(TPROP_PHONE, kTPropFlag);
+    uint16_t status = areaCode ? log.Add(NLP_TPROP_AREA_CODE, kTPropFlag) : NLP_RC_OK;
+    if (status == NLP_RC_OK) status = log.Add(NLP_TPROP_PHONE, kTPropFlag);
     return status;
 }
 
@@ -233,18 +233,18 @@ uint16_t TokRecogniseTime(NlpSession& session, TokenId token) {
         const Field& field;
         uint16_t pos;
         uint16_t len;
-    } fields[] = {{hour, TPROP_HOUR_POS, TPROP_HOUR_LEN},
-                  {minute, TPROP_MINUTE_POS, TPROP_MINUTE_LEN},
-                  {second, TPROP_SECOND_POS, TPROP_SECOND_LEN},
-                  {fraction, TPROP_FRACTION_POS, TPROP_FRACTION_LEN}};
+    } fields[] = {{hour, NLP_TPROP_HOUR_POS, NLP_TPROP_HOUR_LEN},
+                  {minute, NLP_TPROP_MINUTE_POS, NLP_TPROP_MINUTE_LEN},
+                  {second, NLP_TPROP_SECOND_POS, NLP_TPROP_SECOND_LEN},
+                  {fraction, NLP_TPROP_FRACTION_POS, NLP_TPROP_FRACTION_LEN}};
     for (const auto& f : fields) {
         if (!f.field.present) continue;
         add(f.pos, Value(f.field.Position(text)));
         add(f.len, Value(f.field.Length(text)));
     }
-    if (bad(minute)) add(TPROP_BAD_MINUTE, kTPropFlag);
-    if (bad(second)) add(TPROP_BAD_SECOND, kTPropFlag);
-    add(TPROP_TIME, kTPropFlag);
+    if (bad(minute)) add(NLP_TPROP_BAD_MINUTE, kTPropFlag);
+    if (bad(second)) add(NLP_TPROP_BAD_SECOND, kTPropFlag);
+    add(NLP_TPROP_TIME, kTPropFlag);
     if (status != NLP_RC_OK) log.Rollback();
     return status;
 }

@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "base/session.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {
@@ -17,9 +17,9 @@ namespace {
 uintptr_t Value(uint32_t n) { return static_cast<uintptr_t>(n & 0xFFFF); }
 
 // Date properties a number loses when it becomes an amount.
-constexpr uint16_t kDateCodes[] = {TPROP_DATE,    TPROP_DATE_SPARE, TPROP_YEAR_LEN,  TPROP_YEAR_POS,
-                                   TPROP_BAD_DAY, TPROP_DAY_LEN,    TPROP_DAY_POS,   TPROP_BAD_MONTH,
-                                   TPROP_MONTH_LEN, TPROP_MONTH_POS};
+constexpr uint16_t kDateCodes[] = {NLP_TPROP_DATE,    NLP_TPROP_DATE_SPARE, NLP_TPROP_YEAR_LEN,  NLP_TPROP_YEAR_POS,
+                                   NLP_TPROP_BAD_DAY, NLP_TPROP_DAY_LEN,    NLP_TPROP_DAY_POS,   NLP_TPROP_BAD_MONTH,
+                                   NLP_TPROP_MONTH_LEN, NLP_TPROP_MONTH_POS};
 
 // The properties of the number rule, in the order it adds them.
 uint16_t ApplyNumber(const TokNumberScan& scan, uint32_t positionBase, TokPropertyLog& log) {
@@ -28,15 +28,15 @@ uint16_t ApplyNumber(const TokNumberScan& scan, uint32_t positionBase, TokProper
         if (status == NLP_RC_OK) status = log.AddIfAbsent(code, value);
     };
     if (scan.digitsOnly) {
-        add(TPROP_NUMBER, kTPropFlag);
-        add(TPROP_GROUPS, kTPropPlainDigitGroups);
+        add(NLP_TPROP_NUMBER, kTPropFlag);
+        add(NLP_TPROP_GROUPS, kTPropPlainDigitGroups);
         return status;
     }
-    add(TPROP_NUMBER, kTPropFlag);
-    if (scan.decimalPos != 0) add(TPROP_DECIMAL_POS, Value(scan.decimalPos + positionBase));
-    add(TPROP_GROUPS, Value(scan.groups));
-    if (scan.badGrouping) add(TPROP_BAD_GROUPING, kTPropFlag);
-    if (scan.range) add(TPROP_RANGE, kTPropFlag);
+    add(NLP_TPROP_NUMBER, kTPropFlag);
+    if (scan.decimalPos != 0) add(NLP_TPROP_DECIMAL_POS, Value(scan.decimalPos + positionBase));
+    add(NLP_TPROP_GROUPS, Value(scan.groups));
+    if (scan.badGrouping) add(NLP_TPROP_BAD_GROUPING, kTPropFlag);
+    if (scan.range) add(NLP_TPROP_RANGE, kTPropFlag);
     return status;
 }
 
@@ -157,12 +157,12 @@ uint16_t TokRecogniseDollars(NlpSession& session, TokenId token) {
         while (mark < text.chars.size() && text.chars[mark].offset != markByte) ++mark;
         const size_t after = text.chars.size() - mark - 1;
         if (mark == 1 || after != 2) {
-            status = log.Add(TPROP_ODD_CENTS, kTPropFlag);
+            status = log.Add(NLP_TPROP_ODD_CENTS, kTPropFlag);
             if (status != NLP_RC_OK) return fail(status);
         }
     }
-    status = log.Add(TPROP_DOLLARS, kTPropFlag);
-    if (status == NLP_RC_OK) status = log.Add(TPROP_AMOUNT, kTPropFlag);
+    status = log.Add(NLP_TPROP_DOLLARS, kTPropFlag);
+    if (status == NLP_RC_OK) status = log.Add(NLP_TPROP_AMOUNT, kTPropFlag);
     return status == NLP_RC_OK ? NLP_RC_OK : fail(status);
 }
 
@@ -175,9 +175,9 @@ uint16_t TokRecogniseCents(NlpSession& session, TokenId* current, TokenId previo
     TokenNode number;
     if (!TokLoad(session, previous, &number)) return NLP_RC_BAD_TOKEN;
     const bool digits = number.contentClass == kChDigit;
-    const bool marked = number.contentClass == (kChDigit | kChOther) && TokHasProperty(session, previous, TPROP_NUMBER);
+    const bool marked = number.contentClass == (kChDigit | kChOther) && TokHasProperty(session, previous, NLP_TPROP_NUMBER);
     if (!digits && !marked) return NLP_RC_NO_MATCH;
-    if (TokHasProperty(session, previous, TPROP_DATE)) {
+    if (TokHasProperty(session, previous, NLP_TPROP_DATE)) {
         TokRemoveCodes(session, previous, kDateCodes, std::size(kDateCodes));
     }
     const bool spaced = number.trailingBlanks != 0;
@@ -186,9 +186,9 @@ uint16_t TokRecogniseCents(NlpSession& session, TokenId* current, TokenId previo
     if (status != NLP_RC_OK) return status;
     *current = joined;
     TokPropertyLog log(session, joined);
-    status = log.Add(TPROP_AMOUNT, kTPropFlag);
-    if (status == NLP_RC_OK) status = log.Add(TPROP_CENTS, kTPropFlag);
-    if (status == NLP_RC_OK && spaced) status = log.Add(TPROP_SPACED_SIGN, kTPropFlag);
+    status = log.Add(NLP_TPROP_AMOUNT, kTPropFlag);
+    if (status == NLP_RC_OK) status = log.Add(NLP_TPROP_CENTS, kTPropFlag);
+    if (status == NLP_RC_OK && spaced) status = log.Add(NLP_TPROP_SPACED_SIGN, kTPropFlag);
     return status;
 }
 
@@ -262,10 +262,10 @@ uint16_t TokRecogniseOrdinal(NlpSession& session, TokenId token) {
     }
     if (!fits) wrong = true;
 
-    status = log.Add(TPROP_ORDINAL, kTPropFlag);
-    if (status == NLP_RC_OK) status = log.Add(TPROP_ORDINAL_DIGITS, Value(numberBytes));
-    if (status == NLP_RC_OK && suffix == 1) status = log.Add(TPROP_SHORT_ORDINAL, kTPropFlag);
-    if (status == NLP_RC_OK && wrong) status = log.Add(TPROP_BAD_ORDINAL, kTPropFlag);
+    status = log.Add(NLP_TPROP_ORDINAL, kTPropFlag);
+    if (status == NLP_RC_OK) status = log.Add(NLP_TPROP_ORDINAL_DIGITS, Value(numberBytes));
+    if (status == NLP_RC_OK && suffix == 1) status = log.Add(NLP_TPROP_SHORT_ORDINAL, kTPropFlag);
+    if (status == NLP_RC_OK && wrong) status = log.Add(NLP_TPROP_BAD_ORDINAL, kTPropFlag);
     if (status != NLP_RC_OK) log.Rollback();
     return status;
 }
@@ -329,7 +329,7 @@ uint16_t TokRecogniseRoman(NlpSession& session, TokenId token) {
         state = RomanMove(static_cast<uint16_t>(symbol - kCapitalOffset), state);
         if (state == kReject) return NLP_RC_NO_MATCH;
     }
-    return TokAddProperty(session, token, TPROP_ROMAN, kTPropFlag, kTokAddFirst);
+    return TokAddProperty(session, token, NLP_TPROP_ROMAN, kTPropFlag, kTokAddFirst);
 }
 
 }  // namespace nlp

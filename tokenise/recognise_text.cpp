@@ -4,11 +4,11 @@
 // tokenise/recognisers.h.
 #include <algorithm>
 
+#include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {
@@ -63,7 +63,7 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
 bool TokMayBeOneChar(const NlpSession& session, TokenId token) {
     TokenNode node;
     if (!TokLoad(session, token, &node)) return true;  // the full check reports it
-    return (node.flags & kTokFlagCompound) != 0 || node.length <= 2;
+    return (node.flags & NLP_TOK_FLAG_COMPOUND) != 0 || node.length <= 2;
 }
 
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
@@ -75,8 +75,8 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
         TokenNode piece;
         if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) return false;
-        if ((components != 0 && piece.kind != kTokKindText) || piece.text == nullptr || piece.length == 0) continue;
-        TokDecodeChars(session, piece.text, piece.length, (piece.flags & kTokFlagTwoByte) != 0, &text->chars);
+        if ((components != 0 && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) continue;
+        TokDecodeChars(session, piece.text, piece.length, (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &text->chars);
         text->bytes.insert(text->bytes.end(), piece.text, piece.text + piece.length);
     }
     return true;
@@ -113,7 +113,7 @@ void TokStripProperties(NlpSession& session, TokenId token) {
     TokFreeProperties(session, token, 0, true);
     TokenNode node;
     if (!TokLoad(session, token, &node)) return;
-    node.flags &= static_cast<uint16_t>(~(kTokFlagNonWord | kTokFlagJoinedText | kTokFlagLastPart));
+    node.flags &= static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART));
     TokStore(session, token, node);
 }
 
@@ -130,13 +130,13 @@ TokenId TokChainPrev(const NlpSession& session, TokenId token) {
 TokenId TokPrevTextToken(const NlpSession& session, TokenId token, TokenId first) {
     if (token == first) return 0;
     TokenId found = 0;
-    return TokWalkUntil(session, first, TokGetPrev, token, kTokKindText, &found) == NLP_RC_OK ? found : 0;
+    return TokWalkUntil(session, first, TokGetPrev, token, NLP_TOK_KIND_TEXT, &found) == NLP_RC_OK ? found : 0;
 }
 
 TokenId TokNextTextToken(const NlpSession& session, TokenId token, TokenId last) {
     if (token == last) return 0;
     TokenId found = 0;
-    return TokWalkUntil(session, last, TokGetNext, token, kTokKindText, &found) == NLP_RC_OK ? found : 0;
+    return TokWalkUntil(session, last, TokGetNext, token, NLP_TOK_KIND_TEXT, &found) == NLP_RC_OK ? found : 0;
 }
 
 uint16_t TokJoinRange(NlpSession& session, TokenId from, TokenId to, TokenId* out, TokenId* last) {

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/session.h"
 #include "tokenise/language_handlers.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
-#include "base/session.h"
 #include "tokens/token_properties.h"
 
 namespace nlp {
@@ -24,7 +24,6 @@ uint16_t TokHandlerCall::RunHandler(TokenId* slot) const {
 
 namespace {
 
-constexpr uint16_t kTokKindMarker5 = 5;   // a marker that ends nothing
 
 bool Continues(uint16_t status) { return status == NLP_RC_OK || status == NLP_RC_NO_MATCH; }
 
@@ -33,13 +32,13 @@ bool Continues(uint16_t status) { return status == NLP_RC_OK || status == NLP_RC
 uint16_t SplitCurrent(const TokHandlerCall& call, uint32_t offset, TokenId* second) {
     NlpSession& session = *call.session;
     const TokenId token = *call.current;
-    uint16_t status = TokSplitToken(session, token, offset, kTokFilterTextOnly, second);
+    uint16_t status = TokSplitToken(session, token, offset, NLP_KIND_FILTER_TEXT, second);
     if (status != NLP_RC_OK) return status;
     if (*call.last == token) *call.last = *second;
     return NLP_RC_OK;
 }
 
-// A token's spelling: its TPROP_JOINED_TEXT when it has one, else its text.
+// A token's spelling: its NLP_TPROP_JOINED_TEXT when it has one, else its text.
 bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uint8_t>* out) {
     out->clear();
     TokenId property = 0;
@@ -80,7 +79,7 @@ uint16_t TokSplitContraction(const TokHandlerCall& call) {
     if (n > 2 && text.Symbol(n - 2) == kSymApostrophe) {
         const uint16_t last = text.Lower(n - 1);
         if (last == kLetterT && text.Lower(n - 3) == kLetterN) {
-            return TokAddProperty(session, *call.current, TPROP_NEGATION, kTPropFlag, kTokAddFirst);
+            return TokAddProperty(session, *call.current, NLP_TPROP_NEGATION, kTPropFlag, kTokAddFirst);
         }
         if (last != kLetterS && last != kLetterD && last != kLetterM) return NLP_RC_NO_MATCH;
         apostrophe = n - 2;
@@ -103,7 +102,7 @@ uint16_t TokSplitContraction(const TokHandlerCall& call) {
     // The part before the apostrophe is still recognised (a number, say).
     status = call.RunHandler(&first);
     if (!Continues(status)) return status;
-    status = TokAddProperty(session, suffix, TPROP_CONTRACTION, kTPropFlag, kTokAddFirst);
+    status = TokAddProperty(session, suffix, NLP_TPROP_CONTRACTION, kTPropFlag, kTokAddFirst);
     if (status != NLP_RC_OK) return status;
     *call.current = suffix;
     return NLP_RC_OK;
@@ -130,7 +129,7 @@ uint16_t TokJoinApostropheS(const TokHandlerCall& call, TokenId previous, TokenI
     uint16_t status = TokJoinRange(session, current, next, &joined, call.last);
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
-    return TokAddProperty(session, joined, TPROP_CONTRACTION, kTPropFlag, kTokAddFirst);
+    return TokAddProperty(session, joined, NLP_TPROP_CONTRACTION, kTPropFlag, kTokAddFirst);
 }
 
 uint16_t TokSplitElision(const TokHandlerCall& call, const TokElisionList& list) {
@@ -160,13 +159,13 @@ uint16_t TokSplitElision(const TokHandlerCall& call, const TokElisionList& list)
         TokenId rest = 0;
         uint16_t status = SplitCurrent(call, mark.offset + mark.width, &rest);
         if (status != NLP_RC_OK) return status;
-        status = TokAddProperty(session, elided, TPROP_ELISION, kTPropFlag, kTokAddFirst);
+        status = TokAddProperty(session, elided, NLP_TPROP_ELISION, kTPropFlag, kTokAddFirst);
         if (status != NLP_RC_OK) return status;
         *call.current = rest;
         status = call.RunHandler(call.current);
         return Continues(status) ? static_cast<uint16_t>(NLP_RC_OK) : status;
     }
-    return TokAddProperty(session, elided, TPROP_ELISION, kTPropFlag, kTokAddFirst);
+    return TokAddProperty(session, elided, NLP_TPROP_ELISION, kTPropFlag, kTokAddFirst);
 }
 
 uint16_t TokSplitElisionFrench(const TokHandlerCall& call) {
@@ -197,28 +196,28 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     TokenId between = TokChainNext(session, slash);
     if (node.trailingBlanks != 0) {
         TokenNode lineEnd;
-        if (!TokLoad(session, between, &lineEnd) || lineEnd.kind != kTokKindLineEnd) return NLP_RC_NO_MATCH;
+        if (!TokLoad(session, between, &lineEnd) || lineEnd.kind != NLP_TOK_KIND_LINE_END) return NLP_RC_NO_MATCH;
     }
     for (uint32_t steps = 0; between != next; ++steps) {
         TokenNode step;
-        if (between == 0 || steps > 64 || !TokLoad(session, between, &step) || step.kind == kTokKindMarker5) {
+        if (between == 0 || steps > 64 || !TokLoad(session, between, &step) || step.kind == NLP_TOK_KIND_MARKER_5) {
             return NLP_RC_NO_MATCH;
         }
-        if (node.trailingBlanks == 0 && step.kind != kTokKindLineEnd) return NLP_RC_NO_MATCH;
+        if (node.trailingBlanks == 0 && step.kind != NLP_TOK_KIND_LINE_END) return NLP_RC_NO_MATCH;
         between = TokChainNext(session, between);
     }
 
     TokText slashText, wText, xText;
     if (!TokReadChars(session, slash, &slashText)) return NLP_RC_BAD_TOKEN;
     if (slashText.chars.size() != 1 || slashText.Symbol(0) != kSymSlash) return NLP_RC_NO_MATCH;
-    if (TokHasProperty(session, previous, TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
+    if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     std::vector<uint8_t> wSpelling;
-    if (!Spelling(session, previous, TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
+    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
         return NLP_RC_BAD_TOKEN;
     }
     wText.bytes = wSpelling;
     TokDecodeChars(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
-                   (w.flags & kTokFlagTwoByte) != 0, &wText.chars);
+                   (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wText.chars);
     auto wordChar = [](const TokText& t, size_t i) { return t.IsLetter(i) || t.IsDigit(i); };
     if (wText.chars.empty() || xText.chars.empty() || !wordChar(wText, wText.chars.size() - 1) ||
         !wordChar(xText, 0)) {
@@ -231,13 +230,13 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     TokenId x = next;
     uint16_t status = call.RunHandler(&x);
     if (!Continues(status)) return status;
-    const bool contractionSplit = x != next && TokHasProperty(session, x, TPROP_CONTRACTION);
+    const bool contractionSplit = x != next && TokHasProperty(session, x, NLP_TPROP_CONTRACTION);
     if (contractionSplit) x = next;
     TokenId hyphen = TokChainNext(session, x);
     const TokenId afterHyphen = hyphen != 0 ? TokNextTextToken(session, hyphen, *call.last) : 0;
     if (!contractionSplit && hyphen != 0 && afterHyphen != 0 && x != *call.last) {
         TokenNode h;
-        if (TokLoad(session, hyphen, &h) && h.kind == kTokKindText && h.contentClass == kChOther) {
+        if (TokLoad(session, hyphen, &h) && h.kind == NLP_TOK_KIND_TEXT && h.contentClass == kChOther) {
             TokHandlerCall inner = call;
             inner.current = &hyphen;
             status = TokJoinHyphenated(inner, x, afterHyphen);
@@ -249,7 +248,7 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
         }
     }
     std::vector<uint8_t> xSpelling, xLastPart;
-    if (!Spelling(session, x, TPROP_JOINED_TEXT, &xSpelling) || !Spelling(session, x, TPROP_LAST_PART, &xLastPart)) {
+    if (!Spelling(session, x, NLP_TPROP_JOINED_TEXT, &xSpelling) || !Spelling(session, x, NLP_TPROP_LAST_PART, &xLastPart)) {
         return NLP_RC_BAD_TOKEN;
     }
     TokStripProperties(session, x);
@@ -262,20 +261,20 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     if (status == NLP_RC_OK) status = MakeBlock(session, xLastPart, &lastBlock);
     if (status != NLP_RC_OK) return status;
 
-    const uint16_t replaced[] = {TPROP_JOINED_TEXT, TPROP_LAST_PART};
+    const uint16_t replaced[] = {NLP_TPROP_JOINED_TEXT, NLP_TPROP_LAST_PART};
     TokRemoveCodes(session, previous, replaced, std::size(replaced));
     TokenId joined = 0;
     status = TokJoinRange(session, previous, x, &joined, call.last);
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
     const uint32_t slashPos = static_cast<uint32_t>(wSpelling.size()) + 1;
-    status = TokAddProperty(session, joined, TPROP_SLASH_POS, slashPos & 0xFFFF, kTokAddFirst);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, TPROP_LAST_PART, lastBlock, kTokAddFirst);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, TPROP_JOINED_TEXT, joinedBlock, kTokAddFirst);
+    status = TokAddProperty(session, joined, NLP_TPROP_SLASH_POS, slashPos & 0xFFFF, kTokAddFirst);
+    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, NLP_TPROP_LAST_PART, lastBlock, kTokAddFirst);
+    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, NLP_TPROP_JOINED_TEXT, joinedBlock, kTokAddFirst);
     if (status != NLP_RC_OK) return status;
     TokenNode result;
     if (!TokLoad(session, joined, &result)) return NLP_RC_BAD_TOKEN;
-    result.flags |= kTokFlagJoinedText | kTokFlagLastPart;
+    result.flags |= NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART;
     TokStore(session, joined, result);
     return NLP_RC_OK;
 }

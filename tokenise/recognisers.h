@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tokens/token_store.h"
 #include "nlp.h"
 #include "tables/elision_lists.h"
+#include "tokens/token_store.h"
 
 namespace nlp {
 
@@ -222,10 +222,10 @@ struct TokPart {
     uint8_t following;   // the byte of the character after the part
 };
 
-// TPROP_JOINED_TEXT (flag 16) spelling the parts, each kept hyphen written
+// NLP_TPROP_JOINED_TEXT (flag 16) spelling the parts, each kept hyphen written
 // as `hyphen`, the block as long as the bytes written; with a kept hyphen
-// also TPROP_HYPHEN_POS (the 1-based position of the last kept hyphen) and
-// TPROP_LAST_PART (the text after it; flag 32). With `spellWhole` false only
+// also NLP_TPROP_HYPHEN_POS (the 1-based position of the last kept hyphen) and
+// NLP_TPROP_LAST_PART (the text after it; flag 32). With `spellWhole` false only
 // the last two.
 uint16_t TokSetJoinedText(NlpSession& session, TokenId token, const std::vector<TokPart>& parts,
                           const std::vector<uint8_t>& hyphen, bool spellWhole = true);
@@ -233,7 +233,7 @@ uint16_t TokSetJoinedText(NlpSession& session, TokenId token, const std::vector<
 // by dehyphenation when the dictionaries change its spelling.
 uint16_t TokSetDehyphenatedText(TokHandlerContext& context, NlpSession& session, TokenId token,
                                 const std::vector<TokPart>& parts, const std::vector<uint8_t>& hyphen);
-// TPROP_HYPHEN_POS and TPROP_LAST_PART (flag 32) from the last hyphen-minus
+// NLP_TPROP_HYPHEN_POS and NLP_TPROP_LAST_PART (flag 32) from the last hyphen-minus
 // of the token's text; nothing when it has none.
 uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token);
 
@@ -258,8 +258,10 @@ struct TokWordOps {
     uint16_t (*verify)(NlpSession& session, NlpRequest& request, int form);
     uint16_t (*dehyphenate)(NlpSession& session, NlpRequest& request);
 };
+#ifdef NLP_TEST_HOOKS
 void TokSetWordOpsForTest(const TokWordOps& ops);
 void TokResetWordOpsForTest();
+#endif
 
 // At most this many uncertain hyphens are settled by trying their settings;
 // any beyond them are kept.

@@ -13,12 +13,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/session.h"
+#include "base/test_hooks.h"
+#include "segment/thai_split.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
-#include "base/memory.h"
-#include "base/session.h"
-#include "segment/thai_split.h"
 
 namespace nlp {
 
@@ -28,8 +29,7 @@ namespace {
 // nothing follows: no code page has it, so its class lets nothing join.
 constexpr uint32_t kNoCharacter = 0x10000;
 
-constexpr uint16_t kFlagsShifted = kTokFlagTwoByte | kTokFlagShiftOut;  // 66
-constexpr uint16_t kKindSentenceEnd = 4;  // the marker that ends a sentence
+constexpr uint16_t kFlagsShifted = NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT;  // 66
 
 // The class of a character: from the class table for a byte whose entry is
 // no lead-byte mark, else through ChrGetClass in the code page's column.
@@ -52,8 +52,8 @@ uint32_t ColumnOf(const NlpSession& session) {
 uint16_t DeclineChineseSpan(NlpSession&, const TokSpan&, TokCreateFn, TokPending*) { return NLP_RC_NOT_AVAILABLE; }
 
 constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, ThSplitSpan};
-TokSegmenters g_segmenters = kBuiltSegmenters;
-bool g_fastScan = true;
+NLP_TEST_WRITABLE TokSegmenters g_segmenters = kBuiltSegmenters;
+NLP_TEST_WRITABLE bool g_fastScan = true;
 
 // ---- Code pages ---------------------------------------------------------------
 
@@ -216,7 +216,7 @@ private:
     void ReadCurrent() {
         c_ = ops_.current(cursor_);
         pair_ = (cursor_.flags & kCursorPair) != 0;
-        inText_ = ops_.unit(cursor_) == kSegmentText && ops_.position(cursor_) != nullptr;
+        inText_ = ops_.unit(cursor_) == NLP_SEGMENT_TEXT && ops_.position(cursor_) != nullptr;
     }
 
     // Advances one character; answers the cursor's status.
@@ -225,7 +225,7 @@ private:
         status_ = ops_.next(cursor_, &c);
         c_ = c;
         pair_ = (cursor_.flags & kCursorPair) != 0;
-        inText_ = (status_ == NLP_RC_OK || status_ == kCursorWidthChanged) && ops_.unit(cursor_) == kSegmentText &&
+        inText_ = (status_ == NLP_RC_OK || status_ == kCursorWidthChanged) && ops_.unit(cursor_) == NLP_SEGMENT_TEXT &&
                   ops_.position(cursor_) != nullptr;
         return status_;
     }
@@ -237,7 +237,7 @@ private:
         ops_.save(cursor_, &saved);
         CursorChar c = 0;
         uint16_t status = ops_.next(cursor_, &c);
-        bool text = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops_.unit(cursor_) == kSegmentText &&
+        bool text = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops_.unit(cursor_) == NLP_SEGMENT_TEXT &&
                     ops_.position(cursor_) != nullptr;
         ops_.restore(cursor_, saved);
         return text && c != 0 ? c : kNoCharacter;
@@ -248,7 +248,7 @@ private:
                      0,
                      0,
                      0,
-                     static_cast<uint16_t>(pair_ ? (shiftCodePage_ ? kFlagsShifted : kTokFlagTwoByte) : 0),
+                     static_cast<uint16_t>(pair_ ? (shiftCodePage_ ? kFlagsShifted : NLP_TOK_FLAG_TWO_BYTE) : 0),
                      0,
                      Here()};
     }
@@ -270,7 +270,7 @@ private:
     // The character of `width` bytes at `at` of the segment's bytes, or
     // false when the cursor would read another width there.
     bool FastChar(const uint8_t* text, uint32_t at, CursorChar* c) const {
-        const bool lead = cursor_.classTable[text[at]] == kCursorLeadByteClass;
+        const bool lead = cursor_.classTable[text[at]] == kClassLeadByte;
         if (fastWidth_ == 1) {
             *c = text[at];
             return !lead;
@@ -473,7 +473,7 @@ uint16_t Scanner::Run() {
         } else if (IsShiftByte()) {
             const uint8_t* text = piece_.text;
             if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
-            return Create(kTokKindShift, 0, text, 0, 1, inText_ ? c_ : 0, 0);
+            return Create(NLP_TOK_KIND_SHIFT, 0, text, 0, 1, inText_ ? c_ : 0, 0);
         } else {
             Take();
             closed = true;
@@ -547,7 +547,7 @@ uint16_t Scanner::Emit(const Piece& piece) {
         return status;
     }
     carried_ += piece.length + piece.blanks;
-    return Create(kTokKindText, piece.blanks, piece.text, piece.mask, piece.length, piece.following, piece.flags);
+    return Create(NLP_TOK_KIND_TEXT, piece.blanks, piece.text, piece.mask, piece.length, piece.following, piece.flags);
 }
 
 // Thai splitting of one span: the span's letter codes go to the splitter,
@@ -555,7 +555,7 @@ uint16_t Scanner::Emit(const Piece& piece) {
 // their own.
 uint16_t Scanner::EmitThai(const Piece& piece) {
     auto whole = [&]() {
-        return Create(kTokKindText, piece.blanks, piece.text, piece.mask, piece.length, piece.following,
+        return Create(NLP_TOK_KIND_TEXT, piece.blanks, piece.text, piece.mask, piece.length, piece.following,
                       piece.flags);
     };
     const bool ucs2 = IsUcs2(page_);
@@ -600,7 +600,7 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
         }
         // The last word ends the span: it takes any odd byte of UCS-2 text.
         const uint32_t length = last ? piece.length - offset : bytes;
-        uint16_t status = Create(kTokKindText, last ? piece.blanks : 0, piece.text + offset, piece.mask, length,
+        uint16_t status = Create(NLP_TOK_KIND_TEXT, last ? piece.blanks : 0, piece.text + offset, piece.mask, length,
                                  following, piece.flags);
         if (status != NLP_RC_OK) return status;
         if (!last) {
@@ -617,17 +617,19 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void TokSetSegmentersForTest(const TokSegmenters& segmenters) { g_segmenters = segmenters; }
 
 void TokResetSegmentersForTest() { g_segmenters = kBuiltSegmenters; }
 
 void TokUseFastScanForTest(bool on) { g_fastScan = on; }
+#endif
 
 uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* classTable, TokCreateFn create,
                       TokPending* pending) {
     if (source.cursor == nullptr || pending == nullptr || create == nullptr) return NLP_RC_NO_TEXT;
     const CharCursorOps& ops = source.ops;
-    if (ops.position(*source.cursor) == nullptr || ops.unit(*source.cursor) != kSegmentText) return NLP_RC_NO_TEXT;
+    if (ops.position(*source.cursor) == nullptr || ops.unit(*source.cursor) != NLP_SEGMENT_TEXT) return NLP_RC_NO_TEXT;
     Scanner scanner(session, source, classTable, create, pending);
     return scanner.Run();
 }
@@ -658,17 +660,17 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
     SegmentCursor& cursor = *source.cursor;
     const CharCursorOps& ops = source.ops;
     const uint8_t unit = ops.unit(cursor);
-    if (unit < kSegmentMarkerFirst || unit > kSegmentMarkerLast) return NLP_RC_NO_TEXT;
+    if (unit < NLP_SEGMENT_MARKER_FIRST || unit > NLP_SEGMENT_MARKER_LAST) return NLP_RC_NO_TEXT;
 
     const NlpWordRecord& record = *cursor.current;
-    if (kind == kTokKindSentence || kind == kKindSentenceEnd) ops.save(cursor, &source.checkpoint);
+    if (kind == NLP_TOK_KIND_SENTENCE || kind == NLP_TOK_KIND_BREAK) ops.save(cursor, &source.checkpoint);
     const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
     uint16_t status = TokNewToken(session, kind, 0, text, 0, record.length, 0, 0, pending);
     if (status != NLP_RC_OK) return status;
 
     CursorChar c = 0;
     status = ops.next(cursor, &c);
-    const bool inText = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops.unit(cursor) == kSegmentText &&
+    const bool inText = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops.unit(cursor) == NLP_SEGMENT_TEXT &&
                         ops.position(cursor) != nullptr;
     if (!inText || c == 0) return NLP_RC_OK;
     const uint16_t cls = ClassOfChar(session, ClassTableOf(session, classTable), ColumnOf(session), c);

@@ -29,9 +29,9 @@
 
 #include <cstdint>
 
+#include "nlp.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
-#include "nlp.h"
 
 namespace nlp {
 
@@ -61,7 +61,7 @@ struct TokPending {
 // its text (1 per single-byte blank, 2 per two-byte one), its text and
 // length in bytes, the OR of its characters' classes (class 256 left out),
 // the character right after its text (0 when nothing follows in a text
-// segment), its flags (kTokFlagTwoByte, and kTokFlagShiftOut as well inside
+// segment), its flags (NLP_TOK_FLAG_TWO_BYTE, and NLP_TOK_FLAG_SHIFT_OUT as well inside
 // a shift-out section) and the pending slot. Answers NLP_RC_OK to go on,
 // NLP_RC_FULL when there is no room, anything else stops the walk.
 using TokCreateFn = uint16_t (*)(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
@@ -160,6 +160,7 @@ struct TokSegmenters {
                           uint8_t* out, uint32_t capacity, uint32_t* alternatives);
 };
 
+#ifdef NLP_TEST_HOOKS
 // Replaces the seams, for tests; TokResetSegmentersForTest puts the built
 // ones back.
 void TokSetSegmentersForTest(const TokSegmenters& segmenters);
@@ -169,6 +170,7 @@ void TokResetSegmentersForTest();
 // bytes) off or back on, so that tests can compare it with the character
 // by character scan.
 void TokUseFastScanForTest(bool on);
+#endif
 
 // ---- Character helpers ----------------------------------------------------
 

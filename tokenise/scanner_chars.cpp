@@ -4,9 +4,9 @@
 // the recognisers, the joiners and the language handlers; see scanner.h.
 #include <algorithm>
 
+#include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
-#include "base/session.h"
 #include "tokenise/scanner.h"
 
 namespace nlp {
@@ -58,7 +58,7 @@ uint16_t TokFirstSymbol(const NlpSession& session, TokenId token) {
     const uint8_t* text = node.text;
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     const bool pair = node.length >= 2 &&
-                      (ucs2 || (node.flags & kTokFlagTwoByte) != 0 ||
+                      (ucs2 || (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0 ||
                        (page->classTable != nullptr && page->classTable[text[0]] == kClassLeadByte));
     if (!pair) return page->symbolTable[text[0]];
     const uint32_t character = static_cast<uint32_t>(text[0]) << 8 | text[1];

@@ -5,23 +5,18 @@
 // stops. Called by the tokenisation step (tokenise/driver.cpp).
 #include <new>
 
+#include "base/languages.h"
+#include "base/session.h"
+#include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
-#include "base/session.h"
-#include "tokens/token_properties.h"
-#include "text/char_class.h"
-#include "tokenise/stream.h"
 #include "tokenise/scanner.h"
+#include "tokenise/stream.h"
+#include "tokens/token_properties.h"
 
 namespace nlp {
 
 namespace {
-
-constexpr uint16_t kTokKindMarker4 = 4;
-constexpr uint16_t kTokKindMarker5 = 5;
-constexpr uint16_t kLowerClass = 1;
-
-bool IsCjkLanguage(uint16_t id) { return id == 10564 || id == 11438 || id == 4029 || id == 4030; }
 
 bool IsUcs2(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
@@ -34,7 +29,7 @@ bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) {
 
 // Characters of a token's text: two-byte text and UCS-2 count two bytes each.
 uint32_t CharCount(const NlpSession& session, const TokenNode& node) {
-    return (IsUcs2(session) || (node.flags & kTokFlagTwoByte) != 0) ? node.length / 2u : node.length;
+    return (IsUcs2(session) || (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) ? node.length / 2u : node.length;
 }
 
 bool Load(const NlpSession& session, TokenId id, TokenNode* node) { return id != 0 && TokLoad(session, id, node); }
@@ -47,9 +42,9 @@ uint16_t Next(TokStream& stream, TokenId from, TokenId* out, TokenNode* node) {
 // The token begins with a lower-case letter: class 1 of the session's
 // delimiter table, which classes the symbol codes below 256.
 bool BeginsLower(const NlpSession& session, TokenId token, const TokenNode& node) {
-    if (node.kind != kTokKindText || node.length == 0) return false;
+    if (node.kind != NLP_TOK_KIND_TEXT || node.length == 0) return false;
     const uint16_t s = TokFirstSymbol(session, token);
-    return s < 256 && (ChrDelimTableBytes(session)[s] & 15) == kLowerClass;
+    return s < 256 && (ChrDelimTableBytes(session)[s] & 15) == kClassLower;
 }
 
 // TokCheckEndMark: 73 (no end), kTokEndMark or kTokEndMarkClosing.
@@ -65,10 +60,10 @@ uint16_t CheckEndMark(TokStream& stream, TokenId token, const TokenNode& node, u
     uint16_t status = Next(stream, token, &next, &nextNode);
     if (status == NLP_RC_END) return kTokEndMark;
     if (status != NLP_RC_OK) return status;
-    if (nextNode.kind != kTokKindText) return kTokEndMark;  // not followed directly by text
+    if (nextNode.kind != NLP_TOK_KIND_TEXT) return kTokEndMark;  // not followed directly by text
     const uint16_t nextSymbol = TokFirstSymbol(session, next);
     if (TokIsClosingSymbol(session, nextSymbol, token)) return kTokEndMarkClosing;
-    if (!IsCjkLanguage(session.languageId)) return NLP_RC_OK;
+    if (!LangIsCjk(session.languageId)) return NLP_RC_OK;
     return IsEndMarkSymbol(session, nextSymbol) ? static_cast<uint16_t>(NLP_RC_OK) : kTokEndMark;
 }
 
@@ -80,19 +75,19 @@ uint16_t CheckNextStart(TokStream& stream, TokenId stop, const TokenNode& stopNo
     uint16_t status = Next(stream, stop, &n, &nNode);
     if (status == NLP_RC_END) return kTokSentenceEnds;
     if (status != NLP_RC_OK) return status;
-    if (nNode.kind == kTokKindSentence || nNode.kind == kTokKindMarker4) return kTokSentenceEnds;
-    if (nNode.kind == kTokKindLineEnd) {
+    if (nNode.kind == NLP_TOK_KIND_SENTENCE || nNode.kind == NLP_TOK_KIND_BREAK) return kTokSentenceEnds;
+    if (nNode.kind == NLP_TOK_KIND_LINE_END) {
         TokenId after = 0;
         TokenNode afterNode{};
         status = Next(stream, n, &after, &afterNode);
         if (status == NLP_RC_END) return kTokSentenceEnds;
         if (status != NLP_RC_OK) return status;
-        if (afterNode.kind == kTokKindLineEnd) return kTokSentenceEnds;
+        if (afterNode.kind == NLP_TOK_KIND_LINE_END) return kTokSentenceEnds;
     }
     TokenId t = n;
     TokenNode tNode = nNode;
-    if (nNode.kind != kTokKindText) {
-        status = TokStreamNext(stream, n, kTokKindText, &t);
+    if (nNode.kind != NLP_TOK_KIND_TEXT) {
+        status = TokStreamNext(stream, n, NLP_TOK_KIND_TEXT, &t);
         if (status == NLP_RC_END) return kTokSentenceEnds;
         if (status != NLP_RC_OK) return status;
         if (!TokLoad(session, t, &tNode)) return ErrInternal(session, kStreamLinkBroken);
@@ -101,7 +96,7 @@ uint16_t CheckNextStart(TokStream& stream, TokenId stop, const TokenNode& stopNo
     if (s == kSymbolInvertedQuestion || s == kSymbolInvertedExclamation || TokIsClosingSymbol(session, s, t)) {
         return kTokSentenceEnds;
     }
-    if ((stopNode.trailingBlanks != 0 || nNode.kind != kTokKindText) && !BeginsLower(session, t, tNode)) {
+    if ((stopNode.trailingBlanks != 0 || nNode.kind != NLP_TOK_KIND_TEXT) && !BeginsLower(session, t, tNode)) {
         return kTokSentenceEnds;
     }
     return NLP_RC_OK;
@@ -117,13 +112,13 @@ uint16_t JoinAbbreviation(TokStream& stream, TokenId word, TokenId end, uintptr_
     uint16_t status = TokMergeRun(session, word, end, &first, joined);
     if (status != NLP_RC_OK) return status;
     if (!TokRemember(stream, *joined, known ? &mark : nullptr)) return NLP_RC_NO_MEMORY;
-    status = TokAddProperty(session, *joined, TPROP_ABBREVIATION, value, kTokAddLast);
+    status = TokAddProperty(session, *joined, NLP_TPROP_ABBREVIATION, value, kTokAddLast);
     if (status != NLP_RC_OK) return status;
     TokenId next = 0;
     status = TokStreamNext(stream, *joined, 0, &next);
     if (status == NLP_RC_END) return NLP_RC_OK;
     if (status != NLP_RC_OK) return status;
-    return TokAddProperty(session, next, TPROP_ABBREVIATION, 0, kTokAddLast);
+    return TokAddProperty(session, next, NLP_TPROP_ABBREVIATION, 0, kTokAddLast);
 }
 
 // TokCheckAbbreviation for the full stop *token: 52 (the sentence ends) or
@@ -137,19 +132,19 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     TokenNode wNode{};
     if (TokGetPrev(session, stop, &w) != NLP_RC_OK || !Load(session, w, &wNode)) return kTokSentenceEnds;
 
-    if (IsCjkLanguage(session.languageId)) {
-        return (wNode.kind == kTokKindText && (wNode.contentClass & 7) != 0) ? static_cast<uint16_t>(NLP_RC_OK)
+    if (LangIsCjk(session.languageId)) {
+        return (wNode.kind == NLP_TOK_KIND_TEXT && (wNode.contentClass & 7) != 0) ? static_cast<uint16_t>(NLP_RC_OK)
                                                                               : kTokSentenceEnds;
     }
-    if (wNode.kind != kTokKindText || wNode.trailingBlanks != 0 || (wNode.contentClass & 8) != 0 ||
+    if (wNode.kind != NLP_TOK_KIND_TEXT || wNode.trailingBlanks != 0 || (wNode.contentClass & 8) != 0 ||
         wNode.length == 0) {
         return kTokSentenceEnds;
     }
-    if ((wNode.flags & kTokFlagTwoByte) != 0 && !IsUcs2(session)) return kTokSentenceEnds;
+    if ((wNode.flags & NLP_TOK_FLAG_TWO_BYTE) != 0 && !IsUcs2(session)) return kTokSentenceEnds;
     TokenId before = 0;
     TokenNode beforeNode{};
     if (TokGetPrev(session, w, &before) == NLP_RC_OK && Load(session, before, &beforeNode) &&
-        beforeNode.kind != kTokKindSentence) {
+        beforeNode.kind != NLP_TOK_KIND_SENTENCE) {
         const uint16_t s = TokFirstSymbol(session, before);
         if (s == kInternalSeparator || s == kSymbolSoftHyphen) return kTokSentenceEnds;
     }
@@ -177,10 +172,13 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     uintptr_t joinValue = 0;
     if (chars > 1 && stream.abbrevSwitch != 0) {
         TokenId phraseEnd = 0;
-        if (lookups.phrase(session, record, w, stop, stream.dictCount, stream.dictIds, stream, &phraseEnd) ==
-                NLP_RC_OK &&
-            phraseEnd != 0) {
+        const uint16_t phrase =
+            lookups.phrase(session, record, w, stop, stream.dictCount, stream.dictIds, stream, &phraseEnd);
+        if ((phrase == NLP_RC_OK || phrase == kTokAbbrevCandidate) && phraseEnd != 0) {
+            // A stored phrase is joined; one that may end a sentence leaves
+            // that to the next word.
             joinEnd = phraseEnd;
+            result = phrase;
         }
     }
     if (joinEnd == 0) {
@@ -232,7 +230,7 @@ uint16_t CheckPunctuation(TokStream& stream, TokenId* token, uint32_t* count) {
         uint16_t status = Next(stream, *token, &next, &nextNode);
         if (status == NLP_RC_END) break;
         if (status != NLP_RC_OK) return status;
-        if (nextNode.kind != kTokKindText || !TokIsClosingSymbol(session, TokFirstSymbol(session, next), *token)) {
+        if (nextNode.kind != NLP_TOK_KIND_TEXT || !TokIsClosingSymbol(session, TokFirstSymbol(session, next), *token)) {
             break;
         }
         *token = next;
@@ -246,26 +244,26 @@ uint16_t CheckPunctuation(TokStream& stream, TokenId* token, uint32_t* count) {
 // (*token the last of them); kinds 3 and 4 end it before the marker.
 uint16_t CheckMarker(TokStream& stream, TokenId* token, const TokenNode& node, uint32_t* count) {
     NlpSession& session = *stream.session;
-    if (node.kind == kTokKindSentence || node.kind == kTokKindMarker4) {
+    if (node.kind == NLP_TOK_KIND_SENTENCE || node.kind == NLP_TOK_KIND_BREAK) {
         TokenId prev = 0;
         if (TokGetPrev(session, *token, &prev) != NLP_RC_OK) return ErrInternal(session, kStreamLinkBroken);
         *token = prev;
         return kTokEndAtMarker;
     }
-    if (node.kind != kTokKindLineEnd) return NLP_RC_OK;
+    if (node.kind != NLP_TOK_KIND_LINE_END) return NLP_RC_OK;
     TokenId prev = 0;
     TokenNode prevNode{};
     if (TokGetPrev(session, *token, &prev) != NLP_RC_OK || !Load(session, prev, &prevNode)) {
         return ErrInternal(session, kStreamLinkBroken);
     }
-    if (prevNode.kind != kTokKindLineEnd) return NLP_RC_OK;
+    if (prevNode.kind != NLP_TOK_KIND_LINE_END) return NLP_RC_OK;
     while (*count < kTokSentenceLimit) {
         TokenId next = 0;
         TokenNode nextNode{};
         uint16_t status = Next(stream, *token, &next, &nextNode);
         if (status == NLP_RC_END) break;
         if (status != NLP_RC_OK) return status;
-        if (nextNode.kind != kTokKindLineEnd) break;
+        if (nextNode.kind != NLP_TOK_KIND_LINE_END) break;
         *token = next;
         ++*count;
     }
@@ -298,18 +296,18 @@ uint16_t SentenceHead(TokStream& stream, TokenId anchor, TokenId* head, TokenId*
     uint16_t status = Next(stream, anchor, &token, &node);
     if (status != NLP_RC_OK) return status;
     TokenId front = anchor;
-    if (node.kind == kTokKindMarker4) {
+    if (node.kind == NLP_TOK_KIND_BREAK) {
         front = token;
         status = Next(stream, token, &token, &node);
         if (status != NLP_RC_OK) return status;
     }
     *first = token;
-    if (node.kind == kTokKindSentence) {
+    if (node.kind == NLP_TOK_KIND_SENTENCE) {
         *head = token;
         return NLP_RC_OK;
     }
     TokenId made = 0;
-    status = TokMakeNode(session, kTokKindSentence, 0, 0, nullptr, 0, 0, &made);
+    status = TokMakeNode(session, NLP_TOK_KIND_SENTENCE, 0, 0, nullptr, 0, 0, &made);
     if (status != NLP_RC_OK) return status;
     if (TokInsertAfter(session, front, made) != NLP_RC_OK) {
         TokFreeToken(session, made);
@@ -342,7 +340,7 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     uint32_t count = 1;
     uint16_t end = NLP_RC_OK;
     for (;;) {
-        if (node.kind != kTokKindText) {
+        if (node.kind != NLP_TOK_KIND_TEXT) {
             end = CheckMarker(stream, &token, node, &count);
         } else if (node.contentClass == 8) {
             end = CheckPunctuation(stream, &token, &count);
@@ -372,7 +370,7 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
         TokenId next = 0;
         TokenNode nextNode{};
         if (TokGetNext(session, token, &next) != NLP_RC_OK || !TokLoad(session, next, &nextNode)) break;
-        if (nextNode.kind != kTokKindMarker5 && nextNode.kind != kTokKindMarker6 && nextNode.kind != kTokKindShift) {
+        if (nextNode.kind != NLP_TOK_KIND_MARKER_5 && nextNode.kind != NLP_TOK_KIND_MARKER_6 && nextNode.kind != NLP_TOK_KIND_SHIFT) {
             break;
         }
         token = next;
@@ -380,12 +378,12 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
 
     if (session.cursorMode == kCursorModeSegmentList) {
         if (startRecord == nullptr) startRecord = RecordOf(stream, *head, headNode);
-        status = TokAddProperty(session, *head, TPROP_SENTENCE_RECORD, reinterpret_cast<uintptr_t>(startRecord),
+        status = TokAddProperty(session, *head, NLP_TPROP_SENTENCE_RECORD, reinterpret_cast<uintptr_t>(startRecord),
                                 kTokAddLast);
         if (status != NLP_RC_OK) return status;
     }
     if (end == kTokEndAtMarker) {
-        status = TokAddProperty(session, *head, TPROP_UNMARKED_END, 0, kTokAddLast);
+        status = TokAddProperty(session, *head, NLP_TPROP_UNMARKED_END, 0, kTokAddLast);
         if (status != NLP_RC_OK) return status;
     }
     *last = token;

@@ -10,8 +10,9 @@
 #include <new>
 
 #include "base/session.h"
-#include "tokenise/scanner.h"
+#include "base/test_hooks.h"
 #include "dict/word_engine.h"
+#include "tokenise/scanner.h"
 
 namespace nlp {
 
@@ -21,19 +22,15 @@ bool SameState(const CursorState& a, const CursorState& b) {
     return a.segment == b.segment && a.offset == b.offset && a.lastChar == b.lastChar && a.flags == b.flags;
 }
 
-uint16_t NoPhrase(NlpSession&, const NlpWordRecord&, TokenId, TokenId, uint16_t, const uint8_t*, TokStream&,
-                  TokenId* phraseEnd) {
-    *phraseEnd = 0;
-    return NLP_RC_NOT_AVAILABLE;
-}
-
-constexpr TokAbbrevLookups kBuiltLookups{NoPhrase, WrdVerifyOneWord};
-TokAbbrevLookups g_lookups = kBuiltLookups;
+constexpr TokAbbrevLookups kBuiltLookups{TokLookupStoredPhrase, WrdVerifyOneWord};
+NLP_TEST_WRITABLE TokAbbrevLookups g_lookups = kBuiltLookups;
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups) { g_lookups = lookups; }
 void TokResetAbbrevLookupsForTest() { g_lookups = kBuiltLookups; }
+#endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
 
 namespace {
@@ -111,9 +108,9 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         TokPending pending{};
         pending.keepFree = stream.keepFree;
         uint16_t status;
-        if (unit == kSegmentText) {
+        if (unit == NLP_SEGMENT_TEXT) {
             status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
-        } else if (unit >= kSegmentMarkerFirst && unit <= kSegmentMarkerLast) {
+        } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
             status = TokScanMarker(session, source, unit, nullptr, &pending);
         } else {
             return NLP_RC_BAD_SEGMENT;
@@ -178,7 +175,7 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
             return ErrInternal(session, kStreamLinkBroken);
         }
         current = next;
-        if (loaded.kind == kTokKindShift) continue;
+        if (loaded.kind == NLP_TOK_KIND_SHIFT) continue;
         if (kindFilter != 0 && loaded.kind != kindFilter) continue;
         *out = next;
         if (node != nullptr) *node = loaded;

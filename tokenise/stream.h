@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "nlp.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
-#include "nlp.h"
 
 namespace nlp {
 
@@ -112,7 +112,9 @@ struct TokAbbrevLookups {
     // Looks the word (`word`, the text of token `wordToken`), its full stop
     // `stop` and the tokens after them up as a stored phrase. `next` walks
     // the stream (as TokStreamNext with filter 0). NLP_RC_OK with *phraseEnd
-    // the token where the phrase ends; anything else: no phrase.
+    // the token where the phrase ends; kTokAbbrevCandidate with *phraseEnd
+    // when the phrase may also end the sentence (the next word decides);
+    // anything else: no phrase.
     uint16_t (*phrase)(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
                        uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd);
     // Verifies the word alone: NLP_RC_OK found; NLP_RC_NOT_FOUND or
@@ -120,11 +122,19 @@ struct TokAbbrevLookups {
     uint16_t (*verify)(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount, const uint8_t* dictIds);
 };
 
+// The built-in phrase look-up: the stored phrases of the listed
+// dictionaries (stored_phrase.cpp). NLP_RC_OK or kTokAbbrevCandidate with
+// *phraseEnd as the look-ups say; anything else: no phrase.
+uint16_t TokLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
+                               uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd);
+
+#ifdef NLP_TEST_HOOKS
 // Replaces the look-ups, for tests; the reset puts the built-in ones back
-// (verification through the word engine; the phrase look-up answers
-// NLP_RC_NOT_AVAILABLE until the multi-word lookup exists).
+// (verification through the word engine, the stored phrases of the listed
+// dictionaries through the user-dictionary fetch).
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups);
 void TokResetAbbrevLookupsForTest();
+#endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups();
 
 }  // namespace nlp

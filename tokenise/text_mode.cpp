@@ -110,7 +110,7 @@ uint16_t SymbolOf(const NlpSession& session, CursorChar c, bool pair) {
 
 // The symbol code of a token of one character, or kSymbolNone.
 uint16_t SingleCharSymbol(const NlpSession& session, const uint8_t* text, uint16_t length, uint16_t flags) {
-    const bool twoByte = (flags & kTokFlagTwoByte) != 0;
+    const bool twoByte = (flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
     if (text == nullptr) return kSymbolNone;
     if (length == 1 && !twoByte) return SymbolOf(session, text[0], false);
     if (length == 2 && (twoByte || IsUcs2(session.currentCodePage))) {
@@ -135,7 +135,7 @@ uint8_t GroupFlagOf(uint32_t state, uint32_t blanks) {
 // A token that is no word: its effect on the hyphen state.
 uint16_t CollectNonWord(NlpSession& session, WordCollector& c, uint16_t kind, uint16_t trailingBlanks,
                         const uint8_t* text, uint16_t length, uint16_t flags) {
-    if (kind == kTokKindText && length != 0) c.punctuationSeen = 1;
+    if (kind == NLP_TOK_KIND_TEXT && length != 0) c.punctuationSeen = 1;
     const uint16_t symbol = SingleCharSymbol(session, text, length, flags);
     const bool directly = c.lastBlankCount == 0;
     if (symbol == kInternalSeparator) {
@@ -156,7 +156,7 @@ uint16_t CollectNonWord(NlpSession& session, WordCollector& c, uint16_t kind, ui
     }
     // Other punctuation ends any hyphen group; shift characters and the
     // empty token of leading blanks leave it.
-    if (kind == kTokKindText && length != 0) c.hyphenState = kNoHyphen;
+    if (kind == NLP_TOK_KIND_TEXT && length != 0) c.hyphenState = kNoHyphen;
     c.lastBlankCount = trailingBlanks;
     return NLP_RC_OK;
 }
@@ -254,7 +254,7 @@ uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t traili
     if (c.lastRecord != nullptr) c.lastRecord->groupFlags |= joinFlag;
     if (!joins) walk.groupStart = walk.tokenStart;
 
-    const bool twoByte = (flags & kTokFlagTwoByte) != 0;
+    const bool twoByte = (flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
     NlpWordRecord record{};
     record.text = reinterpret_cast<const char*>(text);
     record.data = nullptr;
@@ -323,7 +323,7 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
             break;
         }
         const uint8_t unit = ops.unit(*cursor);
-        if (unit == kSegmentText) {
+        if (unit == NLP_SEGMENT_TEXT) {
             walk.tokenStart = Snapshot(source);
             walk.pending.Clear();
             status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);
@@ -342,7 +342,7 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
             }
             continue;
         }
-        if (unit == kTokKindLineEnd) {
+        if (unit == NLP_TOK_KIND_LINE_END) {
             if (c.hyphenState == kSoftHyphen) {
                 c.hyphenState = kSoftHyphenLineEnd;
             } else if (c.hyphenState == kHyphen) {
@@ -350,7 +350,7 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
             } else {
                 c.hyphenState = kNoHyphen;
             }
-        } else if (unit < kSegmentMarkerFirst || unit > kSegmentMarkerLast) {
+        } else if (unit < NLP_SEGMENT_MARKER_FIRST || unit > NLP_SEGMENT_MARKER_LAST) {
             status = NLP_RC_BAD_SEGMENT;
             break;
         }

@@ -27,7 +27,7 @@
 
 namespace nlp {
 
-// Heap blocks owned by kTPropOwnedBlock properties, with the area their node
+// Heap blocks owned by NLP_TPROP_OWNED_BLOCK properties, with the area their node
 // lies in. The pool lives in the caller's buffer, which may be gone when the
 // pool is laid out again, so the blocks are recorded here, on the heap, and
 // freed when their area's pool is initialised again or the session closes.
@@ -269,7 +269,7 @@ uint16_t Step(const NlpSession& session, TokenId token, TokenId* out, bool forwa
     const TokenId id = get16le(node + (forward ? kTnNext : kTnPrev));
     const uint8_t* neighbour = NodeAt(session, id, sizeof(TokenNodeLayout), true);
     if (neighbour == nullptr) return NLP_RC_BAD_TOKEN;
-    if (get16le(neighbour + kTnKind) == kTokKindEnd) return NLP_RC_END;
+    if (get16le(neighbour + kTnKind) == NLP_TOK_KIND_END) return NLP_RC_END;
     *out = id;
     return NLP_RC_OK;
 }
@@ -277,7 +277,7 @@ uint16_t Step(const NlpSession& session, TokenId token, TokenId* out, bool forwa
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId* out) {
     *out = TokAllocNode(session, kPoolProperties);
     if (*out == 0) return NLP_RC_FULL;
-    if (code == kTPropOwnedBlock && value != 0 &&
+    if (code == NLP_TPROP_OWNED_BLOCK && value != 0 &&
         !RecordOwnedBlock(session, reinterpret_cast<void*>(value), (*out & 1) != 0)) {
         PushFree(session, *out, kPoolProperties);
         *out = 0;
@@ -303,12 +303,12 @@ bool ReadChain(const NlpSession& session, TokenId token, Chain* chain) {
     chain->others.clear();
     TokenNode node;
     if (!TokLoad(session, token, &node)) return false;
-    bool compound = (node.flags & kTokFlagCompound) != 0;
+    bool compound = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0;
     TokenId id = node.firstProperty;
     for (uint32_t steps = 0; id != 0; ++steps) {
         PropertyNode property;
         if (steps > MaxNodes() || !TokLoadProperty(session, id, &property)) return false;
-        if (compound && chain->others.empty() && property.code == kTPropComponent) {
+        if (compound && chain->others.empty() && property.code == NLP_TPROP_COMPONENT) {
             chain->links.push_back(id);
             chain->components.push_back(static_cast<TokenId>(property.value & 0xFFFF));
         } else {
@@ -340,7 +340,7 @@ std::vector<TokenId> Concat(std::initializer_list<const std::vector<TokenId>*> p
 }
 
 uint16_t MakeLink(NlpSession& session, TokenId component, TokenId* out) {
-    return MakeProperty(session, kTPropComponent, component, out);
+    return MakeProperty(session, NLP_TPROP_COMPONENT, component, out);
 }
 
 void SetLink(NlpSession& session, TokenId link, TokenId component) {
@@ -406,7 +406,7 @@ uint16_t TokInitPool(NlpSession& session) {
     for (int kind = kPoolTokens; kind <= kPoolText; ++kind) put32le(KindRecord(base, kind) + kKrUnit, kUnits[kind]);
     TokenId sentinel = static_cast<TokenId>(kTokSentinelOffset | (IsAreaB(session, area) ? 1 : 0));
     uint8_t* node = base + kTokSentinelOffset;
-    put16le(node + kTnKind, kTokKindEnd);
+    put16le(node + kTnKind, NLP_TOK_KIND_END);
     put16le(node + kTnPrev, sentinel);
     put16le(node + kTnNext, sentinel);
     put16le(base + kHandleAt, session.handle);
@@ -480,7 +480,7 @@ uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, To
 TokenId TokFreePropertyNode(NlpSession& session, TokenId property) {
     PropertyNode node;
     if (!TokLoadProperty(session, property, &node)) return 0;
-    if (node.code == kTPropOwnedBlock) FreeOwnedBlock(session, reinterpret_cast<void*>(node.value));
+    if (node.code == NLP_TPROP_OWNED_BLOCK) FreeOwnedBlock(session, reinterpret_cast<void*>(node.value));
     PushFree(session, property, kPoolProperties);
     return node.next;
 }
@@ -493,7 +493,7 @@ uint16_t TokFreeProperties(NlpSession& session, TokenId token, uint16_t code, bo
     for (TokenId id : chain.others) {
         PropertyNode property;
         TokLoadProperty(session, id, &property);
-        if (freeing && property.code != kTPropComponent && (code == 0 || property.code == code)) {
+        if (freeing && property.code != NLP_TPROP_COMPONENT && (code == 0 || property.code == code)) {
             TokFreePropertyNode(session, id);
             freeing = all;
         } else {
@@ -726,7 +726,7 @@ uint16_t TokOrClassFlags(const NlpSession& session, TokenId token, uint32_t* fla
     for (TokenId id : chain.others) {
         PropertyNode property;
         TokLoadProperty(session, id, &property);
-        if (property.code != kTPropClassFlags) continue;
+        if (property.code != NLP_TPROP_CLASS_FLAGS) continue;
         found = true;
         for (const ClassFlagRow& row : kClassFlagTable) {
             if (row.value == property.value) *flags |= row.bits;
@@ -792,7 +792,7 @@ uint16_t TokRecomputeFromComponents(NlpSession& session, TokenId token) {
     TokenNode node;
     if (!tokstore::ReadChain(session, token, &chain) || !TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     if (chain.components.empty()) return NLP_RC_OK;
-    uint16_t flags = kTokFlagCompound;
+    uint16_t flags = NLP_TOK_FLAG_COMPOUND;
     uint16_t contentClass = 0;
     uint32_t length = 0;      // up to the end of the last non-empty component
     uint32_t running = 0;     // up to the end of the current component's blanks
@@ -830,7 +830,7 @@ uint16_t TokWalkToKind(NlpSession& session, TokenId from, uint16_t kind, TokenId
         if (status != NLP_RC_OK) return ErrInternal(session, kWalkBroken);
         TokenNode node;
         TokLoad(session, prev, &node);
-        if (node.kind == kTokKindSentence && kind != kTokKindSentence) {
+        if (node.kind == NLP_TOK_KIND_SENTENCE && kind != NLP_TOK_KIND_SENTENCE) {
             *out = prev;
             *outKind = node.kind;
             return kTokWalkSentenceStart;
@@ -854,7 +854,7 @@ uint16_t TokWalkUntil(const NlpSession& session, TokenId end, TokStep step, Toke
         if (step(session, token, &next) != NLP_RC_OK) return NLP_RC_NO_MATCH;
         TokenNode node;
         TokLoad(session, next, &node);
-        bool skipped = node.kind == kTokKindMarker6 && kind != kTokKindMarker6;
+        bool skipped = node.kind == NLP_TOK_KIND_MARKER_6 && kind != NLP_TOK_KIND_MARKER_6;
         if (!skipped && (kind == 0 || node.kind == kind)) {
             *out = next;
             return NLP_RC_OK;

@@ -43,11 +43,11 @@
 // as no node.
 //
 // Invariants: a chain is circular through its sentinel. A compound token
-// (flag kTokFlagCompound) begins its property chain with its component
+// (flag NLP_TOK_FLAG_COMPOUND) begins its property chain with its component
 // links, in text order; its other properties follow them. A component token
 // is not in the main chain (its links are 0). A compound token's length runs
 // from its first component's text to the end of its last component, the
-// blanks between included. A property of code kTPropOwnedBlock owns the heap
+// blanks between included. A property of code NLP_TPROP_OWNED_BLOCK owns the heap
 // block its value points to.
 #ifndef NLP_TOKENS_TOKEN_STORE_H
 #define NLP_TOKENS_TOKEN_STORE_H
@@ -56,11 +56,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/session.h"
+#include "nlp.h"
+
 namespace nlp {
-
-struct NlpSession;
-
-using TokenId = uint16_t;
 
 // The byte layouts in a token area. They give sizes and offsets only: nodes
 // are read and written through TokLoad / TokStore, never through pointers to
@@ -104,21 +103,21 @@ struct TokenPoolHeader {
 
 // A token node as the code sees it (decoded by TokLoad).
 struct TokenNode {
-    uint16_t kind;             // kTokKind*; in a free node: the next free id
+    uint16_t kind;             // NLP_TOK_KIND_*; in a free node: the next free id
     uint16_t trailingBlanks;   // blanks that follow the text
     TokenId prev;
     TokenId next;
     const uint8_t* text;       // in the caller's input or a text block of the pool
     uint16_t length;           // of the text in bytes
     uint16_t contentClass;     // OR of 1 lower case, 2 capital, 4 digit, 8 other
-    uint16_t flags;            // kTokFlag*
+    uint16_t flags;            // NLP_TOK_FLAG_*
     TokenId firstProperty;     // 0 = none
 };
 
 // A property node as the code sees it (decoded by TokLoadProperty).
 struct PropertyNode {
     TokenId next;              // 0 = end of the chain
-    uint16_t code;             // kTPropComponent or a property code
+    uint16_t code;             // NLP_TPROP_COMPONENT or a property code
     uintptr_t value;           // a number, an address, or a component's id
 };
 
@@ -135,30 +134,8 @@ constexpr uint32_t kTokPoolLimit = 65534;
 constexpr uint32_t kTokMinAreaSize = sizeof(TokenPoolHeader) + 2 * sizeof(TokenNodeLayout);
 constexpr uint32_t kTokSentinelOffset = offsetof(TokenPoolHeader, sentinel);
 
-// Token kinds.
-constexpr uint16_t kTokKindText = 1;
-constexpr uint16_t kTokKindLineEnd = 2;
-constexpr uint16_t kTokKindSentence = 3;
-constexpr uint16_t kTokKindMarker6 = 6;
-constexpr uint16_t kTokKindShift = 8;
-constexpr uint16_t kTokKindResult = 9;
-constexpr uint16_t kTokKindEnd = 255;
-
-// Token flags.
-constexpr uint16_t kTokFlagTwoByte = 2;
-constexpr uint16_t kTokFlagCompound = 4;
-constexpr uint16_t kTokFlagShiftOut = 64;
-
-// Property codes the store itself interprets.
-constexpr uint16_t kTPropComponent = 1;
-constexpr uint16_t kTPropClassFlags = 0x3044;   // Japanese word class
-constexpr uint16_t kTPropOwnedBlock = 0x3045;   // value: a heap block the node owns
-
-// Kind filters of the text operations: 255 every component, 254 text
-// components only; any other value the components of that kind (1 also
-// takes the shift characters, kind 8, that come after a text component).
-constexpr uint32_t kTokFilterAll = 255;
-constexpr uint32_t kTokFilterTextOnly = 254;
+// Token kinds (NLP_TOK_KIND_*), token flags (NLP_TOK_FLAG_*), kind filters
+// (NLP_KIND_FILTER_*) and property codes (NLP_TPROP_*) are in include/nlp.h.
 
 // Modes of TokAddProperty.
 constexpr int kTokAddLast = 0;
@@ -197,7 +174,7 @@ uint8_t* TokAllocText(NlpSession& session, uint32_t bytes);
 uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, uint16_t flags,
                      const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out);
 
-// Makes an unattached property node. A kTPropOwnedBlock node takes over the
+// Makes an unattached property node. A NLP_TPROP_OWNED_BLOCK node takes over the
 // block its value points to. Answers NLP_RC_OK, NLP_RC_FULL, or
 // NLP_RC_NO_MEMORY when an owned block cannot be recorded (the block then
 // stays the caller's).
@@ -275,7 +252,7 @@ uint16_t TokFindNextProperty(const NlpSession& session, TokenId property, uint32
 // NLP_RC_OK, or NLP_RC_BAD_TOKEN (both outputs 0).
 uint16_t TokGetPropertyValue(const NlpSession& session, TokenId property, uint16_t* code, uintptr_t* value);
 
-// The OR, over the token's kTPropClassFlags properties, of the bits the
+// The OR, over the token's NLP_TPROP_CLASS_FLAGS properties, of the bits the
 // Japanese word-class table gives for their values. NLP_RC_OK, or
 // NLP_RC_NO_PROPERTY when the token has none.
 uint16_t TokOrClassFlags(const NlpSession& session, TokenId token, uint32_t* flags);
@@ -327,14 +304,14 @@ bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piec
 
 // Copies the token's text (a compound token: its components of the filter's
 // kind), at most `size` bytes; text in a shift-out section is bracketed with
-// the bytes 14 and 15 (filter kTokFilterTextOnly excepted); a NUL follows
+// the bytes 14 and 15 (filter NLP_KIND_FILTER_TEXT excepted); a NUL follows
 // when room is left. Answers NLP_RC_OK and, when wanted, the bytes written
 // without the NUL.
 uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, uint32_t size, uint32_t kindFilter,
                      uint32_t* written = nullptr);
 
 // A simple token's length; for a compound token the sum over its components
-// of the filter's kind, or (kTokFilterAll) its own length.
+// of the filter's kind, or (NLP_KIND_FILTER_ALL) its own length.
 uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFilter, uint16_t* length);
 
 // Bytes the token's text (a compound token: its text components) takes as

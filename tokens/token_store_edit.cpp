@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/error.h"
 #include "base/session.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 #include "tokens/token_store.h"
 #include "tokens/token_store_internal.h"
 
@@ -59,7 +59,7 @@ CharModel ModelOf(const NlpSession& session) {
 template <typename Visit>
 void ForEachChar(const CharModel& model, const uint8_t* text, uint32_t length, uint16_t flags, Visit visit) {
     if (text == nullptr) return;
-    const bool wideText = model.ucs2 || (flags & kTokFlagTwoByte) != 0;
+    const bool wideText = model.ucs2 || (flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
     const uint8_t* classes = model.page != nullptr ? model.page->classTable : nullptr;
     for (uint32_t i = 0; i < length;) {
         uint32_t code = text[i];
@@ -109,7 +109,7 @@ bool TokTextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter
 bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piece) {
     TokenNode node;
     if (!TokLoad(session, token, &node)) return false;
-    if ((node.flags & kTokFlagCompound) == 0) {
+    if ((node.flags & NLP_TOK_FLAG_COMPOUND) == 0) {
         *piece = node;
         return node.text != nullptr && node.length != 0;
     }
@@ -117,7 +117,7 @@ bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piec
     TokenId id = node.firstProperty;
     for (uint32_t steps = 0; id != 0 && steps <= tokstore::MaxNodes(); ++steps) {
         PropertyNode property;
-        if (!TokLoadProperty(session, id, &property) || property.code != kTPropComponent) return false;
+        if (!TokLoadProperty(session, id, &property) || property.code != NLP_TPROP_COMPONENT) return false;
         TokenNode component;
         if (TokLoad(session, static_cast<TokenId>(property.value & 0xFFFF), &component) &&
             component.text != nullptr && component.length != 0) {
@@ -191,9 +191,9 @@ void MergeText(TokenNode* first, const TokenNode& second) {
 }
 
 bool Contiguous(const TokenNode& first, const TokenNode& second) {
-    return first.kind == kTokKindText && second.kind == kTokKindText && first.length != 0 &&
-           (first.flags & kTokFlagCompound) == 0 && (second.flags & kTokFlagCompound) == 0 &&
-           (first.flags & kTokFlagTwoByte) == (second.flags & kTokFlagTwoByte) && first.text != nullptr &&
+    return first.kind == NLP_TOK_KIND_TEXT && second.kind == NLP_TOK_KIND_TEXT && first.length != 0 &&
+           (first.flags & NLP_TOK_FLAG_COMPOUND) == 0 && (second.flags & NLP_TOK_FLAG_COMPOUND) == 0 &&
+           (first.flags & NLP_TOK_FLAG_TWO_BYTE) == (second.flags & NLP_TOK_FLAG_TWO_BYTE) && first.text != nullptr &&
            second.text == first.text + first.length + first.trailingBlanks;
 }
 
@@ -202,7 +202,7 @@ void SetJoinedFields(TokenNode* result, const TokenNode& a, const TokenNode& b) 
     result->kind = a.kind;
     result->text = a.text;
     result->trailingBlanks = b.trailingBlanks;
-    result->flags = static_cast<uint16_t>(a.flags | b.flags | kTokFlagCompound);
+    result->flags = static_cast<uint16_t>(a.flags | b.flags | NLP_TOK_FLAG_COMPOUND);
     result->length = Sum16(static_cast<uint32_t>(a.length) + a.trailingBlanks + b.length);
     result->contentClass = static_cast<uint16_t>(a.contentClass | b.contentClass);
 }
@@ -243,7 +243,7 @@ uint16_t JoinBothCompound(NlpSession& session, TokenId a, TokenNode nodeA, const
                           TokenNode nodeB, const Chain& chainB, TokenId* out) {
     Absorb(session, a, b);
     TokLoad(session, b, &nodeB);
-    nodeB.flags &= static_cast<uint16_t>(~kTokFlagCompound);
+    nodeB.flags &= static_cast<uint16_t>(~NLP_TOK_FLAG_COMPOUND);
     nodeB.firstProperty = 0;
     TokStore(session, b, nodeB);
     tokstore::FreeNodeOnly(session, b);
@@ -531,7 +531,7 @@ uint16_t TokTextClass(const NlpSession& session, const uint8_t* text, uint32_t l
 uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* mask) {
     *mask = 0;
     std::vector<TokenNode> pieces;
-    if (!TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) return NLP_RC_BAD_TOKEN;
+    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return NLP_RC_BAD_TOKEN;
     for (const TokenNode& piece : pieces) *mask |= TokTextClass(session, piece.text, piece.length, piece.flags);
     return NLP_RC_OK;
 }
@@ -539,8 +539,8 @@ uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* ma
 uint32_t TokFirstCharClass(const NlpSession& session, TokenId token) {
     TokenNode node;
     std::vector<TokenNode> pieces;
-    if (!TokLoad(session, token, &node) || node.kind != kTokKindText ||
-        !TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) {
+    if (!TokLoad(session, token, &node) || node.kind != NLP_TOK_KIND_TEXT ||
+        !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) {
         return 0;
     }
     const CharModel model = ModelOf(session);
@@ -565,10 +565,10 @@ uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, 
     auto put = [&](uint8_t byte) {
         if (at < size) buffer[at++] = byte;
     };
-    const bool bracket = kindFilter != kTokFilterTextOnly;
+    const bool bracket = kindFilter != NLP_KIND_FILTER_TEXT;
     bool inShift = false;
     for (const TokenNode& piece : pieces) {
-        bool shifted = bracket && (piece.flags & kTokFlagShiftOut) != 0;
+        bool shifted = bracket && (piece.flags & NLP_TOK_FLAG_SHIFT_OUT) != 0;
         if (shifted != inShift) put(shifted ? kShiftOutByte : kShiftInByte);
         inShift = shifted;
         if (piece.text == nullptr) continue;
@@ -586,7 +586,7 @@ uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFil
     *length = 0;
     TokenNode node;
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    if ((node.flags & kTokFlagCompound) == 0 || kindFilter == kTokFilterAll) {
+    if ((node.flags & NLP_TOK_FLAG_COMPOUND) == 0 || kindFilter == NLP_KIND_FILTER_ALL) {
         *length = node.length;
         return NLP_RC_OK;
     }
@@ -600,7 +600,7 @@ uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFil
 
 uint32_t TokGetUcs2Length(const NlpSession& session, TokenId token) {
     std::vector<TokenNode> pieces;
-    if (!TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) return 0;
+    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return 0;
     const CharModel model = ModelOf(session);
     uint32_t characters = 0;
     for (const TokenNode& piece : pieces) {
@@ -625,7 +625,7 @@ uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address,
         return NLP_RC_OK;
     }
     std::vector<TokenNode> pieces;
-    TokTextPieces(session, token, kTokFilterTextOnly, &pieces);
+    TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces);
     uint32_t total = 0;
     for (const TokenNode& piece : pieces) total += piece.length;
     uint8_t* block = TokAllocText(session, total);
@@ -642,7 +642,7 @@ uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address,
 
 uint32_t TokLastSeparatorOffset(const NlpSession& session, TokenId token) {
     std::vector<TokenNode> pieces;
-    if (!TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) return 0;
+    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return 0;
     const CharModel model = ModelOf(session);
     uint32_t base = 0;
     uint32_t last = 0;
@@ -665,7 +665,7 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
     *mark = 0;
     TokenNode node;
     std::vector<TokenNode> pieces;
-    if (!TokLoad(session, token, &node) || !TokTextPieces(session, token, kTokFilterTextOnly, &pieces)) {
+    if (!TokLoad(session, token, &node) || !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) {
         return NLP_RC_BAD_TOKEN;
     }
     // Counted piece by piece: the text of a token joined across two input
@@ -679,7 +679,7 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
         bytes += piece.length;
         ForEachChar(model, piece.text, piece.length, piece.flags, [&](uint32_t code, uint32_t, uint32_t, bool wide) {
             internal = InternalCodeOf(model, code, wide, byteMap);
-            wideOne = model.ucs2 || (piece.flags & kTokFlagTwoByte) != 0;
+            wideOne = model.ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
             return ++characters < 2;
         });
         if (characters >= 2) break;
@@ -694,7 +694,7 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
     TokenId next = 0;
     TokenNode following;
     if (token != endToken && TokGetNext(session, token, &next) == NLP_RC_OK && TokLoad(session, next, &following) &&
-        following.kind == kTokKindLineEnd) {
+        following.kind == NLP_TOK_KIND_LINE_END) {
         *mark = separator ? kMarkSeparatorAtLineEnd : kMarkHyphenAtLineEnd;
     }
     return NLP_RC_OK;
@@ -731,7 +731,7 @@ uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, Token
     TokenNode a, b;
     Chain chainA, chainB;
     if (first == second || !TokLoad(session, first, &a) || !TokLoad(session, second, &b) ||
-        a.kind == kTokKindEnd || b.kind == kTokKindEnd || !tokstore::ReadChain(session, first, &chainA) ||
+        a.kind == NLP_TOK_KIND_END || b.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, first, &chainA) ||
         !tokstore::ReadChain(session, second, &chainB)) {
         return NLP_RC_BAD_TOKEN;
     }
@@ -781,7 +781,7 @@ uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint
     *outSecond = 0;
     TokenNode node;
     Chain chain;
-    if (!TokLoad(session, token, &node) || node.kind == kTokKindEnd || !tokstore::ReadChain(session, token, &chain)) {
+    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, token, &chain)) {
         return NLP_RC_BAD_TOKEN;
     }
     if (offset == 0 || offset > node.length) return NLP_RC_SPLIT_FAILED;

@@ -56,16 +56,16 @@ public:
     explicit KindFilter(uint32_t filter) : filter_(filter) {}
     bool Takes(uint16_t kind) {
         bool take;
-        if (filter_ == kTokFilterAll) {
+        if (filter_ == NLP_KIND_FILTER_ALL) {
             take = true;
-        } else if (filter_ == kTokFilterTextOnly) {
-            take = kind == kTokKindText;
-        } else if (filter_ == kTokKindText) {
-            take = kind == kTokKindText || (kind == kTokKindShift && seenText_);
+        } else if (filter_ == NLP_KIND_FILTER_TEXT) {
+            take = kind == NLP_TOK_KIND_TEXT;
+        } else if (filter_ == NLP_TOK_KIND_TEXT) {
+            take = kind == NLP_TOK_KIND_TEXT || (kind == NLP_TOK_KIND_SHIFT && seenText_);
         } else {
             take = kind == filter_;
         }
-        if (kind == kTokKindText) seenText_ = true;
+        if (kind == NLP_TOK_KIND_TEXT) seenText_ = true;
         return take;
     }
 

@@ -6,6 +6,13 @@
 //   make_dictionary <word-list.txt> <out.dic> [--language-index N]
 //                   [--block-size N] [--key-length N] [--sync-every N]
 //                   [--kind N] [--engine-section FILE]
+//   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
+//
+// With --grammar the dictionary also carries the grammar of the text
+// (tools/grammar_text.h describes it): its words with the forms of their
+// paradigms, the paradigms, classes, values and related entries; the words
+// of a word list are added without grammar. A grammar makes a main
+// dictionary (kind 0) only.
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
 // repeated words are kept once. The writer orders the words itself, so the
@@ -32,6 +39,8 @@
 #include "dict/dict_format.h"
 #include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
+#include "tools/grammar_builder.h"
+#include "tools/grammar_text.h"
 #include "tools/word_file.h"
 
 namespace {
@@ -43,7 +52,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: make_dictionary <word-list.txt> <out.dic> [--language-index N]\n"
                  "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-                 "                       [--engine-section FILE]\n");
+                 "                       [--engine-section FILE]\n"
+                 "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n");
     return 2;
 }
 
@@ -75,6 +85,8 @@ int main(int argc, char** argv) {
     uint8_t kind = nlp::kKindDic;
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
     bool layoutGiven = false;
+    bool languageGiven = false;
+    std::string grammarPath;
     std::string engineSection;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -84,11 +96,17 @@ int main(int argc, char** argv) {
             continue;
         }
         unsigned long value = 0;
+        if (arg == "--grammar") {
+            if (i + 1 >= argc) return Usage();
+            grammarPath = argv[++i];
+            continue;
+        }
         const bool number = arg.rfind("--", 0) == 0;
         if (number && (i + 1 >= argc || !ParseNumber(argv[i + 1], UINT32_MAX, &value))) return Usage();
         if (arg == "--language-index") {
             if (value > UINT8_MAX) return Usage();
             languageIndex = static_cast<uint8_t>(value);
+            languageGiven = true;
         } else if (arg == "--kind") {
             if (value != nlp::kKindDic && value != nlp::kKindAdd && value != nlp::kKindStw) return Usage();
             kind = static_cast<uint8_t>(value);
@@ -116,10 +134,20 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (input.empty() || output.empty()) return Usage();
+    if (output.empty() && !grammarPath.empty()) output.swap(input);
+    if ((input.empty() && grammarPath.empty()) || output.empty()) return Usage();
+    if (!grammarPath.empty() && kind != nlp::kKindDic) return Usage();  // only a main dictionary has a grammar
+
+    nlp::test::GrammarRecipe grammar;
+    std::string grammarError;
+    if (!grammarPath.empty() && !nlp::tools::ReadGrammarFile(grammarPath, &grammar, &grammarError)) {
+        std::fprintf(stderr, "make_dictionary: %s: %s\n", grammarPath.c_str(), grammarError.c_str());
+        return 1;
+    }
+    if (!grammarPath.empty() && !languageGiven) languageIndex = grammar.layout.languageIndex;
 
     nlp::tools::WordFile list;
-    if (!nlp::tools::ReadWordFile(input, &list)) {
+    if (!input.empty() && !nlp::tools::ReadWordFile(input, &list)) {
         std::fprintf(stderr, "make_dictionary: cannot read %s\n", input.c_str());
         return 1;
     }
@@ -133,12 +161,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_dictionary: cannot read %s\n", engineSection.c_str());
         return 1;
     }
-    if (list.words.empty()) {
+    if (list.words.empty() && grammarPath.empty()) {
         std::fprintf(stderr, "make_dictionary: %s holds no words\n", input.c_str());
         return 1;
     }
 
-    nlp::test::DictRecipe recipe;
+    nlp::test::DictRecipe recipe = grammar.layout;
     recipe.languageIndex = languageIndex;
     recipe.kind = kind;
     recipe.words.reserve(list.words.size());
@@ -151,7 +179,12 @@ int main(int argc, char** argv) {
     for (const nlp::tools::DictLayout& candidate : layouts) {
         nlp::tools::ApplyLayout(candidate, recipe);
         try {
-            built = nlp::test::BuildDictionary(recipe);
+            if (grammarPath.empty()) {
+                built = nlp::test::BuildDictionary(recipe);
+            } else {
+                grammar.layout = recipe;
+                built = nlp::test::BuildGrammarDictionary(grammar);
+            }
             if (!engineSection.empty()) built.AppendEngineSection(engineData);
         } catch (const std::exception& e) {
             failure = e.what();

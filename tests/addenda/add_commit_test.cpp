@@ -127,8 +127,11 @@ TEST_F(AddCommitTest, AFailedWriteLeavesTheTreeWholeOrBroken) {
                 stored.insert(Word(i));
             }
             ASSERT_EQ(Insert("zlong", 12000), ADD_RC_OK);
-            if (c.op == Op::kInsertLong) ASSERT_EQ(Delete("zlong"), ADD_RC_OK);
-            if (c.op != Op::kInsertLong) stored.insert("zlong");
+            if (c.op == Op::kInsertLong) {
+                ASSERT_EQ(Delete("zlong"), ADD_RC_OK);
+            } else {
+                stored.insert("zlong");
+            }
             ASSERT_TRUE(CheckAddTree(Node()));  // flushed: the change starts from a clean cache
 
             uint16_t status = ADD_RC_OK;

@@ -17,13 +17,13 @@
 
 #include <unistd.h>
 
+#include "add_tree_fixture.h"
 #include "addenda/add_btree.h"
 #include "addenda/add_store.h"
 #include "addenda/add_tree.h"
 #include "base/bytes.h"
 #include "nlp.h"
 #include "support/add_checker.h"
-#include "add_tree_fixture.h"
 
 namespace nlp::test {
 namespace {

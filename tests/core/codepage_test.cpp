@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
-#include "text/delimiters.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
 #include "tables/codepage_tables.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
 
 namespace nlp::test {
 namespace {
@@ -153,10 +153,10 @@ TEST(CodePageVariant, LanguagesMapToTheirVariants) {
 // Submits a request of a UCS-2 caller for `language`, which selects the
 // language and the UCS-2 code page.
 void UseUcs2(uint16_t handle, uint16_t language) {
-    NlpRequest request = MakeRequest(NLP_FN_LOOKUP, handle);
+    NlpRequest request = MakeRequest(NLP_FN_PROOF, handle);
     request.codePage = NLP_CCSID_UCS2;
     request.languageId = language;
-    ASSERT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << "validated, then refused by the missing worker";
+    ASSERT_EQ(Submit(request), NLP_RC_NO_WORD_LIST) << "validated, then refused by proof-reading: no text";
     ASSERT_EQ(SesLookup(handle)->currentCodePage->codePage, NLP_CCSID_UCS2);
 }
 

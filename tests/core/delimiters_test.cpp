@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "text/delimiters.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "support/request_builder.h"
+#include "text/delimiters.h"
 
 namespace nlp::test {
 namespace {

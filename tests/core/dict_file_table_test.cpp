@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dict/dictionary.h"
+#include "tables/dict_file_names.h"
 
 namespace nlp::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
-#include "core/request.h"
 #include "base/session.h"
+#include "core/request.h"
 #include "support/request_builder.h"
+#include "text/codepage.h"
 
 namespace nlp::test {
 namespace {
@@ -268,15 +268,6 @@ TEST_F(EntryTest, NoExceptionCrossesTheEntryPoint) {
     ReqSetWorkerForTest(NLP_FN_LOOKUP, ThrowsOther);
     NlpRequest b = Request(NLP_FN_LOOKUP, 0);
     EXPECT_EQ(Submit(b), NLP_RC_INTERNAL);
-}
-
-TEST_F(EntryTest, WorkersNotInThisBuildAnswerNotAvailable) {
-    ReqResetWorkersForTest();
-    const uint16_t codes[] = {NLP_FN_ADD_WORDS, NLP_FN_RELATED, NLP_FN_LOOKUP};
-    for (uint16_t code : codes) {
-        NlpRequest request = Request(code, code == NLP_FN_ADD_WORDS ? 1 : 0);
-        EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << code;
-    }
 }
 
 

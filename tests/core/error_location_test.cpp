@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "core/request.h"
 #include "base/session.h"
+#include "core/request.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {
@@ -59,8 +59,8 @@ TEST_F(ErrorLocationTest, SuccessDoesNotReportTheRecord) {
     NlpRequest failing = MakeRequest(NLP_FN_LOOKUP, handle_);
     Submit(failing);
     ReqResetWorkersForTest();
-    NlpRequest other = MakeRequest(NLP_FN_LOOKUP, handle_);
-    EXPECT_EQ(Submit(other), NLP_RC_NOT_AVAILABLE);
+    NlpRequest other = MakeRequest(NLP_FN_PROOF, handle_);
+    EXPECT_EQ(Submit(other), NLP_RC_NO_WORD_LIST);
     EXPECT_EQ(other.errorLine, 0u);
 }
 

@@ -1,4 +1,4 @@
-// The Java route (entry/java_route.cpp, entry/java_route_layout.cpp): the
+// The Java route (core/java_route.cpp, core/java_route_layout.cpp): the
 // filter and the file probe, the call through a test double of the JNI
 // invocation and environment function tables (only the functions the route
 // uses are filled in; the double records every call, checks that no call but
@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/session.h"
 #include "core/java_route.h"
 #include "core/request.h"
-#include "base/session.h"
 #include "support/request_builder.h"
 
 namespace nlp::test {
@@ -744,7 +744,7 @@ const void* Address(const void* field) { return field; }
 
 uint32_t Low32(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
-TEST_F(JavaRouteTest, RequestArrayIsTheDocumentedBlock) {
+TEST_F(JavaRouteTest, RequestArrayIsTheThirtyTwoBitBlock) {
     fake_.attachThisThread();
     NlpRequest request = FilledRequest(fake_.vm(), words_.records.data(), output_.data());
     const bool narrow = sizeof(void*) == 4;

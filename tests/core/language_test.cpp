@@ -1,12 +1,12 @@
 // Request validation and language selection.
 #include <gtest/gtest.h>
 
-#include "tokenise/language_handlers.h"
 #include "base/memory.h"
-#include "tokenise/post_process.h"
 #include "base/session.h"
 #include "segment/post_processors.h"
 #include "support/request_builder.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
 
 namespace nlp::test {
 namespace {

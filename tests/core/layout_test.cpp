@@ -1,7 +1,8 @@
 // The caller-visible record layouts. Every address field is pointer-width
 // and every other field keeps its width and order, so each field's offset is
 // its 32-bit offset plus the widening of the address fields before it. On a
-// 32-bit build that is the documented layout byte for byte.
+// 32-bit build that is the layout of the offsets noted in nlp.h byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,7 +18,7 @@ using nlp::test::LayoutField;
 
 #define REQ(field, doc, before) {#field, offsetof(NlpRequest, field), doc, before}
 
-TEST(Layout, RequestFieldsSitAtTheirDocumentedOffsets) {
+TEST(Layout, RequestFieldsSitAtTheirThirtyTwoBitOffsetsPlusTheWidening) {
     const LayoutField rows[] = {
         REQ(javaVm, 0x08, 0),        REQ(valueFilter, 0x18, 1),    REQ(words, 0x1C, 2),
         REQ(contRecord, 0x20, 3),    REQ(pairList2, 0x24, 4),      REQ(secondForm, 0x28, 5),
@@ -50,7 +51,7 @@ TEST(Layout, RequestFieldsSitAtTheirDocumentedOffsets) {
 
 #define REC(field, doc, before) {#field, offsetof(NlpWordRecord, field), doc, before}
 
-TEST(Layout, WordRecordFieldsSitAtTheirDocumentedOffsets) {
+TEST(Layout, WordRecordFieldsSitAtTheirThirtyTwoBitOffsetsPlusTheWidening) {
     const LayoutField rows[] = {
         REC(text, 0, 0),    REC(data, 4, 1),        REC(length, 8, 2),    REC(status, 10, 2),
         REC(kind, 12, 2),   REC(groupFlags, 13, 2), REC(following, 14, 2), REC(reserved, 15, 2),
@@ -59,11 +60,24 @@ TEST(Layout, WordRecordFieldsSitAtTheirDocumentedOffsets) {
     EXPECT_EQ(sizeof(NlpWordRecord), 16 + 2 * kAddressWidening);
 }
 
-TEST(Layout, ThirtyTwoBitBuildMatchesTheDocumentedSizes) {
-    if (sizeof(void*) != 4) GTEST_SKIP() << "documented sizes hold on 32-bit targets";
+TEST(Layout, ThirtyTwoBitBuildHasTheThirtyTwoBitSizes) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "the 32-bit sizes hold on 32-bit targets";
     EXPECT_EQ(sizeof(NlpRequest), 311u);
     EXPECT_EQ(sizeof(NlpWordRecord), 16u);
     EXPECT_EQ(offsetof(NlpRequest, errorModule), 0x127u);
+}
+
+#define ENT(field, doc, before) {#field, offsetof(AddendaEntryData, field), doc, before}
+
+TEST(Layout, EntryDataFieldsSitAtTheirDocumentedOffsets) {
+    const LayoutField rows[] = {
+        ENT(attribute, 0, 0),          ENT(writtenFormLength, 2, 0), ENT(writtenForm, 4, 0),
+        ENT(pairedWordLength, 8, 1),   ENT(pairedWord, 10, 1),       ENT(listLength, 14, 2),
+        ENT(list, 16, 2),              ENT(secondListLength, 20, 3), ENT(secondList, 22, 3),
+        ENT(rawLength, 26, 4),         ENT(raw, 28, 4),
+    };
+    ExpectLayout(rows);
+    EXPECT_EQ(sizeof(AddendaEntryData), 32 + 5 * kAddressWidening);
 }
 
 TEST(Layout, DictFileEntryIsNineteenBytes) {

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "tokenise/language_handlers.h"
 #include "base/memory.h"
-#include "tokenise/post_process.h"
 #include "base/session.h"
-#include "tokens/token_properties.h"
-#include "tokens/token_store.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {
@@ -41,68 +41,68 @@ TEST(TokenProperties, CodesAndFormsAreThoseHostsAreToldOf) {
         TPropForm form;
     };
     const Row rows[] = {
-        {TPROP_COMPONENT, 1, TPropForm::Component},
-        {TPROP_ABBREVIATION, 0x2001, TPropForm::Number},
-        {TPROP_UNMARKED_END, 0x2031, TPropForm::Flag},
-        {TPROP_ALL_CAPITALS, 0x3002, TPropForm::Flag},
-        {TPROP_SPACED_SIGN, 0x3003, TPropForm::Flag},
-        {TPROP_CONTRACTION, 0x3007, TPropForm::Flag},
-        {TPROP_NEGATION, 0x3008, TPropForm::Flag},
-        {TPROP_LAST_PART, 0x3009, TPropForm::TextBlock},
-        {TPROP_JOINED_TEXT, 0x300A, TPropForm::TextBlock},
-        {TPROP_DATE, 0x300D, TPropForm::Flag},
-        {TPROP_DAY_POS, 0x300E, TPropForm::Position},
-        {TPROP_BAD_DAY, 0x300F, TPropForm::Flag},
-        {TPROP_DAY_LEN, 0x3010, TPropForm::Length},
-        {TPROP_ODD_CENTS, 0x3011, TPropForm::Flag},
-        {TPROP_SENTENCE_RECORD, 0x3012, TPropForm::Address},
-        {TPROP_FRACTION_POS, 0x3013, TPropForm::Position},
-        {TPROP_FRACTION_LEN, 0x3015, TPropForm::Length},
-        {TPROP_HOUR_POS, 0x3016, TPropForm::Position},
-        {TPROP_HOUR_LEN, 0x3018, TPropForm::Length},
-        {TPROP_HYPHEN_POS, 0x3019, TPropForm::Position},
-        {TPROP_CAPITALISED, 0x301A, TPropForm::Flag},
-        {TPROP_MINUTE_POS, 0x301B, TPropForm::Position},
-        {TPROP_BAD_MINUTE, 0x301C, TPropForm::Flag},
-        {TPROP_MINUTE_LEN, 0x301D, TPropForm::Length},
-        {TPROP_AMOUNT, 0x301E, TPropForm::Flag},
-        {TPROP_MONTH_POS, 0x301F, TPropForm::Position},
-        {TPROP_BAD_MONTH, 0x3020, TPropForm::Flag},
-        {TPROP_MONTH_LEN, 0x3021, TPropForm::Length},
-        {TPROP_NON_WORD, 0x3022, TPropForm::Flag},
-        {TPROP_NUMBER, 0x3023, TPropForm::Flag},
-        {TPROP_DECIMAL_POS, 0x3024, TPropForm::Position},
-        {TPROP_BAD_GROUPING, 0x3025, TPropForm::Flag},
-        {TPROP_GROUPS, 0x3026, TPropForm::Count},
-        {TPROP_RANGE, 0x3027, TPropForm::Flag},
-        {TPROP_ORDINAL, 0x3029, TPropForm::Flag},
-        {TPROP_SHORT_ORDINAL, 0x302A, TPropForm::Flag},
-        {TPROP_BAD_ORDINAL, 0x302B, TPropForm::Flag},
-        {TPROP_ORDINAL_DIGITS, 0x302C, TPropForm::Length},
-        {TPROP_PHONE, 0x302D, TPropForm::Flag},
-        {TPROP_AREA_CODE, 0x302E, TPropForm::Flag},
-        {TPROP_ELISION, 0x302F, TPropForm::Flag},
-        {TPROP_ROMAN, 0x3030, TPropForm::Flag},
-        {TPROP_SECOND_POS, 0x3032, TPropForm::Position},
-        {TPROP_BAD_SECOND, 0x3033, TPropForm::Flag},
-        {TPROP_SECOND_LEN, 0x3034, TPropForm::Length},
-        {TPROP_SLASH_POS, 0x3035, TPropForm::Position},
-        {TPROP_TIME, 0x3036, TPropForm::Flag},
-        {TPROP_CENTS, 0x3037, TPropForm::Flag},
-        {TPROP_DOLLARS, 0x3038, TPropForm::Flag},
-        {TPROP_YEAR_POS, 0x3039, TPropForm::Position},
-        {TPROP_DATE_SPARE, 0x303A, TPropForm::Flag},
-        {TPROP_YEAR_LEN, 0x303B, TPropForm::Length},
-        {TPROP_SEGMENT, 0x303E, TPropForm::Number},
-        {TPROP_CLASS_FLAGS, 0x3044, TPropForm::Number},
-        {TPROP_OWNED_BLOCK, 0x3045, TPropForm::OwnedBlock},
-        {TPROP_SEGMENT_MARK, 0x3046, TPropForm::Number},
-        {TPROP_RESULT_WORD_INFO, 0x4004, TPropForm::Record},
-        {TPROP_RESULT_WORD, 0x4005, TPropForm::Record},
-        {TPROP_RESULT_BASE_FORM, 0x4006, TPropForm::Record},
-        {TPROP_RESULT_SENTENCE, 0x400B, TPropForm::Record},
-        {TPROP_RESULT_RELATED, 0x400C, TPropForm::Record},
-        {TPROP_RESULT_SPELLING, 0x403D, TPropForm::Record},
+        {NLP_TPROP_COMPONENT, 1, TPropForm::Component},
+        {NLP_TPROP_ABBREVIATION, 0x2001, TPropForm::Number},
+        {NLP_TPROP_UNMARKED_END, 0x2031, TPropForm::Flag},
+        {NLP_TPROP_ALL_CAPITALS, 0x3002, TPropForm::Flag},
+        {NLP_TPROP_SPACED_SIGN, 0x3003, TPropForm::Flag},
+        {NLP_TPROP_CONTRACTION, 0x3007, TPropForm::Flag},
+        {NLP_TPROP_NEGATION, 0x3008, TPropForm::Flag},
+        {NLP_TPROP_LAST_PART, 0x3009, TPropForm::TextBlock},
+        {NLP_TPROP_JOINED_TEXT, 0x300A, TPropForm::TextBlock},
+        {NLP_TPROP_DATE, 0x300D, TPropForm::Flag},
+        {NLP_TPROP_DAY_POS, 0x300E, TPropForm::Position},
+        {NLP_TPROP_BAD_DAY, 0x300F, TPropForm::Flag},
+        {NLP_TPROP_DAY_LEN, 0x3010, TPropForm::Length},
+        {NLP_TPROP_ODD_CENTS, 0x3011, TPropForm::Flag},
+        {NLP_TPROP_SENTENCE_RECORD, 0x3012, TPropForm::Address},
+        {NLP_TPROP_FRACTION_POS, 0x3013, TPropForm::Position},
+        {NLP_TPROP_FRACTION_LEN, 0x3015, TPropForm::Length},
+        {NLP_TPROP_HOUR_POS, 0x3016, TPropForm::Position},
+        {NLP_TPROP_HOUR_LEN, 0x3018, TPropForm::Length},
+        {NLP_TPROP_HYPHEN_POS, 0x3019, TPropForm::Position},
+        {NLP_TPROP_CAPITALISED, 0x301A, TPropForm::Flag},
+        {NLP_TPROP_MINUTE_POS, 0x301B, TPropForm::Position},
+        {NLP_TPROP_BAD_MINUTE, 0x301C, TPropForm::Flag},
+        {NLP_TPROP_MINUTE_LEN, 0x301D, TPropForm::Length},
+        {NLP_TPROP_AMOUNT, 0x301E, TPropForm::Flag},
+        {NLP_TPROP_MONTH_POS, 0x301F, TPropForm::Position},
+        {NLP_TPROP_BAD_MONTH, 0x3020, TPropForm::Flag},
+        {NLP_TPROP_MONTH_LEN, 0x3021, TPropForm::Length},
+        {NLP_TPROP_NON_WORD, 0x3022, TPropForm::Flag},
+        {NLP_TPROP_NUMBER, 0x3023, TPropForm::Flag},
+        {NLP_TPROP_DECIMAL_POS, 0x3024, TPropForm::Position},
+        {NLP_TPROP_BAD_GROUPING, 0x3025, TPropForm::Flag},
+        {NLP_TPROP_GROUPS, 0x3026, TPropForm::Count},
+        {NLP_TPROP_RANGE, 0x3027, TPropForm::Flag},
+        {NLP_TPROP_ORDINAL, 0x3029, TPropForm::Flag},
+        {NLP_TPROP_SHORT_ORDINAL, 0x302A, TPropForm::Flag},
+        {NLP_TPROP_BAD_ORDINAL, 0x302B, TPropForm::Flag},
+        {NLP_TPROP_ORDINAL_DIGITS, 0x302C, TPropForm::Length},
+        {NLP_TPROP_PHONE, 0x302D, TPropForm::Flag},
+        {NLP_TPROP_AREA_CODE, 0x302E, TPropForm::Flag},
+        {NLP_TPROP_ELISION, 0x302F, TPropForm::Flag},
+        {NLP_TPROP_ROMAN, 0x3030, TPropForm::Flag},
+        {NLP_TPROP_SECOND_POS, 0x3032, TPropForm::Position},
+        {NLP_TPROP_BAD_SECOND, 0x3033, TPropForm::Flag},
+        {NLP_TPROP_SECOND_LEN, 0x3034, TPropForm::Length},
+        {NLP_TPROP_SLASH_POS, 0x3035, TPropForm::Position},
+        {NLP_TPROP_TIME, 0x3036, TPropForm::Flag},
+        {NLP_TPROP_CENTS, 0x3037, TPropForm::Flag},
+        {NLP_TPROP_DOLLARS, 0x3038, TPropForm::Flag},
+        {NLP_TPROP_YEAR_POS, 0x3039, TPropForm::Position},
+        {NLP_TPROP_DATE_SPARE, 0x303A, TPropForm::Flag},
+        {NLP_TPROP_YEAR_LEN, 0x303B, TPropForm::Length},
+        {NLP_TPROP_SEGMENT, 0x303E, TPropForm::Number},
+        {NLP_TPROP_CLASS_FLAGS, 0x3044, TPropForm::Number},
+        {NLP_TPROP_OWNED_BLOCK, 0x3045, TPropForm::OwnedBlock},
+        {NLP_TPROP_SEGMENT_MARK, 0x3046, TPropForm::Number},
+        {NLP_TPROP_RESULT_WORD_INFO, 0x4004, TPropForm::Record},
+        {NLP_TPROP_RESULT_WORD, 0x4005, TPropForm::Record},
+        {NLP_TPROP_RESULT_BASE_FORM, 0x4006, TPropForm::Record},
+        {NLP_TPROP_RESULT_SENTENCE, 0x400B, TPropForm::Record},
+        {NLP_TPROP_RESULT_RELATED, 0x400C, TPropForm::Record},
+        {NLP_TPROP_RESULT_SPELLING, 0x403D, TPropForm::Record},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.code, row.documented) << std::hex << row.documented;
@@ -177,10 +177,10 @@ protected:
 
     // An unattached token over its own copy of `text` (so no two tokens are
     // contiguous), with the class of its text.
-    TokenId Make(const std::string& text, uint16_t kind = kTokKindText, uint16_t flags = 0, uint16_t blanks = 1) {
+    TokenId Make(const std::string& text, uint16_t kind = NLP_TOK_KIND_TEXT, uint16_t flags = 0, uint16_t blanks = 1) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(texts_.emplace_back(text).data());
         const auto length = static_cast<uint16_t>(text.size());
-        uint16_t contentClass = kind == kTokKindText ? TokTextClass(*session_, bytes, length, flags) : 0;
+        uint16_t contentClass = kind == NLP_TOK_KIND_TEXT ? TokTextClass(*session_, bytes, length, flags) : 0;
         TokenId id = 0;
         EXPECT_EQ(TokMakeNode(*session_, kind, blanks, flags, text.empty() ? nullptr : bytes, length, contentClass,
                               &id),
@@ -196,10 +196,10 @@ protected:
     // A sentence head followed by text tokens (a "\n" piece is a line end),
     // in the chain. Element 0 is the head.
     std::vector<TokenId> Sentence(std::initializer_list<const char*> pieces) {
-        std::vector<TokenId> ids{Append(Make("", kTokKindSentence, 0, 0))};
+        std::vector<TokenId> ids{Append(Make("", NLP_TOK_KIND_SENTENCE, 0, 0))};
         for (const char* piece : pieces) {
             bool lineEnd = std::strcmp(piece, "\n") == 0;
-            ids.push_back(Append(lineEnd ? Make(piece, kTokKindLineEnd) : Make(piece)));
+            ids.push_back(Append(lineEnd ? Make(piece, NLP_TOK_KIND_LINE_END) : Make(piece)));
         }
         return ids;
     }
@@ -262,10 +262,10 @@ TEST_F(PostProcessTest, TextBlockNamesItsTextAndReadsBackThroughTheProperty) {
     TokenId token = Append(Make("jo-ined"));
     uintptr_t value = 0;
     ASSERT_EQ(TokMakeTextBlock(*session_, spelling, 6, &value), NLP_RC_OK);
-    ASSERT_EQ(TokAddProperty(*session_, token, TPROP_JOINED_TEXT, value, kTokAddFirst), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, token, NLP_TPROP_JOINED_TEXT, value, kTokAddFirst), NLP_RC_OK);
 
     uint16_t property = 0;
-    ASSERT_EQ(NlpGetFirstProperty(handle_, token, TPROP_JOINED_TEXT, &property), NLP_RC_OK);
+    ASSERT_EQ(NlpGetFirstProperty(handle_, token, NLP_TPROP_JOINED_TEXT, &property), NLP_RC_OK);
     uint16_t code = 0;
     uintptr_t read = 0;
     ASSERT_EQ(NlpGetPval(handle_, property, &code, &read), NLP_RC_OK);
@@ -349,7 +349,7 @@ TEST_F(PostProcessTest, TestHandlerReplacesOneRowAndNullGivesTheRowItsOwnAgain) 
 // ---- Class properties ---------------------------------------------------------------
 
 TEST_F(PostProcessTest, ClassPropertiesFollowTheContentClass) {
-    constexpr uint16_t kTwoByte = kTokFlagTwoByte;
+    constexpr uint16_t kTwoByte = NLP_TOK_FLAG_TWO_BYTE;
     struct Case {
         std::string text;
         uint16_t flags;
@@ -357,41 +357,41 @@ TEST_F(PostProcessTest, ClassPropertiesFollowTheContentClass) {
         CodeList codes;   // in chain order
     };
     const Case cases[] = {
-        {"HELLO", 0, NLP_RC_OK, {TPROP_ALL_CAPITALS}},
-        {"A", 0, NLP_RC_OK, {TPROP_ALL_CAPITALS}},
-        {"Hello", 0, NLP_RC_OK, {TPROP_CAPITALISED}},
+        {"HELLO", 0, NLP_RC_OK, {NLP_TPROP_ALL_CAPITALS}},
+        {"A", 0, NLP_RC_OK, {NLP_TPROP_ALL_CAPITALS}},
+        {"Hello", 0, NLP_RC_OK, {NLP_TPROP_CAPITALISED}},
         {"HeLLo", 0, NLP_RC_NO_MATCH, {}},
         {"hELLO", 0, NLP_RC_NO_MATCH, {}},
         {"helloW", 0, NLP_RC_NO_MATCH, {}},
-        {"1234", 0, NLP_RC_OK, {TPROP_NON_WORD, TPROP_GROUPS, TPROP_NUMBER}},
-        {"1st", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 5
-        {"4Ab", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 7
-        {"2B", 0, NLP_RC_OK, {TPROP_NON_WORD}},         // class 6
-        {".a1", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 13, other first
-        {"1a.", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 13, digit first
-        {"-B2", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 14
-        {"1aB.", 0, NLP_RC_OK, {TPROP_NON_WORD}},       // class 15
+        {"1234", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD, NLP_TPROP_GROUPS, NLP_TPROP_NUMBER}},
+        {"1st", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 5
+        {"4Ab", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 7
+        {"2B", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},         // class 6
+        {".a1", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 13, other first
+        {"1a.", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 13, digit first
+        {"-B2", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 14
+        {"1aB.", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},       // class 15
         {"abc1", 0, NLP_RC_NO_MATCH, {}},
         {"B52", 0, NLP_RC_NO_MATCH, {}},
         {"a1.", 0, NLP_RC_NO_MATCH, {}},
-        {"...", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 8
-        {"1.5", 0, NLP_RC_OK, {TPROP_NON_WORD}},        // class 12
+        {"...", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 8
+        {"1.5", 0, NLP_RC_OK, {NLP_TPROP_NON_WORD}},        // class 12
         {"hello", 0, NLP_RC_NO_MATCH, {}},              // class 1
         {"a-b", 0, NLP_RC_NO_MATCH, {}},                // class 9
         {"A.", 0, NLP_RC_NO_MATCH, {}},                 // class 10
         {"Ab.", 0, NLP_RC_NO_MATCH, {}},                // class 11
         {"", 0, NLP_RC_NO_MATCH, {}},                   // class 0
         // Two-byte text is read two bytes to a character.
-        {std::string("\0H\0e\0l", 6), kTwoByte, NLP_RC_OK, {TPROP_CAPITALISED}},
+        {std::string("\0H\0e\0l", 6), kTwoByte, NLP_RC_OK, {NLP_TPROP_CAPITALISED}},
         {std::string("\0a\0" "1", 4), kTwoByte, NLP_RC_NO_MATCH, {}},
-        {std::string("\0" "1\0a", 4), kTwoByte, NLP_RC_OK, {TPROP_NON_WORD}},
+        {std::string("\0" "1\0a", 4), kTwoByte, NLP_RC_OK, {NLP_TPROP_NON_WORD}},
     };
     for (const Case& c : cases) {
-        TokenId token = Make(c.text, kTokKindText, c.flags);
+        TokenId token = Make(c.text, NLP_TOK_KIND_TEXT, c.flags);
         EXPECT_EQ(TokSetClassProperties(*session_, token, nullptr), c.status) << c.text;
         EXPECT_EQ(Codes(token), c.codes) << c.text;
-        const bool nonWord = !c.codes.empty() && c.codes.front() == TPROP_NON_WORD;
-        EXPECT_EQ((Load(token).flags & kTokFlagNonWord) != 0, nonWord) << c.text;
+        const bool nonWord = !c.codes.empty() && c.codes.front() == NLP_TPROP_NON_WORD;
+        EXPECT_EQ((Load(token).flags & NLP_TOK_FLAG_NON_WORD) != 0, nonWord) << c.text;
     }
 }
 
@@ -399,10 +399,10 @@ TEST_F(PostProcessTest, ClassPropertiesHaveTheirDocumentedValues) {
     TokenId digits = Make("2024");
     ASSERT_EQ(TokSetClassProperties(*session_, digits, nullptr), NLP_RC_OK);
     using Values = std::vector<std::pair<uint16_t, uintptr_t>>;
-    EXPECT_EQ(Properties(digits), (Values{{TPROP_NON_WORD, 0}, {TPROP_GROUPS, 1}, {TPROP_NUMBER, 0}}));
+    EXPECT_EQ(Properties(digits), (Values{{NLP_TPROP_NON_WORD, 0}, {NLP_TPROP_GROUPS, 1}, {NLP_TPROP_NUMBER, 0}}));
     TokenId capitals = Make("NATO");
     ASSERT_EQ(TokSetClassProperties(*session_, capitals, nullptr), NLP_RC_OK);
-    EXPECT_EQ(Properties(capitals), (Values{{TPROP_ALL_CAPITALS, 0}}));
+    EXPECT_EQ(Properties(capitals), (Values{{NLP_TPROP_ALL_CAPITALS, 0}}));
 }
 
 TEST_F(PostProcessTest, ClassPropertiesGoDirectlyAfterTheComponentLinks) {
@@ -411,7 +411,7 @@ TEST_F(PostProcessTest, ClassPropertiesGoDirectlyAfterTheComponentLinks) {
     ASSERT_EQ(TokAddProperty(*session_, compound, kOtherProperty, 0, kTokAddLast), NLP_RC_OK);
     ASSERT_EQ(TokSetClassProperties(*session_, compound, nullptr), NLP_RC_OK);
     EXPECT_EQ(TokCountComponents(*session_, compound), 2u) << "links kept in front";
-    EXPECT_EQ(Codes(compound), (CodeList{TPROP_NON_WORD, TPROP_GROUPS, TPROP_NUMBER, kOtherProperty}));
+    EXPECT_EQ(Codes(compound), (CodeList{NLP_TPROP_NON_WORD, NLP_TPROP_GROUPS, NLP_TPROP_NUMBER, kOtherProperty}));
 }
 
 TEST_F(PostProcessTest, CompoundTokenIsClassedByItsTextComponentsWithoutUsingTheTextStore) {
@@ -420,10 +420,10 @@ TEST_F(PostProcessTest, CompoundTokenIsClassedByItsTextComponentsWithoutUsingThe
         CodeList codes;
     };
     const Case cases[] = {
-        {{"He", "llo"}, {TPROP_CAPITALISED}},
+        {{"He", "llo"}, {NLP_TPROP_CAPITALISED}},
         {{"He", "Llo"}, {}},
         {{"H", "ello", "World"}, {}},
-        {{"1", "st"}, {TPROP_NON_WORD}},
+        {{"1", "st"}, {NLP_TPROP_NON_WORD}},
         {{"st", "1"}, {}},
     };
     for (const Case& c : cases) {
@@ -433,7 +433,7 @@ TEST_F(PostProcessTest, CompoundTokenIsClassedByItsTextComponentsWithoutUsingThe
             ASSERT_EQ(TokJoinTokens(*session_, token, Make(c.parts[i]), &joined), NLP_RC_OK);
             token = joined;
         }
-        ASSERT_NE(Load(token).flags & kTokFlagCompound, 0) << c.parts[0];
+        ASSERT_NE(Load(token).flags & NLP_TOK_FLAG_COMPOUND, 0) << c.parts[0];
         const uint32_t usedBefore = get32le(area_.data() + offsetof(TokenPoolHeader, used));
         TokSetClassProperties(*session_, token, nullptr);
         EXPECT_EQ(Codes(token), c.codes) << c.parts[0] << c.parts[1];
@@ -456,8 +456,8 @@ TEST_F(PostProcessTest, ClassPropertiesInAFullAreaAnswerFullWithoutTheNonWordFla
     UseArea(kTokMinAreaSize);
     TokenId token = Make("42");
     EXPECT_EQ(TokSetClassProperties(*session_, token, nullptr), NLP_RC_FULL);
-    EXPECT_EQ(Codes(token), (CodeList{TPROP_GROUPS, TPROP_NUMBER})) << "the properties added before stay";
-    EXPECT_EQ(Load(token).flags & kTokFlagNonWord, 0);
+    EXPECT_EQ(Codes(token), (CodeList{NLP_TPROP_GROUPS, NLP_TPROP_NUMBER})) << "the properties added before stay";
+    EXPECT_EQ(Load(token).flags & NLP_TOK_FLAG_NON_WORD, 0);
     EXPECT_EQ(TokSetClassProperties(*session_, 0, nullptr), NLP_RC_BAD_TOKEN);
 }
 
@@ -469,15 +469,15 @@ TEST_F(PostProcessTest, DefaultLanguageSentenceGetsOnlyClassPropertiesAndAnswers
     std::vector<TokenId> ids = Sentence({"Hello", "WORLD", "\n", "42", "xyz", "!"});
     EXPECT_EQ(RunAll(ids), NLP_RC_NO_HANDLER);
     EXPECT_EQ(Codes(ids[0]), CodeList{}) << "the head";
-    EXPECT_EQ(Codes(ids[1]), CodeList{TPROP_CAPITALISED});
-    EXPECT_EQ(Codes(ids[2]), CodeList{TPROP_ALL_CAPITALS});
+    EXPECT_EQ(Codes(ids[1]), CodeList{NLP_TPROP_CAPITALISED});
+    EXPECT_EQ(Codes(ids[2]), CodeList{NLP_TPROP_ALL_CAPITALS});
     EXPECT_EQ(Codes(ids[3]), CodeList{}) << "the line end";
-    EXPECT_EQ(Codes(ids[4]), (CodeList{TPROP_NON_WORD, TPROP_GROUPS, TPROP_NUMBER}));
+    EXPECT_EQ(Codes(ids[4]), (CodeList{NLP_TPROP_NON_WORD, NLP_TPROP_GROUPS, NLP_TPROP_NUMBER}));
     EXPECT_EQ(Codes(ids[5]), CodeList{});
-    EXPECT_EQ(Codes(ids[6]), CodeList{TPROP_NON_WORD});
+    EXPECT_EQ(Codes(ids[6]), CodeList{NLP_TPROP_NON_WORD});
 
     uint16_t property = 0;
-    ASSERT_EQ(NlpGetFirstProperty(handle_, ids[4], TPROP_GROUPS, &property), NLP_RC_OK) << "hosts see them";
+    ASSERT_EQ(NlpGetFirstProperty(handle_, ids[4], NLP_TPROP_GROUPS, &property), NLP_RC_OK) << "hosts see them";
 }
 
 TEST_F(PostProcessTest, InstalledPostProcessorIsTheDefaultOneWithBothPasses) {
@@ -488,7 +488,7 @@ TEST_F(PostProcessTest, InstalledPostProcessorIsTheDefaultOneWithBothPasses) {
     uint8_t dicts[2] = {3, 4};
     EXPECT_EQ(session_->postProcessor(*session_, &first, &last, 2, dicts), NLP_RC_OK);
     EXPECT_EQ(CalledOn(), (std::vector<TokenId>{ids[1], ids[2]}));
-    EXPECT_EQ(Codes(ids[1]), CodeList{TPROP_CAPITALISED});
+    EXPECT_EQ(Codes(ids[1]), CodeList{NLP_TPROP_CAPITALISED});
 }
 
 TEST_F(PostProcessTest, FirstPassCallsTheRowHandlerOnEachTextTokenUpToTheLast) {
@@ -542,7 +542,7 @@ TEST_F(PostProcessTest, ErrorOfTheClassPassStopsItAndIsTheAnswer) {
     UseArea(sizeof(TokenPoolHeader) + 4 * sizeof(TokenNodeLayout) + sizeof(PropertyNodeLayout));
     std::vector<TokenId> ids = Sentence({"ONE", "TWO", "THREE"});
     EXPECT_EQ(RunAll(ids), NLP_RC_FULL);
-    EXPECT_EQ(Codes(ids[1]), CodeList{TPROP_ALL_CAPITALS});
+    EXPECT_EQ(Codes(ids[1]), CodeList{NLP_TPROP_ALL_CAPITALS});
     EXPECT_EQ(Codes(ids[3]), CodeList{}) << "the walk stopped at the second token";
 }
 
@@ -576,8 +576,8 @@ TEST_F(PostProcessTest, WalkGoesOnFromTheTokenAHandlerPutInTheSlot) {
     TokenId joined = 0;
     ASSERT_EQ(TokGetNext(*session_, ids[0], &joined), NLP_RC_OK);
     EXPECT_EQ(Load(joined).length, 5) << "AB CD";
-    EXPECT_EQ(Codes(joined), CodeList{TPROP_ALL_CAPITALS}) << "the class pass sees the joined token";
-    EXPECT_EQ(Codes(last), CodeList{TPROP_ALL_CAPITALS});
+    EXPECT_EQ(Codes(joined), CodeList{NLP_TPROP_ALL_CAPITALS}) << "the class pass sees the joined token";
+    EXPECT_EQ(Codes(last), CodeList{NLP_TPROP_ALL_CAPITALS});
     TokenId after = 0;
     EXPECT_EQ(TokGetNext(*session_, last, &after), NLP_RC_END);
 }

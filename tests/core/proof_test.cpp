@@ -467,7 +467,7 @@ struct AnalysisCase {
 
 TEST_F(ProofTest, AnalysesGiveClassBitsBaseFormsWordInformationAndRelatedEntries) {
     FakeAnalysisDictionary(0x24);
-    PrfSetLookupServices(kFakeServices);
+    PrfSetLookupServicesForTest(kFakeServices);
     const AnalysisCase cases[] = {
         {"class bits of every analysis", NLP_FN_PROOF, [](NlpRequest&) {}, "walks ran xyz",
          {"9:walks W#0 f01 c60 \"walks\"", "9:ran W#1 f01 c20 \"ran\"", "9:xyz W#2 f00 cff \"xyz\""}},
@@ -523,7 +523,7 @@ TEST_F(ProofTest, AServiceThatNeverFitsStopsAtTheBufferCapWithNoMemory) {
     FakeAnalysisDictionary(0x20);
     PrfLookupServices services = kFakeServices;
     services.analyse = AlwaysFull;
-    PrfSetLookupServices(services);
+    PrfSetLookupServicesForTest(services);
     SegmentList segments({TextSegment("walks")});
     NlpRequest request = Request(NLP_FN_PROOF, segments);
     request.dictCount = 1;
@@ -568,12 +568,12 @@ uint16_t JapaneseClasses(NlpSession& session, TokenId* first, TokenId* last, uin
     for (TokenId token = *first; token != 0;) {
         TokenNode node{};
         if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-        if (node.kind == kTokKindText && node.length > 1 && node.text[0] == 'c') {
+        if (node.kind == NLP_TOK_KIND_TEXT && node.length > 1 && node.text[0] == 'c') {
             const std::string text(reinterpret_cast<const char*>(node.text) + 1, node.length - 1);
             for (size_t at = 0; at < text.size();) {
                 const size_t dot = text.find('.', at);
                 const uint16_t value = static_cast<uint16_t>(std::stoi(text.substr(at, dot - at)));
-                const uint16_t status = TokAddProperty(session, token, TPROP_CLASS_FLAGS, value, kTokAddLast);
+                const uint16_t status = TokAddProperty(session, token, NLP_TPROP_CLASS_FLAGS, value, kTokAddLast);
                 if (status != NLP_RC_OK) return status;
                 at = dot == std::string::npos ? text.size() : dot + 1;
             }
@@ -628,11 +628,11 @@ TEST(ProofRecords, ClassBitsAndExtensionBytes) {
         uint16_t code;
         uint8_t extension;
     } rows[] = {
-        {0x00, TPROP_RESULT_WORD, 0x14},   {0x30, TPROP_RESULT_RELATED, 0x06}, {0x21, TPROP_RESULT_BASE_FORM, 0x0F},
-        {0x10, TPROP_RESULT_WORD_INFO, 0x0A}, {0x02, TPROP_RESULT_SPELLING, 0x0A}, {0x03, TPROP_RESULT_WORD, 0x0A},
-        {0xC2, TPROP_RESULT_BASE_FORM, 0x06}, {0x91, TPROP_RESULT_RELATED, 0x05}, {0xC3, TPROP_RESULT_WORD, 0x06},
-        {0xC3, TPROP_RESULT_RELATED, 0x03},   {0xC3, TPROP_RESULT_SPELLING, 0x04}, {0x50, TPROP_RESULT_WORD, 0x00},
-        {0x04, TPROP_RESULT_WORD, 0x00},
+        {0x00, NLP_TPROP_RESULT_WORD, 0x14},   {0x30, NLP_TPROP_RESULT_RELATED, 0x06}, {0x21, NLP_TPROP_RESULT_BASE_FORM, 0x0F},
+        {0x10, NLP_TPROP_RESULT_WORD_INFO, 0x0A}, {0x02, NLP_TPROP_RESULT_SPELLING, 0x0A}, {0x03, NLP_TPROP_RESULT_WORD, 0x0A},
+        {0xC2, NLP_TPROP_RESULT_BASE_FORM, 0x06}, {0x91, NLP_TPROP_RESULT_RELATED, 0x05}, {0xC3, NLP_TPROP_RESULT_WORD, 0x06},
+        {0xC3, NLP_TPROP_RESULT_RELATED, 0x03},   {0xC3, NLP_TPROP_RESULT_SPELLING, 0x04}, {0x50, NLP_TPROP_RESULT_WORD, 0x00},
+        {0x04, NLP_TPROP_RESULT_WORD, 0x00},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PrfExtensionByte(row.flags, row.code), row.extension) << std::hex << int(row.flags) << " " << row.code;

@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "tokenise/language_handlers.h"
-#include "tokenise/post_process.h"
-#include "tokenise/recognisers.h"
 #include "base/session.h"
-#include "tokens/token_properties.h"
-#include "tokens/token_store.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "tables/elision_lists.h"
+#include "text/codepage.h"
+#include "tokenise/language_handlers.h"
+#include "tokenise/post_process.h"
+#include "tokenise/recognisers.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {
@@ -100,7 +101,7 @@ uint16_t FakeDehyphenate(NlpSession&, NlpRequest& request) {
 
 // ---- Handlers that prepare a case before the language's own -------------------
 
-// Gives every lone full stop of the sentence TPROP_ABBREVIATION (once per
+// Gives every lone full stop of the sentence NLP_TPROP_ABBREVIATION (once per
 // run), then hands over to the United States English handler.
 bool g_stopsMarked = false;
 
@@ -109,9 +110,9 @@ uint16_t MarkFullStopsThenUsEnglish(TokenId* current, TokenId* first, TokenId* l
     for (TokenId t = *first; !g_stopsMarked && t != 0; t = TokChainNext(session, t)) {
         TokenNode node;
         TokText text;
-        if (TokLoad(session, t, &node) && node.kind == kTokKindText && TokReadChars(session, t, &text) &&
+        if (TokLoad(session, t, &node) && node.kind == NLP_TOK_KIND_TEXT && TokReadChars(session, t, &text) &&
             text.chars.size() == 1 && text.Symbol(0) == kSymFullStop) {
-            EXPECT_EQ(TokAddProperty(session, t, TPROP_ABBREVIATION, kTPropAbbreviationKnown, kTokAddLast), NLP_RC_OK);
+            EXPECT_EQ(TokAddProperty(session, t, NLP_TPROP_ABBREVIATION, NLP_TPROP_ABBREV_KNOWN, kTokAddLast), NLP_RC_OK);
         }
         if (t == *last) break;
     }
@@ -125,7 +126,7 @@ uint16_t BreakLineEndThenItalian(TokenId* current, TokenId* first, TokenId* last
                                  TokHandlerContext& context, NlpSession& session) {
     const TokenId lineEnd = TokChainNext(session, *current);
     TokenNode node;
-    const bool breaks = TokLoad(session, lineEnd, &node) && node.kind == kTokKindLineEnd;
+    const bool breaks = TokLoad(session, lineEnd, &node) && node.kind == NLP_TOK_KIND_LINE_END;
     const TokenId kept = node.firstProperty;
     if (breaks) {
         node.firstProperty = 0xFFFE;   // no node of the area
@@ -249,7 +250,7 @@ protected:
     }
 
     Tok Read(uint16_t token) {
-        Tok tok{token, {}, {}};
+        Tok tok{token, {}, {}, {}};
         char buffer[512] = {};
         uint16_t length = 0;
         NlpGetTokenLen(handle_, token, 255, &length);
@@ -261,7 +262,7 @@ protected:
             uint16_t code = 0;
             uintptr_t value = 0;
             NlpGetPval(handle_, property, &code, &value);
-            if (code == TPROP_COMPONENT) continue;
+            if (code == NLP_TPROP_COMPONENT) continue;
             if (tok.props.count(code) == 0) tok.props[code] = value;
             ++tok.counts[code];
         }
@@ -324,16 +325,16 @@ struct Case {
 
 TEST_F(RecognisersTest, NumbersAreReadWithGroupsDecimalsAndRanges) {
     const Case cases[] = {
-        {"1,234.56", "1,234.56", {{TPROP_NUMBER, 0}, {TPROP_DECIMAL_POS, 6}, {TPROP_GROUPS, 3}}, {TPROP_BAD_GROUPING}},
-        {"1,000", "1,000", {{TPROP_NUMBER, 0}, {TPROP_GROUPS, 2}}, {TPROP_BAD_GROUPING, TPROP_DECIMAL_POS}},
-        {"1,00", "1,00", {{TPROP_NUMBER, 0}, {TPROP_BAD_GROUPING, 0}}, {}},
-        {"1234,567", "1234,567", {{TPROP_NUMBER, 0}, {TPROP_BAD_GROUPING, 0}}, {}},
-        {"1234", "1234", {{TPROP_NUMBER, 0}, {TPROP_GROUPS, 1}}, {TPROP_BAD_GROUPING}},
-        {"10-20", "10-20", {{TPROP_NUMBER, 0}, {TPROP_RANGE, 0}, {TPROP_GROUPS, 1}}, {}},
-        {"1.2.3", "1.2.3", {{TPROP_NUMBER, 0}, {TPROP_BAD_GROUPING, 0}}, {}},
-        {"10-2a", "10-2a", {}, {TPROP_NUMBER, TPROP_RANGE, TPROP_GROUPS}},
-        {"1.5-2-3", "1.5-2-3", {{TPROP_NUMBER, 0}, {TPROP_RANGE, 0}, {TPROP_DECIMAL_POS, 2}, {TPROP_GROUPS, 2}}, {}},
-        {"1-2-3a", "1-2-3a", {}, {TPROP_NUMBER, TPROP_RANGE}},
+        {"1,234.56", "1,234.56", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_DECIMAL_POS, 6}, {NLP_TPROP_GROUPS, 3}}, {NLP_TPROP_BAD_GROUPING}},
+        {"1,000", "1,000", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_GROUPS, 2}}, {NLP_TPROP_BAD_GROUPING, NLP_TPROP_DECIMAL_POS}},
+        {"1,00", "1,00", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_BAD_GROUPING, 0}}, {}},
+        {"1234,567", "1234,567", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_BAD_GROUPING, 0}}, {}},
+        {"1234", "1234", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_GROUPS, 1}}, {NLP_TPROP_BAD_GROUPING}},
+        {"10-20", "10-20", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_RANGE, 0}, {NLP_TPROP_GROUPS, 1}}, {}},
+        {"1.2.3", "1.2.3", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_BAD_GROUPING, 0}}, {}},
+        {"10-2a", "10-2a", {}, {NLP_TPROP_NUMBER, NLP_TPROP_RANGE, NLP_TPROP_GROUPS}},
+        {"1.5-2-3", "1.5-2-3", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_RANGE, 0}, {NLP_TPROP_DECIMAL_POS, 2}, {NLP_TPROP_GROUPS, 2}}, {}},
+        {"1-2-3a", "1-2-3a", {}, {NLP_TPROP_NUMBER, NLP_TPROP_RANGE}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
 }
@@ -344,58 +345,58 @@ TEST_F(RecognisersTest, LongChainOfRangesNeedsNoDeepStack) {
     std::vector<Tok> tokens;
     OnSmallStack([&] { tokens = Run({text}); });
     ASSERT_EQ(tokens.size(), 1u);
-    EXPECT_TRUE(tokens[0].Has(TPROP_NUMBER));
-    EXPECT_EQ(tokens[0].counts[TPROP_RANGE], 1);
-    EXPECT_EQ(tokens[0].props[TPROP_GROUPS], 1u);
+    EXPECT_TRUE(tokens[0].Has(NLP_TPROP_NUMBER));
+    EXPECT_EQ(tokens[0].counts[NLP_TPROP_RANGE], 1);
+    EXPECT_EQ(tokens[0].props[NLP_TPROP_GROUPS], 1u);
 }
 
 TEST_F(RecognisersTest, CommaDecimalLanguagesSwapTheMarks) {
-    Expect("1.000,5", "1.000,5", {{TPROP_NUMBER, 0}, {TPROP_DECIMAL_POS, 6}, {TPROP_GROUPS, 3}},
-           {TPROP_BAD_GROUPING}, kGerman);
-    Expect("1,234.56", "1,234.56", {{TPROP_NUMBER, 0}, {TPROP_BAD_GROUPING, 0}}, {}, kGerman);
-    Expect("1.000,5", "1.000,5", {}, {TPROP_NUMBER}, 4839);   // Swiss German reads no numbers
+    Expect("1.000,5", "1.000,5", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_DECIMAL_POS, 6}, {NLP_TPROP_GROUPS, 3}},
+           {NLP_TPROP_BAD_GROUPING}, kGerman);
+    Expect("1,234.56", "1,234.56", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_BAD_GROUPING, 0}}, {}, kGerman);
+    Expect("1.000,5", "1.000,5", {}, {NLP_TPROP_NUMBER}, 4839);   // Swiss German reads no numbers
 }
 
 TEST_F(RecognisersTest, DollarAmountsCountTheDecimalsFromTheSign) {
     const Case cases[] = {
-        {"paid $12.5", "$12.5", {{TPROP_DOLLARS, 0}, {TPROP_AMOUNT, 0}, {TPROP_ODD_CENTS, 0}, {TPROP_DECIMAL_POS, 4}}, {}},
-        {"paid $12.50", "$12.50", {{TPROP_DOLLARS, 0}, {TPROP_AMOUNT, 0}, {TPROP_DECIMAL_POS, 4}}, {TPROP_ODD_CENTS}},
-        {"paid $1,000", "$1,000", {{TPROP_DOLLARS, 0}, {TPROP_GROUPS, 2}}, {TPROP_ODD_CENTS, TPROP_DECIMAL_POS}},
-        {"paid $12.505", "$12.505", {{TPROP_ODD_CENTS, 0}}, {}},
+        {"paid $12.5", "$12.5", {{NLP_TPROP_DOLLARS, 0}, {NLP_TPROP_AMOUNT, 0}, {NLP_TPROP_ODD_CENTS, 0}, {NLP_TPROP_DECIMAL_POS, 4}}, {}},
+        {"paid $12.50", "$12.50", {{NLP_TPROP_DOLLARS, 0}, {NLP_TPROP_AMOUNT, 0}, {NLP_TPROP_DECIMAL_POS, 4}}, {NLP_TPROP_ODD_CENTS}},
+        {"paid $1,000", "$1,000", {{NLP_TPROP_DOLLARS, 0}, {NLP_TPROP_GROUPS, 2}}, {NLP_TPROP_ODD_CENTS, NLP_TPROP_DECIMAL_POS}},
+        {"paid $12.505", "$12.505", {{NLP_TPROP_ODD_CENTS, 0}}, {}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
-    Expect("paid $12.5", "$12.5", {}, {TPROP_DOLLARS}, kBritish);   // amounts are United States only
+    Expect("paid $12.5", "$12.5", {}, {NLP_TPROP_DOLLARS}, kBritish);   // amounts are United States only
 }
 
 TEST_F(RecognisersTest, CentSignJoinsTheNumberBeforeIt) {
     std::vector<Tok> tokens = Run({std::string("50") + kCent + " and 7 " + kCent});
     EXPECT_EQ(Texts(tokens), (std::vector<std::string>{std::string("50") + kCent, "and", std::string("7 ") + kCent}));
-    EXPECT_TRUE(tokens[0].Has(TPROP_AMOUNT) && tokens[0].Has(TPROP_CENTS));
-    EXPECT_FALSE(tokens[0].Has(TPROP_SPACED_SIGN));
-    EXPECT_TRUE(tokens[2].Has(TPROP_CENTS) && tokens[2].Has(TPROP_SPACED_SIGN));
+    EXPECT_TRUE(tokens[0].Has(NLP_TPROP_AMOUNT) && tokens[0].Has(NLP_TPROP_CENTS));
+    EXPECT_FALSE(tokens[0].Has(NLP_TPROP_SPACED_SIGN));
+    EXPECT_TRUE(tokens[2].Has(NLP_TPROP_CENTS) && tokens[2].Has(NLP_TPROP_SPACED_SIGN));
 
     tokens = Run({std::string("x ") + kCent});
     EXPECT_EQ(tokens.size(), 2u) << "no number before it";
-    EXPECT_FALSE(tokens[1].Has(TPROP_CENTS));
+    EXPECT_FALSE(tokens[1].Has(NLP_TPROP_CENTS));
 }
 
 TEST_F(RecognisersTest, OrdinalSuffixesMustFitTheNumber) {
     const Case cases[] = {
-        {"21st", "21st", {{TPROP_ORDINAL, 0}, {TPROP_ORDINAL_DIGITS, 2}}, {TPROP_BAD_ORDINAL, TPROP_SHORT_ORDINAL}},
-        {"22nd", "22nd", {{TPROP_ORDINAL, 0}}, {TPROP_BAD_ORDINAL}},
-        {"23RD", "23RD", {{TPROP_ORDINAL, 0}}, {TPROP_BAD_ORDINAL}},
-        {"13th", "13th", {{TPROP_ORDINAL, 0}}, {TPROP_BAD_ORDINAL}},
-        {"11st", "11st", {{TPROP_ORDINAL, 0}, {TPROP_BAD_ORDINAL, 0}}, {}},
-        {"12nd", "12nd", {{TPROP_BAD_ORDINAL, 0}}, {}},
-        {"21th", "21th", {{TPROP_BAD_ORDINAL, 0}}, {}},
-        {"2d", "2d", {{TPROP_ORDINAL, 0}, {TPROP_SHORT_ORDINAL, 0}}, {TPROP_BAD_ORDINAL}},
-        {"3d", "3d", {{TPROP_SHORT_ORDINAL, 0}}, {TPROP_BAD_ORDINAL}},
-        {"1d", "1d", {{TPROP_SHORT_ORDINAL, 0}, {TPROP_BAD_ORDINAL, 0}}, {}},
-        {"4d", "4d", {{TPROP_SHORT_ORDINAL, 0}, {TPROP_BAD_ORDINAL, 0}}, {}},
-        {"1,000th", "1,000th", {{TPROP_ORDINAL, 0}, {TPROP_ORDINAL_DIGITS, 5}}, {TPROP_BAD_ORDINAL}},
-        {"1,00th", "1,00th", {{TPROP_BAD_ORDINAL, 0}}, {}},
-        {"4s", "4s", {}, {TPROP_ORDINAL, TPROP_NUMBER}},
-        {"4t", "4t", {}, {TPROP_ORDINAL, TPROP_NUMBER}},
+        {"21st", "21st", {{NLP_TPROP_ORDINAL, 0}, {NLP_TPROP_ORDINAL_DIGITS, 2}}, {NLP_TPROP_BAD_ORDINAL, NLP_TPROP_SHORT_ORDINAL}},
+        {"22nd", "22nd", {{NLP_TPROP_ORDINAL, 0}}, {NLP_TPROP_BAD_ORDINAL}},
+        {"23RD", "23RD", {{NLP_TPROP_ORDINAL, 0}}, {NLP_TPROP_BAD_ORDINAL}},
+        {"13th", "13th", {{NLP_TPROP_ORDINAL, 0}}, {NLP_TPROP_BAD_ORDINAL}},
+        {"11st", "11st", {{NLP_TPROP_ORDINAL, 0}, {NLP_TPROP_BAD_ORDINAL, 0}}, {}},
+        {"12nd", "12nd", {{NLP_TPROP_BAD_ORDINAL, 0}}, {}},
+        {"21th", "21th", {{NLP_TPROP_BAD_ORDINAL, 0}}, {}},
+        {"2d", "2d", {{NLP_TPROP_ORDINAL, 0}, {NLP_TPROP_SHORT_ORDINAL, 0}}, {NLP_TPROP_BAD_ORDINAL}},
+        {"3d", "3d", {{NLP_TPROP_SHORT_ORDINAL, 0}}, {NLP_TPROP_BAD_ORDINAL}},
+        {"1d", "1d", {{NLP_TPROP_SHORT_ORDINAL, 0}, {NLP_TPROP_BAD_ORDINAL, 0}}, {}},
+        {"4d", "4d", {{NLP_TPROP_SHORT_ORDINAL, 0}, {NLP_TPROP_BAD_ORDINAL, 0}}, {}},
+        {"1,000th", "1,000th", {{NLP_TPROP_ORDINAL, 0}, {NLP_TPROP_ORDINAL_DIGITS, 5}}, {NLP_TPROP_BAD_ORDINAL}},
+        {"1,00th", "1,00th", {{NLP_TPROP_BAD_ORDINAL, 0}}, {}},
+        {"4s", "4s", {}, {NLP_TPROP_ORDINAL, NLP_TPROP_NUMBER}},
+        {"4t", "4t", {}, {NLP_TPROP_ORDINAL, NLP_TPROP_NUMBER}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
 }
@@ -409,12 +410,12 @@ TEST_F(RecognisersTest, RomanNumeralsFollowTheStateMachine) {
     for (const auto& c : cases) {
         std::vector<Tok> tokens = Run({c.text});
         ASSERT_EQ(tokens.size(), 1u) << c.text;
-        EXPECT_EQ(tokens[0].Has(TPROP_ROMAN), c.roman) << c.text;
-        EXPECT_TRUE(tokens[0].Has(TPROP_ALL_CAPITALS)) << c.text;
+        EXPECT_EQ(tokens[0].Has(NLP_TPROP_ROMAN), c.roman) << c.text;
+        EXPECT_TRUE(tokens[0].Has(NLP_TPROP_ALL_CAPITALS)) << c.text;
     }
-    EXPECT_FALSE(Run({"xiv"})[0].Has(TPROP_ROMAN)) << "lower case";
-    EXPECT_TRUE(Run({"XIV"}, kFrench)[0].Has(TPROP_ROMAN)) << "every language with a handler";
-    EXPECT_FALSE(Run({"XIV"}, 11438)[0].Has(TPROP_ROMAN)) << "the default row";
+    EXPECT_FALSE(Run({"xiv"})[0].Has(NLP_TPROP_ROMAN)) << "lower case";
+    EXPECT_TRUE(Run({"XIV"}, kFrench)[0].Has(NLP_TPROP_ROMAN)) << "every language with a handler";
+    EXPECT_FALSE(Run({"XIV"}, 11438)[0].Has(NLP_TPROP_ROMAN)) << "the default row";
 }
 
 // ---- Dates, times, telephone numbers ----------------------------------------------
@@ -422,17 +423,17 @@ TEST_F(RecognisersTest, RomanNumeralsFollowTheStateMachine) {
 TEST_F(RecognisersTest, DatesTakeTheirFieldsFromTheLayout) {
     const Case cases[] = {
         {"12/25/99", "12/25/99",
-         {{TPROP_DATE, 0}, {TPROP_MONTH_POS, 1}, {TPROP_MONTH_LEN, 2}, {TPROP_DAY_POS, 4}, {TPROP_DAY_LEN, 2},
-          {TPROP_YEAR_POS, 7}, {TPROP_YEAR_LEN, 2}},
-         {TPROP_BAD_MONTH, TPROP_BAD_DAY}},
-        {"13/01/99", "13/01/99", {{TPROP_DATE, 0}, {TPROP_BAD_MONTH, 0}}, {TPROP_BAD_DAY}},
-        {"2/30/99", "2/30/99", {{TPROP_DATE, 0}, {TPROP_DAY_POS, 3}}, {TPROP_BAD_DAY}},
-        {"1/32/1999", "1/32/1999", {{TPROP_BAD_DAY, 0}, {TPROP_YEAR_LEN, 4}}, {}},
-        {"12/99", "12/99", {{TPROP_DATE, 0}, {TPROP_YEAR_POS, 4}, {TPROP_YEAR_LEN, 2}}, {TPROP_DAY_POS, TPROP_DAY_LEN}},
-        {"10-20", "10-20", {{TPROP_DATE, 0}, {TPROP_DAY_POS, 4}, {TPROP_RANGE, 0}, {TPROP_NUMBER, 0}}, {}},
-        {"12-25-1999", "12-25-1999", {{TPROP_DATE, 0}, {TPROP_YEAR_LEN, 4}}, {TPROP_RANGE}},
-        {"12/25-99", "12/25-99", {}, {TPROP_DATE}},
-        {"123/4/5", "123/4/5", {}, {TPROP_DATE}},
+         {{NLP_TPROP_DATE, 0}, {NLP_TPROP_MONTH_POS, 1}, {NLP_TPROP_MONTH_LEN, 2}, {NLP_TPROP_DAY_POS, 4}, {NLP_TPROP_DAY_LEN, 2},
+          {NLP_TPROP_YEAR_POS, 7}, {NLP_TPROP_YEAR_LEN, 2}},
+         {NLP_TPROP_BAD_MONTH, NLP_TPROP_BAD_DAY}},
+        {"13/01/99", "13/01/99", {{NLP_TPROP_DATE, 0}, {NLP_TPROP_BAD_MONTH, 0}}, {NLP_TPROP_BAD_DAY}},
+        {"2/30/99", "2/30/99", {{NLP_TPROP_DATE, 0}, {NLP_TPROP_DAY_POS, 3}}, {NLP_TPROP_BAD_DAY}},
+        {"1/32/1999", "1/32/1999", {{NLP_TPROP_BAD_DAY, 0}, {NLP_TPROP_YEAR_LEN, 4}}, {}},
+        {"12/99", "12/99", {{NLP_TPROP_DATE, 0}, {NLP_TPROP_YEAR_POS, 4}, {NLP_TPROP_YEAR_LEN, 2}}, {NLP_TPROP_DAY_POS, NLP_TPROP_DAY_LEN}},
+        {"10-20", "10-20", {{NLP_TPROP_DATE, 0}, {NLP_TPROP_DAY_POS, 4}, {NLP_TPROP_RANGE, 0}, {NLP_TPROP_NUMBER, 0}}, {}},
+        {"12-25-1999", "12-25-1999", {{NLP_TPROP_DATE, 0}, {NLP_TPROP_YEAR_LEN, 4}}, {NLP_TPROP_RANGE}},
+        {"12/25-99", "12/25-99", {}, {NLP_TPROP_DATE}},
+        {"123/4/5", "123/4/5", {}, {NLP_TPROP_DATE}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
 }
@@ -440,50 +441,50 @@ TEST_F(RecognisersTest, DatesTakeTheirFieldsFromTheLayout) {
 TEST_F(RecognisersTest, TimesOfDayMarkHoursMinutesSecondsAndFractions) {
     const Case cases[] = {
         {"12:30", "12:30",
-         {{TPROP_TIME, 0}, {TPROP_HOUR_POS, 1}, {TPROP_HOUR_LEN, 2}, {TPROP_MINUTE_POS, 4}, {TPROP_MINUTE_LEN, 2}},
-         {TPROP_BAD_MINUTE, TPROP_SECOND_POS}},
-        {"12:75", "12:75", {{TPROP_TIME, 0}, {TPROP_BAD_MINUTE, 0}}, {}},
-        {"12:300", "12:300", {{TPROP_BAD_MINUTE, 0}}, {}},
-        {"1:02:03", "1:02:03", {{TPROP_HOUR_LEN, 1}, {TPROP_MINUTE_POS, 3}, {TPROP_SECOND_POS, 6}, {TPROP_SECOND_LEN, 2}},
-         {TPROP_FRACTION_POS}},
+         {{NLP_TPROP_TIME, 0}, {NLP_TPROP_HOUR_POS, 1}, {NLP_TPROP_HOUR_LEN, 2}, {NLP_TPROP_MINUTE_POS, 4}, {NLP_TPROP_MINUTE_LEN, 2}},
+         {NLP_TPROP_BAD_MINUTE, NLP_TPROP_SECOND_POS}},
+        {"12:75", "12:75", {{NLP_TPROP_TIME, 0}, {NLP_TPROP_BAD_MINUTE, 0}}, {}},
+        {"12:300", "12:300", {{NLP_TPROP_BAD_MINUTE, 0}}, {}},
+        {"1:02:03", "1:02:03", {{NLP_TPROP_HOUR_LEN, 1}, {NLP_TPROP_MINUTE_POS, 3}, {NLP_TPROP_SECOND_POS, 6}, {NLP_TPROP_SECOND_LEN, 2}},
+         {NLP_TPROP_FRACTION_POS}},
         {"12:30.5", "12:30.5",
-         {{TPROP_MINUTE_POS, 1}, {TPROP_SECOND_POS, 4}, {TPROP_FRACTION_POS, 7}, {TPROP_FRACTION_LEN, 1}},
-         {TPROP_HOUR_POS}},
-        {"1:02:99", "1:02:99", {{TPROP_BAD_SECOND, 0}}, {}},
-        {"12.30", "12.30", {{TPROP_NUMBER, 0}}, {TPROP_TIME}},
-        {"1:2:3:4", "1:2:3:4", {}, {TPROP_TIME}},
+         {{NLP_TPROP_MINUTE_POS, 1}, {NLP_TPROP_SECOND_POS, 4}, {NLP_TPROP_FRACTION_POS, 7}, {NLP_TPROP_FRACTION_LEN, 1}},
+         {NLP_TPROP_HOUR_POS}},
+        {"1:02:99", "1:02:99", {{NLP_TPROP_BAD_SECOND, 0}}, {}},
+        {"12.30", "12.30", {{NLP_TPROP_NUMBER, 0}}, {NLP_TPROP_TIME}},
+        {"1:2:3:4", "1:2:3:4", {}, {NLP_TPROP_TIME}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
 }
 
 TEST_F(RecognisersTest, TelephoneNumbersWithAndWithoutAreaCodes) {
     const Case cases[] = {
-        {"555-1234", "555-1234", {{TPROP_PHONE, 0}}, {TPROP_AREA_CODE, TPROP_DATE}},
-        {"800-555-1234", "800-555-1234", {{TPROP_PHONE, 0}, {TPROP_AREA_CODE, 0}}, {}},
-        {"800/555-1234", "800/555-1234", {{TPROP_PHONE, 0}, {TPROP_AREA_CODE, 0}}, {}},
-        {"call (800) 555-1234", "(800) 555-1234", {{TPROP_PHONE, 0}, {TPROP_AREA_CODE, 0}}, {}},
-        {"call (800)555-1234", "(800)555-1234", {{TPROP_AREA_CODE, 0}}, {}},
-        {"5555-123", "5555-123", {}, {TPROP_PHONE}},
-        {"800-555/1234", "800-555/1234", {}, {TPROP_PHONE}},
+        {"555-1234", "555-1234", {{NLP_TPROP_PHONE, 0}}, {NLP_TPROP_AREA_CODE, NLP_TPROP_DATE}},
+        {"800-555-1234", "800-555-1234", {{NLP_TPROP_PHONE, 0}, {NLP_TPROP_AREA_CODE, 0}}, {}},
+        {"800/555-1234", "800/555-1234", {{NLP_TPROP_PHONE, 0}, {NLP_TPROP_AREA_CODE, 0}}, {}},
+        {"call (800) 555-1234", "(800) 555-1234", {{NLP_TPROP_PHONE, 0}, {NLP_TPROP_AREA_CODE, 0}}, {}},
+        {"call (800)555-1234", "(800)555-1234", {{NLP_TPROP_AREA_CODE, 0}}, {}},
+        {"5555-123", "5555-123", {}, {NLP_TPROP_PHONE}},
+        {"800-555/1234", "800-555/1234", {}, {NLP_TPROP_PHONE}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent);
     std::vector<Tok> tokens = Run({"call (80) 555-1234"});
     EXPECT_EQ(Texts(tokens), (std::vector<std::string>{"call", "(", "80", ")", "555-1234"}));
-    EXPECT_FALSE(tokens.back().Has(TPROP_AREA_CODE));
+    EXPECT_FALSE(tokens.back().Has(NLP_TPROP_AREA_CODE));
 }
 
 TEST_F(RecognisersTest, Ucs2TextIsRecognisedLikeSingleByteTextWithBytePositions) {
     const Case cases[] = {
         {"12/25/99", "12/25/99",
-         {{TPROP_DATE, 0}, {TPROP_MONTH_POS, 1}, {TPROP_MONTH_LEN, 4}, {TPROP_DAY_POS, 7}, {TPROP_YEAR_POS, 13}}, {}},
-        {"13/01/99", "13/01/99", {{TPROP_BAD_MONTH, 0}}, {}},
-        {"12:30.5", "12:30.5", {{TPROP_MINUTE_POS, 1}, {TPROP_SECOND_POS, 7}, {TPROP_FRACTION_POS, 13}}, {}},
-        {"12:75", "12:75", {{TPROP_TIME, 0}, {TPROP_BAD_MINUTE, 0}, {TPROP_MINUTE_LEN, 4}}, {}},
-        {"1,234.56", "1,234.56", {{TPROP_NUMBER, 0}, {TPROP_DECIMAL_POS, 11}, {TPROP_GROUPS, 3}}, {}},
-        {"1,00", "1,00", {{TPROP_BAD_GROUPING, 0}}, {}},
-        {"paid $12.5", "$12.5", {{TPROP_DOLLARS, 0}, {TPROP_ODD_CENTS, 0}, {TPROP_DECIMAL_POS, 7}}, {}},
-        {"800-555-1234", "800-555-1234", {{TPROP_PHONE, 0}, {TPROP_AREA_CODE, 0}}, {}},
-        {"21st", "21st", {{TPROP_ORDINAL, 0}, {TPROP_ORDINAL_DIGITS, 4}}, {TPROP_BAD_ORDINAL}},
+         {{NLP_TPROP_DATE, 0}, {NLP_TPROP_MONTH_POS, 1}, {NLP_TPROP_MONTH_LEN, 4}, {NLP_TPROP_DAY_POS, 7}, {NLP_TPROP_YEAR_POS, 13}}, {}},
+        {"13/01/99", "13/01/99", {{NLP_TPROP_BAD_MONTH, 0}}, {}},
+        {"12:30.5", "12:30.5", {{NLP_TPROP_MINUTE_POS, 1}, {NLP_TPROP_SECOND_POS, 7}, {NLP_TPROP_FRACTION_POS, 13}}, {}},
+        {"12:75", "12:75", {{NLP_TPROP_TIME, 0}, {NLP_TPROP_BAD_MINUTE, 0}, {NLP_TPROP_MINUTE_LEN, 4}}, {}},
+        {"1,234.56", "1,234.56", {{NLP_TPROP_NUMBER, 0}, {NLP_TPROP_DECIMAL_POS, 11}, {NLP_TPROP_GROUPS, 3}}, {}},
+        {"1,00", "1,00", {{NLP_TPROP_BAD_GROUPING, 0}}, {}},
+        {"paid $12.5", "$12.5", {{NLP_TPROP_DOLLARS, 0}, {NLP_TPROP_ODD_CENTS, 0}, {NLP_TPROP_DECIMAL_POS, 7}}, {}},
+        {"800-555-1234", "800-555-1234", {{NLP_TPROP_PHONE, 0}, {NLP_TPROP_AREA_CODE, 0}}, {}},
+        {"21st", "21st", {{NLP_TPROP_ORDINAL, 0}, {NLP_TPROP_ORDINAL_DIGITS, 4}}, {NLP_TPROP_BAD_ORDINAL}},
     };
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent, kUsEnglish, NLP_CCSID_UCS2);
 }
@@ -497,23 +498,23 @@ TEST_F(RecognisersTest, ContractionsAreSplitOffOrMarked) {
         size_t marked;        // the token with the property
         uint16_t code;
     } cases[] = {
-        {"John's", {"John", "'s"}, 1, TPROP_CONTRACTION},
-        {"we'll", {"we", "'ll"}, 1, TPROP_CONTRACTION},
-        {"they're", {"they", "'re"}, 1, TPROP_CONTRACTION},
-        {"I'M", {"I", "'M"}, 1, TPROP_CONTRACTION},
-        {"don't", {"don't"}, 0, TPROP_NEGATION},
-        {"1990's", {"1990", "'s"}, 1, TPROP_CONTRACTION},
+        {"John's", {"John", "'s"}, 1, NLP_TPROP_CONTRACTION},
+        {"we'll", {"we", "'ll"}, 1, NLP_TPROP_CONTRACTION},
+        {"they're", {"they", "'re"}, 1, NLP_TPROP_CONTRACTION},
+        {"I'M", {"I", "'M"}, 1, NLP_TPROP_CONTRACTION},
+        {"don't", {"don't"}, 0, NLP_TPROP_NEGATION},
+        {"1990's", {"1990", "'s"}, 1, NLP_TPROP_CONTRACTION},
     };
     for (const auto& c : cases) {
         std::vector<Tok> tokens = Run({c.input});
         ASSERT_EQ(Texts(tokens), c.texts) << c.input;
         EXPECT_TRUE(tokens[c.marked].Has(c.code)) << c.input;
-        EXPECT_FALSE(tokens[0].Has(TPROP_CONTRACTION)) << c.input;
+        EXPECT_FALSE(tokens[0].Has(NLP_TPROP_CONTRACTION)) << c.input;
     }
     std::vector<Tok> tokens = Run({"John'x"});
     EXPECT_EQ(Texts(tokens), std::vector<std::string>{"John'x"});
     EXPECT_TRUE(tokens[0].props.empty());
-    EXPECT_TRUE(Run({"1990's"})[0].Has(TPROP_NUMBER)) << "the number before the suffix is still a number";
+    EXPECT_TRUE(Run({"1990's"})[0].Has(NLP_TPROP_NUMBER)) << "the number before the suffix is still a number";
 }
 
 TEST_F(RecognisersTest, ElisionsAreSplitFromTheWordAfterThem) {
@@ -534,7 +535,7 @@ TEST_F(RecognisersTest, ElisionsAreSplitFromTheWordAfterThem) {
     for (const auto& c : cases) {
         std::vector<Tok> tokens = Run({c.input}, c.language);
         ASSERT_EQ(Texts(tokens), c.texts) << c.input;
-        EXPECT_EQ(tokens[0].Has(TPROP_ELISION), c.texts.size() == 2) << c.input;
+        EXPECT_EQ(tokens[0].Has(NLP_TPROP_ELISION), c.texts.size() == 2) << c.input;
     }
 }
 
@@ -567,9 +568,9 @@ TEST(ElisionLists, HaveTheirSizesAndAreSortedForTheSearch) {
 TEST_F(RecognisersTest, SlashCompoundIsOneTokenSpelledWhole) {
     std::vector<Tok> tokens = Run({"and/or then"});
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"and/or", "then"}));
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "and/or");
-    EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), "or");
-    EXPECT_EQ(tokens[0].props[TPROP_SLASH_POS], 4u);
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "and/or");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), "or");
+    EXPECT_EQ(tokens[0].props[NLP_TPROP_SLASH_POS], 4u);
 
     EXPECT_EQ(Texts(Run({"and / or"})), (std::vector<std::string>{"and", "/", "or"}));
     EXPECT_EQ(Texts(Run({"and/or"}, kFrench)), (std::vector<std::string>{"and", "/", "or"})) << "English only";
@@ -580,14 +581,14 @@ TEST_F(RecognisersTest, SplitsInsideAJoinStayOutsideIt) {
 
     std::vector<Tok> tokens = Run({"well-John's"});
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"well-John", "'s"}));
-    EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), "John");
-    EXPECT_TRUE(tokens[1].Has(TPROP_CONTRACTION));
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), "John");
+    EXPECT_TRUE(tokens[1].Has(NLP_TPROP_CONTRACTION));
 
     tokens = Run({"and/or's"});
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"and/or", "'s"}));
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "and/or");
-    EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), "or");
-    EXPECT_TRUE(tokens[1].Has(TPROP_CONTRACTION));
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "and/or");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), "or");
+    EXPECT_TRUE(tokens[1].Has(NLP_TPROP_CONTRACTION));
 }
 
 // ---- Hyphen joiners --------------------------------------------------------------
@@ -595,9 +596,9 @@ TEST_F(RecognisersTest, SplitsInsideAJoinStayOutsideIt) {
 TEST_F(RecognisersTest, HyphenatedWordOnOneLineBecomesOneToken) {
     std::vector<Tok> tokens = Run({"a well-known-ish fact"}, kUsEnglish, kCp850, 1);
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"a", "well-known-ish", "fact"}));
-    EXPECT_EQ(Block(tokens[1], TPROP_LAST_PART), "ish");
-    EXPECT_EQ(tokens[1].props[TPROP_HYPHEN_POS], 11u);
-    EXPECT_FALSE(tokens[1].Has(TPROP_JOINED_TEXT));
+    EXPECT_EQ(Block(tokens[1], NLP_TPROP_LAST_PART), "ish");
+    EXPECT_EQ(tokens[1].props[NLP_TPROP_HYPHEN_POS], 11u);
+    EXPECT_FALSE(tokens[1].Has(NLP_TPROP_JOINED_TEXT));
 
     EXPECT_EQ(Texts(Run({"well - known"}, kUsEnglish, kCp850, 1)), (std::vector<std::string>{"well", "-", "known"}));
     EXPECT_EQ(Texts(Run({"well -known"}, kUsEnglish, kCp850, 1)), (std::vector<std::string>{"well", "-", "known"}));
@@ -607,9 +608,9 @@ TEST_F(RecognisersTest, HyphenatedWordOnOneLineBecomesOneToken) {
 TEST_F(RecognisersTest, WithoutDictionariesLineEndHyphensAreKeptUnasked) {
     std::vector<Tok> tokens = Run({"inter-", "national now"}, kUsEnglish, kCp850, 0);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "inter-national");
-    EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), "national");
-    EXPECT_EQ(tokens[0].props[TPROP_HYPHEN_POS], 6u);
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "inter-national");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), "national");
+    EXPECT_EQ(tokens[0].props[NLP_TPROP_HYPHEN_POS], 6u);
     EXPECT_EQ(g_verifyCalls, 0);
 }
 
@@ -631,8 +632,8 @@ TEST_F(RecognisersTest, DictionariesDecideTheHyphensAtLineEnds) {
         g_verifyCalls = 0;
         std::vector<Tok> tokens = Run(c.lines, kUsEnglish, kCp850, 2);
         ASSERT_EQ(tokens.size(), 1u) << c.what;
-        EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), c.joined) << c.what;
-        EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), c.lastPart) << c.what;
+        EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), c.joined) << c.what;
+        EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), c.lastPart) << c.what;
         EXPECT_GE(g_verifyCalls, 1) << c.what;
         EXPECT_EQ(g_lastDicts, (std::vector<uint8_t>{1, 2})) << c.what;
     }
@@ -646,7 +647,7 @@ TEST_F(RecognisersTest, AfterTheFirstSettingSettlesTheCountingGoesOnAtTwo) {
     g_known = {"ab", "cd", "ef", "ghij"};
     std::vector<Tok> tokens = Run({"ab-", "cd-ef-", "gh-", "ij"}, kUsEnglish, kCp850, 1);
     ASSERT_EQ(tokens.size(), 1u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "ab-cd-ef-gh-ij");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "ab-cd-ef-gh-ij");
     EXPECT_EQ(g_verifyCalls, 3) << "all dropped, setting 1, then setting 2";
 }
 
@@ -661,7 +662,7 @@ TEST_F(RecognisersTest, ManyUncertainHyphensAreTriedOnlyUpToTheCap) {
     expected += "z";
     std::vector<Tok> tokens = Run(lines, kUsEnglish, kCp850, 1);
     ASSERT_EQ(tokens.size(), 1u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), expected);
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), expected);
     EXPECT_LE(g_verifyCalls, 1 << kMaxTriedHyphens) << "not 2 to the power 14";
 }
 
@@ -684,7 +685,7 @@ TEST_F(RecognisersTest, DehyphenationInternalErrorStopsTheSentenceOtherAnswersKe
     expectedStatus_ = NLP_RC_END;
     std::vector<Tok> tokens = Run({"Zuk-", "ker"}, kGerman, kCp850, 1);
     ASSERT_EQ(tokens.size(), 1u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "Zukker");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "Zukker");
 }
 
 TEST_F(RecognisersTest, GermanLineEndSpellingIsRebuiltByDehyphenation) {
@@ -692,13 +693,13 @@ TEST_F(RecognisersTest, GermanLineEndSpellingIsRebuiltByDehyphenation) {
     g_respellings = {{"Zukker", "Zucker"}};
     std::vector<Tok> tokens = Run({"Zuk-", "ker und"}, kGerman, kCp850, 1);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "Zucker");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "Zucker");
     EXPECT_EQ(g_dehyphenateCalls, 1);
 
     // English spells the joined word without asking.
     g_dehyphenateCalls = 0;
     tokens = Run({"Zuk-", "ker und"}, kUsEnglish, kCp850, 1);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "Zukker");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "Zukker");
     EXPECT_EQ(g_dehyphenateCalls, 0);
 }
 
@@ -707,13 +708,13 @@ TEST_F(RecognisersTest, DehyphenationBufferGrowsWhileItMayAndElseTheTextsStand) 
     g_respellings = {{"Zukker", "Zucker"}};
     g_fullBelow = kResultBufferInitial + 2 * kResultBufferStep;
     std::vector<Tok> tokens = Run({"Zuk-", "ker"}, kGerman, kCp850, 1);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "Zucker");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "Zucker");
     EXPECT_EQ(g_dehyphenateCalls, 3) << "64, 80, then 96 bytes";
 
     g_fullBelow = kResultBufferLimit + 1;
     g_dehyphenateCalls = 0;
     tokens = Run({"Zuk-", "ker"}, kGerman, kCp850, 1);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "Zukker");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "Zukker");
     EXPECT_EQ(g_dehyphenateCalls, 13) << "64 to 256 bytes";
 }
 
@@ -730,8 +731,8 @@ TEST_F(RecognisersTest, PlainJoinerDropsLineEndHyphensUnlessRepeated) {
     for (const auto& c : cases) {
         std::vector<Tok> tokens = Run(c.lines, kItalian, kCp850, 1);
         ASSERT_EQ(tokens.size(), 2u) << c.joined;
-        EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), c.joined);
-        EXPECT_EQ(Block(tokens[0], TPROP_LAST_PART), c.lastPart);
+        EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), c.joined);
+        EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), c.lastPart);
     }
     EXPECT_EQ(g_verifyCalls, 0) << "dictionaries listed, none asked";
 }
@@ -748,13 +749,13 @@ TEST_F(RecognisersTest, PlainJoinWithABrokenLinkIsAnInternalError) {
 TEST_F(RecognisersTest, PortugueseOfPortugalAsksTheDictionariesAndBrazilianDoesNot) {
     std::vector<Tok> tokens = Run({"ab-", "cd x"}, 16072, kCp850, 1);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "ab-cd") << "nothing known: the hyphen is kept";
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "ab-cd") << "nothing known: the hyphen is kept";
     EXPECT_GE(g_verifyCalls, 1);
 
     g_verifyCalls = 0;
     tokens = Run({"ab-", "cd x"}, 16077, kCp850, 1);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "abcd");
+    EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "abcd");
     EXPECT_EQ(g_verifyCalls, 0);
 }
 
@@ -763,8 +764,8 @@ TEST_F(RecognisersTest, SoftHyphensAreLeftOutOfTheSpelling) {
     for (const auto& lines : cases) {
         std::vector<Tok> tokens = Run(lines, kUsEnglish, kCp850, 1);
         ASSERT_EQ(tokens.size(), 2u) << lines.size();
-        EXPECT_EQ(Block(tokens[0], TPROP_JOINED_TEXT), "international") << lines.size();
-        EXPECT_FALSE(tokens[0].Has(TPROP_LAST_PART)) << lines.size();
+        EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "international") << lines.size();
+        EXPECT_FALSE(tokens[0].Has(NLP_TPROP_LAST_PART)) << lines.size();
     }
     EXPECT_EQ(g_verifyCalls, 0) << "a soft hyphen is never uncertain";
 }
@@ -786,8 +787,8 @@ TEST_F(RecognisersTest, NumbersJoinedByAHyphenMakeARange) {
     for (const auto& c : cases) {
         std::vector<Tok> tokens = Run(c.lines, c.language, kCp850, 1);
         ASSERT_EQ(tokens.size(), 2u) << c.what;
-        EXPECT_EQ(tokens[0].counts[TPROP_RANGE], c.range ? 1 : 0) << c.what;
-        EXPECT_EQ(tokens[0].Has(TPROP_NUMBER), c.number) << c.what;
+        EXPECT_EQ(tokens[0].counts[NLP_TPROP_RANGE], c.range ? 1 : 0) << c.what;
+        EXPECT_EQ(tokens[0].Has(NLP_TPROP_NUMBER), c.number) << c.what;
     }
 }
 
@@ -796,12 +797,12 @@ TEST_F(RecognisersTest, FullStopThatEndsAHyphenWalkIsNoAbbreviation) {
     g_stopsMarked = false;
     std::vector<Tok> tokens = Run({"well-known. x"});
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"well-known", ".", "x"}));
-    EXPECT_FALSE(tokens[1].Has(TPROP_ABBREVIATION));
+    EXPECT_FALSE(tokens[1].Has(NLP_TPROP_ABBREVIATION));
 
     g_stopsMarked = false;
     tokens = Run({"known. x"});
     ASSERT_EQ(Texts(tokens), (std::vector<std::string>{"known", ".", "x"}));
-    EXPECT_TRUE(tokens[1].Has(TPROP_ABBREVIATION)) << "no walk, no change";
+    EXPECT_TRUE(tokens[1].Has(NLP_TPROP_ABBREVIATION)) << "no walk, no change";
 }
 
 // ---- Failing recognisers keep what was there -------------------------------------------
@@ -816,10 +817,10 @@ TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
     ASSERT_EQ(TokInitPool(*session), NLP_RC_OK);
     const std::string text = "1,st";   // a number part that ends in a group mark
     TokenId token = 0;
-    ASSERT_EQ(TokMakeNode(*session, kTokKindText, 0, 0, reinterpret_cast<const uint8_t*>(text.data()),
+    ASSERT_EQ(TokMakeNode(*session, NLP_TOK_KIND_TEXT, 0, 0, reinterpret_cast<const uint8_t*>(text.data()),
                           static_cast<uint16_t>(text.size()), 13, &token),
               NLP_RC_OK);
-    ASSERT_EQ(TokAddProperty(*session, token, TPROP_ABBREVIATION, kTPropAbbreviationKnown, kTokAddFirst), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session, token, NLP_TPROP_ABBREVIATION, NLP_TPROP_ABBREV_KNOWN, kTokAddFirst), NLP_RC_OK);
     EXPECT_EQ(TokRecogniseOrdinal(*session, token), NLP_RC_NO_MATCH);
     std::vector<uint16_t> codes;
     TokenId property = 0;
@@ -830,7 +831,7 @@ TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
         TokGetPropertyValue(*session, property, &code, &value);
         codes.push_back(code);
     }
-    EXPECT_EQ(codes, std::vector<uint16_t>{TPROP_ABBREVIATION});
+    EXPECT_EQ(codes, std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
 }
 
 }  // namespace

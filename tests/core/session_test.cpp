@@ -17,9 +17,11 @@
 #include "addenda/user_files.h"
 #include "base/memory.h"
 #include "core/session_internal.h"
+#include "dict/dictionary.h"
 #include "platform/platform.h"
 #include "support/child_lock.h"
 #include "support/request_builder.h"
+#include "tables/dict_file_names.h"
 
 namespace nlp::test {
 namespace {

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "text/text_source.h"
 #include "support/request_builder.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/text_source.h"
 
 namespace nlp::test {
 namespace {
@@ -29,8 +30,8 @@ struct Seg {
     bool noText = false;
 };
 
-Seg Text(const std::string& s) { return Seg{kSegmentText, std::vector<uint8_t>(s.begin(), s.end())}; }
-Seg Bytes(std::vector<uint8_t> bytes) { return Seg{kSegmentText, std::move(bytes)}; }
+Seg Text(const std::string& s) { return Seg{NLP_SEGMENT_TEXT, std::vector<uint8_t>(s.begin(), s.end())}; }
+Seg Bytes(std::vector<uint8_t> bytes) { return Seg{NLP_SEGMENT_TEXT, std::move(bytes)}; }
 
 // The caller's records, each text in a block of its own exact length.
 class Segments {
@@ -53,7 +54,7 @@ public:
         if (segment >= count()) return nullptr;
         const NlpWordRecord& record = records_[segment];
         const char* text = record.text;
-        if (text == nullptr || (record.kind == kSegmentText && record.length == 0)) return nullptr;
+        if (text == nullptr || (record.kind == NLP_SEGMENT_TEXT && record.length == 0)) return nullptr;
         return text + offset;
     }
     uint8_t KindAt(uint32_t segment) const { return segment < count() ? records_[segment].kind : kSegmentNone; }
@@ -73,8 +74,8 @@ uint8_t g_allLeadClasses[256];  // every byte a lead byte: two-byte units throug
 void FillClassTables() {
     for (int b = 0; b < 256; ++b) {
         g_plainClasses[b] = 8;
-        g_leadClasses[b] = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? kCursorLeadByteClass : 8;
-        g_allLeadClasses[b] = kCursorLeadByteClass;
+        g_leadClasses[b] = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? kClassLeadByte : 8;
+        g_allLeadClasses[b] = kClassLeadByte;
     }
 }
 
@@ -200,7 +201,7 @@ const std::vector<WalkCase>& WalkCases() {
          CodePage::kPlain, 0, {Text("a"), Seg{6, {}}}, 'a', 0,
          {{kOk, 0, 1, 0, 0}, {kEnd, 0, 2, 0, 0}}},
         {"a text record without an address answers 31; the walk goes on after it",
-         CodePage::kPlain, 0, {Text("a"), Seg{kSegmentText, {'x'}, true}, Text("b")}, 'a', 0,
+         CodePage::kPlain, 0, {Text("a"), Seg{NLP_SEGMENT_TEXT, {'x'}, true}, Text("b")}, 'a', 0,
          {{kNoText, 0, 1, 0, 0}, {kChanged, 'b', 2, 0, 0}, {kEnd, 0, 3, 0, 0}}},
         {"a text record of length 0 answers 31",
          CodePage::kPlain, 0, {Text("a"), Text(""), Text("b")}, 'a', 0,
@@ -250,7 +251,7 @@ TEST_F(CursorTest, WalksEachCaseCharacterByCharacter) {
 
 TEST_F(CursorTest, EveryMarkerKindGivesCharacterZeroAndItsKind) {
     UseCodePage(CodePage::kPlain);
-    for (uint8_t kind = kSegmentMarkerFirst; kind <= kSegmentMarkerLast; ++kind) {
+    for (uint8_t kind = NLP_SEGMENT_MARKER_FIRST; kind <= NLP_SEGMENT_MARKER_LAST; ++kind) {
         SCOPED_TRACE(static_cast<int>(kind));
         Segments segments({Text("a"), Seg{kind, {'m', 'k'}}, Text("b")});
         SegmentCursor* cursor = Open(segments, 0);
@@ -412,7 +413,7 @@ TEST_F(CursorTest, OpenWithoutMemoryGivesNoCursor) {
 
 TEST_F(CursorTest, OpenOnATextRecordWithoutTextHasNoPosition) {
     UseCodePage(CodePage::kPlain);
-    for (const Seg& empty : {Seg{kSegmentText, {'x'}, true}, Text("")}) {
+    for (const Seg& empty : {Seg{NLP_SEGMENT_TEXT, {'x'}, true}, Text("")}) {
         Segments segments({empty, Text("b")});
         SegmentCursor* cursor = Open(segments, 0);
         ASSERT_NE(cursor, nullptr);

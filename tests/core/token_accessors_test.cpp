@@ -11,8 +11,8 @@
 
 #include "base/bytes.h"
 #include "base/session.h"
-#include "tokens/token_store.h"
 #include "support/request_builder.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {
@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
     }
 
-    TokenId Make(const char* text, uint16_t length, uint16_t blanks = 0, uint16_t kind = kTokKindText,
+    TokenId Make(const char* text, uint16_t length, uint16_t blanks = 0, uint16_t kind = NLP_TOK_KIND_TEXT,
                  uint16_t flags = 0, uint16_t cls = 1) {
         TokenId id = 0;
         EXPECT_EQ(TokMakeNode(*session_, kind, blanks, flags, reinterpret_cast<const uint8_t*>(text), length, cls, &id),
@@ -90,13 +90,13 @@ std::vector<Call> EveryAccessor() {
              uint16_t rc = NlpGetTokenType(h, id, &out); *zero = out == 0; return rc; }},
         {"NlpGetTokenLen", [=](uint16_t h, uint16_t id, bool* zero) {
              uint16_t out; fill(out);
-             uint16_t rc = NlpGetTokenLen(h, id, kTokFilterAll, &out); *zero = out == 0; return rc; }},
+             uint16_t rc = NlpGetTokenLen(h, id, NLP_KIND_FILTER_ALL, &out); *zero = out == 0; return rc; }},
         {"NlpGetContent", [=](uint16_t h, uint16_t id, bool* zero) {
              uint16_t out; fill(out);
              uint16_t rc = NlpGetContent(h, id, &out); *zero = out == 0; return rc; }},
         {"NlpGetString", [=](uint16_t h, uint16_t id, bool* zero) {
              char out[8]; fill(out);
-             uint16_t rc = NlpGetString(h, id, out, sizeof out, kTokFilterAll); *zero = out[0] == 0; return rc; }},
+             uint16_t rc = NlpGetString(h, id, out, sizeof out, NLP_KIND_FILTER_ALL); *zero = out[0] == 0; return rc; }},
         {"NlpGetStringAddr", [=](uint16_t h, uint16_t id, bool* zero) {
              uintptr_t out; fill(out);
              uint16_t rc = NlpGetStringAddr(h, id, &out); *zero = out == 0; return rc; }},
@@ -219,9 +219,9 @@ TEST_F(TokenAccessorTest, AMissingOutputIsRefused) {
     uint16_t u16 = 0;
     uintptr_t address = 0;
     EXPECT_EQ(NlpGetNextToken(handle_, token, nullptr), NLP_RC_NULL_ARG);
-    EXPECT_EQ(NlpGetTokenLen(handle_, token, kTokFilterAll, nullptr), NLP_RC_NULL_ARG);
-    EXPECT_EQ(NlpGetString(handle_, token, nullptr, 8, kTokFilterAll), NLP_RC_NULL_ARG);
-    EXPECT_EQ(NlpGetString(handle_, token, nullptr, 0, kTokFilterAll), NLP_RC_OK);
+    EXPECT_EQ(NlpGetTokenLen(handle_, token, NLP_KIND_FILTER_ALL, nullptr), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetString(handle_, token, nullptr, 8, NLP_KIND_FILTER_ALL), NLP_RC_NULL_ARG);
+    EXPECT_EQ(NlpGetString(handle_, token, nullptr, 0, NLP_KIND_FILTER_ALL), NLP_RC_OK);
     EXPECT_EQ(NlpGetStringAddr(handle_, token, nullptr), NLP_RC_NULL_ARG);
     EXPECT_EQ(NlpGetBeginType(handle_, token, nullptr), NLP_RC_NULL_ARG);
     EXPECT_EQ(NlpGetNextProperty(handle_, property, 0, nullptr), NLP_RC_NULL_ARG);
@@ -252,11 +252,11 @@ TEST_F(TokenAccessorTest, WalkingAChainOfThreeTokensEndsAtTheSentinel) {
     EXPECT_EQ(prev, 0);
     uint16_t kind = 0;
     ASSERT_EQ(NlpGetTokenType(handle_, TokChainAnchor(*session_), &kind), NLP_RC_OK);
-    EXPECT_EQ(kind, kTokKindEnd);
+    EXPECT_EQ(kind, NLP_TOK_KIND_END);
 }
 
 TEST_F(TokenAccessorTest, FieldAccessorsReadTheTokensFields) {
-    TokenId token = Append(Make(input_ + 4, 3, 3, kTokKindText, kTokFlagTwoByte | kTokFlagShiftOut, 2));
+    TokenId token = Append(Make(input_ + 4, 3, 3, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT, 2));
     uint16_t kind = 0, cls = 0, flags = 0, trail = 0, length = 0;
     uintptr_t address = 0;
     uint32_t begin = 0, count = 99;
@@ -268,15 +268,15 @@ TEST_F(TokenAccessorTest, FieldAccessorsReadTheTokensFields) {
     EXPECT_EQ(NlpGetStringAddr(handle_, token, &address), NLP_RC_OK);
     EXPECT_EQ(NlpGetNumComponent(handle_, token, &count), NLP_RC_OK);
     EXPECT_EQ(NlpGetBeginType(handle_, token, &begin), NLP_RC_OK);
-    EXPECT_EQ(kind, kTokKindText);
+    EXPECT_EQ(kind, NLP_TOK_KIND_TEXT);
     EXPECT_EQ(cls, 2);
-    EXPECT_EQ(flags, kTokFlagTwoByte | kTokFlagShiftOut);
+    EXPECT_EQ(flags, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT);
     EXPECT_EQ(trail, 3);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(address, reinterpret_cast<uintptr_t>(input_ + 4)) << "the whole address, pointer-width";
     EXPECT_EQ(count, 0u);
     char text[16];
-    ASSERT_EQ(NlpGetString(handle_, token, text, sizeof text, kTokFilterAll), NLP_RC_OK);
+    ASSERT_EQ(NlpGetString(handle_, token, text, sizeof text, NLP_KIND_FILTER_ALL), NLP_RC_OK);
     EXPECT_STREQ(text, "\x0etwo\x0f");
 }
 
@@ -300,8 +300,8 @@ TEST_F(TokenAccessorTest, ComponentsAreReachedByIndexAndTheTokenItselfPastThem) 
     EXPECT_EQ(NlpGetNumComponent(handle_, token, &count), NLP_RC_OK);
     EXPECT_EQ(count, 2u);
     uint16_t own = 0, sum = 0;
-    NlpGetTokenLen(handle_, token, kTokFilterAll, &own);
-    NlpGetTokenLen(handle_, token, kTokKindText, &sum);
+    NlpGetTokenLen(handle_, token, NLP_KIND_FILTER_ALL, &own);
+    NlpGetTokenLen(handle_, token, NLP_TOK_KIND_TEXT, &sum);
     EXPECT_EQ(own, 3 + 1 + 4) << "the compound token's own length, blanks between included";
     EXPECT_EQ(sum, 3 + 4);
     uint16_t next = 0;
@@ -323,7 +323,7 @@ TEST_F(TokenAccessorTest, PropertiesAreFoundAfterTheComponentLinks) {
     ASSERT_EQ(NlpGetFirstProperty(handle_, token, kPropB, &found), NLP_RC_OK);
     EXPECT_EQ(found, b);
     found = 0xABAB;
-    EXPECT_EQ(NlpGetFirstProperty(handle_, token, kTPropComponent, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(NlpGetFirstProperty(handle_, token, NLP_TPROP_COMPONENT, &found), NLP_RC_NO_PROPERTY);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(NlpGetFirstProperty(handle_, token, 0x10000 | kPropA, &found), NLP_RC_NO_PROPERTY);
 
@@ -348,17 +348,17 @@ TEST_F(TokenAccessorTest, OddIdsResolveInAreaB) {
     SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
     session_->activeArea = &session_->areaB;
     ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
-    TokenId inB = Append(Make(other_, 9, 0, kTokKindResult));
+    TokenId inB = Append(Make(other_, 9, 0, NLP_TOK_KIND_RESULT));
     AddProperty(inB, kPropB, 5);
     ASSERT_EQ(inB, inA | 1) << "the same offset in the other area";
 
     uint16_t kind = 0;
     ASSERT_EQ(NlpGetTokenType(handle_, inA, &kind), NLP_RC_OK);
-    EXPECT_EQ(kind, kTokKindText);
+    EXPECT_EQ(kind, NLP_TOK_KIND_TEXT);
     ASSERT_EQ(NlpGetTokenType(handle_, inB, &kind), NLP_RC_OK);
-    EXPECT_EQ(kind, kTokKindResult);
+    EXPECT_EQ(kind, NLP_TOK_KIND_RESULT);
     char text[16];
-    ASSERT_EQ(NlpGetString(handle_, inB, text, sizeof text, kTokFilterAll), NLP_RC_OK);
+    ASSERT_EQ(NlpGetString(handle_, inB, text, sizeof text, NLP_KIND_FILTER_ALL), NLP_RC_OK);
     EXPECT_STREQ(text, other_);
     uint16_t property = 0;
     ASSERT_EQ(NlpGetFirstProperty(handle_, inB, 0, &property), NLP_RC_OK);

@@ -14,9 +14,9 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "tokens/token_store.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {
@@ -106,7 +106,7 @@ protected:
     }
 
     // A kind-1 token over `length` bytes of `text`, with the class of its text.
-    TokenId Make(const char* text, size_t length, uint16_t blanks = 0, uint16_t kind = kTokKindText,
+    TokenId Make(const char* text, size_t length, uint16_t blanks = 0, uint16_t kind = NLP_TOK_KIND_TEXT,
                  uint16_t flags = 0) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(text);
         uint16_t cls = TokTextClass(*session_, bytes, static_cast<uint32_t>(length), flags);
@@ -158,7 +158,7 @@ protected:
         return codes;
     }
 
-    std::string Text(TokenId token, uint32_t filter = kTokFilterAll) {
+    std::string Text(TokenId token, uint32_t filter = NLP_KIND_FILTER_ALL) {
         char buffer[256];
         EXPECT_EQ(NlpGetString(handle_, token, buffer, sizeof buffer, filter), NLP_RC_OK);
         return buffer;
@@ -172,7 +172,7 @@ protected:
         for (uint32_t i = 1; i <= count; ++i) {
             uint16_t component = 0;
             EXPECT_EQ(NlpGetComponent(handle_, token, i, &component), NLP_RC_OK);
-            texts.push_back(Text(component, kTokFilterTextOnly));
+            texts.push_back(Text(component, NLP_KIND_FILTER_TEXT));
         }
         return texts;
     }
@@ -194,7 +194,7 @@ protected:
                 PropertyNode property{};
                 ASSERT_TRUE(TokLoadProperty(*session_, id, &property));
                 EXPECT_TRUE(properties.insert(id).second) << "property reached twice: " << id;
-                if (property.code == kTPropComponent) {
+                if (property.code == NLP_TPROP_COMPONENT) {
                     TokenId component = static_cast<TokenId>(property.value);
                     EXPECT_EQ(Load(component).prev, 0) << "component in a chain";
                     EXPECT_EQ(Load(component).next, 0) << "component in a chain";
@@ -271,7 +271,7 @@ TEST_F(TokenStoreTest, InitPoolWritesTheHeaderWithAnEmptyCircularChain) {
         EXPECT_EQ(get16le(record + offsetof(TokKindRecord, freeHead)), 0);
     }
     const uint8_t* sentinel = p + kTokSentinelOffset;
-    EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, kind)), kTokKindEnd);
+    EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, kind)), NLP_TOK_KIND_END);
     EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, trailingBlanks)), 0);
     EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, prev)), kTokSentinelOffset);
     EXPECT_EQ(get16le(sentinel + offsetof(TokenNodeLayout, next)), kTokSentinelOffset);
@@ -285,7 +285,7 @@ TEST_F(TokenStoreTest, MinimumAreaHoldsTwoTokensAndTheThirdIsFull) {
     Append(Make(input_, 3));
     Append(Make(input_ + 4, 4));
     TokenId third = 0xBEEF;
-    EXPECT_EQ(TokMakeNode(*session_, kTokKindText, 0, 0, nullptr, 0, 0, &third), NLP_RC_FULL);
+    EXPECT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, nullptr, 0, 0, &third), NLP_RC_FULL);
     EXPECT_EQ(third, 0);
     TokenId property = 0xBEEF;
     EXPECT_EQ(TokMakeProperty(*session_, kPropA, 1, &property), NLP_RC_FULL);
@@ -337,7 +337,7 @@ TEST_F(TokenStoreTest, NodesStayInsideTheAreaAndItsFirst65534Bytes) {
         size_t made = 0;
         for (;;) {
             TokenId id = 0;
-            if (TokMakeNode(*session_, kTokKindText, 0, 0, nullptr, 0, 0, &id) != NLP_RC_OK) break;
+            if (TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, nullptr, 0, 0, &id) != NLP_RC_OK) break;
             ASSERT_EQ((id & 1) != 0, c.areaB);
             ASSERT_LE((id & ~1u) + sizeof(TokenNodeLayout), usable) << c.size;
             ASSERT_NE(id, 0xFFFF);
@@ -440,7 +440,7 @@ TEST_F(TokenStoreTest, PropertiesGoAtTheEndOrFirstAfterTheComponentLinks) {
     }
     EXPECT_EQ(PropertyCodes(simple), (std::vector<uint16_t>{0x3004, kPropB, kPropA, kPropC}));
     EXPECT_EQ(PropertyCodes(compound),
-              (std::vector<uint16_t>{kTPropComponent, kTPropComponent, 0x3004, kPropB, kPropA, kPropC}));
+              (std::vector<uint16_t>{NLP_TPROP_COMPONENT, NLP_TPROP_COMPONENT, 0x3004, kPropB, kPropA, kPropC}));
     EXPECT_EQ(TokAddProperty(*session_, 0, kPropA, 0, kTokAddLast), NLP_RC_BAD_TOKEN);
 }
 
@@ -467,7 +467,7 @@ TEST_F(TokenStoreTest, FindPropertiesByCodeSkipsTheComponentLinks) {
     EXPECT_NE(found, first);
     EXPECT_EQ(TokFindNextProperty(*session_, found, kPropA, &found), NLP_RC_NO_PROPERTY);
     EXPECT_EQ(found, 0);
-    EXPECT_EQ(TokFindFirstProperty(*session_, token, kTPropComponent, &found), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(TokFindFirstProperty(*session_, token, NLP_TPROP_COMPONENT, &found), NLP_RC_NO_PROPERTY);
     EXPECT_EQ(TokFindFirstProperty(*session_, token, kPropC, &found), NLP_RC_NO_PROPERTY);
     uint16_t code = 0;
     uintptr_t value = 0;
@@ -483,7 +483,7 @@ TEST_F(TokenStoreTest, FreePropertiesKeepsTheComponentLinks) {
         bool all;
         std::vector<uint16_t> left;
     };
-    const uint16_t link = kTPropComponent;
+    const uint16_t link = NLP_TPROP_COMPONENT;
     const Case cases[] = {
         {"first of any code", 0, false, {link, link, kPropB, kPropA}},
         {"every one of any code", 0, true, {link, link}},
@@ -517,7 +517,7 @@ TEST_F(TokenStoreTest, OrClassFlagsMapsTheJapaneseWordClasses) {
     for (const Case& c : cases) {
         TokenId token = Make(input_, 3);
         TokAddProperty(*session_, token, kPropA, 13, kTokAddLast);
-        for (uint32_t value : c.values) TokAddProperty(*session_, token, kTPropClassFlags, value, kTokAddLast);
+        for (uint32_t value : c.values) TokAddProperty(*session_, token, NLP_TPROP_CLASS_FLAGS, value, kTokAddLast);
         uint32_t flags = 0xDEAD;
         EXPECT_EQ(TokOrClassFlags(*session_, token, &flags), c.status);
         EXPECT_EQ(flags, c.flags);
@@ -532,9 +532,9 @@ uintptr_t NewBlock() { return reinterpret_cast<uintptr_t>(MemAlloc(32)); }
 // program (leak detection), and one freed twice fails it at once.
 TEST_F(TokenStoreTest, AnOwnedBlockIsFreedWithItsNode) {
     TokenId token = Make(input_, 3);
-    ASSERT_EQ(TokAddProperty(*session_, token, kTPropOwnedBlock, NewBlock(), kTokAddLast), NLP_RC_OK);
-    ASSERT_EQ(TokAddProperty(*session_, token, kTPropOwnedBlock, NewBlock(), kTokAddLast), NLP_RC_OK);
-    ASSERT_EQ(TokFreeProperties(*session_, token, kTPropOwnedBlock, false), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, token, NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, token, NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokFreeProperties(*session_, token, NLP_TPROP_OWNED_BLOCK, false), NLP_RC_OK);
     EXPECT_NE(session_->ownedBlocks, nullptr);
     ASSERT_EQ(TokFreeToken(*session_, token), NLP_RC_OK);
     EXPECT_EQ(session_->ownedBlocks, nullptr) << "no block is left recorded";
@@ -542,10 +542,10 @@ TEST_F(TokenStoreTest, AnOwnedBlockIsFreedWithItsNode) {
 
 TEST_F(TokenStoreTest, OwnedBlocksOfEarlierChainsAreFreedWhenTheirPoolIsLaidOutAgain) {
     TokenId inA = Append(Compound({Make(input_, 3), Make(other_, 4)}));
-    ASSERT_EQ(TokAddProperty(*session_, inA, kTPropOwnedBlock, NewBlock(), kTokAddFirst), NLP_RC_OK);
-    ASSERT_EQ(TokAddProperty(*session_, Make(input_ + 9, 3), kTPropOwnedBlock, NewBlock(), kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, inA, NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddFirst), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, Make(input_ + 9, 3), NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast), NLP_RC_OK);
     UseAreaB(1000);
-    ASSERT_EQ(TokAddProperty(*session_, Append(Make(other_, 4)), kTPropOwnedBlock, NewBlock(), kTokAddLast),
+    ASSERT_EQ(TokAddProperty(*session_, Append(Make(other_, 4)), NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast),
               NLP_RC_OK);
 
     // A new output buffer for the next request: area A's old buffer is gone.
@@ -565,7 +565,7 @@ TEST_F(TokenStoreTest, AnOwnedBlockThatCannotBeRecordedStaysTheCallers) {
     TokenId token = Make(input_, 3);
     void* block = MemAlloc(16);
     MemFailAllocationForTest(1);
-    EXPECT_EQ(TokAddProperty(*session_, token, kTPropOwnedBlock, reinterpret_cast<uintptr_t>(block), kTokAddLast),
+    EXPECT_EQ(TokAddProperty(*session_, token, NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(block), kTokAddLast),
               NLP_RC_NO_MEMORY);
     EXPECT_EQ(Load(token).firstProperty, 0);
     EXPECT_EQ(PoolCount(kPoolProperties), 0u);
@@ -573,9 +573,9 @@ TEST_F(TokenStoreTest, AnOwnedBlockThatCannotBeRecordedStaysTheCallers) {
 }
 
 TEST_F(TokenStoreTest, ReleaseOwnedBlocksFreesThoseOfBothAreas) {
-    TokAddProperty(*session_, Make(input_, 3), kTPropOwnedBlock, NewBlock(), kTokAddLast);
+    TokAddProperty(*session_, Make(input_, 3), NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast);
     UseAreaB(1000);
-    TokAddProperty(*session_, Make(other_, 4), kTPropOwnedBlock, NewBlock(), kTokAddLast);
+    TokAddProperty(*session_, Make(other_, 4), NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast);
     TokReleaseOwnedBlocks(*session_);
     EXPECT_EQ(session_->ownedBlocks, nullptr);
 }
@@ -603,7 +603,7 @@ TEST_F(TokenStoreTest, ComponentQueriesFollowTheLinksInTextOrder) {
 }
 
 TEST_F(TokenStoreTest, FindComponentAtCountsLengthsAndBlanksOfTheFilteredKind) {
-    TokenId shift = Make("\x0e", 1, 0, kTokKindShift);
+    TokenId shift = Make("\x0e", 1, 0, NLP_TOK_KIND_SHIFT);
     TokenId abc = Make(input_, 3, 1), xyzw = Make(other_, 4, 2);
     TokenId token = Compound({shift, abc, xyzw});
     struct Case {
@@ -615,11 +615,11 @@ TEST_F(TokenStoreTest, FindComponentAtCountsLengthsAndBlanksOfTheFilteredKind) {
         uint32_t index;
     };
     const Case cases[] = {
-        {1, kTokFilterAll, true, shift, 1, 1},  {2, kTokFilterAll, true, abc, 1, 2},
-        {1, kTokKindText, true, abc, 1, 2},     {4, kTokKindText, true, abc, 4, 2},
-        {5, kTokKindText, true, xyzw, 1, 3},    {10, kTokKindText, true, xyzw, 6, 3},
-        {11, kTokKindText, false, 0, 0, 0},     {0, kTokKindText, false, 0, 0, 0},
-        {1, kTokKindShift, true, shift, 1, 1},  {2, kTokKindShift, false, 0, 0, 0},
+        {1, NLP_KIND_FILTER_ALL, true, shift, 1, 1},  {2, NLP_KIND_FILTER_ALL, true, abc, 1, 2},
+        {1, NLP_TOK_KIND_TEXT, true, abc, 1, 2},     {4, NLP_TOK_KIND_TEXT, true, abc, 4, 2},
+        {5, NLP_TOK_KIND_TEXT, true, xyzw, 1, 3},    {10, NLP_TOK_KIND_TEXT, true, xyzw, 6, 3},
+        {11, NLP_TOK_KIND_TEXT, false, 0, 0, 0},     {0, NLP_TOK_KIND_TEXT, false, 0, 0, 0},
+        {1, NLP_TOK_KIND_SHIFT, true, shift, 1, 1},  {2, NLP_TOK_KIND_SHIFT, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TokComponentAt at{};
@@ -632,13 +632,13 @@ TEST_F(TokenStoreTest, FindComponentAtCountsLengthsAndBlanksOfTheFilteredKind) {
 }
 
 TEST_F(TokenStoreTest, RecomputeFromComponentsCoversTheTextUpToTheLastNonEmptyComponent) {
-    TokenId abc = Make(input_, 3, 1, kTokKindText, kTokFlagShiftOut);
+    TokenId abc = Make(input_, 3, 1, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_SHIFT_OUT);
     TokenId x12 = Make("12", 2, 2);
     TokenId empty = Make(input_, 0, 3);
     TokenId token = Compound({abc, x12, empty});
     TokenNode node = Load(token);
     node.length = 0;
-    node.flags = kTokFlagCompound;
+    node.flags = NLP_TOK_FLAG_COMPOUND;
     node.contentClass = 0;
     node.trailingBlanks = 0;
     Store(token, node);
@@ -646,7 +646,7 @@ TEST_F(TokenStoreTest, RecomputeFromComponentsCoversTheTextUpToTheLastNonEmptyCo
     node = Load(token);
     EXPECT_EQ(node.length, 3 + 1 + 2);
     EXPECT_EQ(node.trailingBlanks, 2 + 3);
-    EXPECT_EQ(node.flags, kTokFlagCompound | kTokFlagShiftOut);
+    EXPECT_EQ(node.flags, NLP_TOK_FLAG_COMPOUND | NLP_TOK_FLAG_SHIFT_OUT);
     EXPECT_EQ(node.contentClass, 1 | 4);
 }
 
@@ -667,10 +667,10 @@ TEST_F(TokenStoreTest, TextClassKeepsLetterAndDigitClassesAndCountsTheRestAsOthe
 }
 
 TEST_F(TokenStoreTest, CopyTextTakesTheFilteredComponentsAndBracketsShiftOutText) {
-    TokenId token = Compound({Make("ab", 2), Make("XY", 2, 0, kTokKindText, kTokFlagShiftOut | kTokFlagTwoByte),
-                              Make("\x0f", 1, 0, kTokKindShift), Make("cd", 2)});
-    TokenId lead = Compound({Make("\x0e", 1, 0, kTokKindShift), Make("ef", 2)});
-    TokenId simple = Make("XY", 2, 0, kTokKindText, kTokFlagShiftOut | kTokFlagTwoByte);
+    TokenId token = Compound({Make("ab", 2), Make("XY", 2, 0, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_SHIFT_OUT | NLP_TOK_FLAG_TWO_BYTE),
+                              Make("\x0f", 1, 0, NLP_TOK_KIND_SHIFT), Make("cd", 2)});
+    TokenId lead = Compound({Make("\x0e", 1, 0, NLP_TOK_KIND_SHIFT), Make("ef", 2)});
+    TokenId simple = Make("XY", 2, 0, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_SHIFT_OUT | NLP_TOK_FLAG_TWO_BYTE);
     struct Case {
         TokenId token;
         uint32_t filter;
@@ -678,14 +678,14 @@ TEST_F(TokenStoreTest, CopyTextTakesTheFilteredComponentsAndBracketsShiftOutText
         uint16_t length;
     };
     const Case cases[] = {
-        {token, kTokFilterAll, "ab\x0eXY\x0f\x0f" "cd", 7},
-        {token, kTokFilterTextOnly, "abXYcd", 6},
-        {token, kTokKindText, "ab\x0eXY\x0f\x0f" "cd", 7},
-        {token, kTokKindShift, "\x0f", 1},
-        {lead, kTokKindText, "ef", 2},
-        {lead, kTokFilterAll, "\x0e" "ef", 3},
-        {simple, kTokFilterAll, "\x0eXY\x0f", 2},
-        {simple, kTokFilterTextOnly, "XY", 2},
+        {token, NLP_KIND_FILTER_ALL, "ab\x0eXY\x0f\x0f" "cd", 7},
+        {token, NLP_KIND_FILTER_TEXT, "abXYcd", 6},
+        {token, NLP_TOK_KIND_TEXT, "ab\x0eXY\x0f\x0f" "cd", 7},
+        {token, NLP_TOK_KIND_SHIFT, "\x0f", 1},
+        {lead, NLP_TOK_KIND_TEXT, "ef", 2},
+        {lead, NLP_KIND_FILTER_ALL, "\x0e" "ef", 3},
+        {simple, NLP_KIND_FILTER_ALL, "\x0eXY\x0f", 2},
+        {simple, NLP_KIND_FILTER_TEXT, "XY", 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(c.token, c.filter), c.text) << c.filter;
@@ -706,7 +706,7 @@ TEST_F(TokenStoreTest, CopyTextNeverWritesPastTheBuffer) {
         char buffer[8];
         std::memset(buffer, '#', sizeof buffer);
         uint32_t written = 99;
-        ASSERT_EQ(TokCopyText(*session_, token, reinterpret_cast<uint8_t*>(buffer), c.size, kTokFilterAll, &written),
+        ASSERT_EQ(TokCopyText(*session_, token, reinterpret_cast<uint8_t*>(buffer), c.size, NLP_KIND_FILTER_ALL, &written),
                   NLP_RC_OK);
         EXPECT_EQ(std::string(buffer, 8), c.expected) << c.size;
         EXPECT_EQ(written, std::min<uint32_t>(c.size, 6));
@@ -715,7 +715,7 @@ TEST_F(TokenStoreTest, CopyTextNeverWritesPastTheBuffer) {
 
 TEST_F(TokenStoreTest, GetTextJoinsACompoundTokensTextIntoABlockOfThePool) {
     TokenId simple = Make(input_, 3);
-    TokenId token = Compound({Make(input_, 3, 1), Make("\x0f", 1, 0, kTokKindShift), Make(other_, 4)});
+    TokenId token = Compound({Make(input_, 3, 1), Make("\x0f", 1, 0, NLP_TOK_KIND_SHIFT), Make(other_, 4)});
     const uint8_t* address = nullptr;
     uint32_t length = 0;
     ASSERT_EQ(TokGetText(*session_, simple, &address, &length, 0), NLP_RC_OK);
@@ -747,7 +747,7 @@ TEST_F(TokenStoreTest, FirstCharClassLooksAtTheFirstCharacterOfTheText) {
         {"capital", Make("Abc", 3), 2},
         {"digit", Make("1a", 2), 4},
         {"separator", Make("-x", 2), 8},
-        {"line end", Make("ab", 2, 0, kTokKindLineEnd), 0},
+        {"line end", Make("ab", 2, 0, NLP_TOK_KIND_LINE_END), 0},
         {"empty", Make(input_, 0), 0},
         {"compound", Compound({Make(input_, 0, 1), Make("xy", 2)}), 1},
     };
@@ -760,7 +760,7 @@ TEST_F(TokenStoreTest, FirstCharClassLooksAtTheFirstCharacterOfTheText) {
 
 TEST_F(TokenStoreTest, Ucs2LengthCountsTwoBytesPerCharacter) {
     EXPECT_EQ(TokGetUcs2Length(*session_, Make("abc", 3)), 6u);
-    EXPECT_EQ(TokGetUcs2Length(*session_, Make("\x82\xa0\x82\xa2", 4, 0, kTokKindText, kTokFlagTwoByte)), 4u);
+    EXPECT_EQ(TokGetUcs2Length(*session_, Make("\x82\xa0\x82\xa2", 4, 0, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_TWO_BYTE)), 4u);
     EXPECT_EQ(TokGetUcs2Length(*session_, Compound({Make(input_, 3, 1), Make(other_, 4)})), 14u);
 }
 
@@ -781,15 +781,15 @@ TEST_F(TokenStoreTest, FinalMarkTellsSeparatorsAndHyphenMarksBeforeWordsAndLineE
         uint8_t expected;
     };
     const Case cases[] = {
-        {"separator before a word", "-", 0, kTokKindText, false, '$'},
-        {"hyphen mark before a word", soft, 0, kTokKindText, false, '!'},
-        {"separator before a line end", "-", 1, kTokKindLineEnd, false, 20},
-        {"hyphen mark before a line end", soft, 2, kTokKindLineEnd, false, 17},
-        {"separator and blank before a word", "-", 1, kTokKindText, false, 0},
-        {"separator ending the range", "-", 1, kTokKindLineEnd, true, 0},
+        {"separator before a word", "-", 0, NLP_TOK_KIND_TEXT, false, '$'},
+        {"hyphen mark before a word", soft, 0, NLP_TOK_KIND_TEXT, false, '!'},
+        {"separator before a line end", "-", 1, NLP_TOK_KIND_LINE_END, false, 20},
+        {"hyphen mark before a line end", soft, 2, NLP_TOK_KIND_LINE_END, false, 17},
+        {"separator and blank before a word", "-", 1, NLP_TOK_KIND_TEXT, false, 0},
+        {"separator ending the range", "-", 1, NLP_TOK_KIND_LINE_END, true, 0},
         {"separator at the chain's end", "-", 1, 0, false, 0},
-        {"two separators", "--", 0, kTokKindText, false, 0},
-        {"a letter", "x", 0, kTokKindText, false, 0},
+        {"two separators", "--", 0, NLP_TOK_KIND_TEXT, false, 0},
+        {"a letter", "x", 0, NLP_TOK_KIND_TEXT, false, 0},
     };
     for (const Case& c : cases) {
         UseAreaA(4096);
@@ -807,11 +807,11 @@ class TokenWalkTest : public TokenStoreTest {
 protected:
     void SetUp() override {
         TokenStoreTest::SetUp();
-        head_ = Append(Make(input_, 0, 0, kTokKindSentence));
+        head_ = Append(Make(input_, 0, 0, NLP_TOK_KIND_SENTENCE));
         w1_ = Append(Make(input_, 3, 1));
-        m6_ = Append(Make(input_, 0, 0, kTokKindMarker6));
+        m6_ = Append(Make(input_, 0, 0, NLP_TOK_KIND_MARKER_6));
         w2_ = Append(Make(input_ + 4, 4));
-        end_ = Append(Make("\n", 1, 0, kTokKindLineEnd));
+        end_ = Append(Make("\n", 1, 0, NLP_TOK_KIND_LINE_END));
     }
     TokenId head_ = 0, w1_ = 0, m6_ = 0, w2_ = 0, end_ = 0;
 };
@@ -824,10 +824,10 @@ TEST_F(TokenWalkTest, WalkToKindGoesBackToTheNearestTokenOfTheKindWithinTheSente
         TokenId found;
     };
     const Case cases[] = {
-        {end_, kTokKindText, NLP_RC_OK, w2_},
-        {w2_, kTokKindText, NLP_RC_OK, w1_},
-        {w1_, kTokKindText, kTokWalkSentenceStart, head_},
-        {end_, kTokKindSentence, NLP_RC_OK, head_},
+        {end_, NLP_TOK_KIND_TEXT, NLP_RC_OK, w2_},
+        {w2_, NLP_TOK_KIND_TEXT, NLP_RC_OK, w1_},
+        {w1_, NLP_TOK_KIND_TEXT, kTokWalkSentenceStart, head_},
+        {end_, NLP_TOK_KIND_SENTENCE, NLP_RC_OK, head_},
         {w2_, 0, NLP_RC_OK, m6_},
         {head_, 0, kTokWalkSentenceStart, 0},
     };
@@ -848,8 +848,8 @@ TEST_F(TokenWalkTest, WalkToKindOnABrokenLinkRecordsItsLocation) {
     Store(w2_, node);
     TokenId out = 0;
     uint16_t kind = 0;
-    EXPECT_EQ(TokWalkToKind(*session_, end_, kTokKindText, &out, &kind), NLP_RC_OK);
-    EXPECT_EQ(TokWalkToKind(*session_, w2_, kTokKindText, &out, &kind), NLP_RC_INTERNAL);
+    EXPECT_EQ(TokWalkToKind(*session_, end_, NLP_TOK_KIND_TEXT, &out, &kind), NLP_RC_OK);
+    EXPECT_EQ(TokWalkToKind(*session_, w2_, NLP_TOK_KIND_TEXT, &out, &kind), NLP_RC_INTERNAL);
     ExpectError(1163, "qomzts0a");
 }
 
@@ -863,13 +863,13 @@ TEST_F(TokenWalkTest, WalkUntilStepsToTheKindSkippingKindSixUpToTheEnd) {
         TokenId found;
     };
     const Case cases[] = {
-        {end_, TokGetNext, head_, kTokKindLineEnd, NLP_RC_OK, end_},
+        {end_, TokGetNext, head_, NLP_TOK_KIND_LINE_END, NLP_RC_OK, end_},
         {end_, TokGetNext, w1_, 0, NLP_RC_OK, w2_},
-        {end_, TokGetNext, head_, kTokKindMarker6, NLP_RC_OK, m6_},
-        {w2_, TokGetNext, head_, kTokKindLineEnd, NLP_RC_NO_MATCH, 0},
-        {0, TokGetNext, w1_, kTokKindSentence, NLP_RC_NO_MATCH, 0},
-        {head_, TokGetPrev, end_, kTokKindText, NLP_RC_OK, w2_},
-        {w1_, TokGetPrev, end_, kTokKindSentence, NLP_RC_NO_MATCH, 0},
+        {end_, TokGetNext, head_, NLP_TOK_KIND_MARKER_6, NLP_RC_OK, m6_},
+        {w2_, TokGetNext, head_, NLP_TOK_KIND_LINE_END, NLP_RC_NO_MATCH, 0},
+        {0, TokGetNext, w1_, NLP_TOK_KIND_SENTENCE, NLP_RC_NO_MATCH, 0},
+        {head_, TokGetPrev, end_, NLP_TOK_KIND_TEXT, NLP_RC_OK, w2_},
+        {w1_, TokGetPrev, end_, NLP_TOK_KIND_SENTENCE, NLP_RC_NO_MATCH, 0},
     };
     for (const Case& c : cases) {
         TokenId out = 99;
@@ -902,7 +902,7 @@ class TokenJoinTest : public TokenStoreTest {
 protected:
     TokenId Build(const std::vector<Piece>& pieces, uint16_t flags) {
         std::vector<TokenId> ids;
-        for (const Piece& p : pieces) ids.push_back(Make(p.text, p.length, p.blanks, kTokKindText, flags));
+        for (const Piece& p : pieces) ids.push_back(Make(p.text, p.length, p.blanks, NLP_TOK_KIND_TEXT, flags));
         TokenId token = ids.front();
         for (size_t i = 1; i < ids.size(); ++i) {
             TokenId joined = 0;
@@ -934,7 +934,7 @@ TEST_F(TokenJoinTest, JoinsKeepTheChainAndTheComponentInvariants) {
             SCOPED_TRACE(std::string(c.what) + (inChain ? ", in the chain" : ", unattached"));
             UseAreaA(4096);
             TokenId before = Append(Make(in + 13, 3, 1));
-            TokenId a = Build(c.first, kTokFlagShiftOut);
+            TokenId a = Build(c.first, NLP_TOK_FLAG_SHIFT_OUT);
             TokenId b = Build(c.second, 0);
             ASSERT_EQ(TokAddProperty(*session_, a, kPropA, 0, kTokAddLast), NLP_RC_OK);
             ASSERT_EQ(TokAddProperty(*session_, b, kPropB, 0, kTokAddLast), NLP_RC_OK);
@@ -956,17 +956,17 @@ TEST_F(TokenJoinTest, JoinsKeepTheChainAndTheComponentInvariants) {
             EXPECT_EQ(node.text, reinterpret_cast<const uint8_t*>(c.first.front().text));
             EXPECT_EQ(ComponentTexts(joined), c.components);
             if (c.components.empty()) {
-                EXPECT_EQ(Text(joined, kTokFilterTextOnly), c.text);
-                EXPECT_EQ(node.flags & kTokFlagCompound, 0);
+                EXPECT_EQ(Text(joined, NLP_KIND_FILTER_TEXT), c.text);
+                EXPECT_EQ(node.flags & NLP_TOK_FLAG_COMPOUND, 0);
                 EXPECT_EQ(PropertyCodes(joined), (std::vector<uint16_t>{kPropA, kPropB}));
             } else {
-                EXPECT_EQ(node.flags & kTokFlagCompound, kTokFlagCompound);
-                std::vector<uint16_t> codes(c.components.size(), kTPropComponent);
+                EXPECT_EQ(node.flags & NLP_TOK_FLAG_COMPOUND, NLP_TOK_FLAG_COMPOUND);
+                std::vector<uint16_t> codes(c.components.size(), NLP_TPROP_COMPONENT);
                 codes.push_back(kPropA);
                 codes.push_back(kPropB);
                 EXPECT_EQ(PropertyCodes(joined), codes) << "links first, then the first's and the second's";
             }
-            EXPECT_EQ(node.flags & kTokFlagShiftOut, kTokFlagShiftOut) << "flags are OR-ed";
+            EXPECT_EQ(node.flags & NLP_TOK_FLAG_SHIFT_OUT, NLP_TOK_FLAG_SHIFT_OUT) << "flags are OR-ed";
             uint16_t cls = 0;
             for (const std::vector<Piece>* side : {&c.first, &c.second}) {
                 for (const Piece& p : *side) {
@@ -990,7 +990,7 @@ TEST_F(TokenStoreTest, JoinOfTheEdgeCaseTokens) {
     ASSERT_EQ(TokJoinTokens(*session_, a, b, &joined), NLP_RC_OK);
     EXPECT_EQ(joined, a);
     uint16_t length = 0, blanks = 0;
-    NlpGetTokenLen(handle_, joined, kTokFilterAll, &length);
+    NlpGetTokenLen(handle_, joined, NLP_KIND_FILTER_ALL, &length);
     NlpGetNumTrail(handle_, joined, &blanks);
     EXPECT_EQ(length, 8);
     EXPECT_EQ(blanks, 2);
@@ -999,7 +999,7 @@ TEST_F(TokenStoreTest, JoinOfTheEdgeCaseTokens) {
     TokenId d = Append(Make(input_, 3, 1));
     TokenId e = Append(Make(other_, 4, 2));
     ASSERT_EQ(TokJoinTokens(*session_, d, e, &joined), NLP_RC_OK);
-    NlpGetTokenLen(handle_, joined, kTokFilterAll, &length);
+    NlpGetTokenLen(handle_, joined, NLP_KIND_FILTER_ALL, &length);
     NlpGetNumTrail(handle_, joined, &blanks);
     EXPECT_EQ(length, 8);
     EXPECT_EQ(blanks, 2);
@@ -1054,7 +1054,7 @@ TEST_F(TokenStoreTest, SplittingASimpleTokenRecomputesBothClasses) {
         TokenId token = Append(Make("ab12x.", 6, 2));
         TokenId tail = Append(Make(input_, 3));
         TokenId second = 99;
-        ASSERT_EQ(TokSplitToken(*session_, token, c.offset, kTokFilterAll, &second), c.status) << c.offset;
+        ASSERT_EQ(TokSplitToken(*session_, token, c.offset, NLP_KIND_FILTER_ALL, &second), c.status) << c.offset;
         EXPECT_EQ(Text(token), c.first);
         if (c.status != NLP_RC_OK) {
             EXPECT_EQ(second, 0);
@@ -1102,7 +1102,7 @@ TEST_F(TokenStoreTest, SplittingACompoundTokenKeepsTheInvariants) {
         ASSERT_EQ(Load(token).length, 12);
 
         TokenId second = 0;
-        ASSERT_EQ(TokSplitToken(*session_, token, c.offset, kTokKindText, &second), NLP_RC_OK);
+        ASSERT_EQ(TokSplitToken(*session_, token, c.offset, NLP_TOK_KIND_TEXT, &second), NLP_RC_OK);
         EXPECT_EQ(MainChain(), (std::vector<TokenId>{before, token, second, after}));
 
         struct Side {
@@ -1117,7 +1117,7 @@ TEST_F(TokenStoreTest, SplittingACompoundTokenKeepsTheInvariants) {
             EXPECT_EQ(ComponentTexts(side.id), side.components) << side.id;
             EXPECT_EQ(node.length, side.length) << side.id;
             EXPECT_EQ(node.trailingBlanks, side.blanks) << side.id;
-            EXPECT_EQ((node.flags & kTokFlagCompound) != 0, !side.components.empty()) << side.id;
+            EXPECT_EQ((node.flags & NLP_TOK_FLAG_COMPOUND) != 0, !side.components.empty()) << side.id;
             if (side.components.empty()) {
                 EXPECT_EQ(Text(side.id), side.text);
             }
@@ -1141,7 +1141,7 @@ TEST_F(TokenStoreTest, SplittingACompoundTokenRefusesOffsetsOutsideIt) {
     TokenId token = Append(Compound({Make(input_, 3, 1), Make(other_, 4)}));
     TokenId second = 99;
     for (uint32_t offset : {0u, 9u, 100u}) {
-        EXPECT_EQ(TokSplitToken(*session_, token, offset, kTokKindText, &second), NLP_RC_SPLIT_FAILED) << offset;
+        EXPECT_EQ(TokSplitToken(*session_, token, offset, NLP_TOK_KIND_TEXT, &second), NLP_RC_SPLIT_FAILED) << offset;
         EXPECT_EQ(second, 0);
     }
     EXPECT_EQ(ComponentTexts(token), (std::vector<std::string>{"abc", "XYZW"}));
@@ -1151,7 +1151,7 @@ TEST_F(TokenStoreTest, SplitWithoutNodesLeftChangesNothing) {
     UseAreaA(kRoomForOneCompound);
     TokenId token = Append(Compound({Make(input_, 3, 1), Make(other_, 4)}));
     TokenId second = 99;
-    EXPECT_EQ(TokSplitToken(*session_, token, 5, kTokFilterAll, &second), NLP_RC_FULL);
+    EXPECT_EQ(TokSplitToken(*session_, token, 5, NLP_KIND_FILTER_ALL, &second), NLP_RC_FULL);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(ComponentTexts(token), (std::vector<std::string>{"abc", "XYZW"}));
     EXPECT_EQ(Load(token).length, 8);

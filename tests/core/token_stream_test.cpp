@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tokens/token_properties.h"
-#include "tokens/token_store.h"
-#include "tokenise/stream.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/segments.h"
 #include "support/test_code_page.h"
+#include "tokenise/stream.h"
+#include "tokens/token_properties.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {
@@ -204,10 +204,10 @@ TEST_F(TokenStreamTest, JoinsAnInitialAndAnAbbreviationWithTheirFullStops) {
             if (std::string(buffer) != c.joined) continue;
             found = true;
             uintptr_t value = 99;
-            EXPECT_TRUE(HasProperty(chain[i], TPROP_ABBREVIATION, &value)) << c.text;
+            EXPECT_TRUE(HasProperty(chain[i], NLP_TPROP_ABBREVIATION, &value)) << c.text;
             EXPECT_EQ(value, c.value) << c.text;
             ASSERT_LT(i + 1, chain.size());
-            EXPECT_TRUE(HasProperty(chain[i + 1], TPROP_ABBREVIATION, &value)) << c.text;
+            EXPECT_TRUE(HasProperty(chain[i + 1], NLP_TPROP_ABBREVIATION, &value)) << c.text;
             EXPECT_EQ(value, 0u) << c.text;
         }
         EXPECT_TRUE(found) << c.text;
@@ -333,8 +333,8 @@ TEST_F(TokenStreamTest, ARunOf300TokensIsCutAt256) {
     ASSERT_EQ(heads.size(), 2u);
     EXPECT_EQ(sizes[0], 256u);
     EXPECT_EQ(sizes[1], 44u);
-    EXPECT_TRUE(HasProperty(heads[0], TPROP_UNMARKED_END));
-    EXPECT_TRUE(HasProperty(heads[0], TPROP_SENTENCE_RECORD));
+    EXPECT_TRUE(HasProperty(heads[0], NLP_TPROP_UNMARKED_END));
+    EXPECT_TRUE(HasProperty(heads[0], NLP_TPROP_SENTENCE_RECORD));
 }
 
 TEST_F(TokenStreamTest, AnEndMarkLeavesTheUnmarkedEndPropertyOff) {
@@ -346,10 +346,10 @@ TEST_F(TokenStreamTest, AnEndMarkLeavesTheUnmarkedEndPropertyOff) {
         if (Kind(t) == 3) heads.push_back(t);
     }
     ASSERT_EQ(heads.size(), 2u);
-    EXPECT_FALSE(HasProperty(heads[0], TPROP_UNMARKED_END));
-    EXPECT_TRUE(HasProperty(heads[1], TPROP_UNMARKED_END));
+    EXPECT_FALSE(HasProperty(heads[0], NLP_TPROP_UNMARKED_END));
+    EXPECT_TRUE(HasProperty(heads[1], NLP_TPROP_UNMARKED_END));
     uintptr_t record = 0;
-    EXPECT_TRUE(HasProperty(heads[0], TPROP_SENTENCE_RECORD, &record));
+    EXPECT_TRUE(HasProperty(heads[0], NLP_TPROP_SENTENCE_RECORD, &record));
     EXPECT_EQ(record, reinterpret_cast<uintptr_t>(segments.records()));
 }
 
@@ -416,8 +416,8 @@ TEST_F(TokenStreamTest, FullTokenisationPostProcessesEachSentence) {
     ASSERT_EQ(Submit(request), NLP_RC_END);
     std::vector<uint16_t> chain = Chain(request.chainId);
     ASSERT_EQ(chain.size(), 5u);
-    EXPECT_TRUE(HasProperty(chain[1], TPROP_CAPITALISED));
-    EXPECT_TRUE(HasProperty(chain[3], TPROP_NUMBER));
+    EXPECT_TRUE(HasProperty(chain[1], NLP_TPROP_CAPITALISED));
+    EXPECT_TRUE(HasProperty(chain[3], NLP_TPROP_NUMBER));
 }
 
 }  // namespace

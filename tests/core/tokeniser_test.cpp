@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "text/char_class.h"
-#include "text/codepage.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "text/text_source.h"
-#include "tokens/token_store.h"
-#include "tokenise/scanner.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/text_source.h"
+#include "tokenise/scanner.h"
+#include "tokens/token_store.h"
 
 namespace nlp::test {
 namespace {
@@ -41,7 +41,7 @@ struct Seg {
     std::string bytes;
 };
 
-Seg Text(const std::string& s) { return Seg{kSegmentText, s}; }
+Seg Text(const std::string& s) { return Seg{NLP_SEGMENT_TEXT, s}; }
 Seg Marker(uint8_t kind, const std::string& s = "\n") { return Seg{kind, s}; }
 
 // UCS-2 (big-endian) of a text of ASCII and the two ideographs written
@@ -130,9 +130,9 @@ void PrintTo(const Tok& t, std::ostream* os) {
 }
 
 // Text tokens of single-byte text (flags 0), and with flags.
-Tok T(const std::string& text, uint16_t blanks, uint16_t cls) { return Tok{kTokKindText, text, blanks, cls, 0}; }
+Tok T(const std::string& text, uint16_t blanks, uint16_t cls) { return Tok{NLP_TOK_KIND_TEXT, text, blanks, cls, 0}; }
 Tok TF(const std::string& text, uint16_t blanks, uint16_t cls, uint16_t flags) {
-    return Tok{kTokKindText, text, blanks, cls, flags};
+    return Tok{NLP_TOK_KIND_TEXT, text, blanks, cls, flags};
 }
 
 // One call of the creation call-back as the recording call-back saw it.
@@ -248,7 +248,7 @@ protected:
             }
             TokPending pending{};
             const uint8_t unit = Ops().unit(Cursor());
-            uint16_t status = unit == kSegmentText ? TokScanToken(*session_, Source(), nullptr, TokNewToken, &pending)
+            uint16_t status = unit == NLP_SEGMENT_TEXT ? TokScanToken(*session_, Source(), nullptr, TokNewToken, &pending)
                                                    : TokScanMarker(*session_, Source(), unit, nullptr, &pending);
             EXPECT_TRUE(status == NLP_RC_OK || status == kCursorWidthChanged) << status;
             if (pending.token != 0) {
@@ -270,7 +270,7 @@ protected:
                 ADD_FAILURE() << "the scan does not advance";
                 break;
             }
-            if (Ops().unit(Cursor()) != kSegmentText) {
+            if (Ops().unit(Cursor()) != NLP_SEGMENT_TEXT) {
                 CursorChar c = 0;
                 Ops().next(Cursor(), &c);
                 continue;
@@ -397,10 +397,10 @@ TEST_F(TokeniserTest, CutsSingleSegmentTextByCharacterClass) {
 TEST_F(TokeniserTest, TheCallBackGetsTheRawClassMaskTheFollowingCharacterAndTheBlanks) {
     Segments segments({Text("a'b, c  d")});
     const std::vector<Call> expected = {
-        {kTokKindText, "a'b", 0, 1 | 24, ',', 0, false},
-        {kTokKindText, ",", 1, 232, ' ', 0, false},
-        {kTokKindText, "c", 2, 1, ' ', 0, false},
-        {kTokKindText, "d", 0, 1, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "a'b", 0, 1 | 24, ',', 0, false},
+        {NLP_TOK_KIND_TEXT, ",", 1, 232, ' ', 0, false},
+        {NLP_TOK_KIND_TEXT, "c", 2, 1, ' ', 0, false},
+        {NLP_TOK_KIND_TEXT, "d", 0, 1, 0, 0, false},
     };
     EXPECT_EQ(RecordAll(segments), expected);
 }
@@ -422,7 +422,7 @@ TEST_F(TokeniserTest, TheCallBacksStatusIsTheAnswer) {
 TEST_F(TokeniserTest, AWordAcrossTwoSegmentsBecomesOneCompoundToken) {
     Segments segments({Text("Hel"), Text("lo world")});
     std::vector<Tok> tokens = ScanAll(segments);
-    EXPECT_EQ(tokens, (std::vector<Tok>{TF("Hel|lo", 1, 3, kTokFlagCompound), T("world", 0, 1)}));
+    EXPECT_EQ(tokens, (std::vector<Tok>{TF("Hel|lo", 1, 3, NLP_TOK_FLAG_COMPOUND), T("world", 0, 1)}));
 
     // The components are in text order and not in the main chain.
     std::vector<TokenId> chain = Chain();
@@ -445,9 +445,9 @@ TEST_F(TokeniserTest, AWordAcrossSegmentsThatLieOneAfterTheOtherIsOneSimpleToken
 TEST_F(TokeniserTest, InTextModeAWordAcrossSegmentsComesInTwoPiecesTheSecondWithThePendingFirst) {
     Segments segments({Text("ab"), Text("cd e")});
     const std::vector<Call> expected = {
-        {kTokKindText, "ab", 0, 1, 'c', 0, false},
-        {kTokKindText, "cd", 1, 1, ' ', 0, true},
-        {kTokKindText, "e", 0, 1, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "ab", 0, 1, 'c', 0, false},
+        {NLP_TOK_KIND_TEXT, "cd", 1, 1, ' ', 0, true},
+        {NLP_TOK_KIND_TEXT, "e", 0, 1, 0, 0, false},
     };
     EXPECT_EQ(RecordAll(segments), expected);
 }
@@ -484,12 +484,12 @@ TEST_F(TokeniserTest, AMarkerSegmentAndTheEndOfTheTextEndATokenWhateverClassChar
     // The apostrophe joins what has a letter on both sides.
     Segments marked({Text("ab"), Marker(2), Text("cd'")});
     EXPECT_EQ(ScanAll(marked),
-              (std::vector<Tok>{T("ab", 0, 1), Tok{kTokKindLineEnd, "\n", 0, 0, 0}, T("cd", 0, 1), T("'", 0, 8)}));
+              (std::vector<Tok>{T("ab", 0, 1), Tok{NLP_TOK_KIND_LINE_END, "\n", 0, 0, 0}, T("cd", 0, 1), T("'", 0, 8)}));
 
     const std::vector<Call> expected = {
-        {kTokKindText, "ab", 0, 1, 0, 0, false},
-        {kTokKindText, "cd", 0, 1, '\'', 0, false},
-        {kTokKindText, "'", 0, 24, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "ab", 0, 1, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "cd", 0, 1, '\'', 0, false},
+        {NLP_TOK_KIND_TEXT, "'", 0, 24, 0, 0, false},
     };
     EXPECT_EQ(RecordAll(marked), expected);
 
@@ -521,12 +521,12 @@ TEST_F(TokeniserTest, ATextRecordWithoutTextAnswers31AndHandsNothingOver) {
 
 TEST_F(TokeniserTest, AMarkerTokenCarriesTheBlanksThatFollowIt) {
     Segments segments({Text("ab"), Marker(2, "\r\n"), Text("  cd"), Marker(6, ""), Text("ef")});
-    EXPECT_EQ(ScanAll(segments), (std::vector<Tok>{T("ab", 0, 1), Tok{kTokKindLineEnd, "\r\n|", 2, 0, kTokFlagCompound},
-                                                   T("cd", 0, 1), Tok{kTokKindMarker6, "", 0, 0, 0}, T("ef", 0, 1)}));
+    EXPECT_EQ(ScanAll(segments), (std::vector<Tok>{T("ab", 0, 1), Tok{NLP_TOK_KIND_LINE_END, "\r\n|", 2, 0, NLP_TOK_FLAG_COMPOUND},
+                                                   T("cd", 0, 1), Tok{NLP_TOK_KIND_MARKER_6, "", 0, 0, 0}, T("ef", 0, 1)}));
 }
 
 TEST_F(TokeniserTest, EveryMarkerKindMakesATokenOfThatKindWithTheRecordsText) {
-    for (uint8_t kind = kSegmentMarkerFirst; kind <= kSegmentMarkerLast; ++kind) {
+    for (uint8_t kind = NLP_SEGMENT_MARKER_FIRST; kind <= NLP_SEGMENT_MARKER_LAST; ++kind) {
         SCOPED_TRACE(static_cast<int>(kind));
         UseArea(4096);
         Segments segments({Marker(kind, "mk"), Text("x")});
@@ -544,7 +544,7 @@ TEST_F(TokeniserTest, EveryMarkerKindMakesATokenOfThatKindWithTheRecordsText) {
 }
 
 TEST_F(TokeniserTest, SentenceMarkersSaveTheCursorAtTheMarker) {
-    for (uint8_t kind = kSegmentMarkerFirst; kind <= kSegmentMarkerLast; ++kind) {
+    for (uint8_t kind = NLP_SEGMENT_MARKER_FIRST; kind <= NLP_SEGMENT_MARKER_LAST; ++kind) {
         SCOPED_TRACE(static_cast<int>(kind));
         UseArea(4096);
         Segments segments({Text("ab "), Marker(kind), Text("cd")});
@@ -583,14 +583,14 @@ TEST_F(TokeniserTest, AMarkerWhoseBlanksCannotBeJoinedIsFreed) {
 TEST_F(TokeniserTest, NewTokenStoresTheFieldsWithTheLowFourBitsOfTheMask) {
     const uint8_t text[] = "a.b";
     TokPending pending{};
-    ASSERT_EQ(TokNewToken(*session_, kTokKindText, 3, text, 1 | 232, 3, 'x', kTokFlagTwoByte, &pending), NLP_RC_OK);
+    ASSERT_EQ(TokNewToken(*session_, NLP_TOK_KIND_TEXT, 3, text, 1 | 232, 3, 'x', NLP_TOK_FLAG_TWO_BYTE, &pending), NLP_RC_OK);
     TokenNode node = Load(pending.token);
-    EXPECT_EQ(node.kind, kTokKindText);
+    EXPECT_EQ(node.kind, NLP_TOK_KIND_TEXT);
     EXPECT_EQ(node.trailingBlanks, 3);
     EXPECT_EQ(node.text, text);
     EXPECT_EQ(node.length, 3);
     EXPECT_EQ(node.contentClass, 9);
-    EXPECT_EQ(node.flags, kTokFlagTwoByte);
+    EXPECT_EQ(node.flags, NLP_TOK_FLAG_TWO_BYTE);
     EXPECT_EQ(node.prev | node.next | node.firstProperty, 0);
 }
 
@@ -599,14 +599,14 @@ TEST_F(TokeniserTest, NewTokenAnswersFullAndGivesBackANodeItCannotJoin) {
     const uint8_t one[] = "ab";
     const uint8_t other[] = "cd";
     TokPending pending{};
-    ASSERT_EQ(TokNewToken(*session_, kTokKindText, 0, one, 1, 2, 0, 0, &pending), NLP_RC_OK);
+    ASSERT_EQ(TokNewToken(*session_, NLP_TOK_KIND_TEXT, 0, one, 1, 2, 0, 0, &pending), NLP_RC_OK);
     const TokenId first = pending.token;
-    EXPECT_EQ(TokNewToken(*session_, kTokKindText, 0, other, 1, 2, 0, 0, &pending), NLP_RC_FULL);
+    EXPECT_EQ(TokNewToken(*session_, NLP_TOK_KIND_TEXT, 0, other, 1, 2, 0, 0, &pending), NLP_RC_FULL);
     EXPECT_EQ(pending.token, first);
     EXPECT_EQ(TokensInUse(), 1u);
     TokenId extra = 0;
-    ASSERT_EQ(TokMakeNode(*session_, kTokKindText, 0, 0, one, 2, 1, &extra), NLP_RC_OK);
-    EXPECT_EQ(TokNewToken(*session_, kTokKindText, 0, other, 1, 2, 0, 0, &pending), NLP_RC_FULL)
+    ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, one, 2, 1, &extra), NLP_RC_OK);
+    EXPECT_EQ(TokNewToken(*session_, NLP_TOK_KIND_TEXT, 0, other, 1, 2, 0, 0, &pending), NLP_RC_FULL)
         << "no node left at all";
 }
 
@@ -617,13 +617,13 @@ TEST_F(TokeniserTest, ShiftOutAndShiftInBytesAreKind8TokensAndTheTextBetweenIsTw
     Segments segments({Text(std::string("ab\x0E\x42\x41\x43\x44\x0F" "cd \x0E\x45\x46\x0F", 15))});
     const std::vector<Tok> expected = {
         T("ab", 0, 1),
-        Tok{kTokKindShift, "\x0E", 0, 0, 0},
-        TF("\x42\x41\x43\x44", 0, kAnyClass, kTokFlagTwoByte | kTokFlagShiftOut),
-        Tok{kTokKindShift, "\x0F", 0, 0, 0},
+        Tok{NLP_TOK_KIND_SHIFT, "\x0E", 0, 0, 0},
+        TF("\x42\x41\x43\x44", 0, kAnyClass, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT),
+        Tok{NLP_TOK_KIND_SHIFT, "\x0F", 0, 0, 0},
         T("cd", 1, 1),
-        Tok{kTokKindShift, "\x0E", 0, 0, 0},
-        TF("\x45\x46", 0, kAnyClass, kTokFlagTwoByte | kTokFlagShiftOut),
-        Tok{kTokKindShift, "\x0F", 0, 0, 0},
+        Tok{NLP_TOK_KIND_SHIFT, "\x0E", 0, 0, 0},
+        TF("\x45\x46", 0, kAnyClass, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT),
+        Tok{NLP_TOK_KIND_SHIFT, "\x0F", 0, 0, 0},
     };
     EXPECT_EQ(ScanAll(segments), expected);
 }
@@ -636,8 +636,8 @@ TEST_F(TokeniserTest, WithoutShiftsInTheCursorTwoByteTextIsNotMarkedShiftedAndSh
     Segments segments({Text("\x88\x9F \x0E")});
     std::vector<Tok> tokens = ScanAll(segments);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(tokens[0], TF("\x88\x9F", 1, kAnyClass, kTokFlagTwoByte));
-    EXPECT_EQ(tokens[1].kind, kTokKindText);
+    EXPECT_EQ(tokens[0], TF("\x88\x9F", 1, kAnyClass, NLP_TOK_FLAG_TWO_BYTE));
+    EXPECT_EQ(tokens[1].kind, NLP_TOK_KIND_TEXT);
     EXPECT_EQ(tokens[1].text, "\x0E");
 }
 
@@ -646,9 +646,9 @@ TEST_F(TokeniserTest, LeadBytePairsAreTwoByteTokensCutFromSingleBytes) {
     Segments segments({Text("ab\x88\x9F\x89\x40" "cd \x8A\x40")});
     const std::vector<Tok> expected = {
         T("ab", 0, 1),
-        TF("\x88\x9F\x89\x40", 0, kAnyClass, kTokFlagTwoByte),
+        TF("\x88\x9F\x89\x40", 0, kAnyClass, NLP_TOK_FLAG_TWO_BYTE),
         T("cd", 1, 1),
-        TF("\x8A\x40", 0, kAnyClass, kTokFlagTwoByte),
+        TF("\x8A\x40", 0, kAnyClass, NLP_TOK_FLAG_TWO_BYTE),
     };
     EXPECT_EQ(ScanAll(segments), expected);
 }
@@ -657,10 +657,10 @@ TEST_F(TokeniserTest, Ucs2TextCutsLatinFromIdeographsAndCountsTwoBytesPerBlank) 
     UseUcs2(4029, 8);
     Segments segments({Text(Ucs2("abc{}def  12"))});
     const std::vector<Tok> expected = {
-        TF(Ucs2("abc"), 0, 1, kTokFlagTwoByte),
-        TF(Ucs2("{}"), 0, 0, kTokFlagTwoByte),
-        TF(Ucs2("def"), 4, 1, kTokFlagTwoByte),
-        TF(Ucs2("12"), 0, 4, kTokFlagTwoByte),
+        TF(Ucs2("abc"), 0, 1, NLP_TOK_FLAG_TWO_BYTE),
+        TF(Ucs2("{}"), 0, 0, NLP_TOK_FLAG_TWO_BYTE),
+        TF(Ucs2("def"), 4, 1, NLP_TOK_FLAG_TWO_BYTE),
+        TF(Ucs2("12"), 0, 4, NLP_TOK_FLAG_TWO_BYTE),
     };
     EXPECT_EQ(ScanAll(segments), expected);
 }
@@ -671,7 +671,7 @@ std::vector<Call> g_chineseSpans;
 uint16_t g_chineseAnswer = NLP_RC_OK;
 
 uint16_t FakeChineseSpan(NlpSession&, const TokSpan& span, TokCreateFn create, TokPending* pending) {
-    g_chineseSpans.push_back(Call{kTokKindText, std::string(reinterpret_cast<const char*>(span.text), span.length),
+    g_chineseSpans.push_back(Call{NLP_TOK_KIND_TEXT, std::string(reinterpret_cast<const char*>(span.text), span.length),
                                   span.trailingBlanks, span.classMask, span.following, span.flags, !pending->Empty()});
     EXPECT_EQ(create, RecordingCreate) << "the collector goes through to the Chinese path";
     return g_chineseAnswer;
@@ -703,9 +703,9 @@ TEST_F(ChinesePathTest, InTextModeChineseSpansGoToTheChinesePathInsteadOfTheCall
     Segments segments({Text("ab \x88\x9F\x89\x40.")});
     RecordAll(segments);
     const std::vector<Call> expected = {
-        {kTokKindText, "ab", 1, 1, ' ', 0, false},
-        {kTokKindText, "\x88\x9F\x89\x40", 0, 0, '.', kTokFlagTwoByte, false},
-        {kTokKindText, ".", 0, 232, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "ab", 1, 1, ' ', 0, false},
+        {NLP_TOK_KIND_TEXT, "\x88\x9F\x89\x40", 0, 0, '.', NLP_TOK_FLAG_TWO_BYTE, false},
+        {NLP_TOK_KIND_TEXT, ".", 0, 232, 0, 0, false},
     };
     EXPECT_EQ(g_chineseSpans, expected);
     EXPECT_TRUE(g_calls.empty());
@@ -730,9 +730,9 @@ TEST_F(ChinesePathTest, ATokenThatGoesOnInAnotherCharacterWidthComesInOnePiecePe
     g_chineseAnswer = NLP_RC_NOT_AVAILABLE;
     Segments segments({Text("12\x88\x9F\x89\x40 x")});
     const std::vector<Call> expected = {
-        {kTokKindText, "12", 0, 4, 0x889F, 0, false},
-        {kTokKindText, "\x88\x9F\x89\x40", 1, 0, ' ', kTokFlagTwoByte, true},
-        {kTokKindText, "x", 0, 1, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "12", 0, 4, 0x889F, 0, false},
+        {NLP_TOK_KIND_TEXT, "\x88\x9F\x89\x40", 1, 0, ' ', NLP_TOK_FLAG_TWO_BYTE, true},
+        {NLP_TOK_KIND_TEXT, "x", 0, 1, 0, 0, false},
     };
     EXPECT_EQ(RecordAll(segments), expected);
 }
@@ -769,8 +769,8 @@ TEST_F(ChinesePathTest, ADecliningChinesePathLeavesTheSpanToTheCallBack) {
     RecordAll(segments);
     EXPECT_EQ(g_chineseSpans.size(), 2u);
     const std::vector<Call> expected = {
-        {kTokKindText, "\x88\x9F", 1, 0, ' ', kTokFlagTwoByte, false},
-        {kTokKindText, "x", 0, 1, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "\x88\x9F", 1, 0, ' ', NLP_TOK_FLAG_TWO_BYTE, false},
+        {NLP_TOK_KIND_TEXT, "x", 0, 1, 0, 0, false},
     };
     EXPECT_EQ(g_calls, expected);
 
@@ -852,10 +852,10 @@ TEST_F(ThaiSplitTest, TheAlternativeWithTheFewestWordsBecomesSeparateTokens) {
 TEST_F(ThaiSplitTest, EachWordGoesToTheCallBackAloneWithTheCharacterAfterIt) {
     Segments segments({Text("abcdefghij x")});
     const std::vector<Call> expected = {
-        {kTokKindText, "abc", 0, 1, 'd', 0, false},
-        {kTokKindText, "de", 0, 1, 'f', 0, false},
-        {kTokKindText, "fghij", 1, 1, ' ', 0, false},
-        {kTokKindText, "x", 0, 1, 0, 0, false},
+        {NLP_TOK_KIND_TEXT, "abc", 0, 1, 'd', 0, false},
+        {NLP_TOK_KIND_TEXT, "de", 0, 1, 'f', 0, false},
+        {NLP_TOK_KIND_TEXT, "fghij", 1, 1, ' ', 0, false},
+        {NLP_TOK_KIND_TEXT, "x", 0, 1, 0, 0, false},
     };
     EXPECT_EQ(RecordAll(segments), expected);
 }
@@ -863,9 +863,9 @@ TEST_F(ThaiSplitTest, EachWordGoesToTheCallBackAloneWithTheCharacterAfterIt) {
 TEST_F(ThaiSplitTest, Ucs2ThaiWordsAreTwoBytesPerLetter) {
     UseUcs2(19311, 5);
     Segments segments({Text(Ucs2("abcdefghij"))});
-    EXPECT_EQ(ScanAll(segments), (std::vector<Tok>{TF(Ucs2("abc"), 0, 1, kTokFlagTwoByte),
-                                                   TF(Ucs2("de"), 0, 1, kTokFlagTwoByte),
-                                                   TF(Ucs2("fghij"), 0, 1, kTokFlagTwoByte)}));
+    EXPECT_EQ(ScanAll(segments), (std::vector<Tok>{TF(Ucs2("abc"), 0, 1, NLP_TOK_FLAG_TWO_BYTE),
+                                                   TF(Ucs2("de"), 0, 1, NLP_TOK_FLAG_TWO_BYTE),
+                                                   TF(Ucs2("fghij"), 0, 1, NLP_TOK_FLAG_TWO_BYTE)}));
 }
 
 TEST_F(ThaiSplitTest, ASplitterOutputThatFillsItsAreaIsReadNoFurther) {
@@ -901,8 +901,8 @@ TEST_F(ThaiSplitTest, NoMemoryForTheSplitAnswers60) {
 TEST_F(TokeniserTest, ClosingSymbolsAndTheDoubleQuoteWithoutABlankBeforeIt) {
     const uint8_t text[] = "x";
     TokenId hugging = 0, spaced = 0;
-    ASSERT_EQ(TokMakeNode(*session_, kTokKindText, 0, 0, text, 1, 1, &hugging), NLP_RC_OK);
-    ASSERT_EQ(TokMakeNode(*session_, kTokKindText, 1, 0, text, 1, 1, &spaced), NLP_RC_OK);
+    ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, text, 1, 1, &hugging), NLP_RC_OK);
+    ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 1, 0, text, 1, 1, &spaced), NLP_RC_OK);
     struct {
         uint32_t symbol;
         int closing;
@@ -918,8 +918,8 @@ TEST_F(TokeniserTest, ClosingSymbolsAndTheDoubleQuoteWithoutABlankBeforeIt) {
 TEST_F(TokeniserTest, FirstSymbolOfSingleByteAndEmptyTokens) {
     const uint8_t text[] = "$5";
     TokenId dollar = 0, empty = 0;
-    ASSERT_EQ(TokMakeNode(*session_, kTokKindText, 0, 0, text, 2, 12, &dollar), NLP_RC_OK);
-    ASSERT_EQ(TokMakeNode(*session_, kTokKindText, 3, 0, text, 0, 0, &empty), NLP_RC_OK);
+    ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, text, 2, 12, &dollar), NLP_RC_OK);
+    ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 3, 0, text, 0, 0, &empty), NLP_RC_OK);
     EXPECT_EQ(TokFirstSymbol(*session_, dollar), 114);
     EXPECT_EQ(TokFirstSymbol(*session_, empty), 0);
     EXPECT_EQ(TokFirstSymbol(*session_, 0), 0);
@@ -934,7 +934,7 @@ TEST_F(TokeniserTest, FirstSymbolOfTurkishUcs2KeepsDottedAndDotlessI) {
     for (const auto& c : cases) {
         const uint8_t text[] = {static_cast<uint8_t>(c.character >> 8), static_cast<uint8_t>(c.character), 0, 'a'};
         TokenId token = 0;
-        ASSERT_EQ(TokMakeNode(*session_, kTokKindText, 0, kTokFlagTwoByte, text, 4, 1, &token), NLP_RC_OK);
+        ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, NLP_TOK_FLAG_TWO_BYTE, text, 4, 1, &token), NLP_RC_OK);
         EXPECT_EQ(TokFirstSymbol(*session_, token), c.symbol) << std::hex << c.character;
     }
 }

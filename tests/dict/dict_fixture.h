@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/dict_builder.h"
 #include "support/request_builder.h"
+#include "tools/dict_builder.h"
 
 namespace nlp {
 struct NlpSession;

@@ -17,6 +17,7 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "dict/ana_sections.h"
 #include "dict/dict_format.h"
 #include "dict/dict_load.h"
 #include "dict/engine_frame.h"
@@ -254,7 +255,7 @@ TEST_F(DictLoadTest, JapaneseFilesBefore1994KeepTheirEngineSectionBlockAt104) {
     for (const Case& c : cases) {
         DictRecipe recipe;
         recipe.version = 23;
-        recipe.languageIndex = kLangIndexJapanese;
+        recipe.languageIndex = lang::kJapanese;
         recipe.date = c.date;
         recipe.words = {{"kana", {}}};
         BuiltDictionary built = BuildDictionary(recipe);
@@ -435,7 +436,10 @@ uint16_t FakeRuleSetReader(DictSlot&, uint16_t page, uint8_t* buffer, uint8_t* w
 }
 
 TEST_F(DictLoadTest, APreloadedRuleSetIsReadThroughTheRuleSetReader) {
-    EXPECT_EQ(Open(Put("rules.dic", RuleSetDictionary(2))), NLP_RC_NOT_AVAILABLE) << "the reader is not built";
+    ASSERT_EQ(Open(Put("rules.dic", RuleSetDictionary(2))), NLP_RC_OK)
+        << "the built reader: a rule set the section does not hold leaves the dictionary without one";
+    EXPECT_EQ(AnaGlobalRuleSet(*Slot(1).descriptor), nullptr);
+    ASSERT_EQ(Close(1), NLP_RC_OK);
     DicSetRuleSetReader(FakeRuleSetReader);
     g_readerAnswer = NLP_RC_OK;
     ASSERT_EQ(Open(PathOf("rules.dic")), NLP_RC_OK);

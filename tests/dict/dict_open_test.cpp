@@ -424,10 +424,11 @@ TEST_F(UserDictOpenTest, AFailedUserCloseLeavesTheSlotOpen) {
     EXPECT_EQ(Close(1), NLP_RC_OK);
 }
 
-TEST_F(DictOpenTest, TextWordListsAreNotAvailableUntilTheirImportExists) {
+TEST_F(DictOpenTest, AnEmptyTextWordListOpensThroughItsImport) {
     const std::string path = PutBytes("de.add", "QAV v1.0 t4-\n");
-    EXPECT_EQ(Open(path), NLP_RC_NOT_AVAILABLE);
-    EXPECT_EQ(Slot(1).open & kSlotOpen, 0);
+    EXPECT_EQ(Open(path), NLP_RC_OK);
+    EXPECT_NE(Slot(1).open & kSlotOpen, 0);
+    EXPECT_NE(Slot(1).openFileId, 0u);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict_fixture.h"
 #include "support/hyphen_sections.h"
-#include "support/rule_builder.h"
+#include "text/codepage.h"
+#include "tools/rule_builder.h"
 
 namespace nlp::test {
 namespace {

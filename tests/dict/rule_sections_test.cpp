@@ -7,7 +7,7 @@
 
 #include "dict/rule_sections.h"
 #include "tools/dict_builder.h"
-#include "support/rule_builder.h"
+#include "tools/rule_builder.h"
 
 namespace nlp::test {
 namespace {

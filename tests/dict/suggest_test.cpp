@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
@@ -23,6 +22,7 @@
 #include "dict/suggest.h"
 #include "dict_fixture.h"
 #include "lookup_test_support.h"
+#include "text/codepage.h"
 
 namespace nlp::test {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "base/bytes.h"
 #include "base/session.h"
-#include "tokens/token_properties.h"
-#include "tokenise/stream.h"
 #include "dict/dictionary.h"
 #include "dict_fixture.h"
+#include "tokenise/stream.h"
+#include "tokens/token_properties.h"
 
 namespace nlp::test {
 namespace {
@@ -320,7 +320,7 @@ TEST_F(VerifyTest, TheAbbreviationCheckOfTokenisationAsksTheDictionary) {
         texts.push_back(buffer);
         if (texts.back() == "etc.") {
             uint16_t property = 0;
-            ASSERT_EQ(NlpGetFirstProperty(handle_, t, TPROP_ABBREVIATION, &property), NLP_RC_OK);
+            ASSERT_EQ(NlpGetFirstProperty(handle_, t, NLP_TPROP_ABBREVIATION, &property), NLP_RC_OK);
             uint16_t code = 0;
             NlpGetPval(handle_, property, &code, &etcValue);
         }
@@ -400,7 +400,7 @@ TEST_F(VerifyTest, LineEndHyphensOfTokenisationAreDecidedByTheDictionaries) {
         r.dictCount = 1;
         r.dicts[0] = c.dict;
         ASSERT_EQ(Submit(r), NLP_RC_END) << c.what;
-        EXPECT_EQ(FirstBlock(handle_, r.chainId, TPROP_JOINED_TEXT), c.spelling) << c.what;
+        EXPECT_EQ(FirstBlock(handle_, r.chainId, NLP_TPROP_JOINED_TEXT), c.spelling) << c.what;
     }
 }
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "text/codepage.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/operations.h"
 #include "dict/work_word.h"
 #include "support/request_builder.h"
+#include "text/codepage.h"
 
 namespace nlp::test {
 namespace {

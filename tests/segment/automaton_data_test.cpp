@@ -62,7 +62,7 @@ protected:
         std::vector<uint8_t> output(16384, 0);
         NlpRequest r = MakeRequest(NLP_FN_TOKENIZE, handle_);
         r.codePage = 874;
-        r.languageId = DicLanguageId(kLangIndexThai);
+        r.languageId = DicLanguageId(lang::kThai);
         r.inputForm = NLP_FORM_TEXT;
         r.words = &record;
         r.wordCount = 1;
@@ -86,7 +86,7 @@ TEST_F(AutomatonDataTest, ThaiTextIsCutAtTheWordsOfLibthaiData) {
     if (!std::filesystem::exists(std::string(kThaiTrie) + ".tri")) GTEST_SKIP() << "no libthai-data";
     const std::vector<uint8_t> section = BuildSection("--trie", kThaiTrie);
     if (section.empty()) GTEST_SKIP() << "no python3 or trietool (libdatrie1-bin)";
-    OpenSection("th.dic", kLangIndexThai, section);
+    OpenSection("th.dic", lang::kThai, section);
     // TIS-620: sawatdi khrap, phasa thai, khon kin khao.
     const std::string sawatdi = "\xCA\xC7\xD1\xCA\xB4\xD5", khrap = "\xA4\xC3\xD1\xBA";
     const std::string phasa = "\xC0\xD2\xC9\xD2", thai = "\xE4\xB7\xC2";
@@ -99,7 +99,7 @@ TEST_F(AutomatonDataTest, EveryWordOfWamericanVerifiesThroughTheUsEnglishAutomat
     if (!std::filesystem::exists(kWamerican)) GTEST_SKIP() << "no wamerican";
     const std::vector<uint8_t> section = BuildSection("--words", kWamerican);
     if (section.empty()) GTEST_SKIP() << "no python3";
-    const uint8_t handle = OpenSection("en.dic", kLangIndexUsEnglish, section);
+    const uint8_t handle = OpenSection("en.dic", lang::kUsEnglish, section);
 
     // The words as Latin-1 bytes (code page 850 differs above 127, so the
     // words with accented letters are left to the engine tests).

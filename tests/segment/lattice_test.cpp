@@ -115,8 +115,8 @@ protected:
     }
 
     // A two-byte text token over its own copy of `bytes`, in the chain.
-    TokenId Append(const std::string& bytes, uint16_t blanks = 0, uint16_t kind = kTokKindText,
-                   uint16_t flags = kTokFlagTwoByte) {
+    TokenId Append(const std::string& bytes, uint16_t blanks = 0, uint16_t kind = NLP_TOK_KIND_TEXT,
+                   uint16_t flags = NLP_TOK_FLAG_TWO_BYTE) {
         const auto* text = reinterpret_cast<const uint8_t*>(texts_.emplace_back(bytes).data());
         TokenId id = 0;
         EXPECT_EQ(TokMakeNode(*session_, kind, blanks, flags, text, static_cast<uint16_t>(bytes.size()), 0, &id),
@@ -162,8 +162,8 @@ protected:
     std::vector<uintptr_t> SubWords(TokenId token) {
         std::vector<uintptr_t> values;
         TokenId property = 0;
-        for (uint16_t status = TokFindFirstProperty(*session_, token, TPROP_SEGMENT, &property);
-             status == NLP_RC_OK; status = TokFindNextProperty(*session_, property, TPROP_SEGMENT, &property)) {
+        for (uint16_t status = TokFindFirstProperty(*session_, token, NLP_TPROP_SEGMENT, &property);
+             status == NLP_RC_OK; status = TokFindNextProperty(*session_, property, NLP_TPROP_SEGMENT, &property)) {
             uint16_t code = 0;
             uintptr_t value = 0;
             TokGetPropertyValue(*session_, property, &code, &value);
@@ -386,10 +386,10 @@ TEST_F(LatticeTest, OnlyACutSurrogatePairIsJoinedAgain) {
 
 TEST_F(LatticeTest, ThePostProcessorSegmentsEachRunOfDoubleByteTokens) {
     fake_.words[1] = {"bc"};
-    const TokenId head = Append("", 0, kTokKindSentence, 0);
+    const TokenId head = Append("", 0, NLP_TOK_KIND_SENTENCE, 0);
     Append(Chars("ab"));
     Append(Chars("cd"));
-    const TokenId latin = Append("xy", 1, kTokKindText, 0);
+    const TokenId latin = Append("xy", 1, NLP_TOK_KIND_TEXT, 0);
     Append(Chars("ab"), 1);   // trailing blanks end its run
     Append(Chars("cd"));
     TokenId first = head;

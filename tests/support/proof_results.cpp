@@ -17,12 +17,12 @@ namespace {
 
 uint32_t RecordSize(uint16_t code, bool extended) {
     switch (code) {
-        case TPROP_RESULT_WORD:
+        case NLP_TPROP_RESULT_WORD:
             return extended ? sizeof(NlpProofWord) : offsetof(NlpProofWord, extension);
-        case TPROP_RESULT_BASE_FORM:
-        case TPROP_RESULT_RELATED:
+        case NLP_TPROP_RESULT_BASE_FORM:
+        case NLP_TPROP_RESULT_RELATED:
             return extended ? sizeof(NlpProofBaseForm) : offsetof(NlpProofBaseForm, extension);
-        case TPROP_RESULT_SENTENCE:
+        case NLP_TPROP_RESULT_SENTENCE:
             return sizeof(NlpProofSentence);
         default:
             return sizeof(NlpProofText);
@@ -48,7 +48,7 @@ std::string DescribeResult(uint16_t handle, uint16_t token, bool extended) {
         const uint8_t* r = reinterpret_cast<const uint8_t*>(value);
         const uint32_t size = RecordSize(code, extended);
         char buffer[64];
-        if (code == TPROP_RESULT_SENTENCE) {
+        if (code == NLP_TPROP_RESULT_SENTENCE) {
             out += " N" + std::to_string(get32le(r));
             continue;
         }
@@ -56,7 +56,7 @@ std::string DescribeResult(uint16_t handle, uint16_t token, bool extended) {
         EXPECT_EQ(text, r + size) << "record " << std::hex << code << " of " << out;
         uint8_t textLength = 0;
         switch (code) {
-            case TPROP_RESULT_WORD: {
+            case NLP_TPROP_RESULT_WORD: {
                 const uint8_t* p = r + offsetof(NlpProofWord, position);
                 const uint8_t flags = r[offsetof(NlpProofWord, flags)];
                 if ((flags & 0xC0) != 0 || (flags & 3) == 3) {
@@ -74,15 +74,15 @@ std::string DescribeResult(uint16_t handle, uint16_t token, bool extended) {
                 textLength = r[offsetof(NlpProofWord, length)];
                 break;
             }
-            case TPROP_RESULT_BASE_FORM:
-            case TPROP_RESULT_RELATED:
-                std::snprintf(buffer, sizeof buffer, " %c c%02x", code == TPROP_RESULT_RELATED ? 'R' : 'B',
+            case NLP_TPROP_RESULT_BASE_FORM:
+            case NLP_TPROP_RESULT_RELATED:
+                std::snprintf(buffer, sizeof buffer, " %c c%02x", code == NLP_TPROP_RESULT_RELATED ? 'R' : 'B',
                               r[offsetof(NlpProofBaseForm, wordClass)]);
                 out += buffer;
                 textLength = r[offsetof(NlpProofBaseForm, length)];
                 break;
             default:
-                out += code == TPROP_RESULT_SPELLING ? " S" : " I";
+                out += code == NLP_TPROP_RESULT_SPELLING ? " S" : " I";
                 textLength = r[offsetof(NlpProofText, length)];
                 break;
         }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "text/char_class.h"
-#include "text/codepage.h"
-#include "text/delimiters.h"
 #include "base/session.h"
 #include "support/request_builder.h"
 #include "tables/codepage_tables.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
+#include "text/delimiters.h"
 
 namespace nlp::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/dict_builder.h"
 #include "support/request_builder.h"
+#include "tools/dict_builder.h"
 #include "tools/word_file.h"
 
 namespace nlp::test {

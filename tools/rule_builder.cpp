@@ -1,6 +1,6 @@
 // Writes rule sections for tests (rule_builder.h); inverts the reader of
 // dict/rule_sections.cpp.
-#include "support/rule_builder.h"
+#include "tools/rule_builder.h"
 
 #include <algorithm>
 
