@@ -15,6 +15,8 @@
 #include "proof/services.h"
 #include "base/session.h"
 #include "tokens/token_properties.h"
+#include "dict/ana_seams.h"
+#include "dict/ana_services.h"
 #include "dict/word_engine.h"
 
 namespace nlp {
@@ -24,11 +26,44 @@ namespace {
 // Statuses of the analysis service beyond the interface's list.
 constexpr uint16_t kAnaNoValues = 102;
 
-uint16_t NoGrammar(NlpSession&, NlpRequest&, uint8_t) { return NLP_RC_NOTHING_FOUND; }
-uint16_t NoAlternatives(NlpSession&, NlpRequest&, PrfStringList&) { return NLP_RC_NOT_FOUND; }
-uint16_t NoSpellingRules(NlpSession&, NlpRequest&) { return NLP_RC_OK; }
+// ---- The lookup services as built -----------------------------------------------
 
-constexpr PrfLookupServices kBuiltServices{NoGrammar, NoGrammar, NoGrammar, NoAlternatives, NoSpellingRules};
+uint16_t Analyse(NlpSession& session, NlpRequest& request, uint8_t alternatives) {
+    return AnaServeAnalysis(request, session, alternatives);
+}
+
+uint16_t WordInfo(NlpSession& session, NlpRequest& request, uint8_t alternatives) {
+    return AnaServeWordInfo(request, session, alternatives);
+}
+
+uint16_t Related(NlpSession& session, NlpRequest& request, uint8_t proofFlag) {
+    return AnaServeThesaurus(request, session, proofFlag, 0);
+}
+
+uint16_t Alternatives(NlpSession& session, NlpRequest& request, PrfStringList& list) {
+    const NlpWordRecord& word = request.words[0];
+    AnaStringList found;
+    const uint16_t status = AnaCollectAlternatives(session, request, reinterpret_cast<const uint8_t*>(word.text),
+                                                   word.length, &found);
+    for (uint32_t i = 0; i < found.count && i < kAnaMaxAlternatives; ++i) {
+        PrfAddUniqueString(list, found.texts[i], found.lengths[i]);
+    }
+    return status;
+}
+
+// The lookup services hand a changed spelling to the word being checked.
+uint16_t AttachSpelling(NlpSession& session, void*, const uint8_t* text, uint32_t length) {
+    return PrfAddChangedSpelling(session, text, length);
+}
+
+uint16_t SpellingRules(NlpSession& session, NlpRequest& request) {
+    AnaSetSpellingAttacher(AttachSpelling);
+    const NlpWordRecord& word = request.words[0];
+    return AnaApplySpellingRules(session, request, reinterpret_cast<const uint8_t*>(word.text), word.length,
+                                 nullptr);
+}
+
+constexpr PrfLookupServices kBuiltServices{Analyse, WordInfo, Related, Alternatives, SpellingRules};
 NLP_TEST_WRITABLE PrfLookupServices g_services = kBuiltServices;
 
 // A copy of the caller's request that asks about the state's one word in

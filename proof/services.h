@@ -7,10 +7,8 @@
 // the proof-reading buffer of the answer as its output) and answers as the
 // service does for a host.
 //
-// A build without the lookup services answers as if no listed dictionary
-// had grammatical information (NLP_RC_NOTHING_FOUND), no alternatives
-// (NLP_RC_NOT_FOUND) and no spelling rules (NLP_RC_OK); the test build may
-// put stand-ins in their place.
+// As built these are the lookup services' own workers (dict/ana_services.h);
+// the test build may put stand-ins in their place.
 #ifndef NLP_PROOF_SERVICES_H
 #define NLP_PROOF_SERVICES_H
 
@@ -29,7 +27,7 @@ struct PrfLookupServices {
     // bytes used (0x58); NLP_RC_FULL asks for a larger output.
     uint16_t (*analyse)(NlpSession& session, NlpRequest& request, uint8_t alternatives);
     // The word information of the word (as code 18 writes it).
-    uint16_t (*wordInfo)(NlpSession& session, NlpRequest& request, uint8_t allCapitals);
+    uint16_t (*wordInfo)(NlpSession& session, NlpRequest& request, uint8_t alternatives);
     // The related entries of the word (as code 5 writes them), in the
     // session's related-entries work area; `proofFlag` is 1.
     uint16_t (*related)(NlpSession& session, NlpRequest& request, uint8_t proofFlag);

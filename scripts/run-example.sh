@@ -9,7 +9,7 @@
 # words come back unchanged), proof-reads examples/proof-sample.txt, a
 # text with misspellings (nlp_host proof); then compiles examples/sample-grammar.txt
 # with its grammar and asks the lookup services about a few words (nlp_host
-# lookup, info, related).
+# lookup, info, related) and proof-reads a line with it (nlp_host proof).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -47,3 +47,4 @@ echo "=== lookup, info, related: examples/sample-grammar.txt compiled with its g
 "$dir/examples/nlp_host" lookup "$dir/sample-grammar.dic" "The mice went walking; better cities stopped."
 "$dir/examples/nlp_host" info "$dir/sample-grammar.dic" went boxes
 "$dir/examples/nlp_host" related "$dir/sample-grammar.dic" car big
+printf 'The mice went walkng.\nBig cities stoped cars.\n' | "$dir/examples/nlp_host" proof "$dir/sample-grammar.dic"
