@@ -1,5 +1,5 @@
 // What the benchmarks (verify.cpp, suggest.cpp, hyphenate.cpp, lookup.cpp,
-// userdict.cpp) share: the default word list, random edits of words, a host
+// userdict.cpp, proof.cpp) share: the default word list, random edits of words, a host
 // session with one open dictionary, the Hunspell files written from a word
 // list, a scratch directory, timing and heap measures. Header only; each
 // benchmark is one program.

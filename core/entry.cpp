@@ -24,8 +24,10 @@
 #include "dict/ana_services.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
+#include "proof/proof.h"
 #include "text/codepage.h"
 #include "tokenise/driver.h"
+#include "tokenise/text_mode.h"
 
 namespace nlp {
 
@@ -50,9 +52,6 @@ struct DispatchRow {
     ReqWorker list;   // worker for input form 1
 };
 
-// Answers for a function whose worker is not part of this build.
-uint16_t NotAvailable(NlpSession&, NlpRequest&) { return NLP_RC_NOT_AVAILABLE; }
-
 // The tokenisation driver writes the chain id and the more-to-come byte.
 uint16_t Tokenise(NlpSession& session, NlpRequest& request) {
     uint8_t more = 0;
@@ -69,8 +68,8 @@ uint16_t CloseSession(NlpSession& session, NlpRequest& request) {
     return request.status;
 }
 
-constexpr ReqWorker kTextMode = NotAvailable;
-constexpr ReqWorker kPending = NotAvailable;
+constexpr ReqWorker kTextMode = TokRunTextMode;
+constexpr ReqWorker kProof = PrfCheckText;
 
 NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
@@ -100,8 +99,8 @@ NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     {NLP_FN_TOKENIZE_WORDS,          Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
     {NLP_FN_TOKENIZE_FULL,           Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
     {NLP_FN_CLOSE_SESSION,           Gate::kPass, false, Form::kAny,        CloseSession, CloseSession},
-    {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kPending,     kPending},
-    {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kPending,     kPending},
+    {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kProof,       kProof},
+    {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kProof,       kProof},
     {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
 };
 

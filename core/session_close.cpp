@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "morph/inflection.h"
+#include "proof/proof.h"
 #include "core/session_internal.h"
 #include "dict/dictionary.h"
 #include "text/codepage.h"
@@ -51,7 +52,7 @@ void FreeSessionObjects(NlpSession& session) {
         session.delimTableOwned = 0;
     }
     SesCurrentHooks().freeWordEngine(session);
-    MemFree(session.proof);
+    PrfFreeState(session.proof);
     session.proof = nullptr;
     MemFree(session.searchPath);
     session.searchPath = nullptr;

@@ -2,6 +2,7 @@
 // section run one after the other, each rewriting the output of the one
 // before. Suggestion (sound rules), hyphenation (break rules) and the
 // spelling-change rules of the analysis services call DicApplyRuleSection.
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -56,7 +57,11 @@ public:
         : s_(section), w_(word), n_(length) {}
 
     bool ReadRule(size_t at, size_t end, Rule* r) const {
-        // size, state, next, limits, n, ...
+        // size, state, next, limits, n, ...; the fields lie within the
+        // rule's size (the bytes after the last rule of the section, such
+        // as a block's zero padding, are no rule).
+        if (at >= end) return false;
+        end = std::min(end, at + s_.data[at] + 1u);
         if (at + 5 > end) return false;
         const uint8_t* p = s_.data + at;
         r->state = p[1];

@@ -30,6 +30,15 @@
  * ("hy-phen-a-tion"), the word unchanged with "(no breaks)" when the answer
  * holds none, or "unknown".
  *
+ *   nlp_host proof <dictionary-file> [text...]
+ *
+ * proof-reads the text (one text segment per line) with the dictionary and
+ * prints each problem it reports: "line:column word -> up to five
+ * corrections", and the word's base forms when the dictionary can analyse
+ * words. The results come in several calls when the text is long (the
+ * output buffer is small on purpose); they are copied out before the host
+ * asks for corrections, since a chain lives only until the next request.
+ *
  *   nlp_host lookup|info|related <dictionary-file> [text...]
  *
  * asks the lookup services about each word: "lookup" prints its analyses
@@ -39,6 +48,7 @@
  * motorcar | railcar"); "unknown" when no dictionary knows the word, else
  * the status number.
  */
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -114,7 +124,7 @@ static void print_chain(uint16_t handle, uint16_t first) {
 /* ---- Dictionary modes: verify, suggest, hyphenate ---------------------- */
 
 enum { kVerifyBatch = 500, kWordOutputSize = 1024 };
-enum { kModeVerify, kModeSuggest, kModeHyphenate, kModeLookup, kModeInfo, kModeRelated };
+enum { kModeVerify, kModeSuggest, kModeHyphenate, kModeProof, kModeLookup, kModeInfo, kModeRelated };
 
 /* The full path in an open record: its address, little-endian and
  * pointer-width, at NLP_OPEN_RECORD_PATH. */
@@ -242,7 +252,7 @@ static uint16_t submit_word(NlpRequest *request, uint16_t function, uint16_t ses
  * dictionary: {u8 handle; u16 0; u8 elided bytes; u8 n} and n records, each
  * a length byte and the text. Answers 0 when the request answered as
  * expected. */
-static int print_suggestions(uint16_t session, uint8_t dict, const NlpWordRecord *word) {
+static int print_suggestions(uint16_t session, uint8_t dict, const NlpWordRecord *word, int most) {
     static uint8_t output[kWordOutputSize];
     NlpRequest request;
     NlpWordRecord record;
@@ -265,8 +275,10 @@ static int print_suggestions(uint16_t session, uint8_t dict, const NlpWordRecord
         for (unsigned k = 0; k < n && at < used; ++k) {
             size_t length = output[at];
             if (at + 1 + length > used) break;
-            printf("%s%.*s", printed ? ", " : " -> ", (int)length, (const char *)output + at + 1);
-            printed = 1;
+            if (most == 0 || printed < most) {
+                printf("%s%.*s", printed ? ", " : " -> ", (int)length, (const char *)output + at + 1);
+                ++printed;
+            }
             at += 1 + length;
         }
     }
@@ -488,7 +500,7 @@ static int verify_batch(NlpRequest *request, NlpWordRecord *records, uint16_t co
         uint16_t word = records[i].status;
         printf("%.*s %s", (int)records[i].length, records[i].text, status_name(word, number, sizeof number));
         if (mode == kModeSuggest && word == NLP_RC_NOT_FOUND &&
-            print_suggestions(request->handle, dict, &records[i]) != 0) {
+            print_suggestions(request->handle, dict, &records[i], 0) != 0) {
             failed = 1;
         }
         printf("\n");
@@ -498,6 +510,172 @@ static int verify_batch(NlpRequest *request, NlpWordRecord *records, uint16_t co
             failed = 1;
         }
     }
+    return failed;
+}
+
+/* ---- Proof mode ----------------------------------------------------------- */
+
+enum { kProofOutputSize = 4096, kMaxProblems = 8192, kProofSuggestions = 5 };
+
+/* Property codes of the result records (layouts in nlp.h). */
+enum { kResultWord = 0x4005, kResultBaseForm = 0x4006 };
+/* Flags of NlpProofWord: the whole of a hyphenated word or slash compound. */
+enum { kWholeOfParts = 0x30 };
+/* The grammatical-information mark of a dictionary (its open record's
+ * marker byte): it can analyse words, so proof-reading gives base forms. */
+enum { kMarkerAnalysis = 0x20 };
+
+/* A problem copied out of the result chain. */
+typedef struct {
+    unsigned line, column;
+    uint8_t length;
+    char text[256];
+    char base[256];
+    uint8_t flags;
+    const char *span;
+} Problem;
+
+static uintptr_t read_address(const uint8_t *p) {
+    uintptr_t v = 0;
+    for (size_t i = sizeof v; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+/* The line (1-based) and column of an address in the text. */
+static void locate(const char *text, const char *at, unsigned *line, unsigned *column) {
+    *line = 1;
+    const char *start = text;
+    for (const char *p = text; p < at; ++p) {
+        if (*p == '\n') {
+            ++*line;
+            start = p + 1;
+        }
+    }
+    *column = (unsigned)(at - start) + 1;
+}
+
+/* Words with digits are numbers, dates, times or ordinals, which the
+ * result chain reports as non-words: no spelling problem. */
+static int has_digit(const char *text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] >= '0' && text[i] <= '9') return 1;
+    }
+    return 0;
+}
+
+/* Copies the problems of one result chain: the words with a 0x4005 record.
+ * A hyphenated word or slash compound is reported through its unknown
+ * parts; when every part is a known word, the compound is accepted. */
+static void collect_problems(uint16_t session, uint16_t first, const char *text, Problem *problems, size_t *count) {
+    for (uint16_t token = first; token != 0 && *count < kMaxProblems;) {
+        uint16_t kind = 0, property = 0, code = 0;
+        uintptr_t span = 0, value = 0;
+        NlpGetTokenType(session, token, &kind);
+        NlpGetStringAddr(session, token, &span);
+        Problem *p = &problems[*count];
+        memset(p, 0, sizeof *p);
+        if (kind == 9 && NlpGetFirstProperty(session, token, kResultWord, &property) == NLP_RC_OK) {
+            NlpGetPval(session, property, &code, &value);
+            const uint8_t *record = (const uint8_t *)value;
+            p->length = record[offsetof(NlpProofWord, length)];
+            p->flags = record[offsetof(NlpProofWord, flags)];
+            memcpy(p->text, (const char *)read_address(record + offsetof(NlpProofWord, text)), p->length);
+            p->span = (const char *)span;
+            if (NlpGetFirstProperty(session, token, kResultBaseForm, &property) == NLP_RC_OK) {
+                NlpGetPval(session, property, &code, &value);
+                const uint8_t *base = (const uint8_t *)value;
+                size_t n = base[offsetof(NlpProofBaseForm, length)];
+                memcpy(p->base, (const char *)read_address(base + offsetof(NlpProofBaseForm, text)), n);
+                p->base[n] = '\0';
+            }
+            locate(text, p->span, &p->line, &p->column);
+            if ((p->flags & kWholeOfParts) == 0 && !has_digit(p->text, p->length)) ++*count;
+        }
+        uint16_t next = 0;
+        if (NlpGetNextToken(session, token, &next) != NLP_RC_OK) break;
+        token = next;
+    }
+}
+
+/* Proof-reads the text and prints its problems; answers 0 when every
+ * request answered as expected. */
+static int proof_text(uint16_t session, uint8_t dict, int analysis, char *text, size_t length) {
+    /* One text segment per line, a line-end marker segment after each. */
+    size_t capacity = 2;
+    for (size_t i = 0; i < length; ++i) capacity += text[i] == '\n' ? 2 : 0;
+    NlpWordRecord *records = calloc(capacity, sizeof *records);
+    Problem *problems = malloc(kMaxProblems * sizeof *problems);
+    static uint8_t output[kProofOutputSize];
+    if (records == NULL || problems == NULL) {
+        free(records);
+        free(problems);
+        fprintf(stderr, "out of memory\n");
+        return 1;
+    }
+    size_t count = 0, start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '\n') continue;
+        if (i > start) {
+            records[count].text = text + start;
+            records[count].length = (uint16_t)(i - start < UINT16_MAX ? i - start : UINT16_MAX);
+            records[count++].kind = 1;
+        }
+        if (i < length) {
+            records[count].text = text + i;
+            records[count].length = 1;
+            records[count++].kind = 2;
+        }
+        start = i + 1;
+    }
+
+    size_t found = 0;
+    int failed = 0, calls = 0;
+    NlpRequest request;
+    new_request(&request, NLP_FN_PROOF, session);
+    request.languageId = 6011;
+    request.inputForm = NLP_FORM_TEXT;
+    request.words = records;
+    request.wordCount = (uint16_t)(count < UINT16_MAX ? count : UINT16_MAX);
+    request.output = output;
+    request.outputSize = sizeof output;
+    /* Verify first: known words make no result. The analysis list also
+     * serves the tokeniser, which asks it about words hyphenated at a line
+     * end; without grammatical information every word it does not know is
+     * reported unknown. */
+    request.proofSwitchD4 = 1;
+    request.dictCount2 = 1;
+    request.dicts2[0] = dict;
+    request.dictCount = 1;
+    request.dicts[0] = dict;
+    request.proofSwitchDA = analysis ? 1 : 0;
+    while (count > 0) {
+        NlpEntry(&request);
+        ++calls;
+        if (request.status != NLP_RC_OK && request.status != NLP_RC_FULL) {
+            report_status("proof", &request);
+            failed = 1;
+            break;
+        }
+        collect_problems(session, request.chainId, text, problems, &found);
+        if (request.moreToCome != 1) break;
+        request.continuation = 1;
+    }
+
+    for (size_t i = 0; i < found && !failed; ++i) {
+        const Problem *p = &problems[i];
+        printf("%u:%u %.*s", p->line, p->column, (int)p->length, p->text);
+        NlpWordRecord word;
+        memset(&word, 0, sizeof word);
+        word.text = p->text;
+        word.length = p->length;
+        word.following = ' ';
+        failed = print_suggestions(session, dict, &word, kProofSuggestions);
+        if (p->base[0] != '\0') printf(" (base form %s)", p->base);
+        printf("\n");
+    }
+    if (!failed) printf("-- %lu problems in %d calls\n", (unsigned long)found, calls);
+    free(records);
+    free(problems);
     return failed;
 }
 
@@ -549,11 +727,14 @@ static int dictionary_main(int argc, char **argv, int mode) {
         dict = record[0];
         fprintf(stderr, "opened %s as dictionary %u\n", open_record_path(record), (unsigned)dict);
     }
+    if (!failed && mode == kModeProof) {
+        failed = proof_text(session, dict, (record[2] & kMarkerAnalysis) != 0, text, length);
+    }
 
     unsigned long counts[3] = {0, 0, 0};
     static NlpWordRecord records[kVerifyBatch];
     size_t at = 0, start = 0, end = 0;
-    int more = !failed;
+    int more = !failed && mode != kModeProof;
     while (more) {
         uint16_t count = 0;
         while (count < kVerifyBatch && (more = next_word(text, length, &at, &start, &end))) {
@@ -574,7 +755,9 @@ static int dictionary_main(int argc, char **argv, int mode) {
         }
         if (failed) break;
     }
-    if (!failed && mode >= kModeLookup) {
+    if (mode == kModeProof) {
+        /* the proof mode printed its own summary */
+    } else if (!failed && mode >= kModeLookup) {
         printf("-- %lu words: %lu answered, %lu unknown, %lu other\n", counts[0] + counts[1] + counts[2], counts[0],
                counts[1], counts[2]);
     } else if (!failed && mode == kModeHyphenate) {
@@ -612,6 +795,7 @@ int main(int argc, char **argv) {
     if (argc > 1 && strcmp(argv[1], "verify") == 0) return dictionary_main(argc, argv, kModeVerify);
     if (argc > 1 && strcmp(argv[1], "suggest") == 0) return dictionary_main(argc, argv, kModeSuggest);
     if (argc > 1 && strcmp(argv[1], "hyphenate") == 0) return dictionary_main(argc, argv, kModeHyphenate);
+    if (argc > 1 && strcmp(argv[1], "proof") == 0) return dictionary_main(argc, argv, kModeProof);
     if (argc > 1 && strcmp(argv[1], "lookup") == 0) return dictionary_main(argc, argv, kModeLookup);
     if (argc > 1 && strcmp(argv[1], "info") == 0) return dictionary_main(argc, argv, kModeInfo);
     if (argc > 1 && strcmp(argv[1], "related") == 0) return dictionary_main(argc, argv, kModeRelated);

@@ -481,6 +481,40 @@ typedef struct AddendaEntryData {
     const uint8_t *raw;                /* 28: bytes as given, never converted */
 } AddendaEntryData;
 
+/* Result records of proof-reading (NLP_FN_PROOF, NLP_FN_PROOF_EXTENDED):
+ * the values of the properties 0x4004 to 0x403D of a result token, each the
+ * address of a record in the output buffer whose text lies there too. The
+ * records of NLP_FN_PROOF end before their extension byte (sizes 11 and 6
+ * on a 32-bit target), except NlpProofText, which always has it (0). */
+typedef struct NlpProofWord {          /* 0x4005: the word's result */
+    const char *text;                  /* 0: the word's text (in normalised spelling on request) */
+    uint8_t position[4];               /* 4: u32 word number in its sentence; for a part: decomposition part,
+                                          hyphen or slash part, and for a decomposed word part count, index */
+    uint8_t flags;                     /* 8: analysis kind (0 none, 1 analysed, 3 decomposed) | 0x10 hyphenated
+                                          | 0x20 slash compound | 0x40 part of either | 0x80 decomposition part */
+    uint8_t wordClass;                 /* 9: OR of the class bits of its analyses; 255 unknown */
+    uint8_t length;                    /* 10 */
+    uint8_t extension;                 /* 11: NLP_FN_PROOF_EXTENDED only */
+} NlpProofWord;
+
+typedef struct NlpProofBaseForm {      /* 0x4006 base form; 0x400C related entry the dictionaries do not know */
+    const char *text;                  /* 0 */
+    uint8_t wordClass;                 /* 4 */
+    uint8_t length;                    /* 5 */
+    uint8_t extension;                 /* 6: NLP_FN_PROOF_EXTENDED only */
+} NlpProofBaseForm;
+
+typedef struct NlpProofText {          /* 0x4004 word-information form the dictionaries do not know;
+                                          0x403D spelling-changed form */
+    const char *text;                  /* 0 */
+    uint8_t length;                    /* 4 */
+    uint8_t extension;                 /* 5 */
+} NlpProofText;
+
+typedef struct NlpProofSentence {      /* 0x400B: a sentence start (NLP_FN_PROOF only) */
+    uint8_t number[4];                 /* 0: u32 sentence number, from 0 */
+} NlpProofSentence;
+
 #pragma pack(pop)
 
 /* ---- Sizes of the records that carry an address ------------------------

@@ -11,6 +11,12 @@
 #   scripts/run-bench.sh hyphenate [options of bench/hyphenate]
 #                        the hyphenation benchmark (bench/hyphenate.cpp): every word of
 #                        the list through NlpEntry and libhyphen with the same patterns
+#   scripts/run-bench.sh proof [options of bench/proof]
+#                        the proof-reading benchmark (bench/proof.cpp) instead: running
+#                        English text (the licence texts of /usr/share/common-licenses,
+#                        1,000,000 words) through NLP_FN_PROOF, the text mode of
+#                        NLP_FN_VERIFY and Hunspell's spell(); needs hunspell-en-us and,
+#                        for the en_US word forms, hunspell-tools (unmunch)
 #   scripts/run-bench.sh userdict [options of bench/userdict]
 #                        the user-dictionary benchmark (bench/userdict.cpp): 100,000 words
 #                        added, saved, reopened and verified, against Hunspell's add() and spell()
@@ -91,6 +97,14 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP
         >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     exit 1
+fi
+if [[ ${1:-} == proof ]]; then
+    shift
+    for package in hunspell-en-us:/usr/share/hunspell/en_US.dic hunspell-tools:/usr/bin/unmunch; do
+        [[ -e ${package#*:} ]] || echo "note: ${package#*:} is missing (Debian: apt-get install ${package%%:*})"
+    done
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_proof
+    exec "$dir/bench/proof" "$@"
 fi
 if [[ ${1:-} == lookup ]]; then
     shift

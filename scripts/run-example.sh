@@ -8,9 +8,10 @@
 # with the hyphenation patterns of hyphen-en-us into
 # build/release/american-english.dic and hyphenates a few words with it
 # (nlp_host hyphenate; without those packages it hyphenates on sample.dic,
-# which carries no hyphenation points, with a note); last it compiles
+# which carries no hyphenation points, with a note), proof-reads
+# examples/proof-sample.txt, a text with misspellings (nlp_host proof); last it compiles
 # examples/sample-grammar.txt with its grammar and asks the lookup services
-# about a few words (nlp_host lookup, info, related).
+# about a few words (nlp_host lookup, info, related) and proof-reads a line with it (nlp_host proof).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -48,8 +49,13 @@ else
 fi
 
 echo
+echo "=== proof: the problems of examples/proof-sample.txt, with corrections"
+"$dir/examples/nlp_host" proof "$dir/sample.dic" <"$root/examples/proof-sample.txt"
+
+echo
 echo "=== lookup, info, related: examples/sample-grammar.txt compiled with its grammar"
 "$dir/tools/make_dictionary" "$dir/sample-grammar.dic" --grammar "$root/examples/sample-grammar.txt"
 "$dir/examples/nlp_host" lookup "$dir/sample-grammar.dic" "The mice went walking; better cities stopped."
 "$dir/examples/nlp_host" info "$dir/sample-grammar.dic" went boxes
 "$dir/examples/nlp_host" related "$dir/sample-grammar.dic" car big
+printf 'The mice went walkng.\nBig cities stoped cars.\n' | "$dir/examples/nlp_host" proof "$dir/sample-grammar.dic"

@@ -156,7 +156,7 @@ void UseUcs2(uint16_t handle, uint16_t language) {
     NlpRequest request = MakeRequest(NLP_FN_PROOF, handle);
     request.codePage = NLP_CCSID_UCS2;
     request.languageId = language;
-    ASSERT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << "validated, then refused by the missing worker";
+    ASSERT_EQ(Submit(request), NLP_RC_NO_WORD_LIST) << "validated, then refused by proof-reading: no text";
     ASSERT_EQ(SesLookup(handle)->currentCodePage->codePage, NLP_CCSID_UCS2);
 }
 

@@ -270,15 +270,6 @@ TEST_F(EntryTest, NoExceptionCrossesTheEntryPoint) {
     EXPECT_EQ(Submit(b), NLP_RC_INTERNAL);
 }
 
-TEST_F(EntryTest, WorkersNotInThisBuildAnswerNotAvailable) {
-    ReqResetWorkersForTest();
-    const uint16_t codes[] = {NLP_FN_PROOF};
-    for (uint16_t code : codes) {
-        NlpRequest request = Request(code, 0);
-        EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << code;
-    }
-}
-
 
 // A route pair that records what it was offered and takes requests that list
 // its handle range.

@@ -60,7 +60,7 @@ TEST_F(ErrorLocationTest, SuccessDoesNotReportTheRecord) {
     Submit(failing);
     ReqResetWorkersForTest();
     NlpRequest other = MakeRequest(NLP_FN_PROOF, handle_);
-    EXPECT_EQ(Submit(other), NLP_RC_NOT_AVAILABLE);
+    EXPECT_EQ(Submit(other), NLP_RC_NO_WORD_LIST);
     EXPECT_EQ(other.errorLine, 0u);
 }
 

@@ -100,6 +100,13 @@ TEST(RuleSectionTest, AbsentUntaggedOrDamagedSections) {
     // A rule cut off by the section's end does not apply.
     std::vector<uint8_t> cut(section.begin(), section.end() - 1);
     EXPECT_EQ(Apply(cut, "abc"), "abc");
+    // The last code's rules end with the section: the zero bytes that pad
+    // its block in an image are no rule (which would delete the code).
+    const std::vector<RuleSpec> whole = {{.code = kC, .match = {kA, kB}, .replacement = {kD}}};
+    std::vector<uint8_t> padded = BuildRuleSection({0, -1, -1, -1}, {}, whole);
+    padded.resize(padded.size() + 64, 0);
+    EXPECT_EQ(Apply(padded, "cab"), "d");
+    EXPECT_EQ(Apply(padded, "acx"), "acx");
     // The output stops at 98 codes even when replacements grow the word.
     const std::vector<RuleSpec> doubling = {{.code = kA, .replacement = {kA, kA}}};
     const std::string long64(64, 'a');
