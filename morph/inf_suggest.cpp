@@ -18,13 +18,20 @@ namespace {
 constexpr uint16_t kMaxCandidates = 6;
 constexpr size_t kMaxRewriteSide = 128;
 
-enum class Added { kNo, kYes, kFull };
+enum class Added { kNo, kYes, kFull };  // kFull: the suggestion ends here
 
 struct List {
     uint8_t* text;
     size_t fill = 0;
     uint16_t count = 0;
+    uint64_t visits = 0;  // entries tried by all the candidates' searches
 };
+
+// The work one suggestion may take: a candidate whose search runs out of
+// entries, or all the searches together trying this many, end it with the
+// candidates found so far. Real lexicons stay far below both; a control block
+// whose lexicon loops would otherwise cost every candidate a whole search.
+constexpr uint64_t kMaxSuggestVisits = 16 * uint64_t{kInfMaxVisits};
 
 // True when `candidate` (n letters) is a whole word of the list.
 bool InList(const List& list, const uint8_t* candidate, size_t n) {
@@ -47,6 +54,8 @@ Added AddCandidate(const InfData& d, InfWorkArea& a, const uint8_t* candidate, s
     word[n] = 0;
     if (InfMapWord(d, a, word) == 0) return Added::kNo;
     const uint16_t analyses = InfRecognise(d, a, 2);
+    list.visits += a.visits;
+    const bool spent = a.visits > kInfMaxVisits || list.visits > kMaxSuggestVisits;
     bool added = false;
     for (uint16_t k = 0; k < analyses; ++k) {
         if (InList(list, word, n)) continue;
@@ -57,6 +66,7 @@ Added AddCandidate(const InfData& d, InfWorkArea& a, const uint8_t* candidate, s
         added = true;
         if (++list.count >= kMaxCandidates) return Added::kFull;
     }
+    if (spent) return Added::kFull;
     return added ? Added::kYes : Added::kNo;
 }
 
