@@ -1,11 +1,14 @@
-// What the benchmarks (verify.cpp, suggest.cpp, lookup.cpp) share: random
-// edits of words, a host session with one open dictionary, the Hunspell
-// files written from a word list, and the timing and memory measures.
-// Header only; each benchmark is one program.
+// What the benchmarks (verify.cpp, suggest.cpp, hyphenate.cpp, lookup.cpp,
+// userdict.cpp) share: the default word list, random edits of words, a host
+// session with one open dictionary, the Hunspell files written from a word
+// list, a scratch directory, timing and heap measures. Header only; each
+// benchmark is one program.
 #ifndef NLP_BENCH_BENCH_COMMON_H
 #define NLP_BENCH_BENCH_COMMON_H
 
+#include <iconv.h>
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -26,7 +29,6 @@ namespace bench {
 
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";  // wamerican
 constexpr size_t kMaxWordLength = 64;  // the longest word the engine builds
-constexpr size_t kOpenRecordSize = 10;  // of NLP_FN_OPEN_DICT, on a 32-bit host at least
 
 inline uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }
 
@@ -59,28 +61,27 @@ inline std::string OneEditAway(const std::string& word, std::mt19937_64& rng) {
     }
 }
 
-// Heap bytes in use (small chunks and those malloc maps by themselves).
-inline size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-inline size_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<size_t>(size);
-}
-
-// The shortest of `repeat` runs in seconds; -1 when a run fails.
-inline double BestSeconds(int repeat, const std::function<bool()>& run) {
-    double best = 0;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (i == 0 || seconds < best) best = seconds;
+// `utf8` in code page 850, the code page the benchmarks' sessions use;
+// false when it holds a character 850 does not have (or is not UTF-8).
+inline bool Utf8To850(const std::string& utf8, std::string* out) {
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        *out = utf8;
+        return true;
     }
-    return best;
+    static iconv_t cd = iconv_open("CP850", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string result(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = result.data();
+    size_t toLeft = result.size();
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1)) return false;
+    result.resize(result.size() - toLeft);
+    *out = std::move(result);
+    return true;
 }
 
 // Reads the number after option argv[i] into `field` (i moves on to it);
@@ -94,6 +95,57 @@ bool NextNumber(int argc, char** argv, int& i, Field& field) {
     field = static_cast<Field>(value);
     return true;
 }
+
+// Heap bytes in use (small chunks and those malloc maps by themselves).
+inline size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// How much the heap grew since `before` (0 when it shrank).
+inline size_t HeapGrowth(size_t before) {
+    const size_t now = HeapInUse();
+    return now > before ? now - before : 0;
+}
+
+inline size_t FileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+// The best of `repeat` timed runs, in seconds; -1 when a run fails.
+inline double BestSeconds(int repeat, const std::function<bool()>& run) {
+    double best = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) return -1;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (i == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+// A scratch directory under /tmp, removed with everything in it.
+class TempDirectory {
+public:
+    TempDirectory() {
+        char name[] = "/tmp/nlp-bench-XXXXXX";
+        if (mkdtemp(name) != nullptr) path_ = name;
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    ~TempDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    bool Made() const { return !path_.empty(); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // A session of this library with one open dictionary, as a host has it.
 class BenchSession {
@@ -119,18 +171,39 @@ public:
         NlpEntry(&r);
         if (r.status != NLP_RC_OK) return Fail("open session", r);
         session_ = r.handle;
-        uint8_t record[64] = {};
+        uint8_t record[NLP_OPEN_RECORD_SIZE] = {};
         r = Request(NLP_FN_OPEN_DICT);
         r.fileName = path.c_str();
         r.output = record;
         r.outputSize = sizeof record;
         NlpEntry(&r);
-        if (r.status != NLP_RC_OK || r.outputUsed < kOpenRecordSize) return Fail("open dictionary", r);
+        if (r.status != NLP_RC_OK || r.outputUsed < NLP_OPEN_RECORD_SIZE) return Fail("open dictionary", r);
         dict_ = record[0];
         return true;
     }
 
 protected:
+    // Submits `function` for the one word `text` (input form 1, the open
+    // dictionary, `output` of `size` bytes); `record` must outlive the call.
+    NlpRequest SubmitWord(uint16_t function, const std::string& text, NlpWordRecord& record, uint8_t* output,
+                          uint32_t size) const {
+        record = NlpWordRecord{};
+        record.text = text.data();
+        record.length = static_cast<uint16_t>(text.size());
+        record.following = ' ';
+        NlpRequest r = Request(function);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = size;
+        r.verifySwitch = 1;
+        NlpEntry(&r);
+        return r;
+    }
+
     NlpRequest Request(uint16_t function) const {
         NlpRequest r;
         std::memset(&r, 0, sizeof r);

@@ -1,20 +1,27 @@
 // The suggestion benchmark: how fast NLP_FN_SUGGEST proposes corrections
-// for misspelt words, and how often the intended word is among its first
-// five, next to Hunspell's suggest() on the same words. Built with
-// -DNLP_BUILD_BENCH=ON (target nlp_bench_suggest); a measurement, not a test.
+// for misspelt words, and how often the intended word is its first
+// candidate and among its first five, next to Hunspell's suggest() on the
+// same words, for each kind of misspelling. Built with -DNLP_BUILD_BENCH=ON
+// (target nlp_bench_suggest) and run by scripts/run-bench.sh suggest; a
+// measurement, not a test.
 //
-//   suggest [word-list] [--words N] [--seed N] [--block-size N] [--key-length N]
-//           [--show-misses N]
+//   suggest [word-list] [--words N] [--kind-words N] [--seed N] [--block-size N]
+//           [--key-length N] [--no-suggestion-data] [--show-misses N]
 //
-// The dictionaries are those of the verification benchmark (bench/verify.cpp):
-// the word list (default /usr/share/dict/american-english) compiled with the
-// dictionary writer of tests/support, and the same words as a Hunspell
-// dictionary. The queries are lower-case words of the list of 3 letters or
-// more, changed by one edit (half of them) or two (the other half) into a
-// word the list does not hold, drawn with a fixed seed. Each engine answers
-// every query once; the program prints suggestions per second, the ratio,
-// and the share of queries whose word is among the first five candidates.
-// It also times NLP_FN_HYPHENATE on the source words.
+// The word list (default /usr/share/dict/american-english) is compiled by
+// make_dictionary's pipeline (tools/dict_compile.h, with its suggestion
+// data unless --no-suggestion-data) and written as a Hunspell dictionary of
+// the same words, whose affix file has the TRY line real English ones have.
+// The queries are lower-case words of the list of 3 letters or more,
+// changed into a word the list does not hold, with a fixed seed: --words
+// of them by random edits (half one edit, half two: a letter deleted,
+// inserted, replaced, or two neighbours exchanged), and --kind-words of
+// each kind that writers make: a letter doubled, a double letter written
+// once, a vowel for another, -ible for -able and back, ph for f and back,
+// two neighbouring letters exchanged. Each engine answers every query once;
+// the program prints words per second, the ratio, and, overall and per
+// kind, how often the intended word is the first candidate and among the
+// first five.
 #include <stdlib.h>
 
 #include <hunspell.hxx>
@@ -23,18 +30,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 #include "bench/bench_common.h"
 #include "nlp.h"
-#include "tools/dict_builder.h"
+#include "tools/dict_compile.h"
 #include "tools/word_file.h"
 
 namespace {
@@ -44,24 +48,41 @@ constexpr size_t kTopCandidates = 5;
 constexpr size_t kShortestSource = 3;
 constexpr size_t kGroupHeader = 5;
 
+// The kinds of misspelling, in the order they are reported.
+enum Kind {
+    kOneEdit,
+    kTwoEdits,
+    kDoubled,
+    kDoubleDropped,
+    kVowel,
+    kIbleAble,
+    kPhF,
+    kTransposed,
+    kKinds,
+};
+constexpr const char* kKindNames[kKinds] = {
+    "one edit", "two edits", "letter doubled", "double letter once", "vowel for vowel", "-ible/-able",
+    "ph/f", "neighbours exchanged",
+};
+
 struct Options {
     std::string wordList = kDefaultWordList;
-    size_t words = 2000;
+    size_t words = 2000;      // random edits, half one, half two
+    size_t kindWords = 250;   // of each further kind
     uint64_t seed = 20240607;
-    uint16_t blockSize = 512;
-    uint16_t keyLength = 3;
-    size_t showMisses = 0;  // one-edit queries whose word NlpEntry missed, printed with its candidates
+    nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
+    bool layoutGiven = false;
+    bool suggestionData = true;
+    size_t showMisses = 0;    // queries whose word NlpEntry missed, printed with its candidates
 };
 
 struct Query {
     std::string text;
     std::string intended;
-    int edits;
+    Kind kind;
 };
 
 using bench::Below;
-
-std::string Edit(const std::string& word, std::mt19937_64& rng) { return bench::OneEditAway(word, rng); }
 
 bool PlainLower(const std::string& word) {
     if (word.size() < kShortestSource) return false;
@@ -69,6 +90,69 @@ bool PlainLower(const std::string& word) {
         if (c < 'a' || c > 'z') return false;
     }
     return true;
+}
+
+bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+
+// The word misspelt by `kind`, or empty when the kind does not fit it.
+std::string Misspell(const std::string& word, Kind kind, std::mt19937_64& rng) {
+    std::string w = word;
+    switch (kind) {
+        case kOneEdit:
+            return bench::OneEditAway(word, rng);
+        case kTwoEdits:
+            return bench::OneEditAway(bench::OneEditAway(word, rng), rng);
+        case kDoubled: {
+            const size_t at = Below(rng, w.size());
+            if (at + 1 < w.size() && w[at + 1] == w[at]) return {};
+            w.insert(w.begin() + static_cast<long>(at), w[at]);
+            return w;
+        }
+        case kDoubleDropped: {
+            std::vector<size_t> doubles;
+            for (size_t i = 0; i + 1 < w.size(); ++i) {
+                if (w[i] == w[i + 1]) doubles.push_back(i);
+            }
+            if (doubles.empty()) return {};
+            w.erase(doubles[Below(rng, doubles.size())], 1);
+            return w;
+        }
+        case kVowel: {
+            std::vector<size_t> vowels;
+            for (size_t i = 0; i < w.size(); ++i) {
+                if (IsVowel(w[i])) vowels.push_back(i);
+            }
+            if (vowels.empty()) return {};
+            const size_t at = vowels[Below(rng, vowels.size())];
+            static const char kVowels[] = "aeiou";
+            char other = w[at];
+            while (other == w[at]) other = kVowels[Below(rng, 5)];
+            w[at] = other;
+            return w;
+        }
+        case kIbleAble: {
+            for (const auto& [from, to] : {std::pair<const char*, const char*>{"ible", "able"}, {"able", "ible"}}) {
+                const size_t at = w.rfind(from);
+                if (at != std::string::npos && at > 0) return w.replace(at, 4, to);
+            }
+            return {};
+        }
+        case kPhF: {
+            const size_t ph = w.find("ph");
+            if (ph != std::string::npos) return w.replace(ph, 2, "f");
+            const size_t f = w.find('f');
+            if (f != std::string::npos) return w.replace(f, 1, "ph");
+            return {};
+        }
+        case kTransposed: {
+            const size_t at = Below(rng, w.size() - 1);
+            if (w[at] == w[at + 1]) return {};
+            std::swap(w[at], w[at + 1]);
+            return w;
+        }
+        default:
+            return {};
+    }
 }
 
 std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Options& options) {
@@ -79,14 +163,19 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
     }
     std::mt19937_64 rng(options.seed);
     std::vector<Query> queries;
-    while (queries.size() < options.words && !sources.empty()) {
-        const std::string& source = words[sources[Below(rng, sources.size())]];
-        const int edits = queries.size() % 2 == 0 ? 1 : 2;
-        std::string text = Edit(source, rng);
-        if (edits == 2) text = Edit(text, rng);
-        if (text.size() < 2 || known.count(text) != 0) continue;
-        queries.push_back(Query{text, source, edits});
-    }
+    auto draw = [&](Kind kind, size_t wanted) {
+        size_t made = 0;
+        for (size_t tries = 0; made < wanted && tries < 1000 * wanted && !sources.empty(); ++tries) {
+            const std::string& source = words[sources[Below(rng, sources.size())]];
+            const std::string text = Misspell(source, kind, rng);
+            if (text.size() < 2 || known.count(text) != 0) continue;
+            queries.push_back(Query{text, source, kind});
+            ++made;
+        }
+    };
+    draw(kOneEdit, options.words / 2);
+    draw(kTwoEdits, options.words - options.words / 2);
+    for (int k = kDoubled; k < kKinds; ++k) draw(static_cast<Kind>(k), options.kindWords);
     return queries;
 }
 
@@ -97,19 +186,8 @@ public:
     // request failed.
     bool Suggest(const std::string& word, std::vector<std::string>& out) {
         out.clear();
-        NlpWordRecord record{};
-        record.text = word.data();
-        record.length = static_cast<uint16_t>(word.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_SUGGEST);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        NlpEntry(&r);
+        NlpWordRecord record;
+        const NlpRequest r = SubmitWord(NLP_FN_SUGGEST, word, record, output_, sizeof output_);
         if (r.status == NLP_RC_NO_ENTRY) return true;
         if (r.status != NLP_RC_OK) return Fail("suggest", r);
         const uint8_t* p = output_;
@@ -125,25 +203,6 @@ public:
         return true;
     }
 
-    // Hyphenates one word; answers the status.
-    uint16_t Hyphenate(const std::string& word) {
-        NlpWordRecord record{};
-        record.text = word.data();
-        record.length = static_cast<uint16_t>(word.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_HYPHENATE);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        r.verifySwitch = 1;
-        NlpEntry(&r);
-        return r.status;
-    }
-
 private:
     uint8_t output_[1024] = {};
 };
@@ -153,10 +212,42 @@ bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff
                                 "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'\n");
 }
 
-bool InTop(const std::vector<std::string>& candidates, const std::string& word) {
+// Where the intended word stands among the candidates: 0 first, 1 among
+// the first five, 2 elsewhere or not at all.
+int Place(const std::vector<std::string>& candidates, const std::string& word) {
     const size_t n = std::min(candidates.size(), kTopCandidates);
-    return std::find(candidates.begin(), candidates.begin() + static_cast<long>(n), word) !=
-           candidates.begin() + static_cast<long>(n);
+    const auto it = std::find(candidates.begin(), candidates.begin() + static_cast<long>(n), word);
+    if (it == candidates.begin() + static_cast<long>(n)) return 2;
+    return it == candidates.begin() ? 0 : 1;
+}
+
+struct Tally {
+    double seconds = 0;
+    size_t asked[kKinds] = {};
+    size_t top1[kKinds] = {};
+    size_t top5[kKinds] = {};
+    size_t none = 0;
+
+    void Count(const Query& q, const std::vector<std::string>& candidates) {
+        const int place = Place(candidates, q.intended);
+        ++asked[q.kind];
+        if (place == 0) ++top1[q.kind];
+        if (place <= 1) ++top5[q.kind];
+        if (candidates.empty()) ++none;
+    }
+};
+
+double Percent(size_t part, size_t whole) { return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole); }
+
+void PrintSummary(const char* name, const Tally& t) {
+    size_t asked = 0, top1 = 0, top5 = 0;
+    for (int k = 0; k < kKinds; ++k) {
+        asked += t.asked[k];
+        top1 += t.top1[k];
+        top5 += t.top5[k];
+    }
+    std::printf("%-20s %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  no candidate %zu\n", name,
+                static_cast<double>(asked) / t.seconds, Percent(top1, asked), Percent(top5, asked), t.none);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -165,12 +256,18 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         auto number = [&](auto& field) { return bench::NextNumber(argc, argv, i, field); };
         if (arg == "--words") {
             if (!number(options.words)) return false;
+        } else if (arg == "--kind-words") {
+            if (!number(options.kindWords)) return false;
         } else if (arg == "--seed") {
             if (!number(options.seed)) return false;
         } else if (arg == "--block-size") {
-            if (!number(options.blockSize)) return false;
+            if (!number(options.layout.blockSize)) return false;
+            options.layoutGiven = true;
         } else if (arg == "--key-length") {
-            if (!number(options.keyLength)) return false;
+            if (!number(options.layout.keyLength)) return false;
+            options.layoutGiven = true;
+        } else if (arg == "--no-suggestion-data") {
+            options.suggestionData = false;
         } else if (arg == "--show-misses") {
             if (!number(options.showMisses)) return false;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -182,32 +279,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-struct Tally {
-    double seconds = 0;
-    size_t top1 = 0;
-    size_t top5[3] = {};  // by edits: [1], [2]
-    size_t none = 0;
-};
-
-void Print(const char* name, const Tally& t, const std::vector<Query>& queries) {
-    size_t byEdits[3] = {};
-    for (const Query& q : queries) ++byEdits[q.edits];
-    const double rate = static_cast<double>(queries.size()) / t.seconds;
-    const size_t top5 = t.top5[1] + t.top5[2];
-    std::printf("%-18s %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%% (one edit %5.1f%%, two edits %5.1f%%)  "
-                "no candidate %zu\n",
-                name, rate, 100.0 * static_cast<double>(t.top1) / static_cast<double>(queries.size()),
-                100.0 * static_cast<double>(top5) / static_cast<double>(queries.size()),
-                byEdits[1] ? 100.0 * static_cast<double>(t.top5[1]) / static_cast<double>(byEdits[1]) : 0.0,
-                byEdits[2] ? 100.0 * static_cast<double>(t.top5[2]) / static_cast<double>(byEdits[2]) : 0.0, t.none);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: suggest [word-list] [--words N] [--seed N] [--block-size N] [--key-length N]\n");
+        std::fprintf(stderr,
+                     "usage: suggest [word-list] [--words N] [--kind-words N] [--seed N] [--block-size N]\n"
+                     "               [--key-length N] [--no-suggestion-data] [--show-misses N]\n");
         return 2;
     }
     nlp::tools::WordFile list;
@@ -218,79 +297,72 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& words = list.words;
     std::printf("word list: %s, %zu words\n", options.wordList.c_str(), words.size());
 
-    char directoryTemplate[] = "/tmp/nlp-bench-XXXXXX";
-    if (mkdtemp(directoryTemplate) == nullptr) {
+    const bench::TempDirectory scratch;
+    if (!scratch.Made()) {
         std::perror("mkdtemp");
         return 1;
     }
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } cleanup{directoryTemplate};
-    const std::string compiled = cleanup.path + "/words.dic";
-    const std::string hunAff = cleanup.path + "/hun.aff";
-    const std::string hunDic = cleanup.path + "/hun.dic";
+    const std::string compiled = scratch.File("words.dic");
+    const std::string hunAff = scratch.File("hun.aff");
+    const std::string hunDic = scratch.File("hun.dic");
     {
-        nlp::test::DictRecipe recipe;
-        recipe.blockSize = options.blockSize;
-        recipe.keyLength = options.keyLength;
-        for (const std::string& word : words) recipe.words.push_back(nlp::test::WordEntry{word, {}});
-        const nlp::test::BuiltDictionary built = nlp::test::BuildDictionary(recipe);
-        if (!built.Write(compiled) || !WriteHunspell(words, hunAff, hunDic)) {
-            std::fprintf(stderr, "cannot write the dictionaries in %s\n", cleanup.path.c_str());
+        nlp::tools::CompileOptions compile;
+        compile.wordList = options.wordList;
+        compile.layout = options.layout;
+        compile.layoutGiven = options.layoutGiven;
+        compile.suggestionData = options.suggestionData;
+        nlp::test::BuiltDictionary built;
+        nlp::tools::CompileReport report;
+        std::string error;
+        if (!nlp::tools::CompileDictionary(compile, &built, &report, &error)) {
+            std::fprintf(stderr, "cannot compile %s: %s\n", options.wordList.c_str(), error.c_str());
             return 1;
         }
+        if (!built.Write(compiled) || !WriteHunspell(words, hunAff, hunDic)) {
+            std::fprintf(stderr, "cannot write the dictionaries in %s\n", scratch.Path().c_str());
+            return 1;
+        }
+        std::printf("compiled dictionary: %zu bytes; %s; %zu first-letter alternate records\n", built.bytes.size(),
+                    nlp::tools::DescribeLayout(report.layout).c_str(), report.alternates);
     }
     const std::vector<Query> queries = MakeQueries(words, options);
-    std::printf("queries: %zu misspelt words (half one edit, half two edits away), seed %llu\n\n", queries.size(),
+    std::printf("queries: %zu misspelt words, seed %llu\n\n", queries.size(),
                 static_cast<unsigned long long>(options.seed));
 
     NlpSuggester nlpEngine;
     if (!nlpEngine.Open(compiled)) return 1;
     auto hunspell = std::make_unique<Hunspell>(hunAff.c_str(), hunDic.c_str());
 
-    Tally nlpTally;
+    Tally ours;
     std::vector<std::string> candidates;
     std::vector<std::string> misses;
     auto start = std::chrono::steady_clock::now();
     for (const Query& q : queries) {
         if (!nlpEngine.Suggest(q.text, candidates)) return 1;
-        if (candidates.empty()) ++nlpTally.none;
-        if (!candidates.empty() && candidates[0] == q.intended) ++nlpTally.top1;
-        if (InTop(candidates, q.intended)) {
-            ++nlpTally.top5[q.edits];
-        } else if (q.edits == 1 && misses.size() < options.showMisses) {
-            std::string line = q.text + " (" + q.intended + "):";
+        ours.Count(q, candidates);
+        if (Place(candidates, q.intended) == 2 && misses.size() < options.showMisses) {
+            std::string line = std::string(kKindNames[q.kind]) + ": " + q.text + " (" + q.intended + "):";
             for (const std::string& c : candidates) line += " " + c;
             misses.push_back(line);
         }
     }
-    nlpTally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    Tally hunTally;
+    Tally theirs;
     start = std::chrono::steady_clock::now();
-    for (const Query& q : queries) {
-        const std::vector<std::string> got = hunspell->suggest(q.text);
-        if (got.empty()) ++hunTally.none;
-        if (!got.empty() && got[0] == q.intended) ++hunTally.top1;
-        if (InTop(got, q.intended)) ++hunTally.top5[q.edits];
+    for (const Query& q : queries) theirs.Count(q, hunspell->suggest(q.text));
+    theirs.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    PrintSummary("NlpEntry suggest:", ours);
+    PrintSummary("Hunspell suggest():", theirs);
+    std::printf("ratio NlpEntry / Hunspell: %.2f x\n\n", theirs.seconds / ours.seconds);
+    std::printf("%-22s %7s   %-15s %-15s\n", "kind", "queries", "top-1 NLP / Hun", "top-5 NLP / Hun");
+    for (int k = 0; k < kKinds; ++k) {
+        if (ours.asked[k] == 0) continue;
+        std::printf("%-22s %7zu   %5.1f / %5.1f%%   %5.1f / %5.1f%%\n", kKindNames[k], ours.asked[k],
+                    Percent(ours.top1[k], ours.asked[k]), Percent(theirs.top1[k], theirs.asked[k]),
+                    Percent(ours.top5[k], ours.asked[k]), Percent(theirs.top5[k], theirs.asked[k]));
     }
-    hunTally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    Print("NlpEntry suggest:", nlpTally, queries);
-    Print("Hunspell suggest():", hunTally, queries);
-    std::printf("ratio NlpEntry / Hunspell: %.2f x\n", hunTally.seconds / nlpTally.seconds);
     for (const std::string& line : misses) std::printf("  missed: %s\n", line.c_str());
-
-    // Hyphenation of the intended words.
-    size_t hyphenated = 0;
-    start = std::chrono::steady_clock::now();
-    for (const Query& q : queries) hyphenated += nlpEngine.Hyphenate(q.intended) == NLP_RC_OK ? 1 : 0;
-    const double hyphenSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\nNlpEntry hyphenate: %9.0f words/s (%zu of %zu answered 73)\n",
-                static_cast<double>(queries.size()) / hyphenSeconds, hyphenated, queries.size());
     return 0;
 }

@@ -5,26 +5,28 @@
 //
 //   verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
 //          [--block-size N] [--key-length N] [--sync-every N] [--undated]
-//          [--automaton FILE]
+//          [--hunspell /usr/share/hunspell/en_US | --no-hunspell] [--automaton FILE]
 //
-// The word list (default /usr/share/dict/american-english; a generated list
-// of lower-case words when it is missing) is compiled with the dictionary
-// writer of tests/support and written as a Hunspell dictionary (the same
+// Two runs. The plain list: the word list (default
+// /usr/share/dict/american-english; a generated list of lower-case words
+// when it is missing) compiled by make_dictionary's pipeline
+// (tools/dict_compile.h) and written as a Hunspell dictionary (the same
 // words, an affix file that only names the encoding), in the default layout
 // of tools/dict_layout.h unless the options give another (--undated: no
-// sync points). The queries are words
-// of the list (80%) and words one edit away from one (20%), drawn with a
-// fixed seed. Each engine answers every query; the best of the repeats is
-// timed. The program prints lookups per second, the ratio, the memory each
+// sync points). Then a Hunspell dictionary (default en_US of
+// hunspell-en-us): its .dic and .aff compiled by the same pipeline, against
+// Hunspell with those very files, which then does its own affix work. The
+// queries are words of the list (for the second run, every word the affix
+// expansion gives) (80%) and words one edit away from one (20%), drawn with
+// a fixed seed. Each engine answers every query; the best of the repeats is
+// timed. Each run prints lookups per second, the ratio, the memory each
 // loaded dictionary takes against its file size, and every class of word on
-// which the two disagree. It exits 1 when they disagree on a plain
-// lower-case word, or when a request fails. With --automaton the compiled
-// dictionary is a US English one (language index 1) whose engine data is
-// FILE, the automaton tools/th_automaton.py writes from the same list, so
-// that verification goes through the dictionary automaton.
-#include <malloc.h>
-#include <stdlib.h>
-
+// which the two disagree; a last line gives both ratios. The program exits
+// 1 when the engines disagree on a plain lower-case word of the plain list,
+// or when a request fails. With --automaton the plain list's dictionary is
+// a US English one (language index 1) whose engine data is FILE, the
+// automaton tools/th_automaton.py writes from the same list, so that
+// verification goes through the dictionary automaton.
 #include <hunspell.hxx>
 
 #include <algorithm>
@@ -35,7 +37,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -47,7 +48,9 @@
 #include "bench/bench_common.h"
 #include "nlp.h"
 #include "tools/dict_builder.h"
+#include "tools/dict_compile.h"
 #include "tools/dict_layout.h"
+#include "tools/hunspell_source.h"
 #include "tools/word_file.h"
 
 namespace {
@@ -64,7 +67,9 @@ struct Options {
     int repeat = 3;
     uint64_t seed = 20240601;
     nlp::tools::DictLayout layout = nlp::tools::kDictLayouts[0];
-    std::string automaton;
+    std::string hunspell = "/usr/share/hunspell/en_US";  // empty: no Hunspell run
+    size_t show = 5;
+    std::string automaton;  // engine data of the plain list's dictionary, empty: none
 };
 
 struct Query {
@@ -110,18 +115,22 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
     return queries;
 }
 
+using bench::BestSeconds;
+using bench::FileSize;
+using bench::HeapInUse;
+
 // A session with one open dictionary, verifying word lists as a host does.
 class NlpVerifier : public bench::BenchSession {
 public:
     // Verifies every query in batches; answers[i] is the status of query i.
-    bool Run(const std::vector<Query>& queries, size_t batch, std::vector<uint16_t>& answers) {
-        answers.resize(queries.size());
+    bool Run(const std::vector<std::string>& texts, size_t batch, std::vector<uint16_t>& answers) {
+        answers.resize(texts.size());
         std::vector<NlpWordRecord> records(batch);
         NlpRequest r = Request(NLP_FN_VERIFY);
-        for (size_t first = 0; first < queries.size(); first += batch) {
-            const size_t count = std::min(batch, queries.size() - first);
+        for (size_t first = 0; first < texts.size(); first += batch) {
+            const size_t count = std::min(batch, texts.size() - first);
             for (size_t i = 0; i < count; ++i) {
-                const std::string& text = queries[first + i].text;
+                const std::string& text = texts[first + i];
                 records[i] = NlpWordRecord{};
                 records[i].text = text.data();
                 records[i].length = static_cast<uint16_t>(text.size());
@@ -182,6 +191,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.layout.syncEvery = 0;
         } else if (arg == "--seed") {
             if (!number(options.seed)) return false;
+        } else if (arg == "--hunspell" && i + 1 < argc) {
+            options.hunspell = argv[++i];
+        } else if (arg == "--no-hunspell") {
+            options.hunspell.clear();
+        } else if (arg == "--show") {
+            if (!number(options.show)) return false;
         } else if (arg == "--automaton" && i + 1 < argc) {
             options.automaton = argv[++i];
         } else if (!arg.empty() && arg[0] != '-') {
@@ -193,6 +208,181 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
+// One comparison: the compiled dictionary against Hunspell's files on the
+// queries. Answers the ratio of the rates (0 when a request failed); sets
+// `plainDisagreements` to the disagreements on plain lower-case words.
+struct Run {
+    std::string label;
+    std::string compiled;     // our file
+    std::string hunAff;       // Hunspell's files
+    std::string hunDic;
+    std::vector<std::string> words;  // the words the queries are made from
+};
+
+double Compare(const Run& run, const Options& options, size_t* plainDisagreements) {
+    std::printf("\n=== %s\n", run.label.c_str());
+    const std::vector<Query> queries = MakeQueries(run.words, options);
+    // NlpEntry gets code page 850, Hunspell UTF-8; a word 850 cannot write
+    // is left out of both.
+    std::vector<std::string> texts850;
+    std::vector<Query> kept;
+    for (const Query& q : queries) {
+        std::string text;
+        if (!bench::Utf8To850(q.text, &text)) continue;
+        texts850.push_back(std::move(text));
+        kept.push_back(q);
+    }
+    size_t present = 0;
+    for (const Query& q : kept) present += q.fromList ? 1 : 0;
+    std::printf("queries: %zu (%zu from the list, %zu one edit away; %zu not in code page 850 left out), seed %llu, "
+                "batches of %zu records\n",
+                kept.size(), present, kept.size() - present, queries.size() - kept.size(),
+                static_cast<unsigned long long>(options.seed), options.batch);
+
+    size_t heap = HeapInUse();
+    NlpVerifier nlpEngine;
+    if (!nlpEngine.Open(run.compiled)) return 0;
+    const size_t nlpMemory = bench::HeapGrowth(heap);
+    heap = HeapInUse();
+    auto hunspell = std::make_unique<Hunspell>(run.hunAff.c_str(), run.hunDic.c_str());
+    const size_t hunMemory = bench::HeapGrowth(heap);
+
+    std::vector<uint16_t> nlpAnswers(kept.size());
+    heap = HeapInUse();
+    const double nlpSeconds =
+        BestSeconds(options.repeat, [&] { return nlpEngine.Run(texts850, options.batch, nlpAnswers); });
+    if (nlpSeconds < 0) return 0;
+    // The exact-lookup index is made at the dictionary's first exact lookup.
+    const size_t nlpIndexMemory = bench::HeapGrowth(heap);
+    std::vector<char> hunAnswers(kept.size());
+    const double hunSeconds = BestSeconds(options.repeat, [&] {
+        for (size_t i = 0; i < kept.size(); ++i) hunAnswers[i] = hunspell->spell(kept[i].text) ? 1 : 0;
+        return true;
+    });
+
+    const double nlpRate = static_cast<double>(kept.size()) / nlpSeconds;
+    const double hunRate = static_cast<double>(kept.size()) / hunSeconds;
+    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
+    std::printf("Hunspell spell():  %12.0f lookups/s  (best of %d: %.3f s)\n", hunRate, options.repeat, hunSeconds);
+    std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
+    std::printf("memory of the loaded dictionary (heap growth at open):\n");
+    if (nlpMemory == 0 && hunMemory == 0) {
+        std::printf("  not measurable: the allocator does not report to mallinfo2 (a sanitizer build?)\n");
+    } else {
+        const double file = static_cast<double>(FileSize(run.compiled));
+        std::printf("  compiled:  %9zu bytes for a file of %9zu bytes (%.2f x)\n", nlpMemory, FileSize(run.compiled),
+                    static_cast<double>(nlpMemory) / file);
+        std::printf("             %9zu bytes more after the first lookups (the exact-lookup index): %.2f x in all\n",
+                    nlpIndexMemory, static_cast<double>(nlpMemory + nlpIndexMemory) / file);
+        const size_t hunFiles = FileSize(run.hunDic) + FileSize(run.hunAff);
+        std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes (%.2f x)\n", hunMemory, hunFiles,
+                    static_cast<double>(hunMemory) / static_cast<double>(hunFiles));
+    }
+
+    // Agreement, by class of word and by which engine knows the word.
+    size_t known = 0;
+    size_t other = 0;
+    std::map<std::string, std::vector<size_t>> disagreements;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const uint16_t status = nlpAnswers[i];
+        if (status == NLP_RC_OK) {
+            ++known;
+        } else if (status != NLP_RC_NOT_FOUND) {
+            ++other;
+        }
+        if ((status == NLP_RC_OK) == (hunAnswers[i] != 0)) continue;
+        const std::string side = hunAnswers[i] != 0 ? "Hunspell only" : "NlpEntry only";
+        disagreements[ClassOf(kept[i].text) + ", " + side].push_back(i);
+    }
+    size_t total = 0;
+    for (const auto& [name, indexes] : disagreements) total += indexes.size();
+    std::printf("answers: NlpEntry knows %zu, Hunspell %zu; %zu other statuses\n", known,
+                static_cast<size_t>(std::count(hunAnswers.begin(), hunAnswers.end(), 1)), other);
+    std::printf("disagreements: %zu of %zu lookups\n", total, kept.size());
+    *plainDisagreements = 0;
+    for (const auto& [name, indexes] : disagreements) {
+        if (name.rfind("plain lower-case", 0) == 0) *plainDisagreements += indexes.size();
+        std::unordered_set<std::string> distinct;
+        for (size_t i : indexes) distinct.insert(kept[i].text);
+        std::printf("  %-38s %7zu lookups, %6zu distinct words, e.g.\n", name.c_str(), indexes.size(), distinct.size());
+        std::unordered_set<std::string> shown;
+        for (size_t i : indexes) {
+            if (shown.size() == options.show) break;
+            if (!shown.insert(kept[i].text).second) continue;
+            const Query& q = kept[i];
+            std::printf("    %-24s NlpEntry %-7s Hunspell %-7s (%s \"%s\")\n", q.text.c_str(),
+                        nlpAnswers[i] == NLP_RC_OK ? "ok" : nlpAnswers[i] == NLP_RC_NOT_FOUND ? "unknown" : "other",
+                        hunAnswers[i] ? "ok" : "unknown", q.fromList ? "listed as" : "one edit from",
+                        run.words[q.source].c_str());
+        }
+    }
+    return nlpRate / hunRate;
+}
+
+// Agreement only, not timed: every word of `words` and its capitalised and
+// upper-case forms looked up in both dictionaries of `run`. Prints the
+// disagreements by class.
+void CrossCheck(const Run& run, const std::vector<std::string>& words, const char* what, const Options& options) {
+    std::vector<std::string> texts;
+    for (const std::string& w : words) {
+        texts.push_back(w);
+        std::string title = w;
+        std::string upper = w;
+        if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+        for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (title != w) texts.push_back(title);
+        if (upper != w && upper != title) texts.push_back(upper);
+    }
+    std::vector<std::string> texts850;
+    std::vector<std::string> kept;
+    for (const std::string& t : texts) {
+        std::string text;
+        if (!bench::Utf8To850(t, &text)) continue;
+        texts850.push_back(std::move(text));
+        kept.push_back(t);
+    }
+    NlpVerifier nlpEngine;
+    if (!nlpEngine.Open(run.compiled)) return;
+    auto hunspell = std::make_unique<Hunspell>(run.hunAff.c_str(), run.hunDic.c_str());
+    std::vector<uint16_t> answers(kept.size());
+    if (!nlpEngine.Run(texts850, options.batch, answers)) return;
+    std::map<std::string, std::vector<size_t>> disagreements;
+    size_t total = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const bool ours = answers[i] == NLP_RC_OK;
+        const bool theirs = hunspell->spell(kept[i]);
+        if (ours == theirs) continue;
+        disagreements[ClassOf(kept[i]) + ", " + (theirs ? "Hunspell only" : "NlpEntry only")].push_back(i);
+        ++total;
+    }
+    std::printf("cross-check: %zu words of %s with their capitalised and upper-case forms (%zu lookups): %zu "
+                "disagreements\n",
+                words.size(), what, kept.size(), total);
+    for (const auto& [name, indexes] : disagreements) {
+        std::printf("  %-38s %7zu, e.g.", name.c_str(), indexes.size());
+        for (size_t k = 0; k < indexes.size() && k < options.show; ++k) std::printf(" %s", kept[indexes[k]].c_str());
+        std::printf("\n");
+    }
+}
+
+// Compiles `compile` into `path`; false after saying why.
+bool CompileInto(const nlp::tools::CompileOptions& compile, const std::string& path, const char* what) {
+    nlp::test::BuiltDictionary built;
+    nlp::tools::CompileReport report;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    if (!nlp::tools::CompileDictionary(compile, &built, &report, &error) || !built.Write(path)) {
+        std::fprintf(stderr, "cannot compile %s: %s\n", what, error.c_str());
+        return false;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("compiled %s: %zu entries, %u word-list blocks, %zu bytes, built in %.2f s; %s\n", what, report.words,
+                static_cast<unsigned>(built.wordListBlocks), built.bytes.size(), seconds,
+                nlp::tools::DescribeLayout(report.layout).c_str());
+    if (!report.sourceNote.empty()) std::printf("  %s\n", report.sourceNote.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,161 +391,80 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]\n"
                      "              [--block-size N] [--key-length N] [--sync-every N] [--undated]\n"
-                     "              [--automaton FILE]\n");
+                     "              [--hunspell PATH-WITHOUT-EXTENSION | --no-hunspell] [--show N] [--automaton FILE]\n");
         return 2;
     }
-
-    std::vector<std::string> words;
-    nlp::tools::WordFile list;
-    if (nlp::tools::ReadWordFile(options.wordList, &list)) {
-        words = std::move(list.words);
-        std::printf("word list: %s, %zu words (%zu lines skipped, %zu duplicates)\n", options.wordList.c_str(),
-                    words.size(), list.skipped, list.duplicates);
-    } else {
-        words = GeneratedList(options.seed);
-        std::printf("word list: %s not readable; %zu generated lower-case words\n", options.wordList.c_str(),
-                    words.size());
-    }
-    if (words.empty()) {
-        std::fprintf(stderr, "no words\n");
-        return 1;
-    }
-
-    char directoryTemplate[] = "/tmp/nlp-bench-XXXXXX";
-    if (mkdtemp(directoryTemplate) == nullptr) {
+    const bench::TempDirectory scratch;
+    if (!scratch.Made()) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string directory = directoryTemplate;
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } cleanup{directory};
 
-    const std::string compiled = directory + "/words.dic";
-    const std::string hunAff = directory + "/hun.aff";
-    const std::string hunDic = directory + "/hun.dic";
-    {
-        nlp::test::DictRecipe recipe;
-        nlp::tools::ApplyLayout(options.layout, recipe);
-        for (const std::string& word : words) recipe.words.push_back(nlp::test::WordEntry{word, {}});
-        std::vector<uint8_t> automaton;
-        if (!options.automaton.empty()) {
-            std::ifstream in(options.automaton, std::ios::binary);
-            automaton.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (automaton.empty()) {
-                std::fprintf(stderr, "cannot read the automaton %s\n", options.automaton.c_str());
-                return 1;
-            }
-            recipe.languageIndex = kUsEnglishIndex;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        nlp::test::BuiltDictionary built;
-        try {
-            built = nlp::test::BuildDictionary(recipe);
-            if (!automaton.empty()) built.AppendEngineSection(automaton);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot build the dictionary (%s): %s\n",
-                         nlp::tools::DescribeLayout(options.layout).c_str(), e.what());
-            return 1;
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!built.Write(compiled) || !WriteHunspell(words, hunAff, hunDic)) {
-            std::fprintf(stderr, "cannot write the dictionaries in %s\n", directory.c_str());
-            return 1;
-        }
-        std::printf("compiled dictionary: %u word-list blocks, %zu bytes, built in %.2f s; %s\n",
-                    static_cast<unsigned>(built.wordListBlocks), built.bytes.size(), seconds,
-                    nlp::tools::DescribeLayout(options.layout).c_str());
-        if (!automaton.empty()) {
-            std::printf("verified by its automaton: %s, %zu bytes (US English, language index 1)\n",
-                        options.automaton.c_str(), automaton.size());
-        }
-    }
-
-    const std::vector<Query> queries = MakeQueries(words, options);
-    size_t present = 0;
-    for (const Query& q : queries) present += q.fromList ? 1 : 0;
-    std::printf("queries: %zu (%zu from the list, %zu one edit away), seed %llu, batches of %zu records\n",
-                queries.size(), present, queries.size() - present, static_cast<unsigned long long>(options.seed),
-                options.batch);
-
-    size_t heap = bench::HeapInUse();
-    NlpVerifier nlpEngine;
-    if (!nlpEngine.Open(compiled)) return 1;
-    const size_t nlpMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
-
-    heap = bench::HeapInUse();
-    auto hunspell = std::make_unique<Hunspell>(hunAff.c_str(), hunDic.c_str());
-    const size_t hunMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
-
-    std::vector<uint16_t> nlpAnswers;
-    nlpAnswers.reserve(queries.size());
-    heap = bench::HeapInUse();
-    const double nlpSeconds = bench::BestSeconds(options.repeat, [&] { return nlpEngine.Run(queries, options.batch, nlpAnswers); });
-    if (nlpSeconds < 0) return 1;
-    // The exact-lookup index is made at the dictionary's first exact lookup.
-    const size_t nlpIndexMemory = bench::HeapInUse() > heap ? bench::HeapInUse() - heap : 0;
-    std::vector<char> hunAnswers(queries.size());
-    const double hunSeconds = bench::BestSeconds(options.repeat, [&] {
-        for (size_t i = 0; i < queries.size(); ++i) hunAnswers[i] = hunspell->spell(queries[i].text) ? 1 : 0;
-        return true;
-    });
-
-    const double nlpRate = static_cast<double>(queries.size()) / nlpSeconds;
-    const double hunRate = static_cast<double>(queries.size()) / hunSeconds;
-    std::printf("\nNlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
-    std::printf("Hunspell spell():  %12.0f lookups/s  (best of %d: %.3f s)\n", hunRate, options.repeat, hunSeconds);
-    std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
-    std::printf("\nmemory of the loaded dictionary (heap growth at open):\n");
-    if (nlpMemory == 0 && hunMemory == 0) {
-        std::printf("  not measurable: the allocator does not report to mallinfo2 (a sanitizer build?)\n");
+    // The plain list.
+    Run plain;
+    plain.label = "plain list";
+    nlp::tools::WordFile list;
+    nlp::tools::CompileOptions compile;
+    compile.layout = options.layout;
+    compile.layoutGiven = true;
+    if (nlp::tools::ReadWordFile(options.wordList, &list) && !list.words.empty()) {
+        plain.words = std::move(list.words);
+        plain.label += " " + options.wordList;
+        std::printf("word list: %s, %zu words (%zu lines skipped, %zu duplicates)\n", options.wordList.c_str(),
+                    plain.words.size(), list.skipped, list.duplicates);
+        compile.wordList = options.wordList;
     } else {
-        std::printf("  compiled:  %9zu bytes for a file of %9zu bytes (%.2f x)\n", nlpMemory, bench::FileSize(compiled),
-                    static_cast<double>(nlpMemory) / static_cast<double>(bench::FileSize(compiled)));
-        std::printf("             %9zu bytes more after the first lookups (the exact-lookup index): %.2f x in all\n",
-                    nlpIndexMemory,
-                    static_cast<double>(nlpMemory + nlpIndexMemory) / static_cast<double>(bench::FileSize(compiled)));
-        const size_t hunFiles = bench::FileSize(hunDic) + bench::FileSize(hunAff);
-        std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes (%.2f x)\n", hunMemory, hunFiles,
-                    static_cast<double>(hunMemory) / static_cast<double>(hunFiles));
+        plain.words = GeneratedList(options.seed);
+        plain.label += " (generated)";
+        std::printf("word list: %s not readable; %zu generated lower-case words\n", options.wordList.c_str(),
+                    plain.words.size());
+        compile.wordList = scratch.File("generated.txt");
+        std::ofstream out(compile.wordList);
+        for (const std::string& w : plain.words) out << w << '\n';
     }
+    if (!options.automaton.empty()) {
+        compile.languageIndex = kUsEnglishIndex;
+        compile.engineSection = options.automaton;
+        std::printf("verified by its automaton: %s (US English, language index 1)\n", options.automaton.c_str());
+    }
+    plain.compiled = scratch.File("words.dic");
+    plain.hunAff = scratch.File("hun.aff");
+    plain.hunDic = scratch.File("hun.dic");
+    if (!CompileInto(compile, plain.compiled, "the plain list") ||
+        !WriteHunspell(plain.words, plain.hunAff, plain.hunDic)) {
+        return 1;
+    }
+    size_t plainLowerCase = 0;
+    const double plainRatio = Compare(plain, options, &plainLowerCase);
+    if (plainRatio == 0) return 1;
 
-    // Agreement, by class of word.
-    size_t known = 0;
-    size_t other = 0;
-    std::map<std::string, std::vector<size_t>> disagreements;
-    for (size_t i = 0; i < queries.size(); ++i) {
-        const uint16_t status = nlpAnswers[i];
-        if (status == NLP_RC_OK) {
-            ++known;
-        } else if (status != NLP_RC_NOT_FOUND) {
-            ++other;
-        }
-        if ((status == NLP_RC_OK) != (hunAnswers[i] != 0)) disagreements[ClassOf(queries[i].text)].push_back(i);
-    }
-    size_t total = 0;
-    for (const auto& [name, indexes] : disagreements) total += indexes.size();
-    std::printf("\nanswers: NlpEntry knows %zu, Hunspell %zu; %zu other statuses\n", known,
-                static_cast<size_t>(std::count(hunAnswers.begin(), hunAnswers.end(), 1)), other);
-    std::printf("disagreements: %zu of %zu lookups\n", total, queries.size());
-    for (const auto& [name, indexes] : disagreements) {
-        std::unordered_set<std::string> distinct;
-        for (size_t i : indexes) distinct.insert(queries[i].text);
-        std::printf("  %-20s %7zu lookups, %6zu distinct words, e.g.\n", name.c_str(), indexes.size(), distinct.size());
-        std::unordered_set<std::string> shown;
-        for (size_t i : indexes) {
-            if (shown.size() == 5) break;
-            if (!shown.insert(queries[i].text).second) continue;
-            const Query& q = queries[i];
-            std::printf("    %-22s NlpEntry %-7s Hunspell %-7s (%s \"%s\")\n", q.text.c_str(),
-                        nlpAnswers[i] == NLP_RC_OK ? "ok" : nlpAnswers[i] == NLP_RC_NOT_FOUND ? "unknown" : "other",
-                        hunAnswers[i] ? "ok" : "unknown", q.fromList ? "listed as" : "one edit from",
-                        words[q.source].c_str());
+    // The Hunspell dictionary.
+    double hunspellRatio = 0;
+    if (!options.hunspell.empty()) {
+        Run affixed;
+        affixed.label = "Hunspell dictionary " + options.hunspell + " (.dic and .aff)";
+        affixed.hunAff = options.hunspell + ".aff";
+        affixed.hunDic = options.hunspell + ".dic";
+        affixed.compiled = scratch.File("affixed.dic");
+        nlp::tools::CompileOptions fromHunspell;
+        fromHunspell.wordList = affixed.hunDic;
+        fromHunspell.affixes = affixed.hunAff;
+        nlp::tools::HunspellWords expanded;
+        std::string error;
+        if (!nlp::tools::ReadHunspell(affixed.hunDic, affixed.hunAff, &expanded, &error)) {
+            std::printf("\nnote: %s; the Hunspell run is skipped (Debian: hunspell-en-us)\n", error.c_str());
+        } else if (CompileInto(fromHunspell, affixed.compiled, affixed.label.c_str())) {
+            for (const nlp::test::WordEntry& e : expanded.entries) {
+                affixed.words.push_back(e.word);
+                affixed.words.insert(affixed.words.end(), e.forms.begin(), e.forms.end());
+            }
+            size_t unused = 0;
+            hunspellRatio = Compare(affixed, options, &unused);
+            CrossCheck(affixed, plain.words, plain.label.c_str(), options);
         }
     }
-    return disagreements.count("plain lower-case") != 0 ? 1 : 0;
+    std::printf("\nratios NlpEntry / Hunspell: plain list %.2f", plainRatio);
+    if (hunspellRatio > 0) std::printf(", Hunspell dictionary %.2f", hunspellRatio);
+    std::printf("\n");
+    return plainLowerCase != 0 ? 1 : 0;
 }

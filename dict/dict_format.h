@@ -84,13 +84,17 @@
 // (bit 7 of a block key's first byte is a flag).
 //
 // First-character index, one 8-byte record per first alphabet code, in file
-// order, closed by a record whose block is one past the last word-list
-// block and whose nibble offset is 6 (the closing record):
+// order:
 //   0 u8 first alphabet code; 1 u16 block of the first word with that code;
 //   3 u16 nibble offset in that block (6 = right after the block's entry
 //   number); 5 u24 entry number of that entry.
 // The words of a record end where the next record's words begin: in the
 // next record's block, or in the block before it when its nibble offset is 6.
+// The last record's words end where the data says (word_list.h): the first
+// block after its own that does not go on with its first code and entry
+// numbering, a block the header gives to a section, or the end of the image.
+// Some files close the index with a record one past the last word-list
+// block (nibble offset 6, a code no word has); it reads the same way.
 //
 // Block keys: key i (K bytes) belongs to word-list block H + i and holds the
 // alphabet codes 2..K+1 of the first word that begins in that block (0 past

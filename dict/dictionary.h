@@ -35,9 +35,9 @@ constexpr uint8_t kChineseTraditionalLoaded = 0x02;
 //   0 u8 handle (slot index + 1); 1 u8 kind; 2 u8 marker; 3 u8 version;
 //   4 u16 language id (little-endian); 6 the address of the slot's full
 //   path, pointer-width (valid while the dictionary stays open).
-// On a 32-bit target the record is 10 bytes.
-constexpr size_t kOpenRecordPath = 6;
-constexpr size_t kOpenRecordSize = kOpenRecordPath + sizeof(uintptr_t);
+// On a 32-bit target the record is 10 bytes (nlp.h names both sizes).
+constexpr size_t kOpenRecordPath = NLP_OPEN_RECORD_PATH;
+constexpr size_t kOpenRecordSize = NLP_OPEN_RECORD_SIZE;
 
 // Sets the kinds and versions of the 11 rows to their defaults, with no
 // extension buffers.

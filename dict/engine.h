@@ -392,7 +392,9 @@ extern const LetterTable kPlainForm;    // accented letter -> its plain letter; 
 inline bool WrdIsCapital(uint8_t code) { return kCaseFold[code] != code; }
 inline bool WrdIsDigit(uint8_t code) { return code >= kCodeDigitZero && code <= kCodeDigitNine; }
 // A lower-case letter of the letter ranges 1-26, 29-61, 81-111, 120-125.
-bool WrdIsLowerLetter(uint8_t code);
+inline bool WrdIsLowerLetter(uint8_t c) {
+    return (c >= 1 && c <= 26) || (c >= 29 && c <= 61) || (c >= 81 && c <= 111) || (c >= 120 && c <= 125);
+}
 
 constexpr uint8_t kClassConsonant = 1;
 constexpr uint8_t kClassVowel = 4;

@@ -288,16 +288,13 @@ bool RulePass(EngineRequest& request, HypBreakList* breaks) {
                 ++w;
             } else if (HypIsBreakCode(out[j]) && w > 0 && w < e.length && marks.count < kMaxHypBreaks &&
                        (marks.count == 0 || marks.items[marks.count - 1].position < w)) {
-                HypBreak b;
-                b.position = w;
-                b.code = out[j] == kHypDictionary ? kHypPlain : out[j];
-                marks.items[marks.count++] = b;
+                marks.items[marks.count++] = HypMakeBreak(w, out[j] == kHypDictionary ? kHypPlain : out[j]);
             } else if (!HypIsBreakCode(out[j])) {
                 fits = false;  // the rules respelled the word: no marks of it are used
             }
         }
         if (!fits || w != e.length) continue;
-        *breaks = marks;
+        HypCopyBreaks(marks, breaks);
         return true;
     }
     return false;
@@ -343,7 +340,7 @@ void HyphenateWord(EngineRequest& request) {
     }
     HypBreakList breaks;
     if (found) {
-        breaks = hit.breaks;
+        HypCopyBreaks(hit.breaks, &breaks);
         for (uint32_t i = 0; i < breaks.count; ++i) breaks.items[i].position += hit.prefix;
         if (!hit.engineMarks) HypSettleBreaks(request, hit.languageIndex, &breaks);
     } else if ((request.options & kHypNoRules) == 0) {
@@ -423,10 +420,7 @@ bool HyphenateParts(EngineRequest& request, HypBreakList* breaks) {
             break;
         }
         if (k > 0 && breaks->count < kMaxHypBreaks) {
-            HypBreak boundary;
-            boundary.position = part.start;
-            boundary.code = kHypChangeTwo;
-            breaks->items[breaks->count++] = boundary;
+            breaks->items[breaks->count++] = HypMakeBreak(part.start, kHypChangeTwo);
         }
         const uint32_t partLength = part.end - part.start;
         std::memcpy(e.word, word + part.start, partLength);

@@ -37,22 +37,32 @@ inline bool HypIsBreakCode(uint8_t code) {
 // `dropLeft` codes before it and the `dropRight` codes after it by `left`
 // (before the break) and `right` (after it): a plain break replaces
 // nothing.
+// Lists are copied and made for every word, so only their first `count`
+// items are ever set or read (HypMakeBreak, HypCopyBreaks).
 constexpr uint32_t kMaxDecodedBreaks = 16;  // breaks taken from one entry
 constexpr uint32_t kMaxHypBreaks = 64;      // breaks of a word (compound parts together)
 struct HypBreak {
-    uint32_t position = 0;
-    uint8_t code = kCodeSeparator;
-    uint8_t dropLeft = 0;
-    uint8_t dropRight = 0;
-    uint8_t leftLength = 0;
-    uint8_t left = 0;
-    uint8_t rightLength = 0;
-    uint8_t right = 0;
+    uint32_t position;
+    uint8_t code;
+    uint8_t dropLeft;
+    uint8_t dropRight;
+    uint8_t leftLength;
+    uint8_t left;
+    uint8_t rightLength;
+    uint8_t right;
 };
 struct HypBreakList {
     uint32_t count = 0;
     HypBreak items[kMaxHypBreaks];
 };
+
+// A break of `code` after `position` codes, without spelling change.
+inline HypBreak HypMakeBreak(uint32_t position, uint8_t code) { return HypBreak{position, code, 0, 0, 0, 0, 0, 0}; }
+
+inline void HypCopyBreaks(const HypBreakList& from, HypBreakList* to) {
+    to->count = from.count;
+    for (uint32_t i = 0; i < from.count; ++i) to->items[i] = from.items[i];
+}
 
 // The word with a hyphen code inserted at each break (each break's
 // spelling change applied around it).
@@ -100,6 +110,8 @@ struct HypSectionReader {
     uint32_t asked = 0;              // section 11: the entry asked for last
     bool firstRecord = true;
     bool ended = false;              // section 11: the block's records are read
+    bool listPending = false;        // the list was set anew by a record only passed over:
+    uint32_t listFrom = 0;           // its list.count codes stand from this code on
     HypCodeList list;
 };
 

@@ -2,8 +2,8 @@
 // word-list entry (section 2) and the kinds of its breaks (section 11,
 // version-23 files). The hyphenation operation (hyphenate.cpp) reads them
 // for a dictionary hit and the text export of compiled word lists
-// (text_export.cpp) for every entry it writes; the test builder
-// (tests/support/hyphen_sections.h) writes them.
+// (text_export.cpp) for every entry it writes; the dictionary writer
+// (tools/hyphen_sections.h) writes them.
 //
 // SECTION 2 (header bytes 50-53: block B, count C). Its first C blocks hold
 // the index: u16 number of data blocks P at bytes 0-1 and, from byte 11
@@ -36,6 +36,10 @@
 // Then the list operation exactly as in section 2, over kind codes: the
 // i-th kind belongs to the entry's i-th break (1: break with spelling
 // change of kind 1, code 206; 2: kind 2, 77; 3: kind 3, 155; 0: plain).
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "base/bytes.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
@@ -60,7 +64,7 @@ constexpr bool IsRussianVowel(uint8_t lower) {
     }
 }
 
-bool ReadCode(HypSectionReader& r, uint8_t* value) {
+inline bool ReadCode(HypSectionReader& r, uint8_t* value) {
     if (r.next >= r.end) return false;
     const uint8_t byte = r.data[r.next / 4];
     *value = static_cast<uint8_t>((byte >> (6 - 2 * (r.next % 4))) & 0x03);
@@ -68,7 +72,7 @@ bool ReadCode(HypSectionReader& r, uint8_t* value) {
     return true;
 }
 
-bool ReadCount(HypSectionReader& r, uint32_t* count) {
+inline bool ReadCount(HypSectionReader& r, uint32_t* count) {
     uint32_t sum = 0;
     uint8_t code = 3;
     while (code == 3) {
@@ -77,6 +81,12 @@ bool ReadCount(HypSectionReader& r, uint32_t* count) {
     }
     *count = sum;
     return true;
+}
+
+// Copies the `count` codes of a list (not the whole buffer).
+inline void CopyList(const HypCodeList& from, HypCodeList* to) {
+    to->count = from.count;
+    std::memcpy(to->codes, from.codes, from.count);
 }
 
 bool ReadNumber(HypSectionReader& r, uint32_t digits, uint32_t* value) {
@@ -90,8 +100,24 @@ bool ReadNumber(HypSectionReader& r, uint32_t digits, uint32_t* value) {
     return true;
 }
 
+// The reader's list when the record that set it anew was only passed
+// over (r.listPending): its codes read from where they stand.
+bool MaterializeList(HypSectionReader& r) {
+    if (!r.listPending) return true;
+    if (r.list.count > r.end || r.listFrom > r.end - r.list.count) return false;
+    for (uint32_t i = 0; i < r.list.count; ++i) {
+        const uint32_t at = r.listFrom + i;
+        r.list.codes[i] = static_cast<uint8_t>((r.data[at / 4] >> (6 - 2 * (at % 4))) & 0x03);
+    }
+    r.listPending = false;
+    return true;
+}
+
 // One delta record of the reader's list. False when the stream ends or the
-// record breaks the list's bounds.
+// record breaks the list's bounds. A record that sets the list anew is
+// only passed over (its codes are read when a later record changes the
+// list or the list is asked for), so that the records before an entry are
+// mostly skipped.
 bool ReadListDelta(HypSectionReader& r) {
     HypCodeList* list = &r.list;
     uint32_t c1 = 0;
@@ -100,8 +126,15 @@ bool ReadListDelta(HypSectionReader& r) {
     uint32_t c2 = 0;
     if (!ReadCount(r, &c2)) return false;
     if (c1 == 0) {
-        list->count = 0;
-    } else if (c1 >= 3) {
+        if (c2 > kHypCodeListCapacity || c2 > r.end - r.next) return false;
+        r.listPending = true;
+        r.listFrom = r.next;
+        list->count = c2;
+        r.next += c2;
+        return true;
+    }
+    if (!MaterializeList(r)) return false;
+    if (c1 >= 3) {
         const uint32_t drop = c1 - 3;
         if (drop > list->count) return false;
         list->count -= drop;
@@ -119,15 +152,38 @@ bool ReadListDelta(HypSectionReader& r) {
 // lies outside the image. A reader already there stays where it stopped.
 bool SeekDataBlock(HypSectionReader& r, uint32_t entry, bool* moved, uint32_t* first) {
     const size_t numbers = r.field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
-    uint32_t found = get24be(r.index + numbers);
-    uint32_t which = 0;
-    for (uint32_t p = 1; p < r.blocks; ++p) {
-        const uint32_t blockFirst = get24be(r.index + numbers + 3 * size_t{p});
-        if (blockFirst > entry) break;
-        which = p;
-        found = blockFirst;
+    // The last block whose first entry number is not above the entry's: a
+    // guess in proportion to the numbers (blocks of about as many entries
+    // each make it the block or a neighbour), then halving over the
+    // ascending numbers between the bounds the guess gives (in a damaged
+    // index it is some block whose number is not above the entry's).
+    auto firstOf = [&](size_t p) { return get24be(r.index + numbers + 3 * p); };
+    const uint32_t lowest = firstOf(0);
+    if (lowest > entry) return false;
+    size_t low = 0;
+    size_t high = r.blocks;
+    const uint32_t highest = firstOf(r.blocks - 1u);
+    if (highest > lowest) {
+        const size_t guess = static_cast<size_t>(
+            std::min<uint64_t>(r.blocks - 1u, uint64_t{entry - lowest} * (r.blocks - 1u) / (highest - lowest)));
+        if (firstOf(guess) <= entry) {
+            low = guess;
+            if (guess + 1 < r.blocks && firstOf(guess + 1) > entry) high = guess + 1;
+        } else {
+            high = guess;
+            if (guess > 0 && firstOf(guess - 1) <= entry) low = guess - 1;
+        }
     }
-    if (found > entry) return false;
+    while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        if (firstOf(mid) <= entry) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    const uint32_t which = static_cast<uint32_t>(low);
+    const uint32_t found = firstOf(low);
     *first = found;
     *moved = !r.positioned || r.block != which;
     if (!*moved) return true;
@@ -164,7 +220,12 @@ bool HypIsVowel(uint8_t code, uint8_t languageIndex) {
 
 bool HypOpenSection(const uint8_t* header, size_t extent, uint16_t blockSize, size_t field,
                     HypSectionReader* reader) {
-    *reader = HypSectionReader{};
+    // Every field at its start but the list's codes, which are set before
+    // they are read (the list is the reader's last field).
+    static_assert(offsetof(HypSectionReader, list) + sizeof(HypCodeList) <= sizeof(HypSectionReader));
+    HypSectionReader fresh;
+    std::memcpy(static_cast<void*>(reader), &fresh, offsetof(HypSectionReader, list));
+    reader->list.count = 0;
     if (header == nullptr || extent < kDictHeaderSize || blockSize == 0 || blockSize > kMaxBlockSize) return false;
     const size_t start = get16be(header + field);
     const size_t count = get16be(header + field + 2);
@@ -191,6 +252,7 @@ bool HypReadEntryCodes(HypSectionReader& r, uint32_t entry, HypCodeList* codes) 
     if (moved || entry < r.nextEntry) {
         r.next = 0;
         r.list.count = 0;
+        r.listPending = false;
         r.nextEntry = first;
     }
     r.positioned = true;
@@ -200,7 +262,11 @@ bool HypReadEntryCodes(HypSectionReader& r, uint32_t entry, HypCodeList* codes) 
             return false;
         }
     }
-    *codes = r.list;
+    if (!MaterializeList(r)) {
+        r.positioned = false;
+        return false;
+    }
+    CopyList(r.list, codes);
     return true;
 }
 
@@ -212,6 +278,7 @@ void HypReadEntryKinds(HypSectionReader& r, uint32_t entry, HypCodeList* kinds) 
     if (moved || entry <= r.asked) {
         r.next = 0;
         r.list.count = 0;
+        r.listPending = false;
         r.firstRecord = true;
         r.pending = first;
         r.ended = !ReadRecordNumber(r);
@@ -222,11 +289,11 @@ void HypReadEntryKinds(HypSectionReader& r, uint32_t entry, HypCodeList* kinds) 
         r.ended = !ReadListDelta(r) || !ReadRecordNumber(r);
     }
     if (r.ended || r.pending != entry) return;
-    if (!ReadListDelta(r)) {
+    if (!ReadListDelta(r) || !MaterializeList(r)) {
         r.ended = true;
         return;
     }
-    *kinds = r.list;
+    CopyList(r.list, kinds);
     r.ended = !ReadRecordNumber(r);
 }
 
@@ -267,7 +334,7 @@ bool HypDecodeEntryBreaks(EngineRequest& request, uint32_t entryNumber, const ui
     uint32_t positions[kMaxDecodedBreaks];
     bool beyond = false;
     const uint32_t n = HypBreakPositions(codes, word, length, languageIndex, kMaxDecodedBreaks, positions, &beyond);
-    for (uint32_t i = 0; i < n; ++i) breaks->items[breaks->count++] = HypBreak{positions[i], kHypDictionary};
+    for (uint32_t i = 0; i < n; ++i) breaks->items[breaks->count++] = HypMakeBreak(positions[i], kHypDictionary);
     return true;
 }
 

@@ -193,14 +193,22 @@ void HypWriteResult(EngineRequest& request, const uint8_t* word, uint32_t length
     WordEngine& e = *request.engine;
     uint16_t status = WRD_ST_FOUND;
     if (request.paramA == 0) {
-        uint8_t map[256];
-        for (uint32_t c = 0; c < 256; ++c) map[c] = static_cast<uint8_t>(c);
-        map[kHypDictionary] = kHypPlain;
-        if ((request.options & kHypKeepKinds) == 0) {
-            map[kHypChangeOne] = map[kHypChangeTwo] = map[kHypChangeThree] = kHypPlain;
-        }
+        // Every 28 is written as 112; without option 2 the spelling-change
+        // kinds too.
+        struct BreakMaps {
+            uint8_t keepKinds[256];
+            uint8_t plain[256];
+        };
+        static constexpr BreakMaps kMaps = [] {
+            BreakMaps m{};
+            for (uint32_t c = 0; c < 256; ++c) m.keepKinds[c] = m.plain[c] = static_cast<uint8_t>(c);
+            m.keepKinds[kHypDictionary] = m.plain[kHypDictionary] = kHypPlain;
+            m.plain[kHypChangeOne] = m.plain[kHypChangeTwo] = m.plain[kHypChangeThree] = kHypPlain;
+            return m;
+        }();
         HypBuffer buffer;
-        HypBuildBuffer(word, length, breaks, map, &buffer);
+        HypBuildBuffer(word, length, breaks, (request.options & kHypKeepKinds) != 0 ? kMaps.keepKinds : kMaps.plain,
+                       &buffer);
         status = WRD_ST_FOUND_CHANGED;
         request.status = status;
         if (e.record != nullptr) e.record->status = status;

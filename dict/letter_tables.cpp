@@ -89,8 +89,4 @@ const LetterTable kCaseInverse = MakeInverse();
 const LetterTable kLetterClass = MakeClasses();
 const LetterTable kPlainForm = MakePlain();
 
-bool WrdIsLowerLetter(uint8_t c) {
-    return (c >= 1 && c <= 26) || (c >= 29 && c <= 61) || (c >= 81 && c <= 111) || (c >= 120 && c <= 125);
-}
-
 }  // namespace nlp

@@ -18,8 +18,10 @@
 //     cannot be matched by the search at all; one whose list stays empty is
 //     left out of the table as well.
 //
-// Table: open addressing over a byte pool (a slot holds a group's offset +
-// 1, 0 = empty, and beside it a tag of the hash), at most 4/5 full. Group:
+// Table: open addressing over a byte pool, at most 4/5 full: a slot (u32)
+// holds a group's offset + 1 in its high 24 bits and a tag of the hash in
+// its low 8, 0 = empty, so that a probe reads one word and a lookup of a
+// word the list does not hold seldom reads the pool. Group:
 // u8 length n; n folded codes; u8 candidate count; the candidates, each u8
 // flags (kOwnSpelling: n codes of the entry follow, else the entry is the
 // folded spelling; kOwnBase: the base word follows as u8 codes shared with
@@ -45,7 +47,6 @@ struct ExactIndex {
     bool useSync;           // the use of the sync trailers its searches made
     uint32_t mask;          // slot count - 1
     uint32_t* slots;
-    uint8_t* tags;
     uint8_t* pool;
     size_t poolSize;
 };
@@ -66,7 +67,8 @@ constexpr size_t kCandidateHead = 4;          // flags, entry number
 constexpr uint32_t kMaxCandidates = 0xFF;     // per folded spelling; more makes no index
 constexpr uint32_t kMaxEntryNumber = 0xFFFFFF;
 constexpr uint32_t kFirstSlots = 1024;
-constexpr size_t kMaxPool = UINT32_MAX - 1;   // pool offsets are u32
+constexpr size_t kMaxPool = (size_t{1} << 24) - 2;  // pool offsets + 1 take 24 bits of a slot
+constexpr uint32_t kTagBits = 8;
 
 uint64_t HashCodes(const uint8_t* codes, uint32_t length) {
     uint64_t h = 0xcbf29ce484222325u;
@@ -78,6 +80,8 @@ uint64_t HashCodes(const uint8_t* codes, uint32_t length) {
 }
 
 inline uint8_t TagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
+inline uint32_t SlotOf(uint32_t offset, uint64_t hash) { return (offset + 1u) << kTagBits | TagOf(hash); }
+inline uint32_t OffsetOf(uint32_t slot) { return (slot >> kTagBits) - 1u; }
 
 // A growing byte buffer; a failed allocation leaves it as it was.
 struct Buffer {
@@ -112,30 +116,27 @@ struct Buffer {
 // Open addressing over keys [u8 n; n codes] at offsets of a pool.
 struct KeyTable {
     uint32_t* slots = nullptr;
-    uint8_t* tags = nullptr;
     uint32_t mask = 0;
     uint32_t count = 0;
 
     bool Make(uint32_t slotCount) {
         slots = static_cast<uint32_t*>(MemCalloc(slotCount, sizeof(uint32_t)));
-        tags = static_cast<uint8_t*>(MemCalloc(slotCount, 1));
         mask = slotCount - 1;
-        return slots != nullptr && tags != nullptr;
+        return slots != nullptr;
     }
     void Free() {
         MemFree(slots);
-        MemFree(tags);
         *this = KeyTable{};
     }
 };
 
-const uint8_t* FindKey(const uint32_t* slots, const uint8_t* tags, uint32_t mask, const uint8_t* pool,
-                       const uint8_t* codes, uint32_t length, uint64_t hash, uint32_t* at) {
+const uint8_t* FindKey(const uint32_t* slots, uint32_t mask, const uint8_t* pool, const uint8_t* codes,
+                       uint32_t length, uint64_t hash, uint32_t* at) {
     const uint8_t tag = TagOf(hash);
     uint32_t i = static_cast<uint32_t>(hash) & mask;
     while (slots[i] != 0) {
-        if (tags[i] == tag) {
-            const uint8_t* key = pool + (slots[i] - 1u);
+        if (static_cast<uint8_t>(slots[i]) == tag) {
+            const uint8_t* key = pool + OffsetOf(slots[i]);
             if (key[0] == length && std::memcmp(key + 1, codes, length) == 0) return key;
         }
         i = (i + 1) & mask;
@@ -149,8 +150,7 @@ void PlaceKey(KeyTable& t, const uint8_t* pool, uint32_t offset) {
     const uint64_t hash = HashCodes(key + 1, key[0]);
     uint32_t i = static_cast<uint32_t>(hash) & t.mask;
     while (t.slots[i] != 0) i = (i + 1) & t.mask;
-    t.slots[i] = offset + 1u;
-    t.tags[i] = TagOf(hash);
+    t.slots[i] = SlotOf(offset, hash);
     ++t.count;
 }
 
@@ -167,7 +167,7 @@ struct SpellingSet {
             return false;
         }
         for (uint32_t i = 0; i <= table.mask; ++i) {
-            if (table.slots[i] != 0) PlaceKey(bigger, pool.bytes, table.slots[i] - 1u);
+            if (table.slots[i] != 0) PlaceKey(bigger, pool.bytes, OffsetOf(table.slots[i]));
         }
         table.Free();
         table = bigger;
@@ -180,15 +180,14 @@ struct SpellingSet {
         for (uint32_t i = 0; i < n; ++i) folded[i] = kCaseFold[word.codes[i]];
         const uint64_t hash = HashCodes(folded, n);
         uint32_t at = 0;
-        if (FindKey(table.slots, table.tags, table.mask, pool.bytes, folded, n, hash, &at) != nullptr) return true;
+        if (FindKey(table.slots, table.mask, pool.bytes, folded, n, hash, &at) != nullptr) return true;
         if ((table.count + 1u) * 2u > table.mask + 1u) {
             if (!Grow()) return false;
-            FindKey(table.slots, table.tags, table.mask, pool.bytes, folded, n, hash, &at);
+            FindKey(table.slots, table.mask, pool.bytes, folded, n, hash, &at);
         }
         const size_t offset = pool.size;
         if (!pool.Push(static_cast<uint8_t>(n)) || !pool.Append(folded, n)) return false;
-        table.slots[at] = static_cast<uint32_t>(offset) + 1u;
-        table.tags[at] = TagOf(hash);
+        table.slots[at] = SlotOf(static_cast<uint32_t>(offset), hash);
         ++table.count;
         return true;
     }
@@ -384,7 +383,7 @@ ExactIndex* MakeIndex(const DictDescriptor& d, const WordListView& view, bool us
             pool.bytes = shrunk;
         }
     }
-    *index = ExactIndex{d.header, d.extent, useSync, table.mask, table.slots, table.tags, pool.bytes, pool.size};
+    *index = ExactIndex{d.header, d.extent, useSync, table.mask, table.slots, pool.bytes, pool.size};
     return index;
 }
 
@@ -429,7 +428,7 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     e.statusWord &= ~kStMarkerSeen;
 
     uint32_t at = 0;
-    const uint8_t* group = FindKey(index->slots, index->tags, index->mask, index->pool, e.folded, n,
+    const uint8_t* group = FindKey(index->slots, index->mask, index->pool, e.folded, n,
                                    HashCodes(e.folded, n), &at);
     if (group == nullptr) return true;
     const uint8_t* folded = group + 1;
@@ -469,11 +468,29 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     return true;
 }
 
+void DicExactIndexPrefetch(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
+                           uint32_t length, int stage) {
+    if (descriptor == nullptr || request.byteToCode == nullptr || bytes == nullptr || length == 0 ||
+        length > kMaxWordCodes) {
+        return;
+    }
+    const ExactIndex* index = descriptor->exactIndex;
+    if (index == nullptr) return;
+    uint8_t folded[kMaxWordCodes];
+    for (uint32_t i = 0; i < length; ++i) folded[i] = kCaseFold[request.byteToCode[static_cast<uint8_t>(bytes[i])]];
+    const uint64_t hash = HashCodes(folded, length);
+    const uint32_t* slot = index->slots + (static_cast<uint32_t>(hash) & index->mask);
+    if (stage >= 2) {
+        __builtin_prefetch(slot);
+    } else if (*slot != 0 && static_cast<uint8_t>(*slot) == TagOf(hash)) {
+        __builtin_prefetch(index->pool + OffsetOf(*slot));
+    }
+}
+
 void DicFreeExactIndex(DictDescriptor* descriptor) {
     if (descriptor == nullptr) return;
     if (ExactIndex* index = descriptor->exactIndex; index != nullptr) {
         MemFree(index->slots);
-        MemFree(index->tags);
         MemFree(index->pool);
         MemFree(index);
     }
@@ -487,7 +504,7 @@ void DicEnableExactIndexForTest(bool enabled) { g_enabled.store(enabled, std::me
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return 0;
-    return sizeof(ExactIndex) + (size_t{index->mask} + 1u) * (sizeof(uint32_t) + 1u) + index->poolSize;
+    return sizeof(ExactIndex) + (size_t{index->mask} + 1u) * sizeof(uint32_t) + index->poolSize;
 }
 #endif
 

@@ -32,6 +32,15 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
 // longest-word check to the decoding of the ranges.
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
 
+// A hint that the word `bytes` (`length` bytes in the request's single-
+// byte code page) will soon be looked up exactly in `descriptor`: when the
+// descriptor has an index, the memory that lookup will read is fetched
+// into the cache ahead. `stage` 2 fetches the word's slot, `stage` 1 (for
+// a word given at stage 2 before) the group the slot names. Changes
+// nothing a lookup answers.
+void DicExactIndexPrefetch(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
+                           uint32_t length, int stage);
+
 // Frees the descriptor's index (safe on a descriptor without one).
 struct DictDescriptor;
 void DicFreeExactIndex(DictDescriptor* descriptor);

@@ -25,6 +25,14 @@ constexpr uint32_t kCasePlainFinal = 0x200;
 struct Writer {
     EngineRequest& request;
     WordEngine& engine;
+    const uint8_t* table = nullptr;  // one byte a code: the code page's table (or none: the code itself)
+    bool singleByte = false;
+
+    Writer(EngineRequest& r, WordEngine& e) : request(r), engine(e) {
+        const CodePageSlot* page = r.session->currentCodePage;
+        singleByte = page == nullptr || page->charConverter == nullptr;
+        table = r.codeToByte;
+    }
 
     void Byte(uint8_t value) {
         if (engine.cursor >= engine.end) WrdFail(request, WRD_ST_OUTPUT_FULL);
@@ -35,13 +43,20 @@ struct Writer {
     // Writes one code in the caller's code page and counts its bytes in
     // the current record.
     void Code(uint8_t code) {
+        if (singleByte && *engine.recordStart != 0xFF && engine.cursor < engine.end) {
+            *engine.cursor++ = table != nullptr ? table[code] : code;
+            ++*engine.recordStart;
+            return;
+        }
+        WideCode(code);
+    }
+
+    // The code through the code page's converter, and every full case.
+    [[gnu::noinline]] void WideCode(uint8_t code) {
         uint8_t bytes[2];
         uint32_t width = 1;
-        const NlpSession& session = *request.session;
-        const CodePageSlot* page = session.currentCodePage;
-        const bool converter = page != nullptr && page->charConverter != nullptr;
-        if (!converter) {
-            bytes[0] = request.codeToByte != nullptr ? request.codeToByte[code] : code;
+        if (singleByte) {
+            bytes[0] = table != nullptr ? table[code] : code;
         } else if (ChineseBytes()) {
             bytes[0] = code;
         } else {

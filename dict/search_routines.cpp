@@ -20,34 +20,6 @@ constexpr uint32_t kPrefixFilterThreshold = 4;  // keep threshold after a reject
 constexpr uint8_t kOpRepeatLast = 0x10;
 constexpr uint8_t kOpRemoveBeforeLast = 0x20;
 
-// Header fields that place blocks after the word list: {block field, count
-// field or 0}. A section with count 0 (or a block field of 0) is absent.
-struct BlockField {
-    size_t block;
-    size_t count;
-};
-constexpr BlockField kFollowingBlocks[] = {
-    {hdr::kSection0, hdr::kSection0 + 2},   {hdr::kSection2, hdr::kSection2 + 2},
-    {hdr::kSection3, hdr::kSection3 + 2},   {hdr::kSection4, hdr::kSection4 + 2},
-    {hdr::kSection5, hdr::kSection5 + 2},   {hdr::kSection6, hdr::kSection6 + 2},
-    {hdr::kSection7, hdr::kSection7 + 2},   {hdr::kSection8, hdr::kSection8 + 2},
-    {hdr::kSection11, hdr::kSection11 + 2}, {hdr::kSecondaryBlock, hdr::kSecondarySize},
-    {hdr::kRuleSection, 0},                 {hdr::kV10Section, 0},
-    {hdr::kEmbeddedList, 0},                {hdr::kEngineSection, 0},
-};
-
-// The last block of the word list: the block before the first one that the
-// header gives to anything after it, else the last block of the image.
-uint32_t LastWordListBlock(const WordListView& view) {
-    uint32_t limit = view.blockCount;
-    for (const BlockField& f : kFollowingBlocks) {
-        if (f.count != 0 && get16be(view.base + f.count) == 0) continue;
-        const uint32_t block = get16be(view.base + f.block);
-        if (block > view.headerBlocks && block < limit) limit = block;
-    }
-    return limit == 0 ? 0 : limit - 1;
-}
-
 inline uint8_t AlphabetOf(const WordListView& view, uint8_t code) { return view.alphabetMap[kCaseFold[code]]; }
 
 // Marks in the view the blocks whose keys the narrowing may halve over:
@@ -64,17 +36,10 @@ void MarkOrderedKeys(WordListView& view) {
     uint32_t high = 0;
     for (uint16_t first : view.firstRecord) {
         if (first >= view.indexCount) continue;
-        const IndexRecord record = DicIndexRecord(view, first);
-        uint32_t last = 0;
-        if (first + 1u < view.indexCount) {
-            const IndexRecord next = DicIndexRecord(view, static_cast<uint16_t>(first + 1));
-            last = next.nibble != kFirstEntryNibble ? next.block : (next.block > record.block ? next.block - 1u : 0u);
-        } else {
-            last = LastWordListBlock(view);
-        }
-        if (last <= record.block) continue;  // a range of one block is never narrowed
-        if (record.block < low) low = record.block;
-        if (last > high) high = last;
+        const RecordRange range = DicRecordRange(view, first);
+        if (range.empty || range.last <= range.first) continue;  // a range of one block is never narrowed
+        if (range.first < low) low = range.first;
+        if (range.last > high) high = range.last;
     }
     if (low >= high) return;
     const uint8_t* previous = nullptr;
@@ -146,30 +111,14 @@ bool DicFirstCharRange(EngineRequest& request, const WordListView& view, uint8_t
     const uint16_t i = view.firstRecord[code];
     if (i >= view.indexCount) return false;
     const IndexRecord record = DicIndexRecord(view, i);
-    e.firstBlock = record.block;
+    const RecordRange range = DicRecordRange(view, i);
+    e.firstBlock = range.first;
+    e.lastBlock = range.last;
     e.blockOffset = record.nibble;
     e.entryNumber = record.entry;
-    e.stopBlock = UINT32_MAX;
-    e.stopNibble = 0;
-    if (i + 1 < view.indexCount) {
-        // The words of the code end where the next record's begin (for the
-        // last code that is the closing record, one past the last block).
-        const IndexRecord next = DicIndexRecord(view, static_cast<uint16_t>(i + 1));
-        e.stopBlock = next.block;
-        e.stopNibble = next.nibble;
-        if (next.nibble != kFirstEntryNibble) {
-            e.lastBlock = next.block;
-        } else if (next.block > record.block) {
-            e.lastBlock = next.block - 1u;
-        } else {
-            e.lastBlock = record.block;
-            e.firstBlock = record.block + 1u;  // no block holds words of the code
-        }
-    } else {
-        // An index without closing record: the last code's words run to the
-        // end of the word list, not only to the end of its first block.
-        e.lastBlock = LastWordListBlock(view);
-    }
+    e.stopBlock = range.stops ? range.stopBlock : UINT32_MAX;
+    e.stopNibble = range.stops ? range.stopNibble : 0;
+    if (range.empty) e.firstBlock = range.last + 1u;  // no block holds words of the code
     return true;
 }
 

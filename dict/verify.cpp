@@ -12,6 +12,7 @@
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
+#include "dict/lookup_index.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
 #include "text/char_class.h"
@@ -327,8 +328,21 @@ void WrdVerifyWords(EngineRequest& request) {
         nextWordClass = request.side->carriedClass;
     }
     NlpWordRecord* previous = request.words;
+    // The words of the next records are fetched ahead from the first
+    // dictionary's exact-lookup index (memory, not answers).
+    const DictDescriptor* ahead = nullptr;
+    if (request.dictCount != 0 && request.dictList[0] >= 1 && request.dictList[0] <= kMaxDicts) {
+        ahead = request.side->slots[request.dictList[0] - 1].descriptor;
+    }
+    auto fetchAhead = [&](uint32_t record, int stage) {
+        if (ahead == nullptr || record >= request.wordCount) return;
+        const NlpWordRecord& r = request.words[record];
+        DicExactIndexPrefetch(request, ahead, r.text, r.length, stage);
+    };
     uint16_t index = 1;
     while (index <= request.wordCount) {
+        fetchAhead(index + 1u, 2);  // 0-based: the record two after this one
+        fetchAhead(index, 1);       // the next one
         e.recordIndex = index;
         e.record = &request.words[index - 1];
         e.joinMode = 0;

@@ -3,9 +3,11 @@
 // reader of entries.
 #include "dict/word_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
+#include "dict/engine.h"
 #include "nlp.h"
 
 namespace nlp {
@@ -37,6 +39,89 @@ bool ReadLiteral(const WordListView& view, NibbleCursor& cursor, uint8_t* code) 
     if (!DicReadNibble(cursor, &high) || !DicReadNibble(cursor, &low)) return false;
     *code = static_cast<uint8_t>(high << 4 | low);
     return true;
+}
+
+// Header fields that place blocks after the word list: {block field, count
+// field or 0}. A section with count 0 (or a block field of 0) is absent.
+struct BlockField {
+    size_t block;
+    size_t count;
+};
+constexpr BlockField kFollowingBlocks[] = {
+    {hdr::kSection0, hdr::kSection0 + 2},   {hdr::kSection2, hdr::kSection2 + 2},
+    {hdr::kSection3, hdr::kSection3 + 2},   {hdr::kSection4, hdr::kSection4 + 2},
+    {hdr::kSection5, hdr::kSection5 + 2},   {hdr::kSection6, hdr::kSection6 + 2},
+    {hdr::kSection7, hdr::kSection7 + 2},   {hdr::kSection8, hdr::kSection8 + 2},
+    {hdr::kSection11, hdr::kSection11 + 2}, {hdr::kSecondaryBlock, hdr::kSecondarySize},
+    {hdr::kRuleSection, 0},                 {hdr::kV10Section, 0},
+    {hdr::kEmbeddedList, 0},                {hdr::kEngineSection, 0},
+};
+
+// One past the last block the word list may take: the first block that the
+// header gives to anything after it, else the end of the image.
+uint32_t WordListLimit(const WordListView& view) {
+    uint32_t limit = view.blockCount;
+    for (const BlockField& f : kFollowingBlocks) {
+        if (f.count != 0 && get16be(view.base + f.count) == 0) continue;
+        const uint32_t block = get16be(view.base + f.block);
+        if (block > view.headerBlocks && block < limit) limit = block;
+    }
+    return limit;
+}
+
+// Decodes the entries of `block` from nibble `start` (from an empty word)
+// up to the block's end: answers the number of entries met (a marker entry
+// counts, as it takes an entry number) and whether they ended at the end
+// of the entries (not at a damaged one), and leaves the first entry's word
+// in `first` (length 0 when the block begins no entry there).
+struct BlockCount {
+    uint32_t entries;
+    bool whole;
+};
+BlockCount CountBlockEntries(const WordListView& view, const uint8_t* block, uint32_t start, DictWord* first) {
+    NibbleCursor cursor{block, start, 2u * view.blockSize};
+    DictWord word;
+    word.length = 0;
+    first->length = 0;
+    BlockCount count{0, false};
+    for (;;) {
+        EntryHead head;
+        const EntryHeadRead read = DicReadEntryHead(cursor, &head);
+        if (read == EntryHeadRead::kMarker && count.entries != 0) {
+            ++count.entries;
+            continue;
+        }
+        if (read == EntryHeadRead::kBlockEnd) count.whole = true;
+        if (read != EntryHeadRead::kEntry || !DicExtendEntryWord(view, cursor, head, &word)) return count;
+        if (count.entries == 0) *first = word;
+        ++count.entries;
+    }
+}
+
+// One past the last block of the last index record's words (the rule of
+// DicMakeWordListView): its first block, then each block that goes on with
+// its words.
+uint32_t LastRecordEnd(const WordListView& view) {
+    const IndexRecord record = DicIndexRecord(view, static_cast<uint16_t>(view.indexCount - 1));
+    const uint32_t limit = WordListLimit(view);
+    if (record.block >= limit || record.block < view.headerBlocks || DicBlock(view, record.block) == nullptr) {
+        return std::max<uint32_t>(view.headerBlocks,
+                                  std::min(record.nibble == kFirstEntryNibble ? uint32_t{record.block} : record.block + 1u, limit));
+    }
+    DictWord first;
+    BlockCount count = CountBlockEntries(view, DicBlock(view, record.block), record.nibble, &first);
+    uint32_t expected = record.entry != 0 && count.whole ? record.entry + count.entries : 0;
+    uint32_t b = record.block + 1u;
+    for (; b < limit; ++b) {
+        const uint8_t* block = DicBlock(view, b);
+        if (block == nullptr) break;
+        const uint32_t number = get24be(block);
+        if (number != 0 && expected != 0 && number != expected) break;
+        count = CountBlockEntries(view, block, kFirstEntryNibble, &first);
+        if (count.entries == 0 || first.length == 0 || view.alphabetMap[kCaseFold[first.codes[0]]] != record.code) break;
+        expected = number != 0 && count.whole ? number + count.entries : 0;
+    }
+    return b;
 }
 
 }  // namespace
@@ -80,6 +165,7 @@ bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* vie
         if (record.nibble < kFirstEntryNibble || record.nibble >= 2u * v.blockSize) return false;
         if (v.firstRecord[record.code] == v.indexCount) v.firstRecord[record.code] = i;
     }
+    v.wordListEnd = v.indexCount == 0 ? v.headerBlocks : LastRecordEnd(v);
     *view = v;
     return true;
 }
@@ -94,8 +180,32 @@ const uint8_t* DicBlock(const WordListView& view, uint32_t block) {
     return view.base + size_t{block} * view.blockSize;
 }
 
+RecordRange DicRecordRange(const WordListView& view, uint16_t i) {
+    const IndexRecord record = DicIndexRecord(view, i);
+    RecordRange range{record.block, record.block, false, false, 0, 0};
+    if (i + 1u < view.indexCount) {
+        // The words of the code end where the next record's begin.
+        const IndexRecord next = DicIndexRecord(view, static_cast<uint16_t>(i + 1));
+        range.stops = true;
+        range.stopBlock = next.block;
+        range.stopNibble = next.nibble;
+        if (next.nibble != kFirstEntryNibble) {
+            range.last = next.block;
+        } else if (next.block > record.block) {
+            range.last = next.block - 1u;
+        } else {
+            range.empty = true;
+        }
+    } else if (view.wordListEnd > record.block) {
+        range.last = view.wordListEnd - 1u;
+    } else {
+        range.empty = true;
+    }
+    return range;
+}
+
 const uint8_t* DicBlockKey(const WordListView& view, uint32_t block) {
-    if (block < view.headerBlocks) return nullptr;
+    if (block < view.headerBlocks || block >= view.wordListEnd) return nullptr;
     size_t offset = view.blockKeys + size_t{block - view.headerBlocks} * view.keyLength;
     if (!Fits(offset, view.keyLength, view.extent)) return nullptr;
     return view.base + offset;
@@ -208,12 +318,11 @@ size_t DicReadSyncPoints(const uint8_t* block, uint16_t blockSize, SyncPoint poi
 
 uint16_t DicWalkWordList(const WordListView& view, bool expandLists,
                          const std::function<bool(const WalkedEntry&)>& visit) {
-    for (uint16_t r = 0; r + 1 < view.indexCount; ++r) {
+    for (uint16_t r = 0; r < view.indexCount; ++r) {
         const IndexRecord record = DicIndexRecord(view, r);
-        const IndexRecord next = DicIndexRecord(view, static_cast<uint16_t>(r + 1));
-        if (next.nibble == kFirstEntryNibble && next.block == 0) continue;
-        const uint32_t lastBlock = next.nibble == kFirstEntryNibble ? next.block - 1u : next.block;
-        for (uint32_t b = record.block; b <= lastBlock; ++b) {
+        const RecordRange range = DicRecordRange(view, r);
+        if (range.empty) continue;
+        for (uint32_t b = range.first; b <= range.last; ++b) {
             const uint8_t* block = DicBlock(view, b);
             if (block == nullptr) return NLP_RC_BAD_FORMAT;
             NibbleCursor cursor{block, kFirstEntryNibble, 2u * view.blockSize};
@@ -224,7 +333,7 @@ uint16_t DicWalkWordList(const WordListView& view, bool expandLists,
             }
             DictWord previous{};
             for (;;) {
-                if (b == next.block && cursor.next >= next.nibble) break;  // the next record's words
+                if (range.stops && b == range.stopBlock && cursor.next >= range.stopNibble) break;  // the next record's words
                 const uint32_t start = cursor.next;
                 EntryHead head;
                 EntryHeadRead read = DicReadEntryHead(cursor, &head);

@@ -25,6 +25,16 @@ namespace nlp {
 // fit, a table reaches outside, the key length is above 64 or an index
 // record names a block outside the image or a nibble offset outside its
 // block.
+//
+// The words of the last index record end where the data says: its range
+// goes on from its first block while the next block begins with an entry
+// whose first code is the record's and whose entry number (when the block
+// and its predecessor give one) continues the numbering, and never past a
+// block that the header gives to anything after the word list (a section,
+// the secondary sub-dictionary, the rule, V1.0, embedded word list and
+// engine sections) or past the image. A file that closes its index with a
+// record one past the last word-list block reads the same way: that
+// record's block begins no entry, so its range is empty.
 bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* view);
 
 // A record of the first-character index.
@@ -36,11 +46,26 @@ struct IndexRecord {
 };
 IndexRecord DicIndexRecord(const WordListView& view, uint16_t i);  // i < indexCount
 
+// The blocks that hold the words of index record i (i < indexCount): from
+// `first` (beginning at the record's nibble offset) to `last`; the words
+// stop before (stopBlock, stopNibble), the next record's first entry, when
+// `stops`. `empty` when no block holds them.
+struct RecordRange {
+    uint32_t first;
+    uint32_t last;
+    bool empty;
+    bool stops;
+    uint32_t stopBlock;
+    uint32_t stopNibble;
+};
+RecordRange DicRecordRange(const WordListView& view, uint16_t i);
+
 // Block b of the view (blockSize bytes), or null when it is not inside.
 const uint8_t* DicBlock(const WordListView& view, uint32_t block);
 
-// The K-byte key of word-list block b (b >= header blocks), or null when the
-// key lies outside the image.
+// The K-byte key of word-list block b, or null when b is not a block of the
+// word list (below the header blocks or from wordListEnd on) or the key
+// lies outside the image.
 const uint8_t* DicBlockKey(const WordListView& view, uint32_t block);
 
 // A cursor over the nibbles of one block, high nibble of a byte first.

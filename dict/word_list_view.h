@@ -33,6 +33,9 @@ struct WordListView {
     // The first index record of each first alphabet code (indexCount: the
     // index has none).
     uint16_t firstRecord[kAlphabetCodes];
+    // One past the last block of the word list: where the last index
+    // record's words end (see DicMakeWordListView).
+    uint32_t wordListEnd;
     // The block keys of blocks orderedLow + 1 .. orderedHigh lie inside the
     // image and ascend but at the `descentCount` blocks of `descents`
     // (ascending), whose key sorts before the key of the block before: where

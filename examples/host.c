@@ -113,8 +113,16 @@ static void print_chain(uint16_t handle, uint16_t first) {
 
 /* ---- Dictionary modes: verify, suggest, hyphenate ---------------------- */
 
-enum { kVerifyBatch = 500, kOpenRecordSize = 10, kWordOutputSize = 1024 };
+enum { kVerifyBatch = 500, kWordOutputSize = 1024 };
 enum { kModeVerify, kModeSuggest, kModeHyphenate, kModeLookup, kModeInfo, kModeRelated };
+
+/* The full path in an open record: its address, little-endian and
+ * pointer-width, at NLP_OPEN_RECORD_PATH. */
+static const char *open_record_path(const uint8_t *record) {
+    uintptr_t address = 0;
+    for (unsigned i = NLP_ADDRESS_SIZE; i-- > 0;) address = address << 8 | record[NLP_OPEN_RECORD_PATH + i];
+    return (const char *)address;
+}
 
 /* The byte the session's code page (850) gives a hyphenation point. */
 enum { kSoftHyphenByte = 0xF0 };
@@ -525,18 +533,21 @@ static int dictionary_main(int argc, char **argv, int mode) {
     uint16_t session = request.handle;
     int failed = 0;
 
-    uint8_t record[64];
+    /* The open record holds the address of the dictionary's full path, so
+     * it is 14 bytes on a 64-bit host and 10 on a 32-bit one. */
+    uint8_t record[NLP_OPEN_RECORD_SIZE];
     new_request(&request, NLP_FN_OPEN_DICT, session);
     request.fileName = path;
     request.output = record;
     request.outputSize = sizeof record;
     NlpEntry(&request);
     uint8_t dict = 0;
-    if (request.status != NLP_RC_OK || request.outputUsed < kOpenRecordSize) {
+    if (request.status != NLP_RC_OK || request.outputUsed < NLP_OPEN_RECORD_SIZE) {
         fprintf(stderr, "open dictionary %s: status %u\n", path, (unsigned)request.status);
         failed = 1;
     } else {
         dict = record[0];
+        fprintf(stderr, "opened %s as dictionary %u\n", open_record_path(record), (unsigned)dict);
     }
 
     unsigned long counts[3] = {0, 0, 0};

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the text-export fuzz target
 // (text_export_fuzz.cpp): compiled word lists made by the test builder
-// (tools/dict_builder.h, tests/support/hyphen_sections.h) in the shapes the
+// (tools/dict_builder.h, tools/hyphen_sections.h) in the shapes the
 // export knows: kinds 4 and 5, hyphenation sections with break kinds, a
 // list embedded in a main dictionary, small blocks, a Greek list and an
 // entry with an ending list.
@@ -13,7 +13,7 @@
 #include "dict/dict_format.h"
 #include "fuzz/seed_files.h"
 #include "tools/dict_builder.h"
-#include "support/hyphen_sections.h"
+#include "tools/hyphen_sections.h"
 
 using nlp::test::BuildDictionary;
 using nlp::test::BuiltDictionary;

@@ -483,6 +483,67 @@ typedef struct AddendaEntryData {
 
 #pragma pack(pop)
 
+/* ---- Sizes of the records that carry an address ------------------------
+ *
+ * Some records the library writes hold a machine address. As in NlpRequest
+ * and NlpWordRecord, such a field is pointer-width (NLP_ADDRESS_SIZE bytes,
+ * little-endian like every number the library writes) and stands where the
+ * 32-bit form has it; the fields after it move on by the widening. A record
+ * is therefore 4 bytes longer per address on a 64-bit host than its 32-bit
+ * form. Size output areas and step from record to record with these
+ * macros, never with the 32-bit numbers: on a 64-bit host an output area
+ * of 10 to 13 bytes answers NLP_RC_BUFFER_TOO_SMALL to NLP_FN_OPEN_DICT.
+ *
+ *   record                                   32-bit  64-bit  addresses
+ *   NLP_OPEN_RECORD_SIZE                         10      14   1
+ *     written by NLP_FN_OPEN_DICT at the output: u8 handle, u8 kind,
+ *     u8 marker, u8 version, u16 language id, then at
+ *     NLP_OPEN_RECORD_PATH the address of the dictionary's full path
+ *     (valid while it stays open)
+ *   NLP_WORD_RECORD_SIZE                         16      24   2
+ *     NlpWordRecord: the caller's word records, and the records that
+ *     running-text verification (NLP_FN_VERIFY with NLP_FORM_TEXT) writes
+ *     into the output, one per word, each with the address of its word in
+ *     the caller's text
+ *   NLP_TEXT_BLOCK_SIZE                           6      10   1
+ *     the value of a text-block token property (NlpGetPval gives its
+ *     address): the text's address, then u16 its length
+ *   NLP_TOKEN_NODE_SIZE, NLP_PROPERTY_NODE_SIZE  20, 8  24, 12  1 each
+ *     the token and property nodes that tokenisation lays out in the
+ *     output; they are read through the token accessors
+ *   proof-reading result records (their addresses come from NlpGetPval;
+ *   each begins with the address of its text):
+ *     NLP_PROOF_WORD_RECORD_SIZE      (0x4005)   11      15   1
+ *     NLP_PROOF_BASE_FORM_RECORD_SIZE (0x4006)    6      10   1
+ *     NLP_PROOF_RELATED_RECORD_SIZE   (0x400C)    7      11   1
+ *     NLP_PROOF_CHANGED_RECORD_SIZE   (0x403D)    6      10   1
+ *     NLP_PROOF_FORM_RECORD_SIZE      (0x4004)    6      10   1
+ *     NLP_FN_PROOF_EXTENDED adds its extension byte to 0x4005 and 0x4006
+ *     (NLP_PROOF_EXTENSION_SIZE); 0x4004 exists only there, 0x403D
+ *     carries the byte in both
+ *   NLP_ENTRY_DATA_SIZE                          32      52   5
+ *     user-dictionary entry data, given with added words and handed back
+ *     with stored data: {u16 yes/no attribute; u16 length, address of the
+ *     written form; u16 length, address of the paired word; u16 length,
+ *     address of the list field; u16 length, address of the second list
+ *     field; u16 length, address of the raw field}, in the machine's byte
+ *     order
+ */
+#define NLP_ADDRESS_SIZE                 ((uint32_t)sizeof(void *))
+#define NLP_OPEN_RECORD_PATH             6u
+#define NLP_OPEN_RECORD_SIZE             (NLP_OPEN_RECORD_PATH + NLP_ADDRESS_SIZE)
+#define NLP_WORD_RECORD_SIZE             ((uint32_t)sizeof(NlpWordRecord))
+#define NLP_TEXT_BLOCK_SIZE              (NLP_ADDRESS_SIZE + 2u)
+#define NLP_TOKEN_NODE_SIZE              (16u + NLP_ADDRESS_SIZE)
+#define NLP_PROPERTY_NODE_SIZE           (4u + NLP_ADDRESS_SIZE)
+#define NLP_PROOF_EXTENSION_SIZE         1u
+#define NLP_PROOF_WORD_RECORD_SIZE       (NLP_ADDRESS_SIZE + 7u)
+#define NLP_PROOF_BASE_FORM_RECORD_SIZE  (NLP_ADDRESS_SIZE + 2u)
+#define NLP_PROOF_RELATED_RECORD_SIZE    (NLP_ADDRESS_SIZE + 3u)
+#define NLP_PROOF_CHANGED_RECORD_SIZE    (NLP_ADDRESS_SIZE + 2u)
+#define NLP_PROOF_FORM_RECORD_SIZE       (NLP_ADDRESS_SIZE + 2u)
+#define NLP_ENTRY_DATA_SIZE              (12u + 5u * NLP_ADDRESS_SIZE)
+
 /* ---- Exports ----------------------------------------------------------- */
 
 /*

@@ -8,6 +8,9 @@
 #   scripts/run-bench.sh suggest [options of bench/suggest]
 #                        the suggestion benchmark (bench/suggest.cpp) instead:
 #                        2,000 misspelt words through NlpEntry and Hunspell's suggest()
+#   scripts/run-bench.sh hyphenate [options of bench/hyphenate]
+#                        the hyphenation benchmark (bench/hyphenate.cpp): every word of
+#                        the list through NlpEntry and libhyphen with the same patterns
 #   scripts/run-bench.sh userdict [options of bench/userdict]
 #                        the user-dictionary benchmark (bench/userdict.cpp): 100,000 words
 #                        added, saved, reopened and verified, against Hunspell's add() and spell()
@@ -30,13 +33,26 @@
 #                        the tokenisation benchmark (bench/tokenise.cpp): codes
 #                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
 #
-# Needs cmake, ninja, g++, pkg-config and libhunspell-dev; the word list
-# defaults to /usr/share/dict/american-english (Debian's wamerican), and a
-# generated list of lower-case words stands in when it is missing.
+# Needs cmake, ninja, g++, pkg-config, libhunspell-dev and libhyphen-dev, and
+# installs the data packages the benchmarks read when they are missing and
+# the script runs as root (wamerican, hyphen-en-us, hunspell-en-us); the word
+# list defaults to /usr/share/dict/american-english (Debian's wamerican), and
+# a generated list of lower-case words stands in for verify when it is missing.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$root/build/bench
+
+# The data the benchmarks read, installed when missing and possible.
+data=()
+for package in wamerican hyphen-en-us hunspell-en-us libhyphen-dev; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || data+=("$package")
+done
+if [[ ${#data[@]} -gt 0 && $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+    echo "=== installing: ${data[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get -qq -y install --no-install-recommends "${data[@]}" </dev/null >/dev/null ||
+        echo "note: could not install ${data[*]}"
+fi
 
 missing=()
 for tool in cmake ninja g++ pkg-config; do
@@ -89,6 +105,11 @@ if [[ ${1:-} == suggest ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
     exec "$dir/bench/suggest" "$@"
+fi
+if [[ ${1:-} == hyphenate ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hyphenate
+    exec "$dir/bench/hyphenate" "$@"
 fi
 if [[ ${1:-} == userdict ]]; then
     shift

@@ -4,11 +4,13 @@
 # examples/sample.txt, then compiles examples/sample-words.txt into
 # build/release/sample.dic and verifies the words of the sample text
 # against it (nlp_host verify), asks for corrections of a text with
-# misspellings (nlp_host suggest) and hyphenates a few words (nlp_host
-# hyphenate; the compiled word list carries no hyphenation points, so known
-# words come back unchanged); then compiles examples/sample-grammar.txt
-# with its grammar and asks the lookup services about a few words (nlp_host
-# lookup, info, related).
+# misspellings (nlp_host suggest). Then it compiles Debian's wamerican list
+# with the hyphenation patterns of hyphen-en-us into
+# build/release/american-english.dic and hyphenates a few words with it
+# (nlp_host hyphenate; without those packages it hyphenates on sample.dic,
+# which carries no hyphenation points, with a note); last it compiles
+# examples/sample-grammar.txt with its grammar and asks the lookup services
+# about a few words (nlp_host lookup, info, related).
 #
 #   scripts/run-example.sh [function-code]      (default 0x103; 0x102 without post-processing)
 set -euo pipefail
@@ -33,8 +35,17 @@ echo "=== suggest: corrections of the unknown words of a text with misspellings"
 "$dir/examples/nlp_host" suggest "$dir/sample.dic" "Teh qiuck sentnce is ovre teh wrods."
 
 echo
-echo "=== hyphenate: a few words"
-"$dir/examples/nlp_host" hyphenate "$dir/sample.dic" paragraph sentence zzxqv
+words=/usr/share/dict/american-english
+patterns=/usr/share/hyphen/hyph_en_US.dic
+if [[ -r $words && -r $patterns ]]; then
+    echo "=== hyphenate: a few words, with $words compiled with the patterns of $patterns"
+    "$dir/tools/make_dictionary" "$words" "$dir/american-english.dic" --hyphenation "$patterns"
+    "$dir/examples/nlp_host" hyphenate "$dir/american-english.dic" hyphenation paragraph dictionaries \
+        Mississippi "programmer's" zzxqv
+else
+    echo "note: $words or $patterns is missing (Debian: wamerican, hyphen-en-us); hyphenation on sample.dic"
+    "$dir/examples/nlp_host" hyphenate "$dir/sample.dic" paragraph sentence zzxqv
+fi
 
 echo
 echo "=== lookup, info, related: examples/sample-grammar.txt compiled with its grammar"

@@ -55,7 +55,8 @@ uint32_t AutVerifyWord(const AutData& data, AutWorkArea& area, const uint8_t* wo
 }
 
 uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length,
-                        uint32_t maxAnalyses, uint8_t* out, uint32_t capacity) {
+                        uint32_t maxAnalyses, uint8_t* out, uint32_t capacity, uint32_t* used) {
+    if (used != nullptr) *used = 0;
     area.resultCount = 0;
     area.maxResults = std::clamp<uint32_t>(maxAnalyses, 1, kAutMaxResults);
     if (capacity == 0 || !AutMapInput(data, area, word, length)) return 0;
@@ -73,7 +74,7 @@ uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* w
 
     uint8_t form[kMaxRecordField];
     uint8_t features[kMaxRecordField];
-    uint32_t used = 1;
+    uint32_t at = 1;
     uint32_t written = 0;
     for (uint32_t r = 0; r < area.resultCount; ++r) {
         uint8_t tag = 0;
@@ -81,18 +82,20 @@ uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* w
         uint32_t featureCount = 0;
         if (!AnalysePath(data, area.results[r], &tag, form, &formLength, features, &featureCount)) return 0;
         const uint32_t size = 3 + formLength + featureCount;
-        if (size > capacity - used) break;  // analyses that do not fit are left out
-        uint8_t* record = out + used;
+        if (size > capacity - at) break;  // analyses that do not fit are left out
+        uint8_t* record = out + at;
         record[0] = tag;
         record[1] = static_cast<uint8_t>(formLength);
         std::memcpy(record + 2, form, formLength);
         record[2 + formLength] = static_cast<uint8_t>(featureCount);
         std::memcpy(record + 3 + formLength, features, featureCount);
-        used += size;
+        at += size;
         ++written;
     }
     out[0] = static_cast<uint8_t>(written);
-    return written != 0 ? answer : 0;
+    if (written == 0) return 0;
+    if (used != nullptr) *used = at;
+    return answer;
 }
 
 }  // namespace nlp

@@ -2,9 +2,9 @@
 // indexes 1 (US English) and 34 (Thai). The loader opens the section of a
 // dictionary that carries one (AutOpen; any failure fails the load), the
 // session gets its work area with the first one, and the word lookup
-// verifies through it. The latest Thai automaton opened serves the
-// tokeniser's Thai splitting (the session's automaton slot, handle + 1; 0
-// for none).
+// verifies through it, the lookup services (codes 17 and 5) analyse
+// through it. The latest Thai automaton opened serves the tokeniser's Thai
+// splitting (the session's automaton slot, handle + 1; 0 for none).
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
@@ -59,9 +59,28 @@ bool VerifyWithAutomaton(EngineRequest& request, DictSlot& slot, const uint8_t* 
     return AutVerifyWord(*static_cast<const AutData*>(slot.descriptor->engineData), *area, word, length) > 0;
 }
 
+// The analyses of codes 17 and 5: those of the whole word, or else those of
+// its longest analysable start; none when the automaton knows neither.
+uint16_t AnalyseWithAutomaton(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                              EngineAnalysis* out) {
+    *out = EngineAnalysis{};
+    AutWorkArea* area = request.session != nullptr ? request.session->autWorkArea : nullptr;
+    if (area == nullptr || slot.descriptor == nullptr || slot.descriptor->engineData == nullptr) return NLP_RC_OK;
+    uint32_t used = 0;
+    if (AutAnalyseWord(*static_cast<const AutData*>(slot.descriptor->engineData), *area, word, length, kAutMaxResults,
+                       area->analyses, sizeof area->analyses, &used) == 0) {
+        return NLP_RC_OK;
+    }
+    out->count = area->analyses[0];
+    out->records = area->analyses + 1;
+    out->size = used - 1;
+    return NLP_RC_OK;
+}
+
 }  // namespace
 
 extern const EngineOps kAutomatonEngine{"dictionary automaton", OpenAutomaton, CloseAutomaton,
-                                         CreateAutomatonWorkArea, 0, VerifyWithAutomaton, nullptr};
+                                         CreateAutomatonWorkArea, 0, VerifyWithAutomaton, nullptr,
+                                         AnalyseWithAutomaton};
 
 }  // namespace nlp

@@ -190,6 +190,9 @@ struct AutWorkArea {
     AutLevel levels[kAutMaxLevels];
     uint8_t registers[kAutMaxLevels][kAutMaxRegisters];  // each level's register set
     AutPath results[kAutMaxResults];
+    // The analyses of the last word the lookup services asked about
+    // (AutAnalyseWord's output; the engine frame hands them on).
+    uint8_t analyses[1 + kAutMaxResults * (3 + 2 * 255)];
 };
 
 // Opens the section at byte `offset` of `file` for the dictionary `name`.
@@ -240,9 +243,10 @@ uint32_t AutVerifyWord(const AutData& data, AutWorkArea& area, const uint8_t* wo
 // codes through the output map), u8 number of feature bytes, the feature
 // bytes. Answers 2 (analyses of the whole word), 1 (of its longest
 // analysable start) or 0 (none; also when a form or a feature list is too
-// long for its length byte, or not even the count fits).
+// long for its length byte, or not even the count fits). *used (when
+// given) receives the bytes written.
 uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length,
-                        uint32_t maxAnalyses, uint8_t* out, uint32_t capacity);
+                        uint32_t maxAnalyses, uint8_t* out, uint32_t capacity, uint32_t* used = nullptr);
 
 }  // namespace nlp
 

@@ -9,6 +9,8 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "dict/ana_services.h"
+#include "dict/engine.h"
 #include "nlp.h"
 #include "text/codepage.h"
 #include "tokens/token_properties.h"
@@ -17,17 +19,50 @@ namespace nlp {
 
 namespace {
 
-uint16_t NoWords(NlpSession&, uint8_t, const uint8_t*, uint32_t, uint32_t* count, uint32_t*) {
+// The longest text whose nibble key the stem service takes in a compiled
+// dictionary: none of its words is longer, and a longer text finds nothing.
+constexpr uint32_t kStemTextBytes = (kNibbleKeyLimit - 1) / 2;
+
+// The lengths of the dictionary words that begin `text`: the stems the
+// lookup services find there.
+uint16_t DictionaryWords(NlpSession& session, uint8_t handle, const uint8_t* text, uint32_t length, uint32_t* count,
+                         uint32_t lengths[kSegMaxWordsAt]) {
     *count = 0;
-    return NLP_RC_NOT_AVAILABLE;
+    if (handle != 0 && handle <= kMaxDicts && !AnaIsUserKind(session.dicts[handle - 1].kind) &&
+        length > kStemTextBytes) {
+        length = kStemTextBytes;
+    }
+    AnaStem stems[kAnaMaxStems];
+    uint32_t found = 0;
+    const uint16_t status = AnaGetStems(session, handle, text, length, &found, stems);
+    if (status != NLP_RC_OK) return status;
+    for (uint32_t i = 0; i < found && i < kAnaMaxStems && *count < kSegMaxWordsAt; ++i) {
+        lengths[(*count)++] = stems[i].length;
+    }
+    return *count == 0 ? NLP_RC_NOT_FOUND : NLP_RC_OK;
 }
 
-uint16_t NoEntries(NlpSession&, uint16_t, const uint8_t*, const uint8_t*, uint32_t, SegEntryTexts* out) {
+// The entry texts of `word`: the tags of the word-information list of the
+// first listed dictionary that knows it. A word no dictionary knows, or
+// knows without grammatical information, has none.
+uint16_t DictionaryEntries(NlpSession& session, uint16_t dictCount, const uint8_t* dictIds, const uint8_t* word,
+                           uint32_t length, SegEntryTexts* out) {
     out->count = 0;
-    return NLP_RC_NOT_AVAILABLE;
+    const uint16_t status = AnaGetWordInfoAll(session, dictIds, dictCount, word, length);
+    if (status == NLP_RC_NOT_FOUND || status == NLP_RC_NOTHING_FOUND || status == NLP_RC_NO_ENTRY) return NLP_RC_OK;
+    if (status != NLP_RC_OK) return status;
+    const WordInfoView list = AnaWordInfoList(session);
+    for (uint16_t i = 0; i < list.count && i < kWordInfoItems && out->count < kSegMaxEntryTexts; ++i) {
+        const uint8_t* tag = list.items[i]->tag;
+        uint32_t n = 0;
+        while (n < sizeof list.items[i]->tag && tag[n] != 0) ++n;
+        out->texts[out->count] = tag;
+        out->lengths[out->count++] = n;
+    }
+    return NLP_RC_OK;
 }
 
-constexpr SegDictionaryServices kBuiltIn = {NoWords, NoEntries};
+constexpr SegDictionaryServices kBuiltIn = {DictionaryWords, DictionaryEntries};
 SegDictionaryServices gServices = kBuiltIn;
 
 uint8_t* RecordAt(const SesSegBuffers& buffers, uint32_t number) {

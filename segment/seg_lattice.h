@@ -75,8 +75,8 @@ struct SegDictionaryServices {
     uint16_t (*entries)(NlpSession& session, uint16_t dictCount, const uint8_t* dictIds, const uint8_t* word,
                         uint32_t length, SegEntryTexts* out);
 };
-// Installs the services (null restores the built-in ones, which answer
-// NLP_RC_NOT_AVAILABLE until the lookup services reach this layer).
+// Installs the services (null restores the built-in ones: the stems and the
+// word-information tags of the lookup services, dict/ana_services.h).
 void SegSetDictionaryServices(const SegDictionaryServices* services);
 
 // The class of the character at byte `offset` of the run text: 1 or 2 from

@@ -54,7 +54,7 @@ bool TokIsResultProperty(uint16_t code);
 // ---- Text blocks -------------------------------------------------------------
 
 // A text block: the text's address (pointer-width), then its u16 length.
-constexpr uint32_t kTPropTextBlockSize = sizeof(uintptr_t) + 2;
+constexpr uint32_t kTPropTextBlockSize = NLP_TEXT_BLOCK_SIZE;
 // The longest text a block can name.
 constexpr uint32_t kTokMaxBlockLength = 0xFFFF;
 

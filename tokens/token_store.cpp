@@ -23,6 +23,7 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "nlp.h"
 #include "tokens/token_store_internal.h"
 
 namespace nlp {
@@ -46,6 +47,8 @@ namespace {
 constexpr ErrorSite kFreeChainBroken{916, "qomztm0a"};
 constexpr ErrorSite kWalkBroken{1163, "qomzts0a"};
 
+static_assert(sizeof(TokenNodeLayout) == NLP_TOKEN_NODE_SIZE && sizeof(PropertyNodeLayout) == NLP_PROPERTY_NODE_SIZE,
+              "the node sizes nlp.h gives hosts");
 constexpr uint32_t kHeaderSize = sizeof(TokenPoolHeader);
 constexpr size_t kKindsAt = offsetof(TokenPoolHeader, kinds);
 constexpr size_t kUsedAt = offsetof(TokenPoolHeader, used);

@@ -154,15 +154,33 @@ public:
     BuiltDictionary Build() {
         Prepare();
         ChooseCharTable();
-        LayOutBlocks();
+        // A block that the forms of its words would have to leave becomes
+        // possible when those forms are words of their own.
+        for (int round = 0;; ++round) {
+            try {
+                LayOutBlocks();
+                break;
+            } catch (const FormsReachOut& reach) {
+                if (round == kLayoutRounds) throw std::invalid_argument("the forms of the words reach past their blocks");
+                OwnReachingForms(reach.from, reach.to);
+                blocks_.clear();
+                places_.clear();
+            }
+        }
         BuiltDictionary built = Assemble();
         if (recipe_.caseSection) AppendCaseSection(built);
         if (!recipe_.secondaryWords.empty()) AppendSecondary(built);
-        if (recipe_.indexCount != 0) built.Set16(hdr::kIndexCount, recipe_.indexCount);
         return built;
     }
 
 private:
+    static constexpr int kLayoutRounds = 16;
+    // Words from..to-1 began a block whose words cannot all stay in it.
+    struct FormsReachOut {
+        size_t from;
+        size_t to;
+    };
+
     uint32_t EndingIndex(const Ending& ending) {
         auto [it, inserted] = endings_.emplace(ending, static_cast<uint32_t>(endingOrder_.size()));
         if (inserted) endingOrder_.push_back(ending);
@@ -184,18 +202,128 @@ private:
 
             words_.push_back(std::move(p));
         }
-        std::sort(words_.begin(), words_.end(), [](const Prepared& a, const Prepared& b) {
-            return a.folded != b.folded ? a.folded < b.folded : a.codes < b.codes;
-        });
-        words_.erase(std::unique(words_.begin(), words_.end(),
-                                 [](const Prepared& a, const Prepared& b) { return a.codes == b.codes; }),
-                     words_.end());
+        KeepListableForms();
+        SortWords();
         if (words_.empty()) throw std::invalid_argument("no words");
+        KeepNearForms();
         for (const Prepared& p : words_) {
             longest_ = std::max(longest_, p.codes.size());
             for (const Codes_t& form : p.forms) longest_ = std::max(longest_, form.size());
         }
         dated_ = recipe_.version == kVersionLast && HeaderDated();
+    }
+
+    // An ending list names endings 0 to 255, and the lookup expands a list
+    // only for a word that begins like the entry (its first K + 1 codes, or
+    // the whole entry when it is shorter): the forms of the 256 most
+    // frequent endings that begin so are kept in the lists (their endings
+    // take the first numbers), every other form becomes a word of its own.
+    void KeepListableForms() {
+        std::map<Ending, size_t> uses;
+        for (const Prepared& p : words_) {
+            for (const Codes_t& form : p.forms) ++uses[EndingFor(p.codes, form)];
+        }
+        std::vector<std::pair<size_t, Ending>> ranked;
+        for (const auto& [ending, n] : uses) ranked.emplace_back(n, ending);
+        std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < ranked.size() && i <= UINT8_MAX; ++i) EndingIndex(ranked[i].second);
+        std::vector<Prepared> own;
+        for (Prepared& p : words_) {
+            std::vector<Codes_t> kept;
+            for (Codes_t& form : p.forms) {
+                auto it = endings_.find(EndingFor(p.codes, form));
+                const size_t head = std::min<size_t>(p.folded.size(), size_t{recipe_.keyLength} + 1);
+                const Codes_t folded = FoldAll(form);
+                const bool begins = std::equal(p.folded.begin(), p.folded.begin() + static_cast<long>(head), folded.begin());
+                if (it != endings_.end() && it->second <= UINT8_MAX && begins) {
+                    kept.push_back(std::move(form));
+                } else {
+                    own.push_back(Prepared{form, FoldAll(form), {}, p.caseClass});
+                }
+            }
+            p.forms = std::move(kept);
+        }
+        for (Prepared& p : own) words_.push_back(std::move(p));
+    }
+
+    // Orders the words by their folded codes, then their codes (a word with
+    // an ending list before the same word without), once each, and marks
+    // where blocks may begin.
+    void SortWords() {
+        std::sort(words_.begin(), words_.end(), [](const Prepared& a, const Prepared& b) {
+            if (a.folded != b.folded) return a.folded < b.folded;
+            return a.codes != b.codes ? a.codes < b.codes : a.forms.size() > b.forms.size();
+        });
+        words_.erase(std::unique(words_.begin(), words_.end(),
+                                 [](const Prepared& a, const Prepared& b) { return a.codes == b.codes; }),
+                     words_.end());
+        MarkSafeBoundaries();
+    }
+
+    // A form that sorts after more words than half a block holds would keep
+    // blocks from ending between them: it becomes a word of its own.
+    void KeepNearForms() {
+        const size_t reach = std::max<size_t>(1, recipe_.blockSize / 12);
+        std::vector<Codes_t> folded;
+        folded.reserve(words_.size());
+        for (const Prepared& p : words_) folded.push_back(p.folded);
+        bool moved = false;
+        std::vector<Prepared> own;
+        for (size_t i = 0; i < words_.size(); ++i) {
+            std::vector<Codes_t> kept;
+            for (Codes_t& form : words_[i].forms) {
+                const Codes_t f = FoldAll(form);
+                const size_t at = static_cast<size_t>(std::lower_bound(folded.begin(), folded.end(), f) - folded.begin());
+                if (at <= i + 1 + reach) {
+                    kept.push_back(std::move(form));
+                } else {
+                    own.push_back(Prepared{form, f, {}, words_[i].caseClass});
+                }
+            }
+            moved = moved || kept.size() != words_[i].forms.size();
+            words_[i].forms = std::move(kept);
+        }
+        if (!moved) return;
+        for (Prepared& p : own) words_.push_back(std::move(p));
+        SortWords();
+    }
+
+    // The forms of words from..to-1 that sort at or after word `to` become
+    // words of their own.
+    void OwnReachingForms(size_t from, size_t to) {
+        const Codes_t limit = words_[to].folded;
+        std::vector<Prepared> own;
+        for (size_t i = from; i < to; ++i) {
+            std::vector<Codes_t> kept;
+            for (Codes_t& form : words_[i].forms) {
+                Codes_t f = FoldAll(form);
+                if (f < limit) {
+                    kept.push_back(std::move(form));
+                } else {
+                    own.push_back(Prepared{form, std::move(f), {}, words_[i].caseClass});
+                }
+            }
+            words_[i].forms = std::move(kept);
+        }
+        for (Prepared& p : own) words_.push_back(std::move(p));
+        SortWords();
+    }
+
+    // Where a block or a sync point may begin: not before a word that sorts
+    // at or before a form of an earlier word of its first code (the search
+    // would start past that word and miss the form). Also remembers, for
+    // each word, the greatest form before it, for the block keys.
+    void MarkSafeBoundaries() {
+        safe_.assign(words_.size(), true);
+        greatestBefore_.assign(words_.size(), Codes_t{});
+        Codes_t greatest;
+        for (size_t i = 0; i < words_.size(); ++i) {
+            const Prepared& p = words_[i];
+            if (i > 0 && p.folded[0] != words_[i - 1].folded[0]) greatest.clear();
+            safe_[i] = greatest.empty() || greatest < p.folded;
+            greatestBefore_[i] = greatest;
+            for (const Codes_t& form : p.forms) greatest = std::max(greatest, FoldAll(form));
+        }
     }
 
     bool HeaderDated() const {
@@ -243,7 +371,9 @@ private:
         size_t shortest = kMaxWordCodes;
         size_t longest = 0;
         for (const Codes_t& form : p.forms) {
-            list.push_back(static_cast<uint8_t>(EndingIndex(EndingFor(p.codes, form))));
+            const uint32_t ending = EndingIndex(EndingFor(p.codes, form));
+            if (ending > UINT8_MAX) throw std::invalid_argument("an ending list names endings 0 to 255 only");
+            list.push_back(static_cast<uint8_t>(ending));
             shortest = std::min(shortest, form.size() - p.codes.size());
             longest = std::max(longest, form.size() - p.codes.size());
         }
@@ -293,36 +423,55 @@ private:
         uint32_t entry = 1;
         Codes_t previous;
         Block block;
-        uint32_t inBlock = 0;
+        uint32_t sinceSync = 0;
         for (size_t i = 0; i < words_.size(); ++i) {
-            const Prepared& p = words_[i];
             for (int attempt = 0; attempt < 2; ++attempt) {
+                const Prepared& p = words_[i];  // i moves back when a block ends at an earlier word
                 const bool first = block.nibbles.empty();
-                const bool sync = !first && dated_ && recipe_.syncEvery > 0 && inBlock % recipe_.syncEvery == 0 &&
-                                  block.sync.size() < kSyncTriples;
+                const bool sync = !first && dated_ && recipe_.syncEvery > 0 && sinceSync >= recipe_.syncEvery &&
+                                  block.sync.size() < kSyncTriples && safe_[i];
                 const uint32_t keep = (first || sync) ? 0 : static_cast<uint32_t>(CommonPrefix(previous, p.codes));
                 std::vector<uint8_t> nibbles = EncodeEntry(p, previous, keep);
                 const uint32_t start = static_cast<uint32_t>(kFirstEntryNibble + block.nibbles.size());
                 if (start + nibbles.size() + 2 > usable) {
                     if (first) throw std::invalid_argument("an entry does not fit a block");
+                    // The block ends before the last word that may begin one.
+                    size_t cut = i;
+                    while (cut > block.firstWord && !safe_[cut]) --cut;
+                    if (cut == block.firstWord) throw FormsReachOut{block.firstWord, i};
+                    if (cut < i) {  // the words from the cut on go to the next block
+                        const uint32_t cutEntry = places_[cut].entry;
+                        block.nibbles.resize(places_[cut].nibble - kFirstEntryNibble);
+                        while (!block.sync.empty() && block.firstEntry + block.sync.back().second >= cutEntry) {
+                            block.sync.pop_back();
+                        }
+                        block.lastWord = cut - 1;
+                        places_.resize(cut);
+                        entry = cutEntry;
+                    }
                     blocks_.push_back(block);
                     block = Block{};
-                    inBlock = 0;
+                    sinceSync = 0;
+                    i = cut;
+                    attempt = -1;
                     continue;
                 }
                 if (first) {
                     block.firstEntry = entry;
                     block.firstWord = i;
                 }
-                if (sync) block.sync.emplace_back(start, entry - block.firstEntry);
+                if (sync) {
+                    block.sync.emplace_back(start, entry - block.firstEntry);
+                    sinceSync = 0;
+                }
                 places_.push_back(EntryPlace{static_cast<uint32_t>(blocks_.size()), start, entry});
                 block.nibbles.insert(block.nibbles.end(), nibbles.begin(), nibbles.end());
                 block.lastWord = i;
                 break;
             }
-            previous = p.codes;
+            previous = words_[i].codes;
             ++entry;
-            ++inBlock;
+            ++sinceSync;
         }
         blocks_.push_back(block);
         nextEntry_ = entry;
@@ -348,8 +497,9 @@ private:
         return bytes;
     }
 
-    Codes_t KeyCodes(size_t word) const {
-        const Codes_t& folded = words_[word].folded;
+    Codes_t KeyCodes(size_t word) const { return KeyCodesOf(words_[word].folded); }
+
+    Codes_t KeyCodesOf(const Codes_t& folded) const {
         Codes_t key(recipe_.keyLength + 1, 0);
         for (size_t i = 0; i <= recipe_.keyLength && i < folded.size(); ++i) key[i] = folded[i];
         return key;
@@ -365,15 +515,17 @@ private:
         const size_t alphabetMap = offset();
         for (int c = 0; c < 256; ++c) tables.push_back(static_cast<uint8_t>(c));
 
-        // First-character index: one record per first code, then the closing record.
+        // First-character index: one record per first code (and the closing record when asked for).
         std::vector<std::pair<uint8_t, EntryPlace>> records;
         for (size_t i = 0; i < words_.size(); ++i) {
             if (i == 0 || words_[i].folded[0] != words_[i - 1].folded[0]) {
                 records.emplace_back(words_[i].folded[0], places_[i]);
             }
         }
-        records.emplace_back(kClosingCode,
-                             EntryPlace{static_cast<uint32_t>(blocks_.size()), kFirstEntryNibble, nextEntry_});
+        if (recipe_.closingRecord) {
+            records.emplace_back(kClosingCode,
+                                 EntryPlace{static_cast<uint32_t>(blocks_.size()), kFirstEntryNibble, nextEntry_});
+        }
         const size_t index = offset();
         tables.resize(tables.size() + records.size() * kIndexRecordSize);
 
@@ -381,7 +533,12 @@ private:
         for (size_t b = 0; b < blocks_.size(); ++b) {
             Codes_t key = KeyCodes(blocks_[b].firstWord);
             std::vector<uint8_t> bytes(key.begin() + 1, key.end());
-            if (b > 0 && KeyCodes(blocks_[b - 1].lastWord) == key && !bytes.empty()) bytes[0] |= 0x80;
+            // The run goes on from the block before when its last word, or
+            // a form of an earlier word, shares the key's codes.
+            const size_t firstWord = blocks_[b].firstWord;
+            const bool run = b > 0 && (KeyCodes(blocks_[b - 1].lastWord) == key ||
+                                       KeyCodesOf(greatestBefore_[firstWord]) == key);
+            if (run && !bytes.empty()) bytes[0] |= 0x80;
             tables.insert(tables.end(), bytes.begin(), bytes.end());
         }
 
@@ -531,7 +688,6 @@ private:
         sub.secondaryWords.clear();
         sub.caseSection = false;
         sub.shortWords.clear();
-        sub.indexCount = 0;
         const BuiltDictionary secondary = BuildDictionary(sub);
         const uint16_t blocks = static_cast<uint16_t>(secondary.bytes.size() / secondary.blockSize);
         const uint16_t first = built.AppendBlocks(secondary.bytes, blocks);
@@ -550,6 +706,8 @@ private:
     std::vector<std::vector<uint8_t>> listOrder_;
     std::vector<Block> blocks_;
     std::vector<EntryPlace> places_;
+    std::vector<bool> safe_;                // a block or sync point may begin at the word
+    std::vector<Codes_t> greatestBefore_;   // the greatest folded form of earlier words of its first code
     uint32_t nextEntry_ = 1;
 };
 

@@ -3,7 +3,7 @@
 // dict/dict_format.h; the entry coding is read by dict/word_list.h) and
 // shares its constants. It writes the header, the rights notice, the
 // character table, the alphabet map, the first-letter alternates, the
-// first-character index with its closing record, the block keys, the
+// first-character index (one record per first code), the block keys, the
 // word-list blocks with their entry coding (literal and ending-coded
 // entries, ending lists, sync trailers of dated files), the ending records
 // and lists and the short-word table.
@@ -16,8 +16,10 @@
 //  - the first entry of every block, and every sync entry, has keep 0;
 //  - the entries of a block end with nibbles 0, 0; the block's last byte
 //    (and in dated files the 9 trailer bytes before it) never holds entries;
-//  - the closing index record has code 0xFF, the block one past the last
-//    word-list block, nibble offset 6 and the next entry number;
+//  - the index holds exactly one record per first code; only when asked
+//    for does a closing record follow (counted in the header): code 0xFF,
+//    the block one past the last word-list block, nibble offset 6 and the
+//    next entry number, the form of files from other builders;
 //  - the alphabet map is the identity, so words are ordered by their
 //    case-folded codes (then by their own codes); a block key holds 0 past
 //    the end of a short word, and bit 7 of its first byte is set when the
@@ -88,7 +90,7 @@ struct DictRecipe {
     bool caseSection = false;     // write section 0 with each word's case class
     uint32_t caseMarkEvery = 0;   // a sub-index mark at every n-th entry of a case block (0: none)
     std::vector<WordEntry> secondaryWords;  // non-empty: append a secondary sub-dictionary of these
-    uint16_t indexCount = 0;      // non-zero: header bytes 30-31 say this many index records
+    bool closingRecord = false;   // close the index with a record one past the word list
     // First-letter alternates (header bytes 24-27): each a letter followed by
     // up to three letters that may stand for it at the start of a word ("kc").
     std::vector<std::string> firstLetterAlternates;

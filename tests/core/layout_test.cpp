@@ -65,6 +65,36 @@ TEST(Layout, ThirtyTwoBitBuildHasTheThirtyTwoBitSizes) {
     EXPECT_EQ(sizeof(NlpRequest), 311u);
     EXPECT_EQ(sizeof(NlpWordRecord), 16u);
     EXPECT_EQ(offsetof(NlpRequest, errorModule), 0x127u);
+    EXPECT_EQ(NLP_OPEN_RECORD_SIZE, 10u);
+    EXPECT_EQ(NLP_ENTRY_DATA_SIZE, 32u);
+}
+
+// Each size macro of nlp.h is its record's 32-bit size widened by the
+// addresses it holds; the 32-bit build checks the documented sizes.
+TEST(Layout, RecordSizeMacrosWidenByTheirAddresses) {
+    const struct {
+        const char* name;
+        size_t value;
+        size_t thirtyTwoBit;
+        size_t addresses;
+    } rows[] = {
+        {"NLP_OPEN_RECORD_SIZE", NLP_OPEN_RECORD_SIZE, 10, 1},
+        {"NLP_WORD_RECORD_SIZE", NLP_WORD_RECORD_SIZE, 16, 2},
+        {"NLP_TEXT_BLOCK_SIZE", NLP_TEXT_BLOCK_SIZE, 6, 1},
+        {"NLP_TOKEN_NODE_SIZE", NLP_TOKEN_NODE_SIZE, 20, 1},
+        {"NLP_PROPERTY_NODE_SIZE", NLP_PROPERTY_NODE_SIZE, 8, 1},
+        {"NLP_PROOF_WORD_RECORD_SIZE", NLP_PROOF_WORD_RECORD_SIZE, 11, 1},
+        {"NLP_PROOF_BASE_FORM_RECORD_SIZE", NLP_PROOF_BASE_FORM_RECORD_SIZE, 6, 1},
+        {"NLP_PROOF_RELATED_RECORD_SIZE", NLP_PROOF_RELATED_RECORD_SIZE, 7, 1},
+        {"NLP_PROOF_CHANGED_RECORD_SIZE", NLP_PROOF_CHANGED_RECORD_SIZE, 6, 1},
+        {"NLP_PROOF_FORM_RECORD_SIZE", NLP_PROOF_FORM_RECORD_SIZE, 6, 1},
+        {"NLP_ENTRY_DATA_SIZE", NLP_ENTRY_DATA_SIZE, 32, 5},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.value, row.thirtyTwoBit + row.addresses * kAddressWidening) << row.name;
+    }
+    EXPECT_EQ(NLP_ADDRESS_SIZE, sizeof(void*));
+    EXPECT_EQ(NLP_OPEN_RECORD_PATH + NLP_ADDRESS_SIZE, NLP_OPEN_RECORD_SIZE) << "the path address ends the record";
 }
 
 #define ENT(field, doc, before) {#field, offsetof(AddendaEntryData, field), doc, before}

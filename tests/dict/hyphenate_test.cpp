@@ -14,8 +14,8 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict_fixture.h"
-#include "support/hyphen_sections.h"
 #include "text/codepage.h"
+#include "tools/hyphen_sections.h"
 #include "tools/rule_builder.h"
 
 namespace nlp::test {

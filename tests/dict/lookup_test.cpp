@@ -189,9 +189,7 @@ TEST_F(LookupTest, TheLastCodeRunsToTheLastBlockWithoutAClosingRecord) {
     recipe.keyLength = 0;  // no narrowing: the range alone decides
     recipe.words = GeneratedWords(400, 5);
     for (WordEntry& w : GeneratedWords(50, 5)) recipe.words.push_back({"z" + w.word.substr(1), {}});
-    BuiltDictionary probe = BuildDictionary(recipe);
-    recipe.indexCount = static_cast<uint16_t>(get16be(probe.bytes.data() + hdr::kIndexCount) - 1);
-    BuiltDictionary built = OpenBuilt(recipe);
+    BuiltDictionary built = OpenBuilt(recipe);  // the builder writes no closing record
     EXPECT_TRUE(Lookup(built.fileOrder.back())) << "a word in the last block of the last code";
     EXPECT_TRUE(Lookup(built.fileOrder[420]));
     EXPECT_TRUE(Lookup(built.fileOrder[10]));

@@ -24,7 +24,7 @@
 #include "dict/discovery.h"
 #include "dict/text_export.h"
 #include "dict_fixture.h"
-#include "support/hyphen_sections.h"
+#include "tools/hyphen_sections.h"
 
 namespace nlp::test {
 namespace {
@@ -154,8 +154,12 @@ TEST_F(TextExportTest, StatusesOfTheWriter) {
     for (size_t i = hdr::kExportMark; i < hdr::kExportMark + 4; ++i) noMark.bytes[i] = 0;
     BuiltDictionary wideBlocks = BuildDictionary(ListRecipe(kKindAdd, {{"word", {}}}));
     wideBlocks.Set16(hdr::kBlockSize, 513);
+    // The index of a file with a closing record names the blocks the image
+    // must hold (without one, a list cut at a block boundary reads as a
+    // shorter list).
     DictRecipe many = ListRecipe(kKindAdd, GeneratedWords(400));
     many.blockSize = 128;
+    many.closingRecord = true;
     BuiltDictionary truncated = BuildDictionary(many);
     truncated.bytes.resize(truncated.bytes.size() - 128);
     // "baaad" breaks after its third a; the record of "be" is made to keep
@@ -369,7 +373,9 @@ TEST_F(TextExportTest, TheExportNeverWritesOverAFile) {
 }
 
 TEST_F(TextExportTest, AFailedExportLeavesNoTextList) {
-    BuiltDictionary truncated = BuildDictionary(ListRecipe(kKindAdd, GeneratedWords(400)));
+    DictRecipe closed = ListRecipe(kKindAdd, GeneratedWords(400));
+    closed.closingRecord = true;  // the index names the blocks the image must hold
+    BuiltDictionary truncated = BuildDictionary(closed);
     truncated.bytes.resize(truncated.bytes.size() - truncated.blockSize);
     BuiltDictionary noMark = BuildDictionary(ListRecipe(kKindAdd, {{"word", {}}}));
     for (size_t i = hdr::kExportMark; i < hdr::kExportMark + 4; ++i) noMark.bytes[i] = 0;

@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/session.h"
+#include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict_fixture.h"
 #include "tokenise/stream.h"
@@ -140,6 +141,133 @@ TEST_F(VerifyTest, ShortWordAndSecondaryPassesAcceptWordsTheMainListLacks) {
     const uint16_t expected[] = {NLP_RC_OK, NLP_RC_OK,        NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND,
                                  NLP_RC_OK, NLP_RC_OK,        NLP_RC_OK, NLP_RC_OK,        NLP_RC_NOT_FOUND};
     for (size_t i = 0; i < 10; ++i) EXPECT_EQ(words.records[i].status, expected[i]) << words.texts[i];
+}
+
+// Word lists as other builders lay them out: an index of exactly one record
+// per first code (no closing record one block past the list), followed by
+// zero blocks or, in a secondary sub-dictionary of smaller blocks, by the
+// padding to the main file's blocks. The last first code's words are found
+// to the last of them, as they are with the closing record.
+TEST_F(VerifyTest, TheLastFirstCodeIsFoundWhateverFollowsTheWordList) {
+    std::vector<WordEntry> many;
+    for (WordEntry& w : GeneratedWords(2400, 6)) many.push_back({"b" + w.word.substr(1), {}});
+    for (WordEntry& w : GeneratedWords(306, 6)) many.push_back({"z" + w.word.substr(1), {}});
+    const std::vector<WordEntry> walk = {{"a", {}},    {"an", {}},        {"apple", {}},    {"cat", {}},
+                                         {"dog", {}},  {"football", {}},  {"hour", {}},     {"ice-cream", {}},
+                                         {"unit", {}}, {"McDonald", {}},  {"Paris", {}},
+                                         {"walk", {"walks", "walked", "walking"}}};
+    const std::vector<WordEntry> zoo = {{"quagga", {}}, {"yak", {}}, {"zebu", {}}, {"zorilla", {}}};
+    struct Layout {
+        const char* what;
+        std::vector<WordEntry> words;
+        uint16_t blockSize;
+        uint16_t keyLength;       // and dated with a sync point every 8 entries when 8
+        bool closingRecord;
+        uint16_t zeroBlocks;      // appended after the word list
+        bool secondarySmaller;    // the words in a secondary of half the block size, padded
+    } layouts[] = {
+        {"one zero block after the list", walk, 128, 8, false, 1, false},
+        {"a long last code and a zero block", many, 512, 3, false, 1, false},
+        {"a long last code, nothing after", many, 128, 8, false, 0, false},
+        {"a secondary of 64-byte blocks in a file of 128", zoo, 128, 3, false, 0, true},
+        {"closing record", many, 512, 3, true, 0, false},
+        {"closing record and a zero block", walk, 128, 8, true, 1, false},
+        {"closing record, secondary of 64-byte blocks", zoo, 128, 3, true, 0, true},
+    };
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        DictRecipe recipe;
+        recipe.blockSize = layout.blockSize;
+        recipe.keyLength = layout.keyLength;
+        if (layout.keyLength == 8) {
+            recipe.version = 23;
+            recipe.date = "06/17/91";
+            recipe.syncEvery = 8;
+        }
+        recipe.closingRecord = layout.closingRecord;
+        recipe.words = layout.secondarySmaller ? std::vector<WordEntry>{{"aardvark", {}}} : layout.words;
+        BuiltDictionary built = BuildDictionary(recipe);
+        for (uint16_t i = 0; i < layout.zeroBlocks; ++i) built.AppendBlocks({});
+        if (layout.secondarySmaller) {
+            DictRecipe sub = recipe;
+            sub.kind = kKindSecondary;
+            sub.blockSize = layout.blockSize / 2;
+            sub.words = layout.words;
+            std::vector<uint8_t> bytes = BuildDictionary(sub).bytes;
+            bytes.resize(bytes.size() + sub.blockSize, 0);  // at least one block of padding
+            const uint16_t first = built.AppendBlocks(bytes);
+            built.Set16(hdr::kSecondaryBlock, first);
+            built.Set16(hdr::kSecondarySize, static_cast<uint16_t>(bytes.size() / sub.blockSize));
+        }
+        const std::string name = "layout" + std::to_string(n++) + ".dic";
+        OpenRecord record{};
+        ASSERT_EQ(Open(Put(name, built), &record), NLP_RC_OK) << layout.what;
+        const uint8_t h = record.handle;
+        std::vector<std::string> texts;
+        for (const WordEntry& w : layout.words) {
+            texts.push_back(w.word);
+            texts.insert(texts.end(), w.forms.begin(), w.forms.end());
+        }
+        Words words(texts);
+        Verify(words, {h});
+        size_t unknown = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (words.records[i].status == NLP_RC_OK) continue;
+            if (++unknown <= 3) ADD_FAILURE() << layout.what << ": " << texts[i] << " " << words.records[i].status;
+        }
+        EXPECT_EQ(unknown, 0u) << layout.what << ": words not found of " << texts.size();
+        Words absent({"zzzzzz", "walkz", "zebuz"});
+        Verify(absent, {h});
+        for (const NlpWordRecord& r : absent.records) EXPECT_EQ(r.status, NLP_RC_NOT_FOUND) << layout.what;
+        EXPECT_EQ(Close(h), NLP_RC_OK);
+    }
+}
+
+// Every form of an ending list is found, whatever the layout: forms that
+// sort after many later words (blocks and sync points end only where no
+// earlier form reaches past them), forms that do not begin like their word
+// (the lookup would never expand the list for them: they are written as
+// words of their own) and lists of more endings than a list can name.
+TEST_F(VerifyTest, EveryFormOfTheRecipeIsFoundWhateverItsPlace) {
+    std::vector<WordEntry> words;
+    // "walk" with forms beyond a run of words between it and them.
+    words.push_back({"walk", {"walks", "walked", "walking", "walker", "walkers"}});
+    for (WordEntry& w : GeneratedWords(60, 4)) words.push_back({"walka" + w.word, {}});
+    words.push_back({"lady", {"lady's", "ladies"}});  // "ladies" sorts before "lady"
+    // 300 words with endings of their own: more endings than a list names.
+    for (int i = 0; i < 300; ++i) {
+        const std::string stem = "zq" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                 std::string(1, static_cast<char>('a' + i / 26));
+        words.push_back({stem, {stem + "x" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                std::string(1, static_cast<char>('a' + i / 26))}});
+    }
+    for (const auto& [block, key] : {std::pair<uint16_t, uint16_t>{128, 8}, {64, 3}, {512, 3}}) {
+        DictRecipe recipe;
+        recipe.blockSize = block;
+        recipe.keyLength = key;
+        recipe.version = 23;
+        recipe.date = "06/17/91";
+        recipe.syncEvery = 4;
+        recipe.words = words;
+        const uint8_t h = OpenBuilt("forms" + std::to_string(block) + ".dic", recipe);
+        std::vector<std::string> texts;
+        for (const WordEntry& w : words) {
+            texts.push_back(w.word);
+            texts.insert(texts.end(), w.forms.begin(), w.forms.end());
+        }
+        Words all(texts);
+        Verify(all, {h});
+        size_t unknown = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (all.records[i].status == NLP_RC_OK) continue;
+            if (++unknown <= 3) ADD_FAILURE() << block << "/" << key << ": " << texts[i];
+        }
+        EXPECT_EQ(unknown, 0u) << "blocks of " << block << ", keys of " << key;
+        Words absent({"walkx", "ladys", "zqaax"});
+        Verify(absent, {h});
+        for (const NlpWordRecord& r : absent.records) EXPECT_EQ(r.status, NLP_RC_NOT_FOUND);
+        EXPECT_EQ(Close(h), NLP_RC_OK);
+    }
 }
 
 TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {

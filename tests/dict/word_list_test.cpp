@@ -104,21 +104,21 @@ TEST(WordListTest, EndingListsGenerateTheirFormsWithEachOperation) {
     DictRecipe recipe;
     recipe.words = {
         {"stop", {"stopped", "stops"}},  // repeat the last character, then append
-        {"tab", {"tbs"}},                // remove the character before the last
+        {"tablet", {"tablts"}},          // remove the character before the last (past the codes a list keeps)
         {"walked", {"walking", "walkers"}},  // remove two, append
     };
     BuiltDictionary built = BuildDictionary(recipe);
     std::vector<Walked> walked = Walk(built, true);
     std::vector<std::string> all;
     for (const Walked& w : walked) all.push_back(w.word);
-    EXPECT_EQ(all, (std::vector<std::string>{"stop", "stopped", "stops", "tab", "tbs", "walked", "walking",
+    EXPECT_EQ(all, (std::vector<std::string>{"stop", "stopped", "stops", "tablet", "tablts", "walked", "walking",
                                              "walkers"}));
     for (const Walked& w : walked) {
         if (w.generated) {
             EXPECT_NE(w.entry, 0u);
         }
     }
-    EXPECT_EQ(Entries(walked), (std::vector<std::string>{"stop", "tab", "walked"}));
+    EXPECT_EQ(Entries(walked), (std::vector<std::string>{"stop", "tablet", "walked"}));
 }
 
 // Hand-made ending records: u8 n, u8 operation, n codes.
@@ -340,12 +340,15 @@ TEST(WordListTest, BlockKeysHoldCodesTwoToKPlusOneOfEachBlocksFirstWord) {
     EXPECT_EQ(DicBlockKey(view, built.headerBlocks - 1), nullptr) << "header blocks have no key";
 }
 
-TEST(WordListTest, TheIndexHasARecordPerFirstCodeAndAClosingRecord) {
+TEST(WordListTest, TheIndexHasARecordPerFirstCodeAndAClosingRecordOnlyWhenAskedFor) {
     DictRecipe recipe;
     recipe.words = {{"apple", {}}, {"Apply", {}}, {"bee", {}}, {"cat", {}}, {"cow", {}}};
+    EXPECT_EQ(ViewOf(BuildDictionary(recipe)).indexCount, 3) << "exactly the stated records";
+    recipe.closingRecord = true;
     BuiltDictionary built = BuildDictionary(recipe);
     WordListView view = ViewOf(built);
     ASSERT_EQ(view.indexCount, 4);
+    EXPECT_EQ(view.wordListEnd, built.headerBlocks + built.wordListBlocks);
     const uint8_t codes[] = {1, 2, 3, 0xFF};
     std::vector<Walked> walked = Walk(built, false);
     const size_t firsts[] = {0, 2, 3};

@@ -1,7 +1,8 @@
 // Dictionaries with an automaton through NlpEntry: the open and close
 // through the engine frame (work area, the session's Thai automaton slot,
-// failures as 86), Thai runs of code page 874 cut into word tokens, and
-// verification of US English words with the capital retry.
+// failures as 86), Thai runs of code page 874 cut into word tokens,
+// verification of US English words with the capital retry, and the
+// analyses of codes 17 and 5.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,9 +13,11 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
+#include "ana_fixture.h"
 #include "dict_fixture.h"
 #include "segment/automaton.h"
 #include "support/automaton_writer.h"
+#include "tools/grammar_builder.h"
 
 namespace nlp::test {
 namespace {
@@ -177,6 +180,89 @@ TEST_F(AutomatonEntryTest, UsEnglishVerifiesThroughItsAutomatonWithTheCapitalRet
     const uint8_t thai = OpenEnglish("th.dic", {"cat"}, kThai);
     EXPECT_EQ(Verify({"cat", "Cat"}, thai), (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_NOT_FOUND}))
         << "Thai automata have no capital retry";
+}
+
+// ---- Codes 17 and 5 through the automaton ----------------------------------------
+
+// A grammatical dictionary whose automaton analyses "ab" twice (tag N with
+// feature 0x31, tag V with feature 0x32); its word list relates "ab" to "ca".
+class AutomatonLookupTest : public AnaTest {
+protected:
+    uint8_t OpenAnalysing(const std::string& name, uint8_t languageIndex) {
+        GrammarRecipe r;
+        r.layout.languageIndex = languageIndex;
+        r.classes = {GrammarClass{"noun", "NN", 2}};
+        r.paradigms = {GrammarParadigm{"plain", "noun", {{{0}}}}};
+        r.words = {GrammarWord{"ab", {{"plain"}}}, GrammarWord{"ca", {{"plain"}}}};
+        r.related = {GrammarRelated{"ab", "noun", {{GrammarRelatedItem{GrammarRelatedItem::kWord, "ca"}}}}};
+        BuiltDictionary built = BuildGrammarDictionary(r);
+        built.AppendEngineSection(AnalysisAutomaton().Write());
+        return OpenGrammarBuilt(name, built);
+    }
+    uint8_t OpenGrammarBuilt(const std::string& name, const BuiltDictionary& built) {
+        Put(name, built);
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        return record.handle;
+    }
+    uint16_t Analyse(uint16_t function, const std::string& word, uint8_t dict) {
+        Words w({word});
+        request_ = Request(function, w, {dict});
+        return Submit(request_);
+    }
+    NlpRequest request_{};
+};
+
+TEST_F(AutomatonLookupTest, LookupGivesTheAutomatonsAnalyses) {
+    const uint8_t en = OpenAnalysing("en.dic", kUsEnglish);
+    const uint8_t th = OpenAnalysing("th.dic", kThai);
+    const struct {
+        const char* name;
+        const char* word;
+        uint8_t dict;
+        uint16_t status;
+    } cases[] = {
+        {"the whole word", "ab", en, NLP_RC_OK},
+        {"the analyses of its longest analysable start", "abc", en, NLP_RC_OK},
+        {"capitals retried as the folded form", "AB", en, NLP_RC_OK},
+        {"a word the automaton cannot start", "ca", en, NLP_RC_NOT_FOUND},
+        {"Thai", "ab", th, NLP_RC_OK},
+        {"Thai retries no capitals", "AB", th, NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Analyse(NLP_FN_LOOKUP, c.word, c.dict), c.status);
+        if (c.status != NLP_RC_OK) continue;
+        const AnalysisResult r = ReadAnalysisResult(output_.data(), request_.outputUsed);
+        ASSERT_TRUE(r.whole);
+        EXPECT_EQ(r.word, c.word);
+        ASSERT_EQ(r.records.size(), 2u);
+        for (const Analysis& a : r.records) {
+            EXPECT_EQ(a.forms, std::vector<std::string>{"ab"});
+            EXPECT_EQ(a.key, 1);
+            ASSERT_EQ(a.values.size(), 1u);
+        }
+        EXPECT_EQ(r.records[0].values[0], std::string("\x32\0\0\0", 4)) << "the last analysis first";
+        EXPECT_EQ(r.records[1].values[0], std::string("\x31\0\0\0", 4));
+        if (c.dict == en) {
+            EXPECT_EQ(r.records[0].cls, 255) << "US English has no classes";
+        }
+        EXPECT_EQ(request_.stopHandle, 1);
+    }
+}
+
+TEST_F(AutomatonLookupTest, RelatedEntriesOfTheAutomatonsBaseForms) {
+    const uint8_t en = OpenAnalysing("en.dic", kUsEnglish);
+    ASSERT_EQ(Analyse(NLP_FN_RELATED, "ab", en), NLP_RC_OK);
+    bool whole = false;
+    const std::vector<RelatedRecord> records = ReadRelatedRecords(output_.data(), request_.outputUsed, &whole);
+    ASSERT_TRUE(whole);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].payload, "ab") << "the base form's entry";
+    bool related = false;
+    for (const RelatedRecord& r : records) related = related || r.payload == "ca";
+    EXPECT_TRUE(related);
+    EXPECT_EQ(Analyse(NLP_FN_RELATED, "ca", en), NLP_RC_NOT_FOUND) << "the automaton knows no base form of it";
 }
 
 }  // namespace

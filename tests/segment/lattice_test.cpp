@@ -2,8 +2,9 @@
 // of the built-in tables, SegChooseBestPath's rules and marks, the
 // sub-words, the surrogate rejoin, growth and its failure, and the Chinese
 // post-processor's run walk. The dictionaries are a fake of the dictionary
-// services: each handle a list of words, and for each word the bytes of
-// the entry texts its word information gives.
+// services (each handle a list of words, and for each word the bytes of
+// the entry texts its word information gives), and, through NlpEntry, a
+// dictionary that the lookup services read.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -20,6 +21,8 @@
 #include "tokens/token_properties.h"
 #include "tokens/token_store.h"
 #include "support/request_builder.h"
+#include "dict_fixture.h"
+#include "tools/grammar_builder.h"
 
 namespace nlp::test {
 namespace {
@@ -53,6 +56,38 @@ std::string Ascii(const std::string& chars) {
                                                                                   : '#';
     }
     return out;
+}
+
+// The word tokens of `text` (code page 1381, Chinese) under 0x103 with
+// dictionary `dict`, through NlpEntry, joined by '|' in test characters.
+std::string SegmentThroughEntry(uint16_t handle, const std::string& text, uint8_t dict) {
+    std::string bytes = text;
+    NlpWordRecord record{};
+    record.text = bytes.data();
+    record.length = static_cast<uint16_t>(bytes.size());
+    record.kind = 1;
+    std::vector<uint8_t> output(8192, 0);
+    NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle);
+    r.codePage = 1381;
+    r.languageId = kSimplifiedChinese;
+    r.inputForm = NLP_FORM_TEXT;
+    r.words = &record;
+    r.wordCount = 1;
+    r.output = output.data();
+    r.outputSize = static_cast<uint32_t>(output.size());
+    r.dictCount = 1;
+    r.dicts[0] = dict;
+    EXPECT_EQ(Submit(r), NLP_RC_END);
+    std::string tokens;
+    for (uint16_t t = r.chainId; t != 0 && tokens.size() < 200;) {
+        char buffer[256] = {};
+        NlpGetString(handle, t, buffer, sizeof buffer, 255);
+        if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + Ascii(buffer);
+        uint16_t next = 0;
+        if (NlpGetNextToken(handle, t, &next) != NLP_RC_OK) break;
+        t = next;
+    }
+    return tokens;
 }
 
 struct FakeDictionaries {
@@ -417,39 +452,74 @@ TEST_F(LatticeTest, ThePostProcessorSegmentsEachRunOfDoubleByteTokens) {
 // words; a blank ends a run.
 TEST_F(LatticeTest, ChineseTextIsCutIntoWordsThroughTheEntry) {
     fake_.words[1] = {"bc"};
-    std::string text = Chars("abcd") + " " + Chars("ab");
-    NlpWordRecord record{};
-    record.text = text.data();
-    record.length = static_cast<uint16_t>(text.size());
-    record.kind = 1;
-    std::vector<uint8_t> output(8192, 0);
-    NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
-    r.codePage = 1381;
-    r.languageId = kSimplifiedChinese;
-    r.inputForm = NLP_FORM_TEXT;
-    r.words = &record;
-    r.wordCount = 1;
-    r.output = output.data();
-    r.outputSize = static_cast<uint32_t>(output.size());
-    r.dictCount = 1;
-    r.dicts[0] = 1;
-    EXPECT_EQ(Submit(r), NLP_RC_END);
-    std::string tokens;
-    for (uint16_t t = r.chainId; t != 0 && tokens.size() < 200;) {
-        char buffer[256] = {};
-        NlpGetString(handle_, t, buffer, sizeof buffer, 255);
-        if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + Ascii(buffer);
-        uint16_t next = 0;
-        if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
-        t = next;
-    }
-    EXPECT_EQ(tokens, "a|bc|d|a|b");
+    EXPECT_EQ(SegmentThroughEntry(handle_, Chars("abcd") + " " + Chars("ab"), 1), "a|bc|d|a|b");
 }
 
-TEST_F(LatticeTest, WithoutTheLookupServicesTheRunIsNotSegmented) {
+TEST_F(LatticeTest, TheLookupServicesAnswerForAHandleWithoutADictionary) {
     SegSetDictionaryServices(nullptr);
-    EXPECT_EQ(Flush(Chars("ab")), NLP_RC_NOT_AVAILABLE);
-    EXPECT_EQ(buffers_->runLength, 4);
+    EXPECT_EQ(Flush(Chars("ab")), NLP_RC_BAD_DICT);
+    EXPECT_EQ(buffers_->runLength, 4) << "the run is kept";
+}
+
+// The lattice on a dictionary of double-byte words through NlpEntry: the
+// lookup services' stems give the words at every position, their word
+// information decides between equal look-aheads.
+class LatticeDictionaryTest : public DictTest {
+protected:
+    void SetUp() override {
+        DictTest::SetUp();
+        ASSERT_EQ(SesSetLanguage(handle_, kSimplifiedChinese), NLP_RC_OK);
+    }
+
+    // A dictionary of GB words (test characters) with one class each: the
+    // words keyed by their nibble codes (letters a to p, the first two
+    // exchanged), as the lookup services search double-byte text.
+    uint8_t OpenWords(const std::string& name, const std::vector<std::pair<std::string, std::string>>& words) {
+        GrammarRecipe r;
+        r.layout.languageIndex = 28;
+        for (const auto& [word, tag] : words) {
+            r.classes.push_back(GrammarClass{word, tag, 2});
+            r.paradigms.push_back(GrammarParadigm{word, word, {{{0}}}});
+            std::string key;
+            for (unsigned char b : Chars(word)) {
+                key += static_cast<char>('a' + (b >> 4));
+                key += static_cast<char>('a' + (b & 0x0F));
+            }
+            std::swap(key[0], key[1]);
+            r.words.push_back(GrammarWord{key, {{word}}});
+        }
+        Put(name, BuildGrammarDictionary(r));
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK);
+        return record.handle;
+    }
+};
+
+// "bcdef" looks ahead equally as bc|d|ef and b|cd|ef (same squares, no
+// single character of the table): the tag of the first segment decides,
+// ((its second-to-last byte + 64) mod 256) - 48 as an unsigned 16-bit
+// value: "VV" 65525 over "NN" 65509. The words at the run's start are
+// found although more than nine characters follow.
+TEST_F(LatticeDictionaryTest, TheDictionarysWordsAndTagsCutTheRun) {
+    const struct {
+        const char* name;
+        const char* tagOfB;
+        const char* tagOfBc;
+        const char* tokens;
+    } cases[] = {
+        {"the single character's tag is higher", "VV", "NN", "b|cd|ef|g|h|i|j|k"},
+        {"the word's tag is higher", "NN", "VV", "bc|d|ef|g|h|i|j|k"},
+        {"equal tags: the first look-ahead", "NN", "NN", "bc|d|ef|g|h|i|j|k"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint8_t dict = OpenWords("zh" + std::to_string(n++) + ".dic",
+                                       {{"b", c.tagOfB}, {"bc", c.tagOfBc}, {"cd", "NN"}, {"ef", "VV"}});
+        EXPECT_EQ(SegmentThroughEntry(handle_, Chars("bcdefghijk"), dict), c.tokens);
+        EXPECT_EQ(SegmentThroughEntry(handle_, Chars("cdef") + " " + Chars("ef"), dict), "cd|ef|ef") << "a blank ends a run";
+        ASSERT_EQ(Close(dict), NLP_RC_OK);
+    }
 }
 
 }  // namespace

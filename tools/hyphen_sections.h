@@ -1,5 +1,5 @@
 // A writer of the hyphenation sections of compiled dictionaries for the
-// tests: section 2 (the break points of each word-list entry) and, for
+// tests and make_dictionary: section 2 (the break points of each word-list entry) and, for
 // version-23 files, section 11 (the kinds of the breaks). It inverts the
 // library's reader; the layout is described beside it, in
 // dict/hyphenate_breaks.cpp.
@@ -17,8 +17,8 @@
 //    (same list, appended codes, dropped codes, or a new list), so that
 //    every delta form of the reader is used; the first record of a data
 //    block always starts a new list.
-#ifndef NLP_TESTS_SUPPORT_HYPHEN_SECTIONS_H
-#define NLP_TESTS_SUPPORT_HYPHEN_SECTIONS_H
+#ifndef NLP_TOOLS_HYPHEN_SECTIONS_H
+#define NLP_TOOLS_HYPHEN_SECTIONS_H
 
 #include <cstdint>
 #include <string>
@@ -44,6 +44,25 @@ struct HyphenationRecipe {
 // cannot be coded.
 void AddHyphenation(BuiltDictionary& dictionary, const HyphenationRecipe& recipe);
 
+// The breaks of one entry: the codes before each break, ascending, and
+// the kind of each (empty: all plain).
+struct EntryBreaks {
+    std::vector<uint32_t> breaks;
+    std::vector<uint8_t> kinds;
+};
+
+// The same from the breaks of every entry in file order (one element per
+// entry of BuiltDictionary::fileOrder). The index of a section takes as
+// many blocks as its numbers need. With `wholeLists` a record is only ever
+// the list of the entry before or a list of its own (never a change of
+// it), which a reader skips faster.
+void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>& entries, uint8_t languageIndex,
+                    uint32_t entriesPerBlock = 0, bool wholeLists = false);
+
+// Drops the breaks of `entry` that the section cannot code for `word`
+// (a break with no vowel after the break before it); answers how many.
+size_t DropUncodableBreaks(const std::vector<uint8_t>& word, uint8_t languageIndex, EntryBreaks* entry);
+
 }  // namespace nlp::test
 
-#endif  // NLP_TESTS_SUPPORT_HYPHEN_SECTIONS_H
+#endif  // NLP_TOOLS_HYPHEN_SECTIONS_H

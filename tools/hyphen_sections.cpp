@@ -1,8 +1,9 @@
 // The writer of the hyphenation sections (hyphen_sections.h): the codes of
 // each entry's breaks, delta-coded entry after entry in 2-bit codes, the
 // section index and, for break kinds, the sparse records of section 11.
-#include "support/hyphen_sections.h"
+#include "tools/hyphen_sections.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "base/bytes.h"
@@ -36,16 +37,23 @@ Parsed Parse(const std::string& pattern) {
     return p;
 }
 
+// The first vowel of `word` at or after `from`, or its length.
+uint32_t VowelFrom(const std::vector<uint8_t>& word, uint32_t from, uint8_t languageIndex) {
+    while (from < word.size() && !HypIsVowel(word[from], languageIndex)) ++from;
+    return from;
+}
+
 // The list of break codes of a word: per break, zeros of 3 and a closing
 // code 1..3 that together count the codes after the first vowel.
-std::vector<uint8_t> BreakCodes(const Parsed& p, uint8_t languageIndex) {
-    const std::vector<uint8_t> word = Codes(p.word);
+std::vector<uint8_t> BreakCodes(const std::vector<uint8_t>& word, const std::vector<uint32_t>& breaks,
+                                uint8_t languageIndex) {
     std::vector<uint8_t> out;
     uint32_t previous = 0;
-    for (uint32_t b : p.breaks) {
-        uint32_t vowel = previous;
-        while (vowel < word.size() && !HypIsVowel(word[vowel], languageIndex)) ++vowel;
-        if (vowel >= b || b >= word.size()) throw std::invalid_argument("break without a vowel before it: " + p.word);
+    for (uint32_t b : breaks) {
+        const uint32_t vowel = VowelFrom(word, previous, languageIndex);
+        if (vowel >= b || b >= word.size()) {
+            throw std::invalid_argument("break without a vowel before it: " + Spelling(word.data(), word.size()));
+        }
         const uint32_t value = b - vowel;
         for (uint32_t z = (value - 1) / 3; z > 0; --z) out.push_back(0);
         out.push_back(static_cast<uint8_t>(value - 3 * ((value - 1) / 3)));
@@ -63,12 +71,14 @@ struct CodeStream {
     void Number(uint32_t value, uint32_t digits) {
         for (uint32_t i = digits; i-- > 0;) codes.push_back(static_cast<uint8_t>((value >> (2 * i)) & 3));
     }
-    // The list `now` as a delta from `before`.
-    void Delta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, bool fresh) {
+    // The list `now` as a delta from `before` (`fresh`: not from it; with
+    // `whole`, only the same list again or a new one).
+    void Delta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, bool fresh, bool whole = false) {
         if (!fresh && before == now) {
             Count(1);
             return;
         }
+        fresh = fresh || whole;
         size_t common = 0;
         while (!fresh && common < before.size() && common < now.size() && before[common] == now[common]) ++common;
         if (fresh || common == 0) {
@@ -95,29 +105,64 @@ void AppendSection(BuiltDictionary& d, size_t field, const std::vector<std::vect
     // byte 8 (the layouts are described beside the reader).
     const size_t numbers = field == hdr::kSection2 ? 11 : 8;
     std::vector<uint8_t> index(numbers + 3 * blocks.size(), 0);
+    if (blocks.size() > UINT16_MAX) throw std::invalid_argument("hyphenation section of too many blocks");
     put16be(index.data(), static_cast<uint16_t>(blocks.size()));
     for (size_t p = 0; p < blocks.size(); ++p) put24be(index.data() + numbers + 3 * p, firstEntries[p]);
-    if (index.size() > d.blockSize) throw std::invalid_argument("hyphenation index does not fit one block");
-    const uint16_t first = d.AppendBlocks(index);
+    const auto indexBlocks = static_cast<uint16_t>((index.size() + d.blockSize - 1) / d.blockSize);
+    const uint16_t first = d.AppendBlocks(index, indexBlocks);
     for (const auto& block : blocks) d.AppendBlocks(block);
-    d.SetSection(field, first, 1);
+    d.SetSection(field, first, indexBlocks);
 }
 
 }  // namespace
 
 void AddHyphenation(BuiltDictionary& dictionary, const HyphenationRecipe& recipe) {
     const size_t entries = dictionary.fileOrder.size();
-    std::vector<std::vector<uint8_t>> lists(entries);
-    std::vector<std::vector<uint8_t>> kinds(entries);
+    std::map<std::string, size_t> numbers;
+    for (size_t n = 0; n < entries; ++n) numbers.emplace(dictionary.fileOrder[n], n);
+    std::vector<EntryBreaks> breaks(entries);
     for (const std::string& pattern : recipe.patterns) {
         const Parsed p = Parse(pattern);
-        size_t n = 0;
-        while (n < entries && dictionary.fileOrder[n] != p.word) ++n;
-        if (n == entries) throw std::invalid_argument("not an entry: " + p.word);
-        lists[n] = BreakCodes(p, recipe.languageIndex);
+        auto it = numbers.find(p.word);
+        if (it == numbers.end()) throw std::invalid_argument("not an entry: " + p.word);
+        EntryBreaks& entry = breaks[it->second];
+        entry.breaks = p.breaks;
         bool special = false;
         for (uint8_t k : p.kinds) special = special || k != 0;
-        if (special) kinds[n] = p.kinds;
+        entry.kinds = special ? p.kinds : std::vector<uint8_t>{};
+    }
+    AddEntryBreaks(dictionary, breaks, recipe.languageIndex, recipe.entriesPerBlock);
+}
+
+size_t DropUncodableBreaks(const std::vector<uint8_t>& word, uint8_t languageIndex, EntryBreaks* entry) {
+    EntryBreaks kept;
+    uint32_t previous = 0;
+    for (size_t i = 0; i < entry->breaks.size(); ++i) {
+        const uint32_t b = entry->breaks[i];
+        if (b <= previous && i > 0) continue;
+        if (VowelFrom(word, previous, languageIndex) >= b || b >= word.size()) continue;
+        kept.breaks.push_back(b);
+        if (i < entry->kinds.size()) kept.kinds.push_back(entry->kinds[i]);
+        previous = b;
+    }
+    const size_t dropped = entry->breaks.size() - kept.breaks.size();
+    if (!entry->kinds.empty()) kept.kinds.resize(kept.breaks.size(), 0);
+    *entry = std::move(kept);
+    return dropped;
+}
+
+void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>& breaks, uint8_t languageIndex,
+                    uint32_t entriesPerBlock, bool wholeLists) {
+    const size_t entries = dictionary.fileOrder.size();
+    if (breaks.size() != entries) throw std::invalid_argument("one list of breaks per entry");
+    std::vector<std::vector<uint8_t>> lists(entries);
+    std::vector<std::vector<uint8_t>> kinds(entries);
+    for (size_t n = 0; n < entries; ++n) {
+        if (breaks[n].breaks.empty()) continue;
+        lists[n] = BreakCodes(Codes(dictionary.fileOrder[n]), breaks[n].breaks, languageIndex);
+        bool special = false;
+        for (uint8_t k : breaks[n].kinds) special = special || k != 0;
+        if (special) kinds[n] = breaks[n].kinds;
     }
     const size_t capacity = 4u * dictionary.blockSize;  // 2-bit codes of a block
 
@@ -128,8 +173,8 @@ void AddHyphenation(BuiltDictionary& dictionary, const HyphenationRecipe& recipe
     uint32_t inBlock = 0;
     for (size_t n = 0; n < entries; ++n) {
         CodeStream record;
-        record.Delta(n > 0 ? lists[n - 1] : std::vector<uint8_t>{}, lists[n], inBlock == 0);
-        const bool full = recipe.entriesPerBlock != 0 && inBlock == recipe.entriesPerBlock;
+        record.Delta(n > 0 ? lists[n - 1] : std::vector<uint8_t>{}, lists[n], inBlock == 0, wholeLists);
+        const bool full = entriesPerBlock != 0 && inBlock == entriesPerBlock;
         if (inBlock > 0 && (full || stream.codes.size() + record.codes.size() > capacity)) {
             blocks.push_back(stream.Bytes());
             stream = CodeStream{};
