@@ -70,6 +70,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morph/inflection.h"
+
 namespace nlp {
 
 constexpr size_t kInfHeaderSize = 94;
@@ -270,6 +272,13 @@ struct InfWorkArea {
     uint8_t lexicalForm[kInfWordSize];
     InfFrame frames[kInfMaxDepth];
     uint8_t maxRules;                 // 60
+    // The base forms handed to the lookup services (inf_frame.cpp): the
+    // text and, per result, its feature set, class code and class number;
+    // read by the result formatter before the session's next operation.
+    uint8_t resultText[kInfAnalysisTextSize];
+    uint32_t resultFeatures[kInfMaxBaseForms];
+    uint8_t resultCodes[kInfMaxBaseForms];
+    uint16_t resultNumbers[kInfMaxBaseForms];
 };
 
 }  // namespace nlp

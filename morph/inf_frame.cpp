@@ -1,11 +1,13 @@
 // The inflection engine's rows of the engine frame (dict/engine_frame.h):
 // load and unload of the dictionaries of language index 10, 26, 31, 32 and
 // 33, the session's work area, and the calls of the word lookup
-// (verification, suggestion) and of hyphenation (morpheme marks). The
-// dictionary layer hands over words in letter codes; the engine works in
-// mode 1, through the block's input and output maps.
+// (verification, suggestion), of hyphenation (morpheme marks) and of the
+// lookup services (base forms). The dictionary layer hands over words in
+// letter codes; the engine works in mode 1, through the block's input and
+// output maps.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
@@ -103,9 +105,35 @@ uint16_t Marks(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint
                           : InfMarkMorphemes(*data, *area, w, out, kInfDictionaryLetters);
 }
 
+// The base forms of `word` for the lookup services: the forms text (each
+// form followed by the separator 191), and per form its feature set as the
+// host reads it, its class code (the formatter's category) and its class
+// number (the key that joins forms into one record). A word the engine
+// cannot search (256 codes or more) has no analysis.
+uint16_t Analyse(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length, EngineAnalysis* out) {
+    *out = EngineAnalysis{};
+    uint8_t w[kInfWordSize];
+    const InfData* data = nullptr;
+    InfWorkArea* area = nullptr;
+    if (length >= kInfWordSize) return NLP_RC_OK;
+    if (!Prepare(request, slot, word, length, w, &data, &area)) return NLP_RC_INTERNAL;
+    uint8_t features[4 * kInfMaxBaseForms] = {};
+    const uint16_t count = InfAnalyseWord(*data, *area, w, area->resultText, features, area->resultCodes,
+                                          area->resultNumbers, kInfDictionaryLetters);
+    if (count == 0) return NLP_RC_OK;
+    for (uint16_t i = 0; i < count; ++i) area->resultFeatures[i] = get32be(features + 4 * i);
+    out->count = count;
+    out->forms = area->resultText;
+    out->formsLength = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(area->resultText)));
+    out->values = area->resultFeatures;
+    out->categories = area->resultCodes;
+    out->keys = area->resultNumbers;
+    return NLP_RC_OK;
+}
+
 }  // namespace
 
 extern const EngineOps kInflectionEngine{"inflection engine", Open, Close, CreateWorkArea, 0, Verify, Suggest,
-                                         nullptr, Marks};
+                                         Analyse, Marks};
 
 }  // namespace nlp

@@ -5,7 +5,8 @@
 // a headword are cut at their common prefix into a stem and an ending set,
 // the commonest ending sets become paradigm classes whose base ending is the
 // headword's, and the stems of those classes fill the letter tree up to the
-// engine's entry limit. One rule allows every pair; the letters are the
+// engine's entry limit; the .aff file's REP pairs become suggestion's
+// rewrites. One rule allows every pair; the letters are the
 // dictionary's ISO 8859-2 bytes, mapped to the letter codes of code page 912.
 //
 //   hunspell_to_inflection AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]
@@ -15,6 +16,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
     Converter cv;
     std::map<char, std::vector<Suffix>> suffixes;
     std::string forbidden, needAffix;
+    std::vector<std::pair<std::string, std::string>> replacements;  // REP: typed, meant
     {
         std::ifstream aff(argv[1]);
         if (!aff) {
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
             in >> key >> flag;
             if (key == "FORBIDDENWORD") forbidden += flag;
             if (key == "NEEDAFFIX") needAffix += flag;
+            if (key == "REP" && in >> a) replacements.push_back({flag, a});
             if (key != "SFX" || flag.size() != 1) continue;
             if (!(in >> a >> b >> c)) continue;
             if (a == "Y" || a == "N") continue;  // the group's header
@@ -229,10 +233,14 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < ranked.size(); ++i) classOf[ranked[i].second] = static_cast<uint16_t>(3 + i);
 
     // Letters: the ISO 8859-2 bytes of the forms; symbols from 3 on.
-    std::set<uint8_t> letters;
+    std::array<size_t, 256> letterCount{};
     for (const Headword& h : words) {
         if (classOf.count({h.endings, h.base}) == 0) continue;
-        for (const std::string& f : h.forms) for (char c : f) letters.insert(static_cast<uint8_t>(c));
+        for (const std::string& f : h.forms) for (char c : f) ++letterCount[static_cast<uint8_t>(c)];
+    }
+    std::vector<uint8_t> letters;
+    for (int c = 0; c < 256; ++c) {
+        if (letterCount[static_cast<size_t>(c)] != 0) letters.push_back(static_cast<uint8_t>(c));
     }
     InfLexicon x;
     x.name = "cs_CZ";
@@ -253,6 +261,16 @@ int main(int argc, char** argv) {
     for (uint8_t c : letters) x.pairs.emplace_back(symbol[c], symbol[c]);
     x.pairs.emplace_back(x.wordEndLexical, x.wordEndSurface);
     x.rules.push_back({1, {{}}, {1}});
+    // The .aff file's replacements become the rewrite rules of suggestion,
+    // those whose sides are letters of the forms only (no word breaks or
+    // anchors).
+    auto lettersOnly = [&](const std::string& t) {
+        return !t.empty() &&
+               std::all_of(t.begin(), t.end(), [&](char c) { return letterCount[static_cast<uint8_t>(c)] != 0; });
+    };
+    for (const auto& [typed, meant] : replacements) {
+        if (typed != meant && lettersOnly(typed) && lettersOnly(meant)) x.rewrites.push_back(typed + "=" + meant);
+    }
     x.rootClass = 0;
     x.wordEndClass = 2;
     x.featureBound = 0;
@@ -322,7 +340,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fclose(out);
-    std::printf("%zu headwords, %zu ending sets; %zu classes, %zu stems, %zu forms, %zu entries, %zu bytes\n",
-                words.size(), frequency.size(), ranked.size(), stems, formCount, entries, block.size());
+    std::printf("%zu headwords, %zu ending sets; %zu classes, %zu stems, %zu forms, %zu entries, %zu rewrites, "
+                "%zu bytes\n",
+                words.size(), frequency.size(), ranked.size(), stems, formCount, entries, x.rewrites.size(),
+                block.size());
     return 0;
 }

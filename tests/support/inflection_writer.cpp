@@ -357,12 +357,7 @@ InfLexicon InflectionFixture() {
     return x;
 }
 
-BuiltDictionary InflectionDictionary(const std::vector<uint8_t>& block, uint8_t languageIndex) {
-    DictRecipe recipe;
-    recipe.languageIndex = languageIndex;
-    recipe.marker = 0x01;  // the engine marks morpheme boundaries for hyphenation
-    recipe.words = {{"sana", {}}};
-    BuiltDictionary built = BuildDictionary(recipe);
+void AppendInflectionSection(BuiltDictionary& built, const std::vector<uint8_t>& block) {
     std::vector<uint8_t> section(32, 0);
     std::memcpy(section.data(), kEngineTag, sizeof kEngineTag);
     put16be(section.data() + 4, 1);   // the engine data follow in the next block
@@ -373,6 +368,15 @@ BuiltDictionary InflectionDictionary(const std::vector<uint8_t>& block, uint8_t 
     const uint16_t blocks = static_cast<uint16_t>((block.size() + built.blockSize - 1) / built.blockSize);
     built.AppendBlocks(block, blocks);
     built.Set16(hdr::kEngineSection, at);
+}
+
+BuiltDictionary InflectionDictionary(const std::vector<uint8_t>& block, uint8_t languageIndex) {
+    DictRecipe recipe;
+    recipe.languageIndex = languageIndex;
+    recipe.marker = 0x01;  // the engine marks morpheme boundaries for hyphenation
+    recipe.words = {{"sana", {}}};
+    BuiltDictionary built = BuildDictionary(recipe);
+    AppendInflectionSection(built, block);
     return built;
 }
 

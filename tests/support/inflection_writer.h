@@ -97,6 +97,10 @@ InfLexicon EmptyInflectionLexicon();
 // separator.
 InfLexicon InflectionFixture();
 
+// Appends to `built` an engine section whose data are `block` and points
+// the header at it.
+void AppendInflectionSection(BuiltDictionary& built, const std::vector<uint8_t>& block);
+
 // A dictionary of language index `languageIndex` whose engine section
 // holds `block`, marked (header byte 1, 0x01) for the engine's morpheme
 // boundaries in hyphenation.
