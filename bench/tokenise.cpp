@@ -8,6 +8,8 @@
 //
 //   tokenise [file...] [--megabytes N] [--repeat N] [--records N] [--no-scaling]
 //            [--only FUNCTION:CODEPAGE]   (that alone, --repeat times, for a profiler: --only 0x102:819)
+//            [--dump FILE]                (with --only: every request's answer and every token
+//                                          as the accessors give it, one line each, to FILE)
 //
 // The corpus is the given text files, or else the licence texts, copyright
 // files and READMEs that Debian installs under /usr/share (each text once,
@@ -73,6 +75,7 @@ struct Options {
     uint32_t records = 65535;
     bool scaling = true;
     std::string only;  // "0x102:819": run just that, once, for a profiler
+    std::string dump;  // with only: the answers and tokens of one more run, written here
 };
 
 double CpuSeconds() {
@@ -282,11 +285,15 @@ public:
     }
 
     // Tokenises the whole corpus with `function`, `perRequest` records a
-    // request; `collect` keeps the word spans and sentence starts.
-    RunResult Run(const Encoded& e, uint16_t function, uint32_t perRequest, bool collect, size_t heapBase) {
+    // request; `collect` keeps the word spans and sentence starts; `dump`
+    // (when given) receives every answer and token.
+    RunResult Run(const Encoded& e, uint16_t function, uint32_t perRequest, bool collect, size_t heapBase,
+                  std::FILE* dump = nullptr) {
+        dump_ = dump;
         RunResult result;
         std::vector<uint8_t> output(kOutputSize);
         const char* base = e.bytes.data();
+        size_ = e.bytes.size();
         const double start = CpuSeconds();
         for (size_t first = 0; first < e.records.size(); first += perRequest) {
             const size_t count = std::min<size_t>(perRequest, e.records.size() - first);
@@ -307,6 +314,11 @@ public:
                     const size_t now = HeapInUse() - std::min(HeapInUse(), heapBase + kept);
                     result.heapPeak = std::max(result.heapPeak, now);
                 }
+                if (dump_ != nullptr) {
+                    std::fprintf(dump_, "request %zu: status %u, more %u, chain %u\n", first,
+                                 static_cast<unsigned>(r.status), static_cast<unsigned>(r.moreToCome),
+                                 static_cast<unsigned>(r.chainId));
+                }
                 if (r.status != NLP_RC_END && r.status != NLP_RC_FULL) {
                     Fail("tokenise", r);
                     return result;
@@ -322,11 +334,56 @@ public:
     }
 
 private:
+    // One token as the accessors give it: id, kind, text place (bytes from
+    // the corpus start, or "-" outside it), length, blanks, flags, content,
+    // begin type, components and properties (values that look like
+    // addresses as "@").
+    void Dump(uint16_t token, uint16_t kind, const char* base, size_t size) {
+        uint16_t length = 0, blanks = 0, flags = 0, content = 0;
+        uintptr_t address = 0;
+        uint32_t begin = 0, components = 0;
+        NlpGetTokenLen(session_, token, 255, &length);
+        NlpGetNumTrail(session_, token, &blanks);
+        NlpGetStringFlag(session_, token, &flags);
+        NlpGetContent(session_, token, &content);
+        NlpGetStringAddr(session_, token, &address);
+        NlpGetBeginType(session_, token, &begin);
+        NlpGetNumComponent(session_, token, &components);
+        const auto* at = reinterpret_cast<const char*>(address);
+        std::fprintf(dump_, "%u k%u ", static_cast<unsigned>(token), static_cast<unsigned>(kind));
+        if (at >= base && at <= base + size) {
+            std::fprintf(dump_, "@%zu", static_cast<size_t>(at - base));
+        } else {
+            std::fprintf(dump_, "-");
+        }
+        std::fprintf(dump_, " l%u b%u f%x c%x t%x", static_cast<unsigned>(length), static_cast<unsigned>(blanks),
+                     static_cast<unsigned>(flags), static_cast<unsigned>(content), static_cast<unsigned>(begin));
+        for (uint32_t i = 1; i <= components; ++i) {
+            uint16_t component = 0;
+            NlpGetComponent(session_, token, i, &component);
+            std::fprintf(dump_, " =%u", static_cast<unsigned>(component));
+        }
+        uint16_t property = 0;
+        for (uint16_t status = NlpGetFirstProperty(session_, token, 0, &property); status == NLP_RC_OK && property != 0;
+             status = NlpGetNextProperty(session_, property, 0, &property)) {
+            uint16_t code = 0;
+            uintptr_t value = 0;
+            NlpGetPval(session_, property, &code, &value);
+            if (value > 0xFFFFFFu) {
+                std::fprintf(dump_, " p%x:@", static_cast<unsigned>(code));
+            } else {
+                std::fprintf(dump_, " p%x:%lx", static_cast<unsigned>(code), static_cast<unsigned long>(value));
+            }
+        }
+        std::fputc('\n', dump_);
+    }
+
     bool Walk(uint16_t token, const char* base, uint32_t unit, bool collect, RunResult* result) {
         bool sentenceOpen = false;
         while (token != 0) {
             uint16_t kind = 0;
             NlpGetTokenType(session_, token, &kind);
+            if (dump_ != nullptr) Dump(token, kind, base, size_);
             if (kind == kKindSentence) {
                 ++result->sentences;
                 sentenceOpen = true;
@@ -362,6 +419,8 @@ private:
     }
 
     uint16_t codePage_ = 850;
+    std::FILE* dump_ = nullptr;
+    size_t size_ = 0;
 };
 
 // ---- ICU ------------------------------------------------------------------------
@@ -494,6 +553,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
         } else if (arg == "--only") {
             if (i + 1 >= argc) return false;
             options->only = argv[++i];
+        } else if (arg == "--dump") {
+            if (i + 1 >= argc) return false;
+            options->dump = argv[++i];
         } else if (arg == "--no-scaling") {
             options->scaling = false;
         } else if (arg.rfind("--", 0) == 0) {
@@ -510,7 +572,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: tokenise [file...] [--megabytes N] [--repeat N] [--records N] [--no-scaling] [--only F:CP]\n");
+        std::fprintf(stderr, "usage: tokenise [file...] [--megabytes N] [--repeat N] [--records N] [--no-scaling] [--only F:CP [--dump FILE]]\n");
         return 2;
     }
     const bool defaultFiles = options.files.empty();
@@ -542,6 +604,17 @@ int main(int argc, char** argv) {
                 const RunResult r = Best(*e, function, options.records, options.repeat, false);
                 if (!r.ok) return 1;
                 std::printf("%s: %.1f MB/s\n", options.only.c_str(), static_cast<double>(corpus.size()) / kMega / r.seconds);
+                if (!options.dump.empty()) {
+                    std::FILE* out = std::fopen(options.dump.c_str(), "w");
+                    if (out == nullptr) {
+                        std::perror(options.dump.c_str());
+                        return 1;
+                    }
+                    TokenisingSession session;
+                    const bool ok = session.Open(e->codePage) && session.Run(*e, function, options.records, false, 0, out).ok;
+                    std::fclose(out);
+                    if (!ok) return 1;
+                }
                 return 0;
             }
         }

@@ -40,6 +40,7 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     const uint32_t column = ucs2 ? kUcs2Column : page->column;
     const uint32_t base = chars->empty() ? 0 : chars->back().offset + chars->back().width;
+    chars->reserve(chars->size() + length);
     for (uint32_t i = 0; i < length;) {
         const uint8_t byte = bytes[i];
         const bool pair = i + 1 < length && (wide || ucs2 || page->classTable[byte] == kClassLeadByte);
@@ -71,15 +72,24 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     text->chars.clear();
     TokenNode node;
     if (!TokLoad(session, token, &node)) return false;
-    const uint32_t components = TokCountComponents(session, token);
-    for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
-        TokenNode piece;
-        if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) return false;
-        if ((components != 0 && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) continue;
+    auto read = [&](const TokenNode& piece, bool component) {
+        if ((component && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) return;
         TokDecodeChars(session, piece.text, piece.length, (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &text->chars);
         text->bytes.insert(text->bytes.end(), piece.text, piece.text + piece.length);
+    };
+    if (TokCountComponents(session, token) == 0) {
+        read(node, false);
+        return true;
     }
-    return true;
+    // One walk along the component links (the chain ends: it was counted).
+    bool whole = true;
+    tokstore::WalkChain(session, token, [&](TokenId, const PropertyNode& link, bool isLink) {
+        TokenNode piece;
+        if (!isLink || !whole) return;
+        whole = TokLoad(session, static_cast<TokenId>(link.value & 0xFFFF), &piece);
+        if (whole) read(piece, true);
+    });
+    return whole;
 }
 
 uint16_t TokPropertyLog::Add(uint16_t code, uintptr_t value) {

@@ -89,21 +89,16 @@ const TokenArea& AreaOfId(const NlpSession& session, TokenId id) {
     return (id & 1) != 0 ? session.areaB : session.areaA;
 }
 
-// What starts at an even offset of a pool. Free nodes keep their kind, so
-// that a free list can be followed without taking a live node for a free one.
-constexpr uint8_t kTagNone = 0;  // nothing, or the inside of a node or a text block
-constexpr uint8_t kTagToken = 1;
-constexpr uint8_t kTagProperty = 2;
-constexpr uint8_t kTagFreeToken = 3;
-constexpr uint8_t kTagFreeProperty = 4;
+using tokstore::kTagFreeProperty;
+using tokstore::kTagFreeToken;
+using tokstore::kTagNone;
+using tokstore::kTagProperty;
+using tokstore::kTagToken;
+using tokstore::TaggedNodeAt;
 constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
 
 uint8_t LiveTag(int poolKind) { return poolKind == kPoolTokens ? kTagToken : kTagProperty; }
 uint8_t FreeTag(int poolKind) { return poolKind == kPoolTokens ? kTagFreeToken : kTagFreeProperty; }
-
-uint8_t TagOf(const TokenArea& area, TokenId id) {
-    return area.nodeTags != nullptr ? area.nodeTags[(id & ~1u) / 2] : kTagNone;
-}
 
 void SetTag(const NlpSession& session, TokenId id, uint8_t tag) {
     const TokenArea& area = AreaOfId(session, id);
@@ -113,22 +108,6 @@ void SetTag(const NlpSession& session, TokenId id, uint8_t tag) {
 bool IsAreaB(const NlpSession& session, const TokenArea* area) { return area == &session.areaB; }
 
 uint32_t PoolLimit(const TokenArea& area) { return std::min(area.size, kTokPoolLimit); }
-
-// The address of `size` node bytes at the id's offset, when they lie inside
-// the used part of the id's area and a node tagged `tag` starts there. The
-// sentinel is a live token node of the header.
-[[gnu::always_inline]] inline uint8_t* TaggedNodeAt(const NlpSession& session, TokenId id, size_t size, uint8_t tag) {
-    if (id == 0) return nullptr;
-    const TokenArea& area = AreaOfId(session, id);
-    uint32_t limit = PoolLimit(area);
-    if (area.base == nullptr || !area.hasPool || limit < kHeaderSize) return nullptr;
-    if (get16le(area.base + kHandleAt) != session.handle) return nullptr;  // not this session's pool
-    uint32_t offset = id & ~1u;
-    if (offset == kTokSentinelOffset) return tag == kTagToken ? area.base + offset : nullptr;
-    uint32_t bound = std::min(get32le(area.base + kUsedAt), limit);
-    if (offset < kHeaderSize || offset + size > bound || TagOf(area, id) != tag) return nullptr;
-    return area.base + offset;
-}
 
 [[gnu::always_inline]] inline uint8_t* NodeAt(const NlpSession& session, TokenId id, size_t size, bool token) {
     return TaggedNodeAt(session, id, size, token ? kTagToken : kTagProperty);
@@ -556,21 +535,6 @@ void TokReleaseNodeTags(NlpSession& session) {
 
 // ---- Nodes and ids -----------------------------------------------------------
 
-bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node) {
-    const uint8_t* p = NodeAt(session, token, sizeof(TokenNodeLayout), true);
-    if (p == nullptr) return false;
-    node->kind = get16le(p + kTnKind);
-    node->trailingBlanks = get16le(p + kTnBlanks);
-    node->prev = get16le(p + kTnPrev);
-    node->next = get16le(p + kTnNext);
-    node->text = reinterpret_cast<const uint8_t*>(getPtr(p + kTnText));
-    node->length = get16le(p + kTnLength);
-    node->contentClass = get16le(p + kTnClass);
-    node->flags = get16le(p + kTnFlags);
-    node->firstProperty = get16le(p + kTnFirstProperty);
-    return true;
-}
-
 bool TokStore(NlpSession& session, TokenId token, const TokenNode& node) {
     uint8_t* p = NodeAt(session, token, sizeof(TokenNodeLayout), true);
     if (p == nullptr) return false;
@@ -583,15 +547,6 @@ bool TokStore(NlpSession& session, TokenId token, const TokenNode& node) {
     put16le(p + kTnClass, node.contentClass);
     put16le(p + kTnFlags, node.flags);
     put16le(p + kTnFirstProperty, node.firstProperty);
-    return true;
-}
-
-bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node) {
-    const uint8_t* p = NodeAt(session, property, sizeof(PropertyNodeLayout), false);
-    if (p == nullptr) return false;
-    node->next = get16le(p + kPnNext);
-    node->code = get16le(p + kPnCode);
-    node->value = getPtr(p + kPnValue);
     return true;
 }
 
@@ -664,33 +619,44 @@ uint16_t TokUnlink(NlpSession& session, TokenId token) {
 // ---- Properties ----------------------------------------------------------------
 
 uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
-    tokstore::Chain chain;
-    if (token == 0 || !tokstore::ReadChain(session, token, &chain)) return NLP_RC_BAD_TOKEN;
+    // The new property goes after `after` (0: at the head): the last
+    // component link for the first place, the last property for the last.
+    TokenId after = 0;
+    const bool walked = token != 0 && tokstore::WalkChain(session, token, [&](TokenId id, const PropertyNode&, bool link) {
+        if (link || mode != kTokAddFirst) after = id;
+    });
+    if (!walked) return NLP_RC_BAD_TOKEN;
     TokenId id = 0;
     uint16_t status = MakeProperty(session, code, value, &id);
     if (status != NLP_RC_OK) return status;
-    if (mode == kTokAddFirst) {
-        chain.others.insert(chain.others.begin(), id);
+    PropertyNode added;
+    TokLoadProperty(session, id, &added);
+    if (after == 0) {
+        TokenNode node;
+        TokLoad(session, token, &node);
+        added.next = node.firstProperty;
+        node.firstProperty = id;
+        TokStore(session, token, node);
     } else {
-        chain.others.push_back(id);
+        PropertyNode previous;
+        TokLoadProperty(session, after, &previous);
+        added.next = previous.next;
+        previous.next = id;
+        TokStoreProperty(session, after, previous);
     }
-    tokstore::WriteChain(session, token, tokstore::Concat({&chain.links, &chain.others}));
+    TokStoreProperty(session, id, added);
     return NLP_RC_OK;
 }
 
 uint16_t TokFindFirstProperty(const NlpSession& session, TokenId token, uint32_t code, TokenId* out) {
     *out = 0;
-    tokstore::Chain chain;
-    if (!tokstore::ReadChain(session, token, &chain)) return NLP_RC_NO_PROPERTY;
-    for (TokenId id : chain.others) {
-        PropertyNode property;
-        TokLoadProperty(session, id, &property);
-        if (code == 0 || property.code == code) {
-            *out = id;
-            return NLP_RC_OK;
-        }
-    }
-    return NLP_RC_NO_PROPERTY;
+    TokenId found = 0;
+    const bool walked = tokstore::WalkChain(session, token, [&](TokenId id, const PropertyNode& property, bool link) {
+        if (found == 0 && !link && (code == 0 || property.code == code)) found = id;
+    });
+    if (!walked || found == 0) return NLP_RC_NO_PROPERTY;
+    *out = found;
+    return NLP_RC_OK;
 }
 
 uint16_t TokFindNextProperty(const NlpSession& session, TokenId property, uint32_t code, TokenId* out) {
@@ -723,45 +689,54 @@ uint16_t TokGetPropertyValue(const NlpSession& session, TokenId property, uint16
 
 uint16_t TokOrClassFlags(const NlpSession& session, TokenId token, uint32_t* flags) {
     *flags = 0;
-    tokstore::Chain chain;
-    if (!tokstore::ReadChain(session, token, &chain)) return NLP_RC_NO_PROPERTY;
     bool found = false;
-    for (TokenId id : chain.others) {
-        PropertyNode property;
-        TokLoadProperty(session, id, &property);
-        if (property.code != NLP_TPROP_CLASS_FLAGS) continue;
+    uint32_t bits = 0;
+    const bool walked = tokstore::WalkChain(session, token, [&](TokenId, const PropertyNode& property, bool link) {
+        if (link || property.code != NLP_TPROP_CLASS_FLAGS) return;
         found = true;
         for (const ClassFlagRow& row : kClassFlagTable) {
-            if (row.value == property.value) *flags |= row.bits;
+            if (row.value == property.value) bits |= row.bits;
         }
-    }
+    });
+    if (!walked) return NLP_RC_NO_PROPERTY;
+    *flags = bits;
     return found ? NLP_RC_OK : NLP_RC_NO_PROPERTY;
 }
 
 // ---- Components --------------------------------------------------------------
 
 uint32_t TokCountComponents(const NlpSession& session, TokenId token) {
-    tokstore::Chain chain;
-    return tokstore::ReadChain(session, token, &chain) ? static_cast<uint32_t>(chain.components.size()) : 0;
+    uint32_t count = 0;
+    const bool walked = tokstore::WalkChain(session, token, [&](TokenId, const PropertyNode&, bool link) {
+        if (link) ++count;
+    });
+    return walked ? count : 0;
 }
 
 TokenId TokGetComponent(const NlpSession& session, TokenId token, uint32_t n) {
-    tokstore::Chain chain;
-    if (!tokstore::ReadChain(session, token, &chain)) return token;
     if (n == 0) n = 1;
-    return n <= chain.components.size() ? chain.components[n - 1] : token;
+    uint32_t seen = 0;
+    TokenId component = token;
+    const bool walked = tokstore::WalkChain(session, token, [&](TokenId, const PropertyNode& property, bool link) {
+        if (link && ++seen == n) component = static_cast<TokenId>(property.value & 0xFFFF);
+    });
+    return walked ? component : token;
 }
 
 TokenId TokLastComponentLink(const NlpSession& session, TokenId token) {
-    tokstore::Chain chain;
-    if (!tokstore::ReadChain(session, token, &chain) || chain.links.empty()) return 0;
-    return chain.links.back();
+    TokenId last = 0;
+    const bool walked = tokstore::WalkChain(session, token, [&](TokenId id, const PropertyNode&, bool link) {
+        if (link) last = id;
+    });
+    return walked ? last : 0;
 }
 
 TokenId TokFirstRealProperty(const NlpSession& session, TokenId token) {
-    tokstore::Chain chain;
-    if (!tokstore::ReadChain(session, token, &chain) || chain.others.empty()) return 0;
-    return chain.others.front();
+    TokenId first = 0;
+    const bool walked = tokstore::WalkChain(session, token, [&](TokenId id, const PropertyNode&, bool link) {
+        if (!link && first == 0) first = id;
+    });
+    return walked ? first : 0;
 }
 
 bool TokFindComponentAt(const NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter,

@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/session.h"
 #include "nlp.h"
 
@@ -207,10 +208,11 @@ void TokReleaseNodeTags(NlpSession& session);
 // ---- Nodes and ids -----------------------------------------------------
 
 // Decode and encode a node. False when the id names no node inside the used
-// part of its area (the sentinel counts as a token node).
-bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node);
+// part of its area (the sentinel counts as a token node). The decoders are
+// inline (below): every walk reads nodes, most callers only a field or two.
+inline bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node);
 bool TokStore(NlpSession& session, TokenId token, const TokenNode& node);
-bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node);
+inline bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node);
 bool TokStoreProperty(NlpSession& session, TokenId property, const PropertyNode& node);
 
 // The id of a node address: its offset in area A when it lies there, else
@@ -390,6 +392,89 @@ uint16_t TokMergeRun(NlpSession& session, TokenId first, TokenId last, TokenId* 
 // NLP_RC_OK, NLP_RC_SPLIT_FAILED (nothing changed) for offset 0, an offset
 // past the length or one no component holds, NLP_RC_FULL.
 uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter, TokenId* outSecond);
+
+// ---- The node decoders ----------------------------------------------------
+
+namespace tokstore {
+
+// What starts at an even offset of a pool (TokenArea::nodeTags). Free nodes
+// keep their kind, so that a free list can be followed without taking a live
+// node for a free one.
+constexpr uint8_t kTagNone = 0;  // nothing, or the inside of a node or a text block
+constexpr uint8_t kTagToken = 1;
+constexpr uint8_t kTagProperty = 2;
+constexpr uint8_t kTagFreeToken = 3;
+constexpr uint8_t kTagFreeProperty = 4;
+
+// The address of `size` node bytes at the id's offset, when they lie inside
+// the used part of the id's area and a node tagged `tag` starts there. The
+// sentinel is a live token node of the header.
+[[gnu::always_inline]] inline uint8_t* TaggedNodeAt(const NlpSession& session, TokenId id, size_t size, uint8_t tag) {
+    if (id == 0) return nullptr;
+    const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
+    const uint32_t limit = area.size < kTokPoolLimit ? area.size : kTokPoolLimit;
+    if (area.base == nullptr || !area.hasPool || limit < sizeof(TokenPoolHeader)) return nullptr;
+    if (get16le(area.base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return nullptr;
+    const uint32_t offset = id & ~1u;
+    if (offset == kTokSentinelOffset) return tag == kTagToken ? area.base + offset : nullptr;
+    const uint32_t used = get32le(area.base + offsetof(TokenPoolHeader, used));
+    const uint32_t bound = used < limit ? used : limit;
+    if (offset < sizeof(TokenPoolHeader) || offset + size > bound) return nullptr;
+    if ((area.nodeTags != nullptr ? area.nodeTags[offset / 2] : kTagNone) != tag) return nullptr;
+    return area.base + offset;
+}
+
+}  // namespace tokstore
+
+inline bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node) {
+    const uint8_t* p = tokstore::TaggedNodeAt(session, token, sizeof(TokenNodeLayout), tokstore::kTagToken);
+    if (p == nullptr) return false;
+    node->kind = get16le(p + offsetof(TokenNodeLayout, kind));
+    node->trailingBlanks = get16le(p + offsetof(TokenNodeLayout, trailingBlanks));
+    node->prev = get16le(p + offsetof(TokenNodeLayout, prev));
+    node->next = get16le(p + offsetof(TokenNodeLayout, next));
+    node->text = reinterpret_cast<const uint8_t*>(getPtr(p + offsetof(TokenNodeLayout, text)));
+    node->length = get16le(p + offsetof(TokenNodeLayout, length));
+    node->contentClass = get16le(p + offsetof(TokenNodeLayout, contentClass));
+    node->flags = get16le(p + offsetof(TokenNodeLayout, flags));
+    node->firstProperty = get16le(p + offsetof(TokenNodeLayout, firstProperty));
+    return true;
+}
+
+inline bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node) {
+    const uint8_t* p = tokstore::TaggedNodeAt(session, property, sizeof(PropertyNodeLayout), tokstore::kTagProperty);
+    if (p == nullptr) return false;
+    node->next = get16le(p + offsetof(PropertyNodeLayout, next));
+    node->code = get16le(p + offsetof(PropertyNodeLayout, code));
+    node->value = getPtr(p + offsetof(PropertyNodeLayout, value));
+    return true;
+}
+
+namespace tokstore {
+
+// Walks the token's property chain without collecting it: visit(id,
+// property, isLink) for each node in chain order, isLink for the component
+// links (the leading component properties of a compound token). False when
+// the token or a node cannot be resolved or the chain does not end.
+template <typename Visit>
+bool WalkChain(const NlpSession& session, TokenId token, Visit visit) {
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return false;
+    bool links = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0;
+    TokenId id = node.firstProperty;
+    for (uint32_t steps = 0; id != 0; ++steps) {
+        PropertyNode property;
+        if (steps > kTokPoolLimit / sizeof(PropertyNodeLayout) + 1 || !TokLoadProperty(session, id, &property)) {
+            return false;
+        }
+        links = links && property.code == NLP_TPROP_COMPONENT;
+        visit(id, property, links);
+        id = property.next;
+    }
+    return true;
+}
+
+}  // namespace tokstore
 
 }  // namespace nlp
 

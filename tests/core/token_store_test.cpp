@@ -444,6 +444,32 @@ TEST_F(TokenStoreTest, PropertiesGoAtTheEndOrFirstAfterTheComponentLinks) {
     EXPECT_EQ(TokAddProperty(*session_, 0, kPropA, 0, kTokAddLast), NLP_RC_BAD_TOKEN);
 }
 
+// A property chain that the host bent into a loop: every reader stops and
+// answers as for a broken chain, and nothing is added to it.
+TEST_F(TokenStoreTest, APropertyChainThatDoesNotEndIsReadAsBroken) {
+    TokenId token = Compound({Make(input_, 3), Make(other_, 4)});
+    ASSERT_EQ(TokAddProperty(*session_, token, kPropA, 0, kTokAddLast), NLP_RC_OK);
+    TokenId property = 0;
+    ASSERT_EQ(TokFindFirstProperty(*session_, token, kPropA, &property), NLP_RC_OK);
+    PropertyNode node;
+    ASSERT_TRUE(TokLoadProperty(*session_, property, &node));
+    node.next = property;
+    TokStoreProperty(*session_, property, node);
+    const uint32_t properties = PoolCount(kPoolProperties);
+    for (int mode : {kTokAddFirst, kTokAddLast}) {
+        EXPECT_EQ(TokAddProperty(*session_, token, kPropB, 0, mode), NLP_RC_BAD_TOKEN);
+    }
+    EXPECT_EQ(PoolCount(kPoolProperties), properties) << "no property was made";
+    EXPECT_EQ(TokFindFirstProperty(*session_, token, kPropA, &property), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(TokCountComponents(*session_, token), 0u);
+    EXPECT_EQ(TokGetComponent(*session_, token, 1), token);
+    EXPECT_EQ(TokFirstRealProperty(*session_, token), 0);
+    EXPECT_EQ(TokLastComponentLink(*session_, token), 0);
+    uint32_t flags = 1;
+    EXPECT_EQ(TokOrClassFlags(*session_, token, &flags), NLP_RC_NO_PROPERTY);
+    EXPECT_EQ(flags, 0u);
+}
+
 TEST_F(TokenStoreTest, AddPropertyToAFullPoolChangesNothing) {
     UseAreaA(kTokMinAreaSize);
     TokenId a = Make(input_, 3);
