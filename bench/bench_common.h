@@ -9,6 +9,7 @@
 #include <iconv.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -124,6 +125,31 @@ inline double BestSeconds(int repeat, const std::function<bool()>& run) {
         if (i == 0 || seconds < best) best = seconds;
     }
     return best;
+}
+
+// The processor time the calling thread has used, in seconds.
+inline double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The best of `repeat` rounds of two runs taken in turn (a, b, a, b, ...)
+// in the processor time of the calling thread, so that the two meet the
+// same load; false when a run fails.
+inline bool BestThreadSecondsInTurn(int repeat, const std::function<bool()>& a, const std::function<bool()>& b,
+                                    double* aBest, double* bBest) {
+    for (int i = 0; i < repeat; ++i) {
+        double start = ThreadSeconds();
+        if (!a()) return false;
+        const double aSeconds = ThreadSeconds() - start;
+        start = ThreadSeconds();
+        if (!b()) return false;
+        const double bSeconds = ThreadSeconds() - start;
+        if (i == 0 || aSeconds < *aBest) *aBest = aSeconds;
+        if (i == 0 || bSeconds < *bBest) *bBest = bSeconds;
+    }
+    return true;
 }
 
 // A scratch directory under /tmp, removed with everything in it.

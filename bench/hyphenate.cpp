@@ -7,14 +7,16 @@
 // (target nlp_bench_hyphenate) and run by scripts/run-bench.sh hyphenate;
 // a measurement, not a test.
 //
-//   hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N]
+//   hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N] [--block-entries N]
 //
 // The word list defaults to /usr/share/dict/american-english (wamerican),
 // the patterns to /usr/share/hyphen/hyph_en_US.dic (hyphen-en-us). libhyphen
 // gets each word in lower case, as its callers give it. The program prints
-// words per second of both (best of the repeats), the ratio, the share of
+// words per second of both (run in turn, best of the repeats, in the
+// processor time of the measuring thread), the ratio, the share of
 // words whose break points agree, the first disagreements, and the memory
-// of both loaded files.
+// of both loaded files. --block-entries sets the most entries a data block
+// of the hyphenation section holds (make_dictionary's default otherwise).
 #include <hyphen.h>
 #include <stdlib.h>
 
@@ -34,6 +36,7 @@
 
 namespace {
 
+using bench::kDefaultWordList;
 constexpr const char* kDefaultPatterns = "/usr/share/hyphen/hyph_en_US.dic";
 constexpr uint8_t kSoftHyphenByte = 0xF0;  // the hyphen point in code page 850
 constexpr uint8_t kEveryPoint = 0xFF;      // first output byte: every point is given
@@ -43,11 +46,10 @@ struct Options {
     std::string patterns = kDefaultPatterns;
     int repeat = 3;
     size_t show = 10;
+    uint32_t blockEntries = 0;  // 0: the pipeline's default
 };
 
 using Breaks = std::vector<uint32_t>;
-using bench::BestSeconds;
-using bench::kDefaultWordList;
 using bench::HeapGrowth;
 using bench::HeapInUse;
 
@@ -120,6 +122,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!bench::NextNumber(argc, argv, i, options.repeat)) return false;
         } else if (arg == "--show") {
             if (!bench::NextNumber(argc, argv, i, options.show)) return false;
+        } else if (arg == "--block-entries") {
+            if (!bench::NextNumber(argc, argv, i, options.blockEntries)) return false;
         } else if (!arg.empty() && arg[0] != '-') {
             options.wordList = arg;
         } else {
@@ -134,7 +138,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N]\n");
+        std::fprintf(stderr, "usage: hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N]\n"
+                             "                 [--block-entries N]\n");
         return 2;
     }
     const bench::TempDirectory scratch;
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
     nlp::tools::CompileOptions compile;
     compile.wordList = options.wordList;
     compile.hyphenation = options.patterns;
+    if (options.blockEntries != 0) compile.hyphenEntriesPerBlock = options.blockEntries;
     nlp::test::BuiltDictionary built;
     nlp::tools::CompileReport report;
     std::string error;
@@ -192,18 +198,23 @@ int main(int argc, char** argv) {
     while (first + 1 < words.size() && words[first].size() < 5) ++first;  // shorter words are not looked up
     if (!nlpEngine.Hyphenate(words[first], ours[first])) return 1;
     const size_t nlpLater = HeapGrowth(heap);
-    const double nlpSeconds = BestSeconds(options.repeat, [&] {
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (!nlpEngine.Hyphenate(words[i], ours[i])) return false;
-        }
-        return true;
-    });
-    if (nlpSeconds < 0) return 1;
     std::vector<char> hyphens;
-    const double peerSeconds = BestSeconds(options.repeat, [&] {
-        for (size_t i = 0; i < words.size(); ++i) PeerBreaks(peer, lower[i], hyphens, theirs[i]);
-        return true;
-    });
+    double nlpSeconds = 0;
+    double peerSeconds = 0;
+    const bool timed = bench::BestThreadSecondsInTurn(
+        options.repeat,
+        [&] {
+            for (size_t i = 0; i < words.size(); ++i) {
+                if (!nlpEngine.Hyphenate(words[i], ours[i])) return false;
+            }
+            return true;
+        },
+        [&] {
+            for (size_t i = 0; i < words.size(); ++i) PeerBreaks(peer, lower[i], hyphens, theirs[i]);
+            return true;
+        },
+        &nlpSeconds, &peerSeconds);
+    if (!timed) return 1;
 
     size_t agree = 0;
     std::vector<size_t> differ;
@@ -215,10 +226,10 @@ int main(int argc, char** argv) {
         }
     }
     const double n = static_cast<double>(words.size());
-    std::printf("\nNlpEntry hyphenate:       %10.0f words/s  (best of %d: %.3f s)\n", n / nlpSeconds, options.repeat,
-                nlpSeconds);
-    std::printf("hnj_hyphen_hyphenate2():  %10.0f words/s  (best of %d: %.3f s)\n", n / peerSeconds, options.repeat,
-                peerSeconds);
+    std::printf("\nNlpEntry hyphenate:       %10.0f words/s  (best of %d: %.3f s of processor time)\n",
+                n / nlpSeconds, options.repeat, nlpSeconds);
+    std::printf("hnj_hyphen_hyphenate2():  %10.0f words/s  (best of %d: %.3f s of processor time)\n",
+                n / peerSeconds, options.repeat, peerSeconds);
     std::printf("ratio NlpEntry / libhyphen: %.2f\n", peerSeconds / nlpSeconds);
     std::printf("agreement: %zu of %zu words (%.2f%%) have the same break points; %zu differ\n", agree, words.size(),
                 100.0 * static_cast<double>(agree) / n, differ.size());

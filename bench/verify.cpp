@@ -18,8 +18,9 @@
 // Hunspell with those very files, which then does its own affix work. The
 // queries are words of the list (for the second run, every word the affix
 // expansion gives) (80%) and words one edit away from one (20%), drawn with
-// a fixed seed. Each engine answers every query; the best of the repeats is
-// timed. Each run prints lookups per second, the ratio, the memory each
+// a fixed seed. Each engine answers every query, the two in turn; the best
+// of the repeats is timed in the processor time of the measuring thread. Each run prints
+// lookups per second, the ratio, the memory each
 // loaded dictionary takes against its file size, and every class of word on
 // which the two disagree; a last line gives both ratios. The program exits
 // 1 when the engines disagree on a plain lower-case word of the plain list,
@@ -115,7 +116,6 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
     return queries;
 }
 
-using bench::BestSeconds;
 using bench::FileSize;
 using bench::HeapInUse;
 
@@ -249,21 +249,28 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
 
     std::vector<uint16_t> nlpAnswers(kept.size());
     heap = HeapInUse();
-    const double nlpSeconds =
-        BestSeconds(options.repeat, [&] { return nlpEngine.Run(texts850, options.batch, nlpAnswers); });
-    if (nlpSeconds < 0) return 0;
-    // The exact-lookup index is made at the dictionary's first exact lookup.
+    // The exact-lookup index is made at the dictionary's first exact lookup:
+    // a first run, not timed, makes it.
+    if (!nlpEngine.Run(texts850, options.batch, nlpAnswers)) return 0;
     const size_t nlpIndexMemory = bench::HeapGrowth(heap);
     std::vector<char> hunAnswers(kept.size());
-    const double hunSeconds = BestSeconds(options.repeat, [&] {
-        for (size_t i = 0; i < kept.size(); ++i) hunAnswers[i] = hunspell->spell(kept[i].text) ? 1 : 0;
-        return true;
-    });
+    double nlpSeconds = 0;
+    double hunSeconds = 0;
+    const bool timed = bench::BestThreadSecondsInTurn(
+        options.repeat, [&] { return nlpEngine.Run(texts850, options.batch, nlpAnswers); },
+        [&] {
+            for (size_t i = 0; i < kept.size(); ++i) hunAnswers[i] = hunspell->spell(kept[i].text) ? 1 : 0;
+            return true;
+        },
+        &nlpSeconds, &hunSeconds);
+    if (!timed) return 0;
 
     const double nlpRate = static_cast<double>(kept.size()) / nlpSeconds;
     const double hunRate = static_cast<double>(kept.size()) / hunSeconds;
-    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
-    std::printf("Hunspell spell():  %12.0f lookups/s  (best of %d: %.3f s)\n", hunRate, options.repeat, hunSeconds);
+    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s of processor time)\n", nlpRate,
+                options.repeat, nlpSeconds);
+    std::printf("Hunspell spell():  %12.0f lookups/s  (best of %d: %.3f s of processor time)\n", hunRate,
+                options.repeat, hunSeconds);
     std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
     std::printf("memory of the loaded dictionary (heap growth at open):\n");
     if (nlpMemory == 0 && hunMemory == 0) {

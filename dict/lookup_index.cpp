@@ -70,12 +70,33 @@ constexpr uint32_t kFirstSlots = 1024;
 constexpr size_t kMaxPool = (size_t{1} << 24) - 2;  // pool offsets + 1 take 24 bits of a slot
 constexpr uint32_t kTagBits = 8;
 
-uint64_t HashCodes(const uint8_t* codes, uint32_t length) {
-    uint64_t h = 0xcbf29ce484222325u;
-    for (uint32_t i = 0; i < length; ++i) {
-        h ^= codes[i];
-        h *= 0x100000001b3u;
+// The hash of a folded spelling: eight codes at a time, then a final mix
+// that spreads every code over the slot bits (low) and the tag (high).
+inline uint64_t HashCodes(const uint8_t* codes, uint32_t length) {
+    constexpr uint64_t kStep = 0x9E3779B97F4A7C15u;
+    uint64_t h = (length + 1u) * kStep;
+    uint32_t i = 0;
+    for (; i + 8u <= length; i += 8u) {
+        const uint64_t word = get32le(codes + i) | uint64_t{get32le(codes + i + 4u)} << 32;
+        h = (h ^ word) * kStep;
+        h ^= h >> 29;
     }
+    // The last 0-7 codes, four, two and one at a time.
+    const uint8_t* rest = codes + i;
+    const uint32_t left = length - i;
+    uint64_t tail = 0;
+    if ((left & 4u) != 0) {
+        tail = get32le(rest);
+        rest += 4;
+    }
+    if ((left & 2u) != 0) {
+        tail = tail << 16 | get16le(rest);
+        rest += 2;
+    }
+    if ((left & 1u) != 0) tail = tail << 8 | rest[0];
+    h = (h ^ tail) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBu;
     return h ^ (h >> 31);
 }
 
@@ -468,23 +489,26 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     return true;
 }
 
-void DicExactIndexPrefetch(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
-                           uint32_t length, int stage) {
+uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
+                                   uint32_t length) {
     if (descriptor == nullptr || request.byteToCode == nullptr || bytes == nullptr || length == 0 ||
         length > kMaxWordCodes) {
-        return;
+        return 0;
     }
     const ExactIndex* index = descriptor->exactIndex;
-    if (index == nullptr) return;
+    if (index == nullptr) return 0;
     uint8_t folded[kMaxWordCodes];
     for (uint32_t i = 0; i < length; ++i) folded[i] = kCaseFold[request.byteToCode[static_cast<uint8_t>(bytes[i])]];
     const uint64_t hash = HashCodes(folded, length);
-    const uint32_t* slot = index->slots + (static_cast<uint32_t>(hash) & index->mask);
-    if (stage >= 2) {
-        __builtin_prefetch(slot);
-    } else if (*slot != 0 && static_cast<uint8_t>(*slot) == TagOf(hash)) {
-        __builtin_prefetch(index->pool + OffsetOf(*slot));
-    }
+    __builtin_prefetch(index->slots + (static_cast<uint32_t>(hash) & index->mask));
+    return hash;
+}
+
+void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash) {
+    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
+    if (index == nullptr || hash == 0) return;
+    const uint32_t slot = index->slots[static_cast<uint32_t>(hash) & index->mask];
+    if (slot != 0 && static_cast<uint8_t>(slot) == TagOf(hash)) __builtin_prefetch(index->pool + OffsetOf(slot));
 }
 
 void DicFreeExactIndex(DictDescriptor* descriptor) {
