@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "hungarian/hu_chartables.h"
 #include "hungarian/hu_lexicon.h"
 #include "support/hu_lexicon_fixture.h"
+#include "tools/hu_morphology.h"
 
 namespace nlp::hu {
 namespace {
@@ -263,3 +265,35 @@ TEST(HuLexicon, EmptyTableFindsNothing) {
 
 }  // namespace
 }  // namespace nlp::hu
+
+namespace nlp::tools {
+namespace {
+
+TEST(HuMorphologySource, ReportsTheLineOfABadStatement) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"stem ház N 8002\nstem fa N\n", "line 2: unknown statement or wrong number of fields"},
+        {"stem čaj N 8002\n", "line 1: a character without a canonical code"},
+        {"# comment\n\nattach 3 N e\n", "line 3: the matrix is 1 or 2"},
+        {"ending ra e 0 zz\n", "line 1: bad category or number"},
+    };
+    for (const Case& c : cases) {
+        HuMorphologyBuilder builder;
+        std::istringstream in(c.text);
+        std::string error;
+        EXPECT_FALSE(builder.Read(in, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    HuMorphologyBuilder builder;
+    std::istringstream in("stem ház N 8002\nending ra e 0 A0\nattach 2 N e\nends 2 N\n");
+    std::string error;
+    ASSERT_TRUE(builder.Read(in, &error)) << error;
+    EXPECT_EQ(builder.source().tables[2][0].key, "ar") << "ending keys are stored reversed";
+    EXPECT_EQ(builder.source().stem_records.size(), 3u);
+}
+
+}  // namespace
+}  // namespace nlp::tools
