@@ -89,14 +89,15 @@ uint16_t OpenEngine(NlpRequest& request) {
         }
     }
     if (index < 0) return NLP_RC_NO_FREE_SLOT;
-    auto engine = std::make_unique<HungarianChecker>(request.fileName, "hu", 0);
+    const char* fileName = request.fileName;  // the request is packed: no reference to its field
+    auto engine = std::make_unique<HungarianChecker>(fileName, "hu", 0);
     if (!engine->is_ready()) return NLP_RC_BAD_FORMAT;
     g_engines[index] = std::move(engine);
     uint8_t* out = request.output;
     out[0] = static_cast<uint8_t>(NLP_DICT_ID_HU_FIRST + index);
     out[1] = kHuOpenRecordKind;
     put16le(out + 4, kHuEngineLanguageId);
-    putPtr(out + kOpenRecordPath, reinterpret_cast<uintptr_t>(request.fileName));
+    putPtr(out + kOpenRecordPath, reinterpret_cast<uintptr_t>(fileName));
     request.outputUsed = kOpenRecordSize;
     return NLP_RC_OK;
 }
