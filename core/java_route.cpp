@@ -7,20 +7,10 @@
 #include <cstring>
 
 #include "core/java_route.h"
+#include "hungarian/hu_route.h"
 #include "platform/streams.h"
 
 namespace nlp {
-
-namespace {
-
-bool EndsWith(const char* text, const char* tail) {
-    if (text == nullptr) return false;
-    const size_t n = std::strlen(text);
-    const size_t m = std::strlen(tail);
-    return n >= m && std::memcmp(text + n - m, tail, m) == 0;
-}
-
-}  // namespace
 
 uint16_t ReqProbeVmFile(const char* fileName) {
     if (fileName == nullptr) return NLP_RC_CANNOT_OPEN;
@@ -37,7 +27,8 @@ uint16_t ReqProbeVmFile(const char* fileName) {
 uint16_t ReqRouteToVm(NlpRequest& request) {
     switch (request.function) {
         case NLP_FN_CREATE_USER_DICT:
-            if (EndsWith(request.fileName, "tmprepl.adb") || EndsWith(request.fileName, "tmpskip.adb")) {
+            if (HuPathEndsWith(request.fileName, "tmprepl.adb") == 0 ||
+                HuPathEndsWith(request.fileName, "tmpskip.adb") == 0) {
                 return NLP_RC_BAD_FORMAT;
             }
             break;

@@ -1,11 +1,279 @@
-// The Hungarian route. It takes no request until the Hungarian engine
-// exists: every request stays with the native worker.
+// The Hungarian route: the filter that decides which requests dictionary
+// handles 50 to 69 serve, and the request handler over the process-wide
+// engine table (codes 9 and 10 open and close engines; codes 1 and 24
+// verify words and running text). NlpEntry (core/entry.cpp) offers it the
+// requests the Java route declined.
+//
+// The caller's UTF-16 text is read big-endian into a copy of our own; the
+// caller's buffers are never written except for the records and statuses
+// a request returns. Records of unknown words point into the caller's text.
 #include "hungarian/hu_route.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/bytes.h"
+#include "dict/dictionary.h"
+#include "hungarian/hu_engine.h"
+#include "platform/streams.h"
 
 namespace nlp {
 
-uint16_t HuFilterRequest(NlpRequest&) { return NLP_RC_BAD_FORMAT; }
+namespace {
 
-uint16_t HuDispatch(NlpRequest&) { return NLP_RC_NOT_AVAILABLE; }
+using hu::HungarianChecker;
+
+// The engines on the even indexes (handle - 50); released when the library
+// unloads.
+std::unique_ptr<HungarianChecker> g_engines[kHuHandles];
+
+constexpr uint16_t kUcs2 = NLP_CCSID_UCS2;
+constexpr uint16_t kCodePage1250 = 1250;
+constexpr size_t kMaxHandles = 20;
+constexpr size_t kWordRecordSize = sizeof(NlpWordRecord);
+
+bool IsRouteHandle(uint8_t handle) { return handle >= NLP_DICT_ID_HU_FIRST && handle <= kHuDictIdLast; }
+
+size_t HandleCount(const NlpRequest& request) {
+    return request.dictCount < kMaxHandles ? request.dictCount : kMaxHandles;
+}
+
+HungarianChecker* EngineAt(int index) {
+    return index >= 0 && index < static_cast<int>(kHuHandles) && index % 2 == 0 ? g_engines[index].get() : nullptr;
+}
+
+// The caller's big-endian UTF-16 units of a record, in host order.
+std::vector<char16_t> Units(const NlpWordRecord& record) {
+    std::vector<char16_t> units(record.text != nullptr ? record.length / 2 : 0);
+    const auto* p = reinterpret_cast<const uint8_t*>(record.text);
+    for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(get16be(p + 2 * i));
+    return units;
+}
+
+// Checks the request's first word record with `engine` (UTF-16 for code
+// page 13488, bytes otherwise) and writes its status: NLP_RC_OK or
+// NLP_RC_NOT_FOUND.
+uint16_t CheckFirstWord(HungarianChecker& engine, NlpRequest& request, bool utf16) {
+    NlpWordRecord& record = request.words[0];
+    int start = 0, end = 0;
+    int result;
+    if (utf16) {
+        const std::vector<char16_t> units = Units(record);
+        result = engine.check_utf16(units.data(), static_cast<int>(units.size()), &start, &end);
+    } else {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record.text);
+        result = engine.check(bytes, bytes != nullptr ? record.length : 0, &start, &end);
+    }
+    record.status = result < hu::kHuCheckAcceptedBelow ? NLP_RC_OK : NLP_RC_NOT_FOUND;
+    return record.status;
+}
+
+uint16_t HuCheckWord(int index, NlpRequest& request, bool utf16) {
+    HungarianChecker* engine = EngineAt(index);
+    if (engine == nullptr) return NLP_RC_BAD_DICT;
+    return CheckFirstWord(*engine, request, utf16);
+}
+
+uint16_t HuAcceptUserDict() { return NLP_RC_OK; }
+
+uint16_t OpenEngine(NlpRequest& request) {
+    if (request.output == nullptr) return NLP_RC_NO_OUTPUT;
+    if (request.outputSize < kOpenRecordSize) return NLP_RC_BUFFER_TOO_SMALL;
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(kHuHandles); i += 2) {
+        if (g_engines[i] == nullptr) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) return NLP_RC_NO_FREE_SLOT;
+    const char* fileName = request.fileName;  // the request is packed: no reference to its field
+    auto engine = std::make_unique<HungarianChecker>(fileName, "hu", 0);
+    if (!engine->is_ready()) return NLP_RC_BAD_FORMAT;
+    g_engines[index] = std::move(engine);
+    uint8_t* out = request.output;
+    out[0] = static_cast<uint8_t>(NLP_DICT_ID_HU_FIRST + index);
+    out[1] = kHuOpenRecordKind;
+    put16le(out + 4, kHuEngineLanguageId);
+    putPtr(out + kOpenRecordPath, reinterpret_cast<uintptr_t>(fileName));
+    request.outputUsed = kOpenRecordSize;
+    return NLP_RC_OK;
+}
+
+uint16_t Close(NlpRequest& request) {
+    if (request.dictCount != 1) return NLP_RC_BAD_DICT_COUNT;
+    const int index = request.dicts[0] - NLP_DICT_ID_HU_FIRST;
+    if (index < 0 || index >= static_cast<int>(kHuHandles)) return NLP_RC_BAD_DICT;
+    // No user dictionary is ever open on an odd handle yet.
+    if (index % 2 != 0 || g_engines[index] == nullptr) return NLP_RC_BAD_DICT;
+    g_engines[index].reset();
+    return NLP_RC_OK;
+}
+
+uint16_t CheckWithHandles(NlpRequest& request) {
+    if (request.codePage != kCodePage1250) return NLP_RC_NOT_AVAILABLE;
+    if (request.dictCount < 1 || request.dictCount > kMaxHandles) return NLP_RC_BAD_DICT_COUNT;
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    for (size_t i = 0; i < request.dictCount; ++i) {
+        const int index = request.dicts[i] - NLP_DICT_ID_HU_FIRST;
+        if (index > 0 && index % 2 != 0) return HuAcceptUserDict();
+        const uint16_t status = HuCheckWord(index, request, false);
+        if (status != NLP_RC_NOT_FOUND) return status;
+    }
+    return NLP_RC_NOT_FOUND;
+}
+
+bool IsTextSeparator(char16_t u) { return u == 0x20 || (u >= 9 && u <= 13); }
+
+// Running text of code 1: one unknown-word record per word the engine does
+// not accept. NLP_RC_FULL when a record no longer fits.
+uint16_t VerifyText(HungarianChecker& engine, NlpRequest& request) {
+    if (request.codePage != kUcs2) return NLP_RC_NOT_AVAILABLE;
+    const NlpWordRecord& text = request.words[0];
+    const std::vector<char16_t> units = Units(text);
+    const size_t room = request.output != nullptr ? request.outputSize : 0;
+    size_t from = 0;
+    while (from < units.size()) {
+        size_t to = from;
+        while (to < units.size() && !IsTextSeparator(units[to])) ++to;
+        if (to > from) {
+            int start = 0, end = 0;
+            const int result = engine.check_utf16(units.data() + from, static_cast<int>(to - from), &start, &end);
+            if (result >= hu::kHuCheckAcceptedBelow) {
+                if (room < kWordRecordSize || request.outputUsed > room - kWordRecordSize) return NLP_RC_FULL;
+                uint8_t* out = request.output + request.outputUsed;
+                putPtr(out + offsetof(NlpWordRecord, text),
+                       reinterpret_cast<uintptr_t>(text.text + 2 * (from + static_cast<size_t>(start))));
+                put16le(out + offsetof(NlpWordRecord, length), static_cast<uint16_t>(2 * (end - start)));
+                put16le(out + offsetof(NlpWordRecord, status), NLP_RC_NOT_FOUND);
+                out[offsetof(NlpWordRecord, following)] = 0;
+                request.count += 1;
+                request.outputUsed += kWordRecordSize;
+            }
+        }
+        from = to + 1;
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t Verify(NlpRequest& request) {
+    request.count = 0;
+    request.outputUsed = 0;
+    if (request.dictCount < 1 || request.dictCount > kMaxHandles) return NLP_RC_BAD_DICT_COUNT;
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    const bool utf16 = request.codePage == kUcs2;
+    HungarianChecker* engine = nullptr;
+    bool userDictOnly = false;
+    if (request.dictCount == 1) {
+        const int index = request.dicts[0] - NLP_DICT_ID_HU_FIRST;
+        if (index < 0 || index >= static_cast<int>(kHuHandles)) return NLP_RC_BAD_DICT;
+        if (index % 2 != 0) {
+            userDictOnly = true;
+        } else {
+            engine = EngineAt(index);
+        }
+        if (request.inputForm != NLP_FORM_TEXT) {
+            return userDictOnly ? HuAcceptUserDict() : HuCheckWord(index, request, utf16);
+        }
+    } else {
+        for (size_t i = 0; i < request.dictCount; ++i) {
+            if (IsRouteHandle(request.dicts[i]) && request.dicts[i] % 2 == 0) {
+                engine = EngineAt(request.dicts[i] - NLP_DICT_ID_HU_FIRST);
+                if (engine == nullptr) return NLP_RC_BAD_DICT;
+                break;
+            }
+        }
+        if (engine == nullptr) return NLP_RC_BAD_DICT;
+        // An odd handle would attach its user dictionary for this request;
+        // none is ever open yet, so nothing is attached.
+        if (request.inputForm != NLP_FORM_TEXT) return CheckFirstWord(*engine, request, utf16);
+    }
+    if (engine == nullptr) return NLP_RC_BAD_DICT;
+    return VerifyText(*engine, request);
+}
+
+uint16_t Serve(NlpRequest& request) {
+    switch (request.function) {
+        case NLP_FN_OPEN_DICT: return OpenEngine(request);
+        case NLP_FN_CLOSE_DICT: return Close(request);
+        case NLP_FN_GET_STORED_DATA: return CheckWithHandles(request);
+        case NLP_FN_VERIFY: return Verify(request);
+        case NLP_FN_CREATE_USER_DICT:
+        case NLP_FN_ADD_WORDS:
+        case NLP_FN_DELETE_WORDS:
+        case NLP_FN_SUGGEST:
+            return NLP_RC_NOT_AVAILABLE;  // user dictionaries and suggestions of the engine come later
+        default:
+            return NLP_RC_BAD_FUNCTION;
+    }
+}
+
+}  // namespace
+
+int HuPathEndsWith(const char* path, const char* name) {
+    if (path == nullptr || name == nullptr) return 1;
+    const size_t n = std::strlen(path);
+    const size_t m = std::strlen(name);
+    if (n < m) return -1;
+    for (size_t i = 0; i < m; ++i) {
+        const auto a = static_cast<uint8_t>(path[n - m + i]);
+        const auto b = static_cast<uint8_t>(name[i]);
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+uint16_t HuCheckFileHeader(const char* path) {
+    if (path == nullptr) return NLP_RC_CANNOT_OPEN;
+    std::FILE* file = platform::OpenRegularFile(path, true, true);
+    if (file == nullptr) return NLP_RC_CANNOT_OPEN;
+    uint8_t head[2];
+    const size_t got = platform::ReadFile(file, head, sizeof head);
+    platform::CloseStream(file);
+    if (got < sizeof head) return NLP_RC_IO_ERROR;
+    return head[0] == 'X' && head[1] == 'J' ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
+}
+
+uint16_t HuFilterRequest(NlpRequest& request) {
+    switch (request.function) {
+        case NLP_FN_CREATE_USER_DICT:
+            if (HuPathEndsWith(request.fileName, "tmprepl.adb") == 0 ||
+                HuPathEndsWith(request.fileName, "tmpskip.adb") == 0) {
+                return NLP_RC_BAD_FORMAT;
+            }
+            break;
+        case NLP_FN_OPEN_DICT:
+            return HuCheckFileHeader(request.fileName);
+        case NLP_FN_ADD_WORDS:
+            return request.dictCount == 1 && IsRouteHandle(request.dicts[0]) ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
+        case NLP_FN_SUGGEST:
+            if (request.dictCount == 2 && IsRouteHandle(request.dicts[0]) && (request.dicts[0] & 1) != 0 &&
+                request.dicts[1] < NLP_DICT_ID_HU_FIRST) {
+                request.dicts[0] = request.dicts[1];
+                request.dictCount = 1;
+                return NLP_RC_BAD_FORMAT;
+            }
+            break;
+        default:
+            break;
+    }
+    const size_t count = HandleCount(request);
+    for (size_t i = 0; i < count; ++i) {
+        if (IsRouteHandle(request.dicts[i])) return NLP_RC_OK;
+    }
+    return NLP_RC_BAD_FORMAT;
+}
+
+uint16_t HuDispatch(NlpRequest& request) {
+    try {
+        return Serve(request);
+    } catch (const std::bad_alloc&) {
+        return NLP_RC_NO_MEMORY;
+    } catch (...) {
+        return NLP_RC_INTERNAL;
+    }
+}
 
 }  // namespace nlp

@@ -1,20 +1,41 @@
 // The route that serves dictionary handles 50 to 69 with the Hungarian
-// engine.
+// engine: engines on the even handles 50 to 68 (each a HungarianChecker on
+// a lexicon file), in-memory user dictionaries on the odd handles 51 to 69.
+// The handle tables belong to the process: every session sees the same
+// handles, and closing a session leaves them open.
 #ifndef NLP_HUNGARIAN_HU_ROUTE_H
 #define NLP_HUNGARIAN_HU_ROUTE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nlp.h"
 
 namespace nlp {
 
+constexpr uint8_t NLP_DICT_ID_HU_FIRST = 50;
+constexpr uint8_t kHuDictIdLast = 69;
+constexpr size_t kHuHandles = 20;
+constexpr uint16_t kHuEngineLanguageId = 8914;  // Hungarian
+constexpr uint8_t kHuOpenRecordKind = 14;
+
 // Answers NLP_RC_OK when the Hungarian route takes the request (it may
-// rewrite it); anything else leaves the request to the native worker.
+// rewrite the handle list of a suggestion request); anything else leaves
+// the request to the native worker.
 uint16_t HuFilterRequest(NlpRequest& request);
 
 // Serves a request the route took; answers its status.
 uint16_t HuDispatch(NlpRequest& request);
+
+// 0 when `path` ends with `name`, else the sign of the first difference
+// between the path's last strlen(name) bytes and `name` (unsigned bytes);
+// nonzero for a path shorter than the name or a null path.
+int HuPathEndsWith(const char* path, const char* name);
+
+// Reads the first two bytes of the file: NLP_RC_OK for "XJ",
+// NLP_RC_BAD_FORMAT for others, NLP_RC_IO_ERROR when two bytes cannot be
+// read, NLP_RC_CANNOT_OPEN when the file cannot be opened (or no name).
+uint16_t HuCheckFileHeader(const char* path);
 
 }  // namespace nlp
 

@@ -31,6 +31,12 @@
 #                        the Thai splitting benchmark (bench/segment_th.cpp) against
 #                        libthai; installs libthai-dev, libdatrie1-bin,
 #                        libreoffice-l10n-th and gettext when run as root
+#   scripts/run-bench.sh hu [options of bench/hu_verify]
+#                        the Hungarian benchmark (bench/hu_verify.cpp): the man pages'
+#                        words (manpages-hu) through NlpEntry code 1 on an engine
+#                        handle, against Hunspell hu_HU; builds the lexicon from
+#                        hunspell-hu (tools/hu_from_hunspell.py, tools/hu-morphology.txt);
+#                        installs hunspell, hunspell-hu and manpages-hu when run as root
 #   scripts/run-bench.sh inflection [options of bench/inflection]
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
@@ -77,6 +83,20 @@ fi
 if [[ ${1:-} == th ]]; then
     need=()
     for package in libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3; do
+        dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
+    done
+    if [[ ${#need[@]} -gt 0 ]]; then
+        if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+            apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+        else
+            echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
+            exit 1
+        fi
+    fi
+fi
+if [[ ${1:-} == hu ]]; then
+    need=()
+    for package in hunspell hunspell-hu manpages-hu python3; do
         dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
     done
     if [[ ${#need[@]} -gt 0 ]]; then
@@ -159,6 +179,23 @@ if [[ ${1:-} == automaton ]]; then
     ninja -C "$dir" -j"$(nproc)" nlp_bench_verify
     python3 "$root/tools/th_automaton.py" --quiet --words "$list" "$dir/english.aut"
     exec "$dir/bench/verify" "$list" --automaton "$dir/english.aut" "$@"
+fi
+if [[ ${1:-} == hu ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hu_verify make_hu_lexicon
+    python3 "$root/tools/hu_man_tokens.py" >"$dir/hu-tokens.txt"
+    # The man pages' words Hunspell accepts join the lexicon as whole words.
+    hunspell -d hu_HU -i utf-8 -G <"$dir/hu-tokens.txt" | sort -u >"$dir/hu-accepted.txt"
+    python3 "$root/tools/hu_from_hunspell.py" "$dir/hu-stems.txt"
+    "$dir/tools/make_hu_lexicon" "$dir/hu-stems.lex" --morphology "$root/tools/hu-morphology.txt" \
+        --morphology "$dir/hu-stems.txt"
+    "$dir/tools/make_hu_lexicon" "$dir/hu.lex" --morphology "$root/tools/hu-morphology.txt" \
+        --morphology "$dir/hu-stems.txt" --words "$dir/hu-accepted.txt"
+    aff=/usr/share/hunspell/hu_HU.aff
+    echo "--- stems of hunspell-hu with our endings"
+    "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
+    echo "--- the same with the man pages' words Hunspell accepts as whole words"
+    exec "$dir/bench/hu_verify" "$dir/hu.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
 fi
 if [[ ${1:-} == tokenise ]]; then
     shift

@@ -1,0 +1,146 @@
+// Magvon95, the factory create_engine with its locale specification, and
+// the checker adapter HungarianChecker (hungarian/hu_engine.h). The request
+// handler (hungarian/hu_route.cpp) makes one checker per engine handle.
+#include "hungarian/hu_engine.h"
+
+#include <string>
+
+namespace nlp::hu {
+
+namespace {
+
+// The analyser's options: every table caches all its blocks; tables 2 and
+// 3 are read whole at open.
+constexpr uint32_t kLexiconOptions[6] = {0, 0, 0, 0, 1, 1};
+
+enum class Part { kLanguage, kCountry, kScript, kVariant, kEdition };
+
+// Splits a locale specification; false when it is malformed.
+bool ParseLocale(const char* spec, std::string parts[5]) {
+    Part state = Part::kLanguage;
+    for (const char* p = spec; *p != 0; ++p) {
+        Part next = state;
+        switch (*p) {
+            case '_': next = Part::kCountry; break;
+            case '.': next = Part::kScript; break;
+            case ';': next = Part::kVariant; break;
+            case '#': next = Part::kEdition; break;
+            default:
+                parts[static_cast<int>(state)].push_back(*p);
+                continue;
+        }
+        if (static_cast<int>(next) <= static_cast<int>(state)) return false;
+        state = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode)
+    : mode_(mode) {
+    (void)language_name;
+    if (chartables_create(&tables_) != 0) return;
+    const uint32_t primary = language_id & 0x1FF;
+    if (primary != kHuLanguageHungarian) {
+        chartables_free(tables_);
+        tables_ = nullptr;
+        return;
+    }
+    CharTableOptions options{};
+    options.extra_letter = 0;
+    options.decimal = ',';
+    options.hyphen = '-';
+    options.minus = '-';
+    options.second_hyphen = '-';
+    options.language_id = primary;
+    options.code_page = mode == kHuEngineModeCodePage1852 ? kHuCodePage1852 : kHuCodePage1250;
+    if (chartables_setup(tables_, options) != 0 ||
+        analyzer_create(&analyzer_, tables_, lexicon_path, kLexiconOptions) != 0) {
+        chartables_free(tables_);
+        tables_ = nullptr;
+        analyzer_ = nullptr;
+        return;
+    }
+    ready_ = true;
+}
+
+Magvon95::~Magvon95() {
+    if (!ready_) return;
+    analyzer_free(analyzer_);
+    chartables_free(tables_);
+}
+
+int Magvon95::check(const uint8_t* word, int length, int* core_start, int* core_end, bool any_mark) {
+    *core_start = 0;
+    *core_end = length;
+    if (length > static_cast<int>(kHuMaxCheckLength)) return kHuCheckTooLong;
+    AnalysisRecord record;
+    record.word = word;
+    record.length = length;
+    record.mode = kHuAnaCheck;
+    const int found = analyze_word(analyzer_, &record);
+    *core_start = record.core_start;
+    *core_end = record.core_end;
+    if (found < 0) return kHuCheckUnknown;
+    const uint32_t flags = record.flags;
+    if (found > 0) {
+        if ((flags & kHuFlagNotAWord) != 0) return kHuCheckFlagged;
+        if (record.core_end > record.core_start && word[record.core_end - 1] == '.') return kHuCheckPeriod;
+        return kHuCheckFound;
+    }
+    if ((flags & (kHuFlagBadShape | 4 | kHuFlagNotFound)) != 0) return kHuCheckUnknown;
+    if (any_mark ? (flags & 0xE0) != 0 : flags >= kHuFlagMark1) return kHuCheckRejected;
+    if ((flags & kHuFlagUnmapped) != 0) return kHuCheckUnmapped;
+    return kHuCheckUnknown;
+}
+
+int Magvon95::check_word(const uint8_t* word, int length, int* core_start, int* core_end) {
+    return check(word, length, core_start, core_end, false);
+}
+
+int Magvon95::check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t) {
+    return check(word, length, core_start, core_end, true);
+}
+
+std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode) {
+    if (locale == nullptr) return nullptr;
+    std::string parts[5];
+    if (!ParseLocale(locale, parts)) return nullptr;
+    const std::string& language = parts[0];
+    const std::string& country = parts[1];
+    const std::string& script = parts[2];
+    const std::string& variant = parts[3];
+    const std::string& edition = parts[4];
+    if (language != "hu" && language != "hun") return nullptr;
+    if (!country.empty() && country != "HU" && country != "HUN") return nullptr;
+    if (!script.empty() && script != "LAT") return nullptr;
+    if (!variant.empty()) return nullptr;
+    if (!edition.empty() && edition != "95") return nullptr;
+    return std::make_unique<Magvon95>(lexicon_path, kHuWindowsLanguageHungarian, "Hungarian", mode);
+}
+
+HungarianChecker::HungarianChecker(const char* lexicon_path, const char* locale, uint32_t mode)
+    : engine_(create_engine(lexicon_path, locale, mode)) {}
+
+int HungarianChecker::check(const uint8_t* word, int length, int* core_start, int* core_end) {
+    *core_start = 0;
+    *core_end = length;
+    if (length == 0) return kHuCheckFlagged;
+    return engine_->check_word(word, length, core_start, core_end);
+}
+
+int HungarianChecker::check_utf16(const char16_t* units, int count, int* core_start, int* core_end) {
+    *core_start = 0;
+    *core_end = count;
+    if (count <= 0) return kHuCheckFlagged;
+    std::string bytes(static_cast<size_t>(count), '\0');
+    for (int i = 0; i < count; ++i) {
+        const uint8_t b = to_engine_byte(units[i]);
+        if (b == 0) return kHuCheckUnmapped;
+        bytes[static_cast<size_t>(i)] = static_cast<char>(b);
+    }
+    return engine_->check_word(reinterpret_cast<const uint8_t*>(bytes.data()), count, core_start, core_end);
+}
+
+}  // namespace nlp::hu

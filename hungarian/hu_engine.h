@@ -1,0 +1,87 @@
+// The object layer of the Hungarian engine: the engine interface
+// Magvon9xBase, its implementation Magvon95 (character tables and word
+// analyser over one lexicon), the factory create_engine that reads a
+// locale specification, and the adapter HungarianChecker that the request
+// handler (hungarian/hu_route.cpp) keeps per engine handle and that
+// converts UTF-16 to and from the engine's byte code.
+#ifndef NLP_HUNGARIAN_HU_ENGINE_H
+#define NLP_HUNGARIAN_HU_ENGINE_H
+
+#include <cstdint>
+#include <memory>
+
+#include "hungarian/hu_analyzer.h"
+#include "hungarian/hu_chartables.h"
+
+namespace nlp::hu {
+
+// Results of a check: 0 to 4 accepted, 5 and above not.
+constexpr int kHuCheckFlagged = 0;      // found, with analysis flag bit 0; also an empty word
+constexpr int kHuCheckFound = 1;
+constexpr int kHuCheckPeriod = 2;       // found, the core ends in a period
+constexpr int kHuCheckUserDict = 3;     // found in an attached user dictionary
+constexpr int kHuCheckTooLong = 4;      // longer than 64 bytes: not analysed
+constexpr int kHuCheckUnmapped = 5;     // a letter without a canonical code, or a unit without an engine byte
+constexpr int kHuCheckRejected = 7;     // a segmentation rejection mark
+constexpr int kHuCheckUnknown = 8;      // not found, or the analyser failed
+constexpr int kHuCheckAcceptedBelow = 5;
+
+constexpr uint32_t kHuWindowsLanguageHungarian = 1038;
+constexpr uint32_t kHuEngineModeCodePage1852 = 1;
+constexpr size_t kHuMaxCheckLength = 64;
+
+class Magvon9xBase {
+public:
+    virtual ~Magvon9xBase() = default;
+    virtual bool is_ready() const = 0;
+    virtual uint32_t mode() const = 0;
+    // Checks a word in the engine code page; result 0 to 8 with the core.
+    virtual int check_word(const uint8_t* word, int length, int* core_start, int* core_end) = 0;
+    // The same, with 7 for any of the analysis flags 0xE0.
+    virtual int check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t extra) = 0;
+};
+
+class Magvon95 final : public Magvon9xBase {
+public:
+    Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode);
+    ~Magvon95() override;
+    Magvon95(const Magvon95&) = delete;
+    Magvon95& operator=(const Magvon95&) = delete;
+
+    bool is_ready() const override { return ready_; }
+    uint32_t mode() const override { return mode_; }
+    int check_word(const uint8_t* word, int length, int* core_start, int* core_end) override;
+    int check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t extra) override;
+
+private:
+    int check(const uint8_t* word, int length, int* core_start, int* core_end, bool any_mark);
+
+    uint32_t mode_;
+    bool ready_ = false;
+    CharTables* tables_ = nullptr;
+    Analyzer* analyzer_ = nullptr;
+};
+
+// An engine for `locale` ("hu", "hun_HU", "hu_HU.LAT#95", ...): language
+// hu or hun, country empty, HU or HUN, script empty or LAT, no variant,
+// edition empty or 95. Null for a malformed or other specification; the
+// engine may not be ready.
+std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode);
+
+class HungarianChecker {
+public:
+    HungarianChecker(const char* lexicon_path, const char* locale, uint32_t mode);
+
+    bool is_ready() const { return engine_ != nullptr && engine_->is_ready(); }
+    // A word in the engine code page; result 0 to 8 with the core.
+    int check(const uint8_t* word, int length, int* core_start, int* core_end);
+    // A UTF-16 word (host order): 5 when a unit has no engine byte.
+    int check_utf16(const char16_t* units, int count, int* core_start, int* core_end);
+
+private:
+    std::unique_ptr<Magvon9xBase> engine_;
+};
+
+}  // namespace nlp::hu
+
+#endif  // NLP_HUNGARIAN_HU_ENGINE_H

@@ -1,0 +1,362 @@
+// The Hungarian route through NlpEntry: the filter, engine open and close
+// on the even handles, word lists and running text of code 1, code 24,
+// and the codes that wait for the engine's user dictionaries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "dict/dictionary.h"
+#include "hungarian/hu_route.h"
+#include "support/hu_lexicon_fixture.h"
+#include "support/request_builder.h"
+
+namespace nlp::test {
+namespace {
+
+// UTF-16 big-endian bytes of a UTF-16 string.
+std::string Be(const std::u16string& text) {
+    std::string out;
+    for (char16_t u : text) {
+        out.push_back(static_cast<char>(u >> 8));
+        out.push_back(static_cast<char>(u & 0xFF));
+    }
+    return out;
+}
+
+class HuRouteTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        lexicon_ = HuWriteFixtureLexicon("route.lex");
+    }
+    void TearDown() override {
+        const std::vector<uint8_t> open = opened_;
+        for (uint8_t h : open) Close(h);
+        SessionTest::TearDown();
+    }
+    uint16_t Open(const std::string& path, uint8_t* handle = nullptr, uint32_t size = sizeof output_,
+                  bool withOutput = true) {
+        NlpRequest r = MakeRequest(NLP_FN_OPEN_DICT, handle_);
+        r.fileName = path.c_str();
+        r.output = withOutput ? output_ : nullptr;
+        r.outputSize = size;
+        std::memset(output_, 0xAA, sizeof output_);
+        const uint16_t status = Submit(r);
+        used_ = r.outputUsed;
+        if (status == NLP_RC_OK) {
+            if (handle != nullptr) *handle = output_[0];
+            opened_.push_back(output_[0]);
+        }
+        return status;
+    }
+    uint16_t Close(uint8_t handle) {
+        NlpRequest r = MakeRequest(NLP_FN_CLOSE_DICT, handle_);
+        r.dicts[0] = handle;
+        r.dictCount = 1;
+        const uint16_t status = Submit(r);
+        if (status == NLP_RC_OK) std::erase(opened_, handle);
+        return status;
+    }
+    // Code 1 (or 24) with one word record.
+    uint16_t CheckWord(std::vector<uint8_t> handles, const std::string& text, uint16_t codePage, uint16_t* wordStatus,
+                       uint16_t function = NLP_FN_VERIFY) {
+        NlpRequest r = MakeRequest(function, handle_);
+        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        r.dictCount = static_cast<uint16_t>(handles.size());
+        NlpWordRecord word{};
+        word.text = text.data();
+        word.length = static_cast<uint16_t>(text.size());
+        word.status = 0xBEEF;
+        r.words = &word;
+        r.wordCount = 1;
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = codePage;
+        const uint16_t status = Submit(r);
+        if (wordStatus != nullptr) *wordStatus = word.status;
+        return status;
+    }
+    struct Unknown {
+        size_t offset;  // in units, from the start of the text
+        size_t units;
+    };
+    // Code 1 with running text in UTF-16; the unknown words found.
+    uint16_t CheckText(uint8_t handle, const std::u16string& text, std::vector<Unknown>* unknown,
+                       uint32_t outputSize = sizeof output_) {
+        const std::string be = Be(text);
+        const std::string copy = be;
+        NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
+        r.dicts[0] = handle;
+        r.dictCount = 1;
+        NlpWordRecord word{};
+        word.text = be.data();
+        word.length = static_cast<uint16_t>(be.size());
+        r.words = &word;
+        r.wordCount = 1;
+        r.inputForm = NLP_FORM_TEXT;
+        r.codePage = NLP_CCSID_UCS2;
+        r.output = output_;
+        r.outputSize = outputSize;
+        const uint16_t status = Submit(r);
+        EXPECT_EQ(be, copy) << "the caller's text is not written";
+        EXPECT_EQ(r.outputUsed, r.count * sizeof(NlpWordRecord));
+        for (uint32_t i = 0; i < r.count; ++i) {
+            const uint8_t* rec = output_ + i * sizeof(NlpWordRecord);
+            const auto* at = reinterpret_cast<const char*>(getPtr(rec + offsetof(NlpWordRecord, text)));
+            EXPECT_EQ(get16le(rec + offsetof(NlpWordRecord, status)), NLP_RC_NOT_FOUND);
+            EXPECT_EQ(rec[offsetof(NlpWordRecord, following)], 0);
+            unknown->push_back({static_cast<size_t>(at - be.data()) / 2,
+                                static_cast<size_t>(get16le(rec + offsetof(NlpWordRecord, length))) / 2});
+        }
+        return status;
+    }
+
+    std::string lexicon_;
+    std::vector<uint8_t> opened_;
+    uint8_t output_[512];
+    uint32_t used_ = 0;
+};
+
+TEST_F(HuRouteTest, OpensOnEvenHandlesAndCloses) {
+    uint8_t handle = 0;
+    ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
+    EXPECT_EQ(handle, 50);
+    EXPECT_EQ(used_, kOpenRecordSize);
+    EXPECT_EQ(output_[1], kHuOpenRecordKind);
+    EXPECT_EQ(output_[2], 0xAA) << "bytes 2 and 3 are not written";
+    EXPECT_EQ(get16le(output_ + 4), kHuEngineLanguageId);
+    EXPECT_STREQ(reinterpret_cast<const char*>(getPtr(output_ + kOpenRecordPath)), lexicon_.c_str());
+    uint8_t second = 0;
+    ASSERT_EQ(Open(lexicon_, &second), NLP_RC_OK);
+    EXPECT_EQ(second, 52);
+    EXPECT_EQ(Close(50), NLP_RC_OK);
+    EXPECT_EQ(Close(50), NLP_RC_BAD_DICT);
+    ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
+    EXPECT_EQ(handle, 50) << "the first free even handle";
+    EXPECT_EQ(Close(51), NLP_RC_BAD_DICT) << "no user dictionary there";
+}
+
+TEST_F(HuRouteTest, TenEnginesThenNoFreeSlot) {
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Open(lexicon_), NLP_RC_OK) << i;
+    EXPECT_EQ(Open(lexicon_), NLP_RC_NO_FREE_SLOT);
+}
+
+TEST_F(HuRouteTest, FailedOpensLeaveTheSlotFree) {
+    // A file that begins with "XJ" but is no lexicon: routed, not ready.
+    const std::string broken = HuWriteFile({'X', 'J', 0, 0, 0, 0, 0, 0}, "broken.lex");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Open(broken), NLP_RC_BAD_FORMAT) << i;
+    uint8_t handle = 0;
+    ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
+    EXPECT_EQ(handle, 50);
+    EXPECT_EQ(Open(lexicon_, nullptr, kOpenRecordSize - 1), NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Open(lexicon_, nullptr, sizeof output_, false), NLP_RC_NO_OUTPUT);
+}
+
+TEST_F(HuRouteTest, FilesThatAreNotLexiconsStayNative) {
+    // Not "XJ", unreadable, or no name: the native open answers.
+    const std::string other = HuWriteFile({'Q', 'Q', 'Q'}, "other.dic");
+    EXPECT_NE(Open(other), NLP_RC_OK);
+    EXPECT_EQ(Open("/nonexistent/x.lex"), NLP_RC_NOT_ON_PATH);
+    NlpRequest r = MakeRequest(NLP_FN_OPEN_DICT, handle_);
+    r.output = output_;
+    r.outputSize = sizeof output_;
+    EXPECT_EQ(Submit(r), NLP_RC_BAD_NAME) << "a null file name stays native";
+    // A lexicon behind the 28-byte prefix does not begin with "XJ".
+    tools::HuLexiconLayout layout;
+    layout.file_prefix = true;
+    EXPECT_NE(Open(HuWriteFixtureLexicon("prefixed.lex", layout)), NLP_RC_OK);
+}
+
+TEST_F(HuRouteTest, VerifiesWordLists) {
+    uint8_t handle = 0;
+    ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
+    struct Case {
+        std::vector<uint8_t> handles;
+        std::string text;
+        uint16_t codePage;
+        uint16_t status;
+        uint16_t wordStatus;
+    };
+    const Case cases[] = {
+        {{50}, Be(u"h\u00E1zakra"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
+        {{50}, Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {{50}, Be(u"h\u3042z"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {{50}, Be(std::u16string(65, u'a')), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
+        {{50}, HuCp1250("házakra"), 1250, NLP_RC_OK, NLP_RC_OK},
+        {{50}, HuCp1250("5.-ét"), 1250, NLP_RC_OK, NLP_RC_OK},
+        {{51}, Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_OK, 0xBEEF},
+        {{52}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
+        {{3, 50}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
+        {{51, 50}, Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {{51, 53}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
+        {{52, 50}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
+    };
+    for (const Case& c : cases) {
+        uint16_t wordStatus = 0;
+        EXPECT_EQ(CheckWord(c.handles, c.text, c.codePage, &wordStatus), c.status) << c.text << " " << int(c.handles[0]);
+        EXPECT_EQ(wordStatus, c.wordStatus) << c.text << " " << int(c.handles[0]);
+    }
+    // The handle serves every session, and outlives the one that opened it.
+    const uint16_t other = OpenSession();
+    ASSERT_NE(other, 0);
+    ASSERT_EQ(CloseSession(handle_), NLP_RC_OK);
+    handle_ = other;
+    uint16_t wordStatus = 0;
+    EXPECT_EQ(CheckWord({50}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, &wordStatus), NLP_RC_OK);
+}
+
+TEST_F(HuRouteTest, VerifiesRunningText) {
+    uint8_t handle = 0;
+    ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
+    struct Case {
+        std::u16string text;
+        std::vector<std::pair<size_t, size_t>> unknown;  // {offset, units}
+    };
+    const Case cases[] = {
+        {u"h\u00E1z alma", {}},
+        {u"xx  yy", {{0, 2}, {4, 2}}},            // the empty word between two blanks gives none
+        {u"alma ", {}},                           // the last word loses its trailing blank
+        {u"(xx), fa", {{1, 2}}},                  // the core inside the brackets
+        {u"h\u00E1z\tfa\nxy\r\n", {{7, 2}}},
+        {u"", {}},
+        {u"   ", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Unknown> unknown;
+        EXPECT_EQ(CheckText(handle, c.text, &unknown), NLP_RC_OK);
+        ASSERT_EQ(unknown.size(), c.unknown.size());
+        for (size_t i = 0; i < unknown.size(); ++i) {
+            EXPECT_EQ(unknown[i].offset, c.unknown[i].first);
+            EXPECT_EQ(unknown[i].units, c.unknown[i].second);
+        }
+    }
+    // The output holds one record: the second unknown word answers 76.
+    std::vector<Unknown> unknown;
+    EXPECT_EQ(CheckText(handle, u"xx yy zz", &unknown, sizeof(NlpWordRecord) + 3), NLP_RC_FULL);
+    EXPECT_EQ(unknown.size(), 1u);
+    unknown.clear();
+    EXPECT_EQ(CheckText(handle, u"xx", &unknown, 0), NLP_RC_FULL);
+    EXPECT_TRUE(unknown.empty());
+}
+
+TEST_F(HuRouteTest, RunningTextNeedsAnEngineAndUtf16) {
+    uint8_t handle = 0;
+    ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
+    std::vector<Unknown> unknown;
+    EXPECT_EQ(CheckText(51, u"xx", &unknown), NLP_RC_BAD_DICT);
+    NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
+    r.dicts[0] = 50;
+    r.dictCount = 1;
+    NlpWordRecord word{};
+    word.text = "xx";
+    word.length = 2;
+    r.words = &word;
+    r.wordCount = 1;
+    r.inputForm = NLP_FORM_TEXT;
+    r.codePage = 1250;
+    EXPECT_EQ(Submit(r), NLP_RC_NOT_AVAILABLE);
+    r.wordCount = 0;
+    EXPECT_EQ(Submit(r), NLP_RC_NO_WORDS);
+    r.dictCount = 21;
+    EXPECT_EQ(Submit(r), NLP_RC_BAD_DICT_COUNT);
+}
+
+TEST_F(HuRouteTest, CheckWithHandlesCode24) {
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);  // 50
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);  // 52
+    const std::string known = HuCp1250("ház"), unknown = HuCp1250("házx");
+    struct Case {
+        std::vector<uint8_t> handles;
+        const std::string& text;
+        uint16_t codePage;
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {{51, 50}, unknown, 1250, NLP_RC_OK},  {{50, 52}, unknown, 1250, NLP_RC_NOT_FOUND},
+        {{50, 52}, known, 1250, NLP_RC_OK},    {{54}, known, 1250, NLP_RC_BAD_DICT},
+        {{50}, known, 850, NLP_RC_NOT_AVAILABLE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckWord(c.handles, c.text, c.codePage, nullptr, NLP_FN_GET_STORED_DATA), c.status)
+            << int(c.handles[0]) << " " << c.text;
+    }
+}
+
+TEST_F(HuRouteTest, FilterEdges) {
+    struct Case {
+        uint16_t function;
+        std::vector<uint8_t> handles;
+        uint16_t answer;
+        std::vector<uint8_t> after;
+    };
+    const Case cases[] = {
+        {NLP_FN_SUGGEST, {51, 3}, NLP_RC_BAD_FORMAT, {3}},
+        {NLP_FN_SUGGEST, {50, 3}, NLP_RC_OK, {50, 3}},
+        {NLP_FN_SUGGEST, {51, 52}, NLP_RC_OK, {51, 52}},
+        {NLP_FN_ADD_WORDS, {51, 52}, NLP_RC_BAD_FORMAT, {51, 52}},
+        {NLP_FN_ADD_WORDS, {51}, NLP_RC_OK, {51}},
+        {NLP_FN_DELETE_WORDS, {3, 51}, NLP_RC_OK, {3, 51}},
+        {NLP_FN_VERIFY, {}, NLP_RC_BAD_FORMAT, {}},
+        {NLP_FN_VERIFY, {1, 2, 69}, NLP_RC_OK, {1, 2, 69}},
+        {NLP_FN_VERIFY, {1, 70, 49}, NLP_RC_BAD_FORMAT, {1, 70, 49}},
+    };
+    for (const Case& c : cases) {
+        NlpRequest r = MakeRequest(c.function, handle_);
+        for (size_t i = 0; i < c.handles.size(); ++i) r.dicts[i] = c.handles[i];
+        r.dictCount = static_cast<uint16_t>(c.handles.size());
+        EXPECT_EQ(HuFilterRequest(r), c.answer) << c.function;
+        ASSERT_EQ(r.dictCount, c.after.size()) << c.function;
+        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(r.dicts[i], c.after[i]);
+    }
+    // A count above 20 looks at 20 handles only.
+    NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
+    r.dictCount = 300;
+    EXPECT_EQ(HuFilterRequest(r), NLP_RC_BAD_FORMAT);
+    // The create request's temporary names stay native.
+    r = MakeRequest(NLP_FN_CREATE_USER_DICT, handle_);
+    r.dicts[0] = 51;
+    r.dictCount = 1;
+    r.fileName = "/tmp/tmprepl.adb";
+    EXPECT_EQ(HuFilterRequest(r), NLP_RC_BAD_FORMAT);
+    r.fileName = "/tmp/tmpskip.adb";
+    EXPECT_EQ(HuFilterRequest(r), NLP_RC_BAD_FORMAT);
+    r.fileName = "/tmp/user.adb";
+    EXPECT_EQ(HuFilterRequest(r), NLP_RC_OK);
+    r.fileName = nullptr;
+    EXPECT_EQ(HuFilterRequest(r), NLP_RC_OK);
+}
+
+TEST(HuPathEndsWith, Signs) {
+    EXPECT_EQ(HuPathEndsWith("/a/tmprepl.adb", "tmprepl.adb"), 0);
+    EXPECT_EQ(HuPathEndsWith("tmprepl.adb", "tmprepl.adb"), 0);
+    EXPECT_LT(HuPathEndsWith("/a/tmprepa.adb", "tmprepl.adb"), 0);
+    EXPECT_GT(HuPathEndsWith("/a/tmprepz.adb", "tmprepl.adb"), 0);
+    EXPECT_GT(HuPathEndsWith("/a/\xE9.adb", "a.adb"), 0) << "bytes compare unsigned";
+    EXPECT_NE(HuPathEndsWith("adb", "tmprepl.adb"), 0);
+    EXPECT_NE(HuPathEndsWith(nullptr, "x"), 0);
+}
+
+TEST_F(HuRouteTest, UserDictionaryAndSuggestionCodesWait) {
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
+    const std::string word = Be(u"h\u00E1z");
+    for (uint16_t function : {NLP_FN_CREATE_USER_DICT, NLP_FN_ADD_WORDS, NLP_FN_DELETE_WORDS, NLP_FN_SUGGEST}) {
+        NlpRequest r = MakeRequest(function, handle_);
+        r.dicts[0] = function == NLP_FN_SUGGEST ? 50 : 51;
+        r.dictCount = 1;
+        NlpWordRecord rec{};
+        rec.text = word.data();
+        rec.length = static_cast<uint16_t>(word.size());
+        r.words = &rec;
+        r.wordCount = 1;
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.fileName = "user.adb";
+        r.output = output_;
+        r.outputSize = sizeof output_;
+        EXPECT_EQ(Submit(r), NLP_RC_NOT_AVAILABLE) << function;
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test
