@@ -53,33 +53,26 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
     exit 1
 fi
-if [[ ${1:-} == th ]]; then
-    need=()
-    for package in libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3; do
+# Installs the given Debian packages that are missing (as root), or names
+# them and stops.
+need_packages() {
+    local need=() package
+    for package in "$@"; do
         dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
     done
-    if [[ ${#need[@]} -gt 0 ]]; then
-        if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-            apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-        else
-            echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
-            exit 1
-        fi
+    [[ ${#need[@]} -eq 0 ]] && return 0
+    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+        apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+    else
+        echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
+        exit 1
     fi
+}
+if [[ ${1:-} == th ]]; then
+    need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
 fi
 if [[ ${1:-} == ja ]]; then
-    need=()
-    for package in libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3; do
-        dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
-    done
-    if [[ ${#need[@]} -gt 0 ]]; then
-        if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-            apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-        else
-            echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
-            exit 1
-        fi
-    fi
+    need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
 fi
 if [[ $# -eq 0 || $1 == --* || $1 == userdict ]] && [[ ! -r /usr/share/dict/american-english ]]; then
     echo "note: /usr/share/dict/american-english is missing (Debian: wamerican); using a generated word list"

@@ -585,6 +585,24 @@ TEST_F(JaPostTest, NumberOneHundredMarksANonWord) {
     EXPECT_NE(tokens[0].flags & NLP_TOK_FLAG_NON_WORD, 0);
 }
 
+TEST_F(JaPostTest, UcsTwoTextOfAJapaneseSession) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, kGo, kGa}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    // 日本語 and half-width ｶﾞ in UCS-2 (high byte first).
+    const std::string text("\x65\xE5\x67\x2C\x8A\x9E\xFF\x76\xFF\x9E", 10);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(text, {ja}, &tokens, NLP_CCSID_UCS2), NLP_RC_END);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].text, text.substr(0, 4));
+    EXPECT_EQ(tokens[1].text, text.substr(4, 2));
+    EXPECT_EQ(tokens[2].text, text.substr(6, 4)) << "the letter with its sound mark";
+    for (const Token& t : tokens) {
+        bool numbered = false;
+        for (const auto& [code, value] : t.properties) numbered |= code == NLP_TPROP_CLASS_FLAGS && value == 5;
+        EXPECT_TRUE(numbered);
+    }
+}
+
 TEST_F(JaPostTest, RefusedSessions) {
     uint8_t ja = 0;
     ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
