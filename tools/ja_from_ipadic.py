@@ -32,7 +32,8 @@ from s's group to c's group (over matrix.def, weighted by how many words
 carry each context id). Classes 51 (runs of one character type) and 57
 (other characters) lead to the noun and symbol states at the costs of
 unk.def. Empty arcs from every group state to the sentence end carry the
-sentence-end connection cost. Particles and auxiliary verbs are not in the
+sentence-end connection cost. Every cost is shifted by the same amount so that
+the cheapest is 0 (the engine's costs are unsigned). Particles and auxiliary verbs are not in the
 word list: the pattern trie holds them with their own costs. Text list 2
 names each group's output (the number is the part-of-speech id of the
 group's first part of speech; symbols 100, which marks no word to check).
@@ -282,9 +283,6 @@ def main():
     from_state = lambda g: INITIAL if g is None else states[g]
     conn = {(a, b): connection(a, b) for a in from_groups for b in list(range(len(GROUPS))) + [None]}
 
-    def clamp(cost):
-        return max(0, cost + 20000)  # connection costs may be negative; the engine's are not
-
     # Classes: the banded groups' quartiles.
     classes = []        # (class id, group, band cost)
     band_of = {}        # (group, band) -> class id
@@ -332,7 +330,7 @@ def main():
     transitions = []    # (from, to, class, output, cost)
     for cid, g, cost in classes:
         for frm in from_groups:
-            transitions.append((from_state(frm), states[g], cid, group_output(g), clamp(cost + conn[(frm, g)])))
+            transitions.append((from_state(frm), states[g], cid, group_output(g), cost + conn[(frm, g)]))
     class_count = max(c for c, _, _ in classes)
 
     # Particles and auxiliaries in the trie.
@@ -361,11 +359,21 @@ def main():
             output = 2000 + pid
             outputs[output] = (GROUPS[g][0], pid)
             for frm in from_groups:
-                arcs.append((from_state(frm), states[g], output, clamp(cost + conn[(frm, g)])))
+                arcs.append((from_state(frm), states[g], output, cost + conn[(frm, g)]))
         trie.add(pattern, arcs)
     trie.link()
 
-    empty = {states[g]: [(FINAL, 0, clamp(conn[(g, None)]))] for g in range(len(GROUPS))}
+    empty = {states[g]: [(FINAL, 0, conn[(g, None)])] for g in range(len(GROUPS))}
+
+    # Connection and word costs may be negative, the engine's are not: every
+    # cost is shifted by the same amount, so that the cheapest is 0.
+    lowest = min([t[4] for t in transitions] + [a[3] for n in trie.nodes for a in n["arcs"]] +
+                 [a[2] for arcs in empty.values() for a in arcs])
+    shift = -lowest if lowest < 0 else 0
+    transitions = [(f, t, c, o, cost + shift) for f, t, c, o, cost in transitions]
+    for node in trie.nodes:
+        node["arcs"] = [(f, t, o, cost + shift) for f, t, o, cost in node["arcs"]]
+    empty = {s: [(t, o, cost + shift) for t, o, cost in arcs] for s, arcs in empty.items()}
 
     # The section.
     by_class = collections.defaultdict(list)
