@@ -413,9 +413,18 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
     return chain;
 }
 
-const uint8_t* JaCutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, uint32_t limit,
-                          uint32_t* pieceLength, uint32_t* restLength) {
-    if (length < limit) {
+namespace {
+
+uint32_t CharacterCount(const uint8_t* text, uint32_t length) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < length; ++n) i += IsLeadByte(text[i]) && i + 1 < length ? 2 : 1;
+    return n;
+}
+
+// JaCutPiece; with `force` a text shorter than the limit is cut as well.
+const uint8_t* CutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, uint32_t limit, bool force,
+                        uint32_t* pieceLength, uint32_t* restLength) {
+    if (length < limit && !force) {
         std::memcpy(piece, text, length);
         piece[length] = 0;
         *pieceLength = length;
@@ -455,9 +464,20 @@ const uint8_t* JaCutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, 
     return *restLength > 0 ? text + bytes : nullptr;
 }
 
+}  // namespace
+
+const uint8_t* JaCutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, uint32_t limit,
+                          uint32_t* pieceLength, uint32_t* restLength) {
+    return CutPiece(text, length, piece, limit, false, pieceLength, restLength);
+}
+
 JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                          JaContext& c, NlpSession& session, uint16_t* status) {
-    if (length < kJaPieceLimit) return JaSegmentString(text, length, dictCount, dictIds, c, session, status);
+    // A text of one-byte characters can hold more characters than a string
+    // may: it is cut as a longer one is.
+    if (length < kJaPieceLimit && CharacterCount(text, length) <= kJaMaxChars) {
+        return JaSegmentString(text, length, dictCount, dictIds, c, session, status);
+    }
     JaSegment* head = nullptr;
     JaSegment** tail = &head;
     uint8_t piece[kJaPieceLimit + 1];
@@ -465,7 +485,8 @@ JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCoun
     uint32_t restLength = length;
     while (rest != nullptr && restLength > 0) {
         uint32_t pieceLength = 0, left = 0;
-        const uint8_t* next = JaCutPiece(rest, restLength, piece, kJaPieceLimit, &pieceLength, &left);
+        const bool force = CharacterCount(rest, restLength) > kJaMaxChars;
+        const uint8_t* next = CutPiece(rest, restLength, piece, kJaPieceLimit, force, &pieceLength, &left);
         JaSegment* chain = JaSegmentString(piece, pieceLength, dictCount, dictIds, c, session, status);
         if (*status != NLP_RC_OK) {
             JaFreeSegments(head);

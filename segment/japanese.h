@@ -210,8 +210,9 @@ void JaFreeSegments(JaSegment* chain);
 const uint8_t* JaCutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, uint32_t limit,
                           uint32_t* pieceLength, uint32_t* restLength);
 
-// Segments a text of any length: below kJaPieceLimit bytes as one string,
-// else in pieces whose chains are appended. Null and *status on failure.
+// Segments a text of any length: below kJaPieceLimit bytes (and of at most
+// kJaMaxChars characters) as one string, else in pieces whose chains are
+// appended. Null and *status on failure.
 JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                          JaContext& context, NlpSession& session, uint16_t* status);
 

@@ -419,6 +419,21 @@ TEST_F(JaEngineTest, DictionaryWordsAfterOneByteCharacters) {
 
 // ---- Pieces ---------------------------------------------------------------------
 
+TEST_F(JaEngineTest, LongTextsInPieces) {
+    ASSERT_EQ(Load(WriteJaSection(WordSection())), NLP_RC_OK);
+    // 500 one-byte characters are below the piece limit in bytes but more
+    // than a string holds: cut all the same, at a comma.
+    const std::string text = Repeat("ab,", 166) + "ab";
+    uint16_t status = 0;
+    JaSegment* chain = JaSegmentText(reinterpret_cast<const uint8_t*>(text.data()),
+                                     static_cast<uint32_t>(text.size()), 0, nullptr, *context_, Session(), &status);
+    EXPECT_EQ(status, NLP_RC_OK);
+    std::string joined;
+    for (JaSegment* s = chain; s != nullptr; s = s->next) joined += s->text;
+    JaFreeSegments(chain);
+    EXPECT_EQ(joined, text);
+}
+
 TEST(JaCutPieceTest, PiecesOfLongTexts) {
     std::string marked = Repeat(kA, 400);
     marked.replace(200, 2, "\x81\x41");
