@@ -22,6 +22,10 @@
 #                        the Thai splitting benchmark (bench/segment_th.cpp) against
 #                        libthai; installs libthai-dev, libdatrie1-bin,
 #                        libreoffice-l10n-th and gettext when run as root
+#   scripts/run-bench.sh inflection [options of bench/inflection]
+#                        the inflection-engine benchmark (bench/inflection.cpp): a
+#                        control block converted from hunspell-cs (cs_CZ) by
+#                        tools/hunspell_to_inflection against Hunspell on the same words
 #   scripts/run-bench.sh ja [options of bench/segment_ja]
 #                        the Japanese segmentation benchmark (bench/segment_ja.cpp):
 #                        manpages-ja sentences through the IPADIC dictionary of
@@ -102,6 +106,18 @@ if [[ ${1:-} == userdict ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_userdict
     exec "$dir/bench/userdict" "$@"
+fi
+if [[ ${1:-} == inflection ]]; then
+    shift
+    aff=/usr/share/hunspell/cs_CZ.aff
+    dic=/usr/share/hunspell/cs_CZ.dic
+    if [[ ! -r $aff || ! -r $dic ]]; then
+        echo "error: missing: hunspell-cs (Debian: apt-get install hunspell-cs)" >&2
+        exit 1
+    fi
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_inflection hunspell_to_inflection
+    "$dir/tools/hunspell_to_inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms"
+    exec "$dir/bench/inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms" "$@"
 fi
 if [[ ${1:-} == th ]]; then
     shift
