@@ -33,6 +33,7 @@ struct AddendaFileList;
 struct TokOwnedBlocks;
 struct DictDescriptor;
 struct RuleSectionCursor;
+struct JaContext;
 
 // Names a token or property node in a token area (tokens/token_store.h).
 using TokenId = uint16_t;
@@ -122,6 +123,7 @@ struct SesTextBuffer {
     uint32_t capacity;
     uint8_t* buffer;
     uint32_t used;
+    JaContext* context;   // the Japanese engine data of the current request
 };
 
 // The segmentation buffers of Chinese sessions.

@@ -283,6 +283,9 @@ constexpr uint8_t kKindAbb = NLP_DICT_KIND_ABB;
 
 constexpr uint8_t kVersionFirst = 21;
 constexpr uint8_t kVersionLast = 23;
+// Japanese files of the last version dated before this year keep the
+// engine block in header bytes 104-105 (the embedded word list's field).
+constexpr uint32_t kJapaneseEngineYear = 1994;
 constexpr uint8_t kVersionUser = kAddFormatMark;  // the version a binary user dictionary reports
 
 // Language indexes (header byte 3) that the engine treats specially.

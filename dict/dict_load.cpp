@@ -37,7 +37,6 @@ constexpr ErrorSite kEngineNotBuilt{537, "qomzdi0a"};
 constexpr ErrorSite kEngineFailed{549, "qomzdi0a"};
 
 constexpr uint16_t kEngineAlreadyLoaded = 113;  // an engine answer that counts as NLP_RC_OK
-constexpr uint32_t kJapaneseEngineFieldYear = 1994;  // Japanese files before it keep the engine block at 104
 constexpr size_t kAnalysisListBytes = 128;
 constexpr uint32_t kAnalysisListCapacity = 64;
 constexpr size_t kBucketHead = 32;   // entries 0..31 of the short-word buckets
@@ -325,7 +324,7 @@ uint16_t DicAcceptImage(DictSlot& slot, size_t imageSize, uint8_t ruleFlag, NlpS
     const uint8_t version = image[hdr::kVersion];
     if (version < kVersionFirst || version > kVersionLast) return NLP_RC_BAD_VERSION;
     if (version == kVersionLast) {
-        if (image[hdr::kLanguageIndex] == lang::kJapanese && DicHeaderYear(image) < kJapaneseEngineFieldYear) {
+        if (image[hdr::kLanguageIndex] == lang::kJapanese && DicHeaderYear(image) < kJapaneseEngineYear) {
             std::memcpy(image + hdr::kEngineSection, image + hdr::kEmbeddedList, 2);
         }
         *dated = DicHeaderIsDated(image);

@@ -21,7 +21,6 @@ constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nul
                                       kChineseSimplifiedLoaded};
 constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, nullptr, nullptr,
                                        kChineseTraditionalLoaded};
-constexpr EngineOps kJapanese{"Japanese engine", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kTamil{"Tamil engine", nullptr, nullptr, nullptr, 0};
 
 // Pointers, so that the table is a constant although the automaton's row
@@ -39,7 +38,7 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kNone,                // 27 Korean: the lookup service calls the analyser directly
     &kChineseSimplified,   // 28
     &kChineseTraditional,  // 29
-    &kJapanese,            // 30
+    &kJapaneseEngine,      // 30
     &kInflectionEngine,    // 31 Turkish
     &kInflectionEngine,    // 32 Hungarian
     &kInflectionEngine,    // 33 Czech

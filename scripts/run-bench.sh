@@ -41,6 +41,11 @@
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
 #                        tools/hunspell_to_inflection against Hunspell on the same words
+#   scripts/run-bench.sh ja [options of bench/segment_ja]
+#                        the Japanese segmentation benchmark (bench/segment_ja.cpp):
+#                        manpages-ja sentences through the IPADIC dictionary of
+#                        tools/ja_from_ipadic.py and MeCab; installs libmecab-dev,
+#                        mecab-ipadic, mecab-ipadic-utf8 and manpages-ja when run as root
 #   scripts/run-bench.sh tokenise [options of bench/tokenise]
 #                        the tokenisation benchmark (bench/tokenise.cpp): codes
 #                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
@@ -80,19 +85,26 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     echo "error: missing: ${missing[*]} (Debian: apt-get install ${missing[*]/ninja/ninja-build})" >&2
     exit 1
 fi
-if [[ ${1:-} == th ]]; then
-    need=()
-    for package in libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3; do
+# Installs the given Debian packages that are missing (as root), or names
+# them and stops.
+need_packages() {
+    local need=() package
+    for package in "$@"; do
         dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
     done
-    if [[ ${#need[@]} -gt 0 ]]; then
-        if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-            apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-        else
-            echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
-            exit 1
-        fi
+    [[ ${#need[@]} -eq 0 ]] && return 0
+    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+        apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+    else
+        echo "error: missing: ${need[*]} (Debian: apt-get install ${need[*]})" >&2
+        exit 1
     fi
+}
+if [[ ${1:-} == th ]]; then
+    need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
+fi
+if [[ ${1:-} == ja ]]; then
+    need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
 fi
 if [[ ${1:-} == hu ]]; then
     need=()
@@ -168,6 +180,14 @@ if [[ ${1:-} == th ]]; then
     trietool -p /usr/share/libthai thbrk list | cut -f1 >"$dir/thai-words.txt"
     python3 "$root/tools/th_automaton.py" --quiet --trie /usr/share/libthai/thbrk "$dir/thai.aut"
     exec "$dir/bench/segment_th" --section "$dir/thai.aut" --words "$dir/thai-words.txt" "$@"
+fi
+if [[ ${1:-} == ja ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_segment_ja make_dictionary
+    python3 "$root/tools/ja_from_ipadic.py" "$dir/ipadic-grammar.txt" "$dir/ipadic.sec"
+    "$dir/tools/make_dictionary" "$dir/ipadic.dic" --grammar "$dir/ipadic-grammar.txt" --engine-section "$dir/ipadic.sec"
+    python3 "$root/tools/manpage_sentences.py" "$dir/ja-sentences.txt"
+    exec "$dir/bench/segment_ja" --dictionary "$dir/ipadic.dic" --sentences "$dir/ja-sentences.txt" "$@"
 fi
 if [[ ${1:-} == automaton ]]; then
     shift

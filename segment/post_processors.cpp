@@ -1,7 +1,6 @@
 // The Chinese and Japanese post-processors. The Chinese one collects the
 // runs of double-byte word tokens and segments each with the lattice
-// (seg_lattice.h); the Japanese lattice is not part of this build yet, so
-// its post-processor answers NLP_RC_NOT_AVAILABLE.
+// (seg_lattice.h); the Japanese one is in ja_post.cpp.
 #include "segment/post_processors.h"
 
 #include "base/memory.h"
@@ -134,10 +133,6 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
         token = next;
     }
     return walk.Flush();
-}
-
-uint16_t JaPostProcessTokens(NlpSession&, TokenId*, TokenId*, uint16_t, const uint8_t*) {
-    return NLP_RC_NOT_AVAILABLE;
 }
 
 }  // namespace nlp

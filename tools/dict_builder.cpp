@@ -829,6 +829,15 @@ void BuiltDictionary::AppendEngineSection(const std::vector<uint8_t>& engineData
     put16be(bytes.data() + size_t{block} * blockSize + kEnginePresent, 1);
     AppendBlocks(engineData);
     Set16(hdr::kEngineSection, block);
+    // A Japanese file of the last version dated before 1994 keeps its engine
+    // block where later files keep the embedded word list.
+    if (bytes[hdr::kLanguageIndex] == lang::kJapanese && bytes[hdr::kVersion] == kVersionLast &&
+        DicHeaderYear(bytes.data()) < kJapaneseEngineYear) {
+        if (get16be(bytes.data() + hdr::kEmbeddedList) != 0) {
+            throw std::invalid_argument("a Japanese file dated before 1994 cannot carry both a word list and an engine");
+        }
+        Set16(hdr::kEmbeddedList, block);
+    }
 }
 
 bool BuiltDictionary::Write(const std::string& path) const {

@@ -21,24 +21,12 @@
 #include "dict/engine_frame.h"
 #include "dict/lookup.h"
 #include "lookup_test_support.h"
+#include "support/ja_section_writer.h"
 #include "text/codepage.h"
 #include "tools/grammar_sections.h"
 
 namespace nlp::test {
 namespace {
-
-// The spelling of the nibble key of double-byte bytes (codes 1..16 are the
-// letters a..p): each byte two codes, high half first, the first two
-// exchanged.
-std::string NibbleKey(const std::string& bytes) {
-    std::string key;
-    for (unsigned char b : bytes) {
-        key += static_cast<char>('a' + (b >> 4));
-        key += static_cast<char>('a' + (b & 0x0F));
-    }
-    if (key.size() >= 2) std::swap(key[0], key[1]);
-    return key;
-}
 
 // Shift-JIS full-width lower-case letters of an ASCII word.
 std::string FullWidth(const std::string& ascii) {

@@ -1,0 +1,70 @@
+// Writes the seed corpus of the Japanese section fuzz target
+// (ja_section_fuzz.cpp): each seed a string's length byte, the string and
+// an engine section of tests/support/ja_section_writer: the smallest
+// section, one with full-width runs, one with empty arcs and a trie of two
+// patterns.
+//
+//   ja_seed_corpus DIRECTORY
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/ja_section_writer.h"
+
+using nlp::test::JaSectionRecipe;
+using nlp::test::JaTrieNodeSpec;
+
+namespace {
+
+std::vector<uint8_t> Seed(const std::string& text, const JaSectionRecipe& recipe) {
+    std::vector<uint8_t> seed{static_cast<uint8_t>(text.size())};
+    seed.insert(seed.end(), text.begin(), text.end());
+    const std::vector<uint8_t> section = nlp::test::WriteJaSection(recipe);
+    seed.insert(seed.end(), section.begin(), section.end());
+    return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    JaSectionRecipe wide;
+    wide.classes = 57;
+    wide.transitions = {{1, 2, 51, 1, 0}, {2, 2, 51, 1, 10}, {1, 2, 57, 1, 5}, {2, 2, 19, 1, 0}, {2, 2, 26, 1, 3}};
+    JaSectionRecipe rich;
+    rich.states = 3;
+    rich.transitions = {{1, 3, 26, 1, 0}, {3, 2, 26, 2, 7}};
+    rich.emptyArcs = {{}, {}, {{2, 0, 3, 1}}};
+    JaTrieNodeSpec root, a, ab, b;
+    root.children = {{'a', 1}, {'b', 3}};
+    a.depth = 1;
+    a.children = {{'b', 2}};
+    ab.depth = 2;
+    ab.failure = 3;
+    ab.arcs = {{3, 2, 2, 0}, {1, 3, 1, 4}};
+    b.depth = 1;
+    b.arcs = {{3, 3, 0, 1}};
+    rich.trie = {root, a, ab, b};
+    rich.finals = "2 FINAL\n3 x\n";
+    rich.outputs = "1 A 3 .\n2 B 100 *\n3 . . x\n";
+    const std::vector<std::vector<uint8_t>> seeds = {
+        Seed("abc", JaSectionRecipe{}),
+        Seed("\x82\xA0\x82\xA2\x93\xFA\x96\x7B" "a1!\xB6\xDE", wide),
+        Seed("1abab!ba", rich),
+    };
+    int n = 0;
+    for (const std::vector<uint8_t>& seed : seeds) {
+        const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(n++);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr || std::fwrite(seed.data(), 1, seed.size(), file) != seed.size() ||
+            std::fclose(file) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("%d seeds written to %s\n", n, argv[1]);
+    return 0;
+}

@@ -1,0 +1,427 @@
+// Loading the Japanese engine section (japanese.h) into a JaContext, and
+// the engine frame's row of language index 30. Module qomzcj0a.
+#include <cstring>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "dict/dictionary.h"
+#include "nlp.h"
+#include "segment/japanese.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr ErrorSite kWordTooLong{5721, "qomzcj0a"};
+constexpr ErrorSite kStateNotNumber{6041, "qomzcj0a"};
+constexpr ErrorSite kStateTooLarge{6047, "qomzcj0a"};
+constexpr ErrorSite kLineTooLong{6135, "qomzcj0a"};
+constexpr ErrorSite kOutputTooLarge{6158, "qomzcj0a"};
+
+constexpr uint32_t kHeaderBytes = 12;
+constexpr uint32_t kBinaryFixed = 24;       // bytes 12..35 of the binary part
+constexpr uint32_t kTransitionBytes = 16;
+constexpr uint32_t kEmptyArcBytes = 12;
+constexpr uint32_t kTrieNodeBytes = 12;
+constexpr uint32_t kTrieArcBytes = 12;
+constexpr uint32_t kTrieChildBytes = 8;
+
+// A refusal without a line of its own: the loader records its own.
+constexpr uint16_t kDamaged = NLP_RC_INTERNAL;
+
+struct Reader {
+    const uint8_t* base;
+    uint64_t size;
+    bool Has(uint64_t offset, uint64_t bytes) const { return offset <= size && bytes <= size - offset; }
+    uint16_t U16(uint64_t offset) const { return get16be(base + offset); }
+    uint32_t U32(uint64_t offset) const { return get32be(base + offset); }
+};
+
+template <typename T>
+T* Allocate(uint64_t count) {
+    if (count == 0) count = 1;
+    if (count > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(MemCalloc(static_cast<size_t>(count), sizeof(T)));
+}
+
+bool ValidState(const JaContext& c, uint32_t state) { return state >= 1 && state <= c.stateCount; }
+
+// The decimal number a field begins with (0 when it begins with no digit).
+uint32_t LeadingNumber(const char* text, size_t length) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+        if (value > UINT32_MAX) value = UINT32_MAX;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// Calls `line` for each line of a text list (LF or CR LF; a last line
+// without its line end counts; empty lines are passed over). Stops at the
+// first answer other than NLP_RC_OK.
+template <typename F>
+uint16_t ForEachLine(const uint8_t* text, uint32_t size, F line) {
+    uint32_t start = 0;
+    while (start < size) {
+        uint32_t end = start;
+        while (end < size && text[end] != '\n') ++end;
+        uint32_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        if (stop > start) {
+            const uint16_t status = line(reinterpret_cast<const char*>(text + start), stop - start);
+            if (status != NLP_RC_OK) return status;
+        }
+        start = end + 1;
+    }
+    return NLP_RC_OK;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The transitions of every class chain end: each chain is followed until it
+// ends or meets a transition already known to lead to an end; a chain that
+// comes back to itself is damage.
+uint16_t CheckChains(const JaContext& c) {
+    enum : uint8_t { kUnseen, kOnPath, kEnds };
+    uint8_t* mark = Allocate<uint8_t>(c.transitionCount);
+    if (mark == nullptr) return NLP_RC_LOAD_NO_MEMORY;
+    bool ok = true;
+    for (uint32_t w = 1; w <= c.classCount && ok; ++w) {
+        uint32_t t = c.classFirst[w];
+        while (t != kJaEnd && mark[t] == kUnseen) {
+            mark[t] = kOnPath;
+            t = c.transitions[t].next;
+        }
+        if (t != kJaEnd && mark[t] == kOnPath) ok = false;
+        for (uint32_t u = c.classFirst[w]; u != kJaEnd && mark[u] == kOnPath; u = c.transitions[u].next) {
+            mark[u] = kEnds;
+        }
+    }
+    MemFree(mark);
+    return ok ? NLP_RC_OK : kDamaged;
+}
+
+uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
+    const uint64_t s1 = r.U32(20), s2 = r.U32(24);
+    c.classCount = r.U16(32);
+    if (s1 < 4 + 2 * uint64_t{c.classCount}) return kDamaged;
+    const uint64_t transitionCount = (s1 - 4 - 2 * uint64_t{c.classCount}) / kTransitionBytes;
+    if (s2 < 4 + 4 * uint64_t{c.stateCount}) return kDamaged;
+    const uint64_t emptyCount = (s2 - 4 - 4 * uint64_t{c.stateCount}) / kEmptyArcBytes;
+    if (!r.Has(32, s1) || 32 + s1 + s2 + 4 > binaryEnd) return kDamaged;
+    if (c.stateCount == 0 || c.stateCount > UINT16_MAX) return kDamaged;
+    if (!ValidState(c, c.initialState) || !ValidState(c, c.finalState)) return kDamaged;
+
+    c.transitionCount = static_cast<uint32_t>(transitionCount);
+    c.emptyArcCount = static_cast<uint32_t>(emptyCount);
+    c.classFirst = Allocate<uint32_t>(uint64_t{c.classCount} + 1);
+    c.transitions = Allocate<JaTransition>(transitionCount);
+    c.states = Allocate<JaStateArcs>(uint64_t{c.stateCount} + 1);
+    c.emptyArcs = Allocate<JaEmptyArc>(emptyCount);
+    if (c.classFirst == nullptr || c.transitions == nullptr || c.states == nullptr || c.emptyArcs == nullptr) {
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    c.classFirst[0] = kJaEnd;
+    for (uint32_t w = 1; w <= c.classCount; ++w) {
+        const uint16_t first = r.U16(36 + 2 * uint64_t{w - 1});
+        if (first != kJaNoTransition && first >= transitionCount) return kDamaged;
+        c.classFirst[w] = first == kJaNoTransition ? kJaEnd : first;
+    }
+    const uint64_t transitionsAt = 36 + 2 * uint64_t{c.classCount};
+    for (uint32_t t = 0; t < c.transitionCount; ++t) {
+        const uint64_t at = transitionsAt + kTransitionBytes * uint64_t{t};
+        JaTransition& x = c.transitions[t];
+        x.from = r.U16(at);
+        x.to = r.U16(at + 2);
+        x.output = r.U32(at + 4);
+        x.cost = r.U32(at + 8);
+        const uint16_t next = r.U16(at + 12);
+        if (!ValidState(c, x.from) || !ValidState(c, x.to)) return kDamaged;
+        if (next != kJaNoTransition && next >= transitionCount) return kDamaged;
+        x.next = next == kJaNoTransition ? kJaEnd : next;
+    }
+    const uint16_t chains = CheckChains(c);
+    if (chains != NLP_RC_OK) return chains;
+
+    const uint64_t statesAt = 36 + s1;
+    for (uint32_t s = 1; s <= c.stateCount; ++s) {
+        const uint64_t at = statesAt + 4 * uint64_t{s - 1};
+        c.states[s].first = r.U16(at);
+        c.states[s].count = r.U16(at + 2);
+        if (uint64_t{c.states[s].first} + c.states[s].count > emptyCount) return kDamaged;
+    }
+    const uint64_t emptyAt = statesAt + 4 * uint64_t{c.stateCount};
+    for (uint32_t e = 0; e < c.emptyArcCount; ++e) {
+        const uint64_t at = emptyAt + kEmptyArcBytes * uint64_t{e};
+        c.emptyArcs[e].to = r.U16(at);
+        c.emptyArcs[e].output = r.U32(at + 4);
+        c.emptyArcs[e].cost = r.U32(at + 8);
+        if (!ValidState(c, c.emptyArcs[e].to)) return kDamaged;
+    }
+    return NLP_RC_OK;
+}
+
+// The index of the node that starts at byte `offset` of the trie, or
+// kJaEnd (the nodes are in offset order).
+uint32_t NodeAt(const uint32_t* starts, uint32_t count, uint32_t offset) {
+    uint32_t low = 0, high = count;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        if (starts[mid] < offset) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low < count && starts[low] == offset ? low : kJaEnd;
+}
+
+uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
+    if (trieSize == 0) return NLP_RC_OK;
+    // First pass: where the nodes start, and how many arcs and children.
+    uint64_t nodes = 0, arcs = 0, children = 0;
+    for (uint64_t at = 0; at < trieSize;) {
+        if (trieSize - at < kTrieNodeBytes) return kDamaged;
+        const uint64_t a = r.U16(trieAt + at), k = r.U16(trieAt + at + 2);
+        const uint64_t bytes = kTrieNodeBytes + kTrieArcBytes * a + kTrieChildBytes * k;
+        if (bytes > trieSize - at) return kDamaged;
+        ++nodes;
+        arcs += a;
+        children += k;
+        at += bytes;
+    }
+    c.trieNodes = Allocate<JaTrieNode>(nodes);
+    c.trieArcs = Allocate<JaTrieArc>(arcs);
+    c.trieChildren = Allocate<JaTrieChild>(children);
+    uint32_t* starts = Allocate<uint32_t>(nodes);
+    if (c.trieNodes == nullptr || c.trieArcs == nullptr || c.trieChildren == nullptr || starts == nullptr) {
+        MemFree(starts);
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    c.trieNodeCount = static_cast<uint32_t>(nodes);
+    uint64_t at = 0;
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
+        starts[n] = static_cast<uint32_t>(at);
+        at += kTrieNodeBytes + kTrieArcBytes * uint64_t{r.U16(trieAt + at)} +
+              kTrieChildBytes * uint64_t{r.U16(trieAt + at + 2)};
+    }
+    // Second pass: the nodes, with their links as node indexes.
+    uint16_t status = NLP_RC_OK;
+    uint32_t arc = 0, child = 0;
+    for (uint32_t n = 0; n < c.trieNodeCount && status == NLP_RC_OK; ++n) {
+        const uint64_t node = trieAt + starts[n];
+        JaTrieNode& x = c.trieNodes[n];
+        x.arcCount = r.U16(node);
+        x.childCount = r.U16(node + 2);
+        x.depth = r.U16(node + 4);
+        x.failure = NodeAt(starts, c.trieNodeCount, r.U32(node + 8));
+        x.firstArc = arc;
+        x.firstChild = child;
+        if (x.depth >= kJaColumns || x.failure == kJaEnd) status = kDamaged;
+        for (uint32_t i = 0; i < x.arcCount && status == NLP_RC_OK; ++i) {
+            const uint64_t a = node + kTrieNodeBytes + kTrieArcBytes * uint64_t{i};
+            JaTrieArc& y = c.trieArcs[arc++];
+            y.from = r.U16(a);
+            y.to = r.U16(a + 2);
+            y.output = r.U32(a + 4);
+            y.cost = r.U32(a + 8);
+            if (!ValidState(c, y.from) || !ValidState(c, y.to)) status = kDamaged;
+        }
+        const uint64_t childrenAt = node + kTrieNodeBytes + kTrieArcBytes * uint64_t{x.arcCount};
+        for (uint32_t i = 0; i < x.childCount && status == NLP_RC_OK; ++i) {
+            const uint64_t k = childrenAt + kTrieChildBytes * uint64_t{i};
+            JaTrieChild& y = c.trieChildren[child++];
+            y.character = r.U16(k);
+            y.node = NodeAt(starts, c.trieNodeCount, r.U32(k + 4));
+            if (y.node == kJaEnd || y.node == 0) status = kDamaged;
+        }
+    }
+    MemFree(starts);
+    if (status != NLP_RC_OK) return status;
+    // A failure link leads to a shorter pattern (the root's own is not
+    // followed), so following links always ends at the root.
+    for (uint32_t n = 1; n < c.trieNodeCount; ++n) {
+        const JaTrieNode& x = c.trieNodes[n];
+        if (x.failure != 0 && c.trieNodes[x.failure].depth >= x.depth) return kDamaged;
+    }
+    c.trieNodes[0].failure = 0;
+    return NLP_RC_OK;
+}
+
+uint16_t LoadFinalStates(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
+    c.finalFlags = Allocate<uint16_t>(uint64_t{c.stateCount} + 1);
+    if (c.finalFlags == nullptr) return NLP_RC_LOAD_NO_MEMORY;
+    return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
+        size_t i = 0;
+        while (i < length && IsBlank(line[i])) ++i;
+        const uint32_t state = LeadingNumber(line + i, length - i);
+        if (state == 0) return session != nullptr ? ErrInternal(*session, kStateNotNumber) : NLP_RC_INTERNAL;
+        if (state > c.stateCount) return session != nullptr ? ErrInternal(*session, kStateTooLarge) : NLP_RC_INTERNAL;
+        while (i < length && !IsBlank(line[i])) ++i;
+        while (i < length && IsBlank(line[i])) ++i;
+        size_t end = i;
+        while (end < length && !IsBlank(line[end])) ++end;
+        c.finalFlags[state] = end - i == 5 && std::memcmp(line + i, "FINAL", 5) == 0 ? 1 : 0;
+        return NLP_RC_OK;
+    });
+}
+
+// A heap copy of a name field, or null for a field that begins with '.'
+// (or is empty). *failed on allocation failure.
+char* NameCopy(const char* field, size_t length, bool* failed) {
+    if (length == 0 || field[0] == '.') return nullptr;
+    auto* copy = static_cast<char*>(MemAlloc(length + 1));
+    if (copy == nullptr) {
+        *failed = true;
+        return nullptr;
+    }
+    std::memcpy(copy, field, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
+    c.names1 = Allocate<char*>(kJaOutputCodes);
+    c.names2 = Allocate<char*>(kJaOutputCodes);
+    c.classChars = Allocate<uint8_t>(kJaOutputCodes);
+    if (c.names1 == nullptr || c.names2 == nullptr || c.classChars == nullptr) return NLP_RC_LOAD_NO_MEMORY;
+    return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
+        if (length > kJaMaxListLine) return session != nullptr ? ErrInternal(*session, kLineTooLong) : NLP_RC_INTERNAL;
+        const uint32_t code = LeadingNumber(line, length);
+        if (code >= kJaOutputCodes) {
+            return session != nullptr ? ErrInternal(*session, kOutputTooLarge) : NLP_RC_INTERNAL;
+        }
+        // The fields between single blanks; a line with fewer than three
+        // blanks leaves the missing fields empty.
+        size_t blank[3];
+        size_t found = 0;
+        for (size_t i = 0; i < length && found < 3; ++i) {
+            if (line[i] == ' ') blank[found++] = i;
+        }
+        const char* name1 = nullptr;
+        const char* name2 = nullptr;
+        size_t length1 = 0, length2 = 0;
+        uint8_t cls = 0;
+        if (found >= 1) {
+            name1 = line + blank[0] + 1;
+            length1 = (found >= 2 ? blank[1] : length) - blank[0] - 1;
+        }
+        if (found >= 2) {
+            name2 = line + blank[1] + 1;
+            length2 = (found >= 3 ? blank[2] : length) - blank[1] - 1;
+        }
+        if (found == 3 && blank[2] + 1 < length) cls = static_cast<uint8_t>(line[blank[2] + 1]);
+        bool failed = false;
+        char* copy1 = name1 != nullptr ? NameCopy(name1, length1, &failed) : nullptr;
+        char* copy2 = name2 != nullptr ? NameCopy(name2, length2, &failed) : nullptr;
+        if (failed) {
+            MemFree(copy1);
+            MemFree(copy2);
+            return NLP_RC_LOAD_NO_MEMORY;
+        }
+        // A code listed again takes the new line's names.
+        MemFree(c.names1[code]);
+        MemFree(c.names2[code]);
+        c.names1[code] = copy1;
+        c.names2[code] = copy2;
+        c.classChars[code] = cls;
+        return NLP_RC_OK;
+    });
+}
+
+uint16_t LoadLattice(JaContext& c) {
+    c.nodes = Allocate<JaLatticeNode>(kJaMaxNodes);
+    c.columns = Allocate<uint32_t>(uint64_t{kJaColumns} * (uint64_t{c.stateCount} + 1));
+    c.pendingText = Allocate<char>(kJaMaxBytes + 1);
+    c.cellCapacity = 1024;
+    c.cells = Allocate<JaCell>(c.cellCapacity);
+    if (c.nodes == nullptr || c.columns == nullptr || c.pendingText == nullptr || c.cells == nullptr) {
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t OpenJapanese(const EngineLoad& load, void** context) {
+    auto* c = static_cast<JaContext*>(MemCalloc(1, sizeof(JaContext)));
+    if (c == nullptr) return NLP_RC_LOAD_NO_MEMORY;
+    const size_t size = load.imageEnd > load.engineData ? static_cast<size_t>(load.imageEnd - load.engineData) : 0;
+    const uint16_t status = JaLoadData(load.engineData, size, c, load.session);
+    if (status != NLP_RC_OK) {
+        JaFreeContext(c);
+        return status;
+    }
+    *context = c;
+    return NLP_RC_OK;
+}
+
+uint16_t CloseJapanese(NlpSession& session, DictSlot&, void* context) {
+    auto* c = static_cast<JaContext*>(context);
+    if (session.textBuffer != nullptr && session.textBuffer->context == c) session.textBuffer->context = nullptr;
+    JaFreeContext(c);
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t JaLoadData(const uint8_t* section, size_t size, JaContext* context, NlpSession* session) {
+    JaContext& c = *context;
+    const Reader r{section, section != nullptr ? size : 0};
+    if (!r.Has(0, kHeaderBytes)) return kDamaged;
+    const uint64_t size0 = r.U32(0), size1 = r.U32(4), size2 = r.U32(8);
+    if (!r.Has(kHeaderBytes, size0) || !r.Has(kHeaderBytes + size0, size1) ||
+        !r.Has(kHeaderBytes + size0 + size1, size2) || size0 < kBinaryFixed) {
+        return kDamaged;
+    }
+    const uint64_t binaryEnd = kHeaderBytes + size0;
+    c.initialState = r.U16(12);
+    c.finalState = r.U16(14);
+    c.stateCount = r.U32(16);
+    c.maxWordLength = r.U32(28);
+    if (c.maxWordLength >= kJaColumns) {
+        return session != nullptr ? ErrInternal(*session, kWordTooLong) : NLP_RC_INTERNAL;
+    }
+    uint16_t status = LoadTables(r, binaryEnd, c);
+    if (status != NLP_RC_OK) return status;
+    const uint64_t trieField = 32 + uint64_t{r.U32(20)} + r.U32(24);
+    const uint64_t trieSize = r.U32(trieField);
+    if (trieField + 4 + trieSize > binaryEnd) return kDamaged;
+    status = LoadTrie(r, trieField + 4, trieSize, c);
+    if (status != NLP_RC_OK) return status;
+    status = LoadFinalStates(section + binaryEnd, static_cast<uint32_t>(size1), c, session);
+    if (status != NLP_RC_OK) return status;
+    status = LoadOutputs(section + binaryEnd + size1, static_cast<uint32_t>(size2), c, session);
+    if (status != NLP_RC_OK) return status;
+    return LoadLattice(c);
+}
+
+void JaFreeContext(JaContext* context) {
+    if (context == nullptr) return;
+    JaContext& c = *context;
+    MemFree(c.classFirst);
+    MemFree(c.transitions);
+    MemFree(c.states);
+    MemFree(c.emptyArcs);
+    MemFree(c.trieNodes);
+    MemFree(c.trieArcs);
+    MemFree(c.trieChildren);
+    MemFree(c.finalFlags);
+    for (uint32_t i = 0; i < kJaOutputCodes; ++i) {
+        if (c.names1 != nullptr) MemFree(c.names1[i]);
+        if (c.names2 != nullptr) MemFree(c.names2[i]);
+    }
+    MemFree(c.names1);
+    MemFree(c.names2);
+    MemFree(c.classChars);
+    MemFree(c.nodes);
+    MemFree(c.columns);
+    MemFree(c.cells);
+    MemFree(c.pendingText);
+    JaFreeSegments(c.head);
+    MemFree(context);
+}
+
+extern const EngineOps kJapaneseEngine{"Japanese engine", OpenJapanese, CloseJapanese, nullptr, 0};
+
+}  // namespace nlp

@@ -1,0 +1,223 @@
+// The Japanese token post-processor: each finished sentence's token texts
+// are joined in their two-byte form, segmented by the engine of a listed
+// Japanese dictionary, and the chain is re-cut so that every token is one
+// segment, carrying the segment's number, name and flag.
+#include <cstring>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/session.h"
+#include "dict/dict_format.h"
+#include "dict/dictionary.h"
+#include "dict/engine_frame.h"
+#include "nlp.h"
+#include "segment/japanese.h"
+#include "segment/post_processors.h"
+#include "tokens/two_byte_text.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint16_t kNumberNotAWord = 100;
+constexpr uint16_t kClassOther = 8;
+
+bool IsJapaneseCodePage(const CodePageSlot* page) {
+    if (page == nullptr) return false;
+    switch (page->codePage) {
+        case 930: case 932: case 939: case 942: case 943: case 1390: case 1399: return true;
+        case NLP_CCSID_UCS2: return page->variant == 10;
+        default: return false;
+    }
+}
+
+// Bytes of a token's two-byte form.
+uint16_t TwoByteLength(const NlpSession& session, TokenId token, uint32_t* length) {
+    std::vector<uint8_t> form;
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+    *length = 0;
+    if (node.kind != NLP_TOK_KIND_TEXT) return NLP_RC_OK;
+    const uint16_t status = TokTextToTwoByte(session, token, NLP_KIND_FILTER_TEXT, &form);
+    *length = static_cast<uint32_t>(form.size());
+    return status;
+}
+
+uint32_t SoundMarks(const NlpSession& session, const TokenNode& piece) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || page->symbolTable == nullptr) return 0;
+    uint32_t marks = 0;
+    for (uint32_t i = 0; i < piece.length; ++i) {
+        const uint16_t symbol = page->symbolTable[piece.text[i]];
+        if (symbol == kSymbolVoicedMark || symbol == kSymbolSemiVoicedMark) ++marks;
+    }
+    return marks;
+}
+
+// Splits `token` after `s` bytes of its two-byte form; `share` is the
+// segment's text, whose last bytes fall in the token.
+uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* second, const char* segmentText) {
+    *second = 0;
+    std::vector<TokenNode> pieces;
+    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return NLP_RC_BAD_TOKEN;
+    const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
+    const size_t textLength = std::strlen(segmentText);
+    uint32_t o = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const TokenNode& piece = pieces[p];
+        const uint32_t blanks = pieces.size() > 1 && p + 1 < pieces.size() ? piece.trailingBlanks : 0;
+        const uint32_t n = piece.length;
+        uint32_t offset = 0;
+        bool found = false;
+        if (ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
+            if (s <= n) {
+                offset = o + s;
+                found = true;
+            } else {
+                s -= n;
+            }
+        } else {
+            const uint32_t twoByte = (n - SoundMarks(session, piece)) * 2;
+            if (s <= twoByte) {
+                // Each voiced kana of the segment's share came from a letter
+                // and its sound mark.
+                uint32_t v = 0;
+                const uint32_t from = s <= textLength ? static_cast<uint32_t>(textLength - s) : 0;
+                for (uint32_t i = from; i + 1 < textLength; i += 2) {
+                    const auto code = static_cast<uint16_t>(static_cast<uint8_t>(segmentText[i]) << 8 |
+                                                            static_cast<uint8_t>(segmentText[i + 1]));
+                    if (TokIsVoicedKana(code)) ++v;
+                }
+                offset = o + v + s / 2;
+                found = true;
+            } else {
+                s -= twoByte;
+            }
+        }
+        if (found) return TokSplitToken(session, token, offset, 1, second);
+        o += n;
+        if (blanks != 0) {
+            if (s <= 2 * blanks) return TokSplitToken(session, token, o + s / 2, 1, second);
+            s -= 2 * blanks;
+            o += blanks;
+        }
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t AddSegmentProperties(NlpSession& session, TokenId token, const JaSegment& segment) {
+    uint16_t status = TokAddProperty(session, token, NLP_TPROP_CLASS_FLAGS, segment.number, kTokAddLast);
+    if (status != NLP_RC_OK) return status;
+    const size_t nameLength = std::strlen(segment.name);
+    auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
+    if (name == nullptr) return NLP_RC_NO_MEMORY;
+    std::memcpy(name, segment.name, nameLength + 1);
+    status = TokAddProperty(session, token, NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast);
+    if (status != NLP_RC_OK) {
+        MemFree(name);
+        return status;
+    }
+    status = TokAddProperty(session, token, NLP_TPROP_SEGMENT_MARK, segment.flag, kTokAddLast);
+    if (status != NLP_RC_OK) return status;
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+    if ((node.contentClass & 0x0F) == kClassOther || segment.number == kNumberNotAWord) {
+        status = TokAddProperty(session, token, NLP_TPROP_NON_WORD, 0, kTokAddFirst);
+        if (status != NLP_RC_OK) return status;
+        if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+        node.flags |= NLP_TOK_FLAG_NON_WORD;
+        if (!TokStore(session, token, node)) return NLP_RC_BAD_TOKEN;
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* first, TokenId* last) {
+    TokenId t = *first;
+    for (const JaSegment* segment = chain; segment != nullptr; segment = segment->next) {
+        const uint32_t s = static_cast<uint32_t>(std::strlen(segment->text));
+        uint32_t l = 0;
+        uint16_t status = TwoByteLength(session, t, &l);
+        while (status == NLP_RC_OK && l == 0) {
+            if (t == *last) return NLP_RC_OK;
+            status = TokGetNext(session, t, &t);
+            if (status == NLP_RC_OK) status = TwoByteLength(session, t, &l);
+        }
+        if (status != NLP_RC_OK) return status;
+        if (s < l) {
+            TokenId second = 0;
+            status = JaSplitToken(session, t, s, &second, segment->text);
+            if (status != NLP_RC_OK) return status;
+            if (t == *last && second != 0) *last = second;
+        }
+        while (s > l && t != *last) {
+            TokenId next = 0;
+            status = TokGetNext(session, t, &next);
+            if (status != NLP_RC_OK) return status;
+            uint32_t ln = 0;
+            status = TwoByteLength(session, next, &ln);
+            if (status != NLP_RC_OK) return status;
+            if (l + ln > s) {
+                TokenId second = 0;
+                status = JaSplitToken(session, next, s - l, &second, segment->text);
+                if (status != NLP_RC_OK) return status;
+                if (next == *last && second != 0) *last = second;
+            }
+            const bool nextWasLast = next == *last;
+            const bool wasFirst = t == *first;
+            TokenId joined = 0;
+            status = TokJoinTokens(session, t, next, &joined);
+            if (status != NLP_RC_OK) return status;
+            if (wasFirst) *first = joined;
+            if (nextWasLast) *last = joined;
+            t = joined;
+            status = TwoByteLength(session, t, &l);
+            if (status != NLP_RC_OK) return status;
+        }
+        status = AddSegmentProperties(session, t, *segment);
+        if (status != NLP_RC_OK) return status;
+        if (t == *last) break;
+        status = TokGetNext(session, t, &t);
+        if (status != NLP_RC_OK) return status == NLP_RC_END ? NLP_RC_OK : status;
+    }
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t JaFindContext(NlpSession& session, uint16_t dictCount, const uint8_t* dictIds, JaContext** context) {
+    *context = nullptr;
+    for (uint16_t i = 0; i < dictCount; ++i) {
+        const uint8_t handle = dictIds[i];
+        if (handle == 0 || handle > kMaxDicts) return NLP_RC_BAD_DICT;
+        const DictSlot& slot = session.dicts[handle - 1];
+        if ((slot.open & kSlotOpen) == 0) return NLP_RC_BAD_DICT;
+        const DictDescriptor* d = slot.descriptor;
+        if (slot.kind == NLP_DICT_KIND_DIC && slot.languageId == NLP_LANG_JAPANESE && d != nullptr && d->engineOpen &&
+            &DicEngineOps(DicLanguageIndexOf(*d)) == &kJapaneseEngine) {
+            *context = static_cast<JaContext*>(d->engineData);
+        }
+    }
+    return *context != nullptr ? NLP_RC_OK : NLP_RC_NO_ENTRY;
+}
+
+uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
+                             const uint8_t* dictIds) {
+    if (!IsJapaneseCodePage(session.currentCodePage)) return NLP_RC_NOT_AVAILABLE;
+    JaContext* context = nullptr;
+    uint16_t status = JaFindContext(session, dictCount, dictIds, &context);
+    if (status != NLP_RC_OK) return status;
+    if (session.textBuffer == nullptr) return NLP_RC_NO_MEMORY;
+    session.textBuffer->context = context;
+    if (first == nullptr || *first == 0) return NLP_RC_NO_FIRST_TOKEN;
+    if (last == nullptr || *last == 0) return NLP_RC_NO_LAST_TOKEN;
+    status = TokJoinRangeText(session, *first, *last);
+    if (status != NLP_RC_OK) return status;
+    SesTextBuffer& text = *session.textBuffer;
+    JaFoldFullWidth(text.buffer, text.used);
+    JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, *context, session, &status);
+    if (status == NLP_RC_OK) status = JaApplySegments(session, chain, first, last);
+    JaFreeSegments(chain);
+    return status;
+}
+
+}  // namespace nlp

@@ -1,0 +1,230 @@
+// The Japanese engine: lattice segmentation of Shift-JIS text with a
+// weighted finite-state automaton read from the engine section of a
+// Japanese dictionary (language index 30, language id 10564).
+//
+// Engine section (multi-byte numbers big-endian; offsets from its start):
+//
+//    0 u32  size0: bytes of the binary part, which starts at 12
+//    4 u32  size1: bytes of text list 1 (final states)
+//    8 u32  size2: bytes of text list 2 (outputs)
+//   12 u16  initial state          14 u16  final state
+//   16 u32  N states (numbered 1..N)
+//   20 u32  S1 = 4 + 2W + 16R      24 u32  S2 = 4 + 4N + 12E
+//   28 u32  maximum word length in characters (below 40)
+//   32 u16  W word classes         34 u16  not read
+//   36      W u16: first transition of classes 1..W (0xFFFF none)
+//           R x 16: from u16, to u16, output u32, cost u32, next of the
+//           same class i16 (-1 end), 2 bytes not read
+//   32+S1   u32 not read; then N x {u16 first empty arc, u16 count};
+//           E x 12: to u16, 2 bytes not read, output u32, cost u32
+//   32+S1+S2  u32 S3; S3 bytes of pattern-trie nodes, the root at 0:
+//           {u16 arcs A, u16 children K, u16 depth, 2 bytes, u32 failure
+//           link}, A x {from u16, to u16, output u32, cost u32}, K x
+//           {u16 character, 2 bytes, u32 child offset}, children sorted
+//   12+size0        text list 1: "state word" lines; "FINAL" marks final
+//   12+size0+size1  text list 2: "code name1 name2 c" lines ('.' no name;
+//                   c '*' starts a segment with the segment flag)
+//
+// Every size, count, index, state number, offset and link of the section
+// is checked against the section and its tables when it loads: damage
+// refuses the dictionary (86). Costs add up saturating at 2^32 - 1.
+#ifndef NLP_SEGMENT_JAPANESE_H
+#define NLP_SEGMENT_JAPANESE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/engine_frame.h"
+#include "tokens/token_store.h"
+
+namespace nlp {
+
+struct NlpSession;
+
+constexpr uint32_t kJaMaxChars = 384;        // characters of one string segmented
+constexpr uint32_t kJaMaxBytes = 768;        // a string of this many bytes is refused
+constexpr uint32_t kJaMaxNodes = 1152;       // word candidates of one string
+constexpr uint32_t kJaColumns = 40;          // columns kept: a word spans at most 39 characters
+constexpr uint32_t kJaOutputCodes = 16500;   // output codes of text list 2
+constexpr uint32_t kJaMaxListLine = 510;     // characters of a text list 2 line
+constexpr uint32_t kJaProbeBytes = 64;       // bytes of a double-byte run the dictionaries are asked about
+constexpr uint32_t kJaPieceLimit = 758;      // texts this long are segmented in pieces
+constexpr uint16_t kJaNoTransition = 0xFFFF;
+
+// Word classes the engine gives meaning to.
+constexpr uint8_t kJaClassSymbol = 19;
+constexpr uint8_t kJaClassAlphanumeric = 26;
+constexpr uint8_t kJaClassRun = 51;
+constexpr uint8_t kJaClassOther = 57;
+
+struct JaTransition {
+    uint16_t from;
+    uint16_t to;
+    uint32_t output;
+    uint32_t cost;
+    uint32_t next;         // index of the next transition of the class, or kJaEnd
+};
+struct JaEmptyArc {
+    uint16_t to;
+    uint32_t output;
+    uint32_t cost;
+};
+struct JaStateArcs {
+    uint32_t first;
+    uint32_t count;
+};
+struct JaTrieArc {
+    uint16_t from;
+    uint16_t to;
+    uint32_t output;
+    uint32_t cost;
+};
+struct JaTrieChild {
+    uint16_t character;
+    uint32_t node;         // index into the nodes
+};
+struct JaTrieNode {
+    uint16_t depth;
+    uint32_t failure;      // index into the nodes (0 the root)
+    uint32_t firstArc;
+    uint32_t arcCount;
+    uint32_t firstChild;
+    uint32_t childCount;
+};
+constexpr uint32_t kJaEnd = 0xFFFFFFFFu;
+
+// A word candidate: length in characters, word class, the next candidate
+// ending at the same position, cost.
+struct JaLatticeNode {
+    uint8_t length;
+    uint8_t wordClass;
+    uint32_t next;         // index, or kJaEnd
+    uint32_t cost;
+};
+
+// A cell of the cheapest-path search: the cheapest way found into
+// (position, state).
+struct JaCell {
+    uint16_t position;
+    uint16_t state;
+    uint32_t cost;
+    uint32_t back;         // index of the cell before, or kJaEnd
+    uint32_t output;
+};
+
+// One segment of a result chain: its Shift-JIS text and name (heap,
+// NUL-terminated), number and flag. The chain belongs to the caller, who
+// frees it with JaFreeSegments.
+struct JaSegment {
+    char* text;
+    uint16_t number;
+    char* name;
+    uint16_t flag;
+    JaSegment* next;
+};
+
+// The engine data of one Japanese dictionary slot.
+struct JaContext {
+    uint16_t initialState;
+    uint16_t finalState;
+    uint32_t stateCount;           // N
+    uint32_t maxWordLength;
+    uint32_t classCount;           // W
+    uint32_t* classFirst;          // W + 1 entries (0 unused): first transition, or kJaEnd
+    JaTransition* transitions;
+    uint32_t transitionCount;
+    JaStateArcs* states;           // N + 1 entries (0 unused)
+    JaEmptyArc* emptyArcs;
+    uint32_t emptyArcCount;
+    JaTrieNode* trieNodes;         // none when the trie is empty
+    uint32_t trieNodeCount;
+    JaTrieArc* trieArcs;
+    JaTrieChild* trieChildren;
+    uint16_t* finalFlags;          // N + 1
+    char** names1;                 // kJaOutputCodes each
+    char** names2;
+    uint8_t* classChars;           // kJaOutputCodes
+
+    // The lattice of the string being segmented.
+    uint16_t text[kJaMaxChars + 1];
+    uint32_t length;               // characters in text
+    JaLatticeNode* nodes;          // kJaMaxNodes
+    uint32_t nodeCount;
+    uint32_t nodeHeads[kJaMaxChars + 1];   // by end position
+    JaCell* cells;
+    uint32_t cellCount;
+    uint32_t cellCapacity;
+    uint32_t cellStart[kJaMaxChars + 2];   // cells of position i: cellStart[i] .. cellStart[i + 1]
+    uint32_t* columns;             // kJaColumns buffers of N + 1 cell indexes
+    uint32_t trieNode;             // the current trie node
+
+    // The segment being built and the chain made.
+    char* pendingText;             // heap, kJaMaxBytes + 1
+    uint32_t pendingLength;
+    const char* pendingName;
+    const char* pendingNumber;
+    uint16_t pendingFlag;
+    bool finalSeen;
+    JaSegment* head;
+    JaSegment* tail;
+    uint32_t segmentCount;
+};
+
+// Loads an engine section of `size` bytes into a zeroed context:
+// NLP_RC_OK, NLP_RC_LOAD_NO_MEMORY, or NLP_RC_INTERNAL (with the error
+// location for the refusals the format names). Whatever was made stays in
+// the context for JaFreeContext.
+uint16_t JaLoadData(const uint8_t* section, size_t size, JaContext* context, NlpSession* session);
+// Frees everything the context holds, and the context.
+void JaFreeContext(JaContext* context);
+
+// The engine frame's row of language index 30 (open and close).
+extern const EngineOps kJapaneseEngine;
+
+// Character type of a 16-bit character code: 1 katakana, 2 hiragana, 3
+// kanji, 4 full-width letters, 5 full-width digits, 6 other, 7 ASCII
+// letters, 8 ASCII digits, 9 other ASCII, 10 half-width katakana.
+uint8_t JaCharType(uint16_t code);
+
+// Adds a word candidate of `length` characters from character `start`
+// (one that would end past the string is left out): NLP_RC_OK, or 86 with
+// the error location for 40 characters or more or a full node pool.
+uint16_t JaAddNode(JaContext& context, uint32_t start, uint32_t length, uint32_t wordClass, NlpSession& session);
+
+// Segments one Shift-JIS string (`length` bytes) with the context,
+// looking words up in the listed dictionaries (kinds 0, 4, 8 of language
+// 10564). Answers the result chain (null when no path exists or on
+// failure) and *status: NLP_RC_OK, or the failure (86 with the error
+// location for a string of 768 bytes or more than 384 characters, a lead
+// byte without its trail byte, a full node pool; a failing lookup's status;
+// NLP_RC_NO_MEMORY).
+JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
+                           JaContext& context, NlpSession& session, uint16_t* status);
+void JaFreeSegments(JaSegment* chain);
+
+// Cuts a piece of at most `limit` bytes from `text` into `piece` (room for
+// limit + 1 bytes, NUL-terminated): a text shorter than the limit whole;
+// otherwise up to the last cut mark found searching backwards from
+// character ((limit & ~1) - 4) / 2. Answers the rest (null when nothing is
+// left) and *pieceLength.
+const uint8_t* JaCutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, uint32_t limit,
+                          uint32_t* pieceLength, uint32_t* restLength);
+
+// Segments a text of any length: below kJaPieceLimit bytes (and of at most
+// kJaMaxChars characters) as one string, else in pieces whose chains are
+// appended. Null and *status on failure.
+JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
+                         JaContext& context, NlpSession& session, uint16_t* status);
+
+// Folds full-width small Latin letters (0x82 0x81..0x9A) to full-width
+// capitals in place.
+void JaFoldFullWidth(uint8_t* text, uint32_t length);
+
+// The context of the last listed open slot of kind 0 and language 10564
+// that carries Japanese engine data: NLP_RC_OK, NLP_RC_BAD_DICT (11) when a
+// listed handle names no open slot, NLP_RC_NO_ENTRY (62) when none is listed.
+uint16_t JaFindContext(NlpSession& session, uint16_t dictCount, const uint8_t* dictIds, JaContext** context);
+
+}  // namespace nlp
+
+#endif  // NLP_SEGMENT_JAPANESE_H

@@ -1,0 +1,643 @@
+// The Japanese engine: its section loaded through code 9 and directly
+// (refusals with their lines, damaged sections, the text lists), lattice
+// segmentation (character-type runs, ties, segment starts, trie patterns,
+// empty arcs, the string and pool limits, dictionary words), pieces of long
+// texts, and the post-processor of code 0x103 in Japanese sessions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/session.h"
+#include "dict_fixture.h"
+#include "segment/japanese.h"
+#include "support/ja_section_writer.h"
+#include "tools/grammar_builder.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr uint8_t kJapaneseIndex = 30;
+
+struct Seg {
+    std::string text;
+    std::string name;
+    uint16_t number;
+    uint16_t flag;
+    bool operator==(const Seg&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seg& s) {
+    return os << "{" << s.text << "," << s.name << "," << s.number << "," << s.flag << "}";
+}
+
+std::vector<Seg> Segments(JaSegment* chain) {
+    std::vector<Seg> out;
+    for (JaSegment* s = chain; s != nullptr; s = s->next) out.push_back(Seg{s->text, s->name, s->number, s->flag});
+    JaFreeSegments(chain);
+    return out;
+}
+
+std::string Repeat(const std::string& unit, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += unit;
+    return out;
+}
+
+// Shift-JIS texts.
+const std::string kNi = "\x93\xFA";    // 日
+const std::string kHon = "\x96\x7B";   // 本
+const std::string kGo = "\x8C\xEA";    // 語
+const std::string kA = "\x82\xA0";     // あ
+const std::string kGa = "\x83\x4B";    // ガ
+const std::string kKi = "\x83\x4C";    // キ
+
+class JaEngineTest : public DictTest {
+protected:
+    void TearDown() override {
+        JaFreeContext(context_);
+        context_ = nullptr;
+        DictTest::TearDown();
+    }
+
+    // Loads a section directly (the session records the error location).
+    uint16_t Load(const std::vector<uint8_t>& section) {
+        JaFreeContext(context_);
+        context_ = static_cast<JaContext*>(std::calloc(1, sizeof(JaContext)));
+        const uint16_t status = JaLoadData(section.data(), section.size(), context_, &Session());
+        if (status != NLP_RC_OK) {
+            JaFreeContext(context_);
+            context_ = nullptr;
+        }
+        return status;
+    }
+
+    std::vector<Seg> Segment(const std::string& text, std::vector<uint8_t> dicts = {}, uint16_t* status = nullptr) {
+        uint16_t s = 0;
+        JaSegment* chain = JaSegmentString(reinterpret_cast<const uint8_t*>(text.data()),
+                                           static_cast<uint32_t>(text.size()), static_cast<uint16_t>(dicts.size()),
+                                           dicts.data(), *context_, Session(), &s);
+        if (status != nullptr) *status = s;
+        return Segments(chain);
+    }
+
+    // Opens a Japanese dictionary of `words` (Shift-JIS, each with tag
+    // number `tag`) carrying `section`; answers the open's status.
+    uint16_t OpenJapanese(const std::string& name, const std::vector<std::string>& words,
+                          const std::vector<uint8_t>& section, uint8_t* handle, const std::string& tag = "12N") {
+        GrammarRecipe r;
+        r.layout.languageIndex = kJapaneseIndex;
+        r.classes = {GrammarClass{"word", tag, 2}};
+        r.paradigms = {GrammarParadigm{"p", "word", {{{0}}}}};
+        for (const std::string& w : words) r.words.push_back(GrammarWord{NibbleKey(w), {{"p"}}});
+        if (words.empty()) r.words.push_back(GrammarWord{"aaaa", {}});
+        BuiltDictionary built = BuildGrammarDictionary(r);
+        built.AppendEngineSection(section);
+        Put(name, built);
+        OpenRecord record{};
+        const uint16_t status = Open(PathOf(name), &record);
+        *handle = status == NLP_RC_OK ? record.handle : 0;
+        return status;
+    }
+
+    JaContext* context_ = nullptr;
+};
+
+// A section whose words of class 12 chain from state 1 to the final state
+// 2 and on, each starting a segment named "N" with the number `number`.
+JaSectionRecipe WordSection(const std::string& number = "5") {
+    JaSectionRecipe r;
+    r.transitions = {{1, 2, 12, 1, 0}, {2, 2, 12, 1, 0}, {1, 2, 26, 1, 0}, {2, 2, 26, 1, 0}, {1, 2, 51, 1, 0},
+                     {2, 2, 51, 1, 0}};
+    r.classes = 51;
+    r.outputs = "1 N " + number + " .\n";
+    return r;
+}
+
+// ---- Loading ------------------------------------------------------------------
+
+TEST_F(JaEngineTest, TheSmallestSectionIs148Bytes) {
+    const std::vector<uint8_t> section = WriteJaSection(JaSectionRecipe{});
+    EXPECT_EQ(section.size(), 148u);
+    ASSERT_EQ(Load(section), NLP_RC_OK);
+    EXPECT_EQ(context_->finalFlags[2], 1);
+    EXPECT_EQ(context_->finalFlags[1], 0);
+    EXPECT_STREQ(context_->names1[1], "W");
+    EXPECT_STREQ(context_->names2[1], "7");
+    EXPECT_EQ(context_->classChars[1], '*');
+}
+
+TEST_F(JaEngineTest, RefusalsThroughCodeNineCarryTheirLines) {
+    struct Case {
+        const char* what;
+        uint32_t maxWordLength;
+        std::string finals;
+        std::string outputs;
+        uint16_t status;
+        uint32_t line;
+        const char* module;
+    };
+    const std::string longLine = "1 " + std::string(kJaMaxListLine - 2, 'x');
+    const std::vector<Case> cases = {
+        {"word length 39", 39, "2 FINAL\n", "1 W 7 *\n", NLP_RC_OK, 0, ""},
+        {"word length 40", 40, "2 FINAL\n", "1 W 7 *\n", NLP_RC_INTERNAL, 5721, "qomzcj0a"},
+        {"state 0", 39, "0 FINAL\n", "", NLP_RC_INTERNAL, 6041, "qomzcj0a"},
+        {"state not a number", 39, "x FINAL\n", "", NLP_RC_INTERNAL, 6041, "qomzcj0a"},
+        {"state past N", 39, "3 FINAL\n", "", NLP_RC_INTERNAL, 6047, "qomzcj0a"},
+        {"line of 510", 39, "2 FINAL\n", longLine + "\n", NLP_RC_OK, 0, ""},
+        {"line of 511", 39, "2 FINAL\n", longLine + "x\n", NLP_RC_INTERNAL, 6135, "qomzcj0a"},
+        {"output 16499", 39, "2 FINAL\n", "16499 a b c\n", NLP_RC_OK, 0, ""},
+        {"output 16500", 39, "2 FINAL\n", "16500 a b c\n", NLP_RC_INTERNAL, 6158, "qomzcj0a"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JaSectionRecipe r;
+        r.maxWordLength = c.maxWordLength;
+        r.finals = c.finals;
+        r.outputs = c.outputs;
+        // A fresh session each time: the error location is the session's first.
+        TearDown();
+        SetUp();
+        uint8_t handle = 0;
+        ASSERT_EQ(OpenJapanese("ja" + std::to_string(n++) + ".dic", {}, WriteJaSection(r), &handle), c.status);
+        if (c.status != NLP_RC_OK) {
+            EXPECT_EQ(lastOpen_.errorLine, c.line);
+            EXPECT_STREQ(lastOpen_.errorModule, c.module);
+        }
+    }
+}
+
+TEST_F(JaEngineTest, TextListsAsWritten) {
+    JaSectionRecipe r;
+    r.states = 7;
+    r.finals = "7 final\r\n  2\tFINAL\n\n";
+    r.outputs = "12 . . x\n13 name\n14 a b\n15 old one *\n15 new two x\n";
+    ASSERT_EQ(Load(WriteJaSection(r)), NLP_RC_OK);
+    EXPECT_EQ(context_->finalFlags[7], 0) << "\"final\" in lower case";
+    EXPECT_EQ(context_->finalFlags[2], 1) << "blanks and tabs, CR LF";
+    EXPECT_EQ(context_->names1[12], nullptr);
+    EXPECT_EQ(context_->names2[12], nullptr);
+    EXPECT_EQ(context_->classChars[12], 'x');
+    EXPECT_STREQ(context_->names1[13], "name") << "fewer than three blanks: the names there are, class 0";
+    EXPECT_EQ(context_->names2[13], nullptr);
+    EXPECT_EQ(context_->classChars[13], 0);
+    EXPECT_STREQ(context_->names2[14], "b");
+    EXPECT_EQ(context_->classChars[14], 0);
+    EXPECT_STREQ(context_->names1[15], "new") << "a repeated code replaces (and frees) its names";
+    EXPECT_STREQ(context_->names2[15], "two");
+    EXPECT_EQ(context_->classChars[15], 'x');
+}
+
+TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
+    const JaSectionRecipe base = [] {
+        JaSectionRecipe r;
+        r.states = 3;
+        r.transitions = {{1, 2, 26, 1, 0}, {1, 3, 26, 1, 0}};
+        r.emptyArcs = {{}, {}, {{0, 2, 0, 0}}};
+        r.emptyArcs[2][0].to = 2;
+        JaTrieNodeSpec root, a, ab;
+        root.children = {{'a', 1}};
+        a.depth = 1;
+        a.children = {{'b', 2}};
+        ab.depth = 2;
+        ab.arcs = {{1, 2, 1, 0}};
+        r.trie = {root, a, ab};
+        return r;
+    }();
+    ASSERT_EQ(Load(WriteJaSection(base)), NLP_RC_OK);
+    const JaSectionLayout l = JaLayoutOf(base);
+    auto set16 = [](std::vector<uint8_t>& s, size_t at, uint16_t v) {
+        s.at(at) = static_cast<uint8_t>(v >> 8);
+        s.at(at + 1) = static_cast<uint8_t>(v);
+    };
+    auto set32 = [&](std::vector<uint8_t>& s, size_t at, uint32_t v) {
+        set16(s, at, static_cast<uint16_t>(v >> 16));
+        set16(s, at + 2, static_cast<uint16_t>(v));
+    };
+    const uint32_t node1 = l.trie + 12 + 8, node2 = node1 + 12 + 8;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](auto& s) { s.resize(40); }},
+        {"lists past the end", [&](auto& s) { set32(s, 8, 1000); }},
+        {"binary part below its fields", [&](auto& s) { set32(s, 0, 20); }},
+        {"S1 below the class table", [&](auto& s) { set32(s, 20, 10); }},
+        {"S2 past the binary part", [&](auto& s) { set32(s, 24, 100000); }},
+        {"N 0", [&](auto& s) { set32(s, 16, 0); }},
+        {"initial state 0", [&](auto& s) { set16(s, 12, 0); }},
+        {"final state past N", [&](auto& s) { set16(s, 14, 4); }},
+        {"first transition past R", [&](auto& s) { set16(s, l.classTable + 2 * 25, 2); }},
+        {"transition to state 4", [&](auto& s) { set16(s, l.transitions + 2, 4); }},
+        {"next transition past R", [&](auto& s) { set16(s, l.transitions + 12, 7); }},
+        {"a class chain that loops", [&](auto& s) { set16(s, l.transitions + 16 + 12, 0); }},
+        {"empty arcs past E", [&](auto& s) { set16(s, l.stateTable + 8 + 2, 2); }},
+        {"empty arc to state 0", [&](auto& s) { set16(s, l.emptyArcs, 0); }},
+        {"trie past S3", [&](auto& s) { set32(s, l.trieSizeField, 200); }},
+        {"trie node cut", [&](auto& s) { set16(s, node2, 2); }},
+        {"child not at a node start", [&](auto& s) { set32(s, l.trie + 12 + 4, 13); }},
+        {"child back to the root", [&](auto& s) { set32(s, l.trie + 12 + 4, 0); }},
+        {"failure link not at a node start", [&](auto& s) { set32(s, node1 + 8, 5); }},
+        {"failure link to a deeper node", [&](auto& s) { set32(s, node1 + 8, node2 - l.trie); }},
+        {"trie depth 40", [&](auto& s) { set16(s, node2 + 4, 40); }},
+        {"trie arc from state 9", [&](auto& s) { set16(s, node2 + 12, 9); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> section = WriteJaSection(base);
+        c.damage(section);
+        EXPECT_EQ(Load(section), NLP_RC_INTERNAL);
+    }
+    // Through code 9 the load reports the loader's own line.
+    std::vector<uint8_t> section = WriteJaSection(base);
+    set16(section, node2 + 4, 40);
+    uint8_t handle = 0;
+    EXPECT_EQ(OpenJapanese("damaged.dic", {}, section, &handle), NLP_RC_INTERNAL);
+    EXPECT_EQ(lastOpen_.errorLine, 549u);
+    EXPECT_STREQ(lastOpen_.errorModule, "qomzdi0a");
+}
+
+// ---- Lattice --------------------------------------------------------------------
+
+TEST_F(JaEngineTest, AsciiTextGoesThroughAlphanumericRuns) {
+    ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+    EXPECT_EQ(Segment("abc"), (std::vector<Seg>{{"abc", "W", 7, 1}}));
+    // Full-width letters make runs of class 51: not in this automaton.
+    uint16_t status = 0;
+    EXPECT_TRUE(Segment("\x82\x60\x82\x61", {}, &status).empty());
+    EXPECT_EQ(status, NLP_RC_OK) << "no path is no failure";
+    JaSectionRecipe wide;
+    wide.classes = 51;
+    wide.transitions = {{1, 2, 51, 1, 0}};
+    ASSERT_EQ(Load(WriteJaSection(wide)), NLP_RC_OK);
+    EXPECT_EQ(Segment("\x82\x60\x82\x61"), (std::vector<Seg>{{"\x82\x60\x82\x61", "W", 7, 1}}));
+}
+
+TEST_F(JaEngineTest, PathsSegmentsAndNames) {
+    struct Case {
+        const char* what;
+        JaSectionRecipe recipe;
+        std::string text;
+        std::vector<Seg> expected;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"equal costs keep the first", {}, "ab", {{"ab", "X", 1, 0}}};
+        c.recipe.transitions = {{1, 2, 26, 1, 0}, {1, 2, 26, 2, 0}};
+        c.recipe.outputs = "1 X 1 .\n2 Y 2 .\n";
+        cases.push_back(c);
+    }
+    {
+        Case c{"the cheaper way wins", {}, "ab", {{"ab", "Y", 2, 0}}};
+        c.recipe.transitions = {{1, 2, 26, 1, 5}, {1, 2, 26, 2, 4}};
+        c.recipe.outputs = "1 X 1 .\n2 Y 2 .\n";
+        cases.push_back(c);
+    }
+    {
+        // a 1 -> 3 on each character, then 3 -> 2 on a '*' output: two
+        // segments, the second flagged.
+        Case c{"'*' starts a flagged segment", {}, "a!",
+               {{"a", "A", 3, 0}, {"!", "B", 4, 1}}};
+        c.recipe.states = 3;
+        c.recipe.transitions = {{1, 3, 26, 1, 0}, {3, 2, 26, 2, 0}};
+        c.recipe.outputs = "1 A 3 .\n2 B 4 *\n";
+        cases.push_back(c);
+    }
+    {
+        Case c{"a two-character trie pattern", {}, "1ab", {{"1", "P", 1, 0}, {"ab", "Q", 2, 0}}};
+        c.recipe.transitions = {{1, 3, 26, 1, 0}};
+        c.recipe.states = 3;
+        JaTrieNodeSpec root, a, ab, b;
+        root.children = {{'a', 1}, {'b', 3}};
+        a.depth = 1;
+        a.children = {{'b', 2}};
+        ab.depth = 2;
+        ab.failure = 3;
+        ab.arcs = {{3, 2, 2, 0}};
+        b.depth = 1;
+        c.recipe.trie = {root, a, ab, b};
+        c.recipe.outputs = "1 P 1 .\n2 Q 2 .\n";
+        cases.push_back(c);
+    }
+    {
+        Case c{"an empty arc names the segment", {}, "ab", {{"ab", "E", 9, 0}}};
+        c.recipe.states = 3;
+        c.recipe.transitions = {{1, 3, 26, 0, 0}};
+        c.recipe.emptyArcs = {{}, {}, {{0, 2, 5, 0}}};
+        c.recipe.outputs = "5 E 9 .\n";
+        cases.push_back(c);
+    }
+    {
+        Case c{"a number that is \".\" or has no digits reads 0", {}, "ab", {{"ab", "Z", 0, 0}}};
+        c.recipe.outputs = "1 Z . .\n";
+        cases.push_back(c);
+    }
+    {
+        Case c{"costs saturate", {}, "ab", {{"ab", "X", 1, 0}}};
+        c.recipe.states = 3;
+        c.recipe.transitions = {{1, 3, 26, 1, 0xFFFFFFFFu}};
+        c.recipe.emptyArcs = {{}, {}, {{0, 2, 0, 0xFFFFFFFFu}, {0, 1, 0, 0xFFFFFFFFu}}};
+        c.recipe.emptyArcs[2][0].to = 2;
+        c.recipe.outputs = "1 X 1 .\n";
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Load(WriteJaSection(c.recipe)), NLP_RC_OK);
+        EXPECT_EQ(Segment(c.text), c.expected);
+    }
+}
+
+TEST_F(JaEngineTest, StringLimits) {
+    ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+    struct Case {
+        const char* what;
+        std::string text;
+        uint16_t status;
+        uint32_t line;
+    };
+    const std::vector<Case> cases = {
+        {"384 one-byte characters", std::string(384, 'a'), NLP_RC_OK, 0},
+        {"383 double-byte characters (766 bytes)", Repeat("\x82\x60", 383), NLP_RC_OK, 0},
+        {"385 one-byte characters", std::string(385, 'a'), NLP_RC_INTERNAL, 1821},
+        {"767 one-byte characters", std::string(767, 'a'), NLP_RC_INTERNAL, 1821},
+        {"768 bytes", Repeat("\x82\x60", 384), NLP_RC_INTERNAL, 1821},
+        {"a lone lead byte", "ab\x82", NLP_RC_INTERNAL, 2118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+        uint16_t status = 0;
+        Segment(c.text, {}, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(Session().error.line, c.line);
+    }
+}
+
+TEST_F(JaEngineTest, NodeLimits) {
+    ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+    context_->length = kJaMaxChars;
+    context_->nodeCount = 0;
+    EXPECT_EQ(JaAddNode(*context_, 0, 39, 26, Session()), NLP_RC_OK);
+    EXPECT_EQ(JaAddNode(*context_, 0, 40, 26, Session()), NLP_RC_INTERNAL);
+    EXPECT_EQ(Session().error.line, 2433u);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+    context_->length = kJaMaxChars;
+    context_->nodeCount = 0;
+    for (uint32_t i = 0; i < kJaMaxNodes; ++i) ASSERT_EQ(JaAddNode(*context_, i % 300, 1, 26, Session()), NLP_RC_OK);
+    EXPECT_EQ(JaAddNode(*context_, 0, 1, 26, Session()), NLP_RC_INTERNAL);
+    EXPECT_EQ(Session().error.line, 2426u);
+}
+
+TEST_F(JaEngineTest, DictionaryWordsAfterOneByteCharacters) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("words.dic", {kNi + kHon, kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    context_ = nullptr;
+    JaContext* context = nullptr;
+    ASSERT_EQ(JaFindContext(Session(), 1, &ja, &context), NLP_RC_OK);
+    // Select code page 932 through a request, so the stems are asked there.
+    NlpRequest select = MakeRequest(NLP_FN_VERIFY, handle_);
+    select.codePage = 932;
+    Submit(select);
+    uint16_t status = 0;
+    const std::string text = "a" + kNi + kHon + kGo;
+    JaSegment* chain = JaSegmentString(reinterpret_cast<const uint8_t*>(text.data()),
+                                       static_cast<uint32_t>(text.size()), 1, &ja, *context, Session(), &status);
+    EXPECT_EQ(status, NLP_RC_OK);
+    // The first search has no way over 'a'; the runs give it, and the
+    // dictionary words keep their place after it.
+    EXPECT_EQ(Segments(chain), (std::vector<Seg>{{"a", "N", 5, 0}, {kNi + kHon, "N", 5, 0}, {kGo, "N", 5, 0}}));
+}
+
+// ---- Pieces ---------------------------------------------------------------------
+
+TEST_F(JaEngineTest, LongTextsInPieces) {
+    ASSERT_EQ(Load(WriteJaSection(WordSection())), NLP_RC_OK);
+    // 500 one-byte characters are below the piece limit in bytes but more
+    // than a string holds: cut all the same, at a comma.
+    const std::string text = Repeat("ab,", 166) + "ab";
+    uint16_t status = 0;
+    JaSegment* chain = JaSegmentText(reinterpret_cast<const uint8_t*>(text.data()),
+                                     static_cast<uint32_t>(text.size()), 0, nullptr, *context_, Session(), &status);
+    EXPECT_EQ(status, NLP_RC_OK);
+    std::string joined;
+    for (JaSegment* s = chain; s != nullptr; s = s->next) joined += s->text;
+    JaFreeSegments(chain);
+    EXPECT_EQ(joined, text);
+}
+
+TEST(JaCutPieceTest, PiecesOfLongTexts) {
+    std::string marked = Repeat(kA, 400);
+    marked.replace(200, 2, "\x81\x41");
+    marked.replace(600, 2, "\x81\x41");
+    std::vector<uint8_t> piece(kJaPieceLimit + 1);
+    uint32_t pieceLength = 0, rest = 0;
+    const auto* text = reinterpret_cast<const uint8_t*>(marked.data());
+    const uint8_t* next = JaCutPiece(text, 800, piece.data(), kJaPieceLimit, &pieceLength, &rest);
+    EXPECT_EQ(pieceLength, 602u) << "up to the last comma among the first 378 characters";
+    EXPECT_EQ(next, text + 602);
+    EXPECT_EQ(rest, 198u);
+    const std::string plain = Repeat(kA, 400);
+    next = JaCutPiece(reinterpret_cast<const uint8_t*>(plain.data()), 800, piece.data(), kJaPieceLimit, &pieceLength,
+                      &rest);
+    EXPECT_EQ(pieceLength, 756u);
+    EXPECT_EQ(rest, 44u);
+    // A later mark of the list does not win over an earlier one.
+    std::string both = Repeat(kA, 400);
+    both.replace(100, 2, "\x81\x41");
+    both[700] = ',';
+    both[701] = ',';
+    JaCutPiece(reinterpret_cast<const uint8_t*>(both.data()), 800, piece.data(), kJaPieceLimit, &pieceLength, &rest);
+    EXPECT_EQ(pieceLength, 102u);
+    const std::string small = Repeat(kA, 10);
+    next = JaCutPiece(reinterpret_cast<const uint8_t*>(small.data()), 20, piece.data(), kJaPieceLimit, &pieceLength,
+                      &rest);
+    EXPECT_EQ(next, nullptr);
+    EXPECT_EQ(pieceLength, 20u);
+}
+
+TEST(JaFoldTest, FullWidthSmallLettersBecomeCapitals) {
+    std::string text = "\x82\x81\x82\x9A\x82\x9B\x82\x60" "a\x83\x82\x81";
+    JaFoldFullWidth(reinterpret_cast<uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+    EXPECT_EQ(text, std::string("\x82\x60\x82\x79\x82\x9B\x82\x60" "a\x83\x82\x81"));
+}
+
+// ---- Code 0x103 ---------------------------------------------------------------------
+
+class JaPostTest : public JaEngineTest {
+protected:
+    struct Token {
+        std::string text;
+        std::vector<std::pair<uint16_t, uintptr_t>> properties;
+        uint16_t flags = 0;
+    };
+
+    // Tokenises `text` with code 0x103 in a Japanese session; answers the
+    // status and the text tokens.
+    uint16_t Tokenise(const std::string& text, std::vector<uint8_t> dicts, std::vector<Token>* tokens,
+                      uint16_t codePage = 932) {
+        std::vector<char> bytes(text.begin(), text.end());
+        NlpWordRecord record{};
+        record.text = bytes.data();
+        record.length = static_cast<uint16_t>(bytes.size());
+        record.kind = 1;
+        output_.assign(65000, 0);
+        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
+        r.codePage = codePage;
+        r.languageId = NLP_LANG_JAPANESE;
+        r.inputForm = NLP_FORM_TEXT;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output_.data();
+        r.outputSize = static_cast<uint32_t>(output_.size());
+        r.dictCount = static_cast<uint8_t>(dicts.size());
+        for (size_t i = 0; i < dicts.size(); ++i) r.dicts[i] = dicts[i];
+        const uint16_t status = Submit(r);
+        tokens->clear();
+        for (uint16_t t = r.chainId; t != 0 && tokens->size() < 1000;) {
+            uint16_t kind = 0;
+            NlpGetTokenType(handle_, t, &kind);
+            if (kind == NLP_TOK_KIND_TEXT) {
+                Token token;
+                char buffer[256] = {};
+                NlpGetString(handle_, t, buffer, sizeof buffer, NLP_KIND_FILTER_ALL);
+                token.text = buffer;
+                NlpGetStringFlag(handle_, t, &token.flags);
+                uint16_t p = 0;
+                for (uint16_t s = NlpGetFirstProperty(handle_, t, 0, &p); s == NLP_RC_OK && p != 0;
+                     s = NlpGetNextProperty(handle_, p, 0, &p)) {
+                    uint16_t code = 0;
+                    uintptr_t value = 0;
+                    NlpGetPval(handle_, p, &code, &value);
+                    token.properties.emplace_back(code, value);
+                }
+                tokens->push_back(token);
+            }
+            uint16_t next = 0;
+            if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+            t = next;
+        }
+        return status;
+    }
+
+    std::vector<uint8_t> output_;
+};
+
+
+// The properties of a token: 0x3044, 0x3045 (the name), 0x3046 and 0x3022.
+struct Marks {
+    uint16_t number = 0;
+    std::string name;
+    uint16_t flag = 0;
+    bool nonWord = false;
+    bool nonWordFirst = false;
+    bool operator==(const Marks&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Marks& m) {
+    return os << "{" << m.number << "," << m.name << "," << m.flag << "," << m.nonWord << "," << m.nonWordFirst << "}";
+}
+
+TEST_F(JaPostTest, ATokenIsSplitIntoItsSegments) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(kNi + kHon + kGo, {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, kNi + kHon);
+    EXPECT_EQ(tokens[1].text, kGo);
+    for (const Token& t : tokens) {
+        Marks m;
+        for (const auto& [code, value] : t.properties) {
+            if (code == NLP_TPROP_CLASS_FLAGS) m.number = static_cast<uint16_t>(value);
+            if (code == NLP_TPROP_OWNED_BLOCK) m.name = reinterpret_cast<const char*>(value);
+            if (code == NLP_TPROP_SEGMENT_MARK) m.flag = static_cast<uint16_t>(value);
+            if (code == NLP_TPROP_NON_WORD) m.nonWord = true;
+        }
+        EXPECT_EQ(m, (Marks{5, "N", 0, false, false}));
+    }
+}
+
+TEST_F(JaPostTest, TokensOfOneSegmentAreJoined) {
+    uint8_t ja = 0;
+    // 日本 and 、語 as words of the dictionary: the ideographic comma is a
+    // token of its own, joined to the word after it.
+    const std::string comma = "\x81\x41";
+    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, comma + kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(kNi + kHon + comma + kGo, {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, kNi + kHon);
+    EXPECT_EQ(tokens[1].text, comma + kGo);
+}
+
+TEST_F(JaPostTest, HalfWidthKanaWithSoundMarksSplitAtTheirBytes) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kGa, kKi}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise("\xB6\xDE\xB7", {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, "\xB6\xDE") << "the letter with its sound mark";
+    EXPECT_EQ(tokens[1].text, "\xB7");
+}
+
+TEST_F(JaPostTest, NumberOneHundredMarksANonWord) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection("100")), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(kGo, {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(tokens.size(), 1u);
+    ASSERT_FALSE(tokens[0].properties.empty());
+    EXPECT_EQ(tokens[0].properties.front().first, NLP_TPROP_NON_WORD) << "placed first";
+    EXPECT_EQ(tokens[0].properties.front().second, 0u);
+    EXPECT_NE(tokens[0].flags & NLP_TOK_FLAG_NON_WORD, 0);
+}
+
+TEST_F(JaPostTest, UcsTwoTextOfAJapaneseSession) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, kGo, kGa}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    // 日本語 and half-width ｶﾞ in UCS-2 (high byte first).
+    const std::string text("\x65\xE5\x67\x2C\x8A\x9E\xFF\x76\xFF\x9E", 10);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(text, {ja}, &tokens, NLP_CCSID_UCS2), NLP_RC_END);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].text, text.substr(0, 4));
+    EXPECT_EQ(tokens[1].text, text.substr(4, 2));
+    EXPECT_EQ(tokens[2].text, text.substr(6, 4)) << "the letter with its sound mark";
+    for (const Token& t : tokens) {
+        bool numbered = false;
+        for (const auto& [code, value] : t.properties) numbered |= code == NLP_TPROP_CLASS_FLAGS && value == 5;
+        EXPECT_TRUE(numbered);
+    }
+}
+
+TEST_F(JaPostTest, RefusedSessions) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    DictRecipe plain;
+    plain.words = {{"zz", {}}};
+    const uint8_t other = OpenBuilt("en.dic", plain);
+    std::vector<Token> tokens;
+    EXPECT_EQ(Tokenise("abc", {ja}, &tokens, 850), NLP_RC_NOT_AVAILABLE);
+    EXPECT_EQ(Tokenise(kGo, {other}, &tokens), NLP_RC_NO_ENTRY);
+    EXPECT_EQ(Tokenise(kGo, {}, &tokens), NLP_RC_NO_ENTRY);
+    EXPECT_EQ(Tokenise(kGo, {ja, 7}, &tokens), NLP_RC_BAD_DICT);
+}
+
+TEST_F(JaPostTest, ALongSentenceIsSegmentedInPieces) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(Repeat(kGo, 400), {ja}, &tokens), NLP_RC_END);
+    EXPECT_EQ(tokens.size(), 400u);
+}
+
+}  // namespace
+}  // namespace nlp::test
