@@ -86,6 +86,7 @@ struct EngineOps {
 
 // The operations of the engines, each defined in its own folder.
 extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp
+extern const EngineOps kArabicEngine;     // morph/ar_engine.cpp
 
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
