@@ -99,7 +99,7 @@ def neighbours(rows):
             if base is None:
                 continue
             near = [shifted] + [rows[name].get(col + d, [None])[0] for d in (-1, 1)]
-            far = []
+            far = [rows[name].get(col + d, [None])[0] for d in (-2, 2)]  # two keys away
             if r > 0:  # the keys above: this column and the next one
                 far += [rows[order[r - 1]].get(c, [None])[0] for c in (col, col + 1)]
             if r < 2:  # the keys below: the column before and this one
@@ -138,13 +138,13 @@ def generate():
             for pos, counts in (("first", first), ("inner", inner), ("last", last)):
                 table[pos][letter] = [x for x in lists[k] if counts[x] > 0][:7]
         sets.append(table)
-    ranked_inner = top(inner, n=12)
-    ranked_last = top(last, n=12)
-    ranked_first = top(first, n=12)
+    ranked_inner = top(inner, n=21)
+    ranked_last = top(last, n=21)
+    ranked_first = top(first, n=21)
     insertions = [
-        (ranked_inner[0:4], [1, 2], ranked_last[0:3], ranked_first[0:3]),
-        (ranked_inner[4:8], [1, 2, 3], ranked_last[3:6], ranked_first[3:6]),
-        (ranked_inner[8:12], [1], ranked_last[6:9], ranked_first[6:9]),
+        (ranked_inner[0:7], [1, 2, 3], ranked_last[0:7], ranked_first[0:7]),
+        (ranked_inner[7:14], [1, 2, 3], ranked_last[7:14], ranked_first[7:14]),
+        (ranked_inner[14:21], [1, 2], ranked_last[14:21], ranked_first[14:21]),
     ]
     final_letters = ranked_last[0:7]
     suffix_area = top(before_last)

@@ -309,15 +309,17 @@ TEST_F(ArabicEntryTest, AnalysisThroughCode17) {
 
 TEST_F(ArabicEntryTest, SuggestionThroughCode2) {
     const uint8_t ar = OpenFixAr();
-    Words words({ArabicCp1256("كبت")});
-    uint8_t output[1024];
-    NlpRequest r = WordRequest(NLP_FN_SUGGEST, words, ar, output, sizeof output);
-    ASSERT_EQ(Submit(r), NLP_RC_OK);
-    const std::string kutub = ArabicCp1256("كتب");
-    const std::string record = std::string(1, static_cast<char>(kutub.size())) + kutub;
-    const std::string used(reinterpret_cast<const char*>(output), r.outputUsed);
-    EXPECT_NE(used.find(record, 1 + 3), std::string::npos) << "كتب is among the corrections";
-    EXPECT_GE(r.count, 1);
+    for (uint16_t function : {NLP_FN_SUGGEST}) {
+        Words words({ArabicCp1256("كبت")});
+        uint8_t output[1024];
+        NlpRequest r = WordRequest(function, words, ar, output, sizeof output);
+        ASSERT_EQ(Submit(r), NLP_RC_OK) << function;
+        const std::string kutub = ArabicCp1256("كتب");
+        const std::string record = std::string(1, static_cast<char>(kutub.size())) + kutub;
+        const std::string used(reinterpret_cast<const char*>(output), r.outputUsed);
+        EXPECT_NE(used.find(record, 1 + 3), std::string::npos) << function << ": كتب is among the corrections";
+        EXPECT_GE(r.count, 1) << function;
+    }
 }
 
 // ---- Verification ----------------------------------------------------------
@@ -432,7 +434,9 @@ TEST(ArabicAnalyse, ExceptionRowsAndKindsDecideWhichPrefixesAStemTakes) {
 
 TEST(ArabicSuggest, AcceptedDigitsAndTransposedWords) {
     ArabicData d = FixAr();
-    for (const char* w : {"كعب", "كغب", "كب", "كءتب", "ءكبت", "ءكتي"}) d.lexicon.push_back({ArabicCodes(w), 0, kFixArNounLink, ArEntryBits(2, 1)});
+    for (const char* w : {"كعب", "كغب", "كب", "كءتب", "ءكبت", "ءكتي", "كؤتب", "ؤكبت", "ؤكتي", "كئتب", "ئكبت", "ئكتي"}) {
+        d.lexicon.push_back({ArabicCodes(w), 0, kFixArNounLink, ArEntryBits(2, 1)});
+    }
     const Context c = Load(d.Write());
     std::vector<std::string> s;
     ASSERT_EQ(Suggest(c.get(), Codes("وكتب"), &s), kArDone);
@@ -448,13 +452,17 @@ TEST(ArabicSuggest, AcceptedDigitsAndTransposedWords) {
     EXPECT_EQ(s, repairs) << "the digit's repairs and its deletion";
     ASSERT_EQ(Suggest(c.get(), Codes("كبت"), &s), kArDone);
     EXPECT_TRUE(Has(s, Codes("كتب")));
-    // A word starting with hamza: the first pair transposed, its first letter
-    // deleted, no other transposition and no replacement past position 0.
-    ASSERT_EQ(Suggest(c.get(), Codes("ءكتب"), &s), kArDone);
-    EXPECT_TRUE(Has(s, Codes("كءتب")));
-    EXPECT_TRUE(Has(s, Codes("كتب")));
-    EXPECT_FALSE(Has(s, Codes("ءكبت")));
-    EXPECT_FALSE(Has(s, Codes("ءكتي")));
+    // A word starting with hamza (or waw or yeh with hamza): the first pair
+    // transposed, its first letter deleted, no other transposition and no
+    // replacement past position 0.
+    for (const char* first : {"ء", "ؤ", "ئ"}) {
+        const std::string f = Codes(first);
+        ASSERT_EQ(Suggest(c.get(), f + Codes("كتب"), &s), kArDone) << first;
+        EXPECT_TRUE(Has(s, Codes("ك") + f + Codes("تب"))) << first;
+        EXPECT_TRUE(Has(s, Codes("كتب"))) << first;
+        EXPECT_FALSE(Has(s, f + Codes("كبت"))) << first;
+        EXPECT_FALSE(Has(s, f + Codes("كتي"))) << first;
+    }
     EXPECT_EQ(Suggest(nullptr, Codes("كبت"), &s), kArNoContext);
     EXPECT_EQ(Suggest(c.get(), "", &s), kArEmpty);
     EXPECT_EQ(Suggest(c.get(), Codes("كتبكتبكتبكتبا"), &s), kArTooLong);

@@ -19,8 +19,10 @@ constexpr uint32_t kGroupStarts[] = {0, 2701, 5402, 8104, 10804, 13506, 16207, 1
 constexpr size_t kMaxRecords = 29711;
 constexpr uint8_t kPlaceholders[] = {0x24, 0x71, 0x73, 0xCF};
 
+}  // namespace
+
 // Code points of a UTF-8 text.
-std::u32string Decode(std::string_view s) {
+std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -43,6 +45,25 @@ std::u32string Decode(std::string_view s) {
     }
     return out;
 }
+
+std::string EncodeUtf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | c >> 6));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | c >> 12));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace {
 
 int LetterIndex(char32_t c) {
     for (size_t i = 0; i < kLetterCount; ++i) {
@@ -99,9 +120,10 @@ void WriteIndex(std::vector<uint8_t>& out, const std::vector<ArPatternSpec>& set
         for (unsigned n : set[p].lengths) setBit(n, 0, p);
         for (uint32_t i = 1; i <= 7; ++i) {
             const std::vector<uint8_t>& text = set[p].text;
-            const bool literal = !noun1 && i <= text.size() && !IsPlaceholder(text[i - 1]);
+            const size_t at = noun1 ? 0 : i - 1;
+            const bool literal = (!noun1 || i == 1) && at < text.size() && !IsPlaceholder(text[at]);
             for (uint32_t row = 0; row < 36; ++row) {
-                if (!literal || ClassOf(text[i - 1]) == row) setBit(row, i, p);
+                if (!literal || ClassOf(text[at]) == row) setBit(row, i, p);
             }
         }
     }
@@ -176,7 +198,7 @@ void PutEntry(std::vector<uint8_t>& out, const ArEntrySpec& e) {
 
 std::vector<uint8_t> ArabicCodes(std::string_view utf8) {
     std::vector<uint8_t> codes;
-    for (char32_t c : Decode(utf8)) {
+    for (char32_t c : DecodeUtf8(utf8)) {
         if (c >= U'0' && c <= U'9') {
             codes.push_back(static_cast<uint8_t>(0x40 + (c - U'0')));
             continue;
@@ -190,7 +212,7 @@ std::vector<uint8_t> ArabicCodes(std::string_view utf8) {
 
 std::string ArabicCp1256(std::string_view utf8) {
     std::string out;
-    for (char32_t c : Decode(utf8)) {
+    for (char32_t c : DecodeUtf8(utf8)) {
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
             continue;
@@ -204,11 +226,20 @@ std::string ArabicCp1256(std::string_view utf8) {
 
 bool IsArabicWord(std::string_view utf8) {
     try {
-        const std::u32string s = Decode(utf8);
+        const std::u32string s = DecodeUtf8(utf8);
         return !s.empty() && std::all_of(s.begin(), s.end(), [](char32_t c) { return LetterIndex(c) >= 0; });
     } catch (const std::invalid_argument&) {
         return false;
     }
+}
+
+uint16_t ArLetterClass(uint8_t code) { return ClassOf(code); }
+
+uint8_t ArClassLetter(uint16_t cls) {
+    for (int code = 0x51; code <= 0x7E; ++code) {
+        if (ClassOf(static_cast<uint8_t>(code)) == cls) return static_cast<uint8_t>(code);
+    }
+    return 0x57;  // ب, of class 11
 }
 
 ArFeatureBits ArAllFeatures() {

@@ -22,9 +22,17 @@ namespace nlp::test {
 std::vector<uint8_t> ArabicCodes(std::string_view utf8);
 // The same text in code page 1256.
 std::string ArabicCp1256(std::string_view utf8);
+// UTF-8 to code points and back (the tools and benchmarks that read
+// Hunspell's files share them).
+std::u32string DecodeUtf8(std::string_view utf8);
+std::string EncodeUtf8(const std::u32string& text);
 // True when every character of the UTF-8 text is an Arabic letter the
 // engine knows.
 bool IsArabicWord(std::string_view utf8);
+
+// The letter class the engine gives a letter code, and a letter of a class.
+uint16_t ArLetterClass(uint8_t code);
+uint8_t ArClassLetter(uint16_t cls);
 
 using ArFeatureBits = std::array<uint8_t, 20>;
 ArFeatureBits ArAllFeatures();
@@ -50,8 +58,9 @@ struct ArTemplateSpec {
 
 // A pattern and where its bitmaps place it: it fits the stem lengths listed;
 // a position holding a letter of the pattern text allows only that letter's
-// class, any other position every class (noun-1 patterns: every class at
-// position 1).
+// class, any other position every class (noun-1 patterns, which the core's
+// last letter selects: the class of the text's first letter at position 1,
+// every class when that is a placeholder).
 struct ArPatternSpec {
     std::vector<uint8_t> text;
     uint8_t flag = 0;
