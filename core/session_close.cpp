@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "morph/inflection.h"
 #include "core/session_internal.h"
 #include "dict/dictionary.h"
 #include "text/codepage.h"
@@ -56,7 +57,7 @@ void FreeSessionObjects(NlpSession& session) {
     session.searchPath = nullptr;
     session.searchPathCapacity = 0;
     SesCurrentHooks().freeUserFileList(session);
-    MemFree(session.infWorkArea);
+    InfFreeWorkArea(session.infWorkArea);
     session.infWorkArea = nullptr;
     MemFree(session.autWorkArea);
     session.autWorkArea = nullptr;

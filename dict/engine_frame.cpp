@@ -15,7 +15,6 @@ namespace nlp {
 namespace {
 
 constexpr EngineOps kNone{nullptr, nullptr, nullptr, nullptr, 0};
-constexpr EngineOps kInflection{"inflection engine", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kHebrew{"Hebrew speller", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nullptr, nullptr,
                                       kChineseSimplifiedLoaded};
@@ -30,19 +29,19 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kNone,                // 0
     &kAutomatonEngine,     // 1 US English, when the file carries one
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,  // 2-9
-    &kInflection,          // 10 Finnish
+    &kInflectionEngine,    // 10 Finnish
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,                // 11-16
     &kHebrew,              // 17
     &kArabicEngine,        // 18
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,         // 19-25
-    &kInflection,          // 26 Polish
+    &kInflectionEngine,    // 26 Polish
     &kNone,                // 27 Korean: the lookup service calls the analyser directly
     &kChineseSimplified,   // 28
     &kChineseTraditional,  // 29
     &kJapanese,            // 30
-    &kInflection,          // 31 Turkish
-    &kInflection,          // 32 Hungarian
-    &kInflection,          // 33 Czech
+    &kInflectionEngine,    // 31 Turkish
+    &kInflectionEngine,    // 32 Hungarian
+    &kInflectionEngine,    // 33 Czech
     &kAutomatonEngine,     // 34 Thai
     &kNone,                // 35 German user dictionaries
     &kTamil,               // 36

@@ -82,10 +82,19 @@ struct EngineOps {
     // the engine's failure (its analyses count 0 when it knows nothing).
     uint16_t (*analyse)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                         EngineAnalysis* out) = nullptr;
+    // Hyphenation's call (null: the engine serves none): `out` (kEngineMarkedSize
+    // bytes) becomes `word` (length codes) zero-terminated, with code 28
+    // before each letter where a morpheme begins, or with no marks when
+    // `boundariesOnly`. Answers NLP_RC_OK, 256 (the engine knows no analysis
+    // of the word) or NLP_RC_INTERNAL (the word cannot be searched).
+    uint16_t (*marks)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
+                      bool boundariesOnly, uint8_t* out) = nullptr;
 };
+constexpr size_t kEngineMarkedSize = 512;
 
 // The operations of the engines, each defined in its own folder.
 extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp
+extern const EngineOps kInflectionEngine;  // morph/inf_frame.cpp
 extern const EngineOps kArabicEngine;     // morph/ar_engine.cpp
 
 // The row of a language index; indexes above 36 have an empty row.

@@ -1,6 +1,7 @@
 // Hyphenation (engine operation 10, NLP_FN_HYPHENATE through WrdOpHyphenate):
 // the break points of one word from, in this order, its dictionary entry
-// (compiled hyphenation data, hyphenate_breaks.cpp), a second spelling of
+// (compiled hyphenation data, hyphenate_breaks.cpp) or the morpheme
+// boundaries of a language engine (EngineOps::marks), a second spelling of
 // the word in Dutch, Afrikaans and Swiss German, and the dictionary's
 // hyphenation rules; then the word is written with every point, or broken
 // at the best point at or before the caller's position (hyphenate_output.cpp).
@@ -10,8 +11,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/session.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"
+#include "dict/engine_frame.h"
 #include "dict/hyphenate.h"
 #include "dict/lookup.h"
 #include "dict/operations.h"
@@ -25,6 +28,7 @@ constexpr uint16_t kMinimumSide = 2;
 constexpr uint32_t kShortestWord = 5;
 constexpr uint8_t kMarkerSecondaryHyphenation = 0x01;  // secondary header byte 1: it has hyphenation data
 constexpr uint32_t kSlotHyphenationRules = 0x40;        // slot flag: the dictionary has hyphenation rules
+constexpr uint32_t kSlotEngineMarks = 0x01;             // slot flag: its engine marks morpheme boundaries
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
 
@@ -43,8 +47,62 @@ struct Hit {
     bool unbroken = false;  // a user-dictionary entry whose data holds no hyphenated form
     uint8_t languageIndex = 0;
     uint32_t prefix = 0;  // codes of an elided prefix before the entry
+    bool engineMarks = false;  // the breaks are the engine's morpheme boundaries, final as they stand
     HypBreakList breaks;
 };
+
+// The breaks of a marked word: a part separator in `marked` that the asked
+// word does not hold there stands before a letter where a morpheme begins.
+// False when the letters are not those of the word.
+bool MarksToBreaks(const uint8_t* marked, const uint8_t* word, uint32_t length, HypBreakList* breaks) {
+    breaks->count = 0;
+    uint32_t w = 0;
+    for (size_t j = 0; j < kEngineMarkedSize && marked[j] != 0; ++j) {
+        if (marked[j] == kHypDictionary && (w >= length || word[w] != kHypDictionary)) {
+            if (w > 0 && w < length && breaks->count < kMaxHypBreaks) {
+                HypBreak b;
+                b.position = w;
+                b.code = kHypDictionary;
+                breaks->items[breaks->count++] = b;
+            }
+            continue;
+        }
+        if (w >= length || kCaseFold[marked[j]] != kCaseFold[word[w]]) return false;
+        ++w;
+    }
+    return w == length;
+}
+
+// Asks the engine of `slot` for the morpheme boundaries of the work word:
+// the word as built, then (unless it has a capital inside) its folded form,
+// or, all in capitals, with only its first code a capital.
+bool EngineMarks(EngineRequest& request, DictSlot& slot, uint8_t index, Hit* hit) {
+    WordEngine& e = *request.engine;
+    const EngineOps& ops = DicEngineOps(index);
+    if (ops.marks == nullptr || (slot.flags & kSlotEngineMarks) == 0 || slot.descriptor == nullptr ||
+        slot.descriptor->engineData == nullptr || request.session == nullptr ||
+        request.session->infWorkArea == nullptr) {
+        return false;
+    }
+    uint8_t marked[kEngineMarkedSize];
+    uint8_t asked[kWordBufferSize];
+    std::memcpy(asked, e.word, e.length);
+    uint16_t status = ops.marks(request, slot, asked, e.length, false, marked);
+    if (status != NLP_RC_OK) {
+        const bool allCapitals = (e.casePattern & kCaseInitialCapital) != 0 && (e.casePattern & kCaseLower) == 0;
+        if ((e.casePattern & kCaseCapitalInside) != 0 && !allCapitals) return false;
+        std::memcpy(asked, e.folded, e.length);
+        if ((e.casePattern & kCaseCapitalInside) != 0) asked[0] = kCaseInverse[asked[0]];
+        status = ops.marks(request, slot, asked, e.length, false, marked);
+    }
+    if (status != NLP_RC_OK || !MarksToBreaks(marked, asked, e.length, &hit->breaks)) return false;
+    hit->found = true;
+    hit->engineMarks = true;
+    hit->languageIndex = index;
+    hit->prefix = 0;
+    e.statusWord |= kStFound;
+    return true;
+}
 
 // The breaks of a user-dictionary hit: the hyphen marks (112) of its
 // written form, whose other codes spell the work word. False when the
@@ -110,6 +168,7 @@ bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) 
     e.listIndex = i;
     e.prefixLength = 0;
     const bool user = !IsCompiledKind(slot.kind);
+    if (!user && EngineMarks(request, slot, index, hit)) return true;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 0) {
             if (user || d == nullptr || d->secondary == nullptr || d->secondary->header == nullptr ||
@@ -203,10 +262,18 @@ bool RulePass(EngineRequest& request, HypBreakList* breaks) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
     for (uint32_t i = 0; i < request.dictCount; ++i) {
-        const DictSlot& slot = request.side->slots[request.dictList[i] - 1];
+        DictSlot& slot = request.side->slots[request.dictList[i] - 1];
         if ((slot.flags & kSlotHyphenationRules) == 0 || slot.descriptor == nullptr ||
             slot.descriptor->header == nullptr) {
             continue;
+        }
+        // An engine that marks boundaries is asked for the word's boundaries
+        // first; they carry no marks, and the rules run whatever it answers.
+        const EngineOps& ops = DicEngineOps(WrdSlotLanguageIndex(slot));
+        if (ops.marks != nullptr && (slot.flags & kSlotEngineMarks) != 0 && slot.descriptor->engineData != nullptr &&
+            request.session != nullptr && request.session->infWorkArea != nullptr) {
+            uint8_t marked[kEngineMarkedSize];
+            ops.marks(request, slot, e.word, e.length, true, marked);
         }
         const RuleSection section = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
         uint8_t out[kRuleOutputSize];
@@ -278,7 +345,7 @@ void HyphenateWord(EngineRequest& request) {
     if (found) {
         breaks = hit.breaks;
         for (uint32_t i = 0; i < breaks.count; ++i) breaks.items[i].position += hit.prefix;
-        HypSettleBreaks(request, hit.languageIndex, &breaks);
+        if (!hit.engineMarks) HypSettleBreaks(request, hit.languageIndex, &breaks);
     } else if ((request.options & kHypNoRules) == 0) {
         found = RulePass(request, &breaks);
     }

@@ -26,6 +26,10 @@
 #                        the Arabic benchmark (bench/arabic.cpp): an engine section
 #                        converted from hunspell-ar by tools/hunspell_to_arabic against
 #                        Hunspell with ar.aff and ar.dic, on the forms of its stems
+#   scripts/run-bench.sh inflection [options of bench/inflection]
+#                        the inflection-engine benchmark (bench/inflection.cpp): a
+#                        control block converted from hunspell-cs (cs_CZ) by
+#                        tools/hunspell_to_inflection against Hunspell on the same words
 #   scripts/run-bench.sh tokenise [options of bench/tokenise]
 #                        the tokenisation benchmark (bench/tokenise.cpp): codes
 #                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
@@ -109,6 +113,18 @@ if [[ ${1:-} == arabic ]]; then
     "$dir/tools/make_dictionary" "$dir/ar-words.txt" "$dir/ar-engine.dic" --language-index 18 \
         --engine-section "$dir/ar.section" >/dev/null
     exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar.forms" "$@"
+fi
+if [[ ${1:-} == inflection ]]; then
+    shift
+    aff=/usr/share/hunspell/cs_CZ.aff
+    dic=/usr/share/hunspell/cs_CZ.dic
+    if [[ ! -r $aff || ! -r $dic ]]; then
+        echo "error: missing: hunspell-cs (Debian: apt-get install hunspell-cs)" >&2
+        exit 1
+    fi
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_inflection hunspell_to_inflection
+    "$dir/tools/hunspell_to_inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms"
+    exec "$dir/bench/inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms" "$@"
 fi
 if [[ ${1:-} == th ]]; then
     shift

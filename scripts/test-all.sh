@@ -16,7 +16,7 @@
 #
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
 # dictionary, user-dictionary, text-export, text word-list, request,
-# automaton, grammar-section and Arabic-section fuzz targets share about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
+# automaton, grammar-section, inflection and Arabic-section fuzz targets share about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
 #   scripts/test-all.sh                 the tables step, all three builds and the fuzz step
@@ -125,8 +125,8 @@ fuzz_one() {
 run_fuzz() {
     local dir=$root/build/fuzz args begin share
     begin=$SECONDS
-    share=$(( (fuzz_seconds + 7) / 8 ))
-    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections and Arabic sections, ${share}s each (build/fuzz)"
+    share=$(( (fuzz_seconds + 8) / 9 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block and Arabic sections, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -141,7 +141,8 @@ run_fuzz() {
     fi
     ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus \
         text_export_fuzz export_seed_corpus text_list_fuzz text_list_seed_corpus request_fuzz request_seed_corpus \
-        automaton_fuzz automaton_seed_corpus ana_sections_fuzz ana_seed_corpus ar_load_fuzz ar_seed_corpus
+        automaton_fuzz automaton_seed_corpus ana_sections_fuzz ana_seed_corpus inf_load_fuzz inf_seed_corpus \
+        ar_load_fuzz ar_seed_corpus
     fuzz_one dict_load_fuzz dict_seed_corpus "$share"
     fuzz_one add_open_fuzz add_seed_corpus "$share"
     fuzz_one text_export_fuzz export_seed_corpus "$share"
@@ -149,6 +150,7 @@ run_fuzz() {
     fuzz_one request_fuzz request_seed_corpus "$share"
     fuzz_one automaton_fuzz automaton_seed_corpus "$share"
     fuzz_one ana_sections_fuzz ana_seed_corpus "$share"
+    fuzz_one inf_load_fuzz inf_seed_corpus "$share"
     fuzz_one ar_load_fuzz ar_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }

@@ -1,0 +1,328 @@
+// Builds an inflection-engine control block (morph/inf_data.h) from a
+// Hunspell dictionary of an inflecting language (Debian's hunspell-cs):
+// every headword's suffix forms are expanded from the .aff file's SFX rules
+// (one level of continuation flags; prefix forms are left out), the forms of
+// a headword are cut at their common prefix into a stem and an ending set,
+// the commonest ending sets become paradigm classes whose base ending is the
+// headword's, and the stems of those classes fill the letter tree up to the
+// engine's entry limit. One rule allows every pair; the letters are the
+// dictionary's ISO 8859-2 bytes, mapped to the letter codes of code page 912.
+//
+//   hunspell_to_inflection AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]
+//
+// FORMS.txt receives every form the block accepts with its base form
+// ("form<TAB>base", UTF-8), for the benchmark.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "support/inflection_writer.h"
+#include "tables/codepage_tables.h"
+
+namespace {
+
+using nlp::test::InfLexicon;
+
+// UTF-8 <-> ISO 8859-2 through iconv; false when a character has no byte.
+struct Converter {
+    iconv_t toLatin2 = iconv_open("ISO-8859-2", "UTF-8");
+    iconv_t toUtf8 = iconv_open("UTF-8", "ISO-8859-2");
+    static bool Run(iconv_t cd, const std::string& in, std::string* out) {
+        out->assign(in.size() * 4 + 4, '\0');
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out->data();
+        size_t dstLeft = out->size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) return false;
+        out->resize(out->size() - dstLeft);
+        return true;
+    }
+    bool Latin2(const std::string& in, std::string* out) const { return Run(toLatin2, in, out); }
+    std::string Utf8(const std::string& in) const {
+        std::string out;
+        Run(toUtf8, in, &out);
+        return out;
+    }
+};
+
+// A suffix rule: strip, add, the condition on the end of the word, and its
+// continuation flags.
+struct Suffix {
+    std::string strip, add, flags;
+    std::vector<std::pair<bool, std::string>> condition;  // per letter: negated, the letters ("" = any)
+};
+
+bool Matches(const Suffix& s, const std::string& word) {
+    if (word.size() < s.strip.size() || word.compare(word.size() - s.strip.size(), s.strip.size(), s.strip) != 0) {
+        return false;
+    }
+    if (s.condition.size() > word.size()) return false;
+    const size_t start = word.size() - s.condition.size();
+    for (size_t i = 0; i < s.condition.size(); ++i) {
+        const auto& [negated, letters] = s.condition[i];
+        if (letters.empty()) continue;
+        const bool in = letters.find(word[start + i]) != std::string::npos;
+        if (in == negated) return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<bool, std::string>> ParseCondition(const std::string& c) {
+    std::vector<std::pair<bool, std::string>> out;
+    if (c == ".") return out;
+    for (size_t i = 0; i < c.size(); ++i) {
+        if (c[i] == '[') {
+            const size_t end = c.find(']', i);
+            std::string set = c.substr(i + 1, end - i - 1);
+            const bool negated = !set.empty() && set[0] == '^';
+            if (negated) set.erase(0, 1);
+            out.emplace_back(negated, set);
+            i = end;
+        } else if (c[i] == '.') {
+            out.emplace_back(false, "");
+        } else {
+            out.emplace_back(false, std::string(1, c[i]));
+        }
+    }
+    return out;
+}
+
+struct Headword {
+    std::string stem;
+    std::vector<std::string> endings;  // sorted
+    std::string base;                  // the headword's ending
+    std::vector<std::string> forms;
+    std::string word;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]\n", argv[0]);
+        return 2;
+    }
+    size_t maxClasses = 500;
+    size_t maxEntries = 180000;
+    for (int i = 5; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--classes") == 0) maxClasses = std::strtoul(argv[i + 1], nullptr, 10);
+        if (std::strcmp(argv[i], "--entries") == 0) maxEntries = std::strtoul(argv[i + 1], nullptr, 10);
+    }
+    Converter cv;
+    std::map<char, std::vector<Suffix>> suffixes;
+    std::string forbidden, needAffix;
+    {
+        std::ifstream aff(argv[1]);
+        if (!aff) {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 1;
+        }
+        std::string line;
+        while (std::getline(aff, line)) {
+            std::string latin;
+            if (!cv.Latin2(line, &latin)) continue;
+            std::istringstream in(latin);
+            std::string key, flag, a, b, c;
+            in >> key >> flag;
+            if (key == "FORBIDDENWORD") forbidden += flag;
+            if (key == "NEEDAFFIX") needAffix += flag;
+            if (key != "SFX" || flag.size() != 1) continue;
+            if (!(in >> a >> b >> c)) continue;
+            if (a == "Y" || a == "N") continue;  // the group's header
+            Suffix s;
+            s.strip = a == "0" ? "" : a;
+            const size_t slash = b.find('/');
+            if (slash != std::string::npos) {
+                s.flags = b.substr(slash + 1);
+                b.resize(slash);
+            }
+            s.add = b == "0" ? "" : b;
+            s.condition = ParseCondition(c);
+            suffixes[flag[0]].push_back(s);
+        }
+    }
+    auto expand = [&](const std::string& word, const std::string& flags, std::vector<std::string>* forms) {
+        for (char f : flags) {
+            auto it = suffixes.find(f);
+            if (it == suffixes.end()) continue;
+            for (const Suffix& s : it->second) {
+                if (!Matches(s, word)) continue;
+                const std::string form = word.substr(0, word.size() - s.strip.size()) + s.add;
+                forms->push_back(form);
+                for (char g : s.flags) {  // one level of continuation
+                    auto jt = suffixes.find(g);
+                    if (jt == suffixes.end()) continue;
+                    for (const Suffix& t : jt->second) {
+                        if (Matches(t, form)) forms->push_back(form.substr(0, form.size() - t.strip.size()) + t.add);
+                    }
+                }
+            }
+        }
+    };
+
+    std::vector<Headword> words;
+    std::map<std::pair<std::vector<std::string>, std::string>, size_t> frequency;
+    {
+        std::ifstream dic(argv[2]);
+        if (!dic) {
+            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::string line;
+        std::getline(dic, line);  // the count
+        while (std::getline(dic, line)) {
+            const size_t cut = line.find_first_of("\t ");
+            if (cut != std::string::npos) line.resize(cut);
+            std::string latin;
+            if (line.empty() || !cv.Latin2(line, &latin)) continue;
+            std::string word = latin, flags;
+            const size_t slash = latin.find('/');
+            if (slash != std::string::npos) {
+                word = latin.substr(0, slash);
+                flags = latin.substr(slash + 1);
+            }
+            if (word.empty() || flags.find_first_of(forbidden.empty() ? std::string("\x01") : forbidden) !=
+                                    std::string::npos) {
+                continue;
+            }
+            Headword h;
+            h.word = word;
+            if (needAffix.empty() || flags.find_first_of(needAffix) == std::string::npos) h.forms.push_back(word);
+            expand(word, flags, &h.forms);
+            std::sort(h.forms.begin(), h.forms.end());
+            h.forms.erase(std::unique(h.forms.begin(), h.forms.end()), h.forms.end());
+            if (h.forms.empty()) continue;
+            size_t common = std::min(word.size(), h.forms[0].size());
+            for (const std::string& f : h.forms) {
+                size_t k = 0;
+                while (k < common && k < f.size() && f[k] == word[k]) ++k;
+                common = k;
+            }
+            if (common == 0 || common > 250) continue;  // a stem needs a letter
+            h.stem = word.substr(0, common);
+            h.base = word.substr(common);
+            for (const std::string& f : h.forms) h.endings.push_back(f.substr(common));
+            std::sort(h.endings.begin(), h.endings.end());
+            ++frequency[{h.endings, h.base}];
+            words.push_back(std::move(h));
+        }
+    }
+    // The commonest ending sets become the paradigm classes 3, 4, ...
+    std::vector<std::pair<size_t, std::pair<std::vector<std::string>, std::string>>> ranked;
+    for (const auto& [key, n] : frequency) ranked.push_back({n, key});
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (ranked.size() > maxClasses) ranked.resize(maxClasses);
+    std::map<std::pair<std::vector<std::string>, std::string>, uint16_t> classOf;
+    for (size_t i = 0; i < ranked.size(); ++i) classOf[ranked[i].second] = static_cast<uint16_t>(3 + i);
+
+    // Letters: the ISO 8859-2 bytes of the forms; symbols from 3 on.
+    std::set<uint8_t> letters;
+    for (const Headword& h : words) {
+        if (classOf.count({h.endings, h.base}) == 0) continue;
+        for (const std::string& f : h.forms) for (char c : f) letters.insert(static_cast<uint8_t>(c));
+    }
+    InfLexicon x;
+    x.name = "cs_CZ";
+    x.surface = {0x01, 0x02, 0x03};  // reserved, null, word end: engine letters no word holds
+    x.firstLetter = 3;
+    std::array<uint8_t, 256> symbol{};
+    for (uint8_t c : letters) {
+        symbol[c] = static_cast<uint8_t>(x.surface.size());
+        x.surface.push_back(c);
+    }
+    const uint8_t S = static_cast<uint8_t>(x.surface.size());
+    x.lexicalCount = static_cast<uint16_t>(S + 3);
+    x.nullSymbol = 1;
+    x.silentSymbol = 1;
+    x.wordEndSurface = 2;
+    x.wordEndLexical = 2;
+    x.boundary = {S, static_cast<uint8_t>(S + 1), static_cast<uint8_t>(S + 2)};
+    for (uint8_t c : letters) x.pairs.emplace_back(symbol[c], symbol[c]);
+    x.pairs.emplace_back(x.wordEndLexical, x.wordEndSurface);
+    x.rules.push_back({1, {{}}, {1}});
+    x.rootClass = 0;
+    x.wordEndClass = 2;
+    x.featureBound = 0;
+    auto lex = [&](const std::string& s) {
+        std::vector<uint8_t> out;
+        for (char c : s) out.push_back(symbol[static_cast<uint8_t>(c)]);
+        return out;
+    };
+    const std::vector<uint8_t> b1 = {x.boundary[0]};
+    x.classes.resize(3 + ranked.size());
+    x.classes[0].entries = {{b1, {}, 1}};
+    x.classes[1].flags = 0x01;
+    x.classes[2].ending = 0;
+    x.endings.push_back({});
+    size_t entries = 1;
+    for (size_t i = 0; i < ranked.size(); ++i) {
+        InfLexicon::Class& c = x.classes[3 + i];
+        std::set<std::string> prefixes;
+        for (const std::string& e : ranked[i].second.first) {
+            c.entries.push_back({e.empty() ? b1 : lex(e), {}, 2});
+            for (size_t k = 1; k < e.size(); ++k) prefixes.insert(e.substr(0, k));
+            ++entries;
+        }
+        entries += prefixes.size();
+        c.ending = static_cast<int>(x.endings.size());
+        x.endings.push_back(lex(ranked[i].second.second));
+    }
+    // The stems, in the dictionary's order, while the tree has room.
+    std::unordered_set<std::string> prefixes;
+    std::ofstream forms(argv[4]);
+    size_t stems = 0, formCount = 0;
+    for (const Headword& h : words) {
+        auto it = classOf.find({h.endings, h.base});
+        if (it == classOf.end()) continue;
+        size_t added = 1;
+        for (size_t k = 1; k < h.stem.size(); ++k) added += prefixes.count(h.stem.substr(0, k)) == 0 ? 1 : 0;
+        if (entries + added > maxEntries) break;
+        for (size_t k = 1; k < h.stem.size(); ++k) prefixes.insert(h.stem.substr(0, k));
+        entries += added;
+        x.classes[1].entries.push_back({lex(h.stem), {}, it->second});
+        ++stems;
+        const std::string base = cv.Utf8(h.word);
+        for (const std::string& f : h.forms) {
+            forms << cv.Utf8(f) << '\t' << base << '\n';
+            ++formCount;
+        }
+    }
+    // Engine letters are ISO 8859-2 bytes; their letter codes come from
+    // code page 912.
+    const uint16_t* cp912 = nullptr;
+    for (size_t i = 0; i < nlp::kSingleByteCodePageCount; ++i) {
+        if (nlp::kSingleByteCodePages[i].ccsid == 912) cp912 = nlp::kSingleByteCodePages[i].symbols;
+    }
+    if (cp912 == nullptr) return 1;
+    for (uint8_t c : letters) {
+        const uint16_t code = cp912[c];
+        if (code == 0 || code >= 256) continue;
+        x.outputMap[c] = static_cast<uint8_t>(code);
+        x.inputMap[code] = c;
+    }
+    x.outputMap[' '] = 191;
+    x.outputMap['+'] = 28;
+    const std::vector<uint8_t> block = nlp::test::WriteInflectionBlock(x);
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (out == nullptr || std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
+        std::fprintf(stderr, "cannot write %s\n", argv[3]);
+        return 1;
+    }
+    std::fclose(out);
+    std::printf("%zu headwords, %zu ending sets; %zu classes, %zu stems, %zu forms, %zu entries, %zu bytes\n",
+                words.size(), frequency.size(), ranked.size(), stems, formCount, entries, block.size());
+    return 0;
+}
