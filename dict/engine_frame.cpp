@@ -16,7 +16,6 @@ namespace {
 
 constexpr EngineOps kNone{nullptr, nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kHebrew{"Hebrew speller", nullptr, nullptr, nullptr, 0};
-constexpr EngineOps kArabic{"Arabic engine", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nullptr, nullptr,
                                       kChineseSimplifiedLoaded};
 constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, nullptr, nullptr,
@@ -32,7 +31,7 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kInflectionEngine,    // 10 Finnish
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,                // 11-16
     &kHebrew,              // 17
-    &kArabic,              // 18
+    &kArabicEngine,        // 18
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,         // 19-25
     &kInflectionEngine,    // 26 Polish
     &kNone,                // 27 Korean: the lookup service calls the analyser directly

@@ -37,6 +37,10 @@
 #                        handle, against Hunspell hu_HU; builds the lexicon from
 #                        hunspell-hu (tools/hu_from_hunspell.py, tools/hu-morphology.txt);
 #                        installs hunspell, hunspell-hu and manpages-hu when run as root
+#   scripts/run-bench.sh arabic [options of bench/arabic]
+#                        the Arabic benchmark (bench/arabic.cpp): an engine section
+#                        converted from hunspell-ar by tools/hunspell_to_arabic against
+#                        Hunspell with ar.aff and ar.dic, on the forms of its stems
 #   scripts/run-bench.sh inflection [options of bench/inflection]
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
@@ -161,6 +165,21 @@ if [[ ${1:-} == userdict ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_userdict
     exec "$dir/bench/userdict" "$@"
+fi
+if [[ ${1:-} == arabic ]]; then
+    shift
+    aff=/usr/share/hunspell/ar.aff
+    dic=/usr/share/hunspell/ar.dic
+    if [[ ! -r $aff || ! -r $dic ]]; then
+        echo "error: missing: hunspell-ar (Debian: apt-get install hunspell-ar)" >&2
+        exit 1
+    fi
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_arabic hunspell_to_arabic make_dictionary
+    "$dir/tools/hunspell_to_arabic" "$aff" "$dic" "$dir/ar.section" "$dir/ar.forms"
+    echo zz >"$dir/ar-words.txt"
+    "$dir/tools/make_dictionary" "$dir/ar-words.txt" "$dir/ar-engine.dic" --language-index 18 \
+        --engine-section "$dir/ar.section" >/dev/null
+    exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar.forms" "$@"
 fi
 if [[ ${1:-} == inflection ]]; then
     shift

@@ -317,7 +317,8 @@ TEST_F(DictLoadTest, DictionariesWithoutAnEngineForTheirDataFailWith86AndTheErro
         uint32_t line;
     } cases[] = {
         {"UK English has no engine", 2, 532},
-        {"the Arabic engine is not built yet", kArabic, 537},
+        {"the Hebrew speller is not built yet", 17, 537},
+        {"the Arabic engine refuses data that is no section of its own", kArabic, 549},
     };
     for (const Case& c : cases) {
         SesLookup(handle_)->error = ErrorLocation{};

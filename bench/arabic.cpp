@@ -1,0 +1,296 @@
+// The Arabic benchmark: the Arabic engine through NlpEntry (code page 1256)
+// against Hunspell with Debian's ar.aff and ar.dic, on the forms of the
+// stems that tools/hunspell_to_arabic put into the engine section.
+//
+//   arabic AFF DIC ENGINE-DICTIONARY FORMS [--lookups N] [--misspellings N]
+//          [--batch N] [--repeat N] [--seed N] [--show N]
+//
+// Verification: N lookups (1,000,000), 80% forms that Hunspell accepts and
+// 20% one edit away from one (a letter deleted, inserted, replaced or two
+// swapped), in batches of word records through NLP_FN_VERIFY and through
+// spell(): lookups per second of each (best of --repeat), the ratio, and
+// the disagreements by class. Suggestion: --misspellings words (2,000), each
+// one edit away from a form and refused by Hunspell, through NLP_FN_SUGGEST
+// and suggest(): words per second, the ratio, and how often the form is the
+// first candidate and among the first five. Memory: heap taken by each
+// loaded dictionary. Not part of the test suite.
+#include <hunspell/hunspell.hxx>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "support/arabic_writer.h"
+
+namespace {
+
+constexpr size_t kGroupHeader = 5;
+const std::u32string kLetters = U"ءإأؤئابةتثجحخدذرزسشصضطظعغفقكلمنهوىيآ";
+
+// One random edit of an Arabic word, different from it.
+std::string OneEditAway(const std::string& utf8, std::mt19937_64& rng) {
+    const std::u32string word = nlp::test::DecodeUtf8(utf8);
+    for (;;) {
+        std::u32string e = word;
+        const char32_t letter = kLetters[bench::Below(rng, kLetters.size())];
+        switch (bench::Below(rng, 4)) {
+            case 0:
+                if (e.size() < 2) continue;
+                e.erase(bench::Below(rng, e.size()), 1);
+                break;
+            case 1: e.insert(e.begin() + static_cast<long>(bench::Below(rng, e.size() + 1)), letter); break;
+            case 2: e[bench::Below(rng, e.size())] = letter; break;
+            default: {
+                if (e.size() < 2) continue;
+                const size_t at = bench::Below(rng, e.size() - 1);
+                std::swap(e[at], e[at + 1]);
+                break;
+            }
+        }
+        if (e != word) return nlp::test::EncodeUtf8(e);
+    }
+}
+
+struct Options {
+    size_t lookups = 1000000;
+    size_t misspellings = 2000;
+    size_t batch = 500;
+    int repeat = 3;
+    unsigned long long seed = 28;
+    size_t show = 12;
+};
+
+struct Query {
+    std::string utf8;
+    std::string cp1256;
+    bool fromList;
+    std::string intended;
+};
+
+class NlpArabic : public bench::BenchSession {
+public:
+    bool Verify(const std::vector<Query>& queries, size_t batch, std::vector<uint16_t>& answers) {
+        answers.resize(queries.size());
+        std::vector<NlpWordRecord> records(batch);
+        for (size_t first = 0; first < queries.size(); first += batch) {
+            const size_t count = std::min(batch, queries.size() - first);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string& text = queries[first + i].cp1256;
+                records[i] = NlpWordRecord{};
+                records[i].text = text.data();
+                records[i].length = static_cast<uint16_t>(text.size());
+                records[i].following = ' ';
+            }
+            NlpRequest r = Request(NLP_FN_VERIFY);
+            r.codePage = 1256;
+            r.inputForm = NLP_FORM_WORD_LIST;
+            r.verifySwitch = 1;
+            r.dictCount = 1;
+            r.dicts[0] = dict_;
+            r.words = records.data();
+            r.wordCount = static_cast<uint16_t>(count);
+            NlpEntry(&r);
+            if (r.status != NLP_RC_OK && r.status != NLP_RC_NOT_FOUND && r.status != NLP_RC_PARTIAL) {
+                return Fail("verify", r);
+            }
+            for (size_t i = 0; i < count; ++i) answers[first + i] = records[i].status;
+        }
+        return true;
+    }
+
+    bool Suggest(const std::string& cp1256, std::vector<std::string>& out) {
+        out.clear();
+        NlpWordRecord record{};
+        record.text = cp1256.data();
+        record.length = static_cast<uint16_t>(cp1256.size());
+        record.following = ' ';
+        NlpRequest r = Request(NLP_FN_SUGGEST);
+        r.codePage = 1256;
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output_;
+        r.outputSize = sizeof output_;
+        NlpEntry(&r);
+        if (r.status == NLP_RC_NO_ENTRY || r.status == NLP_RC_NOT_FOUND) return true;
+        if (r.status != NLP_RC_OK) return Fail("suggest", r);
+        const uint8_t* p = output_;
+        const uint8_t* end = output_ + r.outputUsed;
+        p += 1 + p[0];
+        if (p + kGroupHeader > end) return true;
+        const uint8_t n = p[4];
+        p += kGroupHeader;
+        for (uint8_t k = 0; k < n && p < end; ++k) {
+            out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
+            p += 1 + p[0];
+        }
+        return true;
+    }
+
+private:
+    uint8_t output_[2048] = {};
+};
+
+bool InTop(const std::vector<std::string>& list, const std::string& word, size_t n = 5) {
+    for (size_t i = 0; i < list.size() && i < n; ++i) {
+        if (list[i] == word) return true;
+    }
+    return false;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 5; i < argc; ++i) {
+        const std::string arg = argv[i];
+        bool ok = false;
+        if (arg == "--lookups") ok = bench::NextNumber(argc, argv, i, o.lookups);
+        if (arg == "--misspellings") ok = bench::NextNumber(argc, argv, i, o.misspellings);
+        if (arg == "--batch") ok = bench::NextNumber(argc, argv, i, o.batch) && o.batch <= UINT16_MAX;
+        if (arg == "--repeat") ok = bench::NextNumber(argc, argv, i, o.repeat);
+        if (arg == "--seed") ok = bench::NextNumber(argc, argv, i, o.seed);
+        if (arg == "--show") ok = bench::NextNumber(argc, argv, i, o.show);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (argc < 5 || !ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: arabic AFF DIC ENGINE-DICTIONARY FORMS [--lookups N] [--misspellings N] [--batch N]\n"
+                     "              [--repeat N] [--seed N] [--show N]\n");
+        return 2;
+    }
+    const std::string aff = argv[1], dic = argv[2], compiled = argv[3];
+    size_t heap = bench::HeapInUse();
+    auto hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+    const size_t hunMemory = bench::HeapInUse() - heap;
+    heap = bench::HeapInUse();
+    NlpArabic nlp;
+    if (!nlp.Open(compiled)) return 1;
+    const size_t nlpMemory = bench::HeapInUse() - heap;
+
+    // The forms Hunspell accepts.
+    std::ifstream in(argv[4]);
+    std::set<std::string> unique;
+    std::string line;
+    size_t read = 0, refused = 0;
+    while (std::getline(in, line)) {
+        ++read;
+        if (!nlp::test::IsArabicWord(line) || unique.count(line) != 0) continue;
+        if (!hunspell->spell(line)) {
+            ++refused;
+            continue;
+        }
+        unique.insert(line);
+    }
+    const std::vector<std::string> forms(unique.begin(), unique.end());
+    if (forms.empty()) {
+        std::fprintf(stderr, "error: no form of %s is an Arabic word Hunspell accepts\n", argv[4]);
+        return 1;
+    }
+    std::printf("forms: %zu lines, %zu distinct Arabic forms Hunspell accepts, %zu it refuses\n", read, forms.size(),
+                refused);
+
+    std::mt19937_64 rng(options.seed);
+    std::vector<Query> queries;
+    queries.reserve(options.lookups);
+    for (size_t i = 0; i < options.lookups; ++i) {
+        const std::string& form = forms[bench::Below(rng, forms.size())];
+        const bool fromList = bench::Below(rng, 10) < 8;
+        const std::string text = fromList ? form : OneEditAway(form, rng);
+        queries.push_back({text, nlp::test::ArabicCp1256(text), fromList, form});
+    }
+    std::vector<uint16_t> nlpAnswers;
+    const double nlpSeconds = bench::BestSeconds(options.repeat, [&] { return nlp.Verify(queries, options.batch, nlpAnswers); });
+    if (nlpSeconds < 0) return 1;
+    std::vector<uint8_t> hunAnswers(queries.size());
+    const double hunSeconds = bench::BestSeconds(options.repeat, [&] {
+        for (size_t i = 0; i < queries.size(); ++i) hunAnswers[i] = hunspell->spell(queries[i].utf8) ? 1 : 0;
+        return true;
+    });
+    const double nlpRate = static_cast<double>(queries.size()) / nlpSeconds;
+    const double hunRate = static_cast<double>(queries.size()) / hunSeconds;
+    std::printf("\nverification: %zu lookups (80%% forms, 20%% one edit away), batches of %zu, seed %llu\n",
+                queries.size(), options.batch, options.seed);
+    std::printf("NlpEntry verify:  %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
+    std::printf("Hunspell spell(): %12.0f lookups/s  (best of %d: %.3f s)\n", hunRate, options.repeat, hunSeconds);
+    std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
+    size_t disagree[2][2] = {};  // [from the list][NlpEntry accepts]
+    size_t other = 0;
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const uint16_t a = nlpAnswers[i];
+        if (a != NLP_RC_OK && a != NLP_RC_NOT_FOUND) ++other;
+        const bool ours = a == NLP_RC_OK;
+        if (ours == (hunAnswers[i] != 0)) continue;
+        ++disagree[queries[i].fromList][ours];
+        if (shown.size() < options.show) {
+            shown.push_back(queries[i].utf8 + (ours ? "  NlpEntry accepts, Hunspell refuses" : "  NlpEntry refuses, Hunspell accepts") +
+                            (queries[i].fromList ? " (a form)" : " (one edit away)"));
+        }
+    }
+    const size_t total = disagree[0][0] + disagree[0][1] + disagree[1][0] + disagree[1][1];
+    std::printf("disagreements: %zu (%.2f%%): forms NlpEntry refuses %zu; one edit away: NlpEntry accepts %zu, "
+                "refuses %zu; other statuses %zu\n",
+                total, 100.0 * static_cast<double>(total) / static_cast<double>(queries.size()), disagree[1][0],
+                disagree[0][1], disagree[0][0], other);
+    for (const std::string& s : shown) std::printf("  %s\n", s.c_str());
+
+    // Suggestion on misspellings Hunspell refuses.
+    std::vector<Query> misspelt;
+    while (misspelt.size() < options.misspellings) {
+        const std::string& form = forms[bench::Below(rng, forms.size())];
+        const std::string text = OneEditAway(form, rng);
+        if (hunspell->spell(text)) continue;
+        misspelt.push_back({text, nlp::test::ArabicCp1256(text), false, form});
+    }
+    size_t nlpTop1 = 0, nlpTop5 = 0, nlpAny = 0, nlpNone = 0, hunTop1 = 0, hunTop5 = 0, hunNone = 0;
+    std::vector<std::string> got;
+    const bool debug = std::getenv("NLP_BENCH_MISSES") != nullptr;
+    auto start = std::chrono::steady_clock::now();
+    for (const Query& q : misspelt) {
+        if (!nlp.Suggest(q.cp1256, got)) return 1;
+        const std::string intended = nlp::test::ArabicCp1256(q.intended);
+        nlpNone += got.empty() ? 1 : 0;
+        nlpTop1 += !got.empty() && got[0] == intended ? 1 : 0;
+        nlpTop5 += InTop(got, intended) ? 1 : 0;
+        nlpAny += InTop(got, intended, got.size()) ? 1 : 0;
+        if (!InTop(got, intended, got.size()) && debug) {
+            std::printf("  miss %s (%s):", q.utf8.c_str(), q.intended.c_str());
+            for (const std::string& g : got) std::printf(" %zu", g.size());
+            std::printf("\n");
+        }
+    }
+    const double nlpSuggest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    for (const Query& q : misspelt) {
+        got = hunspell->suggest(q.utf8);
+        hunNone += got.empty() ? 1 : 0;
+        hunTop1 += !got.empty() && got[0] == q.intended ? 1 : 0;
+        hunTop5 += InTop(got, q.intended) ? 1 : 0;
+    }
+    const double hunSuggest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double n = static_cast<double>(misspelt.size());
+    std::printf("\nsuggestion: %zu misspellings one edit away from a form, refused by Hunspell\n", misspelt.size());
+    std::printf("NlpEntry suggest:   %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  none %zu  (among all: %.1f%%)\n",
+                n / nlpSuggest, 100.0 * static_cast<double>(nlpTop1) / n, 100.0 * static_cast<double>(nlpTop5) / n,
+                nlpNone, 100.0 * static_cast<double>(nlpAny) / n);
+    std::printf("Hunspell suggest(): %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  none %zu\n", n / hunSuggest,
+                100.0 * static_cast<double>(hunTop1) / n, 100.0 * static_cast<double>(hunTop5) / n, hunNone);
+    std::printf("ratio NlpEntry / Hunspell: %.2f\n", hunSuggest / nlpSuggest);
+    std::printf("\nmemory: NlpEntry dictionary %zu heap bytes (file %zu bytes); Hunspell %zu heap bytes (files %zu bytes)\n",
+                nlpMemory, bench::FileSize(compiled), hunMemory, bench::FileSize(aff) + bench::FileSize(dic));
+    return 0;
+}

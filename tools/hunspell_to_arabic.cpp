@@ -1,0 +1,338 @@
+// hunspell_to_arabic: an Arabic engine section (morph/arabic.h) from a
+// Hunspell dictionary (Debian's hunspell-ar: ar.aff, ar.dic), and the forms
+// of its stems.
+//
+//   hunspell_to_arabic AFF DIC SECTION FORMS [--stems N]
+//
+// The lexicon holds up to N stems (29,711, what the groups at their fixed
+// record numbers hold) of 1 to 12 letters, taken evenly across the
+// dictionary: kind-2 entries that take any prefix, matched by an identity
+// noun-1 pattern (the candidate is the core itself) and by up to 15 noun-1
+// patterns that undo the suffix rules which take letters off a stem (the
+// core's last letter, the first of such an ending, gives way to the letters
+// taken off: مدرسات is مدرسا + ت, and مدرسا becomes مدرسة). The prefix table holds
+// the affix file's prefix strings, the suffix table the 254 endings the forms
+// of the chosen stems show most often after the whole stem (one or two
+// suffix rules deep; the last-letter index reaches no further); every affix carries every feature. FORMS gets those forms, one per
+// line in UTF-8: the stem, each suffix rule that applies, the suffixes
+// their continuation classes allow, and the prefixes of the stem and of
+// its suffixed forms (cross products), as Hunspell's unmunch would list
+// them (unmunch itself reads no flag aliases). A form may still be one
+// Hunspell refuses; the benchmark asks Hunspell. Needs FLAG long, as ar.aff has.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/arabic_writer.h"
+
+using namespace nlp::test;
+
+namespace {
+
+constexpr size_t kMaxStems = 29711;
+constexpr size_t kMaxFormsPerStem = 400;
+constexpr size_t kMaxAffixLetters = 6;
+constexpr size_t kMaxSuffixes = 254;
+constexpr size_t kNoun1Patterns = 16;
+constexpr size_t kMaxTemplates = 8;
+
+std::u32string Decode(const std::string& s) { return DecodeUtf8(s); }
+std::string Encode(const std::u32string& s) { return EncodeUtf8(s); }
+
+// One position of a rule's condition: a set of characters, its complement,
+// or any character.
+struct CharClass {
+    bool any = false;
+    bool negated = false;
+    std::u32string chars;
+    bool Matches(char32_t c) const {
+        if (any) return true;
+        const bool in = chars.find(c) != std::u32string::npos;
+        return negated ? !in : in;
+    }
+};
+
+struct Rule {
+    bool prefix = false;
+    bool cross = false;
+    std::u32string strip;
+    std::u32string add;
+    std::string continuation;  // flags, two characters each
+    std::vector<CharClass> condition;
+
+    // The word with the rule applied, or empty when it does not apply.
+    std::u32string Apply(const std::u32string& w) const {
+        if (w.size() < condition.size() || w.size() <= strip.size()) return {};
+        const size_t base = prefix ? 0 : w.size() - condition.size();
+        for (size_t i = 0; i < condition.size(); ++i) {
+            if (!condition[i].Matches(w[base + i])) return {};
+        }
+        if (prefix) {
+            if (w.compare(0, strip.size(), strip) != 0) return {};
+            return add + w.substr(strip.size());
+        }
+        if (w.compare(w.size() - strip.size(), strip.size(), strip) != 0) return {};
+        return w.substr(0, w.size() - strip.size()) + add;
+    }
+};
+
+std::vector<CharClass> ParseCondition(const std::u32string& text) {
+    std::vector<CharClass> out;
+    if (text == U".") return out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        CharClass c;
+        if (text[i] == U'.') {
+            c.any = true;
+        } else if (text[i] == U'[') {
+            size_t j = i + 1;
+            if (j < text.size() && text[j] == U'^') {
+                c.negated = true;
+                ++j;
+            }
+            while (j < text.size() && text[j] != U']') c.chars.push_back(text[j++]);
+            i = j;
+        } else {
+            c.chars.push_back(text[i]);
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+struct Affixes {
+    std::vector<std::string> aliases;  // AF n is aliases[n - 1]
+    std::map<std::string, std::vector<Rule>> rules;
+    std::set<std::u32string> prefixStrings;
+
+    std::string Flags(const std::string& field) const {
+        if (!field.empty() && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            const size_t n = std::strtoul(field.c_str(), nullptr, 10);
+            return n >= 1 && n <= aliases.size() ? aliases[n - 1] : std::string();
+        }
+        return field;
+    }
+};
+
+bool ReadAffixes(const char* path, Affixes& a) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    std::map<std::string, bool> cross;
+    bool flagLong = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "FLAG") {
+            std::string value;
+            fields >> value;
+            flagLong = value == "long";
+        } else if (kind == "AF") {
+            std::string flags;
+            fields >> flags;
+            if (flags.find_first_not_of("0123456789") == std::string::npos) continue;  // the count line
+            a.aliases.push_back(flags);
+        } else if (kind == "PFX" || kind == "SFX") {
+            std::string flag, second, third, fourth;
+            fields >> flag >> second >> third;
+            if (!(fields >> fourth)) {  // a header: flag, cross product, count
+                cross[flag] = second == "Y";
+                continue;
+            }
+            Rule r;
+            r.prefix = kind == "PFX";
+            r.cross = cross[flag];
+            if (second != "0") r.strip = Decode(second);
+            const size_t slash = third.find('/');
+            const std::string add = third.substr(0, slash);
+            if (add != "0") r.add = Decode(add);
+            if (slash != std::string::npos) r.continuation = a.Flags(third.substr(slash + 1));
+            r.condition = ParseCondition(Decode(fourth));
+            if (r.prefix && !r.add.empty() && r.add.size() <= kMaxAffixLetters && IsArabicWord(Encode(r.add))) {
+                a.prefixStrings.insert(r.add);
+            }
+            a.rules[flag].push_back(r);
+        }
+    }
+    return flagLong;
+}
+
+// A form of a stem, with the letters the suffix rules took off the stem's
+// end and the letters they added (both rules together).
+struct Form {
+    std::u32string text;
+    std::u32string strip;
+    std::u32string ending;
+    bool known = true;  // the ending is known: no second rule took letters off
+};
+
+// The forms of a stem: unmunch's expansion, with one level of continuation
+// suffixes.
+std::vector<Form> Forms(const Affixes& a, const std::u32string& stem, const std::string& flags) {
+    std::vector<Form> forms{{stem, {}, {}, true}};
+    std::vector<std::pair<Form, bool>> suffixed;  // form, may take a prefix
+    std::vector<const Rule*> prefixes;
+    auto rulesOf = [&](const std::string& f, auto&& each) {
+        for (size_t i = 0; i + 1 < f.size(); i += 2) {
+            const auto it = a.rules.find(f.substr(i, 2));
+            if (it == a.rules.end()) continue;
+            for (const Rule& r : it->second) each(r);
+        }
+    };
+    rulesOf(flags, [&](const Rule& r) {
+        if (r.prefix) {
+            prefixes.push_back(&r);
+            return;
+        }
+        const std::u32string once = r.Apply(stem);
+        if (once.empty()) return;
+        suffixed.push_back({Form{once, r.strip, r.add, true}, r.cross});
+        rulesOf(r.continuation, [&](const Rule& second) {
+            if (second.prefix) return;
+            const std::u32string twice = second.Apply(once);
+            if (twice.empty()) return;
+            suffixed.push_back({Form{twice, r.strip, r.add + second.add, second.strip.empty()}, r.cross && second.cross});
+        });
+    });
+    for (const auto& s : suffixed) forms.push_back(s.first);
+    for (const Rule* p : prefixes) {
+        const std::u32string bare = p->Apply(stem);
+        if (!bare.empty()) forms.push_back({bare, {}, {}, p->strip.empty()});
+        if (!p->cross) continue;
+        for (const auto& s : suffixed) {
+            if (!s.second) continue;
+            const std::u32string both = p->Apply(s.first.text);
+            if (!both.empty()) forms.push_back({both, s.first.strip, s.first.ending, s.first.known && p->strip.empty()});
+        }
+    }
+    std::sort(forms.begin(), forms.end(), [](const Form& x, const Form& y) { return x.text < y.text; });
+    forms.erase(std::unique(forms.begin(), forms.end(), [](const Form& x, const Form& y) { return x.text == y.text; }),
+                forms.end());
+    if (forms.size() > kMaxFormsPerStem) forms.resize(kMaxFormsPerStem);
+    return forms;
+}
+
+bool Usable(const std::u32string& affix) {
+    return affix.size() <= kMaxAffixLetters && (affix.empty() || IsArabicWord(Encode(affix)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s AFF DIC SECTION FORMS [--stems N]\n", argv[0]);
+        return 2;
+    }
+    size_t wanted = kMaxStems;
+    if (argc == 7 && std::string(argv[5]) == "--stems") wanted = std::min<size_t>(std::strtoul(argv[6], nullptr, 10), kMaxStems);
+    Affixes affixes;
+    if (!ReadAffixes(argv[1], affixes)) {
+        std::fprintf(stderr, "error: %s: not an affix file with FLAG long\n", argv[1]);
+        return 1;
+    }
+    std::ifstream dic(argv[2]);
+    if (!dic) {
+        std::fprintf(stderr, "error: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    // Every usable stem with its flags, the first occurrence of each.
+    std::vector<std::pair<std::u32string, std::string>> stems;
+    std::map<std::u32string, size_t> seen;
+    std::string line;
+    std::getline(dic, line);  // the count
+    while (std::getline(dic, line)) {
+        const size_t end = line.find_first_of("\t ");
+        const std::string entry = line.substr(0, end);
+        const size_t slash = entry.find('/');
+        const std::u32string word = Decode(entry.substr(0, slash));
+        if (word.empty() || word.size() > 12 || !IsArabicWord(Encode(word))) continue;
+        const std::string flags = slash == std::string::npos ? "" : affixes.Flags(entry.substr(slash + 1));
+        const auto it = seen.find(word);
+        if (it != seen.end()) {
+            stems[it->second].second += flags;  // homograph lines: the union of their flags
+            continue;
+        }
+        seen.emplace(word, stems.size());
+        stems.emplace_back(word, flags);
+    }
+    // Evenly across the dictionary.
+    std::vector<std::pair<std::u32string, std::string>> chosen;
+    const size_t n = std::min(wanted, stems.size());
+    for (size_t i = 0; i < n; ++i) chosen.push_back(stems[i * stems.size() / n]);
+
+    ArabicData data;
+    ArPatternSpec identity;
+    identity.text = {0x73};
+    identity.lengths = {1};
+    identity.templates = {{{0x73}, {{ArPatternBits(2), 1}}}};
+    data.nouns1 = {identity};
+    for (const std::u32string& p : affixes.prefixStrings) data.prefixes.push_back({ArabicCodes(Encode(p))});
+    std::ofstream forms(argv[4]);
+    std::map<std::u32string, size_t> endings;
+    // Endings that took letters off the stem: by the class of the ending's
+    // first letter, the letters taken off (a noun-1 pattern of that class
+    // puts them back in place of the core's last letter).
+    std::map<uint16_t, std::map<std::u32string, size_t>> restorations;
+    size_t formCount = 0;
+    for (const auto& [stem, flags] : chosen) {
+        data.lexicon.push_back({ArabicCodes(Encode(stem)), 0, 1, ArEntryBits(2)});
+        for (const Form& f : Forms(affixes, stem, flags)) {
+            forms << Encode(f.text) << '\n';
+            ++formCount;
+            if (!f.known || f.ending.empty() || !Usable(f.ending)) continue;
+            if (f.strip.empty()) {
+                ++endings[f.ending];
+            } else if (f.strip.size() <= kMaxAffixLetters && Usable(f.strip)) {
+                const std::u32string rest = f.ending.substr(1);
+                if (!rest.empty()) ++endings[rest];
+                ++restorations[ArLetterClass(ArabicCodes(Encode(f.ending.substr(0, 1)))[0])][f.strip];
+            }
+        }
+    }
+    // The classes restored most often, each with its most frequent texts.
+    std::vector<std::pair<size_t, uint16_t>> classes;
+    for (const auto& [cls, texts] : restorations) {
+        size_t total = 0;
+        for (const auto& t : texts) total += t.second;
+        classes.emplace_back(total, cls);
+    }
+    std::sort(classes.rbegin(), classes.rend());
+    for (size_t k = 0; k < classes.size() && data.nouns1.size() < kNoun1Patterns; ++k) {
+        const uint16_t cls = classes[k].second;
+        std::vector<std::pair<size_t, std::u32string>> texts;
+        for (const auto& [text, count] : restorations[cls]) texts.emplace_back(count, text);
+        std::sort(texts.rbegin(), texts.rend());
+        ArPatternSpec restore;
+        restore.text = {ArClassLetter(cls)};
+        restore.lengths = {1};
+        for (size_t t = 0; t < texts.size() && t < kMaxTemplates; ++t) {
+            restore.templates.push_back({ArabicCodes(Encode(texts[t].second)), {{ArPatternBits(2), 1}}});
+        }
+        data.nouns1.push_back(restore);
+    }
+    // The most frequent endings: the last-letter index is a byte, so every
+    // letter's first suffix must come before record 255.
+    std::vector<std::pair<size_t, std::u32string>> ranked;
+    for (const auto& [ending, count] : endings) ranked.emplace_back(count, ending);
+    std::sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    if (ranked.size() > kMaxSuffixes) ranked.resize(kMaxSuffixes);
+    for (const auto& r : ranked) data.suffixes.push_back({ArabicCodes(Encode(r.second))});
+    const std::vector<uint8_t> section = data.Write();
+    std::ofstream out(argv[3], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(section.data()), static_cast<std::streamsize>(section.size()));
+    if (!out || !forms) {
+        std::fprintf(stderr, "error: cannot write %s or %s\n", argv[3], argv[4]);
+        return 1;
+    }
+    std::printf("%zu stems of %zu, %zu prefixes, %zu suffixes, %zu noun-1 patterns, %zu forms; section %zu bytes\n",
+                chosen.size(), stems.size(), data.prefixes.size(), data.suffixes.size(), data.nouns1.size(), formCount,
+                section.size());
+    return 0;
+}
