@@ -1,4 +1,4 @@
-// Magvon95, the factory create_engine with its locale specification, and
+// Magvon95, the factory create_engine with its locale string, and
 // the checker adapter HungarianChecker (hungarian/hu_engine.h). The request
 // handler (hungarian/hu_route.cpp) makes one checker per engine handle.
 #include "hungarian/hu_engine.h"
@@ -15,7 +15,7 @@ constexpr uint32_t kLexiconOptions[6] = {0, 0, 0, 0, 1, 1};
 
 enum class Part { kLanguage, kCountry, kScript, kVariant, kEdition };
 
-// Splits a locale specification; false when it is malformed.
+// Splits a locale string; false when it is malformed.
 bool ParseLocale(const char* spec, std::string parts[5]) {
     Part state = Part::kLanguage;
     for (const char* p = spec; *p != 0; ++p) {

@@ -1,7 +1,7 @@
 // The object layer of the Hungarian engine: the engine interface
 // Magvon9xBase, its implementation Magvon95 (character tables and word
 // analyser over one lexicon), the factory create_engine that reads a
-// locale specification, and the adapter HungarianChecker that the request
+// locale string, and the adapter HungarianChecker that the request
 // handler (hungarian/hu_route.cpp) keeps per engine handle and that
 // converts UTF-16 to and from the engine's byte code.
 #ifndef NLP_HUNGARIAN_HU_ENGINE_H
@@ -64,7 +64,7 @@ private:
 
 // An engine for `locale` ("hu", "hun_HU", "hu_HU.LAT#95", ...): language
 // hu or hun, country empty, HU or HUN, script empty or LAT, no variant,
-// edition empty or 95. Null for a malformed or other specification; the
+// edition empty or 95. Null for a malformed or other locale string; the
 // engine may not be ready.
 std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode);
 

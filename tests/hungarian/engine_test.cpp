@@ -1,4 +1,4 @@
-// The engine classes: the factory's locale specifications, Magvon95's
+// The engine classes: the factory's locale strings, Magvon95's
 // check codes and the checker adapter's byte and UTF-16 checks.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ const std::string& Lexicon() {
     return path;
 }
 
-TEST(HuEngine, LocaleSpecifications) {
+TEST(HuEngine, LocaleStrings) {
     for (const char* good : {"hu", "hun", "hun_HU", "hu_HUN.LAT", "hu#95", "hu_HU.LAT#95", "hu_HU"}) {
         std::unique_ptr<Magvon9xBase> e = create_engine(Lexicon().c_str(), good, 0);
         ASSERT_NE(e, nullptr) << good;
