@@ -283,12 +283,12 @@ bool ReadChain(const NlpSession& session, TokenId token, Chain* chain) {
     chain->links.clear();
     chain->components.clear();
     chain->others.clear();
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return false;
     bool compound = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0;
     TokenId id = node.firstProperty;
     for (uint32_t steps = 0; id != 0; ++steps) {
-        PropertyNode property;
+        PropertyNode property{};
         if (steps > MaxNodes() || !TokLoadProperty(session, id, &property)) return false;
         if (compound && chain->others.empty() && property.code == NLP_TPROP_COMPONENT) {
             chain->links.push_back(id);
@@ -302,12 +302,12 @@ bool ReadChain(const NlpSession& session, TokenId token, Chain* chain) {
 }
 
 bool WriteChain(NlpSession& session, TokenId token, const std::vector<TokenId>& ids) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return false;
     node.firstProperty = ids.empty() ? 0 : ids.front();
     TokStore(session, token, node);
     for (size_t i = 0; i < ids.size(); ++i) {
-        PropertyNode property;
+        PropertyNode property{};
         if (!TokLoadProperty(session, ids[i], &property)) return false;
         property.next = i + 1 < ids.size() ? ids[i + 1] : 0;
         TokStoreProperty(session, ids[i], property);
@@ -326,7 +326,7 @@ uint16_t MakeLink(NlpSession& session, TokenId component, TokenId* out) {
 }
 
 void SetLink(NlpSession& session, TokenId link, TokenId component) {
-    PropertyNode property;
+    PropertyNode property{};
     if (!TokLoadProperty(session, link, &property)) return;
     property.value = component;
     TokStoreProperty(session, link, property);
@@ -337,7 +337,7 @@ void FreeNodeOnly(NlpSession& session, TokenId token) { PushFree(session, token,
 void FreeLinkOnly(NlpSession& session, TokenId link) { PushFree(session, link, kPoolProperties); }
 
 void DetachFromChain(NlpSession& session, TokenId token) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return;
     if (InChain(session, token, node)) TokUnlink(session, token);
     TokLoad(session, token, &node);
@@ -347,7 +347,7 @@ void DetachFromChain(NlpSession& session, TokenId token) {
 }
 
 void TakePlace(NlpSession& session, TokenId old, TokenId token) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, old, &node) || !InChain(session, old, node)) return;
     TokenId prev = node.prev;
     TokenId next = node.next;
@@ -360,7 +360,7 @@ void TakePlace(NlpSession& session, TokenId old, TokenId token) {
 }
 
 bool IsLinkedInChain(const NlpSession& session, TokenId token) {
-    TokenNode node;
+    TokenNode node{};
     return TokLoad(session, token, &node) && InChain(session, token, node);
 }
 
@@ -460,7 +460,7 @@ uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, To
 }
 
 TokenId TokFreePropertyNode(NlpSession& session, TokenId property) {
-    PropertyNode node;
+    PropertyNode node{};
     if (!TokLoadProperty(session, property, &node)) return 0;
     if (node.code == NLP_TPROP_OWNED_BLOCK) FreeOwnedBlock(session, reinterpret_cast<void*>(node.value));
     PushFree(session, property, kPoolProperties);
@@ -473,7 +473,7 @@ uint16_t TokFreeProperties(NlpSession& session, TokenId token, uint16_t code, bo
     std::vector<TokenId> kept;
     bool freeing = true;
     for (TokenId id : chain.others) {
-        PropertyNode property;
+        PropertyNode property{};
         TokLoadProperty(session, id, &property);
         if (freeing && property.code != NLP_TPROP_COMPONENT && (code == 0 || property.code == code)) {
             TokFreePropertyNode(session, id);
@@ -591,19 +591,19 @@ uint16_t TokGetPrev(const NlpSession& session, TokenId token, TokenId* out) {
 
 uint16_t TokAppendToken(NlpSession& session, TokenId token) {
     TokenId sentinel = static_cast<TokenId>(kTokSentinelOffset | (token & 1));
-    TokenNode anchor;
+    TokenNode anchor{};
     if (!TokLoad(session, sentinel, &anchor)) return NLP_RC_BAD_TOKEN;
     return LinkBetween(session, anchor.prev, sentinel, token);
 }
 
 uint16_t TokInsertAfter(NlpSession& session, TokenId token, TokenId newToken) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     return LinkBetween(session, token, node.next, newToken);
 }
 
 uint16_t TokUnlink(NlpSession& session, TokenId token) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     if (!InChain(session, token, node)) return NLP_RC_OK;
     TokenNode prev, next;
@@ -629,16 +629,16 @@ uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintp
     TokenId id = 0;
     uint16_t status = MakeProperty(session, code, value, &id);
     if (status != NLP_RC_OK) return status;
-    PropertyNode added;
+    PropertyNode added{};
     TokLoadProperty(session, id, &added);
     if (after == 0) {
-        TokenNode node;
+        TokenNode node{};
         TokLoad(session, token, &node);
         added.next = node.firstProperty;
         node.firstProperty = id;
         TokStore(session, token, node);
     } else {
-        PropertyNode previous;
+        PropertyNode previous{};
         TokLoadProperty(session, after, &previous);
         added.next = previous.next;
         previous.next = id;
@@ -661,7 +661,7 @@ uint16_t TokFindFirstProperty(const NlpSession& session, TokenId token, uint32_t
 
 uint16_t TokFindNextProperty(const NlpSession& session, TokenId property, uint32_t code, TokenId* out) {
     *out = 0;
-    PropertyNode node;
+    PropertyNode node{};
     if (!TokLoadProperty(session, property, &node)) return NLP_RC_NO_PROPERTY;
     TokenId id = node.next;
     for (uint32_t steps = 0; id != 0 && steps <= tokstore::MaxNodes(); ++steps) {
@@ -676,7 +676,7 @@ uint16_t TokFindNextProperty(const NlpSession& session, TokenId property, uint32
 }
 
 uint16_t TokGetPropertyValue(const NlpSession& session, TokenId property, uint16_t* code, uintptr_t* value) {
-    PropertyNode node;
+    PropertyNode node{};
     if (!TokLoadProperty(session, property, &node)) {
         *code = 0;
         *value = 0;
@@ -742,7 +742,7 @@ TokenId TokFirstRealProperty(const NlpSession& session, TokenId token) {
 bool TokFindComponentAt(const NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter,
                         TokComponentAt* out) {
     tokstore::Chain chain;
-    TokenNode node;
+    TokenNode node{};
     if (offset == 0 || !tokstore::ReadChain(session, token, &chain) || !TokLoad(session, token, &node)) return false;
     if (chain.components.empty()) {
         if (offset > static_cast<uint32_t>(node.length) + node.trailingBlanks) return false;
@@ -752,7 +752,7 @@ bool TokFindComponentAt(const NlpSession& session, TokenId token, uint32_t offse
     tokstore::KindFilter filter(kindFilter);
     uint32_t start = 0;
     for (size_t i = 0; i < chain.components.size(); ++i) {
-        TokenNode component;
+        TokenNode component{};
         if (!TokLoad(session, chain.components[i], &component)) return false;
         if (!filter.Takes(component.kind)) continue;
         uint32_t extent = static_cast<uint32_t>(component.length) + component.trailingBlanks;
@@ -767,7 +767,7 @@ bool TokFindComponentAt(const NlpSession& session, TokenId token, uint32_t offse
 
 uint16_t TokRecomputeFromComponents(NlpSession& session, TokenId token) {
     tokstore::Chain chain;
-    TokenNode node;
+    TokenNode node{};
     if (!tokstore::ReadChain(session, token, &chain) || !TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     if (chain.components.empty()) return NLP_RC_OK;
     uint16_t flags = NLP_TOK_FLAG_COMPOUND;
@@ -776,7 +776,7 @@ uint16_t TokRecomputeFromComponents(NlpSession& session, TokenId token) {
     uint32_t running = 0;     // up to the end of the current component's blanks
     uint32_t blanks = 0;      // after the last non-empty component
     for (TokenId id : chain.components) {
-        TokenNode component;
+        TokenNode component{};
         if (!TokLoad(session, id, &component)) return NLP_RC_BAD_TOKEN;
         flags |= component.flags;
         contentClass |= component.contentClass;
@@ -806,7 +806,7 @@ uint16_t TokWalkToKind(NlpSession& session, TokenId from, uint16_t kind, TokenId
         uint16_t status = TokGetPrev(session, token, &prev);
         if (status == NLP_RC_END) return kTokWalkSentenceStart;
         if (status != NLP_RC_OK) return ErrInternal(session, kWalkBroken);
-        TokenNode node;
+        TokenNode node{};
         TokLoad(session, prev, &node);
         if (node.kind == NLP_TOK_KIND_SENTENCE && kind != NLP_TOK_KIND_SENTENCE) {
             *out = prev;
@@ -830,7 +830,7 @@ uint16_t TokWalkUntil(const NlpSession& session, TokenId end, TokStep step, Toke
     for (uint32_t steps = 0; steps <= tokstore::MaxNodes() && token != end; ++steps) {
         TokenId next = 0;
         if (step(session, token, &next) != NLP_RC_OK) return NLP_RC_NO_MATCH;
-        TokenNode node;
+        TokenNode node{};
         TokLoad(session, next, &node);
         bool skipped = node.kind == NLP_TOK_KIND_MARKER_6 && kind != NLP_TOK_KIND_MARKER_6;
         if (!skipped && (kind == 0 || node.kind == kind)) {
