@@ -27,7 +27,7 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (!haveOutput) return NLP_RC_NULL_ARG;
         clear();
-        TokenNode node;
+        TokenNode node{};
         if (token == 0 || !nlp::TokLoad(*session, token, &node)) return NLP_RC_BAD_TOKEN;
         return body(*session, node);
     });

@@ -458,12 +458,12 @@ namespace tokstore {
 // the token or a node cannot be resolved or the chain does not end.
 template <typename Visit>
 bool WalkChain(const NlpSession& session, TokenId token, Visit visit) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return false;
     bool links = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0;
     TokenId id = node.firstProperty;
     for (uint32_t steps = 0; id != 0; ++steps) {
-        PropertyNode property;
+        PropertyNode property{};
         if (steps > kTokPoolLimit / sizeof(PropertyNodeLayout) + 1 || !TokLoadProperty(session, id, &property)) {
             return false;
         }

@@ -90,7 +90,7 @@ uint16_t ReduceClass(uint32_t charClass) {
 
 bool TokTextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<TokenNode>* pieces) {
     pieces->clear();
-    TokenNode node;
+    TokenNode node{};
     Chain chain;
     if (!TokLoad(session, token, &node) || !tokstore::ReadChain(session, token, &chain)) return false;
     if (chain.components.empty()) {
@@ -99,7 +99,7 @@ bool TokTextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter
     }
     tokstore::KindFilter filter(kindFilter);
     for (TokenId id : chain.components) {
-        TokenNode component;
+        TokenNode component{};
         if (!TokLoad(session, id, &component)) return false;
         if (filter.Takes(component.kind)) pieces->push_back(component);
     }
@@ -107,7 +107,7 @@ bool TokTextPieces(const NlpSession& session, TokenId token, uint32_t kindFilter
 }
 
 bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piece) {
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return false;
     if ((node.flags & NLP_TOK_FLAG_COMPOUND) == 0) {
         *piece = node;
@@ -116,9 +116,9 @@ bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piec
     // The component links come first in the property chain.
     TokenId id = node.firstProperty;
     for (uint32_t steps = 0; id != 0 && steps <= tokstore::MaxNodes(); ++steps) {
-        PropertyNode property;
+        PropertyNode property{};
         if (!TokLoadProperty(session, id, &property) || property.code != NLP_TPROP_COMPONENT) return false;
-        TokenNode component;
+        TokenNode component{};
         if (TokLoad(session, static_cast<TokenId>(property.value & 0xFFFF), &component) &&
             component.text != nullptr && component.length != 0) {
             *piece = component;
@@ -230,7 +230,7 @@ uint16_t JoinSimple(NlpSession& session, TokenId a, const TokenNode& nodeA, cons
     Absorb(session, joined, a);
     Absorb(session, joined, b);
     for (TokenId component : {a, b}) {
-        TokenNode node;
+        TokenNode node{};
         TokLoad(session, component, &node);
         node.firstProperty = 0;
         TokStore(session, component, node);
@@ -331,7 +331,7 @@ uint16_t SplitSimple(NlpSession& session, TokenId token, TokenNode node, uint32_
                     static_cast<uint16_t>(node.length - offset), 0, &second) != NLP_RC_OK) {
         return NLP_RC_FULL;
     }
-    TokenNode tail;
+    TokenNode tail{};
     TokLoad(session, second, &tail);
     RecomputeClass(session, &tail);
     TokStore(session, second, tail);
@@ -349,7 +349,7 @@ uint16_t SplitSimple(NlpSession& session, TokenId token, TokenNode node, uint32_
 uint16_t CutFirst(NlpSession& session, TokenId token, TokenNode node, const Chain& chain, uint32_t cut,
                   TokenId* out) {
     TokenId componentId = chain.components.front();
-    TokenNode component;
+    TokenNode component{};
     TokLoad(session, componentId, &component);
     const TokenNode original = component;
     TokenId second = 0;
@@ -362,7 +362,7 @@ uint16_t CutFirst(NlpSession& session, TokenId token, TokenNode node, const Chai
     RecomputeClass(session, &component);
     TokStore(session, componentId, component);
 
-    TokenNode tail;
+    TokenNode tail{};
     TokLoad(session, second, &tail);
     tail.firstProperty = node.firstProperty;
     tail.contentClass = OrClasses(LoadAll(session, chain.components));
@@ -384,14 +384,14 @@ uint16_t CutFirst(NlpSession& session, TokenId token, TokenNode node, const Chai
 uint16_t CutLast(NlpSession& session, TokenId token, TokenNode node, const Chain& chain, uint32_t cut,
                  TokenId* out) {
     TokenId componentId = chain.components.back();
-    TokenNode component;
+    TokenNode component{};
     TokLoad(session, componentId, &component);
     TokenId second = 0;
     if (TokMakeNode(session, component.kind, component.trailingBlanks, component.flags, Advance(component.text, cut),
                     static_cast<uint16_t>(component.length - cut), 0, &second) != NLP_RC_OK) {
         return NLP_RC_FULL;
     }
-    TokenNode tail;
+    TokenNode tail{};
     TokLoad(session, second, &tail);
     RecomputeClass(session, &tail);
     TokStore(session, second, tail);
@@ -417,7 +417,7 @@ uint16_t CutLast(NlpSession& session, TokenId token, TokenNode node, const Chain
 uint16_t CutMiddle(NlpSession& session, TokenId token, TokenNode node, const Chain& chain, size_t index,
                    uint32_t cut, TokenId* out) {
     TokenId componentId = chain.components[index];
-    TokenNode component;
+    TokenNode component{};
     TokLoad(session, componentId, &component);
     TokenId second = TokAllocNode(session, kPoolTokens);
     TokenId rest = TokAllocNode(session, kPoolTokens);
@@ -537,7 +537,7 @@ uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* ma
 }
 
 uint32_t TokFirstCharClass(const NlpSession& session, TokenId token) {
-    TokenNode node;
+    TokenNode node{};
     std::vector<TokenNode> pieces;
     if (!TokLoad(session, token, &node) || node.kind != NLP_TOK_KIND_TEXT ||
         !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) {
@@ -584,7 +584,7 @@ uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, 
 
 uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFilter, uint16_t* length) {
     *length = 0;
-    TokenNode node;
+    TokenNode node{};
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     if ((node.flags & NLP_TOK_FLAG_COMPOUND) == 0 || kindFilter == NLP_KIND_FILTER_ALL) {
         *length = node.length;
@@ -616,7 +616,7 @@ uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address,
     *address = nullptr;
     *length = 0;
     if (mode > kMaxTextMode) return ErrInternal(session, kTextModeInvalid);
-    TokenNode node;
+    TokenNode node{};
     Chain chain;
     if (!TokLoad(session, token, &node) || !tokstore::ReadChain(session, token, &chain)) return NLP_RC_BAD_TOKEN;
     if (chain.components.empty()) {
@@ -663,7 +663,7 @@ uint32_t TokLastSeparatorOffset(const NlpSession& session, TokenId token) {
 uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId endToken, const uint8_t* byteMap,
                            uint8_t* mark) {
     *mark = 0;
-    TokenNode node;
+    TokenNode node{};
     std::vector<TokenNode> pieces;
     if (!TokLoad(session, token, &node) || !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) {
         return NLP_RC_BAD_TOKEN;
@@ -692,7 +692,7 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
         return NLP_RC_OK;
     }
     TokenId next = 0;
-    TokenNode following;
+    TokenNode following{};
     if (token != endToken && TokGetNext(session, token, &next) == NLP_RC_OK && TokLoad(session, next, &following) &&
         following.kind == NLP_TOK_KIND_LINE_END) {
         *mark = separator ? kMarkSeparatorAtLineEnd : kMarkHyphenAtLineEnd;
@@ -779,7 +779,7 @@ uint16_t TokMergeRun(NlpSession& session, TokenId first, TokenId last, TokenId* 
 
 uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter, TokenId* outSecond) {
     *outSecond = 0;
-    TokenNode node;
+    TokenNode node{};
     Chain chain;
     if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, token, &chain)) {
         return NLP_RC_BAD_TOKEN;
@@ -789,7 +789,7 @@ uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint
 
     TokComponentAt at;
     if (!TokFindComponentAt(session, token, offset, kindFilter, &at)) return NLP_RC_SPLIT_FAILED;
-    TokenNode component;
+    TokenNode component{};
     TokLoad(session, at.component, &component);
     const size_t count = chain.components.size();
     if (at.offset >= component.length && at.index < count) {
