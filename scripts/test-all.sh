@@ -21,10 +21,11 @@
 #
 #   scripts/test-all.sh                 the tables step, all three builds and the fuzz step
 #   scripts/test-all.sh release i386    just those (tables and fuzz name those steps)
+#   NLP_JOBS=3 scripts/test-all.sh      builds and runs tests three at a time (default: every core)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+jobs=${NLP_JOBS:-$(nproc)}
 builds=("$@")
 [[ ${#builds[@]} -gt 0 ]] || builds=(tables release sanitize i386 fuzz)
 fuzz_seconds=${NLP_FUZZ_SECONDS:-120}
