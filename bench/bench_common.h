@@ -154,6 +154,23 @@ inline bool BestThreadSecondsInTurn(int repeat, const std::function<bool()>& a, 
     return true;
 }
 
+// The best of `repeat` rounds in which every run is taken in turn, in the
+// processor time of the calling thread, so that all meet the same load;
+// (*best)[i] := the best time of runs[i]; false when a run fails.
+inline bool BestThreadSecondsEachInTurn(int repeat, const std::vector<std::function<bool()>>& runs,
+                                        std::vector<double>* best) {
+    best->assign(runs.size(), 0);
+    for (int i = 0; i < repeat; ++i) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double start = ThreadSeconds();
+            if (!runs[k]()) return false;
+            const double seconds = ThreadSeconds() - start;
+            if (i == 0 || seconds < (*best)[k]) (*best)[k] = seconds;
+        }
+    }
+    return true;
+}
+
 // A scratch directory under /tmp, removed with everything in it.
 class TempDirectory {
 public:
