@@ -232,8 +232,8 @@ uint16_t Walk::SpanLength(const uint8_t* text, uint16_t length) {
     const uint32_t n = request.wordCount;
     if (text == nullptr || n == 0 || request.words == nullptr) return length;
     const char* at = reinterpret_cast<const char*>(text);
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t i = (state_.recordHint + k) % n;
+    uint32_t i = state_.recordHint < n ? state_.recordHint : 0;
+    for (uint32_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
         const NlpWordRecord& record = request.words[i];
         if (record.text != nullptr && at >= record.text && at < record.text + record.length) {
             state_.recordHint = i;
