@@ -663,29 +663,32 @@ TEST_F(JaPostTest, ALongSentenceIsSegmentedInPieces) {
 
 // ---- Proof-reading a Japanese text ----------------------------------------------
 
-// Words of five tags, each tag's transition giving the segment a number
+// Words of six tags, each tag's transition giving the segment a number
 // of the proof-reading class table: 19 (nouns, 0x40), 13 (0x20), 18
-// (0x10), 97 (every class, 0xFF) and 50 (none).
+// (0x10), 97 (every class, 0xFF), 50 (none: counted, no result) and 100
+// (a non-word: passed over, not counted).
 TEST_F(JaPostTest, ProofReadingReportsTheWordsWhoseClassesMeetTheLevel) {
     JaSectionRecipe section;
     section.classes = 51;
     section.transitions = {};
-    const uint16_t tags[] = {12, 13, 14, 15, 16};
-    for (uint16_t i = 0; i < 5; ++i) {
+    const uint16_t tags[] = {12, 13, 14, 15, 16, 17};
+    for (uint16_t i = 0; i < 6; ++i) {
         section.transitions.push_back({1, 2, tags[i], static_cast<uint32_t>(i + 1), 0});
         section.transitions.push_back({2, 2, tags[i], static_cast<uint32_t>(i + 1), 0});
     }
-    section.outputs = "1 N 19 .\n2 V 13 .\n3 A 18 .\n4 X 97 .\n5 Z 50 .\n";
+    section.outputs = "1 N 19 .\n2 V 13 .\n3 A 18 .\n4 X 97 .\n5 Z 50 .\n6 P 100 .\n";
+    const std::string kI = "\x82\xA2";  // い
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapaneseTagged("ja.dic", {{kNi + kHon, "12N"}, {kGo, "13N"}, {kA, "14N"}, {kGa, "15N"}, {kKi, "16N"}},
+    ASSERT_EQ(OpenJapaneseTagged("ja.dic",
+                                 {{kNi + kHon, "12N"}, {kGo, "13N"}, {kA, "14N"}, {kGa, "15N"}, {kKi, "16N"}, {kI, "17N"}},
                                  WriteJaSection(section), &ja),
               NLP_RC_OK);
-    const std::string text = kNi + kHon + kGo + kA + kGa + kKi;
+    const std::string text = kNi + kHon + kKi + kGo + kI + kA + kGa;
     auto result = [](const std::string& word, int number, const char* cls) {
         return "9:" + word + " W#" + std::to_string(number) + " f00 c" + cls + " \"" + word + "\"";
     };
-    const std::string noun = result(kNi + kHon, 0, "40"), c20 = result(kGo, 1, "20"), c10 = result(kA, 2, "10"),
-                      all = result(kGa, 3, "ff");
+    const std::string noun = result(kNi + kHon, 0, "40"), c20 = result(kGo, 2, "20"), c10 = result(kA, 3, "10"),
+                      all = result(kGa, 4, "ff");
     struct Row {
         uint8_t level;
         std::vector<std::string> results;
