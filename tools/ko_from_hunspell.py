@@ -11,16 +11,18 @@ index 27) holds:
 
   nouns (flags 8, 9, 10, 21, 24, 25)          NN, or PP for the pronoun flags 8 and 21
   adverbs (flag 67)                           AVA
+  words without flags (determiners, numbers)  NMN
   verbs and adjectives in their 다 form       the stem (the word without 다), VTV or AJJ,
                                               or an irregular tag (below)
   nouns X of a verb X하다                      DTV as well (a noun that makes a verb with 하)
   the auxiliaries 척하다, 듯싶다, ...          VXV
 
 The irregular tags come from the stem's last syllable and the alternated
-form Hunspell accepts (hunspell -d ko -l, one call for all): a final ㅂ
-with 도와 / 누워 (VT_RBV, AJ_RBJ), a final ㄷ with 들어 (VT_RDV), a final ㅅ
-with 나아 (VT_RSV), 르 with 흘러 (VT_RLV, AJ_RLJ) or with 이르러 (VI_RRV,
-AJ_RRJ), an adjective's final ㅎ with 파래 (AJ_RHJ), 푸 with 퍼 (VT_RUV).
+past form Hunspell accepts (hunspell -d ko -l, one call for all; a past
+form, which no noun with a particle spells): a final ㅂ with 도왔다 /
+누웠다 (VT_RBV, AJ_RBJ), a final ㄷ with 들었다 (VT_RDV), a final ㅅ with
+나았다 (VT_RSV), 르 with 흘렀다 (VT_RLV, AJ_RLJ) or with 이르렀다 (VI_RRV,
+AJ_RRJ), an adjective's final ㅎ with 파랬다 (AJ_RHJ), 푸 with 펐다 (VT_RUV).
 Without the hunspell program every stem is regular.
 
 Each word is written as the nibble key of its internal Korean code (the
@@ -72,8 +74,15 @@ def bright(vowel):
     return vowel in (VOWEL_A, VOWEL_O)
 
 
+def past(stem_head, last_initial, last_vowel, vowel):
+    """The past form (stem head, the last syllable's initial and vowel made
+    into 았/었 with the contracted vowel) followed by 다: a verb or adjective
+    form that no noun with a particle spells."""
+    return stem_head + join(last_initial, vowel, 20) + "다"  # final ㅆ
+
+
 def alternations(stem, adjective):
-    """(letter, alternated form) pairs to ask Hunspell about."""
+    """(letter, alternated past form) pairs to ask Hunspell about."""
     out = []
     last = stem[-1]
     if not "가" <= last <= "힣":
@@ -81,21 +90,23 @@ def alternations(stem, adjective):
     i, v, f = split(last)
     head = stem[:-1]
     if f == FINAL_B:
-        ending = "와" if (len(stem) == 1 and v == VOWEL_O) else "워"
-        out.append(("B", head + join(i, v, FINAL_NONE) + ending))
+        if len(stem) == 1 and v == VOWEL_O:
+            out.append(("B", head + join(i, v, FINAL_NONE) + "왔다"))      # 도왔다
+        else:
+            out.append(("B", head + join(i, v, FINAL_NONE) + "웠다"))      # 누웠다
     if f == FINAL_D and not adjective:
-        out.append(("D", head + join(i, v, FINAL_L) + ("아" if bright(v) else "어")))
+        out.append(("D", head + join(i, v, FINAL_L) + ("았다" if bright(v) else "었다")))  # 들었다
     if f == FINAL_S:
-        out.append(("S", head + join(i, v, FINAL_NONE) + ("아" if bright(v) else "어")))
+        out.append(("S", head + join(i, v, FINAL_NONE) + ("았다" if bright(v) else "었다")))  # 나았다
     if f == FINAL_H and adjective and len(stem) >= 2 and v in (0, 2, 4, 6):
-        out.append(("H", head + join(i, v + 1, FINAL_NONE)))  # ㅏ ㅑ ㅓ ㅕ to ㅐ ㅒ ㅔ ㅖ
+        out.append(("H", past(head, i, v, v + 1)))                          # 파랬다
     if last == "르" and len(stem) >= 2 and "가" <= stem[-2] <= "힣":
         pi, pv, pf = split(stem[-2])
         if pf == FINAL_NONE:
-            out.append(("L", stem[:-2] + join(pi, pv, FINAL_L) + ("라" if bright(pv) else "러")))
-        out.append(("R", stem + "러"))
-    if stem == "푸" or (f == FINAL_NONE and v == VOWEL_U and last == "푸"):
-        out.append(("U", head + join(i, VOWEL_EO, FINAL_NONE)))
+            out.append(("L", stem[:-2] + join(pi, pv, FINAL_L) + ("랐다" if bright(pv) else "렀다")))  # 흘렀다
+        out.append(("R", stem + "렀다"))                                     # 이르렀다
+    if last == "푸":
+        out.append(("U", past(head, i, v, VOWEL_EO)))                       # 펐다
     return out
 
 
@@ -160,6 +171,8 @@ def main():
             nouns.add(word)
         if flags & ADVERB_FLAGS and not word.endswith("다"):
             tags[word].add("AVA")
+        if not flags and not word.endswith("다"):
+            tags[word].add("NMN")
         if word.endswith("다") and len(word) > 1:
             if flags & AUXILIARY_FLAGS:
                 tags[word[:-1]].add("VXV")
