@@ -559,7 +559,8 @@ uint16_t KoAnalyseWord(NlpSession& session, uint8_t handle, uint8_t mode, uint8_
     std::memset(state.word + kept, 0, kKoWordCopySize - kept);
     state.wordLength = static_cast<uint16_t>(kept);
     const std::string_view word(reinterpret_cast<const char*>(state.word), kept);
-    Analyser a{KoContext{&session, handle, level, 0}, mode, state};
+    KoLookupCache cache;
+    Analyser a{KoContext{&session, handle, level, 0, &cache}, mode, state};
     if (word.empty()) return NLP_RC_NOT_FOUND;
     uint16_t status = NLP_RC_NOT_FOUND;
     if (KoIsForeignLead(word)) {

@@ -206,13 +206,30 @@ bool KoElision(uint16_t syllable, uint16_t* kept, uint16_t* bare);
 
 // ---- Stem checks (ko_stems.cpp) ---------------------------------------------------
 
+// The lookups of one word's analysis, kept because the rules ask for the
+// same stems again (a lookup with more items than an entry holds is not
+// kept).
+struct KoLookupCache {
+    static constexpr size_t kEntries = 16;
+    static constexpr size_t kItems = 8;
+    struct Entry {
+        KoString word;
+        uint16_t count;
+        KoItem items[kItems];
+    };
+    size_t used = 0, next = 0;
+    Entry entries[kEntries];
+};
+
 // What the checks work with: the session, the one dictionary, the level,
-// and the first allocation failure of a lookup.
+// the first allocation failure of a lookup, and the lookups made (when a
+// cache is given).
 struct KoContext {
     NlpSession* session;
     uint8_t handle;
     uint8_t level;
     uint16_t failure;
+    KoLookupCache* cache = nullptr;
 };
 // Looks `word` up; false when the dictionary does not know it.
 bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info);

@@ -81,12 +81,21 @@ Head HeadOf(std::string_view e) {
 bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info) {
     info->count = 0;
     if (word.empty() || ctx.session == nullptr) return false;
+    KoLookupCache* cache = ctx.cache;
+    if (cache != nullptr) {
+        for (size_t i = 0; i < cache->used; ++i) {
+            const KoLookupCache::Entry& e = cache->entries[i];
+            if (e.word != word) continue;
+            info->count = e.count;
+            std::copy(e.items, e.items + e.count, info->items);
+            return info->count > 0;
+        }
+    }
     const uint16_t status = AnaGetWordInfoAll(*ctx.session, &ctx.handle, 1,
                                               reinterpret_cast<const uint8_t*>(word.data()),
                                               static_cast<uint32_t>(word.size()));
     if (status == NLP_RC_NO_MEMORY && ctx.failure == 0) ctx.failure = status;
-    if (status != NLP_RC_OK) return false;
-    const WordInfoView list = AnaWordInfoList(*ctx.session);
+    const WordInfoView list = status == NLP_RC_OK ? AnaWordInfoList(*ctx.session) : WordInfoView{};
     for (uint16_t i = 0; i < list.count && i < kKoMaxItems; ++i) {
         const WordInfoItem& from = *list.items[i];
         KoItem& to = info->items[info->count++];
@@ -95,6 +104,14 @@ bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info) {
         std::memcpy(to.tag, from.tag, sizeof to.tag);
         to.tag[sizeof to.tag - 1] = 0;
         to.partOfSpeech = from.partOfSpeech;
+    }
+    if (cache != nullptr && info->count <= KoLookupCache::kItems && status != NLP_RC_NO_MEMORY) {
+        KoLookupCache::Entry& e = cache->entries[cache->next];
+        cache->next = (cache->next + 1) % KoLookupCache::kEntries;
+        if (cache->used < KoLookupCache::kEntries) ++cache->used;
+        e.word.assign(word);
+        e.count = info->count;
+        std::copy(info->items, info->items + info->count, e.items);
     }
     return info->count > 0;
 }
