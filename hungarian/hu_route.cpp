@@ -11,16 +11,15 @@
 // a request returns. Records of unknown words point into the caller's text.
 #include "hungarian/hu_route.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/route_filter.h"
 #include "dict/dictionary.h"
 #include "hungarian/hu_engine.h"
 #include "hungarian/hu_userdict.h"
-#include "platform/streams.h"
 
 namespace nlp {
 
@@ -41,7 +40,7 @@ std::shared_ptr<XJUserDict> g_userDictOwners[kHuHandles];
 
 constexpr uint16_t kUcs2 = NLP_CCSID_UCS2;
 constexpr uint16_t kCodePage1250 = 1250;
-constexpr size_t kMaxHandles = 20;
+constexpr size_t kMaxHandles = kRouteMaxHandles;
 constexpr size_t kWordRecordSize = sizeof(NlpWordRecord);
 
 bool IsRouteHandle(uint8_t handle) { return handle >= NLP_DICT_ID_HU_FIRST && handle <= kHuDictIdLast; }
@@ -319,58 +318,11 @@ uint16_t Serve(NlpRequest& request) {
 
 }  // namespace
 
-int HuPathEndsWith(const char* path, const char* name) {
-    if (path == nullptr || name == nullptr) return 1;
-    const size_t n = std::strlen(path);
-    const size_t m = std::strlen(name);
-    if (n < m) return -1;
-    for (size_t i = 0; i < m; ++i) {
-        const auto a = static_cast<uint8_t>(path[n - m + i]);
-        const auto b = static_cast<uint8_t>(name[i]);
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return 0;
-}
-
-uint16_t HuCheckFileHeader(const char* path) {
-    if (path == nullptr) return NLP_RC_CANNOT_OPEN;
-    std::FILE* file = platform::OpenRegularFile(path, true, true);
-    if (file == nullptr) return NLP_RC_CANNOT_OPEN;
-    uint8_t head[2];
-    const size_t got = platform::ReadFile(file, head, sizeof head);
-    platform::CloseStream(file);
-    if (got < sizeof head) return NLP_RC_IO_ERROR;
-    return head[0] == 'X' && head[1] == 'J' ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
-}
+uint16_t HuCheckFileHeader(const char* path) { return RouteProbeFile(path, 2, 0, "XJ", 2); }
 
 uint16_t HuFilterRequest(NlpRequest& request) {
-    switch (request.function) {
-        case NLP_FN_CREATE_USER_DICT:
-            if (HuPathEndsWith(request.fileName, "tmprepl.adb") == 0 ||
-                HuPathEndsWith(request.fileName, "tmpskip.adb") == 0) {
-                return NLP_RC_BAD_FORMAT;
-            }
-            break;
-        case NLP_FN_OPEN_DICT:
-            return HuCheckFileHeader(request.fileName);
-        case NLP_FN_ADD_WORDS:
-            return request.dictCount == 1 && IsRouteHandle(request.dicts[0]) ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
-        case NLP_FN_SUGGEST:
-            if (request.dictCount == 2 && IsRouteHandle(request.dicts[0]) && (request.dicts[0] & 1) != 0 &&
-                request.dicts[1] < NLP_DICT_ID_HU_FIRST) {
-                request.dicts[0] = request.dicts[1];
-                request.dictCount = 1;
-                return NLP_RC_BAD_FORMAT;
-            }
-            break;
-        default:
-            break;
-    }
-    const size_t count = HandleCount(request);
-    for (size_t i = 0; i < count; ++i) {
-        if (IsRouteHandle(request.dicts[i])) return NLP_RC_OK;
-    }
-    return NLP_RC_BAD_FORMAT;
+    static constexpr RouteFilter kHuRoute{NLP_DICT_ID_HU_FIRST, kHuDictIdLast, HuCheckFileHeader};
+    return RouteFilterRequest(request, kHuRoute);
 }
 
 uint16_t HuDispatch(NlpRequest& request) {
