@@ -139,7 +139,7 @@ HeKey HebrewKeyOf(const std::vector<uint8_t>& word) {
     return key;
 }
 
-std::vector<uint8_t> HebrewData::Write() const {
+std::vector<uint8_t> HebrewData::Write(HebrewWriteStats* stats) const {
     std::map<HeKey, std::vector<Filed>> byKey;
     for (const HeEntrySpec& e : entries) {
         if (e.word.size() < 1) throw std::invalid_argument("an empty word");
@@ -168,20 +168,29 @@ std::vector<uint8_t> HebrewData::Write() const {
     std::vector<uint8_t> lexicon, keys, offsets, alphabet;
     std::vector<uint32_t> bases;
     std::map<HeKey, std::vector<uint8_t>> blocks;
+    HebrewWriteStats counts;
     for (const auto& [key, filed] : byKey) {
-        std::vector<uint8_t> block = Block(key, filed);
         if (alphabet.empty() || alphabet.back() != key[0]) {
             alphabet.push_back(key[0]);
             bases.push_back(static_cast<uint32_t>(lexicon.size()));
         }
         const uint32_t offset = static_cast<uint32_t>(lexicon.size()) - bases.back();
+        if (letterBudget != 0 && offset >= letterBudget) {
+            ++counts.droppedKeys;
+            counts.droppedEntries += filed.size();
+            continue;
+        }
         if (offset > 0xFFFF) throw std::invalid_argument("over 65535 bytes of blocks for one first letter");
+        std::vector<uint8_t> block = Block(key, filed);
+        ++counts.keys;
+        counts.filed += filed.size();
         keys.insert(keys.end(), key.begin(), key.end());
         Put16(offsets, offset);
         lexicon.insert(lexicon.end(), block.begin(), block.end());
         blocks[key] = std::move(block);
     }
     if (alphabet.size() >= 26) throw std::invalid_argument("over 25 first letters");
+    if (stats != nullptr) *stats = counts;
     while (bases.size() < 26) bases.push_back(static_cast<uint32_t>(lexicon.size()));
     if (memoryKeys.size() > 2) throw std::invalid_argument("over two in-memory blocks");
 
