@@ -261,7 +261,7 @@ void WriteRecord(uint8_t* r, uint8_t cls, const char* stem) {
 
 }  // namespace
 
-int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {
+size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
     size_t start = 0;
     size_t end = std::strlen(word);
     while (start < end && IsSpace(word[start])) ++start;
@@ -272,7 +272,6 @@ int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* wor
     std::memcpy(copy, word + start, n);
     copy[n] = kEndMark;
     copy[n + 1] = 0;
-    char letters[kTaWordSize];
     size_t count = 0;
     for (size_t i = 0; i < n; ++i) {  // up to the end mark
         const char c = copy[i];
@@ -284,7 +283,18 @@ int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* wor
         letters[count++] = c;
     }
     letters[count] = 0;
-    if (count == 0 || !In(letters[count - 1], kLastLetters)) return 0;
+    if (count == 0 || !TaFinalLetterOk(letters)) return 0;
+    return count;
+}
+
+bool TaFinalLetterOk(const char* letters) {
+    const size_t n = std::strlen(letters);
+    return n > 0 && In(letters[n - 1], kLastLetters);
+}
+
+int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {
+    char letters[kTaWordSize];
+    if (TaScanLetters(word, letters) == 0) return 0;
     return Matcher(lexicon, record).MatchWord(letters) ? 1 : 0;
 }
 

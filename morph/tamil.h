@@ -168,6 +168,13 @@ uint16_t TaCheckWord(const TaLexicon& lexicon, TaWorkRecord& record, const char*
 // writes the result records into `area` (kTaResultCount records) and
 // answers 73.
 uint16_t TaAnalyseWord(uint8_t* area, const TaLexicon& lexicon, TaWorkRecord& record, const char* word);
+// The letter scan of a word: white space at both ends removed, every
+// character a letter of the alphabet, the first one of the possible first
+// letters, no vowel after a vowel, the last one of the possible last
+// letters, at most 78 letters. Answers the number of letters copied to
+// `letters`, 0 when the word fails.
+size_t TaScanLetters(const char* word, char letters[kTaWordSize]);
+bool TaFinalLetterOk(const char* letters);
 // 1 accepted, 0 not; the record describes the split that was accepted.
 int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* word);
 
