@@ -26,6 +26,45 @@ bool InSet(uint8_t c, const uint8_t* set) {
     return false;
 }
 
+// The script side's sets and pairs by code, made once from the tables: the
+// units are distinct, so the pair a unit finds is the one the table order
+// gives.
+constexpr uint8_t kNone = 0xFF;
+struct ScriptIndex {
+    uint8_t consonant[256];   // slot of a consonant, kNone
+    uint8_t sign[256];        // slot of a combining sign, kNone
+    uint8_t single[256];      // pair of a one-code unit, kNone
+    uint8_t pair[18][12];     // pair of consonant and sign, kNone
+    bool singleSet[256];
+    bool special[256];
+};
+
+ScriptIndex MakeScriptIndex() {
+    ScriptIndex x{};
+    std::memset(x.consonant, kNone, sizeof x.consonant);
+    std::memset(x.sign, kNone, sizeof x.sign);
+    std::memset(x.single, kNone, sizeof x.single);
+    std::memset(x.pair, kNone, sizeof x.pair);
+    for (uint8_t i = 0; kTaScriptConsonants[i] != 0 && i < 18; ++i) x.consonant[kTaScriptConsonants[i]] = i;
+    for (uint8_t i = 0; kTaScriptSigns[i] != 0 && i < 12; ++i) x.sign[kTaScriptSigns[i]] = i;
+    for (const uint8_t* c = kTaSpecialCodes; *c != 0; ++c) x.special[*c] = true;
+    for (const uint8_t* c = kTaScriptSingles; *c != 0; ++c) x.singleSet[*c] = true;
+    for (size_t k = kTaUnitPairCount; k-- > 0;) {
+        const uint8_t* u = kTaUnitPairs[k].script;
+        if (u[1] == 0) {
+            if (x.singleSet[u[0]]) x.single[u[0]] = static_cast<uint8_t>(k);
+        } else if (x.consonant[u[0]] != kNone && x.sign[u[1]] != kNone) {
+            x.pair[x.consonant[u[0]]][x.sign[u[1]]] = static_cast<uint8_t>(k);
+        }
+    }
+    return x;
+}
+
+const ScriptIndex& Index() {
+    static const ScriptIndex index = MakeScriptIndex();
+    return index;
+}
+
 // The result under construction: at most 63 codes.
 class Result {
 public:
@@ -73,31 +112,30 @@ bool TaIsScriptCode(uint8_t code) {
 }
 
 bool TaScriptToTranslit(const uint8_t* in, uint8_t out[kTaConvertSize]) {
+    const ScriptIndex& x = Index();
     Result result(out);
     const size_t n = Length(in);
     size_t pos = 0;
     while (pos < n && result.ok()) {
-        uint8_t unit[3] = {in[pos], 0, 0};
-        if (pos + 1 < n && InSet(in[pos + 1], kTaScriptSigns) && InSet(in[pos], kTaScriptConsonants)) {
-            unit[1] = in[pos + 1];
-        } else if (!InSet(in[pos], kTaScriptSingles)) {
-            Replace(result, in[pos]);
+        const uint8_t c = in[pos];
+        uint8_t pair = kNone;
+        size_t length = 1;
+        if (pos + 1 < n && x.sign[in[pos + 1]] != kNone && x.consonant[c] != kNone) {
+            pair = x.pair[x.consonant[c]][x.sign[in[pos + 1]]];
+            length = 2;
+        } else if (x.singleSet[c]) {
+            pair = x.single[c];
+        } else {
+            result.AppendText(x.special[c] ? kTaReplaceMark : kTaReplaceOther);
             ++pos;
             continue;
         }
-        const TaUnitPair* pair = nullptr;
-        for (const TaUnitPair& p : kTaUnitPairs) {
-            if (std::memcmp(p.script, unit, sizeof unit) == 0) {
-                pair = &p;
-                break;
-            }
-        }
-        if (pair != nullptr) {
-            result.AppendText(pair->letters);
+        if (pair != kNone) {
+            result.AppendText(kTaUnitPairs[pair].letters);
         } else {
-            result.AppendText(unit);
+            result.Append(in + pos, length);
         }
-        pos += unit[1] != 0 ? 2 : 1;
+        pos += length;
     }
     return result.ok();
 }

@@ -27,7 +27,25 @@ constexpr char kNoun[] = "pe";
 constexpr char kVerb[] = "vi";
 constexpr char kEndMark = '.';
 
-bool In(char c, const char* set) { return TaCharInSet(c, set); }
+// A letter set as a table by byte, for the scans of every word.
+struct LetterSet {
+    bool has[256];
+    constexpr explicit LetterSet(const char* letters) : has{} {
+        for (; *letters != 0; ++letters) has[static_cast<unsigned char>(*letters)] = true;
+    }
+    constexpr bool operator()(char c) const { return has[static_cast<unsigned char>(c)]; }
+};
+constexpr LetterSet kIsLetter(kLetters);
+constexpr LetterSet kIsVowel(kVowels);
+constexpr LetterSet kIsFirst(kFirstLetters);
+constexpr LetterSet kIsLast(kLastLetters);
+constexpr LetterSet kIsJoint(kJointConsonants);
+constexpr LetterSet kIsDoubling(kDoubling);
+constexpr LetterSet kIsShortVowel(kShortVowels);
+constexpr LetterSet kIsTakingU(kTakesU);
+constexpr LetterSet kIsBeforeY(kBeforeY);
+constexpr LetterSet kIsBeforeV(kBeforeV);
+constexpr LetterSet kIsInitialVowel(kInitialVowels);
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -67,12 +85,12 @@ public:
             const Text candidate(w.s, w.n - (two ? 2 : 1));
             if (MatchSuffixes(candidate.s)) return true;
         }
-        if (w.n > 3 && In(w.s[0], kInitialVowels) && w.s[1] == w.s[2]) {
+        if (w.n > 3 && kIsInitialVowel(w.s[0]) && w.s[1] == w.s[2]) {
             if (MatchSuffixes(w.s + 2)) {
                 record_.initial = static_cast<uint8_t>(w.s[0]);
                 return true;
             }
-            if (w.s[1] == 'v' && In(w.s[3], kVowels) && MatchSuffixes(w.s + 3)) {
+            if (w.s[1] == 'v' && kIsVowel(w.s[3]) && MatchSuffixes(w.s + 3)) {
                 record_.initial = static_cast<uint8_t>(w.s[0]);
                 return true;
             }
@@ -159,20 +177,20 @@ private:
         if (x.n > length) return false;
         size_t n = length - x.n;
         if (n == 0) return true;
-        const bool vowelNext = x.n > 0 && In(x.s[0], kVowels);
-        if (vowelNext && n >= 2 && record_.word[n - 1] == 'y' && In(record_.word[n - 2], kBeforeY)) --n;
-        if (vowelNext && n >= 2 && record_.word[n - 1] == 'v' && In(record_.word[n - 2], kBeforeV)) --n;
+        const bool vowelNext = x.n > 0 && kIsVowel(x.s[0]);
+        if (vowelNext && n >= 2 && record_.word[n - 1] == 'y' && kIsBeforeY(record_.word[n - 2])) --n;
+        if (vowelNext && n >= 2 && record_.word[n - 1] == 'v' && kIsBeforeV(record_.word[n - 2])) --n;
         const Text s(record_.word, n);
         const char last = s.s[n - 1];
         const char lower = Lower(last);
         if (Try(s, n, "")) return true;
 
-        if (In(last, kTakesU) && Try(s, n, "u")) return true;
-        if (In(lower, kShortVowels)) {
+        if (kIsTakingU(last) && Try(s, n, "u")) return true;
+        if (kIsShortVowel(lower)) {
             const char tail[2] = {lower, 0};
             if (Try(s, n - 1, tail) || Try(s, n - 1, "u")) return true;
         }
-        if (n > 2 && s.s[n - 3] == s.s[n - 2] && In(s.s[n - 2], kDoubling) && last == 'u' && Try(s, n - 2, "")) {
+        if (n > 2 && s.s[n - 3] == s.s[n - 2] && kIsDoubling(s.s[n - 2]) && last == 'u' && Try(s, n - 2, "")) {
             return true;
         }
         if (n > 3 && s.EndsWith("Aka") && Try(s, n - 3, "")) return true;
@@ -189,17 +207,17 @@ private:
         }
         if (n < 2) return true;  // a one-letter stem part counts as a match, with no stem
 
-        if (In(s.s[n - 2], kJointConsonants) && In(x.s[0], kJointConsonants) && last == 'u' && Try(s, n - 1, "")) {
+        if (kIsJoint(s.s[n - 2]) && kIsJoint(x.s[0]) && last == 'u' && Try(s, n - 1, "")) {
             return true;
         }
         // A stem in -m takes -n before the plural: maram + kaL = marankaL.
         if (last == 'n' && std::strcmp(x.s, "kaL") == 0 && Try(s, n - 1, "m")) return true;
         const char first = Lower(x.s[0]);
-        if (!In(lower, kShortVowels) && In(first, kShortVowels)) {
+        if (!kIsShortVowel(lower) && kIsShortVowel(first)) {
             const char tail[2] = {first, 0};
             if (Try(s, n, tail)) return true;
         }
-        if (last == s.s[n - 2] && In(last, kDoubling) && Try(s, n - 1, "")) return true;
+        if (last == s.s[n - 2] && kIsDoubling(last) && Try(s, n - 1, "")) return true;
         switch (z.s[0]) {
             case '1': if (TaContains("NT", x.s) && Try(s, n, "L")) return true; break;
             case '2': if (TaContains("n2R", x.s) && Try(s, n, "l")) return true; break;
@@ -277,9 +295,9 @@ size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
         const char c = copy[i];
         // A character outside the alphabet makes the word unknown: callers
         // hand over transliterations, and a cut word would be a false accept.
-        if (!In(c, kLetters)) return 0;
-        if (count == 0 && !In(c, kFirstLetters)) return 0;
-        if (count > 0 && In(c, kVowels) && In(letters[count - 1], kVowels)) return 0;
+        if (!kIsLetter(c)) return 0;
+        if (count == 0 && !kIsFirst(c)) return 0;
+        if (count > 0 && kIsVowel(c) && kIsVowel(letters[count - 1])) return 0;
         letters[count++] = c;
     }
     letters[count] = 0;
@@ -289,7 +307,7 @@ size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
 
 bool TaFinalLetterOk(const char* letters) {
     const size_t n = std::strlen(letters);
-    return n > 0 && In(letters[n - 1], kLastLetters);
+    return n > 0 && kIsLast(letters[n - 1]);
 }
 
 int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {

@@ -41,6 +41,10 @@
 #                        the Arabic benchmark (bench/arabic.cpp): an engine section
 #                        converted from hunspell-ar by tools/hunspell_to_arabic against
 #                        Hunspell with ar.aff and ar.dic, on the forms of its stems
+#   scripts/run-bench.sh tamil [options of bench/tamil]
+#                        the Tamil benchmark (bench/tamil.cpp): a lexicon converted from
+#                        aspell-ta by tools/aspell_to_tamil against GNU Aspell with
+#                        aspell-ta; installs aspell-ta and libaspell-dev when run as root
 #   scripts/run-bench.sh inflection [options of bench/inflection]
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
@@ -106,6 +110,9 @@ need_packages() {
 }
 if [[ ${1:-} == th ]]; then
     need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
+fi
+if [[ ${1:-} == tamil ]]; then
+    need_packages aspell-ta libaspell-dev
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
@@ -180,6 +187,16 @@ if [[ ${1:-} == arabic ]]; then
     "$dir/tools/make_dictionary" "$dir/ar-words.txt" "$dir/ar-engine.dic" --language-index 18 \
         --engine-section "$dir/ar.section" >/dev/null
     exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar.forms" "$@"
+fi
+if [[ ${1:-} == tamil ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_tamil aspell_to_tamil make_dictionary
+    zcat /usr/share/aspell/ta.cwl.gz >"$dir/ta.cwl"
+    "$dir/tools/aspell_to_tamil" "$dir/ta.cwl" "$dir/ta.section" "$dir/ta-words.txt"
+    echo zz >"$dir/ta-zz.txt"
+    "$dir/tools/make_dictionary" "$dir/ta-zz.txt" "$dir/ta-engine.dic" --language-index 36 \
+        --engine-section "$dir/ta.section" >/dev/null
+    exec "$dir/bench/tamil" "$dir/ta-engine.dic" "$dir/ta-words.txt" "$@"
 fi
 if [[ ${1:-} == inflection ]]; then
     shift
