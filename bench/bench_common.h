@@ -237,20 +237,39 @@ protected:
     // dictionary, `output` of `size` bytes); `record` must outlive the call.
     NlpRequest SubmitWord(uint16_t function, const std::string& text, NlpWordRecord& record, uint8_t* output,
                           uint32_t size) const {
+        NlpRequest r = OneRecord(function, text, record, NLP_FORM_WORD_LIST, output, size);
+        record.following = ' ';
+        r.verifySwitch = 1;
+        NlpEntry(&r);
+        return r;
+    }
+
+    // Submits `function` on the open dictionary with one UTF-16 big-endian
+    // record `be` in input form `form` (code page 13488); `record` must
+    // outlive the call.
+    NlpRequest SubmitUtf16(uint16_t function, const std::string& be, NlpWordRecord& record, uint8_t form,
+                           uint8_t* output = nullptr, uint32_t size = 0) const {
+        NlpRequest r = OneRecord(function, be, record, form, output, size);
+        r.codePage = NLP_CCSID_UCS2;
+        NlpEntry(&r);
+        return r;
+    }
+
+    // A request of `function` on the open dictionary with the one record
+    // `text` in input form `form`, not yet submitted.
+    NlpRequest OneRecord(uint16_t function, const std::string& text, NlpWordRecord& record, uint8_t form,
+                         uint8_t* output, uint32_t size) const {
         record = NlpWordRecord{};
         record.text = text.data();
         record.length = static_cast<uint16_t>(text.size());
-        record.following = ' ';
         NlpRequest r = Request(function);
-        r.inputForm = NLP_FORM_WORD_LIST;
+        r.inputForm = form;
         r.dictCount = 1;
         r.dicts[0] = dict_;
         r.words = &record;
         r.wordCount = 1;
         r.output = output;
         r.outputSize = size;
-        r.verifySwitch = 1;
-        NlpEntry(&r);
         return r;
     }
 

@@ -39,34 +39,14 @@ class HuSession : public bench::BenchSession {
 public:
     // Code 1 with one UTF-16 word: true when accepted.
     bool Verify(const std::string& utf16) {
-        NlpRequest r = Request(NLP_FN_VERIFY);
-        r.codePage = NLP_CCSID_UCS2;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        NlpWordRecord word{};
-        word.text = utf16.data();
-        word.length = static_cast<uint16_t>(utf16.size());
-        r.words = &word;
-        r.wordCount = 1;
-        r.inputForm = NLP_FORM_WORD_LIST;
-        NlpEntry(&r);
-        return r.status == NLP_RC_OK;
+        NlpWordRecord word;
+        return SubmitUtf16(NLP_FN_VERIFY, utf16, word, NLP_FORM_WORD_LIST).status == NLP_RC_OK;
     }
     // Code 1 with running text: the number of unknown words, -1 on failure.
     long VerifyText(const std::string& utf16, std::vector<uint8_t>& output) {
-        NlpRequest r = Request(NLP_FN_VERIFY);
-        r.codePage = NLP_CCSID_UCS2;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        NlpWordRecord text{};
-        text.text = utf16.data();
-        text.length = static_cast<uint16_t>(utf16.size());
-        r.words = &text;
-        r.wordCount = 1;
-        r.inputForm = NLP_FORM_TEXT;
-        r.output = output.data();
-        r.outputSize = static_cast<uint32_t>(output.size());
-        NlpEntry(&r);
+        NlpWordRecord text;
+        const NlpRequest r =
+            SubmitUtf16(NLP_FN_VERIFY, utf16, text, NLP_FORM_TEXT, output.data(), static_cast<uint32_t>(output.size()));
         return r.status == NLP_RC_OK ? static_cast<long>(r.count) : -1;
     }
 };

@@ -3,6 +3,7 @@
 // handler (hungarian/hu_route.cpp) makes one checker per engine handle.
 #include "hungarian/hu_engine.h"
 
+#include <set>
 #include <string>
 
 namespace nlp::hu {
@@ -35,6 +36,70 @@ bool ParseLocale(const char* spec, std::string parts[5]) {
     return true;
 }
 
+// The context of one suggestion call, handed to both callbacks of the
+// suggester.
+struct SuggestionRun {
+    Analyzer* analyzer;
+    CorrectionTargetBaseW* sink;
+    const UserDictList* dicts;
+    std::set<std::string> emitted;  // the suggestions so far, for both runs
+    const uint8_t* word;
+    int length;
+    int core_start;
+    int core_end;
+    int after;  // where the piece after the candidate starts
+};
+
+// The suggester's test of a candidate: the analyser's count when it knows
+// the whole candidate as a word, 1 when an attached dictionary does, else
+// 0; a negative analyser code ends the run.
+int check_candidate(void* context, const char* candidate, uint32_t mode) {
+    auto& run = *static_cast<SuggestionRun*>(context);
+    AnalysisRecord record;
+    record.word = reinterpret_cast<const uint8_t*>(candidate);
+    record.length = static_cast<int32_t>(bounded_length(candidate, kHuMaxCheckLength + 1));
+    record.mode = mode | kHuAnaCheck;
+    const int found = analyze_word(run.analyzer, &record);
+    if (found < 0) return found;
+    if (found > 0 && record.flags != kHuFlagNotAWord && record.core_start == 0 && record.core_end == record.length) {
+        return found;
+    }
+    if (run.dicts == nullptr || run.dicts->empty()) return 0;
+    std::u16string units;
+    for (int32_t i = 0; i < record.length; ++i) {
+        const char16_t u = from_engine_byte(static_cast<uint8_t>(candidate[i]));
+        if (u == 0) return 0;
+        units.push_back(u);
+    }
+    return lookup_user_dicts(*run.dicts, units) ? 1 : 0;
+}
+
+bool AppendUnits(std::u16string& out, const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t u = from_engine_byte(bytes[i]);
+        if (u == 0) return false;
+        out.push_back(u);
+    }
+    return true;
+}
+
+// The suggester's emit: the word with its core replaced by the accepted
+// candidate goes to the sink once (the set holds whole suggestions, so a
+// suggestion that both runs produce counts once); 0 when the sink wants no
+// more.
+int emit_candidate(void* context, const char* candidate, uint32_t kinds) {
+    (void)kinds;
+    if (candidate == nullptr) return 1;
+    auto& run = *static_cast<SuggestionRun*>(context);
+    std::string bytes(reinterpret_cast<const char*>(run.word), static_cast<size_t>(run.core_start));
+    bytes += candidate;
+    bytes.append(reinterpret_cast<const char*>(run.word) + run.after, static_cast<size_t>(run.length - run.after));
+    if (!run.emitted.insert(bytes).second) return 1;
+    std::u16string text;
+    if (!AppendUnits(text, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return 1;
+    return run.sink->accept(text.data(), static_cast<int>(text.size())) ? 1 : 0;
+}
+
 }  // namespace
 
 Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode,
@@ -63,11 +128,19 @@ Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* l
         analyzer_ = nullptr;
         return;
     }
+    if (suggester_create(&suggester_, tables_, kHuSuggestAll) != 0) {
+        analyzer_free(analyzer_);
+        chartables_free(tables_);
+        tables_ = nullptr;
+        analyzer_ = nullptr;
+        return;
+    }
     ready_ = true;
 }
 
 Magvon95::~Magvon95() {
     if (!ready_) return;
+    suggester_free(suggester_);
     analyzer_free(analyzer_);
     chartables_free(tables_);
 }
@@ -102,6 +175,27 @@ int Magvon95::check_word(const uint8_t* word, int length, int* core_start, int* 
 
 int Magvon95::check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t) {
     return check(word, length, core_start, core_end, true);
+}
+
+void Magvon95::suggest(const uint8_t* word, int length, CorrectionTargetBaseW* sink) {
+    if (!ready_ || sink == nullptr || length <= 0 || length > static_cast<int>(kHuMaxCheckLength)) return;
+    AnalysisRecord record;
+    record.word = word;
+    record.length = length;
+    record.mode = kHuAnaCheck;
+    if (analyze_word(analyzer_, &record) != 0) return;
+    SuggestionRun run{analyzer_, sink, lists_.utf16, {}, word, length, record.core_start, record.core_end,
+                      record.core_end};
+    const std::string core(reinterpret_cast<const char*>(word) + record.core_start,
+                           static_cast<size_t>(record.core_end - record.core_start));
+    if (core.empty()) return;
+    const int go = suggest_run(suggester_, &run, &run, check_candidate, emit_candidate, core.c_str(), record.flags,
+                               kHuSuggestAll);
+    if (go <= 0 || record.core_end >= length || word[record.core_end] != '.') return;
+    // The core with its period: the piece after it starts after the period.
+    run.after = record.core_end + 1;
+    suggest_run(suggester_, &run, &run, check_candidate, emit_candidate, (core + '.').c_str(), record.flags,
+                kHuSuggestAll);
 }
 
 std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode,
@@ -165,6 +259,17 @@ int HungarianChecker::check(const uint8_t* word, int length, int* core_start, in
         units.push_back(u);
     }
     return lookup_user_dicts(byte_dicts_, units) ? kHuCheckUserDict : code;
+}
+
+void HungarianChecker::suggest_utf16(const char16_t* units, int count, CorrectionTargetBaseW* sink) {
+    if (count <= 0 || !is_ready()) return;
+    std::string bytes(static_cast<size_t>(count), '\0');
+    for (int i = 0; i < count; ++i) {
+        const uint8_t b = to_engine_byte(units[i]);
+        if (b == 0) return;
+        bytes[static_cast<size_t>(i)] = static_cast<char>(b);
+    }
+    engine_->suggest(reinterpret_cast<const uint8_t*>(bytes.data()), count, sink);
 }
 
 int HungarianChecker::check_utf16(const char16_t* units, int count, int* core_start, int* core_end) {

@@ -14,6 +14,7 @@
 
 #include "hungarian/hu_analyzer.h"
 #include "hungarian/hu_chartables.h"
+#include "hungarian/hu_suggest.h"
 #include "hungarian/hu_userdict.h"
 
 namespace nlp::hu {
@@ -54,6 +55,18 @@ struct UserDictLists {
 // more know `word`, the last of them decides by its flags.
 bool lookup_user_dicts(const UserDictList& list, const std::u16string& word);
 
+// The sink of a suggestion call: takes one suggestion (UTF-16, host order)
+// and answers whether the engine should go on producing candidates.
+class CorrectionTargetBaseW {
+public:
+    virtual ~CorrectionTargetBaseW() = default;
+    virtual bool accept(const char16_t* text, int count) {
+        (void)text;
+        (void)count;
+        return false;
+    }
+};
+
 class Magvon9xBase {
 public:
     virtual ~Magvon9xBase() = default;
@@ -63,6 +76,9 @@ public:
     virtual int check_word(const uint8_t* word, int length, int* core_start, int* core_end) = 0;
     // The same, with 7 for any of the analysis flags 0xE0.
     virtual int check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t extra) = 0;
+    // Suggestions for a word in the engine code page that the engine does
+    // not know, into `sink`.
+    virtual void suggest(const uint8_t* word, int length, CorrectionTargetBaseW* sink) = 0;
 };
 
 class Magvon95 final : public Magvon9xBase {
@@ -77,6 +93,7 @@ public:
     uint32_t mode() const override { return mode_; }
     int check_word(const uint8_t* word, int length, int* core_start, int* core_end) override;
     int check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t extra) override;
+    void suggest(const uint8_t* word, int length, CorrectionTargetBaseW* sink) override;
 
 private:
     int check(const uint8_t* word, int length, int* core_start, int* core_end, bool any_mark);
@@ -86,6 +103,7 @@ private:
     bool ready_ = false;
     CharTables* tables_ = nullptr;
     Analyzer* analyzer_ = nullptr;
+    Suggester* suggester_ = nullptr;
 };
 
 // An engine for `locale` ("hu", "hun_HU", "hu_HU.LAT#95", ...): language
@@ -111,6 +129,9 @@ public:
     int check(const uint8_t* word, int length, int* core_start, int* core_end);
     // A UTF-16 word (host order): 5 when a unit has no engine byte.
     int check_utf16(const char16_t* units, int count, int* core_start, int* core_end);
+    // Suggestions for a UTF-16 word (host order) into `sink`; none when a
+    // unit has no engine byte.
+    void suggest_utf16(const char16_t* units, int count, CorrectionTargetBaseW* sink);
 
 private:
     // Declared before the engine, which keeps pointers to them.

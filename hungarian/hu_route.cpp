@@ -11,6 +11,7 @@
 // a request returns. Records of unknown words point into the caller's text.
 #include "hungarian/hu_route.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -33,8 +34,7 @@ using hu::XJUserDict;
 std::unique_ptr<HungarianChecker> g_engines[kHuHandles];
 
 // The user dictionaries on the odd indexes: the table of open ones, and
-// their owners. Closing clears the table entry; the owner keeps the
-// dictionary until a later create reuses the index or the library unloads.
+// their owners (the last owner deletes a dictionary). Closing clears both.
 XJUserDict* g_userDicts[kHuHandles];
 std::shared_ptr<XJUserDict> g_userDictOwners[kHuHandles];
 
@@ -211,6 +211,7 @@ uint16_t Close(NlpRequest& request) {
     if (index % 2 != 0) {
         if (g_userDicts[index] == nullptr) return NLP_RC_BAD_DICT;
         g_userDicts[index] = nullptr;
+        g_userDictOwners[index].reset();  // nothing consults a closed dictionary
         return NLP_RC_OK;
     }
     if (g_engines[index] == nullptr) return NLP_RC_BAD_DICT;
@@ -300,6 +301,52 @@ uint16_t Verify(NlpRequest& request) {
     return VerifyText(*engine, request);
 }
 
+// Code 2: the suggestion block {u8 L; the word as given; u8 engine handle;
+// three zero bytes; u8 count; the suggestions}. NLP_RC_NO_ENTRY without a
+// suggestion, NLP_RC_OK with some, NLP_RC_FULL when the output filled up.
+uint16_t Suggest(NlpRequest& request) {
+    request.count = 0;
+    if (request.dictCount < 1 || request.dictCount > kMaxHandles) return NLP_RC_BAD_DICT_COUNT;
+    if (request.wordCount != 1 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    if (request.inputForm != NLP_FORM_WORD_LIST) return NLP_RC_BAD_INPUT_FORM;
+    request.outputUsed = 0;
+    const NlpWordRecord& word = request.words[0];
+    const size_t length = word.text != nullptr ? word.length : 0;
+    if (length > kHuMaxSuggestionBytes) return NLP_RC_NO_ENTRY;
+    if (request.output == nullptr) return NLP_RC_NO_OUTPUT;
+    const size_t header = 1 + length + 5;
+    if (request.outputSize < header) return NLP_RC_BUFFER_TOO_SMALL;
+    uint8_t* out = request.output;
+    out[0] = static_cast<uint8_t>(length);
+    if (length > 0) std::memcpy(out + 1, word.text, length);
+    request.status = NLP_RC_NO_ENTRY;
+    request.moreToCome = 0;
+    HungarianChecker* engine = nullptr;
+    uint8_t engineHandle = 0;
+    for (size_t i = 0; i < request.dictCount; ++i) {
+        const uint8_t h = request.dicts[i];
+        if (IsRouteHandle(h) && h % 2 == 0) {
+            engine = EngineAt(h - NLP_DICT_ID_HU_FIRST);
+            engineHandle = h;
+            break;
+        }
+    }
+    if (engine == nullptr) return NLP_RC_BAD_DICT;
+    out[1 + length] = engineHandle;
+    std::memset(out + 2 + length, 0, 3);
+    const size_t countAt = 1 + length + 4;
+    out[countAt] = 0;
+    size_t position = header;
+    {
+        const AttachedUserDict attached(*engine, request);
+        const std::vector<char16_t> units = Units(word);
+        CorrectionTarget sink(request, position, countAt);
+        engine->suggest_utf16(units.data(), static_cast<int>(units.size()), &sink);
+    }
+    request.outputUsed = static_cast<uint32_t>(position);
+    return request.status;
+}
+
 uint16_t Serve(NlpRequest& request) {
     switch (request.function) {
         case NLP_FN_OPEN_DICT: return OpenEngine(request);
@@ -309,14 +356,32 @@ uint16_t Serve(NlpRequest& request) {
         case NLP_FN_CREATE_USER_DICT: return CreateUserDict(request);
         case NLP_FN_ADD_WORDS: return ChangeWords(request, true);
         case NLP_FN_DELETE_WORDS: return ChangeWords(request, false);
-        case NLP_FN_SUGGEST:
-            return NLP_RC_NOT_AVAILABLE;  // suggestions of the engine come later
+        case NLP_FN_SUGGEST: return Suggest(request);
         default:
             return NLP_RC_BAD_FUNCTION;
     }
 }
 
 }  // namespace
+
+bool CorrectionTarget::accept(const char16_t* text, int count) {
+    uint8_t* out = request_.output;
+    if (full_ || out[countAt_] >= kHuMaxSuggestions) return false;
+    const size_t bytes = 2 * static_cast<size_t>(count);
+    if (bytes > kHuMaxSuggestionBytes) return true;
+    if (1 + bytes > request_.outputSize - position_) {
+        request_.status = NLP_RC_FULL;
+        full_ = true;
+        return false;
+    }
+    request_.status = NLP_RC_OK;
+    request_.count += 1;
+    out[countAt_] += 1;
+    out[position_] = static_cast<uint8_t>(bytes);
+    for (int i = 0; i < count; ++i) put16be(out + position_ + 1 + 2 * static_cast<size_t>(i), text[i]);
+    position_ += 1 + bytes;
+    return out[countAt_] < kHuMaxSuggestions;
+}
 
 uint16_t HuCheckFileHeader(const char* path) { return RouteProbeFile(path, 2, 0, "XJ", 2); }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/route_filter.h"
+#include "hungarian/hu_engine.h"
 #include "nlp.h"
 
 namespace nlp {
@@ -19,6 +20,28 @@ constexpr uint8_t kHuDictIdLast = 69;
 constexpr size_t kHuHandles = 20;
 constexpr uint16_t kHuEngineLanguageId = 8914;  // Hungarian
 constexpr uint8_t kHuOpenRecordKind = 14;
+
+constexpr uint8_t kHuMaxSuggestions = 6;
+constexpr size_t kHuMaxSuggestionBytes = 255;  // a record's length is one byte
+
+// The sink of code 2: each suggestion becomes a record {u8 byte length;
+// UTF-16 big-endian text} at `position` in the request's output, counted
+// in the request and in the block's count byte at `countAt`, at most six.
+// The status becomes NLP_RC_OK with the first record and NLP_RC_FULL when
+// one does not fit, after which nothing more is written. It tells the
+// engine to stop once the block can take nothing more.
+class CorrectionTarget final : public hu::CorrectionTargetBaseW {
+public:
+    CorrectionTarget(NlpRequest& request, size_t& position, size_t countAt)
+        : request_(request), position_(position), countAt_(countAt) {}
+    bool accept(const char16_t* text, int count) override;
+
+private:
+    NlpRequest& request_;
+    size_t& position_;
+    size_t countAt_;
+    bool full_ = false;
+};
 
 // Answers NLP_RC_OK when the Hungarian route takes the request (it may
 // rewrite the handle list of a suggestion request); anything else leaves

@@ -37,6 +37,10 @@
 #                        handle, against Hunspell hu_HU; builds the lexicon from
 #                        hunspell-hu (tools/hu_from_hunspell.py, tools/hu-morphology.txt);
 #                        installs hunspell, hunspell-hu and manpages-hu when run as root
+#   scripts/run-bench.sh hu-suggest [options of bench/hu_suggest]
+#                        the Hungarian suggestion benchmark (bench/hu_suggest.cpp):
+#                        seeded misspellings of the man pages' words through NlpEntry
+#                        code 2 on the same lexicon, against Hunspell hu_HU's suggest()
 #   scripts/run-bench.sh arabic [options of bench/arabic]
 #                        the Arabic benchmark (bench/arabic.cpp): an engine section
 #                        converted from hunspell-ar by tools/hunspell_to_arabic against
@@ -133,7 +137,7 @@ fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
 fi
-if [[ ${1:-} == hu ]]; then
+if [[ ${1:-} == hu || ${1:-} == hu-suggest ]]; then
     need=()
     for package in hunspell hunspell-hu manpages-hu python3; do
         dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
@@ -273,9 +277,10 @@ if [[ ${1:-} == automaton ]]; then
     python3 "$root/tools/th_automaton.py" --quiet --words "$list" "$dir/english.aut"
     exec "$dir/bench/verify" "$list" --automaton "$dir/english.aut" "$@"
 fi
-if [[ ${1:-} == hu ]]; then
+if [[ ${1:-} == hu || ${1:-} == hu-suggest ]]; then
+    bench=$1
     shift
-    ninja -C "$dir" -j"$(nproc)" nlp_bench_hu_verify make_hu_lexicon
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hu_verify nlp_bench_hu_suggest make_hu_lexicon
     python3 "$root/tools/hu_man_tokens.py" >"$dir/hu-tokens.txt"
     # The man pages' words Hunspell accepts join the lexicon as whole words.
     hunspell -d hu_HU -i utf-8 -G <"$dir/hu-tokens.txt" | sort -u >"$dir/hu-accepted.txt"
@@ -285,6 +290,9 @@ if [[ ${1:-} == hu ]]; then
     "$dir/tools/make_hu_lexicon" "$dir/hu.lex" --morphology "$root/tools/hu-morphology.txt" \
         --morphology "$dir/hu-stems.txt" --words "$dir/hu-accepted.txt"
     aff=/usr/share/hunspell/hu_HU.aff
+    if [[ $bench == hu-suggest ]]; then
+        exec "$dir/bench/hu_suggest" "$dir/hu.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
+    fi
     echo "--- stems of hunspell-hu with our endings"
     "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
     echo "--- the same with the man pages' words Hunspell accepts as whole words"

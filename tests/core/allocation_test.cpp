@@ -1,6 +1,7 @@
 // Allocation failure anywhere: a host's work (session open, tokenisation
 // with every recogniser, dictionary open, verification, suggestion,
-// hyphenation, dictionary and session close) is run again and again, the
+// hyphenation, dictionary and session close; the Hungarian route's engine
+// and user dictionary) is run again and again, the
 // n-th allocation failing on each run, once for the engine's own blocks
 // (MemAlloc and friends) and once for everything taken with operator new
 // (the standard containers and strings). Every request must answer what it
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "support/hu_lexicon_fixture.h"
 #include "support/request_builder.h"
 #include "tools/dict_builder.h"
 
@@ -238,6 +240,104 @@ protected:
     unsigned long failAt_ = 0;
     unsigned long engineCalls_ = 0;
 };
+
+// The Hungarian route: an engine and a user dictionary opened, a word
+// added, checked and corrected with both, both closed. Every allocation of
+// operator new fails in turn up to 400, then every 53rd.
+class HuAllocationTest : public AllocationTest {
+protected:
+    uint16_t Submit(NlpRequest& request) {
+        g_failAt.store(failAt_);
+        NlpEntry(&request);
+        g_failAt.store(0);
+        return request.status;
+    }
+    void RunHungarian(const std::string& lexicon) {
+        const std::string where = "operator new " + std::to_string(failAt_);
+        NlpRequest request = MakeRequest(NLP_FN_OPEN_SESSION);
+        NlpEntry(&request);
+        ASSERT_EQ(request.status, NLP_RC_OK);
+        const uint16_t session = request.handle;
+        uint8_t record[64] = {};
+        auto open = [&](uint16_t function, uint8_t* handle) {
+            request = MakeRequest(function, session);
+            request.fileName = lexicon.c_str();
+            request.dicts[0] = 51;
+            request.dictCount = 1;
+            request.output = record;
+            request.outputSize = sizeof record;
+            const uint16_t status = Submit(request);
+            *handle = status == NLP_RC_OK ? record[0] : 0;
+            return status;
+        };
+        uint8_t engine = 0, dict = 0;
+        uint16_t status = open(NLP_FN_OPEN_DICT, &engine);
+        EXPECT_TRUE(Accepts(status, {NLP_RC_OK}, NLP_RC_BAD_FORMAT)) << where << ": open " << status;
+        status = open(NLP_FN_CREATE_USER_DICT, &dict);
+        EXPECT_TRUE(Accepts(status, {NLP_RC_OK})) << where << ": create " << status;
+        const std::string kovacs("\0K\0o\0v\0\xE1\0c\0s", 12), kovacs2("\0K\0o\0v\0a\0c\0s", 12);
+        struct Operation {
+            uint16_t function;
+            const std::string& word;
+            std::vector<uint16_t> answers;
+        } const operations[] = {
+            {NLP_FN_ADD_WORDS, kovacs, {NLP_RC_OK}},
+            {NLP_FN_VERIFY, kovacs, {NLP_RC_OK, NLP_RC_NOT_FOUND}},
+            {NLP_FN_SUGGEST, kovacs2, {NLP_RC_OK, NLP_RC_NO_ENTRY}},
+        };
+        std::vector<uint8_t> output(512);
+        for (const Operation& op : operations) {
+            if (engine == 0 || dict == 0) break;
+            NlpWordRecord word{};
+            word.text = op.word.data();
+            word.length = static_cast<uint16_t>(op.word.size());
+            request = MakeRequest(op.function, session);
+            request.codePage = NLP_CCSID_UCS2;
+            request.inputForm = NLP_FORM_WORD_LIST;
+            request.dicts[0] = op.function == NLP_FN_ADD_WORDS ? dict : engine;
+            request.dicts[1] = dict;
+            request.dictCount = op.function == NLP_FN_ADD_WORDS ? 1 : 2;
+            request.words = &word;
+            request.wordCount = 1;
+            request.output = output.data();
+            request.outputSize = static_cast<uint32_t>(output.size());
+            status = Submit(request);
+            EXPECT_TRUE(Accepts(status, op.answers)) << where << ": function " << op.function << ": " << status;
+            if (failAt_ == 0) {
+                EXPECT_EQ(status, NLP_RC_OK) << "function " << op.function;
+            }
+        }
+        for (uint8_t handle : {engine, dict}) {
+            if (handle == 0) continue;
+            request = MakeRequest(NLP_FN_CLOSE_DICT, session);
+            request.dicts[0] = handle;
+            request.dictCount = 1;
+            NlpEntry(&request);
+            EXPECT_EQ(request.status, NLP_RC_OK) << where << ": close " << int(handle);
+        }
+        request = MakeRequest(NLP_FN_CLOSE_SESSION, session);
+        NlpEntry(&request);
+    }
+};
+
+TEST_F(HuAllocationTest, TheHungarianRouteAnswersNoMemoryAndLeaksNothing) {
+    const std::string lexicon = HuWriteFixtureLexicon("allocation.lex");
+    failing_ = Failing::kOperatorNew;
+    failAt_ = 0;
+    RunHungarian(lexicon);
+    const long live = g_liveBlocks.load();
+    unsigned long runs = 0;
+    for (failAt_ = 1; !HasFailure(); failAt_ += failAt_ < 400 ? 1 : 53) {
+        g_armedCalls.store(0);
+        g_failed.store(false);
+        RunHungarian(lexicon);
+        ++runs;
+        EXPECT_EQ(g_liveBlocks.load(), live) << "blocks left allocated after failing allocation " << failAt_;
+        if (!g_failed.load()) break;
+    }
+    EXPECT_GT(runs, 100u);
+    std::printf("Hungarian route: %lu runs, the last failing allocation %lu\n", runs, failAt_);
+}
 
 TEST_F(AllocationTest, AnEngineBlockThatCannotBeHadAnswersNoMemoryAndLeaksNothing) {
     Sweep(Failing::kEngineBlocks);

@@ -1,8 +1,11 @@
 // The engine classes: the factory's locale strings, Magvon95's
-// check codes and the checker adapter's byte and UTF-16 checks.
+// check codes, the checker adapter's byte and UTF-16 checks and
+// suggestions, and its attached user dictionaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "hungarian/hu_engine.h"
 #include "support/hu_lexicon_fixture.h"
@@ -92,6 +95,84 @@ TEST(HuEngine, Utf16Checks) {
     EXPECT_EQ(checker.check_utf16(haz.data(), 0, &s, &e), kHuCheckFlagged);
     const std::u16string longWord(65, u'a');
     EXPECT_EQ(checker.check_utf16(longWord.data(), 65, &s, &e), kHuCheckTooLong);
+}
+
+// Keeps every suggestion; refuses after `limit` (0: never).
+class Sink final : public CorrectionTargetBaseW {
+public:
+    explicit Sink(size_t limit = 0) : limit_(limit) {}
+    bool accept(const char16_t* text, int count) override {
+        words.emplace_back(text, static_cast<size_t>(count));
+        return limit_ == 0 || words.size() < limit_;
+    }
+    std::vector<std::u16string> words;
+
+private:
+    size_t limit_;
+};
+
+TEST(HuEngine, SuggestsForTheCoreAndTheCoreWithItsPeriod) {
+    HungarianChecker checker(Lexicon().c_str(), "hu", 0);
+    ASSERT_TRUE(checker.is_ready());
+    struct Case {
+        std::u16string word;
+        std::u16string expected;  // among the suggestions
+    };
+    const Case cases[] = {
+        {u"haz", u"h\u00E1z"},
+        {u"(haz),", u"(h\u00E1z),"},  // the pieces around the core stay
+        {u"haz.", u"h\u00E1z."},      // from the core, with the period after it
+        {u"stv.", u"stb."},            // from the core with its period: no second period
+    };
+    for (const Case& c : cases) {
+        Sink sink;
+        checker.suggest_utf16(c.word.data(), static_cast<int>(c.word.size()), &sink);
+        EXPECT_NE(std::find(sink.words.begin(), sink.words.end(), c.expected), sink.words.end())
+            << std::string(c.word.begin(), c.word.end());
+        std::vector<std::u16string> sorted = sink.words;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each suggestion once";
+        for (const std::u16string& w : sink.words) {
+            EXPECT_EQ(w.find(u".."), std::u16string::npos) << std::string(w.begin(), w.end());
+        }
+    }
+    // A known word, an unmappable unit and an empty word get nothing; a
+    // sink that refuses stops the engine.
+    for (const std::u16string& w : {std::u16string(u"h\u00E1z"), std::u16string(u"h\u3042z"), std::u16string()}) {
+        Sink sink;
+        checker.suggest_utf16(w.data(), static_cast<int>(w.size()), &sink);
+        EXPECT_TRUE(sink.words.empty());
+    }
+    Sink once(1);
+    const std::u16string kara = u"kara";
+    checker.suggest_utf16(kara.data(), 4, &once);
+    EXPECT_EQ(once.words.size(), 1u);
+    CorrectionTargetBaseW refuses;
+    EXPECT_FALSE(refuses.accept(kara.data(), 4));
+}
+
+TEST(HuEngine, AttachedDictionariesCountOnce) {
+    HungarianChecker checker(Lexicon().c_str(), "hu", 0);
+    ASSERT_TRUE(checker.is_ready());
+    std::shared_ptr<XJUserDict> dict = make_userdict("hu", kHuUserDictCodePage);
+    dict->insert(u"Kov\u00E1cs");
+    const std::u16string upper = u"KOV\u00C1CS";
+    int s, e;
+    EXPECT_EQ(checker.check_utf16(upper.data(), 6, &s, &e), kHuCheckUnknown);
+    EXPECT_EQ(checker.attach(dict), 0);
+    EXPECT_EQ(checker.attach(dict), 1) << "attached once";
+    EXPECT_EQ(checker.check_utf16(upper.data(), 6, &s, &e), kHuCheckUserDict);
+    EXPECT_EQ(dict.use_count(), 2) << "the checker holds one reference";
+    EXPECT_TRUE(checker.detach(dict));
+    EXPECT_FALSE(checker.detach(dict));
+    EXPECT_EQ(checker.check_utf16(upper.data(), 6, &s, &e), kHuCheckUnknown);
+    EXPECT_EQ(dict.use_count(), 1);
+    EXPECT_EQ(checker.attach(nullptr), 1) << "an empty owner is never attached";
+    // The last hit decides by its flags.
+    UserDictList list{{dict, kHuUserDictAttached}};
+    EXPECT_TRUE(lookup_user_dicts(list, upper));
+    list.push_back({dict, kHuUserDictAttached | 0x10});
+    EXPECT_FALSE(lookup_user_dicts(list, upper));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // 21, 10) attached to checks, word lists and running text of code 1, code 24.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,6 +111,45 @@ protected:
         r.inputForm = NLP_FORM_WORD_LIST;
         r.codePage = NLP_CCSID_UCS2;
         return Submit(r);
+    }
+    struct Block {
+        uint32_t count = 0;
+        uint32_t used = 0;
+        std::vector<std::u16string> suggestions;
+    };
+    // Code 2 on one word (UTF-16 big-endian bytes); the block's suggestions.
+    uint16_t Suggest(std::vector<uint8_t> handles, const std::string& word, Block* block,
+                     uint32_t size = sizeof output_, bool withOutput = true, uint16_t words = 1,
+                     uint8_t form = NLP_FORM_WORD_LIST) {
+        NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
+        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        r.dictCount = static_cast<uint16_t>(handles.size());
+        NlpWordRecord records[2]{};
+        records[0].text = word.data();
+        records[0].length = static_cast<uint16_t>(word.size());
+        records[1] = records[0];
+        r.words = records;
+        r.wordCount = words;
+        r.inputForm = form;
+        r.codePage = NLP_CCSID_UCS2;
+        r.output = withOutput ? output_ : nullptr;
+        r.outputSize = size;
+        const uint16_t status = Submit(r);
+        *block = Block{};
+        block->count = r.count;
+        block->used = r.outputUsed;
+        if (r.outputUsed > 0) {
+            size_t at = 1 + output_[0] + 5;
+            const uint8_t n = output_[at - 1];
+            for (uint8_t k = 0; k < n; ++k) {
+                std::u16string text;
+                for (size_t i = 0; i < output_[at] / 2u; ++i) text.push_back(static_cast<char16_t>(get16be(output_ + at + 1 + 2 * i)));
+                block->suggestions.push_back(text);
+                at += 1 + output_[at];
+            }
+            EXPECT_EQ(at, r.outputUsed);
+        }
+        return status;
     }
     struct Unknown {
         size_t offset;  // in units, from the start of the text
@@ -424,6 +464,21 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
     EXPECT_TRUE(unknown.empty());
     ASSERT_EQ(CheckText({50}, u"Kov\u00E1cs h\u00E1z", &unknown), NLP_RC_OK);
     EXPECT_EQ(unknown.size(), 1u) << "the dictionary was detached after the request";
+    // A request that ends early detaches it too.
+    NlpRequest early = MakeRequest(NLP_FN_VERIFY, handle_);
+    early.dicts[0] = 50;
+    early.dicts[1] = 51;
+    early.dictCount = 2;
+    const std::string kovacs = Be(u"Kov\u00E1cs");
+    NlpWordRecord text{};
+    text.text = kovacs.data();
+    text.length = static_cast<uint16_t>(kovacs.size());
+    early.words = &text;
+    early.wordCount = 1;
+    early.inputForm = NLP_FORM_TEXT;
+    early.codePage = 1250;
+    EXPECT_EQ(Submit(early), NLP_RC_NOT_AVAILABLE);
+    EXPECT_EQ(CheckWord({50}, kovacs, NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
     ASSERT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict}, {Be(u"KOV\u00C1CS"), Be(u"Kov\u00E1cs")}), NLP_RC_OK);
     EXPECT_EQ(CheckWord({50, 51}, Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
     // A closed dictionary is not consulted, and takes no more words.
@@ -439,21 +494,105 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
     EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {53}, {Be(u"x")}), NLP_RC_BAD_DICT) << "never made";
 }
 
-TEST_F(HuRouteTest, SuggestionsWait) {
+TEST_F(HuRouteTest, SuggestsThroughCode2) {
     ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
-    const std::string word = Be(u"h\u00E1z");
-    NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
-    r.dicts[0] = 50;
-    r.dictCount = 1;
-    NlpWordRecord rec{};
-    rec.text = word.data();
-    rec.length = static_cast<uint16_t>(word.size());
-    r.words = &rec;
-    r.wordCount = 1;
-    r.inputForm = NLP_FORM_WORD_LIST;
-    r.output = output_;
-    r.outputSize = sizeof output_;
-    EXPECT_EQ(Submit(r), NLP_RC_NOT_AVAILABLE);
+    Block block;
+    ASSERT_EQ(Suggest({50}, Be(u"haz"), &block), NLP_RC_OK);
+    const std::string word = Be(u"haz");
+    EXPECT_EQ(output_[0], word.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(output_ + 1), word.size()), word);
+    EXPECT_EQ(output_[7], 50) << "the engine's handle";
+    EXPECT_EQ(output_[8] | output_[9] | output_[10], 0);
+    EXPECT_EQ(output_[11], block.suggestions.size());
+    EXPECT_EQ(block.count, block.suggestions.size());
+    EXPECT_LE(block.suggestions.size(), 6u);
+    EXPECT_NE(std::find(block.suggestions.begin(), block.suggestions.end(), u"h\u00E1z"), block.suggestions.end());
+    // A word no edit mends.
+    ASSERT_EQ(Suggest({50}, Be(u"qqqqqqqq"), &block), NLP_RC_NO_ENTRY);
+    EXPECT_TRUE(block.suggestions.empty());
+    EXPECT_EQ(block.used, 1 + 16 + 5u);
+}
+
+TEST_F(HuRouteTest, Code2FillsAtMostSixAndStaysFull) {
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
+    Block all;
+    ASSERT_EQ(Suggest({50}, Be(u"kara"), &all), NLP_RC_OK);
+    ASSERT_EQ(all.suggestions.size(), 6u) << "at most six";
+    // Room for the header and the first suggestion only.
+    const uint32_t header = 1 + 8 + 5;
+    const uint32_t first = 1 + 2 * static_cast<uint32_t>(all.suggestions[0].size());
+    Block some;
+    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, header + first), NLP_RC_FULL);
+    ASSERT_EQ(some.suggestions.size(), 1u);
+    EXPECT_EQ(some.suggestions[0], all.suggestions[0]);
+    EXPECT_EQ(some.used, header + first);
+    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, header), NLP_RC_FULL);
+    EXPECT_TRUE(some.suggestions.empty());
+    // The header must fit; a word over 255 bytes writes nothing.
+    std::memset(output_, 0xAA, sizeof output_);
+    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, header - 1), NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(output_[0], 0xAA);
+    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, sizeof output_, false), NLP_RC_NO_OUTPUT);
+    EXPECT_EQ(Suggest({50}, Be(std::u16string(128, u'a')), &some), NLP_RC_NO_ENTRY);
+    EXPECT_EQ(output_[0], 0xAA);
+}
+
+TEST(HuCorrectionTarget, FullStaysFull) {
+    uint8_t out[16] = {};
+    NlpRequest r{};
+    r.output = out;
+    r.outputSize = sizeof out;
+    size_t position = 6;
+    CorrectionTarget sink(r, position, 5);
+    const std::u16string longer = u"abcdef", shorter = u"ab";
+    EXPECT_FALSE(sink.accept(longer.data(), 6)) << "13 bytes do not fit in 10";
+    EXPECT_EQ(r.status, NLP_RC_FULL);
+    EXPECT_FALSE(sink.accept(shorter.data(), 2)) << "a later one that would fit is not written";
+    EXPECT_EQ(r.status, NLP_RC_FULL);
+    EXPECT_EQ(out[5], 0);
+    EXPECT_EQ(position, 6u);
+    // Six records at most; the sixth tells the engine to stop.
+    uint8_t big[64] = {};
+    r.output = big;
+    r.outputSize = sizeof big;
+    r.count = 0;
+    position = 6;
+    CorrectionTarget six(r, position, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(six.accept(shorter.data(), 2));
+    EXPECT_FALSE(six.accept(shorter.data(), 2));
+    EXPECT_FALSE(six.accept(shorter.data(), 2));
+    EXPECT_EQ(big[5], 6);
+    EXPECT_EQ(r.count, 6u);
+    EXPECT_EQ(r.status, NLP_RC_OK);
+    EXPECT_EQ(position, 6u + 6 * 5);
+    EXPECT_EQ(big[6], 4);
+    EXPECT_EQ(get16be(big + 7), u'a');
+}
+
+TEST_F(HuRouteTest, Code2RequestChecks) {
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
+    Block block;
+    EXPECT_EQ(Suggest({51}, Be(u"haz"), &block), NLP_RC_BAD_DICT) << "no engine";
+    EXPECT_EQ(Suggest({52, 50}, Be(u"haz"), &block), NLP_RC_BAD_DICT) << "the first engine handle is empty";
+    EXPECT_EQ(Suggest({3, 50}, Be(u"haz"), &block), NLP_RC_OK);
+    std::vector<uint8_t> many(21, 50);
+    EXPECT_EQ(Suggest(many, Be(u"haz"), &block), NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(Suggest({50}, Be(u"haz"), &block, sizeof output_, true, 2), NLP_RC_NO_WORDS);
+    EXPECT_EQ(Suggest({50}, Be(u"haz"), &block, sizeof output_, true, 1, NLP_FORM_TEXT), NLP_RC_BAD_INPUT_FORM);
+}
+
+TEST_F(HuRouteTest, Code2TakesTheUserDictionary) {
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
+    uint8_t dict = 0;
+    ASSERT_EQ(CreateUserDict(&dict), NLP_RC_OK);
+    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs")}), NLP_RC_OK);
+    Block block;
+    ASSERT_EQ(Suggest({50, dict}, Be(u"Kovacs"), &block), NLP_RC_OK);
+    EXPECT_EQ(block.suggestions, std::vector<std::u16string>{u"Kov\u00E1cs"});
+    EXPECT_EQ(Suggest({50}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "detached after the request";
+    ASSERT_EQ(Close(dict), NLP_RC_OK);
+    EXPECT_EQ(Suggest({50, dict}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "a closed dictionary";
+    EXPECT_EQ(Suggest({50, 53}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "one never made";
 }
 
 }  // namespace
