@@ -13,7 +13,7 @@
 // taken in turn), the ratio, and the disagreements by class; then how many
 // of all the headwords each accepts. Inflection: --forms generated forms
 // (10,000), a noun stem with a suffix of the lexicon (-m becomes -n before
-// kaL) in the transliteration through code page 850, and how many the
+// kaL; a stem in a vowel takes only the suffixes in k-) in the transliteration through code page 850, and how many the
 // engine and Aspell (the script form) accept. Memory: heap taken by each
 // loaded dictionary. The engine offers no suggestions. Not part of the
 // test suite.
@@ -270,6 +270,7 @@ int main(int argc, char** argv) {
 
     // Generated inflected forms of the noun stems.
     static const char* const kSuffixes[] = {"kaL", "ai", "ukku", "il", "in", "Al", "uTan", "kaLai", "kaLil", "kaLukku"};
+    static const size_t kVowelFree[] = {0, 7, 8, 9};
     std::vector<const Headword*> nouns;
     for (const Headword* h : kept) {
         if (!(h->letters.size() >= 2 && h->letters.back() == 'u' && std::strchr("ksTtpR", h->letters[h->letters.size() - 2])))
@@ -279,7 +280,11 @@ int main(int argc, char** argv) {
     size_t aspellForms = 0;
     while (forms.size() < options.forms && !nouns.empty()) {
         std::string stem = nouns[bench::Below(rng, nouns.size())]->letters;
-        const std::string suffix = kSuffixes[bench::Below(rng, std::size(kSuffixes))];
+        // A stem that ends in a vowel takes the endings that begin with a
+        // consonant (the language puts a glide before the others).
+        const bool vowelEnd = std::strchr("aAiIuUeEYoOW", stem.back()) != nullptr;
+        const std::string suffix = vowelEnd ? kSuffixes[kVowelFree[bench::Below(rng, std::size(kVowelFree))]]
+                                            : kSuffixes[bench::Below(rng, std::size(kSuffixes))];
         if (stem.back() == 'm' && suffix.rfind("kaL", 0) == 0) stem.back() = 'n';
         const std::string form = stem + suffix;
         if (form.size() > nlp::kTaMaxLetters) continue;

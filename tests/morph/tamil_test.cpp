@@ -531,5 +531,24 @@ TEST_F(TamilEntryTest, AnalysisThroughCode17InBothForms) {
     EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND);
 }
 
+// The dictionary holds no related lists: a word the engine analyses
+// answers 62 (analysed, nothing related), one it does not 87.
+TEST_F(TamilEntryTest, RelatedEntriesThroughCode5AnalyseWithTheEngine) {
+    const uint8_t ta = OpenTamil("ta.dic", FixTa());
+    const struct {
+        std::string word;
+        uint32_t codePage;
+        uint16_t status;
+    } cases[] = {{"marankaL", 850, NLP_RC_NO_ENTRY},
+                 {Ucs2Bytes("மரங்கள்"), NLP_CCSID_UCS2, NLP_RC_NO_ENTRY},
+                 {"paTikaL", 850, NLP_RC_NOT_FOUND},
+                 {"kaL", 850, NLP_RC_NOT_FOUND}};
+    for (const auto& c : cases) {
+        Words words({c.word});
+        NlpRequest r = WordRequest(NLP_FN_RELATED, words, ta, c.codePage);
+        EXPECT_EQ(Submit(r), c.status) << c.word;
+    }
+}
+
 }  // namespace
 }  // namespace nlp::test
