@@ -19,10 +19,12 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
+#include "ana_fixture.h"
 #include "dict_fixture.h"
 #include "nlp.h"
 #include "segment/chinese.h"
 #include "segment/zh_internal.h"
+#include "support/text_segments.h"
 #include "support/zh_image_writer.h"
 
 namespace nlp::test {
@@ -548,6 +550,127 @@ TEST_F(ZhUserListTest, AFailedSaveIsAnsweredAndTheEngineIsStillUnloaded) {
     EXPECT_EQ(ZhShutdown(), ZH_RC_OPEN_FAILED);
     EXPECT_FALSE(ZhLoaded());
     EXPECT_EQ(ZhLoadImage(image.data(), image.size(), 0), ZH_RC_OK) << "a later load is not blocked";
+}
+
+// ---- The word services, text mode and the token chain through NlpEntry -----------------
+
+constexpr uint16_t kSimplified = 4029;
+
+class ZhServiceTest : public ZhEntryTest {
+protected:
+    void SetUp() override {
+        ZhEntryTest::SetUp();
+        ASSERT_EQ(OpenImage("zh.dic", FullerGb().Write(), 28, &dict_), NLP_RC_OK);
+    }
+    NlpRequest WordRequest(uint16_t function, Words& words, std::vector<uint8_t>& output) {
+        NlpRequest r = MakeRequest(function, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 1381;
+        r.languageId = kSimplified;
+        r.words = words.records.data();
+        r.wordCount = static_cast<uint16_t>(words.records.size());
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        return r;
+    }
+    // The tokens of `text` under code 0x103, joined by '|'.
+    std::string Tokens(const std::string& text) {
+        std::string bytes = text;
+        NlpWordRecord record{};
+        record.text = bytes.data();
+        record.length = static_cast<uint16_t>(bytes.size());
+        record.kind = 1;
+        std::vector<uint8_t> output(8192, 0);
+        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
+        r.codePage = 1381;
+        r.languageId = kSimplified;
+        r.inputForm = NLP_FORM_TEXT;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        EXPECT_EQ(Submit(r), NLP_RC_END);
+        std::string tokens;
+        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 400;) {
+            char buffer[256] = {};
+            NlpGetString(handle_, t, buffer, sizeof buffer, 255);
+            if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + std::string(buffer);
+            uint16_t next = 0;
+            if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+            t = next;
+        }
+        return tokens;
+    }
+    uint8_t dict_ = 0;
+};
+
+TEST_F(ZhServiceTest, VerificationAndCorrections) {
+    Words words({Gb("中国"), Gb("饕餮"), Gb("按装"), Gb("人民")});
+    std::vector<uint8_t> output(512);
+    NlpRequest r = WordRequest(NLP_FN_VERIFY, words, output);
+    r.verifySwitch = 1;
+    Submit(r);
+    std::vector<uint16_t> statuses;
+    for (const NlpWordRecord& w : words.records) statuses.push_back(w.status);
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_OK}));
+
+    Words wrong({Gb("按装")});
+    std::vector<uint8_t> corrections(1024);
+    NlpRequest s = WordRequest(NLP_FN_SUGGEST, wrong, corrections);
+    ASSERT_EQ(Submit(s), NLP_RC_OK);
+    const std::string used(reinterpret_cast<const char*>(corrections.data()), s.outputUsed);
+    EXPECT_NE(used.find(std::string(1, 4) + Gb("安装")), std::string::npos) << "安装 is among the corrections";
+}
+
+TEST_F(ZhServiceTest, SegmentsAndRelatedWordsThroughTheLookupServices) {
+    Words words({Gb("中国人民")});
+    std::vector<uint8_t> output(2048);
+    NlpRequest r = WordRequest(NLP_FN_LOOKUP, words, output);
+    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    const AnalysisResult result = ReadAnalysisResult(output.data(), r.outputUsed);
+    ASSERT_EQ(result.records.size(), 2u) << "one attribute per segment";
+    EXPECT_EQ(result.records[0].tag, "NN     ");
+
+    Words related({Gb("中国")});
+    std::vector<uint8_t> out(2048);
+    NlpRequest q = WordRequest(NLP_FN_RELATED, related, out);
+    ASSERT_EQ(Submit(q), NLP_RC_OK);
+    bool whole = false;
+    std::string texts;
+    for (const RelatedRecord& rec : ReadRelatedRecords(out.data(), q.outputUsed, &whole)) texts += rec.payload + "|";
+    EXPECT_NE(texts.find(Gb("中华")), std::string::npos);
+    EXPECT_NE(texts.find(Gb("国家")), std::string::npos);
+}
+
+TEST_F(ZhServiceTest, TheTokenChainIsCutAlongTheSegments) {
+    EXPECT_EQ(Tokens(Gb("中国人民")), Gb("中国") + "|" + Gb("人民"));
+    EXPECT_EQ(Tokens(Gb("我们学习研究生命起源")),
+              Gb("我们") + "|" + Gb("学习") + "|" + Gb("研究") + "|" + Gb("生命") + "|" + Gb("起源"));
+    EXPECT_EQ(Tokens(Gb("中国人") + " " + Gb("民")), Gb("中国人") + "|" + Gb("民")) << "a blank ends a run";
+}
+
+TEST_F(ZhServiceTest, TextModeMakesARecordPerSegmentAndMarksDoubtfulStretches) {
+    SegmentList segments({TextSegment(Gb("中国饕人民"))});
+    std::vector<uint8_t> output;
+    NlpRequest r = TextRequest(NLP_FN_TEXT_CONTINUE, handle_, kSimplified, segments, output, 4096);
+    r.codePage = 1381;
+    r.dictCount = 1;
+    r.dicts[0] = dict_;
+    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    std::vector<std::pair<long, uint16_t>> records;
+    std::vector<uint16_t> statuses;
+    for (uint32_t i = 0; i < r.count; ++i) {
+        NlpWordRecord record;
+        std::memcpy(&record, output.data() + i * sizeof record, sizeof record);
+        records.push_back({segments.OffsetIn(0, record.text), record.length});
+        statuses.push_back(record.status);
+    }
+    EXPECT_EQ(records, (std::vector<std::pair<long, uint16_t>>{{0, 4}, {4, 2}, {6, 4}}));
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{0, NLP_RC_NOT_FOUND, 0}));
 }
 
 }  // namespace

@@ -397,6 +397,7 @@ ZhImageModel SmallBig5() {
 BuiltDictionary ChineseDictionary(const std::vector<uint8_t>& image, uint8_t languageIndex) {
     DictRecipe recipe;
     recipe.languageIndex = languageIndex;
+    recipe.marker = 0x20;  // the lookup services serve it
     recipe.words = {{"zz", {}}};
     BuiltDictionary built = BuildDictionary(recipe);
     built.AppendEngineSection(image);
