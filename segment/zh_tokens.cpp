@@ -50,8 +50,12 @@ uint16_t Segment(const uint8_t* text, uint32_t from, uint32_t to, Visit visit) {
         ZhSegmentResult result{};
         const uint16_t status = ZhMapResult(ZhGetSegments(piece, kZhOptTags, &result));
         if (status != NLP_RC_OK) return status;
+        // A piece that does not reach the end gives up its last segment, which
+        // the edge may have cut; the next piece starts there.
+        const bool more = at + n < to;
+        const uint32_t count = more && result.count > 1 ? result.count - 1 : result.count;
         uint32_t placed = 0;
-        for (uint32_t k = 0; k < result.count; ++k) {
+        for (uint32_t k = 0; k < count; ++k) {
             const uint32_t start = result.starts[k];
             const uint32_t end = k + 1 < result.count ? result.starts[k + 1] : n;
             if (end <= start) continue;
@@ -59,12 +63,13 @@ uint16_t Segment(const uint8_t* text, uint32_t from, uint32_t to, Visit visit) {
             if (s != NLP_RC_OK) return s;
             placed = end;
         }
-        if (placed < n) {
+        if (placed == 0 || (!more && placed < n)) {
             // What the engine did not segment (after a paragraph break) is one word.
             const uint16_t s = visit(at + placed, n - placed);
             if (s != NLP_RC_OK) return s;
+            placed = n;
         }
-        at += n;
+        at += placed;
     }
     return NLP_RC_OK;
 }

@@ -390,6 +390,8 @@ TEST(ZhSegment, WhereTextsAreCut) {
         {"numerals with a unit", Gb("三个人"), {0, 4, 6}},
         {"an idiom", Gb("一心一意"), {0, 8}},
         {"a reduplicated word", Gb("高高兴兴"), {0, 8}},
+        {"A-X-A", Gb("看一看"), {0, 6}},
+        {"AA followed by look", Gb("试试看"), {0, 6}},
         {"a stray byte is one character", "\x80" + Gb("中国"), {0, 1, 5}},
     };
     for (const auto& row : rows) {
@@ -595,7 +597,7 @@ protected:
         r.dicts[0] = dict_;
         EXPECT_EQ(Submit(r), NLP_RC_END);
         std::string tokens;
-        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 400;) {
+        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 10000;) {
             char buffer[256] = {};
             NlpGetString(handle_, t, buffer, sizeof buffer, 255);
             if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + std::string(buffer);
@@ -651,6 +653,13 @@ TEST_F(ZhServiceTest, TheTokenChainIsCutAlongTheSegments) {
     EXPECT_EQ(Tokens(Gb("我们学习研究生命起源")),
               Gb("我们") + "|" + Gb("学习") + "|" + Gb("研究") + "|" + Gb("生命") + "|" + Gb("起源"));
     EXPECT_EQ(Tokens(Gb("中国人") + " " + Gb("民")), Gb("中国人") + "|" + Gb("民")) << "a blank ends a run";
+    EXPECT_EQ(Tokens("\xC8\xFE\xC8\xFE" + Gb("中国")), "\xC8\xFE\xC8\xFE|" + Gb("中国"))
+        << "unmapped characters in a row are one piece";
+    std::string run;
+    for (int i = 0; i < 300; ++i) run += Gb("中国");
+    std::string expected;
+    for (int i = 0; i < 300; ++i) expected += (i == 0 ? "" : "|") + Gb("中国");
+    EXPECT_EQ(Tokens(run), expected) << "a run of 600 characters is segmented in pieces";
 }
 
 TEST_F(ZhServiceTest, TextModeMakesARecordPerSegmentAndMarksDoubtfulStretches) {

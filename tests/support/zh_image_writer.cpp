@@ -335,6 +335,10 @@ void Vocabulary(ZhImageModel& m, std::string (*enc)(std::string_view)) {
     m.classes[m.CellOf(enc("万"))] |= Numeral(7);
     m.classes[m.CellOf(enc("零"))] |= Numeral(15);
     m.classes[m.CellOf(enc("第"))] |= kZhClassNumberPrefix;
+    // Reduplication: 看 and 试 repeat, 一 stands between (看一看, 试试看).
+    m.classes[m.CellOf(enc("看"))] |= 1u << kZhClassRepeat;
+    m.classes[m.CellOf(enc("试"))] |= 1u << kZhClassRepeat;
+    m.classes[m.CellOf(enc("一"))] |= kZhClassMiddle;
     m.classes[m.CellOf(enc("个"))] |= Unit(1);
     m.classes[m.CellOf(enc("年"))] |= Unit(2);
     m.classes[m.CellOf(enc("月"))] |= Unit(3);
