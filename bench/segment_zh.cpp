@@ -142,10 +142,11 @@ public:
         if (r.status != NLP_RC_END && r.status != NLP_RC_OK) return false;
         cuts->clear();
         for (uint16_t t = r.chainId; t != 0;) {
-            char* address = nullptr;
-            if (NlpGetStringAddr(session_, t, &address) == NLP_RC_OK && address != nullptr && address >= text.data() &&
-                address < text.data() + text.size()) {
-                cuts->push_back(static_cast<uint32_t>(address - text.data()));
+            uintptr_t address = 0;
+            const auto begin = reinterpret_cast<uintptr_t>(text.data());
+            if (NlpGetStringAddr(session_, t, &address) == NLP_RC_OK && address >= begin &&
+                address < begin + text.size()) {
+                cuts->push_back(static_cast<uint32_t>(address - begin));
             }
             uint16_t next = 0;
             if (NlpGetNextToken(session_, t, &next) != NLP_RC_OK) break;

@@ -228,7 +228,8 @@ if [[ ${1:-} == zh ]]; then
         python3 "$root/tools/manpage_sentences.py" "$dir/$variant-sentences.txt" --dir "/usr/share/man/$variant" --max 5000
         jieba=()
         if [[ $variant == zh_CN ]]; then
-            seconds=$(python3 "$root/bench/segment_zh_jieba.py" "$dir/$variant-sentences.txt" "$dir/$variant-jieba.txt")
+            # python3-jieba lives in the system interpreter's packages.
+            seconds=$(/usr/bin/python3 "$root/bench/segment_zh_jieba.py" "$dir/$variant-sentences.txt" "$dir/$variant-jieba.txt")
             jieba=(--jieba "$dir/$variant-jieba.txt" --jieba-seconds "$seconds")
         fi
         echo "--- $variant"

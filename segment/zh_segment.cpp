@@ -206,6 +206,20 @@ bool IsLook(const uint8_t* c) {
     return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
 }
 
+const uint8_t* EntryText(uint32_t entry) {
+    const ZhState& s = ZhEngine();
+    return s.entryText + ZhU32(s.entryOffsets, entry);
+}
+
+// An entry's text against the first `bytes` bytes of `key`: -1 below, 0
+// equal, 1 beginning with them but longer, 2 above.
+int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i) {
+        if (text[i] != key[i]) return text[i] < key[i] ? -1 : 2;
+    }
+    return text[bytes] == 0 ? 0 : 1;
+}
+
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
     uint32_t first = 0, end = 0;
@@ -221,43 +235,40 @@ int DictionaryRule(Analysis& a, uint32_t p) {
         }
     }
     if (p + 1 >= a.w.count) return result;
-    const uint8_t* next = a.at(p + 1);
-    // The first entry whose text begins with character p + 1.
-    uint32_t lo = first, hi = end;
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        const uint8_t* t = ZhEntryAt(mid).text;
-        const int order = t[0] != next[0] ? (t[0] < next[0] ? -1 : 1) : (t[0] == 0 ? -1 : (t[1] != next[1] ? (t[1] < next[1] ? -1 : 1) : 0));
-        if (order < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    const size_t remaining = 2 * size_t{a.w.count - p - 1};
+    // The entries that are prefixes of the text after character p, shortest
+    // first: for each length the first entry not below that prefix; the
+    // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
-    for (uint32_t i = lo; i < end && !a.CellFull(p); ++i) {
-        const ZhEntry e = ZhEntryAt(i);
-        if (e.textLength == 0) continue;
-        const size_t n = e.textLength < remaining ? e.textLength : remaining;
-        int order = std::memcmp(e.text, rest, n);
-        if (order == 0 && e.textLength > remaining) order = 1;
-        if (order > 0) break;
-        if (order < 0 || e.textLength % 2 != 0) continue;
-        const uint32_t length = e.textLength / 2 + 1;
-        if (e.kind == 1 || e.kind == 2) {
-            if (a.Checking()) a.Add(p, length, e.kind == 2 ? kTagKind2 : kTagKind1, e.kind == 2 ? 185 : 231);
-        } else if (e.kind >= kZhWordKind) {
-            const uint32_t cost = 329 - e.kind;
-            a.Add(p, length, kTagWord, cost, static_cast<int32_t>(i));
-            if (cost < 232) result = 1;
-        } else {
-            continue;  // kinds 0, 3 and 4 only lead the search to longer words
+    const uint32_t remaining = 2 * (a.w.count - p - 1);
+    uint32_t lo = first;
+    for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
+        uint32_t hi = end;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (CompareToPrefix(EntryText(mid), rest, bytes) < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
         }
-        if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
-            a.Add(p - 1, 4, kTagAabb, kCostPattern);
+        if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
+        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
+            const ZhEntry e = ZhEntryAt(lo);
+            const uint32_t length = bytes / 2 + 1;
+            if (e.kind == 1 || e.kind == 2) {
+                if (a.Checking()) a.Add(p, length, e.kind == 2 ? kTagKind2 : kTagKind1, e.kind == 2 ? 185 : 231);
+            } else if (e.kind >= kZhWordKind) {
+                const uint32_t cost = 329 - e.kind;
+                a.Add(p, length, kTagWord, cost, static_cast<int32_t>(lo));
+                if (cost < 232) result = 1;
+            } else {
+                continue;  // kinds 0, 3 and 4 only lead the search to longer words
+            }
+            if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
+                a.Add(p - 1, 4, kTagAabb, kCostPattern);
+            }
+            if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
         }
-        if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
     }
     return result;
 }
