@@ -3,7 +3,8 @@
 // NlpEntry (NLP_FN_TOKENIZE_FULL in code page 1381 or 950 with the engine's
 // dictionary), next to ICU's word BreakIterator on the same sentences in
 // UTF-16 (same binary) and jieba's cut(HMM=False), which a python helper
-// runs and times apart (its words come in a file). Also the code 1 words
+// runs and times apart (its words come in a file). The engine and ICU are
+// timed in turn in this thread's processor time. Also the code 1 words
 // per second of the engine's verification on jieba's words. Built with
 // -DNLP_BUILD_BENCH=ON and run by `scripts/run-bench.sh zh`; a measurement,
 // not a test.
@@ -228,38 +229,6 @@ int main(int argc, char** argv) {
     std::printf("%zu sentences, %llu characters (%s)\n", sentences.size(), static_cast<unsigned long long>(characters),
                 charset.c_str());
 
-    // The engine alone.
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream f(image, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(f), {});
-    }
-    const size_t heap0 = bench::HeapInUse();
-    if (nlp::ZhLoadImage(bytes.data(), bytes.size(), 0) != nlp::ZH_RC_OK) {
-        std::fprintf(stderr, "the image does not load\n");
-        return 1;
-    }
-    const size_t engineHeap = bench::HeapGrowth(heap0) + bytes.size();
-    std::vector<std::vector<uint32_t>> engineCuts(sentences.size());
-    const double engineSeconds = bench::BestSeconds(repeat, [&] {
-        for (size_t i = 0; i < sentences.size(); ++i) engineCuts[i] = EngineCuts(sentences[i].local);
-        return true;
-    });
-    nlp::ZhShutdown();
-
-    // Through NlpEntry.
-    ZhSession session(big5 ? 950 : 1381, big5 ? 4030 : 4029);
-    const size_t heap1 = bench::HeapInUse();
-    if (!session.Open(dictionary)) return 1;
-    const size_t entryHeap = bench::HeapGrowth(heap1);
-    std::vector<std::vector<uint32_t>> entryCuts(sentences.size());
-    const double entrySeconds = bench::BestSeconds(repeat, [&] {
-        for (size_t i = 0; i < sentences.size(); ++i) {
-            if (sentences[i].local.size() >= 65535 || !session.Tokens(sentences[i].local, &entryCuts[i])) return false;
-        }
-        return true;
-    });
-
     // ICU.
     UErrorCode error = U_ZERO_ERROR;
     const size_t heap2 = bench::HeapInUse();
@@ -270,7 +239,7 @@ int main(int argc, char** argv) {
     std::vector<icu::UnicodeString> unicode;
     for (const Sentence& s : sentences) unicode.push_back(icu::UnicodeString::fromUTF8(s.utf8));
     std::vector<Boundaries> icuBoundaries(sentences.size());
-    const double icuSeconds = bench::BestSeconds(repeat, [&] {
+    const auto runIcu = [&] {
         for (size_t i = 0; i < sentences.size(); ++i) {
             words->setText(unicode[i]);
             Boundaries b;
@@ -289,7 +258,46 @@ int main(int argc, char** argv) {
             icuBoundaries[i] = b;
         }
         return true;
-    });
+    };
+
+    // The engine alone, in turn with ICU (processor time of this thread).
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream f(image, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    const size_t heap0 = bench::HeapInUse();
+    if (nlp::ZhLoadImage(bytes.data(), bytes.size(), 0) != nlp::ZH_RC_OK) {
+        std::fprintf(stderr, "the image does not load\n");
+        return 1;
+    }
+    const size_t engineHeap = bench::HeapGrowth(heap0) + bytes.size();
+    std::vector<std::vector<uint32_t>> engineCuts(sentences.size());
+    double engineSeconds = 0, icuSeconds = 0, entrySeconds = 0, icuSeconds2 = 0;
+    bench::BestThreadSecondsInTurn(
+        repeat,
+        [&] {
+            for (size_t i = 0; i < sentences.size(); ++i) engineCuts[i] = EngineCuts(sentences[i].local);
+            return true;
+        },
+        runIcu, &engineSeconds, &icuSeconds);
+    nlp::ZhShutdown();
+
+    // Through NlpEntry.
+    ZhSession session(big5 ? 950 : 1381, big5 ? 4030 : 4029);
+    const size_t heap1 = bench::HeapInUse();
+    if (!session.Open(dictionary)) return 1;
+    const size_t entryHeap = bench::HeapGrowth(heap1);
+    std::vector<std::vector<uint32_t>> entryCuts(sentences.size());
+    bench::BestThreadSecondsInTurn(
+        repeat,
+        [&] {
+            for (size_t i = 0; i < sentences.size(); ++i) {
+                if (sentences[i].local.size() >= 65535 || !session.Tokens(sentences[i].local, &entryCuts[i])) return false;
+            }
+            return true;
+        },
+        runIcu, &entrySeconds, &icuSeconds2);
 
     Score engineJieba, entryJieba, engineIcu, jiebaIcu;
     for (size_t i = 0; i < sentences.size(); ++i) {
@@ -307,7 +315,7 @@ int main(int argc, char** argv) {
     std::printf("ZhGetSegments alone  %10.0f chars/s  %.2fx ICU  heap %zu KB (image included)\n", c / engineSeconds,
                 icuSeconds / engineSeconds, engineHeap / 1024);
     std::printf("NlpEntry 0x103       %10.0f chars/s  %.2fx ICU  heap %zu KB\n", c / entrySeconds,
-                icuSeconds / entrySeconds, entryHeap / 1024);
+                icuSeconds2 / entrySeconds, entryHeap / 1024);
     std::printf("ICU BreakIterator    %10.0f chars/s  heap %zu KB\n", c / icuSeconds, icuHeap / 1024);
     if (jiebaSeconds > 0) {
         std::printf("jieba cut(HMM=False) %10.0f chars/s  (python, timed apart)  engine %.2fx jieba\n", c / jiebaSeconds,
