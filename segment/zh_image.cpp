@@ -16,9 +16,11 @@ namespace nlp {
 const uint8_t kZhScrambleKey[kZhKeySize] = {0x5A, 0x93, 0x27, 0xC4, 0x8E, 0x11, 0xB6, 0x4D, 0xE2, 0x39, 0x70, 0x0F,
                                             0xA8, 0x65, 0xD1, 0x1C, 0x9B, 0x42, 0xF7, 0x36, 0x8D, 0xC0, 0x5E, 0x23};
 
+ZhState g_zhEngine{};
+
 namespace {
 
-ZhState g_state{};
+ZhState& g_state = g_zhEngine;
 
 constexpr uint32_t kMinCells = 127;
 constexpr uint32_t kMaxCells = 65534;
@@ -290,8 +292,6 @@ void FreeHeadAndWork() {
 }
 
 }  // namespace
-
-ZhState& ZhEngine() { return g_state; }
 
 uint16_t ZhMapResult(uint32_t code) {
     for (const MapRow& row : kMap) {

@@ -80,7 +80,9 @@ struct ZhState {
     ZhMarkList marks;
 };
 
-ZhState& ZhEngine();
+// The one engine of the process (zh_image.cpp).
+extern ZhState g_zhEngine;
+inline ZhState& ZhEngine() { return g_zhEngine; }
 
 // Binary search over [lo, hi) with order(i) the sign of key - element i:
 // the index of an equal element, or -1.

@@ -226,10 +226,11 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     ZhCellEntries(cell, &first, &end);
     if (first >= end) return 0;
     int result = 0;
-    const ZhEntry head = ZhEntryAt(first);
-    if (head.textLength == 0) {
-        if (!a.Checking() || (head.kind != 1 && head.kind != 5)) {
-            if (head.kind >= kZhWordKind) a.Add(p, 1, kTagWord, 366 - head.kind, static_cast<int32_t>(first));
+    const uint8_t* head = EntryText(first);
+    if (head[0] == 0) {
+        const uint8_t kind = head[1];
+        if (!a.Checking() || (kind != 1 && kind != 5)) {
+            if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, 366 - kind, static_cast<int32_t>(first));
         } else {
             a.Add(p, 1, kTagKind1, 231);
         }
@@ -253,12 +254,12 @@ int DictionaryRule(Analysis& a, uint32_t p) {
         }
         if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
         for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
-            const ZhEntry e = ZhEntryAt(lo);
+            const uint8_t kind = EntryText(lo)[bytes + 1];  // after the text's NUL
             const uint32_t length = bytes / 2 + 1;
-            if (e.kind == 1 || e.kind == 2) {
-                if (a.Checking()) a.Add(p, length, e.kind == 2 ? kTagKind2 : kTagKind1, e.kind == 2 ? 185 : 231);
-            } else if (e.kind >= kZhWordKind) {
-                const uint32_t cost = 329 - e.kind;
+            if (kind == 1 || kind == 2) {
+                if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
+            } else if (kind >= kZhWordKind) {
+                const uint32_t cost = 329 - kind;
                 a.Add(p, length, kTagWord, cost, static_cast<int32_t>(lo));
                 if (cost < 232) result = 1;
             } else {
