@@ -55,6 +55,11 @@
 #                        manpages-zh sentences (zh_CN in GB2312, zh_TW in Big5) through
 #                        the images of tools/zh_image.py (python3-jieba, opencc), ICU's
 #                        word BreakIterator and jieba; installs what is missing as root
+#   scripts/run-bench.sh ko [options of bench/analyse_ko]
+#                        the Korean analysis benchmark (bench/analyse_ko.cpp): the words
+#                        of debian-faq-ko through the dictionary of tools/ko_from_hunspell.py
+#                        and Hunspell with hunspell-ko; installs hunspell, hunspell-ko and
+#                        debian-faq-ko when run as root
 #   scripts/run-bench.sh tokenise [options of bench/tokenise]
 #                        the tokenisation benchmark (bench/tokenise.cpp): codes
 #                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
@@ -111,6 +116,9 @@ need_packages() {
 }
 if [[ ${1:-} == th ]]; then
     need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
+fi
+if [[ ${1:-} == ko ]]; then
+    need_packages hunspell hunspell-ko debian-faq-ko python3
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
@@ -207,6 +215,14 @@ if [[ ${1:-} == th ]]; then
     trietool -p /usr/share/libthai thbrk list | cut -f1 >"$dir/thai-words.txt"
     python3 "$root/tools/th_automaton.py" --quiet --trie /usr/share/libthai/thbrk "$dir/thai.aut"
     exec "$dir/bench/segment_th" --section "$dir/thai.aut" --words "$dir/thai-words.txt" "$@"
+fi
+if [[ ${1:-} == ko ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_analyse_ko make_dictionary
+    python3 "$root/tools/ko_from_hunspell.py" "$dir/ko-grammar.txt"
+    "$dir/tools/make_dictionary" "$dir/ko.dic" --grammar "$dir/ko-grammar.txt" >/dev/null
+    zcat /usr/share/doc/debian/FAQ/debian-faq.ko.txt.gz >"$dir/ko-faq.txt"
+    exec "$dir/bench/analyse_ko" "$dir/ko.dic" "$dir/ko-faq.txt" "$@"
 fi
 if [[ ${1:-} == ja ]]; then
     shift
