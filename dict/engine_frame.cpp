@@ -15,10 +15,6 @@ namespace nlp {
 namespace {
 
 constexpr EngineOps kNone{nullptr, nullptr, nullptr, nullptr, 0};
-constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nullptr, nullptr,
-                                      kChineseSimplifiedLoaded};
-constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, nullptr, nullptr,
-                                       kChineseTraditionalLoaded};
 
 // Pointers, so that the table is a constant although the automaton's row
 // is defined in its own folder.
@@ -33,8 +29,8 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,         // 19-25
     &kInflectionEngine,    // 26 Polish
     &kNone,                // 27 Korean: the lookup service calls the analyser directly
-    &kChineseSimplified,   // 28
-    &kChineseTraditional,  // 29
+    &kChineseSimplifiedEngine,   // 28
+    &kChineseTraditionalEngine,  // 29
     &kJapaneseEngine,      // 30
     &kInflectionEngine,    // 31 Turkish
     &kInflectionEngine,    // 32 Hungarian

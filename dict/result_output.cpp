@@ -30,7 +30,8 @@ struct Writer {
 
     Writer(EngineRequest& r, WordEngine& e) : request(r), engine(e) {
         const CodePageSlot* page = r.session->currentCodePage;
-        singleByte = page == nullptr || page->charConverter == nullptr;
+        // The Chinese engine's words are already in the caller's bytes.
+        singleByte = (page == nullptr || page->charConverter == nullptr) && !ChineseBytes();
         table = r.codeToByte;
     }
 

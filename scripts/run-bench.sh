@@ -63,6 +63,11 @@
 #                        manpages-ja sentences through the IPADIC dictionary of
 #                        tools/ja_from_ipadic.py and MeCab; installs libmecab-dev,
 #                        mecab-ipadic, mecab-ipadic-utf8 and manpages-ja when run as root
+#   scripts/run-bench.sh zh [options of bench/segment_zh]
+#                        the Chinese segmentation benchmark (bench/segment_zh.cpp):
+#                        manpages-zh sentences (zh_CN in GB2312, zh_TW in Big5) through
+#                        the images of tools/zh_image.py (python3-jieba, opencc), ICU's
+#                        word BreakIterator and jieba; installs what is missing as root
 #   scripts/run-bench.sh ko [options of bench/analyse_ko]
 #                        the Korean analysis benchmark (bench/analyse_ko.cpp): the words
 #                        of debian-faq-ko through the dictionary of tools/ko_from_hunspell.py
@@ -100,7 +105,7 @@ done
 if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
     missing+=(libhunspell-dev)
 fi
-if [[ ${1:-} == tokenise ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
+if [[ ${1:-} == tokenise || ${1:-} == zh ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
     missing+=(libicu-dev)
 fi
 if [[ ${#missing[@]} -gt 0 ]]; then
@@ -136,6 +141,9 @@ if [[ ${1:-} == tamil ]]; then
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
+fi
+if [[ ${1:-} == zh ]]; then
+    need_packages libicu-dev python3-jieba opencc manpages-zh wamerican python3
 fi
 if [[ ${1:-} == hu || ${1:-} == hu-suggest ]]; then
     need=()
@@ -265,6 +273,28 @@ if [[ ${1:-} == ja ]]; then
     "$dir/tools/make_dictionary" "$dir/ipadic.dic" --grammar "$dir/ipadic-grammar.txt" --engine-section "$dir/ipadic.sec"
     python3 "$root/tools/manpage_sentences.py" "$dir/ja-sentences.txt"
     exec "$dir/bench/segment_ja" --dictionary "$dir/ipadic.dic" --sentences "$dir/ja-sentences.txt" "$@"
+fi
+if [[ ${1:-} == zh ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_segment_zh make_dictionary
+    printf 'zz\n' >"$dir/zh-words.txt"
+    for variant in zh_CN zh_TW; do
+        if [[ $variant == zh_CN ]]; then charset=GB2312 index=28 flag=; else charset=BIG5 index=29 flag=--traditional; fi
+        python3 "$root/tools/zh_image.py" "$dir/$variant.img" $flag
+        "$dir/tools/make_dictionary" "$dir/zh-words.txt" "$dir/$variant.dic" --language-index $index \
+            --engine-section "$dir/$variant.img"
+        python3 "$root/tools/manpage_sentences.py" "$dir/$variant-sentences.txt" --dir "/usr/share/man/$variant" --max 5000
+        jieba=()
+        if [[ $variant == zh_CN ]]; then
+            # python3-jieba lives in the system interpreter's packages.
+            seconds=$(/usr/bin/python3 "$root/bench/segment_zh_jieba.py" "$dir/$variant-sentences.txt" "$dir/$variant-jieba.txt")
+            jieba=(--jieba "$dir/$variant-jieba.txt" --jieba-seconds "$seconds")
+        fi
+        echo "--- $variant"
+        "$dir/bench/segment_zh" --dictionary "$dir/$variant.dic" --image "$dir/$variant.img" \
+            --sentences "$dir/$variant-sentences.txt" --charset $charset "${jieba[@]}" "$@"
+    done
+    exit 0
 fi
 if [[ ${1:-} == automaton ]]; then
     shift

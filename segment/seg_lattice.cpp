@@ -12,6 +12,7 @@
 #include "dict/ana_services.h"
 #include "dict/engine.h"
 #include "nlp.h"
+#include "segment/zh_tokens.h"
 #include "text/codepage.h"
 #include "tokens/token_properties.h"
 
@@ -427,8 +428,14 @@ uint16_t SegFlushRun(NlpSession& session, TokenId* first, TokenId* last, uint16_
             CpConvertDbcsPairs(buffers->first, session.currentCodePage->pairToInternal, buffers->runLength);
         if (status != NLP_RC_OK) return status;
     }
-    uint16_t status = SegBuildLattice(session, dictCount, dictIds);
-    if (status == NLP_RC_OK) status = SegChooseBestPath(session, first, last, dictCount, dictIds);
+    uint16_t status = NLP_RC_OK;
+    if (session.chineseEngineBits != 0) {
+        status = ZhBuildBoundaryList(session);
+        if (status == NLP_RC_OK) status = ZhApplyBoundaries(session, first, last);
+    } else {
+        status = SegBuildLattice(session, dictCount, dictIds);
+        if (status == NLP_RC_OK) status = SegChooseBestPath(session, first, last, dictCount, dictIds);
+    }
     if (status != NLP_RC_OK) return status;
     buffers->runLength = 0;
     return NLP_RC_OK;

@@ -17,6 +17,7 @@
 #include "base/session.h"
 #include "base/test_hooks.h"
 #include "segment/thai_split.h"
+#include "segment/zh_tokens.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
@@ -49,9 +50,36 @@ uint32_t ColumnOf(const NlpSession& session) {
 
 // ---- Seams ------------------------------------------------------------------
 
-uint16_t DeclineChineseSpan(NlpSession&, const TokSpan&, TokCreateFn, TokPending*) { return NLP_RC_NOT_AVAILABLE; }
+// The Chinese path: one record per segment of the span (a marked stretch
+// one record with status 87); every record but the last is a word of its
+// own, the last stays pending with the span's blanks and following
+// character.
+struct ChineseRecords {
+    NlpSession& session;
+    const TokSpan& span;
+    TokCreateFn create;
+    TokPending* pending;
+    bool any = false;
+};
 
-constexpr TokSegmenters kBuiltSegmenters{DeclineChineseSpan, ThSplitSpan};
+uint16_t AppendChineseRecord(void* context, uint32_t offset, uint32_t length, bool marked) {
+    auto& c = *static_cast<ChineseRecords*>(context);
+    if (c.any) c.pending->Clear();
+    c.any = true;
+    const bool last = offset + length >= c.span.length;
+    const uint16_t status = c.create(c.session, NLP_TOK_KIND_TEXT, last ? c.span.trailingBlanks : 0, c.span.text + offset,
+                                     c.span.classMask, static_cast<uint16_t>(length), last ? c.span.following : 0,
+                                     c.span.flags, c.pending);
+    if (status == NLP_RC_OK && marked && c.pending->record != nullptr) c.pending->record->status = NLP_RC_NOT_FOUND;
+    return status;
+}
+
+uint16_t ChineseSpanRecords(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending) {
+    ChineseRecords records{session, span, create, pending};
+    return ZhTokenizeText(session, span.text, span.length, ZhWordSink{AppendChineseRecord, &records});
+}
+
+constexpr TokSegmenters kBuiltSegmenters{ChineseSpanRecords, ThSplitSpan};
 NLP_TEST_WRITABLE TokSegmenters g_segmenters = kBuiltSegmenters;
 NLP_TEST_WRITABLE bool g_fastScan = true;
 

@@ -21,9 +21,9 @@
 // Text of a Chinese code page in text mode goes to the Chinese tokenisation
 // path, and Thai text (in both modes) to the Thai splitter, through the
 // seams of TokSegmenters. The Thai splitter is the session's Thai
-// automaton (segment/thai_split.h); without one, and until the Chinese
-// engine is built, the seams decline and the text becomes tokens as in any
-// other code page.
+// automaton (segment/thai_split.h), the Chinese path the Chinese engine
+// (segment/zh_tokens.h); without them the seams decline and the text
+// becomes tokens as in any other code page.
 #ifndef NLP_TOKENISE_SCANNER_H
 #define NLP_TOKENISE_SCANNER_H
 

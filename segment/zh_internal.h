@@ -1,0 +1,179 @@
+// The Chinese engine's process-wide state and the helpers its files share
+// (zh_image.cpp loads the state; zh_lookup.cpp, zh_segment.cpp,
+// zh_numbers.cpp, zh_words.cpp and zh_tokens.cpp read it). Not for other
+// folders: they call segment/chinese.h.
+#ifndef NLP_SEGMENT_ZH_INTERNAL_H
+#define NLP_SEGMENT_ZH_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "segment/chinese.h"
+
+namespace nlp {
+
+// Fields of a cell's class word.
+constexpr uint32_t ZhField(uint32_t word, unsigned low, unsigned bits) { return (word >> low) & ((1u << bits) - 1); }
+constexpr unsigned kZhClassBetween = 0;     // 2 bits: a single character between longer words is not marked
+constexpr unsigned kZhClassStart = 2;       // 2 bits: ... at the start
+constexpr unsigned kZhClassEnd = 4;         // 2 bits: ... at the end
+constexpr unsigned kZhClassRepeat = 6;      // 4 bits: forms reduplication patterns
+constexpr unsigned kZhClassUnit = 10;       // 3 bits: unit class 1..7
+constexpr unsigned kZhClassSurname = 13;    // 2 bits
+constexpr unsigned kZhClassGivenFirst = 15; // 2 bits
+constexpr unsigned kZhClassGivenLast = 17;  // 2 bits
+constexpr unsigned kZhClassForeignStart = 19;
+constexpr unsigned kZhClassForeignMiddle = 21;
+constexpr unsigned kZhClassForeignEnd = 23;
+constexpr uint32_t kZhClassNumberPrefix = 1u << 25;
+constexpr uint32_t kZhClassMiddle = 1u << 26;  // the X of A-X-A
+constexpr unsigned kZhClassNumeral = 27;    // 5 bits
+
+struct ZhRefList {
+    const uint8_t* offsets;  // indexCount + 1 u32
+    const uint8_t* values;   // valueCount u32
+    uint32_t indexCount;
+    uint32_t valueCount;
+};
+
+struct ZhUserWordList;
+struct ZhWork;
+
+struct ZhState {
+    uint8_t header[kZhHeaderSize];
+    uint8_t* data;  // null: no image loaded
+    uint32_t encoding, entryCount, cellCount, pairCount, firstIdeographCell, flags;
+    const uint8_t* entryOffsets;
+    const uint8_t* entryText;
+    uint32_t entryTextSize;
+    const uint8_t* cellIndex;
+    const uint8_t* cellClasses;
+    const uint8_t* pairIndex;
+    const uint8_t* pairs;
+    ZhRefList refs[5];  // 1..4
+    const uint8_t* similarOffsets;
+    const uint8_t* similarText;
+    uint32_t similarSize;
+    const uint8_t* letterIndex;
+    uint32_t letterCount;
+    const uint8_t* prefixIndex;
+    const uint8_t* prefixes;
+    uint32_t prefixCount;
+    const uint8_t* wordOffsets;
+    const uint8_t* wordText;
+    uint32_t wordCount, wordTextSize;
+    uint32_t bucketRows[kZhBucketTables];
+    uint32_t bucketWidths[kZhBucketTables];
+    const uint8_t* buckets[kZhBucketTables];
+    uint8_t* entryChars;  // 2 bytes per entry, then a tag byte per entry
+    ZhUserWordList* head;  // the empty head of the chain of user word lists
+    // The options of the last check or segmentation call.
+    bool noUserLists, personalNames, foreignNames, dates;
+    ZhWork* work;
+    // Related words: the pair buffer and the result buffer.
+    uint8_t* relatedPairs;
+    size_t relatedPairsSize;
+    uint8_t* relatedWords;
+    size_t relatedWordsSize;
+    // The marked-segment list of the last check.
+    ZhMarkList marks;
+};
+
+// The one engine of the process (zh_image.cpp).
+extern ZhState g_zhEngine;
+inline ZhState& ZhEngine() { return g_zhEngine; }
+
+// Binary search over [lo, hi) with order(i) the sign of key - element i:
+// the index of an equal element, or -1.
+template <typename Order>
+int64_t ZhBinarySearch(uint32_t lo, uint32_t hi, Order order) {
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const int c = order(mid);
+        if (c == 0) return mid;
+        if (c < 0) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return -1;
+}
+
+inline uint32_t ZhU32(const uint8_t* table, uint32_t i) { return get32le(table + 4 * size_t{i}); }
+
+// The cell of the double-byte character b1 b2, or -1.
+int32_t ZhCellOf(uint8_t b1, uint8_t b2);
+// The character of a cell (0xFF 0xFF for an unknown encoding).
+void ZhCharOfCell(uint32_t cell, uint8_t out[2]);
+// Whether b1 b2 is a double-byte character of the encoding.
+bool ZhIsDoubleByte(uint8_t b1, uint8_t b2);
+bool ZhIsLeadByte(uint8_t b);
+uint32_t ZhCellClass(int32_t cell);
+
+// An entry's record: its text (the word after the first character), and
+// the bytes after the NUL.
+struct ZhEntry {
+    const uint8_t* text;
+    uint32_t textLength;
+    uint8_t kind;
+    const uint8_t* extra;    // n values, or null
+    uint32_t extraCount;
+    uint8_t flagByte;
+    uint8_t countByte;
+    const uint8_t* refs;     // u16 each
+};
+ZhEntry ZhEntryAt(uint32_t entry);
+// The entries of a cell, [first, end).
+void ZhCellEntries(int32_t cell, uint32_t* first, uint32_t* end);
+
+// Compares a byte pair at a time; NUL ends as equal.
+int ZhCompareRest(const uint8_t* a, const uint8_t* b);
+
+// Full-width Latin letters (two bytes) of the encoding.
+bool ZhIsFullWidthLetter(const uint8_t* p);
+uint8_t ZhFullWidthToAscii(const uint8_t* p);
+void ZhAsciiToFullWidth(uint8_t ascii, uint8_t out[2]);
+bool ZhIsKnownPair(const uint8_t* word);
+bool ZhIsKnownTriple(const uint8_t* word);
+bool ZhIsKnownLatinWord(const uint8_t* word);
+bool ZhIsEnglishWord(const uint8_t* word, uint32_t length);
+bool ZhIsEnglishByPrefix(const uint8_t* word, uint32_t length);
+
+// User word lists (zh_words.cpp).
+struct ZhUserWordList {
+    char* path;
+    uint32_t count;
+    uint8_t** entries;  // word NUL, flag byte, correction NUL
+    uint32_t changed;
+    ZhUserWordList* next;
+};
+bool ZhUserListLookup(const uint8_t* word, uint32_t length, int* found);
+bool ZhUserListCorrection(const uint8_t* word, uint32_t length, uint8_t out[kZhMaxWordBytes + 1]);
+// Visits every listed word that is a prefix of `text` (`length` bytes):
+// visit(context, word length, has correction).
+void ZhUserListPrefixes(const uint8_t* text, uint32_t length, void (*visit)(void*, uint32_t, bool), void* context);
+// Visits every listed plain word (for the English candidates).
+void ZhUserListWords(void (*visit)(void*, const uint8_t*, uint32_t), void* context);
+uint32_t ZhFreeWordList(ZhUserWordList* list);
+void ZhFreeWordListNoSave(ZhUserWordList* list);
+
+// Segmentation (zh_segment.cpp): the work area is made at load.
+bool ZhAllocWork();
+void ZhSetOptions(uint32_t options);
+void ZhFreeWork();
+void ZhClearMarkedList();
+
+// Numbers and dates (zh_numbers.cpp) over the loaded characters `chars`
+// (2 bytes each, `count` of them): the number or date at position p, its
+// length in characters (0: none) and tag.
+struct ZhNumber {
+    uint32_t length;
+    uint32_t tag;
+};
+ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates);
+
+}  // namespace nlp
+
+#endif  // NLP_SEGMENT_ZH_INTERNAL_H

@@ -1,0 +1,678 @@
+// Chinese segmentation and checking: a text of fewer than 512 characters
+// is loaded as two-byte characters, every position collects up to eight
+// candidate segments from the rules (user words, dictionary words, numbers
+// and dates, full-width Latin words, reduplication and idiom patterns,
+// names), and the path of the smallest total cost is chosen. ZhCheckText
+// then marks doubtful segments (the word lookup's verification and the
+// text mode); ZhGetSegments hands the segments out with their tags, flag
+// bytes and extra values (code 17, the text mode, the token chain).
+#include <cstring>
+#include <utility>
+
+#include "base/memory.h"
+#include "segment/zh_internal.h"
+#include "tables/zh_tables.h"
+
+namespace nlp {
+
+constexpr uint32_t kMaxCandidatesAt = 8;
+
+struct ZhSegCandidate {
+    uint32_t length;  // characters
+    uint32_t tag;
+    uint32_t cost;
+    int32_t extra;    // entry number or -1
+};
+
+struct ZhCell {
+    uint32_t count;
+    ZhSegCandidate candidates[kMaxCandidatesAt];
+    ZhSegCandidate best;  // the best segment ending here; cost = cumulative
+};
+
+struct ZhSegment {
+    uint32_t first;
+    int32_t entry;
+    uint32_t tag;
+    uint32_t mark;
+};
+
+struct ZhWork {
+    uint32_t count;
+    uint8_t chars[2 * kZhMaxChars + 2];
+    uint32_t offsets[kZhMaxChars + 1];
+    uint32_t segmentCount;
+    ZhSegment segments[kZhMaxChars + 1];
+    uint32_t starts[kZhMaxChars + 1];
+    uint8_t flagBytes[kZhMaxChars + 4];
+    uint32_t tags[kZhMaxChars + 1];
+    const uint32_t* extras[kZhMaxChars];
+    ZhCell* cells;
+    int64_t cellCapacity;  // -1: none
+    uint32_t* extraBuffer;
+    size_t extraSlots;
+};
+
+namespace {
+
+constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
+constexpr uint32_t kTagNone = 0, kTagWord = 1, kTagKind2 = 2, kTagKind1 = 3, kTagUser = 4, kTagName = 5;
+constexpr uint32_t kTagName3 = 6, kTagForeign = 7, kTagLatin = 10, kTagUserCorrection = 13;
+constexpr uint32_t kTagPlainNumber = 15, kTagUnknownLatin = 25, kTagSpace = 26;
+constexpr uint32_t kTagAabb = 27, kTagANotAb = 28, kTagAxa = 29, kTagAaLook = 30, kTagALookLook = 31;
+constexpr uint32_t kTagIdiom = 32, kTagEnd = 35, kTagOther = 18;
+constexpr uint32_t kCostSingle = 324, kCostUnreached = 165888, kCostPattern = 400;
+constexpr uint32_t kMaxLatinLetters = 24;
+
+enum class Mode { kSegments, kChecking };
+
+struct Analysis {
+    ZhWork& w;
+    Mode mode;
+    const uint8_t* at(uint32_t p) const { return w.chars + 2 * size_t{p}; }
+    bool Same(uint32_t a, uint32_t b) const { return at(a)[0] == at(b)[0] && at(a)[1] == at(b)[1]; }
+    int32_t Cell(uint32_t p) const { return ZhCellOf(at(p)[0], at(p)[1]); }
+    uint32_t Class(uint32_t p) const { return ZhCellClass(Cell(p)); }
+    bool Checking() const { return mode == Mode::kChecking; }
+
+    void Add(uint32_t p, uint32_t length, uint32_t tag, uint32_t cost, int32_t extra = -1) {
+        ZhCell& c = w.cells[p];
+        if (c.count < kMaxCandidatesAt) c.candidates[c.count++] = ZhSegCandidate{length, tag, cost, extra};
+    }
+    bool CellFull(uint32_t p) const { return w.cells[p].count >= kMaxCandidatesAt; }
+};
+
+uint32_t EncodingOf() { return ZhEngine().encoding; }
+
+bool IsSpace(const uint8_t* c) {
+    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xA1 && c[1] == 0x40 : c[0] == 0xA1 && c[1] == 0xA1;
+}
+
+void Space(uint32_t encoding, uint8_t* out) {
+    if (encoding == kZhEncodingBig5) {
+        out[0] = 0xA1;
+        out[1] = 0x40;
+    } else if (encoding <= kZhEncodingGbk) {
+        out[0] = out[1] = 0xA1;
+    } else {
+        out[0] = out[1] = 0xC0;
+    }
+}
+
+void Widen(uint32_t encoding, uint8_t c, uint8_t* out) {
+    if (encoding == kZhEncodingGb2312 || encoding == kZhEncodingGbk) {
+        out[0] = 0xA3;
+        out[1] = static_cast<uint8_t>(c | 0x80);
+    } else if (encoding == kZhEncodingBig5) {
+        const bool a2 = (c >= '0' && c <= '9') || (c >= 0x40 && c <= 0x5A) || (c >= 'a' && c <= 'v') || c == '$' ||
+                        c == '%' || c == '\\';
+        out[0] = c >= 'w' && c <= 'z' ? 0xA3 : (a2 ? 0xA2 : 0xA1);
+        out[1] = kZhAsciiFullWidthByte[c];
+    } else {
+        out[0] = out[1] = 0xC0;
+    }
+}
+
+bool IsGbkPair(uint8_t a, uint8_t b) { return a >= 0x81 && a <= 0xFE && ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE)); }
+bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// Loads characters from `text` + `from` (up to `end`) into the work area:
+// stops at the end, at 512 characters, or after a paragraph break (two or
+// more line breaks). Answers the position after the piece.
+size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
+    const uint32_t encoding = EncodingOf();
+    w.count = 0;
+    size_t i = from;
+    size_t stop = from;
+    while (i < end && w.count < kZhMaxChars) {
+        if (text[i] == kCr || text[i] == kLf) {
+            const size_t runStart = i;
+            uint32_t breaks = 0;
+            while (i < end && (text[i] == kCr || text[i] == kLf)) {
+                if (text[i] == kCr && i + 1 < end && text[i + 1] == kLf) ++i;
+                ++breaks;
+                ++i;
+            }
+            if (breaks >= 2) {
+                stop = runStart;
+                w.offsets[w.count] = static_cast<uint32_t>(stop);
+                w.chars[2 * w.count] = 0;
+                return i;
+            }
+            stop = i;
+            continue;
+        }
+        uint8_t* out = w.chars + 2 * w.count;
+        w.offsets[w.count] = static_cast<uint32_t>(i);
+        const uint8_t a = text[i];
+        const uint8_t b = i + 1 < end ? text[i + 1] : 0;
+        size_t used = 1;
+        if (a == 0xFF && b == 0xFF) {
+            Space(encoding, out);
+            used = 2;
+        } else if (b != 0 && ((encoding == kZhEncodingGb2312 && a >= 0xA1 && a <= 0xF7 && b >= 0xA1 && b <= 0xFE) ||
+                              (encoding == kZhEncodingGbk && IsGbkPair(a, b)) ||
+                              (encoding == kZhEncodingBig5 && a >= 0xA1 && a <= 0xF9 &&
+                               ((b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE))))) {
+            out[0] = a;
+            out[1] = b;
+            used = 2;
+        } else if (a >= 0x21 && a <= 0x7E) {
+            Widen(encoding, a, out);
+        } else if (a < 0x80) {
+            Space(encoding, out);
+        } else {
+            // A byte that begins no character here: one placeholder for it,
+            // or for the GBK pair or four-byte sequence it begins.
+            const bool gb = encoding == kZhEncodingGb2312 || encoding == kZhEncodingGbk;
+            if (gb && i + 3 < end && IsDigitByte(b) && text[i + 2] >= 0x81 && text[i + 2] <= 0xFE &&
+                IsDigitByte(text[i + 3])) {
+                used = 4;
+            } else if (encoding == kZhEncodingGb2312 && b != 0 && IsGbkPair(a, b)) {
+                used = 2;
+            }
+            out[0] = encoding == kZhEncodingBig5 ? 0xC8 : 0xAF;
+            out[1] = 0xFE;
+        }
+        i += used;
+        stop = i;
+        ++w.count;
+    }
+    w.offsets[w.count] = static_cast<uint32_t>(stop);
+    w.chars[2 * w.count] = 0;
+    return i;
+}
+
+// ---- The rules -------------------------------------------------------------------
+
+void UserVisit(void* context, uint32_t bytes, bool correction) {
+    auto& [a, p] = *static_cast<std::pair<Analysis*, uint32_t>*>(context);
+    if (!correction) {
+        a->Add(p, bytes / 2, kTagUser, 176);
+    } else if (a->Checking()) {
+        a->Add(p, bytes / 2, kTagUserCorrection, 167);
+    }
+}
+
+void UserListRule(Analysis& a, uint32_t p) {
+    std::pair<Analysis*, uint32_t> context{&a, p};
+    ZhUserListPrefixes(a.at(p), 2 * (a.w.count - p), UserVisit, &context);
+}
+
+bool IsNot(const uint8_t* c) {
+    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xA4 && c[1] == 0xA3 : c[0] == 0xB2 && c[1] == 0xBB;
+}
+bool IsLook(const uint8_t* c) {
+    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
+}
+
+const uint8_t* EntryText(uint32_t entry) {
+    const ZhState& s = ZhEngine();
+    return s.entryText + ZhU32(s.entryOffsets, entry);
+}
+
+// An entry's text against the first `bytes` bytes of `key`: -1 below, 0
+// equal, 1 beginning with them but longer, 2 above.
+int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i) {
+        if (text[i] != key[i]) return text[i] < key[i] ? -1 : 2;
+    }
+    return text[bytes] == 0 ? 0 : 1;
+}
+
+int DictionaryRule(Analysis& a, uint32_t p) {
+    const int32_t cell = a.Cell(p);
+    uint32_t first = 0, end = 0;
+    ZhCellEntries(cell, &first, &end);
+    if (first >= end) return 0;
+    int result = 0;
+    const uint8_t* head = EntryText(first);
+    if (head[0] == 0) {
+        const uint8_t kind = head[1];
+        if (!a.Checking() || (kind != 1 && kind != 5)) {
+            if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, 366 - kind, static_cast<int32_t>(first));
+        } else {
+            a.Add(p, 1, kTagKind1, 231);
+        }
+    }
+    if (p + 1 >= a.w.count) return result;
+    // The entries that are prefixes of the text after character p, shortest
+    // first: for each length the first entry not below that prefix; the
+    // search ends at the first length that no entry begins with.
+    const uint8_t* rest = a.at(p + 1);
+    const uint32_t remaining = 2 * (a.w.count - p - 1);
+    uint32_t lo = first;
+    for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
+        uint32_t hi = end;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (CompareToPrefix(EntryText(mid), rest, bytes) < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
+        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
+            const uint8_t kind = EntryText(lo)[bytes + 1];  // after the text's NUL
+            const uint32_t length = bytes / 2 + 1;
+            if (kind == 1 || kind == 2) {
+                if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
+            } else if (kind >= kZhWordKind) {
+                const uint32_t cost = 329 - kind;
+                a.Add(p, length, kTagWord, cost, static_cast<int32_t>(lo));
+                if (cost < 232) result = 1;
+            } else {
+                continue;  // kinds 0, 3 and 4 only lead the search to longer words
+            }
+            if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
+                a.Add(p - 1, 4, kTagAabb, kCostPattern);
+            }
+            if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+        }
+    }
+    return result;
+}
+
+uint32_t NumberRule(Analysis& a, uint32_t p) {
+    const ZhNumber n = ZhNumberOrDate(a.w.chars, a.w.count, p, ZhEngine().dates);
+    if (n.length == 0) return 0;
+    const bool unit = n.tag >= 16 && n.tag <= 19;
+    a.Add(p, n.length, n.tag, unit ? 204 : 167);
+    if (unit && n.length > 1) {
+        a.Add(p, n.length - 1, 14, 167);
+        return n.length - 1;
+    }
+    return n.length;
+}
+
+uint32_t LatinRunRule(Analysis& a, uint32_t p) {
+    if (!ZhIsFullWidthLetter(a.at(p)) || a.CellFull(p)) return 0;
+    const ZhWork& w = a.w;
+    const uint32_t step = w.offsets[p + 1] - w.offsets[p];
+    uint32_t q = p + 1;
+    while (q < w.count && ZhIsFullWidthLetter(a.at(q)) && w.offsets[q] - w.offsets[q - 1] == step &&
+           (step == 1 || w.offsets[q + 1] - w.offsets[q] == 2 || q + 1 == w.count)) {
+        ++q;
+    }
+    const uint32_t length = q - p;
+    uint32_t tag = kTagLatin;
+    if (a.Checking() && step == 2 && length >= 2 && length <= kMaxLatinLetters) {
+        uint8_t word[2 * kMaxLatinLetters + 1];
+        std::memcpy(word, a.at(p), 2 * length);
+        word[2 * length] = 0;
+        if (!ZhIsKnownLatinWord(word)) tag = kTagUnknownLatin;
+    }
+    a.Add(p, length, tag, 93);
+    return length;
+}
+
+bool CommonIdeograph(const uint8_t* c) {
+    return EncodingOf() == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
+}
+
+void PatternRule(Analysis& a, uint32_t p) {
+    const ZhState& s = ZhEngine();
+    if ((s.flags & kZhFlagNoPatterns) != 0) return;
+    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3))) {
+        uint8_t key[6];
+        std::memcpy(key, a.at(p), 2);
+        std::memcpy(key + 2, a.at(p + 2), 2);
+        std::memcpy(key + 4, a.at(p + 3), 2);
+        for (size_t k = 10; k <= 12; ++k) {
+            if (s.bucketRows[k] == 0) continue;
+            const size_t compare = k == 12 ? 6 : 4;
+            const int64_t hit = ZhBinarySearch(0, s.bucketRows[k], [&](uint32_t i) {
+                return std::memcmp(key, s.buckets[k] + size_t{i} * s.bucketWidths[k], compare);
+            });
+            if (hit >= 0) {
+                a.Add(p, k == 11 ? 3 : 4, kTagIdiom + static_cast<uint32_t>(k - 10), kCostPattern);
+                break;
+            }
+        }
+    }
+    if (p >= 2 && ZhField(a.Class(p - 2), kZhClassRepeat, 4) != 0) {
+        if (!a.Same(p, p - 2) && IsLook(a.at(p)) && a.Same(p - 1, p - 2)) a.Add(p - 2, 3, kTagAaLook, kCostPattern);
+        if (s.encoding == kZhEncodingBig5 && IsLook(a.at(p)) && a.Same(p - 1, p)) {
+            a.Add(p - 2, 3, kTagALookLook, kCostPattern);
+        }
+        if (a.Same(p, p - 2) && (a.Class(p - 1) & kZhClassMiddle) != 0) a.Add(p - 2, 3, kTagAxa, kCostPattern);
+    }
+}
+
+bool Ideograph(const Analysis& a, uint32_t p) {
+    const int32_t cell = a.Cell(p);
+    return cell >= 0 && static_cast<uint32_t>(cell) >= ZhEngine().firstIdeographCell;
+}
+
+void PersonalName(Analysis& a, uint32_t p) {
+    if (p + 1 >= a.w.count || !Ideograph(a, p) || !Ideograph(a, p + 1)) return;
+    const uint32_t s = ZhField(a.Class(p), kZhClassSurname, 2);
+    if (s == 0) return;  // the compound-surname tables are empty
+    bool three = false;
+    if (p + 2 < a.w.count && Ideograph(a, p + 2)) {
+        const uint32_t g1 = ZhField(a.Class(p + 1), kZhClassGivenFirst, 2);
+        const uint32_t g2 = ZhField(a.Class(p + 2), kZhClassGivenLast, 2);
+        three = g1 != 0 && g2 != 0 && s + g1 + g2 >= 4;
+    }
+    const uint32_t g = ZhField(a.Class(p + 1), kZhClassGivenLast, 2);
+    const bool two = g != 0 && s + g >= 3;
+    if (three && two) {
+        a.Add(p, 3, kTagName3, 352);
+        a.Add(p, 2, kTagName, 278);
+    } else if (three || two) {
+        a.Add(p, three ? 3 : 2, kTagName, 278);
+    }
+}
+
+void ForeignName(Analysis& a, uint32_t p) {
+    if (ZhField(a.Class(p), kZhClassForeignStart, 2) == 0) return;
+    uint32_t end = 0;
+    for (uint32_t q = p + 1; q < a.w.count && ZhField(a.Class(q), kZhClassForeignMiddle, 2) != 0; ++q) {
+        if (ZhField(a.Class(q), kZhClassForeignEnd, 2) != 0) end = q + 1;
+    }
+    if (end == 0) return;
+    const uint32_t length = end - p;
+    a.Add(p, length, kTagForeign, length > 2 ? 352 : 278);
+}
+
+// Collects the candidates and chooses the cheapest path: false when the
+// cells cannot be had (no segments then).
+bool AnalyseCells(ZhWork& w, Mode mode) {
+    const uint32_t count = w.count;
+    if (w.cellCapacity < static_cast<int64_t>(count) + 1) {
+        auto* cells = static_cast<ZhCell*>(MemRealloc(w.cells, (size_t{count} + 1) * sizeof(ZhCell)));
+        if (cells == nullptr) {
+            w.segmentCount = 0;
+            w.segments[0] = ZhSegment{count, -1, kTagEnd, 0};
+            return false;
+        }
+        w.cells = cells;
+        w.cellCapacity = count + 1;
+    }
+    std::memset(static_cast<void*>(w.cells), 0, (size_t{count} + 1) * sizeof(ZhCell));
+    const ZhState& s = ZhEngine();
+    Analysis a{w, mode};
+    for (uint32_t p = 0; p < count;) {
+        if (IsSpace(a.at(p))) {
+            a.Add(p, 1, kTagSpace, 278);
+            ++p;
+            continue;
+        }
+        if (!s.noUserLists) UserListRule(a, p);
+        const int d = DictionaryRule(a, p);
+        const uint32_t n = NumberRule(a, p);
+        if (d <= 0 && n <= 1) {
+            const uint32_t r = LatinRunRule(a, p);
+            if (r > 0) {
+                p += r;
+                continue;
+            }
+            PatternRule(a, p);
+            if (s.personalNames) PersonalName(a, p);
+            if (s.foreignNames) ForeignName(a, p);
+        }
+        ++p;
+    }
+
+    // The path.
+    for (uint32_t p = 0; p + 5 <= count; ++p) {
+        ZhCell& c = w.cells[p];
+        for (uint32_t k = 0; k < c.count; ++k) {
+            if (c.candidates[k].tag != kTagIdiom) continue;
+            const ZhCell& later = w.cells[p + 3];
+            for (uint32_t j = 0; j < later.count; ++j) {
+                if (later.candidates[j].tag == kTagWord && later.candidates[j].length == 2) c.candidates[k].length = 3;
+            }
+        }
+    }
+    for (uint32_t p = 0; p < count; ++p) {
+        if (w.cells[p].count == 0) a.Add(p, 1, kTagNone, kCostSingle);
+    }
+    constexpr uint32_t kUnreached = 0xFFFFFFFF;
+    w.cells[0].best = ZhSegCandidate{0, kTagNone, 0, -1};
+    for (uint32_t p = 1; p <= count; ++p) w.cells[p].best.cost = kUnreached;
+    for (uint32_t p = 0; p <= count; ++p) {
+        ZhCell& c = w.cells[p];
+        if (c.best.cost == kUnreached) c.best = ZhSegCandidate{1, kTagNone, kCostUnreached, -1};
+        if (p == count) break;
+        for (uint32_t k = 0; k < c.count; ++k) {
+            const ZhSegCandidate& d = c.candidates[k];
+            if (d.length == 0 || p + d.length > count) continue;
+            ZhSegCandidate& target = w.cells[p + d.length].best;
+            const uint64_t cost = uint64_t{c.best.cost} + d.cost;
+            if (target.cost == kUnreached || cost < target.cost) {
+                target = ZhSegCandidate{d.length, d.tag, static_cast<uint32_t>(cost), d.extra};
+            }
+        }
+    }
+    uint32_t n = 0;
+    for (uint32_t p = count; p > 0;) {
+        p -= w.cells[p].best.length;
+        ++n;
+    }
+    w.segmentCount = n;
+    uint32_t k = n;
+    for (uint32_t p = count; p > 0;) {
+        const ZhSegCandidate& best = w.cells[p].best;
+        p -= best.length;
+        w.segments[--k] = ZhSegment{p, best.extra, best.tag, 0};
+    }
+    w.segments[n] = ZhSegment{count, 0, kTagEnd, 0};
+    return true;
+}
+
+uint32_t SegmentLength(const ZhWork& w, uint32_t i) { return w.segments[i + 1].first - w.segments[i].first; }
+
+// Marks the doubtful segments and appends their nodes to the list.
+void MarkSegments(ZhWork& w) {
+    ZhState& s = ZhEngine();
+    if ((s.flags & kZhFlagNoMarks) != 0) return;
+    Analysis a{w, Mode::kChecking};
+    const bool big5 = s.encoding == kZhEncodingBig5;
+    bool leading = true;
+    int64_t lastSingle = -1;
+    const uint32_t n = w.segmentCount;
+    for (uint32_t i = 0; i < n; ++i) {
+        ZhSegment& seg = w.segments[i];
+        const uint32_t length = SegmentLength(w, i);
+        const bool single = length == 1 && Ideograph(a, seg.first);
+        if (single) {
+            if (leading && ZhField(a.Class(seg.first), kZhClassStart, 2) == 0) seg.mark = 1;
+            if (i > 0 && w.segments[i - 1].tag == kTagPlainNumber && i + 1 < n &&
+                (w.segments[i + 1].tag == 18 || w.segments[i + 1].tag == 19 || w.segments[i + 1].tag == 21)) {
+                seg.mark = 10;
+            }
+            lastSingle = i;
+        } else if (Ideograph(a, seg.first)) {
+            lastSingle = -1;
+        }
+        const uint32_t tag = seg.tag;
+        leading = leading && (tag == kTagSpace || tag == 11 || tag == 12);
+        if (big5 && (tag == 11 || tag == 12)) leading = true;
+        bool byTag = true;
+        switch (tag) {
+            case 12: seg.mark = 7; break;
+            case kTagKind1: seg.mark = 4; break;
+            case kTagKind2: seg.mark = 5; break;
+            case kTagUserCorrection: seg.mark = 6; break;
+            case kTagUnknownLatin: seg.mark = 8; break;
+            case 23: seg.mark = 10; break;
+            case 24:
+                if (i > 0 && i + 1 < n) {
+                    seg.mark = 10;
+                } else {
+                    byTag = false;
+                }
+                break;
+            default: byTag = false;
+        }
+        if (byTag || i == 0 || !single) continue;
+        const uint32_t before = SegmentLength(w, i - 1);
+        if (before >= 2 && i + 1 < n && SegmentLength(w, i + 1) >= 2 &&
+            ZhField(a.Class(seg.first), kZhClassBetween, 2) == 0) {
+            seg.mark = 2;
+        }
+        ZhSegment& previous = w.segments[i - 1];
+        if (before == 1 && Ideograph(a, previous.first)) {
+            uint8_t pair[4];
+            std::memcpy(pair, a.at(previous.first), 2);
+            std::memcpy(pair + 2, a.at(seg.first), 2);
+            if (!ZhIsKnownPair(pair)) {
+                seg.mark = 3;
+                if (previous.mark == 0) previous.mark = 3;
+            }
+        }
+    }
+    if (lastSingle >= 0) {
+        ZhSegment& seg = w.segments[lastSingle];
+        if (seg.mark == 0 && ZhField(a.Class(seg.first), kZhClassEnd, 2) == 0) seg.mark = 11;
+    }
+    // The nodes, in text order after those of earlier pieces.
+    ZhMarkNode** tail = &s.marks.first;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    for (uint32_t i = 0; i < n; ++i) {
+        const ZhSegment& seg = w.segments[i];
+        if (seg.mark == 0) continue;
+        uint32_t end = i + 1;
+        if (seg.mark >= 1 && seg.mark <= 3) {
+            while (end < n && w.segments[end].mark == 3) ++end;
+        }
+        auto* node = static_cast<ZhMarkNode*>(MemCalloc(1, sizeof(ZhMarkNode)));
+        if (node == nullptr) return;
+        node->offset = w.offsets[seg.first];
+        node->length = w.offsets[w.segments[end].first] - w.offsets[seg.first];
+        *tail = node;
+        tail = &node->next;
+        ++s.marks.count;
+        i = end - 1;
+    }
+}
+
+}  // namespace
+
+bool ZhAllocWork() {
+    ZhState& s = ZhEngine();
+    s.work = static_cast<ZhWork*>(MemCalloc(1, sizeof(ZhWork)));
+    if (s.work == nullptr) return false;
+    s.work->cellCapacity = -1;
+    return true;
+}
+
+void ZhFreeWork() {
+    ZhState& s = ZhEngine();
+    if (s.work == nullptr) return;
+    MemFree(s.work->cells);
+    MemFree(s.work->extraBuffer);
+    MemFree(s.work);
+    s.work = nullptr;
+}
+
+void ZhClearMarkedList() {
+    ZhState& s = ZhEngine();
+    for (ZhMarkNode* node = s.marks.first; node != nullptr;) {
+        ZhMarkNode* next = node->next;
+        MemFree(node);
+        node = next;
+    }
+    s.marks = ZhMarkList{};
+}
+
+void ZhSetOptions(uint32_t options) {
+    ZhState& s = ZhEngine();
+    s.noUserLists = (options & kZhOptNoUserLists) != 0;
+    s.personalNames = (options & kZhOptPersonalNames) != 0;
+    s.foreignNames = (options & kZhOptForeignNames) != 0;
+    s.dates = (options & kZhOptDates) != 0;
+}
+
+uint32_t ZhCheckText(const uint8_t* text, uint32_t options, const ZhMarkList** list) {
+    ZhClearMarkedList();
+    ZhState& s = ZhEngine();
+    if (list != nullptr) *list = &s.marks;
+    if (!ZhLoaded() || s.work == nullptr) return ZH_RC_STATE;
+    if (text == nullptr) return ZH_RC_NULL;
+    ZhSetOptions(options);
+    ZhWork& w = *s.work;
+    const size_t length = std::strlen(reinterpret_cast<const char*>(text));
+    uint32_t status = ZH_RC_CLEAN;
+    if ((options & kZhOptPieces) == 0) {
+        LoadText(w, text, 0, length);
+        if (w.count >= kZhMaxChars) status = ZH_RC_TOO_LONG;
+        if (AnalyseCells(w, Mode::kChecking)) MarkSegments(w);
+    } else {
+        for (size_t at = 0; at < length;) {
+            const size_t next = LoadText(w, text, at, length);
+            if (AnalyseCells(w, Mode::kChecking)) MarkSegments(w);
+            if (next <= at) break;
+            at = next;
+        }
+    }
+    if (s.marks.count > 0 && status == ZH_RC_CLEAN) status = ZH_RC_MARKED;
+    return status;
+}
+
+uint32_t ZhGetSegments(const uint8_t* text, uint32_t options, ZhSegmentResult* result) {
+    if (result == nullptr) return ZH_RC_NULL;
+    *result = ZhSegmentResult{};
+    ZhState& s = ZhEngine();
+    if (!ZhLoaded() || s.work == nullptr) return ZH_RC_NO_MEMORY;
+    if (text == nullptr) return ZH_RC_NULL;
+    ZhSetOptions(options);
+    ZhWork& w = *s.work;
+    LoadText(w, text, 0, std::strlen(reinterpret_cast<const char*>(text)));
+    if (w.count >= kZhMaxChars) return ZH_RC_TOO_LONG;
+    if (!AnalyseCells(w, Mode::kSegments)) return ZH_RC_OK;
+    const uint32_t n = w.segmentCount;
+    result->count = n;
+    for (uint32_t i = 0; i <= n; ++i) w.starts[i] = w.offsets[w.segments[i].first];
+    result->starts = w.starts;
+    const uint8_t* tags = s.entryChars + 2 * size_t{s.entryCount};
+    if ((options & kZhOptTags) != 0) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const ZhSegment& seg = w.segments[i];
+            w.tags[i] = seg.tag == kTagWord && seg.entry >= 0 ? tags[seg.entry] : kTagOther;
+        }
+        w.tags[n] = kTagOther;
+        result->tags = w.tags;
+    }
+    if ((options & kZhOptFlagBytes) != 0) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const ZhSegment& seg = w.segments[i];
+            w.flagBytes[i] = seg.tag == kTagNone ? 0 : (seg.tag == kTagWord && seg.entry >= 0 ? ZhEntryAt(seg.entry).kind : 1);
+        }
+        w.flagBytes[n] = 0;
+        result->flagBytes = w.flagBytes;
+    }
+    if ((options & kZhOptExtraValues) != 0 && (s.flags & kZhFlagExtraValues) != 0) {
+        size_t slots = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const ZhSegment& seg = w.segments[i];
+            slots += 1 + (seg.tag == kTagWord && seg.entry >= 0 ? ZhEntryAt(seg.entry).extraCount : 0);
+        }
+        if (w.extraSlots < slots) {
+            const size_t want = w.extraSlots == 0 && slots <= 3 * size_t{n} ? 3 * size_t{n} : slots;
+            auto* grown = static_cast<uint32_t*>(MemRealloc(w.extraBuffer, want * sizeof(uint32_t)));
+            if (grown != nullptr) {
+                w.extraBuffer = grown;
+                w.extraSlots = want;
+            }
+        }
+        if (w.extraSlots >= slots) {
+            uint32_t* out = w.extraBuffer;
+            for (uint32_t i = 0; i < n; ++i) {
+                const ZhSegment& seg = w.segments[i];
+                w.extras[i] = out;
+                if (seg.tag == kTagWord && seg.entry >= 0) {
+                    const ZhEntry e = ZhEntryAt(seg.entry);
+                    for (uint32_t k = 0; k < e.extraCount; ++k) *out++ = e.extra[k];
+                }
+                *out++ = 0;
+            }
+            result->extraValues = w.extras;
+        }
+    }
+    return ZH_RC_OK;
+}
+
+}  // namespace nlp

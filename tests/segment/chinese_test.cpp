@@ -1,0 +1,686 @@
+// The Chinese engine: the image's checks (each header rule, every refusal
+// of the data area, the wanted bits, scrambling), the status table, the
+// one-engine rule through NlpEntry (a second open answers 86 and leaves the
+// first usable), lookups and candidates, segmentation and checking, the
+// text mode and the token chain, related words and user word lists. The
+// images are written by tests/support/zh_image_writer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/session.h"
+#include "dict/dictionary.h"
+#include "ana_fixture.h"
+#include "dict_fixture.h"
+#include "nlp.h"
+#include "segment/chinese.h"
+#include "segment/zh_internal.h"
+#include "support/text_segments.h"
+#include "support/zh_image_writer.h"
+
+namespace nlp::test {
+namespace {
+
+// Loads a copy of an image; the copy lives until the engine is shut down.
+class Loaded {
+public:
+    explicit Loaded(std::vector<uint8_t> image, uint32_t wanted = 0xFFFFFFFF) : image_(std::move(image)) {
+        status = ZhLoadImage(image_.data(), image_.size(), wanted);
+    }
+    ~Loaded() { ZhShutdown(); }
+    uint32_t status;
+
+private:
+    std::vector<uint8_t> image_;
+};
+
+uint32_t LoadOnce(std::vector<uint8_t> image, uint32_t wanted = 0xFFFFFFFF) {
+    const uint32_t status = ZhLoadImage(image.data(), image.size(), wanted);
+    ZhShutdown();
+    return status;
+}
+
+const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.c_str()); }
+
+// ---- The image ------------------------------------------------------------------
+
+TEST(ZhImage, TheStatusTable) {
+    const struct {
+        uint32_t code;
+        uint16_t status;
+    } rows[] = {{16000, 73}, {16001, 50}, {16003, 50}, {16004, 60}, {16008, 86}, {16011, 86}, {16016, 87},
+                {16017, 73}, {16018, 37}, {16019, 37}, {16020, 87}, {16021, 73}, {16022, 37}, {16023, 37},
+                {16026, 86}, {16027, 86}, {16031, 86}, {16032, 86}, {16033, 86}, {15999, 86}, {0, 86}};
+    for (const auto& row : rows) EXPECT_EQ(ZhMapResult(row.code), row.status) << row.code;
+}
+
+TEST(ZhImage, TheMinimalImageHasItsSizesAndLoads) {
+    const std::vector<uint8_t> image = MinimalGb().Write();
+    EXPECT_EQ(image.size(), 1550u);
+    EXPECT_EQ(HeaderAt(image, kZhDataSize), 1038u);
+    Loaded loaded(image);
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    EXPECT_TRUE(ZhLoaded());
+    EXPECT_EQ(ZhFindWord(U("\xB0\xA1\xB0\xA2")), 1);
+    EXPECT_EQ(ZhFindWord(U("\xB0\xA1")), 0);
+    EXPECT_EQ(ZhFindWord(U("\xB0\xA2")), -1);
+}
+
+TEST(ZhImage, EveryHeaderRuleRefusesItsBreach) {
+    const std::vector<uint8_t> good = MinimalGb().Write();
+    auto with = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> image = good;
+        PutHeader(image, offset, value);
+        return image;
+    };
+    const uint32_t flags = HeaderAt(good, kZhFlags);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        uint32_t status;
+    } rows[] = {
+        {"old signature", [&] { auto i = good; std::memcpy(i.data(), "6245", 4); return i; }(), ZH_RC_BAD_DATA},
+        {"other signature", [&] { auto i = good; std::memcpy(i.data(), "6525", 4); return i; }(), ZH_RC_BAD_DATA},
+        {"flag 2 alone", with(kZhFlags, flags | kZhFlagTwo), ZH_RC_BAD_DATA},
+        {"126 cells", with(kZhCellCount, 126), ZH_RC_BAD_DATA},
+        {"65535 cells", with(kZhCellCount, 65535), ZH_RC_BAD_DATA},
+        {"image size one more", with(kZhImageSize, HeaderAt(good, kZhImageSize) + 1), ZH_RC_BAD_DATA},
+        {"data size sum", [&] { auto i = with(kZhDataSize, 1039); PutHeader(i, kZhImageSize, 1551); i.push_back(0); return i; }(), ZH_RC_BAD_DATA},
+        {"no entries", with(kZhEntryCount, 0), ZH_RC_BAD_DATA},
+        {"cell index size", with(kZhCellIndexSize, 1016), ZH_RC_BAD_DATA},
+        {"pair table size", with(kZhPairTableSize, 3), ZH_RC_BAD_DATA},
+        {"entry table size", with(kZhEntryTableSize, 16), ZH_RC_BAD_DATA},
+        {"list flag without counts", with(kZhFlags, flags | kZhFlagList2), ZH_RC_BAD_DATA},
+        {"letters without words", with(kZhLetterIndexCount, 1), ZH_RC_BAD_DATA},
+        {"words without text", with(kZhEnglishWordCount, 1), ZH_RC_BAD_DATA},
+        {"section shorter than the image", [&] { auto i = good; i.pop_back(); return i; }(), ZH_RC_BAD_DATA},
+    };
+    for (const auto& row : rows) EXPECT_EQ(LoadOnce(row.image), row.status) << row.what;
+    EXPECT_EQ(LoadOnce(good), ZH_RC_OK) << "a refused load leaves the engine free for the next";
+    ZhImageModel wide = MinimalGb();
+    wide.cellCount = 65534;
+    EXPECT_EQ(LoadOnce(wide.Write()), ZH_RC_OK) << "65534 cells";
+}
+
+TEST(ZhImage, TheDataAreaIsCheckedBeforeItIsUsed) {
+    ZhImageModel m = MinimalGb();
+    const std::vector<uint8_t> good = m.Write();
+    auto data = [&](size_t at, uint32_t value) {  // a u32 of the data area
+        std::vector<uint8_t> image = good;
+        PutHeader(image, kZhHeaderSize + at, value);
+        return image;
+    };
+    const size_t cellIndex = 12;  // after the three entry offsets
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+    } rows[] = {
+        {"first offset not 0", data(0, 1)},
+        {"offsets do not rise", data(4, 0)},
+        {"last offset not the text size", data(8, 5)},
+        {"cell index beyond the entries", data(cellIndex + 4, 3)},
+        {"cell index falls", [&] { auto i = data(cellIndex + 4, 2); PutHeader(i, kZhHeaderSize + cellIndex + 8, 1); return i; }()},
+        {"entry text without its NUL", [&] { auto i = good; i[kZhHeaderSize + 12 + 1020 + 2] = 'x'; i[kZhHeaderSize + 12 + 1020 + 3] = 'y'; i[kZhHeaderSize + 12 + 1020 + 4] = 'z'; return i; }()},
+    };
+    for (const auto& row : rows) EXPECT_EQ(LoadOnce(row.image), ZH_RC_BAD_DATA) << row.what;
+
+    // References must fill an entry exactly and stay inside their list.
+    ZhImageModel linked = FullerGb();
+    EXPECT_EQ(LoadOnce(linked.Write()), ZH_RC_OK);
+    for (ZhEntrySpec& e : linked.cells[linked.CellOf(Gb("中国"))]) {
+        if (e.rest == Gb("国")) e.refs[2] = {0, 2};  // list 2 has two references
+    }
+    EXPECT_EQ(LoadOnce(linked.Write()), ZH_RC_BAD_DATA) << "a reference past its list";
+    ZhImageModel ragged = FullerGb();
+    ragged.flags |= kZhFlagTwo | kZhFlagTwoPartner;
+    std::vector<uint8_t> image = ragged.Write();
+    EXPECT_EQ(LoadOnce(image), ZH_RC_OK);
+    ZhImageModel bucket = MinimalGb();
+    bucket.bucketWidths[12] = 4;
+    bucket.buckets[12] = {"abcd"};
+    EXPECT_EQ(LoadOnce(bucket.Write()), ZH_RC_BAD_DATA) << "idiom rows narrower than their key";
+}
+
+TEST(ZhImage, ScramblingTwiceGivesTheBytesBackAndAScrambledImageLoads) {
+    std::vector<uint8_t> bytes(100);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> copy = bytes;
+    ZhScramble(copy.data(), copy.size());
+    EXPECT_NE(copy, bytes);
+    ZhScramble(copy.data(), copy.size());
+    EXPECT_EQ(copy, bytes);
+    ZhImageModel m = MinimalGb();
+    m.plain = false;
+    Loaded loaded(m.Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    EXPECT_EQ(ZhFindWord(U("\xB0\xA1\xB0\xA2")), 1);
+}
+
+TEST(ZhImage, ASecondLoadAnswersStateAndLeavesTheFirst) {
+    Loaded first(MinimalGb().Write());
+    ASSERT_EQ(first.status, ZH_RC_OK);
+    std::vector<uint8_t> other = FullerGb().Write();
+    EXPECT_EQ(ZhLoadImage(other.data(), other.size(), 0), ZH_RC_STATE);
+    EXPECT_EQ(ZhFindWord(U("\xB0\xA1\xB0\xA2")), 1) << "the first image still serves";
+}
+
+TEST(ZhImage, TheWantedBitsNeedTheirParts) {
+    ZhImageModel m = FullerGb();  // tags, extra values, list 2
+    m.capability[0] = 1;
+    const std::vector<uint8_t> image = m.Write();
+    const struct {
+        uint32_t wanted;
+        uint32_t status;
+    } rows[] = {{0, ZH_RC_OK},          {0x1000, ZH_RC_OK},         {0x4000, ZH_RC_OK},
+                {0x20000, ZH_RC_OK},    {0x10000000, ZH_RC_OK},     {0x8, ZH_RC_CHECK_FAILED},
+                {0x2000, ZH_RC_CHECK_FAILED}, {0x10000, ZH_RC_CHECK_FAILED}, {0x40000, ZH_RC_CHECK_FAILED},
+                {0x100000, ZH_RC_CHECK_FAILED}, {0x200000, ZH_RC_CHECK_FAILED}, {0x20000000, ZH_RC_CHECK_FAILED}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(LoadOnce(image, row.wanted), row.status) << std::hex << row.wanted;
+        EXPECT_FALSE(ZhLoaded());
+    }
+}
+
+TEST(ZhImage, EveryAllocationFailureRefusesTheLoadAndLeavesNothing) {
+    const std::vector<uint8_t> good = FullerGb().Write();
+    for (unsigned n = 1; n < 20; ++n) {
+        std::vector<uint8_t> image = good;
+        MemFailAllocationForTest(n);
+        const uint32_t status = ZhLoadImage(image.data(), image.size(), 0);
+        MemFailAllocationForTest(0);
+        ZhShutdown();
+        if (status == ZH_RC_OK) break;
+        EXPECT_EQ(status, ZH_RC_BAD_DATA) << n;
+    }
+}
+
+// ---- Through NlpEntry -------------------------------------------------------------
+
+class ZhEntryTest : public DictTest {
+protected:
+    uint16_t OpenImage(const std::string& name, const std::vector<uint8_t>& image, uint8_t index, uint8_t* handle) {
+        Put(name, ChineseDictionary(image, index));
+        OpenRecord record{};
+        const uint16_t status = Open(PathOf(name), &record);
+        *handle = status == NLP_RC_OK ? record.handle : 0;
+        return status;
+    }
+    void TearDown() override {
+        DictTest::TearDown();
+        ZhShutdown();
+    }
+};
+
+TEST_F(ZhEntryTest, BothIndexesOpenAndCloseAndASecondOpenFailsWithoutHarm) {
+    for (uint8_t index : {uint8_t{28}, uint8_t{29}}) {
+        uint8_t handle = 0;
+        ASSERT_EQ(OpenImage("zh.dic", MinimalGb().Write(), index, &handle), NLP_RC_OK) << int(index);
+        EXPECT_TRUE(ZhLoaded());
+        EXPECT_EQ(Session().chineseEngineBits, index == 28 ? kChineseSimplifiedLoaded : kChineseTraditionalLoaded);
+        uint8_t second = 0;
+        EXPECT_EQ(OpenImage("zh2.dic", MinimalGb().Write(), 28, &second), NLP_RC_INTERNAL);
+        EXPECT_TRUE(ZhLoaded()) << "the failed open closes nothing of the first";
+        EXPECT_EQ(ZhFindWord(U("\xB0\xA1\xB0\xA2")), 1);
+        EXPECT_EQ(Close(handle), NLP_RC_OK);
+        EXPECT_FALSE(ZhLoaded());
+        EXPECT_EQ(Session().chineseEngineBits, 0);
+    }
+    uint8_t handle = 0;
+    std::vector<uint8_t> bad = MinimalGb().Write();
+    PutHeader(bad, kZhCellCount, 126);
+    EXPECT_EQ(OpenImage("bad.dic", bad, 28, &handle), NLP_RC_INTERNAL);
+    EXPECT_FALSE(ZhLoaded());
+}
+
+
+// ---- Lookups and candidates ---------------------------------------------------------
+
+std::vector<std::string> Suggest(const std::string& word, uint32_t* status) {
+    ZhCandidate out[kZhMaxCandidates];
+    uint32_t count = 99;
+    *status = ZhSuggestWord(U(word), 0, static_cast<uint32_t>(word.size()), out, &count);
+    std::vector<std::string> words;
+    for (uint32_t i = 0; i < count; ++i) words.push_back(out[i].text);
+    return words;
+}
+
+std::string Wide(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += '\xA3';
+        out += static_cast<char>(c | 0x80);
+    }
+    return out;
+}
+
+TEST(ZhLookup, AWordIsFoundPastAnEntryOfTheSameTextThatIsNoWord) {
+    ZhImageModel m = MinimalGb();
+    m.cellCount = 72 * 94;
+    m.cells.clear();
+    m.Add(Gb("中国"), 3);
+    m.Add(Gb("中国"), 60);
+    m.Add(Gb("中"), 3);
+    Loaded loaded(m.Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    EXPECT_EQ(ZhFindWord(U(Gb("中国"))), m.EntryNumber(Gb("中国"), 60));
+    EXPECT_EQ(ZhFindWord(U(Gb("中"))), -1) << "an entry of kind below 5 only";
+}
+
+TEST(ZhLookup, SuggestionStatuses) {
+    Loaded loaded(FullerGb().Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    const std::string text = Gb("中国");
+    ZhCandidate out[kZhMaxCandidates];
+    uint32_t count = 0;
+    EXPECT_EQ(ZhSuggestWord(U(text), 2, 4, out, &count), ZH_RC_RANGE);
+    std::string ideographs;
+    for (int i = 0; i < 24; ++i) ideographs += Gb("国");
+    const struct {
+        std::string word;
+        uint32_t status;
+    } rows[] = {
+        {ideographs + "x", ZH_RC_WORD_TOO_LONG},  // 49 bytes
+        {ideographs, ZH_RC_NO_CANDIDATES},        // 48 bytes are tried
+        {"abc", ZH_RC_REFUSED},
+        {"", ZH_RC_REFUSED},
+        {Gb("中") + "a", ZH_RC_IDEOGRAPHS},
+        {Gb("按装"), ZH_RC_CANDIDATES},
+        {Gb("再再"), ZH_RC_NO_CANDIDATES},  // two equal characters get no similar forms
+    };
+    for (const auto& row : rows) {
+        uint32_t status = 0;
+        Suggest(row.word, &status);
+        EXPECT_EQ(status, row.status) << row.word.size();
+    }
+    ZhShutdown();
+    EXPECT_EQ(ZhSuggestWord(U(text), 0, 4, out, &count), ZH_RC_STATE);
+}
+
+TEST(ZhLookup, CandidatesOfEachPass) {
+    Loaded loaded(FullerGb().Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    const struct {
+        const char* what;
+        std::string word;
+        std::vector<std::string> candidates;
+    } rows[] = {
+        {"one character: its similar characters", Gb("在"), {Gb("再")}},
+        {"a kind-1 entry gives only its correction", Gb("按装"), {Gb("安装")}},
+        {"an inserted character", Gb("研生"), {Gb("研究生")}},
+        {"one character substituted", Gb("研究司"), {Gb("研究生"), Gb("研究所")}},
+        {"no similar form is known", Gb("再见"), {}},
+        {"a similar character makes a word", Gb("现再"), {Gb("现在")}},
+        {"a known English word stands", Wide("hello"), {Wide("hello")}},
+        {"five letters share three pairs", Wide("hellp"), {Wide("hello"), Wide("help")}},
+        {"two shared pairs are too few", Wide("hexlo"), {}},
+        {"a word under its prefix", Wide("thinc"), {Wide("think")}},
+    };
+    for (const auto& row : rows) {
+        uint32_t status = 0;
+        std::vector<std::string> got = Suggest(row.word, &status);
+        std::sort(got.begin(), got.end());
+        std::vector<std::string> want = row.candidates;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << row.what;
+    }
+}
+
+// ---- Segmentation and checking --------------------------------------------------------
+
+struct Segments {
+    uint32_t status;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> tags;
+    std::vector<uint8_t> flags;
+    std::vector<std::vector<uint32_t>> extras;
+};
+
+Segments Segment(const std::string& text, uint32_t options = 0) {
+    ZhSegmentResult r{};
+    Segments s;
+    s.status = ZhGetSegments(U(text), options, &r);
+    if (r.starts != nullptr) s.starts.assign(r.starts, r.starts + r.count + 1);
+    if (r.tags != nullptr) s.tags.assign(r.tags, r.tags + r.count + 1);
+    if (r.flagBytes != nullptr) s.flags.assign(r.flagBytes, r.flagBytes + r.count + 1);
+    for (uint32_t i = 0; r.extraValues != nullptr && i < r.count; ++i) {
+        std::vector<uint32_t> list;
+        for (const uint32_t* v = r.extraValues[i]; *v != 0; ++v) list.push_back(*v);
+        s.extras.push_back(list);
+    }
+    return s;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Marks(const std::string& text, uint32_t options, uint32_t* status) {
+    const ZhMarkList* list = nullptr;
+    *status = ZhCheckText(U(text), options, &list);
+    std::vector<std::pair<uint32_t, uint32_t>> marks;
+    for (const ZhMarkNode* n = list != nullptr ? list->first : nullptr; n != nullptr; n = n->next) {
+        marks.push_back({n->offset, n->length});
+    }
+    EXPECT_EQ(list != nullptr ? list->count : 0u, marks.size());
+    return marks;
+}
+
+TEST(ZhSegment, WhereTextsAreCut) {
+    Loaded loaded(FullerGb().Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<uint32_t> starts;
+    } rows[] = {
+        {"empty", "", {0}},
+        {"two words", Gb("中国人民"), {0, 4, 8}},
+        {"a single CR LF is no character", Gb("中国") + "\r\n" + Gb("人民"), {0, 6, 10}},
+        {"two line breaks end the text", Gb("中国") + "\r\n\r\n" + Gb("人民"), {0, 4}},
+        {"a space, then a word", " " + Gb("中国"), {0, 1, 5}},
+        {"a full-width space, then a word", Gb("　中国"), {0, 2, 6}},
+        {"a Latin run, then a word", "abc" + Gb("中国"), {0, 3, 7}},
+        {"a number with its unit is one segment", Gb("１９９８年"), {0, 10}},
+        {"widened digits with a unit", "1998" + Gb("年"), {0, 6}},
+        {"numerals with a unit", Gb("三个人"), {0, 4, 6}},
+        {"an idiom", Gb("一心一意"), {0, 8}},
+        {"a reduplicated word", Gb("高高兴兴"), {0, 8}},
+        {"A-X-A", Gb("看一看"), {0, 6}},
+        {"AA followed by look", Gb("试试看"), {0, 6}},
+        {"a stray byte is one character", "\x80" + Gb("中国"), {0, 1, 5}},
+    };
+    for (const auto& row : rows) {
+        const Segments s = Segment(row.text);
+        EXPECT_EQ(s.status, ZH_RC_OK) << row.what;
+        EXPECT_EQ(s.starts, row.starts) << row.what;
+    }
+}
+
+TEST(ZhSegment, TagsFlagBytesAndExtraValues) {
+    ZhImageModel m = FullerGb();
+    Loaded loaded(m.Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    const Segments s = Segment(Gb("中国饕"), kZhOptTags | kZhOptFlagBytes | kZhOptExtraValues);
+    ASSERT_EQ(s.starts, (std::vector<uint32_t>{0, 4, 6}));
+    EXPECT_EQ(s.tags, (std::vector<uint32_t>{4, 18, 18}));
+    EXPECT_EQ(s.flags, (std::vector<uint8_t>{60, 0, 0}));
+    EXPECT_EQ(s.extras, (std::vector<std::vector<uint32_t>>{{18}, {}}));
+    const Segments plain = Segment(Gb("中国"));
+    EXPECT_TRUE(plain.tags.empty() && plain.flags.empty() && plain.extras.empty());
+}
+
+TEST(ZhSegment, TiesKeepThePathFoundFirst) {
+    ZhImageModel m;
+    m.cellCount = 72 * 94;
+    m.Add(Gb("中国"), 20);
+    m.Add(Gb("国人"), 20);
+    m.Add(Gb("中"), 5);
+    m.Add(Gb("人"), 5);
+    Loaded loaded(m.Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    EXPECT_EQ(Segment(Gb("中国人")).starts, (std::vector<uint32_t>{0, 2, 6})) << "中|国人 reaches the end first";
+}
+
+TEST(ZhSegment, LongTextsAndTheirLimits) {
+    Loaded loaded(FullerGb().Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    std::string text511, text512;
+    for (int i = 0; i < 511; ++i) text511 += Gb("的");
+    text512 = text511 + Gb("的");
+    EXPECT_EQ(Segment(text511).starts.size(), 512u);
+    EXPECT_EQ(Segment(text512).status, ZH_RC_TOO_LONG);
+    uint32_t status = 0;
+    Marks(text511, 0, &status);
+    EXPECT_EQ(status, ZH_RC_MARKED) << "checked whole";
+    Marks(text512, 0, &status);
+    EXPECT_EQ(status, ZH_RC_TOO_LONG);
+    Marks(text512, kZhOptPieces, &status);
+    EXPECT_EQ(status, ZH_RC_MARKED) << "piece by piece any length is checked";
+}
+
+TEST(ZhCheck, WhatIsMarked) {
+    Loaded loaded(FullerGb().Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    const struct {
+        const char* what;
+        std::string text;
+        uint32_t options;
+        uint32_t status;
+        std::vector<std::pair<uint32_t, uint32_t>> marks;
+    } rows[] = {
+        {"nothing", "", 0, ZH_RC_CLEAN, {}},
+        {"known words", Gb("中国人民"), kZhCheckOptions, ZH_RC_CLEAN, {}},
+        {"a single character between two words", Gb("中国饕人民"), kZhCheckOptions, ZH_RC_MARKED, {{4, 2}}},
+        {"two single characters without their pair", Gb("饕餮"), kZhCheckOptions, ZH_RC_MARKED, {{0, 4}}},
+        {"a known misspelling", Gb("按装"), kZhCheckOptions, ZH_RC_MARKED, {{0, 4}}},
+        {"a good date", Gb("１２月５日"), kZhCheckOptions, ZH_RC_CLEAN, {}},
+        {"month 13 next to a day", Gb("１３月５日"), kZhCheckOptions, ZH_RC_MARKED, {{0, 10}}},
+        {"an unknown full-width Latin word", Gb("ｑｚｘ"), kZhCheckOptions, ZH_RC_MARKED, {{0, 6}}},
+        {"a known full-width Latin word", Gb("ｈｅｌｌｏ"), kZhCheckOptions, ZH_RC_CLEAN, {}},
+    };
+    for (const auto& row : rows) {
+        uint32_t status = 0;
+        EXPECT_EQ(Marks(row.text, row.options, &status), row.marks) << row.what;
+        EXPECT_EQ(status, row.status) << row.what;
+    }
+}
+
+TEST(ZhCheck, AnImageWithoutMarksNeverMarks) {
+    ZhImageModel m = FullerGb();
+    m.flags |= kZhFlagNoMarks;
+    Loaded loaded(m.Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    uint32_t status = 0;
+    EXPECT_TRUE(Marks(Gb("中国饕人民"), kZhCheckOptions, &status).empty());
+    EXPECT_EQ(status, ZH_RC_CLEAN);
+}
+
+// ---- Related words and user word lists ------------------------------------------------
+
+std::vector<std::string> Related(const std::string& word, uint32_t options, uint32_t* status) {
+    const char* const* result = nullptr;
+    *status = ZhGetRelatedWords(U(word), options, &result);
+    std::vector<std::string> out;
+    for (size_t i = 0; result != nullptr && result[i] != nullptr; ++i) out.push_back(result[i]);
+    return out;
+}
+
+TEST(ZhWords, RelatedWordsOnceAndTheWordItselfOnRequest) {
+    uint32_t status = 0;
+    EXPECT_TRUE(Related(Gb("中国"), 0, &status).empty());
+    EXPECT_EQ(status, ZH_RC_NOT_LOADED);
+    Loaded loaded(FullerGb().Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    EXPECT_EQ(Related(Gb("中国"), 0, &status), (std::vector<std::string>{Gb("中华"), Gb("国家")}));
+    EXPECT_EQ(status, ZH_RC_OK);
+    EXPECT_EQ(Related(Gb("中国"), kZhOptWithWord, &status),
+              (std::vector<std::string>{Gb("中国"), Gb("中华"), Gb("国家")}));
+    EXPECT_TRUE(Related(Gb("人民"), 0, &status).empty()) << "a word without links";
+    EXPECT_EQ(status, ZH_RC_OK);
+    EXPECT_TRUE(Related(Gb("饕餮"), 0, &status).empty()) << "a word not in the image";
+    const char* const* result = nullptr;
+    EXPECT_EQ(ZhGetRelatedWords(nullptr, 0, &result), ZH_RC_NULL);
+}
+
+class ZhUserListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = ::testing::TempDir() + "zh_user_" + std::to_string(::getpid()) + ".txt";
+        std::remove(path_.c_str());
+    }
+    void TearDown() override {
+        ZhShutdown();
+        std::remove(path_.c_str());
+    }
+    void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+    std::string Read() {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string path_;
+};
+
+TEST_F(ZhUserListTest, ListedWordsCountInChecksAndCandidatesAndAreSavedAtShutdown) {
+    std::vector<uint8_t> image = FullerGb().Write();
+    ASSERT_EQ(ZhLoadImage(image.data(), image.size(), 0), ZH_RC_OK);
+    Write(Gb("饕餮") + "\r\n" + Gb("再建") + "#" + Gb("再见") + "\n");
+    ASSERT_EQ(ZhAttachWordList(path_.c_str()), ZH_RC_OK);
+    uint32_t status = 0;
+    EXPECT_TRUE(Marks(Gb("饕餮"), kZhCheckOptions, &status).empty()) << "a listed word is known";
+    EXPECT_EQ(Marks(Gb("再建"), kZhCheckOptions, &status), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 4}}));
+    EXPECT_EQ(Marks(Gb("饕餮"), kZhCheckOptions | kZhOptNoUserLists, &status).size(), 1u) << "lists switched off";
+    ZhCheckText(U(""), kZhCheckOptions, nullptr);
+    EXPECT_EQ(Suggest(Gb("再建"), &status).front(), Gb("再见"));
+    ASSERT_EQ(ZhAddUserWord(Gb("中文").c_str(), nullptr), ZH_RC_OK);
+    EXPECT_EQ(ZhShutdown(), ZH_RC_OK);
+    EXPECT_EQ(Read(), Gb("再建") + "#" + Gb("再见") + "\r\n" + Gb("中文") + "\r\n" + Gb("饕餮") + "\r\n");
+}
+
+TEST_F(ZhUserListTest, AFailedSaveIsAnsweredAndTheEngineIsStillUnloaded) {
+    std::vector<uint8_t> image = MinimalGb().Write();
+    ASSERT_EQ(ZhLoadImage(image.data(), image.size(), 0), ZH_RC_OK);
+    const std::string missing = ::testing::TempDir() + "no_such_directory/list.txt";
+    ASSERT_EQ(ZhAttachWordList(missing.c_str()), ZH_RC_OK);
+    ASSERT_EQ(ZhAddUserWord("abc", "abd"), ZH_RC_OK);
+    EXPECT_EQ(ZhShutdown(), ZH_RC_OPEN_FAILED);
+    EXPECT_FALSE(ZhLoaded());
+    EXPECT_EQ(ZhLoadImage(image.data(), image.size(), 0), ZH_RC_OK) << "a later load is not blocked";
+}
+
+// ---- The word services, text mode and the token chain through NlpEntry -----------------
+
+constexpr uint16_t kSimplified = 4029;
+
+class ZhServiceTest : public ZhEntryTest {
+protected:
+    void SetUp() override {
+        ZhEntryTest::SetUp();
+        ASSERT_EQ(OpenImage("zh.dic", FullerGb().Write(), 28, &dict_), NLP_RC_OK);
+    }
+    NlpRequest WordRequest(uint16_t function, Words& words, std::vector<uint8_t>& output) {
+        NlpRequest r = MakeRequest(function, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 1381;
+        r.languageId = kSimplified;
+        r.words = words.records.data();
+        r.wordCount = static_cast<uint16_t>(words.records.size());
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        return r;
+    }
+    // The tokens of `text` under code 0x103, joined by '|'.
+    std::string Tokens(const std::string& text) {
+        std::string bytes = text;
+        NlpWordRecord record{};
+        record.text = bytes.data();
+        record.length = static_cast<uint16_t>(bytes.size());
+        record.kind = 1;
+        std::vector<uint8_t> output(8192, 0);
+        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
+        r.codePage = 1381;
+        r.languageId = kSimplified;
+        r.inputForm = NLP_FORM_TEXT;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        EXPECT_EQ(Submit(r), NLP_RC_END);
+        std::string tokens;
+        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 10000;) {
+            char buffer[256] = {};
+            NlpGetString(handle_, t, buffer, sizeof buffer, 255);
+            if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + std::string(buffer);
+            uint16_t next = 0;
+            if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+            t = next;
+        }
+        return tokens;
+    }
+    uint8_t dict_ = 0;
+};
+
+TEST_F(ZhServiceTest, VerificationAndCorrections) {
+    Words words({Gb("中国"), Gb("饕餮"), Gb("按装"), Gb("人民")});
+    std::vector<uint8_t> output(512);
+    NlpRequest r = WordRequest(NLP_FN_VERIFY, words, output);
+    r.verifySwitch = 1;
+    Submit(r);
+    std::vector<uint16_t> statuses;
+    for (const NlpWordRecord& w : words.records) statuses.push_back(w.status);
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_OK}));
+
+    Words wrong({Gb("按装")});
+    std::vector<uint8_t> corrections(1024);
+    NlpRequest s = WordRequest(NLP_FN_SUGGEST, wrong, corrections);
+    ASSERT_EQ(Submit(s), NLP_RC_OK);
+    const std::string used(reinterpret_cast<const char*>(corrections.data()), s.outputUsed);
+    EXPECT_NE(used.find(std::string(1, 4) + Gb("安装")), std::string::npos) << "安装 is among the corrections";
+}
+
+TEST_F(ZhServiceTest, SegmentsAndRelatedWordsThroughTheLookupServices) {
+    Words words({Gb("中国人民")});
+    std::vector<uint8_t> output(2048);
+    NlpRequest r = WordRequest(NLP_FN_LOOKUP, words, output);
+    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    const AnalysisResult result = ReadAnalysisResult(output.data(), r.outputUsed);
+    ASSERT_EQ(result.records.size(), 2u) << "one attribute per segment";
+    EXPECT_EQ(result.records[0].tag, "NN     ");
+
+    Words related({Gb("中国")});
+    std::vector<uint8_t> out(2048);
+    NlpRequest q = WordRequest(NLP_FN_RELATED, related, out);
+    ASSERT_EQ(Submit(q), NLP_RC_OK);
+    bool whole = false;
+    std::string texts;
+    for (const RelatedRecord& rec : ReadRelatedRecords(out.data(), q.outputUsed, &whole)) texts += rec.payload + "|";
+    EXPECT_NE(texts.find(Gb("中华")), std::string::npos);
+    EXPECT_NE(texts.find(Gb("国家")), std::string::npos);
+}
+
+TEST_F(ZhServiceTest, TheTokenChainIsCutAlongTheSegments) {
+    EXPECT_EQ(Tokens(Gb("中国人民")), Gb("中国") + "|" + Gb("人民"));
+    EXPECT_EQ(Tokens(Gb("我们学习研究生命起源")),
+              Gb("我们") + "|" + Gb("学习") + "|" + Gb("研究") + "|" + Gb("生命") + "|" + Gb("起源"));
+    EXPECT_EQ(Tokens(Gb("中国人") + " " + Gb("民")), Gb("中国人") + "|" + Gb("民")) << "a blank ends a run";
+    EXPECT_EQ(Tokens("\xC8\xFE\xC8\xFE" + Gb("中国")), "\xC8\xFE\xC8\xFE|" + Gb("中国"))
+        << "unmapped characters in a row are one piece";
+    std::string run;
+    for (int i = 0; i < 300; ++i) run += Gb("中国");
+    std::string expected;
+    for (int i = 0; i < 300; ++i) expected += (i == 0 ? "" : "|") + Gb("中国");
+    EXPECT_EQ(Tokens(run), expected) << "a run of 600 characters is segmented in pieces";
+}
+
+TEST_F(ZhServiceTest, TextModeMakesARecordPerSegmentAndMarksDoubtfulStretches) {
+    SegmentList segments({TextSegment(Gb("中国饕人民"))});
+    std::vector<uint8_t> output;
+    NlpRequest r = TextRequest(NLP_FN_TEXT_CONTINUE, handle_, kSimplified, segments, output, 4096);
+    r.codePage = 1381;
+    r.dictCount = 1;
+    r.dicts[0] = dict_;
+    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    std::vector<std::pair<long, uint16_t>> records;
+    std::vector<uint16_t> statuses;
+    for (uint32_t i = 0; i < r.count; ++i) {
+        NlpWordRecord record;
+        std::memcpy(&record, output.data() + i * sizeof record, sizeof record);
+        records.push_back({segments.OffsetIn(0, record.text), record.length});
+        statuses.push_back(record.status);
+    }
+    EXPECT_EQ(records, (std::vector<std::pair<long, uint16_t>>{{0, 4}, {4, 2}, {6, 4}}));
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{0, NLP_RC_NOT_FOUND, 0}));
+}
+
+}  // namespace
+}  // namespace nlp::test
