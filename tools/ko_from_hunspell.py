@@ -9,7 +9,7 @@ conjoining jamo, with numeric flags). The Korean analyser looks stems up,
 not inflected forms, so the grammar text (tools/grammar_text.h, language
 index 27) holds:
 
-  nouns (flags 8, 9, 10, 21, 24, 25)          NN, or PP for the pronoun flags 8 and 21
+  nouns (flags 8, 9, 10, 21, 23, 24, 25)      NN, or PP for the pronoun flags 8, 21 and 23
   adverbs (flag 67)                           AVA
   words without flags (determiners, numbers)  NMN
   verbs and adjectives in their 다 form       the stem (the word without 다), VTV or AJJ,
@@ -44,7 +44,7 @@ DIC = "/usr/share/hunspell/ko.dic"
 MAX_BYTES = 18
 
 NOUN_FLAGS = {"9", "10", "24", "25"}
-PRONOUN_FLAGS = {"8", "21"}
+PRONOUN_FLAGS = {"8", "21", "23"}
 ADVERB_FLAGS = {"67"}
 VERB_FLAGS = {"33", "34", "35", "36", "37", "42", "43", "44", "45", "50", "52", "54", "55", "56", "58", "60",
               "61", "64", "65", "66"}

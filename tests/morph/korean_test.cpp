@@ -489,5 +489,30 @@ TEST_F(KoAnalysisTest, LookupRequestsAnalyseKoreanWords) {
     EXPECT_EQ(Submit(request), NLP_RC_NOT_FOUND);
 }
 
+// The same through the other Korean code pages, EUC-KR (949) and the
+// Windows code (1363), converted to the internal code on the way in and
+// back on the way out.
+TEST_F(KoAnalysisTest, OtherKoreanCodePagesReachTheAnalyser) {
+    struct Case {
+        uint16_t codePage;
+        std::string word, form;
+    };
+    const Case cases[] = {
+        {949, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},                           // 학교로, 학교
+        {1363, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},
+    };
+    for (const Case& c : cases) {
+        Words w({c.word});
+        NlpRequest request = Request(NLP_FN_LOOKUP, w, {dict_});
+        request.codePage = c.codePage;
+        request.languageId = 11438;
+        ASSERT_EQ(Submit(request), NLP_RC_OK) << c.codePage;
+        const AnalysisResult r = ReadAnalysisResult(output_.data(), request.outputUsed);
+        ASSERT_GE(r.records.size(), 1u) << c.codePage;
+        ASSERT_EQ(r.records[0].forms.size(), 1u) << c.codePage;
+        EXPECT_EQ(r.records[0].forms[0], c.form) << c.codePage;
+    }
+}
+
 }  // namespace
 }  // namespace nlp::test
