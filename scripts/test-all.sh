@@ -126,8 +126,8 @@ fuzz_one() {
 run_fuzz() {
     local dir=$root/build/fuzz args begin share
     begin=$SECONDS
-    share=$(( (fuzz_seconds + 11) / 12 ))
-    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block, source readers, the Hungarian lexicon, Japanese sections and Arabic sections, ${share}s each (build/fuzz)"
+    share=$(( (fuzz_seconds + 12) / 13 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block, source readers, the Hungarian lexicon, Japanese sections, Arabic sections and Hebrew user word lists, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -146,7 +146,8 @@ run_fuzz() {
         source_read_fuzz source_seed_corpus \
         hu_lexicon_fuzz hu_lexicon_seed_corpus \
         ja_section_fuzz ja_seed_corpus \
-        ar_load_fuzz ar_seed_corpus
+        ar_load_fuzz ar_seed_corpus \
+        he_userlist_fuzz he_userlist_seed_corpus
     fuzz_one dict_load_fuzz dict_seed_corpus "$share"
     fuzz_one add_open_fuzz add_seed_corpus "$share"
     fuzz_one text_export_fuzz export_seed_corpus "$share"
@@ -159,6 +160,7 @@ run_fuzz() {
     fuzz_one hu_lexicon_fuzz hu_lexicon_seed_corpus "$share"
     fuzz_one ja_section_fuzz ja_seed_corpus "$share"
     fuzz_one ar_load_fuzz ar_seed_corpus "$share"
+    fuzz_one he_userlist_fuzz he_userlist_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 
