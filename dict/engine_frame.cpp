@@ -15,7 +15,6 @@ namespace nlp {
 namespace {
 
 constexpr EngineOps kNone{nullptr, nullptr, nullptr, nullptr, 0};
-constexpr EngineOps kHebrew{"Hebrew speller", nullptr, nullptr, nullptr, 0};
 constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nullptr, nullptr,
                                       kChineseSimplifiedLoaded};
 constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, nullptr, nullptr,
@@ -30,7 +29,7 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,  // 2-9
     &kInflectionEngine,    // 10 Finnish
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,                // 11-16
-    &kHebrew,              // 17
+    &kHebrewEngine,        // 17
     &kArabicEngine,        // 18
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,         // 19-25
     &kInflectionEngine,    // 26 Polish

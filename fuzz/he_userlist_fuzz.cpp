@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ const std::string& Directory() {
     return directory;
 }
 
-std::vector<std::string> Walk(nlp::HeUserLists& lists, uint16_t slot) {
+std::vector<std::string> Walk(nlp::HeContext& lists, uint16_t slot) {
     std::vector<std::string> words;
     uint8_t out[nlp::kHeUserTokenWidth + 1] = {};
     for (uint16_t d = nlp::kHeListFirst; nlp::HeNextUserWord(lists, slot, d, out) == 0; d = nlp::kHeListNext) {
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
-    nlp::HeUserLists lists;
+    auto context = std::make_unique<nlp::HeContext>();
+    nlp::HeContext& lists = *context;
     uint16_t slot = 0;
     if (nlp::HeLoadUserList(lists, path.c_str(), &slot) == 0) {
         Walk(lists, slot);

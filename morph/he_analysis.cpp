@@ -12,8 +12,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kLamed = 0x8C;
-
 // The value of feature character c in a field: values[c - '0'] for the
 // listed digits, else 0.
 template <size_t N>
@@ -28,23 +26,12 @@ constexpr uint8_t kF8[] = {1, 2, 3};
 constexpr uint8_t kF9[] = {6, 4, 2, 1};
 
 // The letters whose place k gives the frequency key.
-constexpr uint8_t kKeyLetters[] = {0x8E, 0x99, 0x84, 0x85, 0x8B, 0x8C, 0x81};
+constexpr uint8_t kKeyLetters[] = {kHeMem, kHeShin, kHeHe, kHeVav, kHeKaf, kHeLamed, kHeBet};
 
 size_t TextLength(const uint8_t* text) {
     size_t n = 0;
     while (n < kHeAnaTextSize && text[n] != 0) ++n;
     return n;
-}
-
-uint8_t RegularForm(uint8_t letter) {
-    switch (letter) {
-        case 0x8A: return 0x8B;
-        case 0x8D: return 0x8E;
-        case 0x8F: return 0x90;
-        case 0x93: return 0x94;
-        case 0x95: return 0x96;
-        default: return letter;
-    }
 }
 
 bool SameText(const uint8_t* a, const uint8_t* b) {
@@ -57,7 +44,7 @@ bool SameTextRegular(const uint8_t* a, const uint8_t* b) {
     const size_t n = TextLength(a);
     if (n != TextLength(b)) return false;
     if (n == 0) return true;
-    return std::memcmp(a, b, n - 1) == 0 && RegularForm(a[n - 1]) == RegularForm(b[n - 1]);
+    return std::memcmp(a, b, n - 1) == 0 && HeRegularForm(a[n - 1]) == HeRegularForm(b[n - 1]);
 }
 
 const uint8_t* Record(const uint8_t* records, uint32_t i) { return records + size_t{i} * kHebrewRecordSize; }
@@ -89,12 +76,12 @@ uint32_t HeFrequencyKey(const uint8_t* record) {
     return ((k * 128 + kind) << 21) + Features(record);
 }
 
-uint32_t HeFrequencyOf(const HeFrequencyPair* table, uint32_t key) {
+uint32_t HeFrequencyOf(const uint32_t* table, uint32_t key) {
     if (table == nullptr) return 0;
-    uint32_t slot = key % kHeFrequencySlots;
-    for (uint32_t probe = 0; probe < kHeFrequencySlots; ++probe) {
-        if (table[slot].key == key) return table[slot].count;
-        if (table[slot].key == kHeFrequencyEmpty) return 0;
+    size_t slot = key % kHeFrequencySlots;
+    for (size_t probe = 0; probe < kHeFrequencySlots; ++probe) {
+        if (table[2 * slot] == key) return table[2 * slot + 1];
+        if (table[2 * slot] == kHeEmptySlot) return 0;
         slot = (slot + 1) % kHeFrequencySlots;
     }
     return 0;
@@ -121,8 +108,8 @@ void HeDropDuplicates(const uint8_t* word, const uint8_t* records, uint32_t coun
                 const uint32_t features = Features(r);
                 if ((features & 0x380) != 0x200 || (features & 1u << 23) == 0 || r[kHeAnaThirdText] != 0) break;
                 const size_t prefix = TextLength(r + kHeAnaFirstText);
-                const bool lamed = (wordLength > 0 && word[0] == kLamed) ||
-                                   (prefix > 0 && prefix <= wordLength && word[prefix - 1] == kLamed);
+                const bool lamed = (wordLength > 0 && word[0] == kHeLamed) ||
+                                   (prefix > 0 && prefix <= wordLength && word[prefix - 1] == kHeLamed);
                 if (!lamed) break;
                 for (uint32_t j = 0; j < count; ++j) {
                     const uint8_t kind = Kind(Record(records, j));
@@ -161,8 +148,48 @@ void HeDropDuplicates(const uint8_t* word, const uint8_t* records, uint32_t coun
     }
 }
 
+uint16_t HeAnalyseWord(HeContext& context, const uint8_t* word, size_t length, uint32_t threshold,
+                       const uint32_t* table, uint32_t* count, int flag, uint8_t* out) {
+    if (word == nullptr || count == nullptr) return kHeInternal;
+    *count = 0;
+    if (length < 2 || length > kHeMaxLetters) return kHeBadLength;
+    HeRequest request{};
+    std::memcpy(request.word, word, length);
+    request.mode = 0;
+    HeResultArea area;
+    area.count = 0;
+    HeResult result{};
+    result.analyses = &area;
+    const uint16_t status = HeDispatch(context, kHeAnalyse, request, result);
+    if (status != kHeFound && status != kHeReserved) return status;
+    uint8_t records[kHeMaxRecords * kHebrewRecordSize] = {};
+    const uint32_t n = area.count < kHeMaxRecords ? area.count : static_cast<uint32_t>(kHeMaxRecords);
+    for (uint32_t i = 0; i < n; ++i) {
+        const HeRecord& in = area.records[i];
+        uint8_t* r = records + size_t{i} * kHebrewRecordSize;
+        r[kHeAnaKind] = in.kind;
+        std::memcpy(r + kHeAnaFirstText, in.prefix, kHeAnaTextSize);
+        if (in.kind == kHeKindRoot && flag == 0) {
+            std::memcpy(r + kHeAnaSecondText, in.root, sizeof in.root);
+            r[kHeAnaSecondText + sizeof in.root] = in.rootByte;
+        } else {
+            std::memcpy(r + kHeAnaSecondText, in.lemma, kHeAnaTextSize);
+        }
+        put32le(r + kHeAnaValue, in.value);
+        if (in.marker != 0) std::memcpy(r + kHeAnaThirdText, in.written, kHeAnaTextSize);
+        put32le(r + kHeAnaFeatures, HePackFeatures(in.features));
+        r[kHeAnaFirstText + kHeAnaTextSize - 1] = 0;
+        r[kHeAnaSecondText + kHeAnaTextSize - 1] = 0;
+        r[kHeAnaThirdText + kHeAnaTextSize - 1] = 0;
+    }
+    uint8_t text[kHeMaxWord] = {};
+    std::memcpy(text, word, length);
+    HeFilterByFrequency(text, records, n, threshold, table, out, count);
+    return kHeDone;
+}
+
 void HeFilterByFrequency(const uint8_t* word, const uint8_t* records, uint32_t count, uint32_t threshold,
-                         const HeFrequencyPair* table, uint8_t* out, uint32_t* outCount) {
+                         const uint32_t* table, uint8_t* out, uint32_t* outCount) {
     *outCount = 0;
     if (count == 0) return;
     if (count == 1) {
@@ -170,9 +197,9 @@ void HeFilterByFrequency(const uint8_t* word, const uint8_t* records, uint32_t c
         *outCount = 1;
         return;
     }
-    uint32_t keep[kHeMaxAnalyses];
-    uint32_t frequency[kHeMaxAnalyses];
-    if (count > kHeMaxAnalyses) count = kHeMaxAnalyses;
+    uint32_t keep[kHeMaxRecords];
+    uint32_t frequency[kHeMaxRecords];
+    if (count > kHeMaxRecords) count = kHeMaxRecords;
     HeDropDuplicates(word, records, count, keep);
     uint64_t sum = 0;
     for (uint32_t i = 0; i < count; ++i) {

@@ -28,7 +28,7 @@
 // and F5 '4' with F1 '9' sets bit 23 and leaves the fields of F1 to F4 0.
 //
 // Frequency table: kHeFrequencySlots {u32 key; u32 count} pairs in hash
-// order, an empty slot's key kHeFrequencyEmpty. A record's key, with k the
+// order, an empty slot's key kHeEmptySlot. A record's key, with k the
 // 1-based place of its first text's last letter among mem, shin, he, vav,
 // kaf, lamed, bet (0 for none): kind 1 ((value / 256 + 8k) << 25) + features
 // + 0x200000; any other kind ((k * 128 + kind) << 21) + features, modulo
@@ -38,6 +38,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "morph/he_engine.h"
 
 namespace nlp {
 
@@ -50,15 +52,6 @@ constexpr size_t kHeAnaThirdText = 133;
 constexpr size_t kHeAnaFeatures = 197;
 constexpr size_t kHeAnaTextSize = 64;
 
-constexpr size_t kHeFeatureCount = 9;
-constexpr uint32_t kHeMaxAnalyses = 13;  // readings of one word
-constexpr uint32_t kHeFrequencySlots = 2501;
-constexpr uint32_t kHeFrequencyEmpty = 0xFFFFFFFF;
-
-struct HeFrequencyPair {
-    uint32_t key;
-    uint32_t count;
-};
 
 // The packed value of the feature characters F1 to F9.
 uint32_t HePackFeatures(const uint8_t features[kHeFeatureCount]);
@@ -66,22 +59,36 @@ uint32_t HePackFeatures(const uint8_t features[kHeFeatureCount]);
 // The frequency key of an analysis record.
 uint32_t HeFrequencyKey(const uint8_t* record);
 
-// The count of `key` in `table` (kHeFrequencySlots pairs; null: none), 0
-// when the key is absent.
-uint32_t HeFrequencyOf(const HeFrequencyPair* table, uint32_t key);
+// The count of `key` in `table` (kHeFrequencySlots pairs of u32 {key,
+// count}; null: none), 0 when the key is absent.
+uint32_t HeFrequencyOf(const uint32_t* table, uint32_t key);
 
 // Marks the records (count of them, kHebrewRecordSize bytes each, of the
 // word `word`) that repeat an earlier reading: keep[i] becomes 1 for a kept
 // record, 0 for a dropped one.
 void HeDropDuplicates(const uint8_t* word, const uint8_t* records, uint32_t count, uint32_t* keep);
 
-// Writes to `out` the records (at most kHeMaxAnalyses are looked at) that are no duplicates and whose share of
+// What the analysis services ask for: no frequency threshold (duplicates
+// only are dropped) and lemmas rather than roots in the second text.
+constexpr uint32_t kHeAnalysisThreshold = 0;
+constexpr int kHeAnalysisLemmas = 1;
+
+// The analysis front: the readings of `word` (length CP862 letters) by
+// command 3 in mode 0, converted to analysis records (with `flag` 0 a kind 1
+// record carries its root in place of its lemma) and filtered by
+// `threshold` over `table`, into `out` (kHeMaxRecords records) and *count.
+// 73 done; 86 without a word or count; 37 for a length below 2 or above 19;
+// 87 not found; another speller status (count 0 with all of them).
+uint16_t HeAnalyseWord(HeContext& context, const uint8_t* word, size_t length, uint32_t threshold,
+                       const uint32_t* table, uint32_t* count, int flag, uint8_t* out);
+
+// Writes to `out` the records (at most kHeMaxRecords are looked at) that are no duplicates and whose share of
 // the frequency of the kept readings reaches `threshold` percent (every
 // kept one when no reading has a frequency), or the first record alone
 // when none is kept; *outCount gets their number. `out` holds `count`
 // records and does not overlap `records`.
 void HeFilterByFrequency(const uint8_t* word, const uint8_t* records, uint32_t count, uint32_t threshold,
-                         const HeFrequencyPair* table, uint8_t* out, uint32_t* outCount);
+                         const uint32_t* table, uint8_t* out, uint32_t* outCount);
 
 }  // namespace nlp
 

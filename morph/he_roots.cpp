@@ -27,7 +27,7 @@ constexpr uint8_t kVav = 0x85;
 constexpr uint8_t kSpace = ' ';
 
 // Sub-list k of a nested table: [*begin, *end) from the section start.
-bool SubList(const HeSection& s, size_t k, uint32_t* begin, uint32_t* end) {
+bool SubList(const HeBytes& s, size_t k, uint32_t* begin, uint32_t* end) {
     if (s.data == nullptr || s.size < 2 * kNestedLists || k >= kNestedLists) return false;
     *begin = get16be(s.data + 2 * k);
     *end = k + 1 < kNestedLists ? get16be(s.data + 2 * (k + 1)) : s.size;
@@ -51,7 +51,7 @@ long FindRecord(const uint8_t* records, uint32_t count, const uint8_t* letters, 
 
 uint32_t EntryWidth(int table) { return table == kHePrefixes ? 2 : (table == kHeShortSuffixes ? 3 : 4); }
 
-HeAffixList ListAt(const HeSection& s, uint32_t offset, int table) {
+HeAffixList ListAt(const HeBytes& s, uint32_t offset, int table) {
     HeAffixList list;
     if (offset == 0 || offset >= s.size) return list;
     const uint32_t width = EntryWidth(table);
@@ -69,7 +69,7 @@ void HeBindRootData(const uint8_t* index, uint32_t size, const uint32_t offsets[
                     const uint8_t* rootArea, uint32_t rootAreaSize, uint32_t available, HeRootData* data) {
     *data = HeRootData{};
     auto section = [&](size_t r) {
-        HeSection s;
+        HeBytes s;
         const uint32_t start = offsets[r];
         if (index == nullptr || start >= size) return s;
         uint32_t end = size;
@@ -89,10 +89,9 @@ void HeBindRootData(const uint8_t* index, uint32_t size, const uint32_t offsets[
     data->patterns = section(8);
     data->lengthCodes = section(9);
     data->cells = section(10);
-    const HeSection count = section(11);
+    const HeBytes count = section(11);
     data->rootCount = count.size >= 2 ? get16be(count.data) : 0;
     data->rootIndex = section(12);
-    data->blockLimit = section(15).size;
     data->rootArea.data = rootArea;
     data->rootArea.size = rootArea != nullptr ? std::min(rootAreaSize, available) : 0;
     data->rootAreaSize = rootAreaSize;
@@ -100,7 +99,7 @@ void HeBindRootData(const uint8_t* index, uint32_t size, const uint32_t offsets[
 
 HeAffixList HeEmptyAffixList(const HeRootData& data, int table) {
     if (table == kHeLongSuffixes) return HeAffixList{};
-    const HeSection& s = data.affixes[table];
+    const HeBytes& s = data.affixes[table];
     uint32_t begin = 0, end = 0;
     if (!SubList(s, 0, &begin, &end) || end - begin < 2) return HeAffixList{};
     return ListAt(s, get16be(s.data + begin), table);
@@ -108,7 +107,7 @@ HeAffixList HeEmptyAffixList(const HeRootData& data, int table) {
 
 HeAffixList HeAffixListOf(const HeRootData& data, int table, const uint8_t* letters, size_t length, bool* listed) {
     *listed = false;
-    const HeSection& s = data.affixes[table];
+    const HeBytes& s = data.affixes[table];
     uint32_t begin = 0, end = 0;
     if (length == 0 || !SubList(s, length, &begin, &end)) return HeAffixList{};
     const long i = FindRecord(s.data + begin, static_cast<uint32_t>((end - begin) / (length + 2)), letters, length);
@@ -182,7 +181,7 @@ uint16_t HeFindRootRecords(const HeRootData& data, const HeRootSplit& split, HeR
     if (n == 0) skeleton[n++] = kVav;
 
     if (n <= 3) {
-        const HeSection& s = data.rootIndex;
+        const HeBytes& s = data.rootIndex;
         const uint32_t count = data.rootCount;
         if (s.data != nullptr && (uint64_t{count} + 1) * kRootIndexRecord <= s.size) {
             const long i = FindRecord(s.data, count, skeleton, 3);
@@ -198,7 +197,7 @@ uint16_t HeFindRootRecords(const HeRootData& data, const HeRootSplit& split, HeR
         }
     }
 
-    const HeSection& s = data.skeletons;
+    const HeBytes& s = data.skeletons;
     uint32_t begin = 0, end = 0;
     if (!SubList(s, n, &begin, &end)) return 1;
     const uint32_t records = static_cast<uint32_t>((end - begin) / (n + 2));
@@ -211,9 +210,8 @@ uint16_t HeFindRootRecords(const HeRootData& data, const HeRootSplit& split, HeR
     const uint32_t to = get16be(r + (n + 2) + n);
     const uint64_t offset = uint64_t{from} + get32be(data.rootOffsets.data + 4 * n);
     const uint64_t blockEnd = offset + (to >= from ? to - from : 0);
-    if (to < from || blockEnd > data.rootAreaSize || blockEnd > data.rootArea.size ||
-        to - from > data.blockLimit) {
-        return kHeRootReadError;
+    if (to < from || blockEnd > data.rootAreaSize || blockEnd > data.rootArea.size) {
+        return kHeReadFailed;
     }
     const uint8_t* start = data.rootArea.data + offset;
     const uint8_t* stop = start + (to - from) / kHeRootRecordSize * kHeRootRecordSize;

@@ -54,6 +54,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morph/he_engine.h"
+
 namespace nlp {
 
 constexpr size_t kHeIndexSections = 22;
@@ -68,37 +70,29 @@ constexpr size_t kHeFormTextSize = 64;  // written form, lemma, texts
 constexpr uint8_t kHeRootSlot = 'X';
 constexpr uint8_t kHeAnyColumn = 20;
 
-// Answers of the matching: a reading, a reading with another written form,
-// none; and the root area's read failures.
-constexpr uint16_t kHeRootFound = 0;
-constexpr uint16_t kHeRootAlternative = 72;  // also the marker 'H' of such a reading
-constexpr uint16_t kHeRootNone = 87;
-constexpr uint16_t kHeRootSeekError = 5;
-constexpr uint16_t kHeRootReadError = 58;
 
 // Affix tables.
 enum HeAffixTable : int { kHePrefixes = 0, kHeShortSuffixes = 1, kHeLongSuffixes = 2 };
 
 // Sections of the index area that the root-and-pattern data uses.
-struct HeSection {
+struct HeBytes {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
 };
 
 struct HeRootData {
-    HeSection affixes[3];  // sections 0, 1, 2
-    HeSection pools;       // 3
-    HeSection codes;       // 4
-    HeSection features;    // 5
-    HeSection rootOffsets; // 6
-    HeSection skeletons;   // 7
-    HeSection patterns;    // 8
-    HeSection lengthCodes; // 9
-    HeSection cells;       // 10
+    HeBytes affixes[3];  // sections 0, 1, 2
+    HeBytes pools;       // 3
+    HeBytes codes;       // 4
+    HeBytes features;    // 5
+    HeBytes rootOffsets; // 6
+    HeBytes skeletons;   // 7
+    HeBytes patterns;    // 8
+    HeBytes lengthCodes; // 9
+    HeBytes cells;       // 10
     uint16_t rootCount = 0;  // 11
-    HeSection rootIndex;   // 12
-    uint32_t blockLimit = 0;  // the block buffer's size (section 15)
-    HeSection rootArea;    // the B area, as far as the image holds it
+    HeBytes rootIndex;   // 12
+    HeBytes rootArea;    // the B area, as far as the image holds it
     uint32_t rootAreaSize = 0;  // B
 };
 
@@ -107,6 +101,9 @@ struct HeRootData {
 // of which `available` lie within the image).
 void HeBindRootData(const uint8_t* index, uint32_t size, const uint32_t offsets[kHeIndexSections],
                     const uint8_t* rootArea, uint32_t rootAreaSize, uint32_t available, HeRootData* data);
+
+// Binds the data of a loaded speller.
+void HeBindContextRoots(const HeContext& context, HeRootData* data);
 
 // An analysis list: count entries of `width` bytes.
 struct HeAffixList {
@@ -178,8 +175,8 @@ struct HeRootReading {
     uint8_t marker = 0;  // 0, or 'H' when the written form differs from the word
 };
 
-// Where matches go: record is called for every match when the check records
-// readings (command 3), with `target`.
+// Where matches go: record is called for every match under command 3, with
+// `target`.
 struct HeRootSink {
     void (*record)(void* target, const HeRootReading& reading) = nullptr;
     void* target = nullptr;
@@ -211,7 +208,7 @@ const uint8_t* HeFeatureCodeAt(const HeRootData& data, uint32_t i);
 bool HeMergeCodes(const uint8_t* a, const uint8_t* b, HeAffixCode* merged);
 
 // The root records of the split's stem: 0 (*range set), 1 none, 58 a block
-// outside the root area or larger than the block buffer.
+// that lies outside the root area.
 uint16_t HeFindRootRecords(const HeRootData& data, const HeRootSplit& split, HeRootRange* range);
 
 // The patterns of a cell: [*first, *last] (false: none).
@@ -223,17 +220,11 @@ bool HeResolvePattern(const HeRootData& data, uint32_t i, HePatternInstance* ins
 
 // ---- Matching (he_roots_match.cpp) ---------------------------------------------
 
-// The command record's modes as the matching reads them.
-struct HeMatchMode {
-    uint16_t mode = 0;     // 0 every reading, 1 first find, 2 first 0
-    bool recording = false;  // command 3: matches become readings
-};
-
 // Matches the split against the root records [start, end) with every pair
 // of the prefix and suffix analyses, shortening the affixes as `mode` (0
 // both, 1 no suffix shortening, 2 no prefix shortening, 3 neither) allows;
 // table 0 short suffixes, 1 long. 0, 72 or 87.
-uint16_t HeMatchAffixes(const HeRootData& data, const HeMatchMode& command, const HeRootSplit& split,
+uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const HeRootSplit& split,
                         HeAffixList prefixes, HeAffixList suffixes, int mode, int table, const HeRootRange& roots,
                         const HeRootSink& sink);
 
@@ -248,10 +239,6 @@ int HeMatchPattern(HePatternInstance* instance, const uint8_t* stem, size_t stem
 size_t HeBuildRootForm(const HeMatchRequest& request, HePatternInstance& instance, const HeRootSplit& split,
                        uint8_t* out, int table);
 
-// The final form of a letter that has one (kaf, mem, nun, pe, tsadi), else
-// the letter.
-uint8_t HeFinalForm(uint8_t letter);
-
 // ---- Second chance (he_roots_chance.cpp) -----------------------------------------
 
 // Analyses `word` (length letters, its last letter in its regular form) as
@@ -261,7 +248,7 @@ uint8_t HeFinalForm(uint8_t letter);
 // the long suffixes. Command mode M: 0 every reading, 1 up to the first, 2 up
 // to the first answering 0. Answers 0, 72, 87, or 5 / 58 when the root area
 // cannot be read.
-uint16_t HeRunSecondChance(const HeRootData& data, const HeMatchMode& command, const uint8_t* word, size_t length,
+uint16_t HeRunSecondChance(const HeRootData& data, const HeCommand& command, const uint8_t* word, size_t length,
                            const HeRootSink& sink);
 
 }  // namespace nlp

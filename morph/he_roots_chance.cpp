@@ -29,11 +29,6 @@ bool OneOf(uint8_t letter, std::initializer_list<uint8_t> set) {
     return std::find(set.begin(), set.end(), letter) != set.end();
 }
 
-// A status that ends the analysis in command mode m.
-bool Final(uint16_t status, uint16_t m) {
-    return m != 0 && status != kHeRootNone && (m != 2 || status == kHeRootFound);
-}
-
 // Inserts `letter` at `at` of the work copy; false when it is full.
 bool Insert(HeRootSplit& split, size_t at, uint8_t letter) {
     if (split.length + 2 > kHeWorkSize) return false;
@@ -66,14 +61,14 @@ void RecomputePrefix(const HeRootData& data, State& s) {
     s.split.stem = end - prefix;
 }
 
-uint16_t LongSuffix(const HeRootData& data, const HeMatchMode& command, State s, int mode, const HeRootSink& sink) {
+uint16_t LongSuffix(const HeRootData& data, const HeCommand& command, State s, int mode, const HeRootSink& sink) {
     const uint16_t found = SplitAffixes(data, kHeLongSuffixes, s);
-    if (found == 1) return kHeRootNone;
+    if (found == 1) return kHeNotFound;
     if (found != 0) return found;
     return HeMatchAffixes(data, command, s.split, s.prefixes, s.suffixes, mode, 1, s.roots, sink);
 }
 
-uint16_t Match(const HeRootData& data, const HeMatchMode& command, const State& s, int mode, int table,
+uint16_t Match(const HeRootData& data, const HeCommand& command, const State& s, int mode, int table,
                const HeRootSink& sink) {
     return HeMatchAffixes(data, command, s.split, s.prefixes, s.suffixes, mode, table, s.roots, sink);
 }
@@ -158,9 +153,9 @@ bool RestoreAssimilatedTav(const HeRootData& data, State& s) {
 
 }  // namespace
 
-uint16_t HeRunSecondChance(const HeRootData& data, const HeMatchMode& command, const uint8_t* word, size_t length,
+uint16_t HeRunSecondChance(const HeRootData& data, const HeCommand& command, const uint8_t* word, size_t length,
                            const HeRootSink& sink) {
-    if (word == nullptr || length == 0 || length + 3 > kHeWorkSize) return kHeRootNone;
+    if (word == nullptr || length == 0 || length + 3 > kHeWorkSize) return kHeNotFound;
     const uint16_t m = command.mode;
     State first;
     std::memcpy(first.split.word, word, length);
@@ -171,21 +166,21 @@ uint16_t HeRunSecondChance(const HeRootData& data, const HeMatchMode& command, c
     const uint16_t found = SplitAffixes(data, kHeShortSuffixes, first);
     if (found != 0 && found != 1) return found;
 
-    uint16_t a = kHeRootNone;
+    uint16_t a = kHeNotFound;
     bool longTable = true;
     if (found == 0) {
         uint16_t s1 = Match(data, command, first, 0, 0, sink);
-        if (Final(s1, m)) return s1;
+        if (HeIsFinal(m, s1)) return s1;
 
         State s = first;
         if (ShareSuffixLetter(s)) {
             const uint16_t status = Match(data, command, s, 1, 0, sink);
             s1 = std::min(s1, status);
-            if (Final(status, m)) return s1;
+            if (HeIsFinal(m, status)) return s1;
         }
 
         s = first;
-        uint16_t s3 = kHeRootNone;
+        uint16_t s3 = kHeNotFound;
         bool rewritten = false;
         if (RestoreAssimilatedTav(data, s)) {
             s3 = Match(data, command, s, 2, 0, sink);
@@ -194,12 +189,12 @@ uint16_t HeRunSecondChance(const HeRootData& data, const HeMatchMode& command, c
             s3 = Match(data, command, s, 3, 0, sink);
             rewritten = true;
         }
-        if (rewritten && s3 != kHeRootNone) return std::min(s3, s1);
+        if (rewritten && s3 != kHeNotFound) return std::min(s3, s1);
 
         const uint16_t s4 = LongSuffix(data, command, first, 0, sink);
         a = std::min(s4, s1);
-        if (m == 1 && a != kHeRootNone) return a;
-        if (m == 2 && a == kHeRootFound) return a;
+        if (m == 1 && a != kHeNotFound) return a;
+        if (m == 2 && a == kHeFound) return a;
         longTable = false;
     }
 
@@ -207,17 +202,17 @@ uint16_t HeRunSecondChance(const HeRootData& data, const HeMatchMode& command, c
     if (UndoMetathesis(data, s)) {
         const uint16_t rootsFound = HeFindRootRecords(data, s.split, &s.roots);
         if (rootsFound != 0 && rootsFound != 1) return rootsFound;
-        uint16_t status = kHeRootNone;
+        uint16_t status = kHeNotFound;
         if (rootsFound == 1) {
             status = LongSuffix(data, command, s, 2, sink);
-            if (status == kHeRootSeekError || status == kHeRootReadError) return status;
+            if (status == kHeSeekFailed || status == kHeReadFailed) return status;
         } else {
             status = Match(data, command, s, 2, 0, sink);
             a = std::min(a, status);
-            if (Final(status, m)) return a;
+            if (HeIsFinal(m, status)) return a;
             if (!ShareSuffixLetter(s)) {
                 status = LongSuffix(data, command, s, 2, sink);
-                if (status == kHeRootSeekError || status == kHeRootReadError) return status;
+                if (status == kHeSeekFailed || status == kHeReadFailed) return status;
             } else {
                 status = Match(data, command, s, 2, 0, sink);
             }

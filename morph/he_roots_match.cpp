@@ -278,7 +278,7 @@ void FillReading(const HeMatchRequest& request, const HePatternInstance& instanc
     std::memcpy(out->root, request.root, 4);
     out->marker = writtenLength == split.inputLength && std::memcmp(written, split.input, writtenLength) == 0
                       ? 0
-                      : static_cast<uint8_t>(kHeRootAlternative);
+                      : static_cast<uint8_t>(kHeReserved);
 }
 
 }  // namespace
@@ -407,10 +407,10 @@ size_t HeBuildRootForm(const HeMatchRequest& request, HePatternInstance& instanc
     return length;
 }
 
-uint16_t HeMatchAffixes(const HeRootData& data, const HeMatchMode& command, const HeRootSplit& split,
+uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const HeRootSplit& split,
                         HeAffixList prefixes, HeAffixList suffixes, int mode, int table, const HeRootRange& roots,
                         const HeRootSink& sink) {
-    uint16_t answer = kHeRootNone;
+    uint16_t answer = kHeNotFound;
     PrefixCache cache;
     cache.lists[split.prefix] = prefixes;
     cache.known[split.prefix] = true;
@@ -443,10 +443,10 @@ uint16_t HeMatchAffixes(const HeRootData& data, const HeMatchMode& command, cons
                         const size_t writtenLength = HeBuildRootForm(match, instance, copy, written, table);
                         HeRootReading reading;
                         FillReading(match, instance, copy, data, table, written, writtenLength, &reading);
-                        if (command.recording && sink.record != nullptr) sink.record(sink.target, reading);
+                        if (command.command == kHeAnalyse && sink.record != nullptr) sink.record(sink.target, reading);
                         const uint16_t status = reading.marker;
                         answer = std::min(answer, status);
-                        if (command.mode == 1 || (command.mode == 2 && status == kHeRootFound)) return answer;
+                        if (command.mode == 1 || (command.mode == 2 && status == kHeFound)) return answer;
                     }
                 }
                 if (mode == 2 || mode == 3 || copy.prefix == 0) break;
@@ -458,17 +458,6 @@ uint16_t HeMatchAffixes(const HeRootData& data, const HeMatchMode& command, cons
         suffixList = ShortenSuffix(data, outer, table);
     }
     return answer;
-}
-
-uint8_t HeFinalForm(uint8_t letter) {
-    switch (letter) {
-        case 0x8B: return 0x8A;
-        case 0x8E: return 0x8D;
-        case 0x90: return 0x8F;
-        case 0x94: return 0x93;
-        case 0x96: return 0x95;
-        default: return letter;
-    }
 }
 
 }  // namespace nlp

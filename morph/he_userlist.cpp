@@ -126,49 +126,49 @@ uint16_t ReadUserList(HeUserList& list, const void* owner) {
     return reader.failed() ? kHeListReadError : 0;
 }
 
-HeUserList* ListOf(HeUserLists& lists, uint16_t slot, uint16_t* status) {
+HeUserList* ListOf(HeContext& context, uint16_t slot, uint16_t* status) {
     if (slot >= kHeUserListSlots) {
         *status = kHeListBadSlot;
         return nullptr;
     }
-    if (lists.slots[slot] == nullptr) {
+    if (context.userLists[slot] == nullptr) {
         *status = kHeListEmptySlot;
         return nullptr;
     }
     *status = 0;
-    return lists.slots[slot];
+    return context.userLists[slot];
 }
 
 }  // namespace
 
-uint16_t HeLoadUserList(HeUserLists& lists, const char* path, uint16_t* slot) {
+uint16_t HeLoadUserList(HeContext& context, const char* path, uint16_t* slot) {
     const size_t length = strnlen(path, kHeUserListPath);
     if (length >= kHeUserListPath) return kHeListCannotOpen;
-    for (HeUserList* list : lists.slots) {
+    for (HeUserList* list : context.userLists) {
         if (list != nullptr && std::strcmp(list->path, path) == 0) return kHeListAlreadyLoaded;
     }
     size_t free = kHeUserListSlots;
     for (size_t i = 0; i < kHeUserListSlots && free == kHeUserListSlots; ++i) {
-        if (lists.slots[i] == nullptr) free = i;
+        if (context.userLists[i] == nullptr) free = i;
     }
     if (free == kHeUserListSlots) return kHeListNoFreeSlot;
     auto* list = static_cast<HeUserList*>(MemCalloc(1, sizeof(HeUserList)));
     if (list == nullptr) return kHeListNoMemory;
     std::memcpy(list->path, path, length + 1);
-    const uint16_t status = ReadUserList(*list, lists.owner);
+    const uint16_t status = ReadUserList(*list, &context);
     if (status != 0) {
         MemFree(list);
         return status;
     }
     SortEntries(*list);
-    lists.slots[free] = list;
+    context.userLists[free] = list;
     *slot = static_cast<uint16_t>(free);
     return 0;
 }
 
-uint16_t HeAddUserWord(HeUserLists& lists, uint16_t slot, const uint8_t* word, size_t length, uint8_t tag) {
+uint16_t HeAddUserWord(HeContext& context, uint16_t slot, const uint8_t* word, size_t length, uint8_t tag) {
     uint16_t status = 0;
-    HeUserList* list = ListOf(lists, slot, &status);
+    HeUserList* list = ListOf(context, slot, &status);
     if (list == nullptr) return status;
     size_t low = 0, high = list->count;
     while (low < high) {
@@ -182,14 +182,14 @@ uint16_t HeAddUserWord(HeUserLists& lists, uint16_t slot, const uint8_t* word, s
     uint8_t stored[kHeUserTokenWidth];
     std::memcpy(stored, word, length);
     stored[length] = tag;
-    StoreWord(*list, lists.owner, stored, length + 1);
+    StoreWord(*list, &context, stored, length + 1);
     SortEntries(*list);
     return 0;
 }
 
-uint16_t HeSaveUserList(HeUserLists& lists, uint16_t slot) {
+uint16_t HeSaveUserList(HeContext& context, uint16_t slot) {
     uint16_t status = 0;
-    HeUserList* list = ListOf(lists, slot, &status);
+    HeUserList* list = ListOf(context, slot, &status);
     if (list == nullptr) return status;
     if (list->count == 0) return kHeListEmpty;
     platform::ReplacementFile file;
@@ -207,9 +207,9 @@ uint16_t HeSaveUserList(HeUserLists& lists, uint16_t slot) {
     return file.Commit() ? 0 : kHeListCloseError;
 }
 
-uint16_t HeNextUserWord(HeUserLists& lists, uint16_t slot, uint16_t direction, uint8_t* out) {
+uint16_t HeNextUserWord(HeContext& context, uint16_t slot, uint16_t direction, uint8_t* out) {
     uint16_t status = 0;
-    HeUserList* list = ListOf(lists, slot, &status);
+    HeUserList* list = ListOf(context, slot, &status);
     if (list == nullptr) return status;
     if (list->count == 0) return kHeListEmpty;
     switch (direction) {
@@ -233,17 +233,17 @@ uint16_t HeNextUserWord(HeUserLists& lists, uint16_t slot, uint16_t direction, u
     return 0;
 }
 
-uint16_t HeFreeUserList(HeUserLists& lists, uint16_t slot) {
+uint16_t HeFreeUserList(HeContext& context, uint16_t slot) {
     uint16_t status = 0;
-    HeUserList* list = ListOf(lists, slot, &status);
+    HeUserList* list = ListOf(context, slot, &status);
     if (list == nullptr) return status;
     MemFree(list);
-    lists.slots[slot] = nullptr;
+    context.userLists[slot] = nullptr;
     return 0;
 }
 
-void HeFreeUserLists(HeUserLists& lists) {
-    for (HeUserList*& list : lists.slots) {
+void HeFreeUserLists(HeContext& context) {
+    for (HeUserList*& list : context.userLists) {
         MemFree(list);
         list = nullptr;
     }

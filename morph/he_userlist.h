@@ -27,9 +27,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morph/he_engine.h"
+
 namespace nlp {
 
-constexpr size_t kHeUserListSlots = 5;
 constexpr size_t kHeUserListWords = 500;
 constexpr size_t kHeUserListText = 4000;
 constexpr size_t kHeUserListPath = 50;    // path bytes with the zero
@@ -75,37 +76,31 @@ struct HeUserList {
     uint8_t text[kHeUserListText];
 };
 
-// The five slots of one speller. owner is what the entries name.
-struct HeUserLists {
-    HeUserList* slots[kHeUserListSlots] = {};
-    const void* owner = nullptr;
-};
-
 // Command 9: loads the list at `path` (zero-terminated, at most 49 bytes)
 // into a free slot, creating the file empty when it is missing; *slot gets
 // its number (0 to 4). 0, 91, 92, 93, 60 or the reader's 94 to 97; a failed
 // load leaves no slot behind.
-uint16_t HeLoadUserList(HeUserLists& lists, const char* path, uint16_t* slot);
+uint16_t HeLoadUserList(HeContext& context, const char* path, uint16_t* slot);
 
 // Command 10: adds `word` (length bytes, no tag) with `tag` as its last
 // character, unless the list holds it already with any tag (then 0 too).
 // 0, 28, 58, or 107 when the list has no room.
-uint16_t HeAddUserWord(HeUserLists& lists, uint16_t slot, const uint8_t* word, size_t length, uint8_t tag);
+uint16_t HeAddUserWord(HeContext& context, uint16_t slot, const uint8_t* word, size_t length, uint8_t tag);
 
 // Command 12: writes the list to its file. 0, 28, 58, 210 (empty list),
 // 122, 123 or 121; on any failure the old file stays as it was.
-uint16_t HeSaveUserList(HeUserLists& lists, uint16_t slot);
+uint16_t HeSaveUserList(HeContext& context, uint16_t slot);
 
 // Command 13: the first, next or previous word (direction 0, 1, 2), without
 // its tag, zero-terminated into `out` (at least kHeUserTokenWidth bytes).
 // 0, 28, 58, 210, 131, 132, 133; `out` is left as it was unless 0.
-uint16_t HeNextUserWord(HeUserLists& lists, uint16_t slot, uint16_t direction, uint8_t* out);
+uint16_t HeNextUserWord(HeContext& context, uint16_t slot, uint16_t direction, uint8_t* out);
 
 // Command 14: frees the list of the slot. 0, 28 or 58.
-uint16_t HeFreeUserList(HeUserLists& lists, uint16_t slot);
+uint16_t HeFreeUserList(HeContext& context, uint16_t slot);
 
-// Frees every list (the speller's close).
-void HeFreeUserLists(HeUserLists& lists);
+// Frees every list of the speller (its close).
+void HeFreeUserLists(HeContext& context);
 
 }  // namespace nlp
 

@@ -317,7 +317,7 @@ TEST_F(DictLoadTest, DictionariesWithoutAnEngineForTheirDataFailWith86AndTheErro
         uint32_t line;
     } cases[] = {
         {"UK English has no engine", 2, 532},
-        {"the Hebrew speller is not built yet", 17, 537},
+        {"the Hebrew speller refuses data that is no section of its own", 17, 549},
         {"the Arabic engine refuses data that is no section of its own", kArabic, 549},
     };
     for (const Case& c : cases) {

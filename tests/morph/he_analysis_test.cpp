@@ -39,17 +39,20 @@ std::vector<uint8_t> Records(const std::vector<Reading>& readings) {
 
 class FrequencyTable {
 public:
-    FrequencyTable() : pairs_(kHeFrequencySlots, HeFrequencyPair{kHeFrequencyEmpty, 0}) {}
+    FrequencyTable() {
+        for (size_t i = 0; i < kHeFrequencySlots; ++i) pairs_[2 * i] = kHeEmptySlot;
+    }
     void Put(uint32_t key, uint32_t count) {
-        uint32_t slot = key % kHeFrequencySlots;
-        while (pairs_[slot].key != kHeFrequencyEmpty) slot = (slot + 1) % kHeFrequencySlots;
-        pairs_[slot] = HeFrequencyPair{key, count};
+        size_t slot = key % kHeFrequencySlots;
+        while (pairs_[2 * slot] != kHeEmptySlot) slot = (slot + 1) % kHeFrequencySlots;
+        pairs_[2 * slot] = key;
+        pairs_[2 * slot + 1] = count;
     }
     void Put(const Reading& reading, uint32_t count) { Put(HeFrequencyKey(Records({reading}).data()), count); }
-    const HeFrequencyPair* data() const { return pairs_.data(); }
+    const uint32_t* data() const { return pairs_.data(); }
 
 private:
-    std::vector<HeFrequencyPair> pairs_;
+    std::vector<uint32_t> pairs_ = std::vector<uint32_t>(2 * kHeFrequencySlots, 0);
 };
 
 // The values (second texts) of the records the filter keeps.
@@ -107,7 +110,7 @@ TEST(HeFeatures, FrequencyKeysAndProbing) {
     EXPECT_EQ(HeFrequencyOf(table.data(), 2 * kHeFrequencySlots - 1), 11u);
     EXPECT_EQ(HeFrequencyOf(table.data(), 6 + kHeFrequencySlots), 0u);
     EXPECT_EQ(HeFrequencyOf(nullptr, 5), 0u);
-    std::vector<HeFrequencyPair> full(kHeFrequencySlots, HeFrequencyPair{1, 3});
+    std::vector<uint32_t> full(2 * kHeFrequencySlots, 1);
     EXPECT_EQ(HeFrequencyOf(full.data(), 2), 0u);  // every slot taken by another key
 }
 

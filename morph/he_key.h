@@ -1,0 +1,206 @@
+// The Hebrew speller's letters and the reading of a word that selects its
+// lexicon block: the suffix reading (HeSuffixClass), the prefix region and
+// the three-letter key. The lookup (he_lookup.cpp) and every writer of
+// lexicon blocks (tests/support/hebrew_writer, tools/hspell_to_lexicon) take
+// keys from here, so that data and lookup agree. Self-contained: the
+// writers include it without linking the library.
+//
+// Words are in code page 862: alef 0x80 to tav 0x9A, the five final forms
+// each one below its regular form.
+#ifndef NLP_MORPH_HE_KEY_H
+#define NLP_MORPH_HE_KEY_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+constexpr uint8_t kHeAlef = 0x80;
+constexpr uint8_t kHeBet = 0x81;
+constexpr uint8_t kHeHe = 0x84;
+constexpr uint8_t kHeVav = 0x85;
+constexpr uint8_t kHeYod = 0x89;
+constexpr uint8_t kHeFinalKaf = 0x8A;
+constexpr uint8_t kHeKaf = 0x8B;
+constexpr uint8_t kHeLamed = 0x8C;
+constexpr uint8_t kHeFinalMem = 0x8D;
+constexpr uint8_t kHeMem = 0x8E;
+constexpr uint8_t kHeFinalNun = 0x8F;
+constexpr uint8_t kHeNun = 0x90;
+constexpr uint8_t kHeFinalPe = 0x93;
+constexpr uint8_t kHeFinalTsadi = 0x95;
+constexpr uint8_t kHeShin = 0x99;
+constexpr uint8_t kHeTav = 0x9A;
+constexpr uint8_t kHeApostrophe = 0x27;
+constexpr uint8_t kHeGershayim = 0x22;
+constexpr uint8_t kHeNoLetterKey = '0';  // the key of a rest without key letters
+
+constexpr size_t kHeKeySize = 3;
+constexpr size_t kHeMaxWord = 64;  // a word buffer: up to 63 characters and its zero
+
+inline bool HeIsLetter(uint8_t c) { return c >= kHeAlef && c <= kHeTav; }
+
+inline bool HeIsFinalForm(uint8_t c) {
+    return c == kHeFinalKaf || c == kHeFinalMem || c == kHeFinalNun || c == kHeFinalPe || c == kHeFinalTsadi;
+}
+
+// A final form's regular form, and back; other characters stay.
+inline uint8_t HeRegularForm(uint8_t c) { return HeIsFinalForm(c) ? static_cast<uint8_t>(c + 1) : c; }
+inline uint8_t HeFinalForm(uint8_t c) { return HeIsFinalForm(static_cast<uint8_t>(c - 1)) ? static_cast<uint8_t>(c - 1) : c; }
+
+// The letters a word may end in (a final form, or a letter without one).
+inline bool HeMayEndWord(uint8_t c) {
+    if (c == kHeApostrophe) return true;
+    if (!HeIsLetter(c)) return false;
+    return c <= kHeFinalKaf || c == kHeLamed || c == kHeFinalMem || c == kHeFinalNun || c == 0x91 || c == 0x92 ||
+           c == kHeFinalPe || c == kHeFinalTsadi || c >= 0x97;
+}
+
+// The eight prefix letters in code order; bit 0x80 >> i of a block's masks
+// stands for letter i.
+constexpr uint8_t kHePrefixLetters[8] = {kHeBet, kHeHe, kHeVav, kHeYod, kHeKaf, kHeLamed, kHeMem, kHeShin};
+
+inline int HePrefixLetterIndex(uint8_t c) {
+    for (int i = 0; i < 8; ++i) {
+        if (kHePrefixLetters[i] == c) return i;
+    }
+    return -1;
+}
+
+// The pronominal suffixes by subtype x 10 + person (up to 5 letters, zero
+// padded).
+constexpr uint8_t kHePronominalSuffixes[40][6] = {
+    {0x89}, {0x8B}, {0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x8E}, {0x90},
+    {0x9A, 0x89}, {0x9A, 0x8B}, {0x9A, 0x8B}, {0x9A, 0x85}, {0x9A, 0x84}, {0x9A, 0x90, 0x85}, {0x9A, 0x8B, 0x8E},
+    {0x9A, 0x8B, 0x90}, {0x9A, 0x8E}, {0x9A, 0x90},
+    {0x89, 0x89}, {0x89, 0x8B}, {0x89, 0x89, 0x8B}, {0x89, 0x85}, {0x89, 0x84}, {0x89, 0x90, 0x85},
+    {0x89, 0x8B, 0x8E}, {0x89, 0x8B, 0x90}, {0x89, 0x84, 0x8E}, {0x89, 0x84, 0x90},
+    {0x85, 0x9A, 0x89, 0x89}, {0x85, 0x9A, 0x89, 0x8B}, {0x85, 0x9A, 0x89, 0x89, 0x8B}, {0x85, 0x9A, 0x89, 0x85},
+    {0x85, 0x9A, 0x89, 0x84}, {0x85, 0x9A, 0x89, 0x90, 0x85}, {0x85, 0x9A, 0x89, 0x8B, 0x8E},
+    {0x85, 0x9A, 0x89, 0x8B, 0x90}, {0x85, 0x9A, 0x89, 0x84, 0x8E}, {0x85, 0x9A, 0x89, 0x84, 0x90},
+};
+
+inline size_t HeSuffixLength(const uint8_t* s) {
+    size_t n = 0;
+    while (n < 5 && s[n] != 0) ++n;
+    return n;
+}
+
+// Suffix kinds of the suffix reading.
+constexpr uint16_t kHeNoSuffix = 1;
+constexpr uint16_t kHePronominal = 2;
+constexpr uint16_t kHePluralEnding = 3;
+constexpr uint16_t kHeNoPerson = 11;
+
+// The suffix reading of a word.
+struct HeSuffixInfo {
+    uint16_t kind;
+    uint16_t variant;  // 1 when the analysis is a variant written form
+    uint16_t subtype;
+    uint16_t person;
+    uint16_t unused;
+    uint16_t article;  // 1, cleared when the current prefix ends in he
+};
+
+// HeSuffixClass: the reading of the word's ending (its last letter in its
+// regular form). Kind 3 for the endings yod mem (subtype 0, person 8), vav
+// tav (subtype 1) and tav (subtype 2); otherwise kind 2 with the longest
+// pronominal suffix that ends the word and leaves at least two letters,
+// ties going to the higher subtype, then the higher person; otherwise kind
+// 1 with person 11. *suffixLength gets the ending's length.
+inline HeSuffixInfo HeSuffixClass(const uint8_t* word, size_t length, size_t* suffixLength) {
+    HeSuffixInfo info{kHeNoSuffix, 0, 0, kHeNoPerson, 0, 1};
+    *suffixLength = 0;
+    auto ends = [&](const uint8_t* s, size_t n) {
+        if (n == 0 || n > length) return false;
+        for (size_t i = 0; i < n; ++i) {
+            if (word[length - n + i] != s[i]) return false;
+        }
+        return true;
+    };
+    static constexpr uint8_t kYodMem[] = {kHeYod, kHeMem};
+    static constexpr uint8_t kVavTav[] = {kHeVav, kHeTav};
+    static constexpr uint8_t kTav[] = {kHeTav};
+    if (ends(kYodMem, 2)) {
+        info = {kHePluralEnding, 0, 0, 8, 0, 1};
+        *suffixLength = 2;
+        return info;
+    }
+    if (ends(kVavTav, 2)) {
+        info = {kHePluralEnding, 0, 1, kHeNoPerson, 0, 1};
+        *suffixLength = 2;
+        return info;
+    }
+    if (ends(kTav, 1)) {
+        info = {kHePluralEnding, 0, 2, kHeNoPerson, 0, 1};
+        *suffixLength = 1;
+        return info;
+    }
+    size_t best = 0;
+    for (int i = 0; i < 40; ++i) {
+        const size_t n = HeSuffixLength(kHePronominalSuffixes[i]);
+        if (n + 2 > length || n < best || !ends(kHePronominalSuffixes[i], n)) continue;
+        best = n;  // a later index of the same length is the higher subtype or person
+        info = {kHePronominal, 0, static_cast<uint16_t>(i / 10), static_cast<uint16_t>(i % 10), 0, 1};
+    }
+    *suffixLength = best;
+    return info;
+}
+
+// HeMarkPrefixRegion: where the key's letters begin: the first letter
+// before the suffix start that cannot be a prefix letter (a vav counts as
+// one only as the word's first letter); the suffix start when there is none.
+inline size_t HeMarkPrefixRegion(const uint8_t* word, size_t suffixStart) {
+    for (size_t i = 0; i < suffixStart; ++i) {
+        const uint8_t c = word[i];
+        const bool prefixLetter = c == kHeBet || c == kHeHe || c == kHeYod || c == kHeFinalKaf || c == kHeKaf ||
+                                  c == kHeLamed || c == kHeMem || c == kHeShin || (c == kHeVav && i == 0);
+        if (!prefixLetter) return i;
+    }
+    return suffixStart;
+}
+
+// The key of a word (final forms at its end already regular): the first
+// three letters from the prefix region's end up to the suffix, vav and yod
+// left out, zero padded; the single character '0' when there is none.
+inline void HeWordKey(const uint8_t* word, size_t length, uint8_t key[kHeKeySize]) {
+    size_t suffixLength = 0;
+    HeSuffixClass(word, length, &suffixLength);
+    const size_t suffixStart = length - suffixLength;
+    size_t n = 0;
+    key[0] = key[1] = key[2] = 0;
+    for (size_t i = HeMarkPrefixRegion(word, suffixStart); i < suffixStart && n < kHeKeySize; ++i) {
+        if (word[i] != kHeVav && word[i] != kHeYod) key[n++] = word[i];
+    }
+    if (n == 0) key[0] = kHeNoLetterKey;
+}
+
+// The 50 valid prefix combinations, sorted as byte strings.
+constexpr uint8_t kHePrefixCombinations[50][6] = {
+    {}, {0x81}, {0x81, 0x8B}, {0x84}, {0x85}, {0x85, 0x81}, {0x85, 0x81, 0x8B}, {0x85, 0x84}, {0x85, 0x8B},
+    {0x85, 0x8B, 0x99}, {0x85, 0x8B, 0x99, 0x81}, {0x85, 0x8B, 0x99, 0x84}, {0x85, 0x8B, 0x99, 0x8C}, {0x85, 0x8C},
+    {0x85, 0x8C, 0x8B}, {0x85, 0x8C, 0x8B, 0x99}, {0x85, 0x8C, 0x8B, 0x99, 0x84}, {0x85, 0x8E}, {0x85, 0x8E, 0x84},
+    {0x85, 0x8E, 0x8B}, {0x85, 0x99}, {0x85, 0x99, 0x81}, {0x85, 0x99, 0x84}, {0x85, 0x99, 0x8B}, {0x85, 0x99, 0x8C},
+    {0x85, 0x99, 0x8E}, {0x85, 0x99, 0x8E, 0x84}, {0x8B}, {0x8B, 0x81}, {0x8B, 0x99}, {0x8B, 0x99, 0x81},
+    {0x8B, 0x99, 0x84}, {0x8B, 0x99, 0x8C}, {0x8B, 0x99, 0x8E}, {0x8C}, {0x8C, 0x8B}, {0x8C, 0x8B, 0x99},
+    {0x8C, 0x8B, 0x99, 0x81}, {0x8C, 0x8B, 0x99, 0x84}, {0x8E}, {0x8E, 0x84}, {0x8E, 0x8B}, {0x99}, {0x99, 0x81},
+    {0x99, 0x84}, {0x99, 0x8B}, {0x99, 0x8B, 0x99}, {0x99, 0x8C}, {0x99, 0x8E}, {0x99, 0x8E, 0x84},
+};
+
+// True when the n letters at p are one of the valid combinations.
+inline bool HeIsPrefixCombination(const uint8_t* p, size_t n) {
+    if (n > 5) return false;
+    for (const auto& combination : kHePrefixCombinations) {
+        size_t m = 0;
+        while (m < 5 && combination[m] != 0) ++m;
+        if (m != n) continue;
+        size_t i = 0;
+        while (i < n && combination[i] == p[i]) ++i;
+        if (i == n) return true;
+    }
+    return false;
+}
+
+}  // namespace nlp
+
+#endif  // NLP_MORPH_HE_KEY_H

@@ -1,0 +1,290 @@
+// The Hebrew speller's lookup (commands 3 and 4): HeCheckWord normalises
+// the word's last letter, HeFindWord takes the key of its rest and the
+// key's block (he_load.cpp), and HeLookupSplits tries every valid prefix
+// combination with the rest as written and with a vav or yod added or left
+// out, handing the entries found to the entry check (he_entries.cpp). What
+// the lexicon misses goes to the second chance. HeVerifyWord is the
+// dictionary layer's verification.
+#include <cstring>
+
+#include "morph/he_engine.h"
+#include "morph/he_second_chance.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint32_t kNoPosition = 0xFFFFFFFF;
+
+// Reads the block header of the current block into the lookup's letters.
+// False when the header or its sizes do not fit in the block.
+bool ReadBlockLetters(HeContext& c) {
+    HeLookup& k = c.lookup;
+    const uint8_t* b = c.block;
+    const uint32_t size = c.blockSize;
+    if (b == nullptr || size < 2) return false;
+    const uint8_t first = k.key[0] == kHeNoLetterKey ? kHeTav : k.key[0];
+    const bool ownIsPrefix = HePrefixLetterIndex(first) >= 0;
+    uint32_t at = 2;
+    uint32_t ownSize = 0;
+    if (!ownIsPrefix) {
+        if (size < 4) return false;
+        ownSize = static_cast<uint32_t>(b[2]) << 8 | b[3];
+        at = 4;
+    }
+    uint32_t sizes[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> i);
+        if ((b[0] & bit) == 0) continue;
+        if ((b[1] & bit) != 0) {
+            if (at + 2 > size) return false;
+            sizes[i] = static_cast<uint32_t>(b[at]) << 8 | b[at + 1];
+            at += 2;
+        } else {
+            if (at + 1 > size) return false;
+            sizes[i] = b[at++];
+        }
+    }
+    k.entries = b + at;
+    k.entriesSize = size - at;
+    // The letters in code order, the key's first letter among them.
+    k.letterCount = 0;
+    bool ownPlaced = ownIsPrefix;
+    uint32_t start = 0;
+    auto place = [&](uint8_t letter, uint32_t n) {
+        k.letters[k.letterCount++] = HeBlockLetter{letter, start, n};
+        start += n;
+    };
+    for (int i = 0; i < 8; ++i) {
+        if (!ownPlaced && first < kHePrefixLetters[i]) {
+            place(first, ownSize);
+            ownPlaced = true;
+        }
+        place(kHePrefixLetters[i], sizes[i]);
+    }
+    if (!ownPlaced) place(first, ownSize);
+    return start <= k.entriesSize;
+}
+
+// The sub-range of `letter`: its index among the block letters when it is
+// not empty, with the end where the next non-empty one begins.
+int SubRange(HeContext& c, uint8_t letter) {
+    HeLookup& k = c.lookup;
+    for (uint32_t i = 0; i < k.letterCount; ++i) {
+        if (k.letters[i].letter != letter) continue;
+        if (k.letters[i].size == 0) return -1;
+        k.subrangeEnd = k.entriesSize;
+        for (uint32_t j = i + 1; j < k.letterCount; ++j) {
+            if (k.letters[j].size != 0) {
+                k.subrangeEnd = k.letters[j].start;
+                break;
+            }
+        }
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The first text letter of the entry at `position` (0 when it has none or
+// does not fit).
+uint8_t EntryLetter(const HeContext& c, uint32_t position) {
+    const HeLookup& k = c.lookup;
+    if (position + 3 >= c.lookup.subrangeEnd) return 0;
+    const uint8_t* e = k.entries + position;
+    return (e[2] & 31) != 0 ? e[3] : 0;
+}
+
+// Steps from the sub-range's start to the first entry whose first text
+// letter is not below `letter`; its position when the letter is equal.
+uint32_t SearchLetter(const HeContext& c, int range, uint8_t letter) {
+    const HeLookup& k = c.lookup;
+    uint32_t at = k.letters[range].start;
+    while (at < k.subrangeEnd) {
+        const uint8_t first = EntryLetter(c, at);
+        if (first >= letter) return first == letter ? at : kNoPosition;
+        const uint8_t distance = k.entries[at];
+        if (distance == 0) break;
+        at += distance;
+    }
+    return kNoPosition;
+}
+
+bool EntryTextEndsInGershayim(const HeContext& c) {
+    return c.entry.textLength != 0 && c.entry.text[c.entry.textLength - 1] == kHeGershayim;
+}
+
+// Checks the entries from `position` with the search letter `letter`.
+uint16_t CheckAt(HeContext& c, uint32_t position, uint8_t letter, uint16_t variant) {
+    if (position == kNoPosition) return kHeNotFound;
+    c.lookup.split.searchLetter = letter;
+    return HeCheckEntries(c, position, variant);
+}
+
+// Withdraws the records written since the area held `count`.
+void Withdraw(HeContext& c, uint16_t count) {
+    if (c.result->count > count) {
+        c.result->count = count;
+        if (c.recordedCount > count) c.recordedCount = count;
+    }
+}
+
+uint16_t LookupSplits(HeContext& c) {
+    HeLookup& k = c.lookup;
+    HeWordSplit& s = k.split;
+    const uint16_t mode = k.command->mode;
+    const uint16_t variants = k.command->variants;
+    uint8_t* w = s.word;
+    k.best = kHeNotFound;
+    k.suffix.article = 1;
+    for (size_t p = 0;; ++p) {
+        if (HeIsFinal(mode, k.best) || p > s.suffix || p >= s.length) break;
+        s.stem = p;
+        const size_t restLength = s.length - p;
+        const uint8_t second = restLength > 1 ? w[p + 1] : 0;
+        const uint8_t third = restLength > 2 ? w[p + 2] : 0;
+        const int range = SubRange(c, w[p]);
+        if (range >= 0) {
+            const bool prefixEndsInVav = p > 0 && w[p - 1] == kHeVav;
+            const bool vavAfterPrefix = p > 0 && w[p] == kHeVav && restLength >= 3;
+            const bool doubled = vavAfterPrefix && second == kHeVav;
+            // The direct search.
+            k.suffix.variant = 0;
+            s.doubledVav = 0;
+            uint8_t letter = second;
+            uint16_t v = kHeFound;
+            bool skip = false;
+            if (doubled) {
+                s.doubledVav = 1;
+                letter = third;
+                v = kHeReserved;
+            } else if (vavAfterPrefix && !prefixEndsInVav) {
+                skip = true;
+            }
+            const uint32_t direct = SearchLetter(c, range, letter);
+            if (!skip && direct != kNoPosition) {
+                const uint16_t before = c.result->count;
+                uint16_t r = CheckAt(c, direct, letter, v);
+                if (r == kHeReserved) {
+                    if (prefixEndsInVav && !EntryTextEndsInGershayim(c)) {
+                        Withdraw(c, before);
+                        r = kHeNotFound;
+                    } else {
+                        r = kHeFound;
+                    }
+                }
+                if (r < k.best) k.best = r;
+            }
+            s.doubledVav = 0;
+            // The vav and yod variants.
+            const bool skipVariants = doubled && !prefixEndsInVav;
+            if (variants != 2 && !skipVariants && !HeIsFinal(mode, k.best)) {
+                k.suffix.variant = 1;
+                auto check = [&](uint32_t position, uint8_t l, uint16_t variant) {
+                    const uint16_t r = CheckAt(c, position, l, variant);
+                    if (r < k.best) k.best = r;
+                    return r;
+                };
+                bool toDirect = false;
+                if ((second == kHeVav || second == kHeYod) && restLength > 2) {
+                    check(SearchLetter(c, range, third), third, kHeReserved);
+                    toDirect = second == kHeYod;
+                }
+                if (!toDirect) {
+                    if (!HeIsFinal(mode, k.best)) check(SearchLetter(c, range, kHeYod), kHeYod, kHeReserved);
+                    if (!HeIsFinal(mode, k.best) && second != kHeVav) {
+                        check(SearchLetter(c, range, kHeVav), kHeVav, kHeReserved);
+                    }
+                }
+                if (!HeIsFinal(mode, k.best) && direct != kNoPosition) check(direct, second, kHeReserved);
+                if (!HeIsFinal(mode, k.best) && w[p] == kHeVav) {
+                    if (p > 0 && !prefixEndsInVav && second != kHeVav) {
+                        s.doubledVav = 1;
+                        uint16_t r = CheckAt(c, direct, second, kHeFound);
+                        if (r == kHeFound) r = kHeReserved;
+                        if (r < k.best) k.best = r;
+                        s.doubledVav = 0;
+                    } else if (p == 0 && second == kHeVav && restLength > 2) {
+                        uint16_t r = CheckAt(c, SearchLetter(c, range, third), third, kHeReserved);
+                        if (r != kHeNotFound && EntryTextEndsInGershayim(c)) r = kHeFound;
+                        if (r < k.best) k.best = r;
+                    }
+                }
+                k.suffix.variant = 0;
+            }
+        }
+        // The next split: one more prefix letter, while the prefix is valid.
+        if (!HeIsPrefixCombination(w, p + 1)) break;
+        if (w[p] == kHeHe) k.suffix.article = 0;
+    }
+    s.stem = 0;
+    return k.best;
+}
+
+}  // namespace
+
+// The lexicon lookup of a word whose last letter is regular.
+uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t length) {
+    HeLookup& k = c.lookup;
+    k.command = &command;
+    size_t suffixLength = 0;
+    k.suffix = HeSuffixClass(word, length, &suffixLength);
+    k.split = HeWordSplit{word, length, 0, length - suffixLength, suffixLength, 0, 0};
+    HeWordKey(word, length, k.key);
+    c.recordedCount = 0;
+    const uint16_t status = HeLocateKey(c, k.key);
+    if (status != kHeFound) return status;
+    if (!ReadBlockLetters(c)) return kHeReadFailed;
+    command.variants = command.mode == 3 ? 2 : 0;
+    return LookupSplits(c);
+}
+
+uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultArea& result) {
+    size_t length = 0;
+    while (length + 1 < kHeMaxWord && word[length] != 0) ++length;
+    result.count = 0;
+    c.result = &result;
+    if (length == 0) return kHeNotFound;
+    const uint8_t last = word[length - 1];
+    command.endingFlag = HeMayEndWord(last) ? 0 : 1;
+    word[length - 1] = HeRegularForm(last);
+    // The last letter goes back on every exit.
+    struct Restore {
+        uint8_t* at;
+        uint8_t letter;
+        ~Restore() { *at = letter; }
+    } restore{word + length - 1, last};
+
+    const uint16_t r1 = HeFindWord(c, command, word, length);
+    uint16_t r2 = kHeNotFound;
+    if (command.endingFlag == 0) {
+        if (command.mode == 1 && r1 == kHeReserved) return kHeReserved;
+        if (!(command.mode != 0 && r1 == kHeFound)) {
+            HeCommand second = command;
+            if (second.mode == 3) second.mode = 2;
+            r2 = HeSecondChance(c, second, word, length);
+            if (command.mode == 3 && r2 == kHeReserved) r2 = kHeNotFound;
+        }
+    }
+    return r1 < r2 ? r1 : r2;
+}
+
+uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mode, uint16_t* status) {
+    if (word == nullptr || status == nullptr) return kHeInternal;
+    *status = kHeNotFound;
+    if (length < 2 || length > kHeMaxLetters) return kHeBadLength;
+    HeRequest request{};
+    std::memcpy(request.word, word, length);
+    request.mode = 1;
+    HeResult result{};
+    const uint16_t answer = HeDispatch(c, kHeVerify, request, result);
+    if (answer == kHeFound) {
+        *status = kHeDone;
+    } else if (answer == kHeReserved) {
+        *status = mode == 'a' ? kHeDone : kHeReserved;
+    } else if (answer != kHeNotFound) {
+        return answer;
+    }
+    return kHeDone;
+}
+
+}  // namespace nlp
