@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/bytes.h"
 
@@ -42,8 +43,8 @@ struct Nested {
     std::map<size_t, uint32_t> closing;                 // sub-list length -> closing u16
 
     Bytes Build() const {
-        Bytes b(20, 0);
-        b.insert(b.end(), payload.begin(), payload.end());
+        Bytes b(20 + payload.size(), 0);
+        std::copy(payload.begin(), payload.end(), b.begin() + 20);
         Put16(b, 0, static_cast<uint32_t>(b.size()));
         Append16(b, emptyValue);
         for (size_t k = 1; k < 10; ++k) {
@@ -95,7 +96,7 @@ void RootRecord(Bytes& b, const HeRootSpec& r) {
 
 HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
     std::vector<std::string> codes, features;
-    Bytes sections[22];
+    Bytes sections[13];
     sections[0] = AffixTable(spec.prefixes, 0, codes, features);
     sections[1] = AffixTable(spec.shortSuffixes, 1, codes, features);
     sections[2] = AffixTable(spec.longSuffixes, 2, codes, features);
@@ -210,15 +211,95 @@ HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
         if (f.size() != 3) throw std::invalid_argument("Hebrew root data: feature codes have three characters");
         Append(sections[5], f);
     }
-    sections[15].assign(spec.blockBuffer, 0);
 
     HeRootDataImage image;
-    for (size_t r = 0; r < 22; ++r) {
-        image.offsets[r] = static_cast<uint32_t>(image.index.size());
-        image.index.insert(image.index.end(), sections[r].begin(), sections[r].end());
-    }
+    for (size_t r = 0; r < 13; ++r) image.sections[r] = sections[r];
     image.rootArea = area;
     return image;
+}
+
+HebrewData WithRootData(HebrewData data, const HeRootDataSpec& spec) {
+    HeRootDataImage image = WriteHeRootData(spec);
+    data.rootSections = image.sections;
+    data.rootArea = image.rootArea;
+    return data;
+}
+
+// FIX-HER's roots and patterns, and the words they are made for (kaf tav
+// bet, k-t-b, "write", in its forms):
+//   כתב, וכתבו     root כתב by the pattern XXX: rebuilt as written (0)
+//   כותב          XוXX rebuilt as כתוב (72, 'H') and, by the root's second
+//                 record, XוXX as written (0)
+//   כותביי        a six-letter stem; כוותביי a seven-letter one (never)
+//   כרתי          the root כרת under the skeleton כר shares its tav with
+//                 the suffix תי
+//   הדבר          דבר with the prefix ה, and with the assimilated tav
+//                 restored, התדבר as a hitpael (prefix kind 4)
+//   התמם          the doubled tav: תמם as a hitpael
+//   הזדקן         the metathesis undone: התזקן, root זקן
+//   כתביהו        the long suffix יהו with its feature code 123 (the short
+//                 split finds the area block of כתבה, which no pattern fits)
+//   הסתר          סתר, then the metathesis gives the area block of סר
+//   גדל           an area block ending on a 512-byte boundary whose only
+//                 fitting record follows the closing one
+std::string PatternText(std::string_view utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        if (static_cast<uint8_t>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        out += HebrewText(utf8.substr(i, 2));
+        i += 2;
+    }
+    return out;
+}
+
+HeRootDataSpec FixHerRoots() {
+    const std::string plain = "00000";
+    HeRootDataSpec d;
+    for (const char* p : {"", "ו", "ה", "ב", "ש", "מ"}) d.prefixes[HebrewText(p)] = {{0, plain}};
+    d.prefixes[HebrewText("הת")] = {{4, plain}};
+    for (const char* s : {"", "ה", "ו", "ימ", "תי"}) d.shortSuffixes[HebrewText(s)] = {{7, plain}};
+    d.longSuffixes[HebrewText("יהו")] = {{7, plain, 20, "123"}};
+    auto pattern = [&](uint8_t kind, uint8_t column, const char* surface, const char* form, const char* lemma) {
+        d.patterns.push_back({kind, column, PatternText(surface), PatternText(form), "XXX", PatternText(lemma), plain});
+    };
+    pattern(0, 0, "XXX", "XXX", "XXX");
+    pattern(0, 0, "XוXX", "XXוX", "XXX");
+    pattern(0, 2, "XוXX", "XוXX", "XXX");
+    pattern(0, 0, "XוXXיי", "XוXXיי", "XXX");
+    pattern(0, 0, "XווXXיי", "XווXXיי", "XXX");
+    pattern(4, 0, "XXX", "XXX", "התXXX");
+    pattern(4, 1, "XXX", "XXX", "תXXX");
+    auto root = [](const char* letters, uint8_t column, uint8_t mask, uint8_t longMask) {
+        std::string text = HebrewText(letters);
+        text.resize(4, ' ');
+        return HeRootSpec{text, column, mask, longMask};
+    };
+    d.indexRoots[HebrewText("כתב")] = {root("כתב", 0, 0x11, 0x01), root("כתב", 2, 0x01, 0x00)};
+    d.indexRoots[HebrewText("כר")] = {root("כרת", 0, 0x01, 0x00)};
+    d.indexRoots[HebrewText("דבר")] = {root("דבר", 0, 0x11, 0x00)};
+    d.indexRoots[HebrewText("ממ")] = {root("תממ", 0, 0x10, 0x00)};
+    d.indexRoots[HebrewText("זקנ")] = {root("זקנ", 1, 0x10, 0x00)};
+    d.indexRoots[HebrewText("סתר")] = {root("סתר", 0, 0x01, 0x00)};
+    d.areaRoots[HebrewText("כתבה")] = HeRootBlock{{root("כתבה", 0, 0x01, 0x01)}, false, {}};
+    d.areaRoots[HebrewText("סר")] = HeRootBlock{{root("סרט", 0, 0x10, 0x00)}, false, {}};
+    d.areaRoots[HebrewText("גדל")] = HeRootBlock{{root("גדל", 5, 0x00, 0x00)}, true, {root("גדל", 0, 0x01, 0x00)}};
+    return d;
+}
+
+// The two readings of הדבר: ((value / 256) << 25) + features + 0x200000,
+// the features of code 00000 in table 0 (F1-F3 '0', F4 '9', F5 '0', F7-F9
+// '9') packing to 0x18287; prefix kind 0 (value 0) 30, kind 4 (value
+// 16384) 70.
+constexpr uint32_t kFixHerFeatures = 0x18287;
+
+HebrewData FixHer() {
+    HebrewData d = WithRootData(FixHe(), FixHerRoots());
+    d.frequencies.push_back({kFixHerFeatures + 0x200000, 30});
+    d.frequencies.push_back({(64u << 25) + kFixHerFeatures + 0x200000, 70});
+    return d;
 }
 
 }  // namespace nlp::test

@@ -2,14 +2,24 @@
 // tables with their analysis lists, affix and feature codes, pattern
 // strings, records, length codes and cells, the root index and the
 // skeleton table with their root records, as index sections 0 to 12 and a
-// root area (layout in morph/he_roots.h). Letters are code page 862 bytes.
+// root area (layout in morph/he_roots.h) for HebrewData of
+// hebrew_writer.h. Letters are code page 862 bytes.
+//
+// FixHer() is FIX-HER: FIX-HE with the root-and-pattern data of
+// FixHerRoots() (its comment lists the words it is made for) and a
+// frequency table with two keys of one word. Affixes and roots are written
+// with the regular forms of their letters, as the speller reads a word.
 #ifndef NLP_TESTS_SUPPORT_HEBREW_ROOT_WRITER_H
 #define NLP_TESTS_SUPPORT_HEBREW_ROOT_WRITER_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "support/hebrew_writer.h"
 
 namespace nlp::test {
 
@@ -55,16 +65,23 @@ struct HeRootDataSpec {
     std::vector<HePatternSpec> patterns;
     std::map<std::string, std::vector<HeRootSpec>> indexRoots;  // skeletons of 1-3 letters, in memory
     std::map<std::string, HeRootBlock> areaRoots;               // skeletons of 1-4 letters, in the root area
-    uint32_t blockBuffer = 2048;  // size of section 15
 };
 
 struct HeRootDataImage {
-    std::vector<uint8_t> index;  // the index area, sections 0 to 21
-    uint32_t offsets[22] = {};
+    std::array<std::vector<uint8_t>, 13> sections;  // index sections 0 to 12
     std::vector<uint8_t> rootArea;
 };
 
 HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec);
+
+// CP862 of a UTF-8 text of Hebrew letters, root slots X and spaces.
+std::string PatternText(std::string_view utf8);
+
+// `data` with the root-and-pattern data of `spec`.
+HebrewData WithRootData(HebrewData data, const HeRootDataSpec& spec);
+
+HeRootDataSpec FixHerRoots();
+HebrewData FixHer();
 
 }  // namespace nlp::test
 
