@@ -232,7 +232,7 @@ void BuildWrittenForm(const HeContext& c, unsigned cls, const uint8_t* lemma, si
     for (size_t i = 0; i < lemmaLength && n < kHeTextSize - 1; ++i) a[n++] = lemma[i];
     uint8_t sx[kHeTextSize];
     size_t sn = suffixLength < kHeTextSize ? suffixLength : kHeTextSize - 1;
-    std::memcpy(sx, suffix, sn);
+    if (sn > 0) std::memcpy(sx, suffix, sn);
     if (sn > 0 && n > 0) {
         const uint8_t last = a[n - 1];
         if (last == kHeHe) {

@@ -175,11 +175,16 @@ struct HeRootReading {
     uint8_t marker = 0;  // 0, or 'H' when the written form differs from the word
 };
 
+// The most root records and patterns one second chance looks at: data that
+// would take more (no real table comes near) ends the search there.
+constexpr uint32_t kHeRootStepLimit = 100000;
+
 // Where matches go: record is called for every match under command 3, with
-// `target`.
+// `target`; steps counts the root records and patterns looked at.
 struct HeRootSink {
     void (*record)(void* target, const HeRootReading& reading) = nullptr;
     void* target = nullptr;
+    uint32_t steps = 0;
 };
 
 // ---- Data (he_roots.cpp) ----------------------------------------------------
@@ -226,7 +231,7 @@ bool HeResolvePattern(const HeRootData& data, uint32_t i, HePatternInstance* ins
 // table 0 short suffixes, 1 long. 0, 72 or 87.
 uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const HeRootSplit& split,
                         HeAffixList prefixes, HeAffixList suffixes, int mode, int table, const HeRootRange& roots,
-                        const HeRootSink& sink);
+                        HeRootSink& sink);
 
 // One pattern laid over the stem of root record r: 0 when it matches
 // (instance filled), 1 otherwise.
@@ -249,7 +254,7 @@ size_t HeBuildRootForm(const HeMatchRequest& request, HePatternInstance& instanc
 // to the first answering 0. Answers 0, 72, 87, or 5 / 58 when the root area
 // cannot be read.
 uint16_t HeRunSecondChance(const HeRootData& data, const HeCommand& command, const uint8_t* word, size_t length,
-                           const HeRootSink& sink);
+                           HeRootSink& sink);
 
 }  // namespace nlp
 

@@ -61,7 +61,7 @@ void RecomputePrefix(const HeRootData& data, State& s) {
     s.split.stem = end - prefix;
 }
 
-uint16_t LongSuffix(const HeRootData& data, const HeCommand& command, State s, int mode, const HeRootSink& sink) {
+uint16_t LongSuffix(const HeRootData& data, const HeCommand& command, State s, int mode, HeRootSink& sink) {
     const uint16_t found = SplitAffixes(data, kHeLongSuffixes, s);
     if (found == 1) return kHeNotFound;
     if (found != 0) return found;
@@ -69,7 +69,7 @@ uint16_t LongSuffix(const HeRootData& data, const HeCommand& command, State s, i
 }
 
 uint16_t Match(const HeRootData& data, const HeCommand& command, const State& s, int mode, int table,
-               const HeRootSink& sink) {
+               HeRootSink& sink) {
     return HeMatchAffixes(data, command, s.split, s.prefixes, s.suffixes, mode, table, s.roots, sink);
 }
 
@@ -154,7 +154,7 @@ bool RestoreAssimilatedTav(const HeRootData& data, State& s) {
 }  // namespace
 
 uint16_t HeRunSecondChance(const HeRootData& data, const HeCommand& command, const uint8_t* word, size_t length,
-                           const HeRootSink& sink) {
+                           HeRootSink& sink) {
     if (word == nullptr || length == 0 || length + 3 > kHeWorkSize) return kHeNotFound;
     const uint16_t m = command.mode;
     State first;

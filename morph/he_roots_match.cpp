@@ -173,16 +173,17 @@ bool PatternRefused(const HePatternInstance& in, const HeMatchRequest& request, 
 // Finds the next root record from *cursor that a pattern turns the stem
 // into: 0 (request and instance filled, *cursor after the record) or 1.
 int MatchRootPattern(const HeRootData& data, HeMatchRequest& request, const HeRootSplit& split, const uint8_t** cursor,
-                     const uint8_t* end, HePatternInstance* instance, int table) {
+                     const uint8_t* end, HePatternInstance* instance, int table, uint32_t& steps) {
     const uint32_t p = request.prefixKind;
-    for (const uint8_t* r = *cursor; r + kHeRootRecordSize <= end; r += kHeRootRecordSize) {
+    for (const uint8_t* r = *cursor; r + kHeRootRecordSize <= end && ++steps <= kHeRootStepLimit;
+         r += kHeRootRecordSize) {
         const uint32_t column = r[4];
         if ((r[5] & (1u << p)) == 0 || column >= kHeAnyColumn) continue;
         if (request.column != kHeAnyColumn && request.column != column) continue;
         if (RootAllowed(r, request, split, table) != 0) continue;
         uint32_t first = 0, last = 0;
         if (!HePatternRange(data, p, column, split.stem, &first, &last)) continue;
-        for (uint32_t i = first; i <= last; ++i) {
+        for (uint32_t i = first; i <= last && ++steps <= kHeRootStepLimit; ++i) {
             HePatternInstance candidate;
             uint32_t codeIndex = 0;
             HeAffixCode ignored{};
@@ -409,7 +410,7 @@ size_t HeBuildRootForm(const HeMatchRequest& request, HePatternInstance& instanc
 
 uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const HeRootSplit& split,
                         HeAffixList prefixes, HeAffixList suffixes, int mode, int table, const HeRootRange& roots,
-                        const HeRootSink& sink) {
+                        HeRootSink& sink) {
     uint16_t answer = kHeNotFound;
     PrefixCache cache;
     cache.lists[split.prefix] = prefixes;
@@ -438,7 +439,7 @@ uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const 
                     while (cursor != nullptr && cursor < roots.end) {
                         HeMatchRequest match = request;
                         HePatternInstance instance;
-                        if (MatchRootPattern(data, match, copy, &cursor, roots.end, &instance, table) != 0) break;
+                        if (MatchRootPattern(data, match, copy, &cursor, roots.end, &instance, table, sink.steps) != 0) break;
                         uint8_t written[kHeFormTextSize];
                         const size_t writtenLength = HeBuildRootForm(match, instance, copy, written, table);
                         HeRootReading reading;

@@ -54,7 +54,7 @@ void HeBindContextRoots(const HeContext& c, HeRootData* data) {
 uint16_t HeSecondChance(HeContext& context, const HeCommand& command, uint8_t* word, size_t length) {
     HeRootData data;
     HeBindContextRoots(context, &data);
-    const HeRootSink sink{RecordReading, &context};
+    HeRootSink sink{RecordReading, &context, 0};
     return HeRunSecondChance(data, command, word, length, sink);
 }
 

@@ -48,6 +48,7 @@ struct Pool {
     size_t used = 0;
 
     void Try(const uint8_t* w, size_t n) {
+        if (n == 0 || n >= kHeMaxWord) return;
         for (size_t i = 0; i + 1 < n; ++i) {
             if (HeIsFinalForm(w[i])) return;
         }

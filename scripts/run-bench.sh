@@ -41,6 +41,11 @@
 #                        the Arabic benchmark (bench/arabic.cpp): an engine section
 #                        converted from hunspell-ar by tools/hunspell_to_arabic against
 #                        Hunspell with ar.aff and ar.dic, on the forms of its stems
+#   scripts/run-bench.sh hebrew [options of bench/hebrew]
+#                        the Hebrew benchmark (bench/hebrew.cpp): a section converted
+#                        from hspell's word list by tools/hspell_to_lexicon against
+#                        libhspell on the same words; installs hspell and zlib1g-dev
+#                        when run as root
 #   scripts/run-bench.sh inflection [options of bench/inflection]
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
@@ -106,6 +111,9 @@ need_packages() {
 }
 if [[ ${1:-} == th ]]; then
     need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
+fi
+if [[ ${1:-} == hebrew ]]; then
+    need_packages hspell zlib1g-dev
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
@@ -180,6 +188,19 @@ if [[ ${1:-} == arabic ]]; then
     "$dir/tools/make_dictionary" "$dir/ar-words.txt" "$dir/ar-engine.dic" --language-index 18 \
         --engine-section "$dir/ar.section" >/dev/null
     exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar.forms" "$@"
+fi
+if [[ ${1:-} == hebrew ]]; then
+    shift
+    words=/usr/share/hspell/hebrew.wgz
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hebrew hspell_to_lexicon make_dictionary
+    zcat "$words" >"$dir/he.words"
+    zcat "$words.prefixes" >"$dir/he.prefixes"
+    zcat "$words.stems" >"$dir/he.stems"
+    "$dir/tools/hspell_to_lexicon" "$dir/he.words" "$dir/he.prefixes" "$dir/he.stems" "$dir/he.section" "$dir/he.forms"
+    echo zz >"$dir/he-words.txt"
+    "$dir/tools/make_dictionary" "$dir/he-words.txt" "$dir/he-engine.dic" --language-index 17 \
+        --engine-section "$dir/he.section" >/dev/null
+    exec "$dir/bench/hebrew" "$dir/he-engine.dic" "$dir/he.forms" "$@"
 fi
 if [[ ${1:-} == inflection ]]; then
     shift

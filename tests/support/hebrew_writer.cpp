@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "morph/he_key.h"
@@ -139,7 +140,7 @@ HeKey HebrewKeyOf(const std::vector<uint8_t>& word) {
     return key;
 }
 
-std::vector<uint8_t> HebrewData::Write() const {
+std::vector<uint8_t> HebrewData::Write(HebrewWriteStats* stats) const {
     std::map<HeKey, std::vector<Filed>> byKey;
     for (const HeEntrySpec& e : entries) {
         if (e.word.size() < 1) throw std::invalid_argument("an empty word");
@@ -167,21 +168,77 @@ std::vector<uint8_t> HebrewData::Write() const {
     // Lexicon, key table, offsets, alphabet and bases.
     std::vector<uint8_t> lexicon, keys, offsets, alphabet;
     std::vector<uint32_t> bases;
+    HebrewWriteStats counts;
     std::map<HeKey, std::vector<uint8_t>> blocks;
+    std::set<HeKey> left;  // the blocks the letter budget leaves out
+    for (auto it = byKey.begin(); it != byKey.end();) {
+        try {
+            blocks[it->first] = Block(it->first, it->second);
+            ++it;
+        } catch (const std::invalid_argument&) {
+            if (letterBudget == 0) throw;
+            counts.droppedKeys += 1;  // a block the format cannot hold
+            counts.droppedEntries += it->second.size();
+            it = byKey.erase(it);
+        }
+    }
+    if (letterBudget != 0) {
+        // Per first letter: the blocks in order while they start within the
+        // budget, or, when that keeps fewer entries, the biggest block last
+        // after those before it that fit.
+        for (auto it = byKey.begin(); it != byKey.end();) {
+            auto end = it;
+            while (end != byKey.end() && end->first[0] == it->first[0]) ++end;
+            std::vector<HeKey> inOrder, withTail;
+            size_t start = 0, inOrderCount = 0, tailCount = 0;
+            auto tail = it;
+            for (auto k = it; k != end; ++k) {
+                if (k->second.size() > tail->second.size()) tail = k;
+            }
+            for (auto k = it; k != end; ++k) {
+                if (start < letterBudget) {
+                    inOrder.push_back(k->first);
+                    inOrderCount += k->second.size();
+                }
+                start += blocks[k->first].size();
+            }
+            start = 0;
+            for (auto k = it; k != tail; ++k) {
+                if (start + blocks[k->first].size() >= letterBudget) continue;
+                withTail.push_back(k->first);
+                tailCount += k->second.size();
+                start += blocks[k->first].size();
+            }
+            withTail.push_back(tail->first);
+            tailCount += tail->second.size();
+            const std::vector<HeKey>& kept = tailCount > inOrderCount ? withTail : inOrder;
+            for (auto k = it; k != end; ++k) {
+                if (std::find(kept.begin(), kept.end(), k->first) == kept.end()) left.insert(k->first);
+            }
+            it = end;
+        }
+    }
     for (const auto& [key, filed] : byKey) {
-        std::vector<uint8_t> block = Block(key, filed);
+        if (left.count(key) != 0) {
+            ++counts.droppedKeys;
+            counts.droppedEntries += filed.size();
+            continue;
+        }
         if (alphabet.empty() || alphabet.back() != key[0]) {
             alphabet.push_back(key[0]);
             bases.push_back(static_cast<uint32_t>(lexicon.size()));
         }
         const uint32_t offset = static_cast<uint32_t>(lexicon.size()) - bases.back();
         if (offset > 0xFFFF) throw std::invalid_argument("over 65535 bytes of blocks for one first letter");
+        const std::vector<uint8_t>& block = blocks[key];
+        ++counts.keys;
+        counts.filed += filed.size();
         keys.insert(keys.end(), key.begin(), key.end());
         Put16(offsets, offset);
         lexicon.insert(lexicon.end(), block.begin(), block.end());
-        blocks[key] = std::move(block);
     }
     if (alphabet.size() >= 26) throw std::invalid_argument("over 25 first letters");
+    if (stats != nullptr) *stats = counts;
     while (bases.size() < 26) bases.push_back(static_cast<uint32_t>(lexicon.size()));
     if (memoryKeys.size() > 2) throw std::invalid_argument("over two in-memory blocks");
 

@@ -67,11 +67,22 @@ struct HebrewData {
     // forms where they differ from its own (a longer word can take a longer
     // suffix reading, and the suffix bounds the key).
     bool prefixedKeys = true;
+    // 0: over 65535 bytes of blocks before a block of one first letter
+    // throws; else the blocks that would start at `letterBudget` or later
+    // are left out (their entries counted in HebrewWriteStats).
+    uint32_t letterBudget = 0;
 
     // The section. Throws std::invalid_argument for a model the format
     // cannot hold (an entry over 255 bytes, over 65535 bytes of blocks for
     // one first letter, over 25 first letters).
-    std::vector<uint8_t> Write() const;
+    std::vector<uint8_t> Write(struct HebrewWriteStats* stats = nullptr) const;
+};
+
+struct HebrewWriteStats {
+    size_t keys = 0;            // blocks written
+    size_t filed = 0;           // entries written (an entry counts once per block)
+    size_t droppedKeys = 0;     // blocks left out for the letter budget
+    size_t droppedEntries = 0;
 };
 
 // Where the parts of a written section lie (offsets from its start).
