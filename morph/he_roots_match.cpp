@@ -17,6 +17,8 @@ constexpr uint8_t kAlef = 0x80, kBet = 0x81, kDalet = 0x83, kHe = 0x84, kVav = 0
 constexpr uint8_t kTet = 0x88, kYod = 0x89, kKaf = 0x8B, kLamed = 0x8C, kMem = 0x8E, kNun = 0x90;
 constexpr uint8_t kSamekh = 0x91, kTsadi = 0x96, kShin = 0x99, kTav = 0x9A, kSpace = ' ';
 constexpr size_t kMaxStem = 6;
+constexpr uint8_t kMaxPrefixKind = 6;
+constexpr uint8_t kAnyPrefixKind = 7;  // a suffix kind that agrees with every prefix kind
 
 bool Has(const uint8_t* letters, size_t n, uint8_t letter) { return std::memchr(letters, letter, n) != nullptr; }
 bool OneOf(uint8_t letter, std::initializer_list<uint8_t> set) {
@@ -429,7 +431,8 @@ uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const 
                     const uint8_t* pe = prefixList.entries + q * prefixList.width;
                     const uint8_t prefixKind = pe[0];
                     HeMatchRequest request;
-                    if (copy.stem == 0 || (prefixKind != suffixKind && suffixKind != 7)) continue;
+                    if (prefixKind > kMaxPrefixKind || suffixKind > kAnyPrefixKind) continue;  // not data of ours
+                    if (copy.stem == 0 || (prefixKind != suffixKind && suffixKind != kAnyPrefixKind)) continue;
                     if (table == 1 && (prefixKind == 3 || prefixKind == 6)) continue;
                     if (!HeMergeCodes(HeAffixCodeAt(data, pe[1]), suffixCode, &request.merged)) continue;
                     request.prefixKind = prefixKind;
