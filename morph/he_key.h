@@ -136,6 +136,11 @@ inline HeSuffixInfo HeSuffixClass(const uint8_t* word, size_t length, size_t* su
         *suffixLength = 1;
         return info;
     }
+    // Every pronominal suffix ends in one of these letters.
+    const uint8_t last = length > 0 ? word[length - 1] : 0;
+    if (last != kHeYod && last != kHeKaf && last != kHeVav && last != kHeHe && last != kHeMem && last != kHeNun) {
+        return info;
+    }
     size_t best = 0;
     for (int i = 0; i < 40; ++i) {
         const size_t n = HeSuffixLength(kHePronominalSuffixes[i]);
@@ -163,16 +168,20 @@ inline size_t HeMarkPrefixRegion(const uint8_t* word, size_t suffixStart) {
 // The key of a word (final forms at its end already regular): the first
 // three letters from the prefix region's end up to the suffix, vav and yod
 // left out, zero padded; the single character '0' when there is none.
-inline void HeWordKey(const uint8_t* word, size_t length, uint8_t key[kHeKeySize]) {
-    size_t suffixLength = 0;
-    HeSuffixClass(word, length, &suffixLength);
-    const size_t suffixStart = length - suffixLength;
+// HeKeyBefore takes the suffix start, HeWordKey finds it.
+inline void HeKeyBefore(const uint8_t* word, size_t suffixStart, uint8_t key[kHeKeySize]) {
     size_t n = 0;
     key[0] = key[1] = key[2] = 0;
     for (size_t i = HeMarkPrefixRegion(word, suffixStart); i < suffixStart && n < kHeKeySize; ++i) {
         if (word[i] != kHeVav && word[i] != kHeYod) key[n++] = word[i];
     }
     if (n == 0) key[0] = kHeNoLetterKey;
+}
+
+inline void HeWordKey(const uint8_t* word, size_t length, uint8_t key[kHeKeySize]) {
+    size_t suffixLength = 0;
+    HeSuffixClass(word, length, &suffixLength);
+    HeKeyBefore(word, length - suffixLength, key);
 }
 
 // The 50 valid prefix combinations, sorted as byte strings.

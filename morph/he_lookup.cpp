@@ -229,7 +229,7 @@ uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t leng
     size_t suffixLength = 0;
     k.suffix = HeSuffixClass(word, length, &suffixLength);
     k.split = HeWordSplit{word, length, 0, length - suffixLength, suffixLength, 0, 0};
-    HeWordKey(word, length, k.key);
+    HeKeyBefore(word, k.split.suffix, k.key);
     c.recordedCount = 0;
     const uint16_t status = HeLocateKey(c, k.key);
     if (status != kHeFound) return status;
