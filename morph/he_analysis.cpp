@@ -197,8 +197,8 @@ void HeFilterByFrequency(const uint8_t* word, const uint8_t* records, uint32_t c
         *outCount = 1;
         return;
     }
-    uint32_t keep[kHeMaxRecords];
-    uint32_t frequency[kHeMaxRecords];
+    uint32_t keep[kHeMaxRecords] = {};
+    uint32_t frequency[kHeMaxRecords] = {};
     if (count > kHeMaxRecords) count = kHeMaxRecords;
     HeDropDuplicates(word, records, count, keep);
     uint64_t sum = 0;

@@ -68,7 +68,7 @@ uint16_t HeVerifyParts(HeContext& c, HeRequest& request, HeResult& result) {
     while (length < kHeMaxWord && request.word[length] != 0) ++length;
     if (length >= kHeMaxWord) return kHeNotFound;
 
-    Part parts[kMaxParts];
+    Part parts[kMaxParts] = {};
     size_t count = 0;
     for (size_t at = 0; at < length;) {
         if (request.word[at] == kBlank) {
@@ -87,7 +87,7 @@ uint16_t HeVerifyParts(HeContext& c, HeRequest& request, HeResult& result) {
         at = end;
     }
     if (count == 0) return kHeNotFound;
-    size_t order[kMaxParts];
+    size_t order[kMaxParts] = {};
     for (size_t i = 0; i < count; ++i) order[i] = i;
     std::stable_sort(order, order + count,
                      [&](size_t x, size_t y) { return std::memcmp(parts[x].key, parts[y].key, kHeKeySize) < 0; });

@@ -116,7 +116,7 @@ struct HeAffixList {
 // The split of a word for the root-and-pattern matching: a work copy that
 // rewrites may grow, the input word, and the three parts of the work copy.
 struct HeRootSplit {
-    uint8_t word[kHeWorkSize];  // the work copy, zero-terminated
+    uint8_t word[kHeWorkSize] = {};  // the work copy, zero-terminated
     size_t length = 0;
     const uint8_t* input = nullptr;
     size_t inputLength = 0;

@@ -289,7 +289,7 @@ void FillReading(const HeMatchRequest& request, const HePatternInstance& instanc
 int HeMatchPattern(HePatternInstance* instance, const uint8_t* stem, size_t stemLength, const uint8_t* r) {
     HePatternInstance& in = *instance;
     if (in.lengths[0] != stemLength) return 1;
-    uint8_t letters[4];
+    uint8_t letters[4] = {};
     size_t count = 0;
     for (size_t i = 0; i < stemLength; ++i) {
         if (in.strings[0][i] == kHeRootSlot) {
@@ -316,7 +316,7 @@ size_t HeBuildRootForm(const HeMatchRequest& request, HePatternInstance& instanc
     const bool dentalRoot = OneOf(root[0], {kTav, kDalet, kTet});
 
     // The prefix part, k letters (one more room for an appended yod).
-    uint8_t prefix[kHeWorkSize + 1];
+    uint8_t prefix[kHeWorkSize + 1] = {};
     size_t k = split.prefix;
     std::memcpy(prefix, split.word, k);
     if (c4 == '1') {
@@ -336,10 +336,10 @@ size_t HeBuildRootForm(const HeMatchRequest& request, HePatternInstance& instanc
     }
 
     // Output form 1, n letters; the pattern's string 1 follows its changes.
-    uint8_t form[kHeFormOneSize + 1];
+    uint8_t form[kHeFormOneSize + 1] = {};
     size_t n = instance.formOneLength;
     std::memcpy(form, instance.formOne, n);
-    uint8_t one[kHeFormOneSize + 1];
+    uint8_t one[kHeFormOneSize + 1] = {};
     size_t oneLength = std::min<size_t>(instance.lengths[1], kHeFormOneSize);
     std::memcpy(one, instance.strings[1], oneLength);
     auto differs = [&] {
@@ -443,7 +443,7 @@ uint16_t HeMatchAffixes(const HeRootData& data, const HeCommand& command, const 
                         HeMatchRequest match = request;
                         HePatternInstance instance;
                         if (MatchRootPattern(data, match, copy, &cursor, roots.end, &instance, table, sink.steps) != 0) break;
-                        uint8_t written[kHeFormTextSize];
+                        uint8_t written[kHeFormTextSize] = {};
                         const size_t writtenLength = HeBuildRootForm(match, instance, copy, written, table);
                         HeRootReading reading;
                         FillReading(match, instance, copy, data, table, written, writtenLength, &reading);

@@ -113,7 +113,7 @@ uint16_t ReadUserList(HeUserList& list, const void* owner) {
     if (platform::StreamSize(file) == 0) return 0;
 
     TokenReader reader(file);
-    uint8_t token[kHeUserTokenWidth];
+    uint8_t token[kHeUserTokenWidth] = {};
     size_t length = 0;
     const size_t header = sizeof kHeUserListHeader - 1;
     if (!reader.Next(token, &length)) return reader.failed() ? kHeListReadError : kHeListBadHeader;
@@ -179,7 +179,7 @@ uint16_t HeAddUserWord(HeContext& context, uint16_t slot, const uint8_t* word, s
         else high = mid;
     }
     if (length + 1 >= kHeUserTokenWidth || !HasRoom(*list, length + 1)) return kHeListNoRoom;
-    uint8_t stored[kHeUserTokenWidth];
+    uint8_t stored[kHeUserTokenWidth] = {};
     std::memcpy(stored, word, length);
     stored[length] = tag;
     StoreWord(*list, &context, stored, length + 1);
