@@ -1,8 +1,8 @@
 // What the benchmarks (verify.cpp, suggest.cpp, hyphenate.cpp, lookup.cpp,
 // userdict.cpp, proof.cpp) share: the default word list, random edits of words, a host
 // session with one open dictionary, the Hunspell files written from a word
-// list, a scratch directory, timing and heap measures. Header only; each
-// benchmark is one program.
+// list, verification of word lists in batches, a scratch directory, timing
+// and heap measures. Header only; each benchmark is one program.
 #ifndef NLP_BENCH_BENCH_COMMON_H
 #define NLP_BENCH_BENCH_COMMON_H
 
@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@ namespace bench {
 
 constexpr const char* kDefaultWordList = "/usr/share/dict/american-english";  // wamerican
 constexpr size_t kMaxWordLength = 64;  // the longest word the engine builds
+constexpr uint16_t kCodePage = 850;    // the code page of the benchmarks' sessions
 
 inline uint64_t Below(std::mt19937_64& rng, uint64_t n) { return rng() % n; }
 
@@ -152,6 +154,23 @@ inline bool BestThreadSecondsInTurn(int repeat, const std::function<bool()>& a, 
     return true;
 }
 
+// The best of `repeat` rounds in which every run is taken in turn, in the
+// processor time of the calling thread, so that all meet the same load;
+// (*best)[i] := the best time of runs[i]; false when a run fails.
+inline bool BestThreadSecondsEachInTurn(int repeat, const std::vector<std::function<bool()>>& runs,
+                                        std::vector<double>* best) {
+    best->assign(runs.size(), 0);
+    for (int i = 0; i < repeat; ++i) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double start = ThreadSeconds();
+            if (!runs[k]()) return false;
+            const double seconds = ThreadSeconds() - start;
+            if (i == 0 || seconds < (*best)[k]) (*best)[k] = seconds;
+        }
+    }
+    return true;
+}
+
 // A scratch directory under /tmp, removed with everything in it.
 class TempDirectory {
 public:
@@ -192,13 +211,18 @@ public:
         }
     }
 
-    bool Open(const std::string& path) {
+    bool OpenSession() {
         NlpRequest r = Request(NLP_FN_OPEN_SESSION);
         NlpEntry(&r);
         if (r.status != NLP_RC_OK) return Fail("open session", r);
         session_ = r.handle;
+        return true;
+    }
+
+    bool Open(const std::string& path) {
+        if (!OpenSession()) return false;
         uint8_t record[NLP_OPEN_RECORD_SIZE] = {};
-        r = Request(NLP_FN_OPEN_DICT);
+        NlpRequest r = Request(NLP_FN_OPEN_DICT);
         r.fileName = path.c_str();
         r.output = record;
         r.outputSize = sizeof record;
@@ -230,12 +254,46 @@ protected:
         return r;
     }
 
+    // Verifies `count` texts (text(i) the i-th, in code page `codePage`)
+    // against the open dictionary, `batch` word records a request, as a
+    // host checks a word list; answers[i] := the status of text i.
+    template <typename TextOf>
+    bool VerifyInBatches(size_t count, size_t batch, uint16_t codePage, TextOf text,
+                         std::vector<uint16_t>& answers) const {
+        answers.resize(count);
+        std::vector<NlpWordRecord> records(batch);
+        for (size_t first = 0; first < count; first += batch) {
+            const size_t n = std::min(batch, count - first);
+            for (size_t i = 0; i < n; ++i) {
+                const std::string& t = text(first + i);
+                records[i] = NlpWordRecord{};
+                records[i].text = t.data();
+                records[i].length = static_cast<uint16_t>(t.size());
+                records[i].following = ' ';
+            }
+            NlpRequest r = Request(NLP_FN_VERIFY);
+            r.codePage = codePage;
+            r.inputForm = NLP_FORM_WORD_LIST;
+            r.verifySwitch = 1;
+            r.dictCount = 1;
+            r.dicts[0] = dict_;
+            r.words = records.data();
+            r.wordCount = static_cast<uint16_t>(n);
+            NlpEntry(&r);
+            if (r.status != NLP_RC_OK && r.status != NLP_RC_NOT_FOUND && r.status != NLP_RC_PARTIAL) {
+                return Fail("verify", r);
+            }
+            for (size_t i = 0; i < n; ++i) answers[first + i] = records[i].status;
+        }
+        return true;
+    }
+
     NlpRequest Request(uint16_t function) const {
         NlpRequest r;
         std::memset(&r, 0, sizeof r);
         r.function = function;
         r.handle = session_;
-        r.codePage = 850;
+        r.codePage = kCodePage;
         return r;
     }
 

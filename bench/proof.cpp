@@ -14,7 +14,8 @@
 // per line with a line-end marker between lines. The forms (default: made
 // by hunspell-tools' unmunch from /usr/share/hunspell/en_US.dic and .aff;
 // /usr/share/dict/american-english when unmunch is missing) become the
-// compiled dictionary. The program prints words per second of each, the
+// compiled dictionary. The program prints words per second of each (the
+// three timed in turn, in the processor time of the measuring thread), the
 // ratios to Hunspell, the words each flags and the first places where they
 // disagree, a line comparing the suggestions for the flagged words (code 2
 // against Hunspell's suggest()), and the memory of the loaded dictionaries.
@@ -543,18 +544,29 @@ int main(int argc, char** argv) {
     Flags proofFlags;
     Flags textFlags;
     Flags hunFlags;
+    // The first run builds what the engine keeps for later requests (the
+    // exact-lookup index) and is not timed; then the three take turns, in
+    // the processor time of this thread, so that a loaded machine slows
+    // them alike.
     heap = HeapInUse();
-    const double proofSeconds = BestSeconds(options.repeat, [&] { return nlpChecker.Proof(text, requests, &proofFlags); });
+    if (!nlpChecker.Proof(text, requests, &proofFlags)) return 1;
     const size_t nlpIndexMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
-    const double textSeconds = BestSeconds(options.repeat, [&] { return nlpChecker.TextMode(text, requests, &textFlags); });
-    const double hunSeconds = BestSeconds(options.repeat, [&] {
-        // The plain tokeniser's time counts with Hunspell's.
-        return HunspellCheck(*hunspell, text, PlainWords(text), &hunFlags);
-    });
-    if (proofSeconds < 0 || textSeconds < 0 || hunSeconds < 0) return 1;
+    std::vector<double> best;
+    const bool timed = bench::BestThreadSecondsEachInTurn(
+        options.repeat,
+        {[&] { return nlpChecker.Proof(text, requests, &proofFlags); },
+         [&] { return nlpChecker.TextMode(text, requests, &textFlags); },
+         // The plain tokeniser's time counts with Hunspell's.
+         [&] { return HunspellCheck(*hunspell, text, PlainWords(text), &hunFlags); }},
+        &best);
+    if (!timed) return 1;
+    const double proofSeconds = best[0];
+    const double textSeconds = best[1];
+    const double hunSeconds = best[2];
 
     const double n = static_cast<double>(words.size());
-    std::printf("\nwords/s (best of %d), the same %zu words:\n", options.repeat, words.size());
+    std::printf("\nwords/s (best of %d, in the processor time of the measuring thread), the same %zu words:\n",
+                options.repeat, words.size());
     std::printf("  proof-reading (0x300, 0xd4 = 1):    %10.0f  (%.3f s)  ratio to Hunspell %.2f\n", n / proofSeconds,
                 proofSeconds, hunSeconds / proofSeconds);
     std::printf("  text mode (code 1, input form 0):   %10.0f  (%.3f s)  ratio to Hunspell %.2f\n", n / textSeconds,

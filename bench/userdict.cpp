@@ -55,21 +55,11 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
+using bench::HeapInUse;
 
 // A host session working on one user dictionary.
 class UserDictHost : public bench::BenchSession {
 public:
-    bool Start() {
-        NlpRequest r = Request(NLP_FN_OPEN_SESSION);
-        NlpEntry(&r);
-        if (r.status != NLP_RC_OK) return Fail("open session", r);
-        session_ = r.handle;
-        return true;
-    }
     bool Create(const std::string& path) {
         uint8_t record[64] = {};
         NlpRequest r = Request(NLP_FN_CREATE_USER_DICT);
@@ -130,31 +120,9 @@ public:
         NlpEntry(&r);
         return r.status == NLP_RC_OK || Fail("save", r);
     }
-    bool Verify(const std::vector<std::string>& queries, size_t batch, std::vector<uint16_t>& answers) {
-        answers.resize(queries.size());
-        std::vector<NlpWordRecord> records(batch);
-        NlpRequest r = Request(NLP_FN_VERIFY);
-        for (size_t first = 0; first < queries.size(); first += batch) {
-            const size_t count = std::min(batch, queries.size() - first);
-            for (size_t i = 0; i < count; ++i) {
-                records[i] = NlpWordRecord{};
-                records[i].text = queries[first + i].data();
-                records[i].length = static_cast<uint16_t>(queries[first + i].size());
-                records[i].following = ' ';
-            }
-            r.inputForm = NLP_FORM_WORD_LIST;
-            r.verifySwitch = 1;
-            r.dictCount = 1;
-            r.dicts[0] = dict_;
-            r.words = records.data();
-            r.wordCount = static_cast<uint16_t>(count);
-            NlpEntry(&r);
-            if (r.status != NLP_RC_OK && r.status != NLP_RC_NOT_FOUND && r.status != NLP_RC_PARTIAL) {
-                return Fail("verify", r);
-            }
-            for (size_t i = 0; i < count; ++i) answers[first + i] = records[i].status;
-        }
-        return true;
+    bool Verify(const std::vector<std::string>& queries, size_t batch, std::vector<uint16_t>& answers) const {
+        return VerifyInBatches(queries.size(), batch, bench::kCodePage,
+                               [&](size_t i) -> const std::string& { return queries[i]; }, answers);
     }
 };
 
@@ -232,7 +200,7 @@ int main(int argc, char** argv) {
     // This library: add, save, reopen, verify.
     size_t heap = HeapInUse();
     UserDictHost host;
-    if (!host.Start() || !host.Create(path)) return 1;
+    if (!host.OpenSession() || !host.Create(path)) return 1;
     auto start = Clock::now();
     if (!host.Add(words)) return 1;
     const double addSeconds = SecondsSince(start);

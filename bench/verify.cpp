@@ -123,34 +123,9 @@ using bench::HeapInUse;
 class NlpVerifier : public bench::BenchSession {
 public:
     // Verifies every query in batches; answers[i] is the status of query i.
-    bool Run(const std::vector<std::string>& texts, size_t batch, std::vector<uint16_t>& answers) {
-        answers.resize(texts.size());
-        std::vector<NlpWordRecord> records(batch);
-        NlpRequest r = Request(NLP_FN_VERIFY);
-        for (size_t first = 0; first < texts.size(); first += batch) {
-            const size_t count = std::min(batch, texts.size() - first);
-            for (size_t i = 0; i < count; ++i) {
-                const std::string& text = texts[first + i];
-                records[i] = NlpWordRecord{};
-                records[i].text = text.data();
-                records[i].length = static_cast<uint16_t>(text.size());
-                records[i].following = ' ';
-            }
-            r.function = NLP_FN_VERIFY;
-            r.inputForm = NLP_FORM_WORD_LIST;
-            r.continuation = 0;
-            r.verifySwitch = 1;
-            r.dictCount = 1;
-            r.dicts[0] = dict_;
-            r.words = records.data();
-            r.wordCount = static_cast<uint16_t>(count);
-            NlpEntry(&r);
-            if (r.status != NLP_RC_OK && r.status != NLP_RC_NOT_FOUND && r.status != NLP_RC_PARTIAL) {
-                return Fail("verify", r);
-            }
-            for (size_t i = 0; i < count; ++i) answers[first + i] = records[i].status;
-        }
-        return true;
+    bool Run(const std::vector<std::string>& texts, size_t batch, std::vector<uint16_t>& answers) const {
+        return VerifyInBatches(texts.size(), batch, bench::kCodePage,
+                               [&](size_t i) -> const std::string& { return texts[i]; }, answers);
     }
 
 };

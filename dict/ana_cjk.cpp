@@ -8,7 +8,8 @@
 // word itself as its one form.
 //
 // The results live in the session's CJK result array: entry 0 the count,
-// entry 1 the answering place, entry 2 the block of result records.
+// entry 1 the answering place, entry 2 the block of result records, entry 3
+// the Korean analyser's state (then a null entry).
 #include <cstring>
 
 #include "base/bytes.h"
@@ -35,7 +36,8 @@ constexpr uint8_t kNumberTag[kTagSize] = {0xD5, 0xE4, 0xD4, 0xD1, 0, 0, 0};  // 
 constexpr uint8_t kNumberClass = 3;
 constexpr uint16_t kNumberTagNumber = 27;
 constexpr uint16_t kNumberKey = 1;
-constexpr size_t kArrayEntries = 4;
+constexpr size_t kArrayEntries = 5;
+constexpr size_t kKoreanStateEntry = 3;
 constexpr uint32_t kRecordFixed = kTagSize + 1 + 2 + 2 + 1 + 1 + 1;  // + the form's bytes
 constexpr uint32_t kSimplifiedPages[] = {935, 1381, 1386, 1388};
 constexpr uint32_t kTraditionalPages[] = {937, 948, 950, 1370, 1371};
@@ -116,6 +118,11 @@ void TagOut(const uint8_t* tag, bool asStored, bool chinese, uint8_t out[kTagSiz
 }
 
 }  // namespace
+
+void** AnaKoreanStateBlock(NlpSession& session) {
+    if (session.koreanLookupArray == nullptr) return nullptr;
+    return reinterpret_cast<void**>(&session.koreanLookupArray[kKoreanStateEntry]);
+}
 
 uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t languageId) {
     request.stopHandle = 0;

@@ -1,5 +1,6 @@
 // The defaults of the lookup services' seams (ana_seams.h): each answers
-// as a component with nothing to give until the component installs itself.
+// as a component with nothing to give until the component installs itself;
+// the Korean analyser is built in.
 #include "dict/ana_seams.h"
 
 #include "nlp.h"
@@ -9,12 +10,6 @@ namespace nlp {
 namespace {
 
 uint16_t NoStoredData(NlpSession&, DictSlot&, const uint8_t*, uint32_t, AnaStoredData*) { return NLP_RC_NO_ENTRY; }
-
-uint16_t NoKoreanAnalyser(NlpSession&, DictSlot&, uint8_t, const uint8_t*, uint32_t, AnaCjkResult*, uint32_t,
-                          uint32_t* count) {
-    *count = 0;
-    return NLP_RC_NOT_AVAILABLE;
-}
 
 uint16_t NoSegmenter(NlpSession&, DictSlot&, const uint8_t*, uint32_t, AnaZhSegments* out) {
     out->count = 0;
@@ -29,7 +24,7 @@ uint16_t NoRelatedWords(NlpSession&, DictSlot&, const uint8_t*, uint32_t, AnaZhW
 uint16_t NoProofReading(NlpSession&, void*, const uint8_t*, uint32_t) { return NLP_RC_NOT_AVAILABLE; }
 
 AnaStoredDataReader g_storedData = NoStoredData;
-AnaComponents g_components{NoKoreanAnalyser, NoSegmenter, NoRelatedWords, NoProofReading};
+AnaComponents g_components{KoServeCjkWord, NoSegmenter, NoRelatedWords, NoProofReading};
 
 }  // namespace
 
@@ -42,7 +37,7 @@ uint16_t AnaReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* w
 }
 
 void AnaSetKoreanAnalyser(AnaKoreanAnalyser analyser) {
-    g_components.korean = analyser != nullptr ? analyser : NoKoreanAnalyser;
+    g_components.korean = analyser != nullptr ? analyser : KoServeCjkWord;
 }
 void AnaSetChineseSegmenter(AnaChineseSegmenter segmenter) {
     g_components.segmenter = segmenter != nullptr ? segmenter : NoSegmenter;
@@ -59,7 +54,7 @@ const AnaComponents& AnaInstalledComponents() { return g_components; }
 #ifdef NLP_TEST_HOOKS
 void AnaResetComponentsForTest() {
     g_storedData = NoStoredData;
-    g_components = AnaComponents{NoKoreanAnalyser, NoSegmenter, NoRelatedWords, NoProofReading};
+    g_components = AnaComponents{KoServeCjkWord, NoSegmenter, NoRelatedWords, NoProofReading};
 }
 #endif
 

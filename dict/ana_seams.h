@@ -67,7 +67,14 @@ constexpr size_t kAnaMaxCjkResults = 100;
 // or a failure. The default answers NLP_RC_NOT_AVAILABLE.
 using AnaKoreanAnalyser = uint16_t (*)(NlpSession& session, DictSlot& slot, uint8_t handle, const uint8_t* word,
                                        uint32_t length, AnaCjkResult* results, uint32_t capacity, uint32_t* count);
-void AnaSetKoreanAnalyser(AnaKoreanAnalyser analyser);
+void AnaSetKoreanAnalyser(AnaKoreanAnalyser analyser);  // null restores the built one
+// The built analyser (morph/ko_analyse.cpp), installed from the start.
+uint16_t KoServeCjkWord(NlpSession& session, DictSlot& slot, uint8_t handle, const uint8_t* word, uint32_t length,
+                        AnaCjkResult* results, uint32_t capacity, uint32_t* count);
+// Where the Korean analyser keeps its state between words: a block of the
+// session's CJK result array, freed with it at session close. Null when
+// the array does not exist (it does while code 17 runs).
+void** AnaKoreanStateBlock(NlpSession& session);
 
 // The Chinese segmenter's answer for one word: per segment its list of
 // attribute values (ended by 0; values index the Chinese attribute table).

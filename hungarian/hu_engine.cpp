@@ -37,8 +37,9 @@ bool ParseLocale(const char* spec, std::string parts[5]) {
 
 }  // namespace
 
-Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode)
-    : mode_(mode) {
+Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode,
+                   UserDictLists lists)
+    : lists_(lists), mode_(mode) {
     (void)language_name;
     if (chartables_create(&tables_) != 0) return;
     const uint32_t primary = language_id & 0x1FF;
@@ -103,7 +104,8 @@ int Magvon95::check_word_ex(const uint8_t* word, int length, int* core_start, in
     return check(word, length, core_start, core_end, true);
 }
 
-std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode) {
+std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode,
+                                            UserDictLists lists) {
     if (locale == nullptr) return nullptr;
     std::string parts[5];
     if (!ParseLocale(locale, parts)) return nullptr;
@@ -117,17 +119,52 @@ std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char
     if (!script.empty() && script != "LAT") return nullptr;
     if (!variant.empty()) return nullptr;
     if (!edition.empty() && edition != "95") return nullptr;
-    return std::make_unique<Magvon95>(lexicon_path, kHuWindowsLanguageHungarian, "Hungarian", mode);
+    return std::make_unique<Magvon95>(lexicon_path, kHuWindowsLanguageHungarian, "Hungarian", mode, lists);
+}
+
+bool lookup_user_dicts(const UserDictList& list, const std::u16string& word) {
+    const UserDictRef* last = nullptr;
+    for (const UserDictRef& ref : list) {
+        if (ref.dict != nullptr && ref.dict->lookup(word)) last = &ref;
+    }
+    return last != nullptr && (last->flags & kHuUserDictFlagMask) == kHuUserDictAttached;
 }
 
 HungarianChecker::HungarianChecker(const char* lexicon_path, const char* locale, uint32_t mode)
-    : engine_(create_engine(lexicon_path, locale, mode)) {}
+    : engine_(create_engine(lexicon_path, locale, mode, {&utf16_dicts_, &byte_dicts_})) {}
+
+int HungarianChecker::attach(const std::shared_ptr<XJUserDict>& owner) {
+    if (owner == nullptr) return 1;
+    for (const UserDictRef& ref : utf16_dicts_) {
+        if (ref.dict == owner) return 1;
+    }
+    utf16_dicts_.push_back({owner, kHuUserDictAttached});
+    return 0;
+}
+
+bool HungarianChecker::detach(const std::shared_ptr<XJUserDict>& owner) {
+    for (auto it = utf16_dicts_.begin(); it != utf16_dicts_.end(); ++it) {
+        if (it->dict == owner) {
+            utf16_dicts_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
 
 int HungarianChecker::check(const uint8_t* word, int length, int* core_start, int* core_end) {
     *core_start = 0;
     *core_end = length;
     if (length == 0) return kHuCheckFlagged;
-    return engine_->check_word(word, length, core_start, core_end);
+    const int code = engine_->check_word(word, length, core_start, core_end);
+    if (code <= kHuCheckPeriod || byte_dicts_.empty()) return code;
+    std::u16string units;
+    for (int i = 0; i < length; ++i) {
+        const char16_t u = from_engine_byte(word[i]);
+        if (u == 0) return code;
+        units.push_back(u);
+    }
+    return lookup_user_dicts(byte_dicts_, units) ? kHuCheckUserDict : code;
 }
 
 int HungarianChecker::check_utf16(const char16_t* units, int count, int* core_start, int* core_end) {
@@ -140,7 +177,9 @@ int HungarianChecker::check_utf16(const char16_t* units, int count, int* core_st
         if (b == 0) return kHuCheckUnmapped;
         bytes[static_cast<size_t>(i)] = static_cast<char>(b);
     }
-    return engine_->check_word(reinterpret_cast<const uint8_t*>(bytes.data()), count, core_start, core_end);
+    const int code = engine_->check_word(reinterpret_cast<const uint8_t*>(bytes.data()), count, core_start, core_end);
+    if (code <= kHuCheckPeriod) return code;
+    return lookup_user_dicts(utf16_dicts_, std::u16string(units, static_cast<size_t>(count))) ? kHuCheckUserDict : code;
 }
 
 }  // namespace nlp::hu

@@ -8,10 +8,13 @@
 #define NLP_HUNGARIAN_HU_ENGINE_H
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "hungarian/hu_analyzer.h"
 #include "hungarian/hu_chartables.h"
+#include "hungarian/hu_userdict.h"
 
 namespace nlp::hu {
 
@@ -30,6 +33,27 @@ constexpr uint32_t kHuWindowsLanguageHungarian = 1038;
 constexpr uint32_t kHuEngineModeCodePage1852 = 1;
 constexpr size_t kHuMaxCheckLength = 64;
 
+// A user dictionary attached to an engine: an owner of the dictionary and
+// its flags. A hit counts only when flags & 0x11 is 1.
+struct UserDictRef {
+    std::shared_ptr<XJUserDict> dict;
+    uint32_t flags = 0;
+};
+using UserDictList = std::deque<UserDictRef>;
+constexpr uint32_t kHuUserDictAttached = 1;
+constexpr uint32_t kHuUserDictFlagMask = 0x11;
+
+// The engine's two lists of attached dictionaries: UTF-16 words, and words
+// in the engine code page (kept empty: no dictionary of that kind exists).
+struct UserDictLists {
+    UserDictList* utf16 = nullptr;
+    UserDictList* bytes = nullptr;
+};
+
+// Asks every dictionary of `list` in turn with its case rules; when one or
+// more know `word`, the last of them decides by its flags.
+bool lookup_user_dicts(const UserDictList& list, const std::u16string& word);
+
 class Magvon9xBase {
 public:
     virtual ~Magvon9xBase() = default;
@@ -43,7 +67,8 @@ public:
 
 class Magvon95 final : public Magvon9xBase {
 public:
-    Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode);
+    Magvon95(const char* lexicon_path, uint32_t language_id, const char* language_name, uint32_t mode,
+             UserDictLists lists = {});
     ~Magvon95() override;
     Magvon95(const Magvon95&) = delete;
     Magvon95& operator=(const Magvon95&) = delete;
@@ -56,6 +81,7 @@ public:
 private:
     int check(const uint8_t* word, int length, int* core_start, int* core_end, bool any_mark);
 
+    UserDictLists lists_;
     uint32_t mode_;
     bool ready_ = false;
     CharTables* tables_ = nullptr;
@@ -66,19 +92,30 @@ private:
 // hu or hun, country empty, HU or HUN, script empty or LAT, no variant,
 // edition empty or 95. Null for a malformed or other locale string; the
 // engine may not be ready.
-std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode);
+std::unique_ptr<Magvon9xBase> create_engine(const char* lexicon_path, const char* locale, uint32_t mode,
+                                            UserDictLists lists = {});
 
 class HungarianChecker {
 public:
     HungarianChecker(const char* lexicon_path, const char* locale, uint32_t mode);
+    HungarianChecker(const HungarianChecker&) = delete;
+    HungarianChecker& operator=(const HungarianChecker&) = delete;
 
     bool is_ready() const { return engine_ != nullptr && engine_->is_ready(); }
+    // Adds a reference to `owner`'s dictionary to the UTF-16 list: 1 when
+    // it is there already, else 0. A null owner is never attached (1).
+    int attach(const std::shared_ptr<XJUserDict>& owner);
+    // Removes the reference to `owner`'s dictionary; false when none.
+    bool detach(const std::shared_ptr<XJUserDict>& owner);
     // A word in the engine code page; result 0 to 8 with the core.
     int check(const uint8_t* word, int length, int* core_start, int* core_end);
     // A UTF-16 word (host order): 5 when a unit has no engine byte.
     int check_utf16(const char16_t* units, int count, int* core_start, int* core_end);
 
 private:
+    // Declared before the engine, which keeps pointers to them.
+    UserDictList utf16_dicts_;
+    UserDictList byte_dicts_;
     std::unique_ptr<Magvon9xBase> engine_;
 };
 

@@ -1,37 +1,46 @@
 // The Hungarian route: the filter that decides which requests dictionary
 // handles 50 to 69 serve, and the request handler over the process-wide
-// engine table (codes 9 and 10 open and close engines; codes 1 and 24
-// verify words and running text). NlpEntry (core/entry.cpp) offers it the
-// requests the Java route declined.
+// tables of engines and user dictionaries (codes 9 and 10 open and close
+// engines; 11 creates a user dictionary, 13 and 21 add and delete its
+// words, 10 closes it; codes 1 and 24 verify words and running text, code
+// 2 suggests). NlpEntry (core/entry.cpp) offers it the requests the Java
+// route declined.
 //
 // The caller's UTF-16 text is read big-endian into a copy of our own; the
 // caller's buffers are never written except for the records and statuses
 // a request returns. Records of unknown words point into the caller's text.
 #include "hungarian/hu_route.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/route_filter.h"
 #include "dict/dictionary.h"
 #include "hungarian/hu_engine.h"
-#include "platform/streams.h"
+#include "hungarian/hu_userdict.h"
 
 namespace nlp {
 
 namespace {
 
 using hu::HungarianChecker;
+using hu::XJUserDict;
 
 // The engines on the even indexes (handle - 50); released when the library
 // unloads.
 std::unique_ptr<HungarianChecker> g_engines[kHuHandles];
 
+// The user dictionaries on the odd indexes: the table of open ones, and
+// their owners. Closing clears the table entry; the owner keeps the
+// dictionary until a later create reuses the index or the library unloads.
+XJUserDict* g_userDicts[kHuHandles];
+std::shared_ptr<XJUserDict> g_userDictOwners[kHuHandles];
+
 constexpr uint16_t kUcs2 = NLP_CCSID_UCS2;
 constexpr uint16_t kCodePage1250 = 1250;
-constexpr size_t kMaxHandles = 20;
+constexpr size_t kMaxHandles = kRouteMaxHandles;
 constexpr size_t kWordRecordSize = sizeof(NlpWordRecord);
 
 bool IsRouteHandle(uint8_t handle) { return handle >= NLP_DICT_ID_HU_FIRST && handle <= kHuDictIdLast; }
@@ -78,9 +87,106 @@ uint16_t HuCheckWord(int index, NlpRequest& request, bool utf16) {
 
 uint16_t HuAcceptUserDict() { return NLP_RC_OK; }
 
-uint16_t OpenEngine(NlpRequest& request) {
+// The owner of the open user dictionary at `index`, or null (an even,
+// closed, never-made or out-of-range index).
+const std::shared_ptr<XJUserDict>* UserDictAt(int index) {
+    if (index < 0 || index >= static_cast<int>(kHuHandles) || index % 2 == 0) return nullptr;
+    if (g_userDicts[index] == nullptr || g_userDictOwners[index] == nullptr) return nullptr;
+    return &g_userDictOwners[index];
+}
+
+// Attaches the open user dictionary of the request's first odd route
+// handle, if any, to an engine for one request; detaches it on every exit.
+class AttachedUserDict {
+public:
+    AttachedUserDict(HungarianChecker& engine, const NlpRequest& request) : engine_(engine) {
+        for (size_t i = 0; i < HandleCount(request); ++i) {
+            const uint8_t h = request.dicts[i];
+            if (!IsRouteHandle(h) || h % 2 == 0) continue;
+            const std::shared_ptr<XJUserDict>* owner = UserDictAt(h - NLP_DICT_ID_HU_FIRST);
+            if (owner != nullptr) {
+                owner_ = *owner;
+                engine_.attach(owner_);
+            }
+            break;
+        }
+    }
+    ~AttachedUserDict() {
+        if (owner_ != nullptr) engine_.detach(owner_);
+    }
+    AttachedUserDict(const AttachedUserDict&) = delete;
+    AttachedUserDict& operator=(const AttachedUserDict&) = delete;
+
+private:
+    HungarianChecker& engine_;
+    std::shared_ptr<XJUserDict> owner_;
+};
+
+// Writes the open record of a new handle: NLP_RC_NO_OUTPUT or
+// NLP_RC_BUFFER_TOO_SMALL (nothing written) when the output cannot hold it.
+uint16_t CheckOpenRecordRoom(const NlpRequest& request) {
     if (request.output == nullptr) return NLP_RC_NO_OUTPUT;
     if (request.outputSize < kOpenRecordSize) return NLP_RC_BUFFER_TOO_SMALL;
+    return NLP_RC_OK;
+}
+
+void WriteOpenRecord(NlpRequest& request, int index, uint16_t languageId) {
+    uint8_t* out = request.output;
+    out[0] = static_cast<uint8_t>(NLP_DICT_ID_HU_FIRST + index);
+    out[1] = kHuOpenRecordKind;
+    put16le(out + 4, languageId);
+    request.outputUsed = kOpenRecordSize;
+}
+
+uint16_t CreateUserDict(NlpRequest& request) {
+    const uint16_t room = CheckOpenRecordRoom(request);
+    if (room != NLP_RC_OK) return room;
+    int index = -1;
+    for (int i = 1; i < static_cast<int>(kHuHandles); i += 2) {
+        if (g_userDicts[i] == nullptr) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) return NLP_RC_NO_FREE_SLOT;
+    std::shared_ptr<XJUserDict> dict = hu::make_userdict("hu", hu::kHuUserDictCodePage);
+    g_userDictOwners[index] = std::move(dict);
+    g_userDicts[index] = g_userDictOwners[index].get();
+    WriteOpenRecord(request, index, request.languageId);
+    return NLP_RC_OK;
+}
+
+// The word of a record for codes 13 and 21: its whole units (an odd last
+// byte is dropped), up to the first zero unit.
+std::u16string RecordWord(const NlpWordRecord& record) {
+    const std::vector<char16_t> units = Units(record);
+    size_t n = 0;
+    while (n < units.size() && units[n] != 0) ++n;
+    return std::u16string(units.data(), n);
+}
+
+// Codes 13 and 21: every word record added to or deleted from the user
+// dictionary; whether a word was there is not reported.
+uint16_t ChangeWords(NlpRequest& request, bool add) {
+    if (request.dictCount != 1) return NLP_RC_BAD_DICT_COUNT;
+    if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
+    const std::shared_ptr<XJUserDict>* owner = UserDictAt(request.dicts[0] - NLP_DICT_ID_HU_FIRST);
+    if (owner == nullptr) return NLP_RC_BAD_DICT;
+    XJUserDict& dict = **owner;
+    for (size_t i = 0; i < request.wordCount; ++i) {
+        const std::u16string word = RecordWord(request.words[i]);
+        if (add) {
+            dict.insert(word);
+        } else {
+            dict.remove(word);
+        }
+    }
+    return NLP_RC_OK;
+}
+
+uint16_t OpenEngine(NlpRequest& request) {
+    const uint16_t room = CheckOpenRecordRoom(request);
+    if (room != NLP_RC_OK) return room;
     int index = -1;
     for (int i = 0; i < static_cast<int>(kHuHandles); i += 2) {
         if (g_engines[i] == nullptr) {
@@ -93,12 +199,8 @@ uint16_t OpenEngine(NlpRequest& request) {
     auto engine = std::make_unique<HungarianChecker>(fileName, "hu", 0);
     if (!engine->is_ready()) return NLP_RC_BAD_FORMAT;
     g_engines[index] = std::move(engine);
-    uint8_t* out = request.output;
-    out[0] = static_cast<uint8_t>(NLP_DICT_ID_HU_FIRST + index);
-    out[1] = kHuOpenRecordKind;
-    put16le(out + 4, kHuEngineLanguageId);
-    putPtr(out + kOpenRecordPath, reinterpret_cast<uintptr_t>(fileName));
-    request.outputUsed = kOpenRecordSize;
+    WriteOpenRecord(request, index, kHuEngineLanguageId);
+    putPtr(request.output + kOpenRecordPath, reinterpret_cast<uintptr_t>(fileName));
     return NLP_RC_OK;
 }
 
@@ -106,8 +208,12 @@ uint16_t Close(NlpRequest& request) {
     if (request.dictCount != 1) return NLP_RC_BAD_DICT_COUNT;
     const int index = request.dicts[0] - NLP_DICT_ID_HU_FIRST;
     if (index < 0 || index >= static_cast<int>(kHuHandles)) return NLP_RC_BAD_DICT;
-    // No user dictionary is ever open on an odd handle yet.
-    if (index % 2 != 0 || g_engines[index] == nullptr) return NLP_RC_BAD_DICT;
+    if (index % 2 != 0) {
+        if (g_userDicts[index] == nullptr) return NLP_RC_BAD_DICT;
+        g_userDicts[index] = nullptr;
+        return NLP_RC_OK;
+    }
+    if (g_engines[index] == nullptr) return NLP_RC_BAD_DICT;
     g_engines[index].reset();
     return NLP_RC_OK;
 }
@@ -186,9 +292,9 @@ uint16_t Verify(NlpRequest& request) {
             }
         }
         if (engine == nullptr) return NLP_RC_BAD_DICT;
-        // An odd handle would attach its user dictionary for this request;
-        // none is ever open yet, so nothing is attached.
+        const AttachedUserDict attached(*engine, request);
         if (request.inputForm != NLP_FORM_TEXT) return CheckFirstWord(*engine, request, utf16);
+        return VerifyText(*engine, request);
     }
     if (engine == nullptr) return NLP_RC_BAD_DICT;
     return VerifyText(*engine, request);
@@ -200,11 +306,11 @@ uint16_t Serve(NlpRequest& request) {
         case NLP_FN_CLOSE_DICT: return Close(request);
         case NLP_FN_GET_STORED_DATA: return CheckWithHandles(request);
         case NLP_FN_VERIFY: return Verify(request);
-        case NLP_FN_CREATE_USER_DICT:
-        case NLP_FN_ADD_WORDS:
-        case NLP_FN_DELETE_WORDS:
+        case NLP_FN_CREATE_USER_DICT: return CreateUserDict(request);
+        case NLP_FN_ADD_WORDS: return ChangeWords(request, true);
+        case NLP_FN_DELETE_WORDS: return ChangeWords(request, false);
         case NLP_FN_SUGGEST:
-            return NLP_RC_NOT_AVAILABLE;  // user dictionaries and suggestions of the engine come later
+            return NLP_RC_NOT_AVAILABLE;  // suggestions of the engine come later
         default:
             return NLP_RC_BAD_FUNCTION;
     }
@@ -212,58 +318,11 @@ uint16_t Serve(NlpRequest& request) {
 
 }  // namespace
 
-int HuPathEndsWith(const char* path, const char* name) {
-    if (path == nullptr || name == nullptr) return 1;
-    const size_t n = std::strlen(path);
-    const size_t m = std::strlen(name);
-    if (n < m) return -1;
-    for (size_t i = 0; i < m; ++i) {
-        const auto a = static_cast<uint8_t>(path[n - m + i]);
-        const auto b = static_cast<uint8_t>(name[i]);
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return 0;
-}
-
-uint16_t HuCheckFileHeader(const char* path) {
-    if (path == nullptr) return NLP_RC_CANNOT_OPEN;
-    std::FILE* file = platform::OpenRegularFile(path, true, true);
-    if (file == nullptr) return NLP_RC_CANNOT_OPEN;
-    uint8_t head[2];
-    const size_t got = platform::ReadFile(file, head, sizeof head);
-    platform::CloseStream(file);
-    if (got < sizeof head) return NLP_RC_IO_ERROR;
-    return head[0] == 'X' && head[1] == 'J' ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
-}
+uint16_t HuCheckFileHeader(const char* path) { return RouteProbeFile(path, 2, 0, "XJ", 2); }
 
 uint16_t HuFilterRequest(NlpRequest& request) {
-    switch (request.function) {
-        case NLP_FN_CREATE_USER_DICT:
-            if (HuPathEndsWith(request.fileName, "tmprepl.adb") == 0 ||
-                HuPathEndsWith(request.fileName, "tmpskip.adb") == 0) {
-                return NLP_RC_BAD_FORMAT;
-            }
-            break;
-        case NLP_FN_OPEN_DICT:
-            return HuCheckFileHeader(request.fileName);
-        case NLP_FN_ADD_WORDS:
-            return request.dictCount == 1 && IsRouteHandle(request.dicts[0]) ? NLP_RC_OK : NLP_RC_BAD_FORMAT;
-        case NLP_FN_SUGGEST:
-            if (request.dictCount == 2 && IsRouteHandle(request.dicts[0]) && (request.dicts[0] & 1) != 0 &&
-                request.dicts[1] < NLP_DICT_ID_HU_FIRST) {
-                request.dicts[0] = request.dicts[1];
-                request.dictCount = 1;
-                return NLP_RC_BAD_FORMAT;
-            }
-            break;
-        default:
-            break;
-    }
-    const size_t count = HandleCount(request);
-    for (size_t i = 0; i < count; ++i) {
-        if (IsRouteHandle(request.dicts[i])) return NLP_RC_OK;
-    }
-    return NLP_RC_BAD_FORMAT;
+    static constexpr RouteFilter kHuRoute{NLP_DICT_ID_HU_FIRST, kHuDictIdLast, HuCheckFileHeader};
+    return RouteFilterRequest(request, kHuRoute);
 }
 
 uint16_t HuDispatch(NlpRequest& request) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/route_filter.h"
 #include "nlp.h"
 
 namespace nlp {
@@ -28,9 +29,8 @@ uint16_t HuFilterRequest(NlpRequest& request);
 uint16_t HuDispatch(NlpRequest& request);
 
 // 0 when `path` ends with `name`, else the sign of the first difference
-// between the path's last strlen(name) bytes and `name` (unsigned bytes);
-// nonzero for a path shorter than the name or a null path.
-int HuPathEndsWith(const char* path, const char* name);
+// (base/route_filter.h).
+inline int HuPathEndsWith(const char* path, const char* name) { return RoutePathEndsWith(path, name); }
 
 // Reads the first two bytes of the file: NLP_RC_OK for "XJ",
 // NLP_RC_BAD_FORMAT for others, NLP_RC_IO_ERROR when two bytes cannot be

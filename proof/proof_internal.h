@@ -149,6 +149,10 @@ struct PrfCall {
     NlpSession& session;
     NlpRequest& request;
     ProofState& state;
+    // The verification request of this call's words, made at its first
+    // word (PrfVerifyWord): only the word changes from one to the next.
+    NlpRequest verify{};
+    bool verifyReady = false;
 };
 
 // ---- Error sites ---------------------------------------------------------------

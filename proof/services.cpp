@@ -203,11 +203,19 @@ bool PrfFormReader::Next(const uint8_t** text, uint32_t* length) {
 uint16_t PrfVerifyWord(PrfCall& call, const uint8_t* text, uint32_t length) {
     ProofState& state = call.state;
     if (state.options.verifyCount == 0) return NLP_RC_NOT_FOUND;
-    NlpRequest request = OneWordRequest(call, text, length, state.options.verifyCount, state.options.verifyDicts,
-                                        nullptr);
-    request.verifySwitch = 1;
-    request.nextWordClassSwitch = 0;
-    request.nextWordOption = 0;
+    NlpRequest& request = call.verify;
+    if (!call.verifyReady) {
+        request = OneWordRequest(call, text, length, state.options.verifyCount, state.options.verifyDicts, nullptr);
+        request.verifySwitch = 1;
+        request.nextWordClassSwitch = 0;
+        request.nextWordOption = 0;
+        call.verifyReady = true;
+    } else {
+        // Verification reads the request and writes only its stop handle.
+        PrfSetWordRecord(state, text, length, 0);
+        request.words = state.word;
+        request.stopHandle = 0;
+    }
     const uint16_t status = WrdOpVerify(call.session, request, NLP_FORM_TEXT);
     switch (status) {
         case NLP_RC_OK:

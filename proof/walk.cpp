@@ -232,8 +232,8 @@ uint16_t Walk::SpanLength(const uint8_t* text, uint16_t length) {
     const uint32_t n = request.wordCount;
     if (text == nullptr || n == 0 || request.words == nullptr) return length;
     const char* at = reinterpret_cast<const char*>(text);
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t i = (state_.recordHint + k) % n;
+    uint32_t i = state_.recordHint < n ? state_.recordHint : 0;
+    for (uint32_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
         const NlpWordRecord& record = request.words[i];
         if (record.text != nullptr && at >= record.text && at < record.text + record.length) {
             state_.recordHint = i;
@@ -739,14 +739,20 @@ uint16_t Walk::CheckCompound(const uint8_t* text, uint32_t length) {
     return status;
 }
 
-// PrfJapaneseClass: the word classes of a Japanese word. Without a class
-// mask (level 5) the classes of its NLP_TPROP_CLASS_FLAGS properties give its
-// class bits; with one, the post-processor's flag table would decide, which
-// this build does not have: such a word makes no result.
+// PrfJapaneseClass: the word classes of a Japanese word. The values of its
+// NLP_TPROP_CLASS_FLAGS properties (the post-processor's segment numbers)
+// give its class bits through the token store's class table; none, no
+// result. Without a class mask (level 5) every such word gets a result;
+// with one (levels 0-4) only a word whose bits meet the mask. The record
+// holds the word's bits as the table gives them, so a word of the classes
+// that stand for every class (0xFF) is reported at every level, as an
+// unknown word is on the analysis road.
 uint16_t Walk::JapaneseClass(TokenId token) {
-    if (state_.classMask != 0) return NLP_RC_OK;
     uint32_t bits = 0;
-    if (TokOrClassFlags(session_, token, &bits) != NLP_RC_OK || (bits & 0xFF) == 0) return NLP_RC_OK;
+    if (TokOrClassFlags(session_, token, &bits) != NLP_RC_OK) return NLP_RC_OK;
+    bits &= 0xFF;
+    if (bits == 0) return NLP_RC_OK;
+    if (state_.classMask != 0 && (bits & state_.classMask) == 0) return NLP_RC_OK;
     const PrfWord& w = state_.currentWord;
     return ResultToken(NLP_TOK_KIND_RESULT, static_cast<uint8_t>(bits), w.text, w.length);
 }

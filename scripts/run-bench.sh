@@ -59,6 +59,11 @@
 #                        manpages-ja sentences through the IPADIC dictionary of
 #                        tools/ja_from_ipadic.py and MeCab; installs libmecab-dev,
 #                        mecab-ipadic, mecab-ipadic-utf8 and manpages-ja when run as root
+#   scripts/run-bench.sh ko [options of bench/analyse_ko]
+#                        the Korean analysis benchmark (bench/analyse_ko.cpp): the words
+#                        of debian-faq-ko through the dictionary of tools/ko_from_hunspell.py
+#                        and Hunspell with hunspell-ko; installs hunspell, hunspell-ko and
+#                        debian-faq-ko when run as root
 #   scripts/run-bench.sh tokenise [options of bench/tokenise]
 #                        the tokenisation benchmark (bench/tokenise.cpp): codes
 #                        0x101-0x103 against ICU's BreakIterators (libicu-dev)
@@ -118,6 +123,9 @@ if [[ ${1:-} == th ]]; then
 fi
 if [[ ${1:-} == hebrew || ${1:-} == hebrew-analysis ]]; then
     need_packages hspell zlib1g-dev
+fi
+if [[ ${1:-} == ko ]]; then
+    need_packages hunspell hunspell-ko debian-faq-ko python3
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
@@ -234,6 +242,14 @@ if [[ ${1:-} == th ]]; then
     trietool -p /usr/share/libthai thbrk list | cut -f1 >"$dir/thai-words.txt"
     python3 "$root/tools/th_automaton.py" --quiet --trie /usr/share/libthai/thbrk "$dir/thai.aut"
     exec "$dir/bench/segment_th" --section "$dir/thai.aut" --words "$dir/thai-words.txt" "$@"
+fi
+if [[ ${1:-} == ko ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_analyse_ko make_dictionary
+    python3 "$root/tools/ko_from_hunspell.py" "$dir/ko-grammar.txt"
+    "$dir/tools/make_dictionary" "$dir/ko.dic" --grammar "$dir/ko-grammar.txt" >/dev/null
+    zcat /usr/share/doc/debian/FAQ/debian-faq.ko.txt.gz >"$dir/ko-faq.txt"
+    exec "$dir/bench/analyse_ko" "$dir/ko.dic" "$dir/ko-faq.txt" "$@"
 fi
 if [[ ${1:-} == ja ]]; then
     shift

@@ -586,8 +586,8 @@ uint16_t JapaneseClasses(NlpSession& session, TokenId* first, TokenId* last, uin
     return NLP_RC_OK;
 }
 
-TEST_F(ProofTest, JapaneseWordsTakeTheBitsOfTheirWordClassesAtLevelFive) {
-    SegmentList segments({TextSegment("c19 c13.18 c97 c50 c24.50")});
+TEST_F(ProofTest, JapaneseWordsTakeTheBitsOfTheirWordClassesByLevel) {
+    SegmentList segments({TextSegment("c19 c13.18 c97 c50 c24.50 c13 c18")});
     NlpRequest request = Request(NLP_FN_PROOF, segments);
     request.languageId = kJapanese;
     request.proofLevel = 5;
@@ -597,16 +597,22 @@ TEST_F(ProofTest, JapaneseWordsTakeTheBitsOfTheirWordClassesAtLevelFive) {
     ASSERT_EQ(session->languageId, kJapanese);
     const TokPostProcessor built = session->postProcessor;
     session->postProcessor = JapaneseClasses;
+    const std::string c19 = "9:c19 W#0 f00 c40 \"c19\"", c13x18 = "9:c13.18 W#1 f00 c30 \"c13.18\"",
+                      c97 = "9:c97 W#2 f00 cff \"c97\"", c24x50 = "9:c24.50 W#4 f00 c40 \"c24.50\"",
+                      c13 = "9:c13 W#5 f00 c20 \"c13\"", c18 = "9:c18 W#6 f00 c10 \"c18\"";
     struct Row {
         uint8_t level;
         ResultList results;
     } rows[] = {
         // Classes not in the table give nothing; no class bits, no result.
-        {5, {"9:c19 W#0 f00 c40 \"c19\"", "9:c13.18 W#1 f00 c30 \"c13.18\"", "9:c97 W#2 f00 cff \"c97\"",
-             "9:c24.50 W#4 f00 c40 \"c24.50\""}},
-        // With a class mask the post-processor's flag table decides, which
-        // this build does not have.
-        {0, {}},
+        {5, {c19, c13x18, c97, c24x50, c13, c18}},
+        // A class mask keeps the words whose bits meet it; the record
+        // keeps all the word's bits, and 0xFF meets every mask.
+        {0, {c19, c13x18, c97, c24x50, c13, c18}},
+        {1, {c19, c97, c24x50}},
+        {2, {c19, c13x18, c97, c24x50, c18}},
+        {3, {c19, c13x18, c97, c24x50, c13}},
+        {4, {c19, c13x18, c97, c24x50, c13, c18}},
     };
     for (const Row& row : rows) {
         request = Request(NLP_FN_PROOF, segments);

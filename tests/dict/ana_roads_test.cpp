@@ -131,7 +131,7 @@ TEST_F(AnaRoadsTest, KoreanWordsGoToTheKoreanAnalyser) {
     const uint8_t dict = OpenGrammar("ko.dic", ko);
     Words w({"\xB0\xA1"});  // 가 in EUC-KR
     NlpRequest request = CjkRequest(w, dict, 949);
-    EXPECT_EQ(Submit(request), NLP_RC_NOT_AVAILABLE) << "until the analyser is installed";
+    EXPECT_EQ(Submit(request), NLP_RC_NOT_FOUND) << "the built analyser knows no stem of it";
     AnaSetKoreanAnalyser(FakeKorean);
     request = CjkRequest(w, dict, 949);
     ASSERT_EQ(Submit(request), NLP_RC_OK);

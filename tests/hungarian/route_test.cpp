@@ -1,6 +1,6 @@
 // The Hungarian route through NlpEntry: the filter, engine open and close
-// on the even handles, word lists and running text of code 1, code 24,
-// and the codes that wait for the engine's user dictionaries.
+// on the even handles, user dictionaries on the odd ones (codes 11, 13,
+// 21, 10) attached to checks, word lists and running text of code 1, code 24.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,18 +78,51 @@ protected:
         if (wordStatus != nullptr) *wordStatus = word.status;
         return status;
     }
+    uint16_t CreateUserDict(uint8_t* handle = nullptr, uint32_t size = sizeof output_, bool withOutput = true) {
+        NlpRequest r = MakeRequest(NLP_FN_CREATE_USER_DICT, handle_);
+        r.dicts[0] = 51;  // any route handle sends the request to the route
+        r.dictCount = 1;
+        r.fileName = "user.adb";
+        r.languageId = 1038;
+        r.output = withOutput ? output_ : nullptr;
+        r.outputSize = size;
+        std::memset(output_, 0xAA, sizeof output_);
+        const uint16_t status = Submit(r);
+        used_ = r.outputUsed;
+        if (status == NLP_RC_OK) {
+            if (handle != nullptr) *handle = output_[0];
+            opened_.push_back(output_[0]);
+        }
+        return status;
+    }
+    // Code 13 or 21 with one record per word (UTF-16 big-endian bytes).
+    uint16_t ChangeWords(uint16_t function, std::vector<uint8_t> handles, const std::vector<std::string>& words) {
+        NlpRequest r = MakeRequest(function, handle_);
+        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        r.dictCount = static_cast<uint16_t>(handles.size());
+        std::vector<NlpWordRecord> records(words.size() + 1);
+        for (size_t i = 0; i < words.size(); ++i) {
+            records[i].text = words[i].data();
+            records[i].length = static_cast<uint16_t>(words[i].size());
+        }
+        r.words = records.data();
+        r.wordCount = static_cast<uint16_t>(words.size());
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = NLP_CCSID_UCS2;
+        return Submit(r);
+    }
     struct Unknown {
         size_t offset;  // in units, from the start of the text
         size_t units;
     };
     // Code 1 with running text in UTF-16; the unknown words found.
-    uint16_t CheckText(uint8_t handle, const std::u16string& text, std::vector<Unknown>* unknown,
+    uint16_t CheckText(std::vector<uint8_t> handles, const std::u16string& text, std::vector<Unknown>* unknown,
                        uint32_t outputSize = sizeof output_) {
         const std::string be = Be(text);
         const std::string copy = be;
         NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
-        r.dicts[0] = handle;
-        r.dictCount = 1;
+        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        r.dictCount = static_cast<uint16_t>(handles.size());
         NlpWordRecord word{};
         word.text = be.data();
         word.length = static_cast<uint16_t>(be.size());
@@ -225,7 +258,7 @@ TEST_F(HuRouteTest, VerifiesRunningText) {
     };
     for (const Case& c : cases) {
         std::vector<Unknown> unknown;
-        EXPECT_EQ(CheckText(handle, c.text, &unknown), NLP_RC_OK);
+        EXPECT_EQ(CheckText({handle}, c.text, &unknown), NLP_RC_OK);
         ASSERT_EQ(unknown.size(), c.unknown.size());
         for (size_t i = 0; i < unknown.size(); ++i) {
             EXPECT_EQ(unknown[i].offset, c.unknown[i].first);
@@ -234,10 +267,10 @@ TEST_F(HuRouteTest, VerifiesRunningText) {
     }
     // The output holds one record: the second unknown word answers 76.
     std::vector<Unknown> unknown;
-    EXPECT_EQ(CheckText(handle, u"xx yy zz", &unknown, sizeof(NlpWordRecord) + 3), NLP_RC_FULL);
+    EXPECT_EQ(CheckText({handle}, u"xx yy zz", &unknown, sizeof(NlpWordRecord) + 3), NLP_RC_FULL);
     EXPECT_EQ(unknown.size(), 1u);
     unknown.clear();
-    EXPECT_EQ(CheckText(handle, u"xx", &unknown, 0), NLP_RC_FULL);
+    EXPECT_EQ(CheckText({handle}, u"xx", &unknown, 0), NLP_RC_FULL);
     EXPECT_TRUE(unknown.empty());
 }
 
@@ -245,7 +278,7 @@ TEST_F(HuRouteTest, RunningTextNeedsAnEngineAndUtf16) {
     uint8_t handle = 0;
     ASSERT_EQ(Open(lexicon_, &handle), NLP_RC_OK);
     std::vector<Unknown> unknown;
-    EXPECT_EQ(CheckText(51, u"xx", &unknown), NLP_RC_BAD_DICT);
+    EXPECT_EQ(CheckText({51}, u"xx", &unknown), NLP_RC_BAD_DICT);
     NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
     r.dicts[0] = 50;
     r.dictCount = 1;
@@ -338,24 +371,89 @@ TEST(HuPathEndsWith, Signs) {
     EXPECT_NE(HuPathEndsWith(nullptr, "x"), 0);
 }
 
-TEST_F(HuRouteTest, UserDictionaryAndSuggestionCodesWait) {
+TEST_F(HuRouteTest, CreatesUserDictionariesOnOddHandles) {
+    std::vector<uint8_t> made;
+    for (int i = 0; i < 10; ++i) {
+        uint8_t handle = 0;
+        ASSERT_EQ(CreateUserDict(&handle), NLP_RC_OK) << i;
+        made.push_back(handle);
+    }
+    EXPECT_EQ(made, (std::vector<uint8_t>{51, 53, 55, 57, 59, 61, 63, 65, 67, 69}));
+    EXPECT_EQ(used_, kOpenRecordSize);
+    EXPECT_EQ(output_[1], kHuOpenRecordKind);
+    EXPECT_EQ(get16le(output_ + 4), 1038) << "the request's language id";
+    EXPECT_EQ(output_[kOpenRecordPath], 0xAA) << "no file name is written";
+    EXPECT_EQ(CreateUserDict(), NLP_RC_NO_FREE_SLOT) << "the eleventh";
+    ASSERT_EQ(Close(55), NLP_RC_OK);
+    EXPECT_EQ(Close(55), NLP_RC_BAD_DICT);
+    uint8_t again = 0;
+    ASSERT_EQ(CreateUserDict(&again), NLP_RC_OK);
+    EXPECT_EQ(again, 55) << "the first free odd handle";
+    for (uint8_t h : made) Close(h);
+    // The open record must fit: nothing is made otherwise.
+    EXPECT_EQ(CreateUserDict(nullptr, kOpenRecordSize - 1), NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(CreateUserDict(nullptr, sizeof output_, false), NLP_RC_NO_OUTPUT);
+    uint8_t first = 0;
+    ASSERT_EQ(CreateUserDict(&first), NLP_RC_OK);
+    EXPECT_EQ(first, 51);
+}
+
+TEST_F(HuRouteTest, AddsAndDeletesWords) {
+    uint8_t engine = 0, dict = 0;
+    ASSERT_EQ(Open(lexicon_, &engine), NLP_RC_OK);
+    ASSERT_EQ(CreateUserDict(&dict), NLP_RC_OK);
+    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs"), Be(u"xyz") + "\x01"}), NLP_RC_OK);
+    struct Case {
+        std::vector<uint8_t> handles;
+        std::u16string word;
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {{50, 51}, u"Kov\u00E1cs", NLP_RC_OK},       {{50, 51}, u"KOV\u00C1CS", NLP_RC_OK},
+        {{50, 51}, u"kov\u00E1cs", NLP_RC_NOT_FOUND}, {{51, 50}, u"Kov\u00E1cs", NLP_RC_OK},
+        {{50, 51}, u"xyz", NLP_RC_OK},                 {{50}, u"Kov\u00E1cs", NLP_RC_NOT_FOUND},
+        {{50, 53}, u"Kov\u00E1cs", NLP_RC_NOT_FOUND}, {{50, 53, 51}, u"Kov\u00E1cs", NLP_RC_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckWord(c.handles, Be(c.word), NLP_CCSID_UCS2, nullptr), c.status)
+            << std::string(c.word.begin(), c.word.end()) << " " << int(c.handles.back());
+    }
+    // Running text with the dictionary attached, then without it.
+    std::vector<Unknown> unknown;
+    ASSERT_EQ(CheckText({50, 51}, u"Kov\u00E1cs h\u00E1z", &unknown), NLP_RC_OK);
+    EXPECT_TRUE(unknown.empty());
+    ASSERT_EQ(CheckText({50}, u"Kov\u00E1cs h\u00E1z", &unknown), NLP_RC_OK);
+    EXPECT_EQ(unknown.size(), 1u) << "the dictionary was detached after the request";
+    ASSERT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict}, {Be(u"KOV\u00C1CS"), Be(u"Kov\u00E1cs")}), NLP_RC_OK);
+    EXPECT_EQ(CheckWord({50, 51}, Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
+    // A closed dictionary is not consulted, and takes no more words.
+    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs")}), NLP_RC_OK);
+    ASSERT_EQ(Close(dict), NLP_RC_OK);
+    EXPECT_EQ(CheckWord({50, 51}, Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
+    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs")}), NLP_RC_BAD_DICT);
+    // The request's own checks.
+    ASSERT_EQ(CreateUserDict(&dict), NLP_RC_OK);
+    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {engine}, {Be(u"x")}), NLP_RC_BAD_DICT);
+    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {}), NLP_RC_NO_WORDS);
+    EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict, 3}, {Be(u"x")}), NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {53}, {Be(u"x")}), NLP_RC_BAD_DICT) << "never made";
+}
+
+TEST_F(HuRouteTest, SuggestionsWait) {
     ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
     const std::string word = Be(u"h\u00E1z");
-    for (uint16_t function : {NLP_FN_CREATE_USER_DICT, NLP_FN_ADD_WORDS, NLP_FN_DELETE_WORDS, NLP_FN_SUGGEST}) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.dicts[0] = function == NLP_FN_SUGGEST ? 50 : 51;
-        r.dictCount = 1;
-        NlpWordRecord rec{};
-        rec.text = word.data();
-        rec.length = static_cast<uint16_t>(word.size());
-        r.words = &rec;
-        r.wordCount = 1;
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.fileName = "user.adb";
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        EXPECT_EQ(Submit(r), NLP_RC_NOT_AVAILABLE) << function;
-    }
+    NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
+    r.dicts[0] = 50;
+    r.dictCount = 1;
+    NlpWordRecord rec{};
+    rec.text = word.data();
+    rec.length = static_cast<uint16_t>(word.size());
+    r.words = &rec;
+    r.wordCount = 1;
+    r.inputForm = NLP_FORM_WORD_LIST;
+    r.output = output_;
+    r.outputSize = sizeof output_;
+    EXPECT_EQ(Submit(r), NLP_RC_NOT_AVAILABLE);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // (refusals with their lines, damaged sections, the text lists), lattice
 // segmentation (character-type runs, ties, segment starts, trie patterns,
 // empty arcs, the string and pool limits, dictionary words), pieces of long
-// texts, and the post-processor of code 0x103 in Japanese sessions.
+// texts, the post-processor of code 0x103 in Japanese sessions, and
+// proof-reading of a Japanese text by its word classes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "dict_fixture.h"
 #include "segment/japanese.h"
 #include "support/ja_section_writer.h"
+#include "support/proof_results.h"
+#include "support/text_segments.h"
 #include "tools/grammar_builder.h"
 
 namespace nlp::test {
@@ -87,12 +90,31 @@ protected:
     // number `tag`) carrying `section`; answers the open's status.
     uint16_t OpenJapanese(const std::string& name, const std::vector<std::string>& words,
                           const std::vector<uint8_t>& section, uint8_t* handle, const std::string& tag = "12N") {
+        std::vector<std::pair<std::string, std::string>> tagged;
+        for (const std::string& w : words) tagged.emplace_back(w, tag);
+        return OpenJapaneseTagged(name, tagged, section, handle);
+    }
+
+    // The same with a tag for each word (word, tag).
+    uint16_t OpenJapaneseTagged(const std::string& name, const std::vector<std::pair<std::string, std::string>>& words,
+                                const std::vector<uint8_t>& section, uint8_t* handle) {
         GrammarRecipe r;
         r.layout.languageIndex = kJapaneseIndex;
-        r.classes = {GrammarClass{"word", tag, 2}};
-        r.paradigms = {GrammarParadigm{"p", "word", {{{0}}}}};
-        for (const std::string& w : words) r.words.push_back(GrammarWord{NibbleKey(w), {{"p"}}});
-        if (words.empty()) r.words.push_back(GrammarWord{"aaaa", {}});
+        for (const auto& [word, tag] : words) {
+            const std::string cls = "c" + tag;
+            bool known = false;
+            for (const GrammarClass& c : r.classes) known |= c.name == cls;
+            if (!known) {
+                r.classes.push_back(GrammarClass{cls, tag, 2});
+                r.paradigms.push_back(GrammarParadigm{"p" + tag, cls, {{{0}}}});
+            }
+            r.words.push_back(GrammarWord{NibbleKey(word), {{"p" + tag}}});
+        }
+        if (words.empty()) {
+            r.classes = {GrammarClass{"word", "12N", 2}};
+            r.paradigms = {GrammarParadigm{"p", "word", {{{0}}}}};
+            r.words.push_back(GrammarWord{"aaaa", {}});
+        }
         BuiltDictionary built = BuildGrammarDictionary(r);
         built.AppendEngineSection(section);
         Put(name, built);
@@ -637,6 +659,55 @@ TEST_F(JaPostTest, ALongSentenceIsSegmentedInPieces) {
     std::vector<Token> tokens;
     ASSERT_EQ(Tokenise(Repeat(kGo, 400), {ja}, &tokens), NLP_RC_END);
     EXPECT_EQ(tokens.size(), 400u);
+}
+
+// ---- Proof-reading a Japanese text ----------------------------------------------
+
+// Words of six tags, each tag's transition giving the segment a number
+// of the proof-reading class table: 19 (nouns, 0x40), 13 (0x20), 18
+// (0x10), 97 (every class, 0xFF), 50 (none: counted, no result) and 100
+// (a non-word: passed over, not counted).
+TEST_F(JaPostTest, ProofReadingReportsTheWordsWhoseClassesMeetTheLevel) {
+    JaSectionRecipe section;
+    section.classes = 51;
+    section.transitions = {};
+    const uint16_t tags[] = {12, 13, 14, 15, 16, 17};
+    for (uint16_t i = 0; i < 6; ++i) {
+        section.transitions.push_back({1, 2, tags[i], static_cast<uint32_t>(i + 1), 0});
+        section.transitions.push_back({2, 2, tags[i], static_cast<uint32_t>(i + 1), 0});
+    }
+    section.outputs = "1 N 19 .\n2 V 13 .\n3 A 18 .\n4 X 97 .\n5 Z 50 .\n6 P 100 .\n";
+    const std::string kI = "\x82\xA2";  // い
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapaneseTagged("ja.dic",
+                                 {{kNi + kHon, "12N"}, {kGo, "13N"}, {kA, "14N"}, {kGa, "15N"}, {kKi, "16N"}, {kI, "17N"}},
+                                 WriteJaSection(section), &ja),
+              NLP_RC_OK);
+    const std::string text = kNi + kHon + kKi + kGo + kI + kA + kGa;
+    auto result = [](const std::string& word, int number, const char* cls) {
+        return "9:" + word + " W#" + std::to_string(number) + " f00 c" + cls + " \"" + word + "\"";
+    };
+    const std::string noun = result(kNi + kHon, 0, "40"), c20 = result(kGo, 2, "20"), c10 = result(kA, 3, "10"),
+                      all = result(kGa, 4, "ff");
+    struct Row {
+        uint8_t level;
+        std::vector<std::string> results;
+    } rows[] = {
+        {0, {noun, c20, c10, all}}, {1, {noun, all}},           {2, {noun, c10, all}},
+        {3, {noun, c20, all}},      {4, {noun, c20, c10, all}}, {5, {noun, c20, c10, all}},
+    };
+    for (const Row& row : rows) {
+        SegmentList segments = SegmentList::Lines(text);
+        std::vector<uint8_t> output;
+        NlpRequest r = TextRequest(NLP_FN_PROOF, handle_, NLP_LANG_JAPANESE, segments, output, 16384);
+        r.codePage = 932;
+        r.proofLevel = row.level;
+        r.dictCount = 1;
+        r.dicts[0] = ja;
+        ASSERT_EQ(Submit(r), NLP_RC_OK) << int(row.level);
+        EXPECT_EQ(r.moreToCome, 0);
+        EXPECT_EQ(DescribeResults(handle_, r.chainId, false), row.results) << int(row.level);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,315 @@
+// The Korean analysis benchmark: how fast the Korean analyser takes the
+// words of real Korean text apart, through NLP_FN_LOOKUP (17) in code page
+// 933 and through KoAnalyseWord's yes/no question (mode 2), next to
+// Hunspell with hunspell-ko (spell() and stem()) on the same words. Built
+// with -DNLP_BUILD_BENCH=ON and run by scripts/run-bench.sh ko; a
+// measurement, not a test.
+//
+//   analyse_ko <ko.dic (ours)> <text.txt>... [--repeat N] [--limit N] [--show WORD]...
+//
+// The words are the runs of Hangul syllables of the UTF-8 texts, in text
+// order, those that code page 933 can spell (KS X 1001). Both sides answer
+// every word, one a call, in the processor time of this thread, the two
+// taken in turn. The program prints words per second and the ratios,
+// acceptance agreement (both, neither, each alone, with samples), the
+// share of the words both accept whose first base form equals Hunspell's
+// stem (ours without its 다), and the memory each dictionary takes. --show
+// prints every analysis of a word (its form and tag number).
+#include <iconv.h>
+
+#include <hunspell.hxx>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/session.h"
+#include "bench/bench_common.h"
+#include "morph/korean.h"
+#include "nlp.h"
+
+namespace {
+
+constexpr const char* kHunAff = "/usr/share/hunspell/ko.aff";
+constexpr const char* kHunDic = "/usr/share/hunspell/ko.dic";
+constexpr uint16_t kHostKorean = 933;
+
+struct Word {
+    std::string utf8;
+    std::string host;  // code page 933, with its shift bytes
+};
+
+std::string Convert(iconv_t cd, const std::string& in) {
+    std::string out(in.size() * 4 + 8, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) return {};
+    if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) return {};
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// The Hangul runs of a UTF-8 text.
+void HangulWords(const std::string& text, std::vector<std::string>* words) {
+    std::string run;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (i + n > text.size()) break;
+        uint32_t code = 0;
+        if (n == 3) {
+            code = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                   (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        }
+        if (code >= 0xAC00 && code <= 0xD7A3) {
+            run.append(text, i, n);
+        } else if (!run.empty()) {
+            words->push_back(run);
+            run.clear();
+        }
+        i += n;
+    }
+    if (!run.empty()) words->push_back(run);
+}
+
+class KoBench : public bench::BenchSession {
+public:
+    // Code 17: whether the word has an analysis, and its first form.
+    bool Lookup(const Word& w, std::string* first) {
+        static uint8_t output[16384];
+        NlpWordRecord record{};
+        record.text = w.host.data();
+        record.length = static_cast<uint16_t>(w.host.size());
+        record.following = ' ';
+        NlpRequest r = Request(NLP_FN_LOOKUP);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = sizeof output;
+        r.codePage = kHostKorean;
+        NlpEntry(&r);
+        if (r.status != NLP_RC_OK) return false;
+        if (first != nullptr) {
+            // the word, the record count, then per record 7 + 1 + 2 + 2 + 1 bytes, the form's length and bytes
+            const uint8_t* p = output;
+            p += 1 + p[0];
+            if (*p++ == 0) return true;
+            p += 7 + 1 + 2 + 2 + 1;
+            first->assign(reinterpret_cast<const char*>(p + 1), p[0]);
+        }
+        return true;
+    }
+    // Every record of code 17: tag number and form (for --show).
+    std::vector<std::pair<uint16_t, std::string>> Records(const Word& w) {
+        std::vector<std::pair<uint16_t, std::string>> out;
+        static uint8_t output[16384];
+        NlpWordRecord record{};
+        record.text = w.host.data();
+        record.length = static_cast<uint16_t>(w.host.size());
+        record.following = ' ';
+        NlpRequest r = Request(NLP_FN_LOOKUP);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = sizeof output;
+        r.codePage = kHostKorean;
+        NlpEntry(&r);
+        if (r.status != NLP_RC_OK) return out;
+        const uint8_t* p = output;
+        p += 1 + p[0];
+        const uint8_t count = *p++;
+        for (uint8_t i = 0; i < count; ++i) {
+            const uint16_t tag = static_cast<uint16_t>(p[8] | p[9] << 8);
+            p += 7 + 1 + 2 + 2 + 1;
+            out.emplace_back(tag, std::string(reinterpret_cast<const char*>(p + 1), p[0]));
+            p += 1 + p[0] + 1;
+        }
+        return out;
+    }
+    // KoAnalyseWord's question in mode 2, on the word's internal code.
+    bool Any(const std::string& internal) {
+        nlp::NlpSession* s = nlp::SesLookup(session_);
+        return s != nullptr &&
+               nlp::KoAnalyseWord(*s, dict_, nlp::kKoModeAny, nlp::kKoLevelLookup,
+                                  reinterpret_cast<const uint8_t*>(internal.data()),
+                                  static_cast<uint32_t>(internal.size()), state_) == NLP_RC_OK;
+    }
+
+private:
+    nlp::KoAnalysisState state_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> files, show;
+    std::string ours;
+    int repeat = 3;
+    size_t limit = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--repeat" && i + 1 < argc) {
+            repeat = std::atoi(argv[++i]);
+        } else if (a == "--show" && i + 1 < argc) {
+            show.push_back(argv[++i]);
+        } else if (a == "--limit" && i + 1 < argc) {
+            limit = static_cast<size_t>(std::atol(argv[++i]));
+        } else if (ours.empty()) {
+            ours = a;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (ours.empty() || files.empty()) {
+        std::fprintf(stderr, "usage: analyse_ko <ko.dic> <text.txt>... [--repeat N] [--limit N]\n");
+        return 2;
+    }
+    iconv_t toHost = iconv_open("IBM933", "UTF-8");
+    iconv_t fromHost = iconv_open("UTF-8", "IBM933");
+    if (toHost == reinterpret_cast<iconv_t>(-1) || fromHost == reinterpret_cast<iconv_t>(-1)) {
+        std::fprintf(stderr, "error: glibc iconv lacks IBM933\n");
+        return 1;
+    }
+    std::vector<std::string> texts;
+    for (const std::string& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        HangulWords(s.str(), &texts);
+    }
+    std::vector<Word> words;
+    size_t unspellable = 0;
+    for (const std::string& t : texts) {
+        std::string host = Convert(toHost, t);
+        if (host.empty()) {
+            ++unspellable;
+            continue;
+        }
+        words.push_back(Word{t, host});
+        if (limit != 0 && words.size() >= limit) break;
+    }
+    std::printf("%zu words of Hangul text (%zu outside code page 933 left out)\n", words.size(), unspellable);
+
+    size_t heap = bench::HeapInUse();
+    KoBench nlpSide;
+    if (!nlpSide.Open(ours)) return 1;
+    const size_t ourMemory = bench::HeapGrowth(heap);
+    heap = bench::HeapInUse();
+    Hunspell hun(kHunAff, kHunDic);
+    const size_t hunMemory = bench::HeapGrowth(heap);
+
+    for (const std::string& s : show) {
+        std::printf("%s:", s.c_str());
+        for (const auto& [tag, form] : nlpSide.Records(Word{s, Convert(toHost, s)})) {
+            std::printf(" %s/%u", Convert(fromHost, form).c_str(), tag);
+        }
+        std::printf("\n");
+    }
+    // Warm both sides, then gather the answers.
+    std::vector<char> ourAccept(words.size()), hunAccept(words.size());
+    std::vector<std::string> ourFirst(words.size()), hunStem(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        ourAccept[i] = nlpSide.Lookup(words[i], &ourFirst[i]);
+        if (ourAccept[i]) ourFirst[i] = Convert(fromHost, ourFirst[i]);
+        hunAccept[i] = hun.spell(words[i].utf8);
+        if (hunAccept[i]) {
+            const std::vector<std::string> stems = hun.stem(words[i].utf8);
+            if (!stems.empty()) hunStem[i] = stems[0];
+        }
+    }
+    std::vector<std::string> internal;
+    for (const Word& w : words) {
+        std::string s;
+        for (char c : w.host) {
+            if (c != '\x0E' && c != '\x0F') s += c;
+        }
+        internal.push_back(s);
+    }
+
+    double ours17 = 0, hunBoth = 0, oursAny = 0, hunSpell = 0;
+    size_t sink = 0;
+    const bool ok =
+        bench::BestThreadSecondsInTurn(
+            repeat,
+            [&] {
+                for (const Word& w : words) sink += nlpSide.Lookup(w, nullptr);
+                return true;
+            },
+            [&] {
+                for (const Word& w : words) {
+                    if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
+                }
+                return true;
+            },
+            &ours17, &hunBoth) &&
+        bench::BestThreadSecondsInTurn(
+            repeat,
+            [&] {
+                for (const std::string& w : internal) sink += nlpSide.Any(w);
+                return true;
+            },
+            [&] {
+                for (const Word& w : words) sink += hun.spell(w.utf8);
+                return true;
+            },
+            &oursAny, &hunSpell);
+    if (!ok) return 1;
+    const double n = static_cast<double>(words.size());
+    std::printf("code 17            %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %.2f\n",
+                n / ours17, n / hunBoth, hunBoth / ours17);
+    std::printf("KoAnalyseWord (2)  %10.0f words/s   Hunspell spell()        %10.0f words/s   ratio %.2f\n",
+                n / oursAny, n / hunSpell, hunSpell / oursAny);
+
+    size_t both = 0, neither = 0, oursOnly = 0, hunOnly = 0, sameStem = 0, withStem = 0;
+    std::vector<std::string> oursOnlySamples, hunOnlySamples, stemSamples;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (ourAccept[i] && hunAccept[i]) {
+            ++both;
+            if (!hunStem[i].empty()) {
+                ++withStem;
+                if (ourFirst[i] == hunStem[i] || ourFirst[i] + "다" == hunStem[i]) {
+                    ++sameStem;
+                } else if (stemSamples.size() < 8) {
+                    stemSamples.push_back(words[i].utf8 + ":" + ourFirst[i] + "/" + hunStem[i]);
+                }
+            }
+        } else if (ourAccept[i]) {
+            ++oursOnly;
+            if (oursOnlySamples.size() < 8) oursOnlySamples.push_back(words[i].utf8);
+        } else if (hunAccept[i]) {
+            ++hunOnly;
+            if (hunOnlySamples.size() < 8) hunOnlySamples.push_back(words[i].utf8);
+        } else {
+            ++neither;
+        }
+    }
+    auto join = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& x : v) s += " " + x;
+        return s;
+    };
+    std::printf("acceptance: both %zu, neither %zu, agreement %.4f; ours alone %zu:%s; Hunspell alone %zu:%s\n",
+                both, neither, (both + neither) / n, oursOnly, join(oursOnlySamples).c_str(), hunOnly,
+                join(hunOnlySamples).c_str());
+    std::printf("first form = Hunspell's stem: %.4f of %zu words both accept with a stem; differing:%s\n",
+                withStem == 0 ? 0.0 : static_cast<double>(sameStem) / static_cast<double>(withStem), withStem,
+                join(stemSamples).c_str());
+    std::printf("memory: ours %zu B at open (file %zu B), Hunspell %zu B\n", ourMemory, bench::FileSize(ours),
+                hunMemory);
+    iconv_close(toHost);
+    iconv_close(fromHost);
+    return sink == 0 ? 0 : 0;
+}

@@ -1,0 +1,89 @@
+// The Korean analyser: Korean words (language id 11438) have no engine
+// section; the lookup service of NLP_FN_LOOKUP (17) hands each word to
+// KoAnalyseWord, which splits it into a stem and its endings or particles in
+// every way the built-in rules allow (ko_split.cpp, over the tables of
+// ko_tables.cpp), keeps each split whose stem the Korean dictionary knows
+// with a fitting tag (ko_stems.cpp, through the word-information list of
+// the lookup services) and writes one KoResult per analysis
+// (ko_analyse.cpp). The analyser reads no file of its own.
+//
+// Words are in the internal Korean code, the double-byte codes of code page
+// 933 without its shifts: Hangul syllables in the Johab combination code
+// (a big-endian u16 with bit 15 set; bits 14-10 the initial consonant, 9-5
+// the vowel, 4-0 the final consonant), 0x42xx for the full-width Latin
+// letters and digits, leads 0x50-0x6C for Hanja. No conversion happens here.
+#ifndef NLP_MORPH_KOREAN_H
+#define NLP_MORPH_KOREAN_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nlp {
+
+struct NlpSession;
+
+// Categories of a result's tag number that no dictionary entry gives.
+constexpr uint16_t kKoTagRestored = 101;  // a stem found through a restoration, without its entry's tag
+constexpr uint16_t kKoTagLatin = 102;     // a word of Latin letters or digits
+constexpr uint16_t kKoTagAsIs = 104;      // a stem taken as it is (no entry)
+constexpr uint16_t kKoTagCompound = 105;  // a compound or guessed split
+constexpr uint16_t kKoTagGuessed = 106;   // a guessed noun with ending
+constexpr uint16_t kKoTagHanja = 107;     // leading Hanja characters
+
+constexpr size_t kKoFormSize = 70;
+constexpr size_t kKoShortSize = 21;
+constexpr size_t kKoEndingFieldSize = 25;
+constexpr size_t kKoTagTextSize = 24;
+constexpr uint8_t kKoNoPartOfSpeech = 255;
+
+// One analysis. Every string is NUL-terminated Johab, cut to its field.
+struct KoResult {
+    uint8_t form[kKoFormSize];               // the stem or base form
+    uint16_t formLength;                     // bytes of the form
+    uint16_t tagNumber;                      // the entry's tag number (1 to 45) or a category above
+    uint16_t ruleSet;                        // the entry's rule-set number (0 for the categories)
+    uint8_t tagText[kKoTagTextSize];         // the entry's 7-byte EBCDIC tag and NUL
+    uint16_t kind;                           // the rule that made the analysis
+    uint8_t lead[kKoShortSize];              // the Latin part, or the connective before an auxiliary
+    uint8_t particle[kKoShortSize];          // a particle or ending the rules proposed
+    uint8_t ending[kKoEndingFieldSize];      // the rest of the word after the stem
+    uint8_t restoredEnding[kKoShortSize];    // the ending as the rules restored it
+    uint8_t preFinal[kKoShortSize];          // pre-final endings in dictionary form (겠, 었, 시, 시었)
+    uint8_t auxiliary[kKoFormSize];          // the auxiliary verb split off the stem
+    uint8_t partOfSpeech;                    // the entry's part-of-speech code; 255 for the categories
+};
+
+constexpr size_t kKoMaxResults = 102;
+constexpr size_t kKoWordCopySize = 72;
+
+// The caller's state, kept between calls: the analysed word, its results.
+// Further analyses of a word beyond kKoMaxResults are dropped.
+struct KoAnalysisState {
+    uint16_t wordLength;
+    uint16_t count;
+    uint16_t handle;                         // the dictionary that answered the whole-word lookup
+    uint8_t word[kKoWordCopySize];
+    KoResult results[kKoMaxResults];
+};
+
+// Modes of KoAnalyseWord.
+constexpr uint8_t kKoModeRecords = 1;        // write the analyses
+constexpr uint8_t kKoModeAny = 2;            // only answer whether there is one
+// The level the lookup service analyses at; 5 adds the guessed noun.
+constexpr uint8_t kKoLevelLookup = 3;
+constexpr uint8_t kKoLevelGuess = 5;
+// The answer for a word that begins with Hanja (one fixed record).
+constexpr uint16_t kKoFixedForm = 75;
+
+// Analyses `word` (length bytes of Johab) with the Korean dictionary of
+// handle `handle`. NLP_RC_OK with analyses (in mode kKoModeAny without
+// records, at the first one found), NLP_RC_NOT_FOUND without, kKoFixedForm
+// for a word that begins with Hanja, or NLP_RC_NO_MEMORY when the
+// word-information list could not be made. Other failures of the
+// dictionary lookups count as "not found".
+uint16_t KoAnalyseWord(NlpSession& session, uint8_t handle, uint8_t mode, uint8_t level, const uint8_t* word,
+                       uint32_t length, KoAnalysisState& state);
+
+}  // namespace nlp
+
+#endif  // NLP_MORPH_KOREAN_H
