@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "morph/inflection.h"
+#include "morph/tamil.h"
 #include "proof/proof.h"
 #include "core/session_internal.h"
 #include "dict/dictionary.h"
@@ -60,6 +61,7 @@ void FreeSessionObjects(NlpSession& session) {
     SesCurrentHooks().freeUserFileList(session);
     InfFreeWorkArea(session.infWorkArea);
     session.infWorkArea = nullptr;
+    TaFreeWorkRecord(session);  // when a Tamil dictionary could not be closed
     MemFree(session.autWorkArea);
     session.autWorkArea = nullptr;
     if (session.textBuffer != nullptr) {

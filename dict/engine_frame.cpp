@@ -19,7 +19,6 @@ constexpr EngineOps kChineseSimplified{"simplified Chinese engine", nullptr, nul
                                       kChineseSimplifiedLoaded};
 constexpr EngineOps kChineseTraditional{"traditional Chinese engine", nullptr, nullptr, nullptr,
                                        kChineseTraditionalLoaded};
-constexpr EngineOps kTamil{"Tamil engine", nullptr, nullptr, nullptr, 0};
 
 // Pointers, so that the table is a constant although the automaton's row
 // is defined in its own folder.
@@ -42,7 +41,7 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kInflectionEngine,    // 33 Czech
     &kAutomatonEngine,     // 34 Thai
     &kNone,                // 35 German user dictionaries
-    &kTamil,               // 36
+    &kTamilEngine,         // 36
 };
 
 NLP_TEST_WRITABLE std::array<const EngineOps*, kLanguageIndexCount> g_rows = kBuiltRows;

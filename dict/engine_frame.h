@@ -98,6 +98,7 @@ extern const EngineOps kInflectionEngine;  // morph/inf_frame.cpp
 extern const EngineOps kJapaneseEngine;   // segment/ja_load.cpp
 extern const EngineOps kArabicEngine;     // morph/ar_engine.cpp
 extern const EngineOps kHebrewEngine;     // morph/he_frame.cpp
+extern const EngineOps kTamilEngine;      // morph/ta_engine.cpp
 
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);

@@ -50,6 +50,10 @@
 #                        from hspell's word list by tools/hspell_to_lexicon against
 #                        libhspell on the same words; installs hspell and zlib1g-dev
 #                        when run as root
+#   scripts/run-bench.sh tamil [options of bench/tamil]
+#                        the Tamil benchmark (bench/tamil.cpp): a lexicon converted from
+#                        aspell-ta by tools/aspell_to_tamil against GNU Aspell with
+#                        aspell-ta; installs aspell-ta and libaspell-dev when run as root
 #   scripts/run-bench.sh inflection [options of bench/inflection]
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
@@ -126,6 +130,9 @@ if [[ ${1:-} == hebrew || ${1:-} == hebrew-analysis ]]; then
 fi
 if [[ ${1:-} == ko ]]; then
     need_packages hunspell hunspell-ko debian-faq-ko python3
+fi
+if [[ ${1:-} == tamil ]]; then
+    need_packages aspell-ta libaspell-dev
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
@@ -223,6 +230,16 @@ if [[ ${1:-} == hebrew-analysis ]]; then
     zcat "$words.stems" >"$dir/he.stems"
     "$dir/tools/hspell_to_lexicon" "$dir/he.words" "$dir/he.prefixes" "$dir/he.stems" "$dir/he.section" "$dir/he.forms"
     exec "$dir/bench/hebrew_analysis" "$dir/he.section" "$dir/he.words" "$dir/he.stems" "$@"
+fi
+if [[ ${1:-} == tamil ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_tamil aspell_to_tamil make_dictionary
+    zcat /usr/share/aspell/ta.cwl.gz >"$dir/ta.cwl"
+    "$dir/tools/aspell_to_tamil" "$dir/ta.cwl" "$dir/ta.section" "$dir/ta-words.txt"
+    echo zz >"$dir/ta-zz.txt"
+    "$dir/tools/make_dictionary" "$dir/ta-zz.txt" "$dir/ta-engine.dic" --language-index 36 \
+        --engine-section "$dir/ta.section" >/dev/null
+    exec "$dir/bench/tamil" "$dir/ta-engine.dic" "$dir/ta-words.txt" "$@"
 fi
 if [[ ${1:-} == inflection ]]; then
     shift

@@ -1,0 +1,144 @@
+// aspell_to_tamil: a Tamil lexicon section (morph/tamil.h) from the word
+// list of GNU Aspell's Tamil dictionary (Debian's aspell-ta: ta.cwl, once
+// gunzipped), and the list of its headwords.
+//
+//   aspell_to_tamil CWL SECTION WORDS [--stems N]
+//
+// ta.cwl is Aspell's prefix-compressed list: a 0x02 byte, then per word the
+// number of bytes it shares with the word before (a byte below 0x20, or
+// 0x1E and a byte that counts 30 more) and the bytes that follow, in UTF-8. Each
+// headword is converted to the engine's transliteration through the
+// library's script conversion; the lexicon keeps the first N (9520, all a
+// lexicon holds) distinct ones of at most 39 letters that pass the
+// engine's letter scan, in the dictionary's order. A stem's class is "vi"
+// when it ends like a verb's imperative (-u after one of k s T t p R),
+// otherwise "pe"; no sub-classes. The suffixes are the common noun endings
+// below (attribute "pe") and a few verb endings (attribute "3").
+// WORDS gets every headword, one per line: the UTF-8 text, a tab, the
+// transliteration (empty when the conversion fails), a tab, and 1 when the
+// lexicon kept it as a stem, else 0.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "morph/tamil.h"
+#include "support/tamil_writer.h"
+#include "tables/tamil_tables.h"
+
+using namespace nlp;
+using namespace nlp::test;
+
+namespace {
+
+const char* const kNounSuffixes[] = {
+    "kaL", "ai", "ukku", "kku", "il", "in", "iTam", "Al", "uTan", "OTu", "um", "E", "Avatu", "iliruntu",
+    "kaLai", "kaLil", "kaLukku", "kaLin", "kaLAl", "kaLuTan", "kaLiTam", "kaLum", "kaLE", "iRku", "Ana",
+    "kaLiliruntu", "uTaiya", "Otu", "aip", "aik", "ait", "ukkup", "ukkuk", "ilum", "aiyum",
+};
+const char* const kVerbSuffixes[] = {
+    "kiREn2", "kiRAn2", "kiRAL", "kiRAr", "kiRatu", "kiROm", "kiRAy", "kiRIrkaL", "kiRArkaL", "kinRan2a",
+    "tEn2", "tAn2", "tAL", "tAr", "tatu", "tOm", "vEn2", "vAn2", "vAL", "vAr", "kka", "ttu", "ttAn2", "kkum",
+};
+
+bool ReadWords(const std::string& path, std::vector<std::string>* words) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (d.empty() || d[0] != 0x02) return false;
+    std::string previous;
+    size_t i = 1;
+    while (i < d.size()) {
+        size_t shared = 0;
+        if (d[i] == 0x1E) {  // the escape: 30 more than the byte after it
+            shared = 30;
+            ++i;
+        }
+        if (i >= d.size()) break;
+        shared += static_cast<uint8_t>(d[i++]);
+        size_t j = i;
+        while (j < d.size() && static_cast<uint8_t>(d[j]) >= 0x20) ++j;
+        if (shared > previous.size()) break;  // the list's end
+        std::string word = previous.substr(0, shared) + d.substr(i, j - i);
+        if (!word.empty()) words->push_back(word);
+        previous = word;
+        i = j;
+    }
+    return true;
+}
+
+// The transliteration of a UTF-8 headword, empty when a character has no
+// letter.
+std::string Transliterate(const std::string& utf8) {
+    std::vector<uint8_t> codes;
+    try {
+        codes = TamilCodes(utf8);
+    } catch (const std::invalid_argument&) {
+        return "";
+    }
+    if (codes.empty() || codes.size() >= kTaConvertSize) return "";
+    codes.push_back(0);
+    uint8_t out[kTaConvertSize];
+    if (!TaScriptToTranslit(codes.data(), out)) return "";
+    std::string letters;
+    for (size_t i = 0; out[i] != 0; ++i) {
+        if (kTaInverseTable[out[i]] == 0) return "";
+        letters.push_back(static_cast<char>(kTaInverseTable[out[i]]));
+    }
+    return letters;
+}
+
+bool EndsLikeVerb(const std::string& s) {
+    return s.size() >= 2 && s.back() == 'u' && std::strchr("ksTtpR", s[s.size() - 2]) != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--stems")) {
+        std::fprintf(stderr, "usage: %s CWL SECTION WORDS [--stems N]\n", argv[0]);
+        return 2;
+    }
+    size_t wanted = kTaStemCount;
+    if (argc == 6) wanted = std::min<size_t>(std::strtoul(argv[5], nullptr, 10), kTaStemCount);
+    std::vector<std::string> words;
+    if (!ReadWords(argv[1], &words)) {
+        std::fprintf(stderr, "error: %s: not an Aspell prefix-compressed word list\n", argv[1]);
+        return 1;
+    }
+    TamilLexicon lexicon;
+    std::set<std::string> kept;
+    std::ofstream list(argv[3], std::ios::binary);
+    size_t headwords = 0;
+    for (const std::string& word : words) {
+        const std::string letters = Transliterate(word);
+        char scanned[kTaWordSize];
+        bool keep = false;
+        if (!letters.empty() && letters.size() < kTaStemSize && kept.size() < wanted &&
+            TaScanLetters(letters.c_str(), scanned) == letters.size() && kept.count(letters) == 0) {
+            kept.insert(letters);
+            lexicon.stems.push_back({letters, EndsLikeVerb(letters) ? "vi" : "pe", ""});
+            keep = true;
+        }
+        list << word << '\t' << letters << '\t' << (keep ? 1 : 0) << '\n';
+        ++headwords;
+    }
+    for (const char* s : kNounSuffixes) lexicon.suffixes.push_back({s, "pe"});
+    for (const char* s : kVerbSuffixes) lexicon.suffixes.push_back({s, "3"});
+    const std::vector<uint8_t> section = lexicon.Write();
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(section.data()), static_cast<std::streamsize>(section.size()));
+    if (!out || !list) {
+        std::fprintf(stderr, "error: cannot write %s or %s\n", argv[2], argv[3]);
+        return 1;
+    }
+    std::fprintf(stderr, "%zu headwords, %zu stems, %zu suffixes\n", headwords, lexicon.stems.size(),
+                 lexicon.suffixes.size());
+    return 0;
+}
