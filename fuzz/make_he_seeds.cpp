@@ -1,13 +1,15 @@
 // Writes the seed corpus of the Hebrew fuzz target (he_section_fuzz.cpp):
 // each seed a length byte, a word and a section of
 // tests/support/hebrew_writer without its frequency table (FIX-HE, and a
-// lexicon with entries of every family, forms and coded forms).
+// lexicon with entries of every family, forms and coded forms; FIX-HER of
+// hebrew_root_writer with words for each road of the second chance).
 //
 //   he_seed_corpus DIRECTORY
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/hebrew_root_writer.h"
 #include "support/hebrew_writer.h"
 
 using namespace nlp::test;
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
         Seed("בדגר", FixHe()),      Seed("דגק", FixHe()),        Seed("ושלם", families),
         Seed("ספרים", families),    Seed("תלמידכם", families),   Seed("הוורד", families),
         Seed("כותבים", families),   Seed("שלוםדגר", families),
+        // FIX-HER: the second chance over root-and-pattern data.
+        Seed("כותב", FixHer()),     Seed("הזדקן", FixHer()),     Seed("כתביהו", FixHer()),
+        Seed("הדבר", FixHer()),     Seed("התמם", FixHer()),      Seed("כרתי", FixHer()),
     };
     for (size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "morph/he_engine.h"
+#include "morph/he_parts.h"
+#include "morph/he_userlist.h"
 
 namespace nlp {
 
@@ -47,7 +49,31 @@ uint16_t HeDispatch(HeContext& context, uint16_t command, HeRequest& request, He
         case kHeSuggestWords:
             status = HeSuggestCore(context, request, result);
             break;
-        default:  // commands 5 and 9 to 14 are not served yet; 7 and 8 never
+        case kHeVerifyParts:
+            status = HeVerifyParts(context, request, result);
+            break;
+        case kHeLoadUserList:
+            status = HeLoadUserList(context, request.path, &result.count);
+            break;
+        case kHeAddUserWord: {
+            size_t n = 0;
+            while (n < kHeMaxWord && request.word[n] != 0) ++n;
+            status = HeAddUserWord(context, request.slot, request.word, n, request.tag);
+            break;
+        }
+        case kHeNoOperation:
+            status = kHeFound;
+            break;
+        case kHeSaveUserList:
+            status = HeSaveUserList(context, request.slot);
+            break;
+        case kHeNextUserWord:
+            status = HeNextUserWord(context, request.slot, request.direction, result.word);
+            break;
+        case kHeFreeUserList:
+            status = HeFreeUserList(context, request.slot);
+            break;
+        default:  // commands 7 and 8, and any outside 1 to 14
             status = kHeBadCommand;
             break;
         }

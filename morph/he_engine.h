@@ -53,6 +53,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dict/ana_format.h"
 #include "morph/he_key.h"
 #include "morph/he_record.h"
 
@@ -263,6 +264,9 @@ struct HeContext {
     HeEntryState entry;
     uint32_t recorded[kHeMaxRecords];  // entry positions of the records of the word
     uint16_t recordedCount;
+
+    // The analysis records of the last analysis service call (he_frame.cpp).
+    uint8_t analyses[kHeMaxRecords * kHebrewRecordSize];
 };
 
 // Opens the speller on the engine section at `sectionOffset` of an image:

@@ -9,6 +9,7 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/engine_frame.h"
+#include "morph/he_analysis.h"
 #include "morph/he_engine.h"
 #include "morph/he_letters.h"
 #include "nlp.h"
@@ -67,9 +68,44 @@ uint32_t SuggestHebrew(EngineRequest&, DictSlot& slot, const uint8_t* word, uint
     return n;
 }
 
+// A text field of an analysis record from CP862 into letter codes; a text
+// with a byte that is no letter code is left empty.
+void TextToCodes(uint8_t* field) {
+    size_t n = 0;
+    while (n < kHeTextSize && field[n] != 0) ++n;
+    uint8_t codes[kHeTextSize] = {};
+    if (n >= kHeTextSize || !HeLetterCodes(field, n, codes)) n = 0;
+    std::memcpy(field, codes, n);
+    field[n] = 0;
+}
+
+// The analyses of the lookup services (codes 17 and 5): HeAnalyseWord's
+// records with their texts in letter codes, for the Hebrew formatter.
+uint16_t AnalyseHebrew(EngineRequest&, DictSlot& slot, const uint8_t* word, uint32_t length, EngineAnalysis* out) {
+    *out = EngineAnalysis{};
+    HeContext* c = ContextOf(slot);
+    uint8_t text[kHeMaxWord];
+    if (c == nullptr || length >= kHeMaxWord || !HeSpell(word, length, text)) return NLP_RC_OK;
+    uint32_t count = 0;
+    if (HeAnalyseWord(*c, text, length, kHeAnalysisThreshold, c->frequency, &count, kHeAnalysisLemmas, c->analyses) !=
+        kHeDone) {
+        return NLP_RC_OK;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* r = c->analyses + size_t{i} * kHebrewRecordSize;
+        TextToCodes(r + kHeAnaFirstText);
+        TextToCodes(r + kHeAnaSecondText);
+        TextToCodes(r + kHeAnaThirdText);
+    }
+    out->count = count;
+    out->records = c->analyses;
+    out->size = count * kHebrewRecordSize;
+    return NLP_RC_OK;
+}
+
 }  // namespace
 
 extern const EngineOps kHebrewEngine{"Hebrew speller", OpenHebrew, CloseHebrew, nullptr, 0,
-                                     VerifyHebrew, SuggestHebrew, nullptr};
+                                     VerifyHebrew, SuggestHebrew, AnalyseHebrew};
 
 }  // namespace nlp

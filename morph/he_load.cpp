@@ -11,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "morph/he_engine.h"
+#include "morph/he_userlist.h"
 
 namespace nlp {
 
@@ -210,6 +211,7 @@ void HeClose(HeContext* c) {
     HeRequest request{};
     HeResult result{};
     if (c->loaded != 0) HeDispatch(*c, kHeCloseIndex, request, result);
+    HeFreeUserLists(*c);
     MemFree(c->frequency);
     MemFree(c);
 }

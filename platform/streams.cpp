@@ -146,6 +146,8 @@ bool IdentifyStream(std::FILE* stream, FileIdentity* identity) {
 
 bool CloseStream(std::FILE* stream) { return stream != nullptr && std::fclose(stream) == 0; }
 
+bool WriteStandardOutput(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0; }
+
 bool RemoveIfSame(const char* path, const FileIdentity& identity) {
     struct stat st;
     if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;

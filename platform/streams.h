@@ -62,6 +62,9 @@ bool SyncFile(std::FILE* file);
 // Closes a stream; false when its last bytes could not be written or the
 // close failed.
 bool CloseStream(std::FILE* stream);
+// Writes `text` to standard output and flushes it (the Hebrew speller's
+// one diagnostic line).
+bool WriteStandardOutput(const char* text);
 
 // ---- Identities, removal and locks ---------------------------------------------
 

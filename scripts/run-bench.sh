@@ -45,6 +45,10 @@
 #                        the Arabic benchmark (bench/arabic.cpp): an engine section
 #                        converted from hunspell-ar by tools/hunspell_to_arabic against
 #                        Hunspell with ar.aff and ar.dic, on the forms of its stems
+#   scripts/run-bench.sh hebrew-analysis [--words N] [--repeat N] [--seed N]
+#                        HeAnalyseWord on the same converted section (analyses per
+#                        second, lemmas against hspell's), and the second chance
+#                        over FIX-HER (bench/hebrew_analysis.cpp)
 #   scripts/run-bench.sh hebrew [options of bench/hebrew]
 #                        the Hebrew benchmark (bench/hebrew.cpp): a section converted
 #                        from hspell's word list by tools/hspell_to_lexicon against
@@ -130,11 +134,11 @@ need_packages() {
 if [[ ${1:-} == th ]]; then
     need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
 fi
+if [[ ${1:-} == hebrew || ${1:-} == hebrew-analysis ]]; then
+    need_packages hspell zlib1g-dev
+fi
 if [[ ${1:-} == ko ]]; then
     need_packages hunspell hunspell-ko debian-faq-ko python3
-fi
-if [[ ${1:-} == hebrew ]]; then
-    need_packages hspell zlib1g-dev
 fi
 if [[ ${1:-} == tamil ]]; then
     need_packages aspell-ta libaspell-dev
@@ -228,6 +232,16 @@ if [[ ${1:-} == hebrew ]]; then
     "$dir/tools/make_dictionary" "$dir/he-words.txt" "$dir/he-engine.dic" --language-index 17 \
         --engine-section "$dir/he.section" >/dev/null
     exec "$dir/bench/hebrew" "$dir/he-engine.dic" "$dir/he.forms" "$@"
+fi
+if [[ ${1:-} == hebrew-analysis ]]; then
+    shift
+    words=/usr/share/hspell/hebrew.wgz
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hebrew_analysis hspell_to_lexicon
+    zcat "$words" >"$dir/he.words"
+    zcat "$words.prefixes" >"$dir/he.prefixes"
+    zcat "$words.stems" >"$dir/he.stems"
+    "$dir/tools/hspell_to_lexicon" "$dir/he.words" "$dir/he.prefixes" "$dir/he.stems" "$dir/he.section" "$dir/he.forms"
+    exec "$dir/bench/hebrew_analysis" "$dir/he.section" "$dir/he.words" "$dir/he.stems" "$@"
 fi
 if [[ ${1:-} == tamil ]]; then
     shift

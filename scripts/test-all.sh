@@ -16,7 +16,7 @@
 #
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
 # dictionary, user-dictionary, text-export, text word-list, request,
-# automaton, grammar-section, inflection, source-reader, Hungarian lexicon, Japanese-section, Arabic-section, Hebrew-section, Tamil-lexicon and Chinese-image fuzz targets share about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
+# automaton, grammar-section, inflection, source-reader, Hungarian lexicon, Japanese-section, Arabic-section, Hebrew-section, Hebrew user-list, Tamil-lexicon and Chinese-image fuzz targets share about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
 #   scripts/test-all.sh                 the tables step, all three builds and the fuzz step
@@ -126,8 +126,8 @@ fuzz_one() {
 run_fuzz() {
     local dir=$root/build/fuzz args begin share
     begin=$SECONDS
-    share=$(( (fuzz_seconds + 14) / 15 ))
-    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block, source readers, the Hungarian lexicon, Japanese sections, Arabic sections, Hebrew sections, Tamil lexicons and Chinese images, ${share}s each (build/fuzz)"
+    share=$(( (fuzz_seconds + 15) / 16 ))
+    echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block, source readers, the Hungarian lexicon, Japanese sections, Arabic sections, Hebrew sections, Hebrew user word lists, Tamil lexicons and Chinese images, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
@@ -148,6 +148,7 @@ run_fuzz() {
         ja_section_fuzz ja_seed_corpus \
         ar_load_fuzz ar_seed_corpus \
         he_section_fuzz he_seed_corpus \
+        he_userlist_fuzz he_userlist_seed_corpus \
         ta_lexicon_fuzz ta_seed_corpus \
         zh_image_fuzz zh_seed_corpus
     fuzz_one dict_load_fuzz dict_seed_corpus "$share"
@@ -163,6 +164,7 @@ run_fuzz() {
     fuzz_one ja_section_fuzz ja_seed_corpus "$share"
     fuzz_one ar_load_fuzz ar_seed_corpus "$share"
     fuzz_one he_section_fuzz he_seed_corpus "$share"
+    fuzz_one he_userlist_fuzz he_userlist_seed_corpus "$share"
     fuzz_one ta_lexicon_fuzz ta_seed_corpus "$share"
     fuzz_one zh_image_fuzz zh_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")

@@ -229,7 +229,7 @@ TEST(HebrewDispatch, CommandsAndTheirStatuses) {
     HeRequest request{};
     HeResult result{};
     EXPECT_EQ(HeDispatch(c, kHeLoadIndex, request, result), kHeAlreadyLoaded);
-    for (uint16_t command : {0, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 200}) {
+    for (uint16_t command : {0, 7, 8, 15, 200}) {
         EXPECT_EQ(HeDispatch(c, command, request, result), kHeBadCommand) << command;
         EXPECT_EQ(result.status, kHeBadCommand) << command;
     }
