@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ protected:
     uint16_t CheckWord(std::vector<uint8_t> handles, const std::string& text, uint16_t codePage, uint16_t* wordStatus,
                        uint16_t function = NLP_FN_VERIFY) {
         NlpRequest r = MakeRequest(function, handle_);
-        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        for (size_t i = 0; i < handles.size() && i < std::size(r.dicts); ++i) r.dicts[i] = handles[i];
         r.dictCount = static_cast<uint16_t>(handles.size());
         NlpWordRecord word{};
         word.text = text.data();
@@ -99,7 +100,7 @@ protected:
     // Code 13 or 21 with one record per word (UTF-16 big-endian bytes).
     uint16_t ChangeWords(uint16_t function, std::vector<uint8_t> handles, const std::vector<std::string>& words) {
         NlpRequest r = MakeRequest(function, handle_);
-        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        for (size_t i = 0; i < handles.size() && i < std::size(r.dicts); ++i) r.dicts[i] = handles[i];
         r.dictCount = static_cast<uint16_t>(handles.size());
         std::vector<NlpWordRecord> records(words.size() + 1);
         for (size_t i = 0; i < words.size(); ++i) {
@@ -122,7 +123,7 @@ protected:
                      uint32_t size = sizeof output_, bool withOutput = true, uint16_t words = 1,
                      uint8_t form = NLP_FORM_WORD_LIST) {
         NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
-        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        for (size_t i = 0; i < handles.size() && i < std::size(r.dicts); ++i) r.dicts[i] = handles[i];
         r.dictCount = static_cast<uint16_t>(handles.size());
         NlpWordRecord records[2]{};
         records[0].text = word.data();
@@ -161,7 +162,7 @@ protected:
         const std::string be = Be(text);
         const std::string copy = be;
         NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
-        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        for (size_t i = 0; i < handles.size() && i < std::size(r.dicts); ++i) r.dicts[i] = handles[i];
         r.dictCount = static_cast<uint16_t>(handles.size());
         NlpWordRecord word{};
         word.text = be.data();
