@@ -109,33 +109,9 @@ std::string ScriptOf(const std::string& letters) {
 
 class NlpTamil : public bench::BenchSession {
 public:
-    bool Verify(const std::vector<Query>& queries, uint32_t codePage, size_t batch, std::vector<uint16_t>& answers) {
-        answers.resize(queries.size());
-        std::vector<NlpWordRecord> records(batch);
-        for (size_t first = 0; first < queries.size(); first += batch) {
-            const size_t count = std::min(batch, queries.size() - first);
-            for (size_t i = 0; i < count; ++i) {
-                const std::string& text = queries[first + i].bytes;
-                records[i] = NlpWordRecord{};
-                records[i].text = text.data();
-                records[i].length = static_cast<uint16_t>(text.size());
-                records[i].following = ' ';
-            }
-            NlpRequest r = Request(NLP_FN_VERIFY);
-            r.codePage = codePage;
-            r.inputForm = NLP_FORM_WORD_LIST;
-            r.verifySwitch = 1;
-            r.dictCount = 1;
-            r.dicts[0] = dict_;
-            r.words = records.data();
-            r.wordCount = static_cast<uint16_t>(count);
-            NlpEntry(&r);
-            if (r.status != NLP_RC_OK && r.status != NLP_RC_NOT_FOUND && r.status != NLP_RC_PARTIAL) {
-                return Fail("verify", r);
-            }
-            for (size_t i = 0; i < count; ++i) answers[first + i] = records[i].status;
-        }
-        return true;
+    bool Verify(const std::vector<Query>& queries, uint16_t codePage, size_t batch, std::vector<uint16_t>& answers) const {
+        return VerifyInBatches(queries.size(), batch, codePage,
+                               [&](size_t i) -> const std::string& { return queries[i].bytes; }, answers);
     }
 };
 
