@@ -264,8 +264,8 @@ int AnaWordBytes(EngineRequest& request, const uint8_t* word, uint32_t length, u
                  bool greek, uint8_t* bytes, uint32_t capacity) {
     NlpSession& session = *request.session;
     const CodePageSlot* page = session.currentCodePage;
-    const bool ucs2 = page != nullptr && page->codePage == NLP_CCSID_UCS2;
-    const bool dbcs = page != nullptr && (page->flags & kCpDoubleByte) != 0 && !ucs2;
+    const bool dbcs = CpWordsThroughPairs(page);
+    const bool ucs2 = !dbcs && page != nullptr && page->codePage == NLP_CCSID_UCS2;
     uint32_t n = 0;
     auto put = [&](uint8_t b) {
         if (n >= capacity) return false;

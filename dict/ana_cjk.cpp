@@ -41,8 +41,6 @@ constexpr size_t kKoreanStateEntry = 3;
 constexpr uint32_t kRecordFixed = kTagSize + 1 + 2 + 2 + 1 + 1 + 1;  // + the form's bytes
 constexpr uint32_t kSimplifiedPages[] = {935, 1381, 1386, 1388};
 constexpr uint32_t kTraditionalPages[] = {937, 948, 950, 1370, 1371};
-constexpr uint32_t kVariantSimplified = 8;
-constexpr uint32_t kVariantTraditional = 9;
 
 bool IsChinese(uint16_t id) { return id == kLangIdChineseSimplified || id == kLangIdChineseTraditional; }
 
@@ -70,13 +68,13 @@ const uint8_t (*DigitTable(const CodePageSlot* page, size_t* count))[2] {
     if (page == nullptr) return nullptr;
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     for (uint32_t cp : kSimplifiedPages) {
-        if (page->codePage == cp || (ucs2 && page->variant == kVariantSimplified)) {
+        if (page->codePage == cp || (ucs2 && page->variant == kVariantSimplifiedChinese)) {
             *count = kZhDigitsSimplifiedCount;
             return kZhDigitsSimplified;
         }
     }
     for (uint32_t cp : kTraditionalPages) {
-        if (page->codePage == cp || (ucs2 && page->variant == kVariantTraditional)) {
+        if (page->codePage == cp || (ucs2 && page->variant == kVariantTraditionalChinese)) {
             *count = kZhDigitsTraditionalCount;
             return kZhDigitsTraditional;
         }

@@ -29,7 +29,6 @@ uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t lang
 namespace {
 
 constexpr uint8_t kGroupJoinsNext = 0x80;
-constexpr uint32_t kCjkVariantFirst = 8;
 constexpr uint32_t kMaxGroupValues = 20;
 constexpr uint32_t kMaxZhWordBytes = 72;
 constexpr uint32_t kScratchSize = 65535;
@@ -38,7 +37,7 @@ constexpr uint16_t kPassedOver = kAnaPassedOver;
 bool RunsCjkRoad(const NlpSession& session) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || (page->flags & kCpDoubleByte) == 0 || session.chineseEngineBits != 0) return false;
-    return page->codePage != NLP_CCSID_UCS2 || page->variant >= kCjkVariantFirst;
+    return page->codePage != NLP_CCSID_UCS2 || CpIsCjkVariant(page->variant);
 }
 
 bool IsEngineIndex(uint8_t index) {

@@ -47,7 +47,6 @@ constexpr uint16_t kLangIdChineseTraditional = 4030;
 constexpr uint16_t kLangIdKorean = 11438;
 constexpr uint16_t kLangIdJapaneseKeys = 10564;
 constexpr uint16_t kEnglishIds[] = {6011, 5991, 5997};
-constexpr uint32_t kCjkVariantFirst = 8;
 constexpr uint32_t kMaxChineseWords = 64;
 // The field codes of annotations (25 first): B F, E M, I E M, I F, N I, P N + 3 digits.
 constexpr uint8_t kFieldCodes[][3] = {{130, 134, 0}, {133, 141, 0}, {137, 133, 141}, {137, 134, 0}, {142, 137, 0}};
@@ -679,7 +678,7 @@ uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t pro
     WordEngine& e = *engine.engine;
     const CodePageSlot* page = session.currentCodePage;
     const bool dbcs = page != nullptr && (page->flags & kCpDoubleByte) != 0 &&
-                      (page->codePage != NLP_CCSID_UCS2 || page->variant >= kCjkVariantFirst);
+                      (page->codePage != NLP_CCSID_UCS2 || CpIsCjkVariant(page->variant));
     AnaOutput out{request.output, request.output, request.outputSize};
     RecordWriter writer(engine, out);
     // The answer when two records or fewer are written: 65 until a

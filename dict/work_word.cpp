@@ -196,9 +196,6 @@ void WrdCodeToOutput(const EngineRequest& request, uint8_t out[2], uint8_t code,
 namespace {
 
 bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
-bool IsDoubleByte(const CodePageSlot* page) {
-    return page != nullptr && (page->flags & kCpDoubleByte) != 0 && !IsUcs2(page);
-}
 
 // The internal code of one UCS-2 character (0 when it has none).
 uint8_t Ucs2Code(NlpSession& session, uint32_t character, uint16_t* symbol) {
@@ -297,7 +294,7 @@ void WrdBuildWord(EngineRequest& request) {
     if (engine.languageIndex != 0 && engine.languageIndex < kLanguageIndexUnknown && page != nullptr) {
         page->variant = CpGetLanguageVariant(DicLanguageId(engine.languageIndex));
     }
-    const bool doubleByte = IsDoubleByte(page);
+    const bool doubleByte = CpWordsThroughPairs(page);
     engine.statusWord &= ~kStFound;
 
     bool failed = false;

@@ -13,6 +13,7 @@
 #include "nlp.h"
 #include "segment/japanese.h"
 #include "segment/post_processors.h"
+#include "text/codepage.h"
 #include "tokens/two_byte_text.h"
 
 namespace nlp {
@@ -26,7 +27,7 @@ bool IsJapaneseCodePage(const CodePageSlot* page) {
     if (page == nullptr) return false;
     switch (page->codePage) {
         case 930: case 932: case 939: case 942: case 943: case 1390: case 1399: return true;
-        case NLP_CCSID_UCS2: return page->variant == 10;
+        case NLP_CCSID_UCS2: return page->variant == kVariantJapanese;
         default: return false;
     }
 }

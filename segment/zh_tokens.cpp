@@ -27,7 +27,7 @@ bool ChineseCodePage(const NlpSession& session) {
     if (page == nullptr) return false;
     switch (page->codePage) {
         case 935: case 937: case 948: case 950: case 1370: case 1371: case 1381: case 1386: case 1388: return true;
-        case kUcs2: return page->variant == 8 || page->variant == 9;
+        case kUcs2: return page->variant == kVariantSimplifiedChinese || page->variant == kVariantTraditionalChinese;
         default: return false;
     }
 }

@@ -9,7 +9,7 @@
 namespace nlp::tables {
 
 extern const uint8_t kPairs1363From933[62721];
-extern const uint8_t kPairs1363To933[63745];
+extern const uint8_t kPairs1363To933[64257];
 extern const uint8_t kPairs1386From1381[42241];
 extern const uint8_t kPairs1386To1381[42241];
 extern const uint8_t kPairs930From932[27393];

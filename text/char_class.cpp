@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kShiftOut = 14;
 constexpr uint32_t kShiftIn = 15;
 
-bool IsCjkVariant(uint32_t variant) { return variant >= 8 && variant <= 11; }
 
 // The class of an internal letter code for the session's language.
 uint16_t LanguageClass(const NlpSession& session, uint16_t symbol) {
@@ -127,11 +126,11 @@ std::vector<uint16_t> FlatClasses(uint32_t column, uint32_t classColumn, Fallbac
 // class for a character that no table knows; the rest class it 8.
 const PagedTable& ClassLookup(uint32_t column, uint32_t variant) {
     if (column == kUcs2Column) {
-        if (variant == 10) {
+        if (variant == kVariantJapanese) {
             static const PagedTable japanese(FlatClasses(kUcs2Column, 2, Fallback::kOther));
             return japanese;
         }
-        if (IsCjkVariant(variant)) {
+        if (CpIsCjkVariant(variant)) {
             static const PagedTable cjk(FlatClasses(kUcs2Column, 1, Fallback::kNone));
             return cjk;
         }
@@ -176,7 +175,7 @@ uint16_t ChrScanSymbolCode(uint32_t code, uint32_t column) {
 
 uint16_t ChrScanClass(const NlpSession& session, uint32_t code, uint32_t column) {
     const uint32_t variant = session.currentCodePage != nullptr ? session.currentCodePage->variant : 0;
-    const uint32_t classColumn = column == kUcs2Column ? (variant == 10 ? 2 : 1) : column + 1;
+    const uint32_t classColumn = column == kUcs2Column ? (variant == kVariantJapanese ? 2 : 1) : column + 1;
     uint16_t found = kClassNone;
     if (code != 0 && column >= 1 && classColumn <= 15) {  // column 0: a single-byte page
         for (const auto& row : kDbcsClasses) {
@@ -193,7 +192,7 @@ uint16_t ChrScanClass(const NlpSession& session, uint32_t code, uint32_t column)
     if (symbol < 256) return LanguageClass(session, symbol);
     if (symbol != kSymbolNone) return ChrSymbolClass(symbol);
     if (found == kClassOther) return kClassOther;
-    return IsCjkVariant(variant) && variant != 10 ? kClassNone : kClassOther;
+    return CpIsCjkVariant(variant) && variant != kVariantJapanese ? kClassNone : kClassOther;
 }
 
 uint16_t ChrGetSymbolCode(uint32_t code, uint32_t column) {

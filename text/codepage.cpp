@@ -108,11 +108,11 @@ void AttachUcs2Variant(const NlpSession& session, CodePageSlot& slot) {
     slot.pairToInternal = nullptr;
     slot.internalToPair = nullptr;
     slot.wordConverter = CpUcs2WordToInternal;
-    if (slot.variant >= 8 && slot.variant <= 11) {
-        const Ucs2LargeTables& large = kUcs2LargeTables[slot.variant - 8];
+    if (CpIsCjkVariant(slot.variant)) {
+        const Ucs2LargeTables& large = kUcs2LargeTables[slot.variant - kVariantSimplifiedChinese];
         slot.pairToInternal = large.pairToInternal;
         slot.internalToPair = large.internalToPair;
-        if (slot.variant == 11) slot.wordConverter = nullptr;
+        if (slot.variant == kVariantKorean) slot.wordConverter = nullptr;
     }
 }
 
@@ -245,13 +245,13 @@ uint32_t CpGetLanguageVariant(uint16_t languageId) {
         case 19621: return kVariantTurkish;
         case 17919: return 3;
         case 5942: return 4;
-        case 19311: return 5;
+        case 19311: return kVariantThai;
         case 8422: return 6;
         case 2511: return 7;
-        case 4029: case 19124: return 8;
-        case 4030: return 9;
-        case 10564: return 10;
-        case 11438: return 11;
+        case 4029: case 19124: return kVariantSimplifiedChinese;
+        case 4030: return kVariantTraditionalChinese;
+        case 10564: return kVariantJapanese;
+        case 11438: return kVariantKorean;
         default: return 0;
     }
 }

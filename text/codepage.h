@@ -71,7 +71,19 @@ void CpFreeSlots(NlpSession& session);
 
 // UCS-2 conversions.
 constexpr uint32_t kUcs2Column = 1;
+
+// Character-set variants of a language (CpGetLanguageVariant): the Unicode
+// letters a UCS-2 session reads as letter codes, and for the CJK variants
+// the large tables a UCS-2 slot takes.
 constexpr uint32_t kVariantTurkish = 2;
+constexpr uint32_t kVariantThai = 5;
+constexpr uint32_t kVariantSimplifiedChinese = 8;
+constexpr uint32_t kVariantTraditionalChinese = 9;
+constexpr uint32_t kVariantJapanese = 10;
+constexpr uint32_t kVariantKorean = 11;
+constexpr bool CpIsCjkVariant(uint32_t variant) {
+    return variant >= kVariantSimplifiedChinese && variant <= kVariantKorean;
+}
 
 // The UCS-2 character of an internal code under the current code page's
 // variant (0 when it has none); *length := 2. The character converter of
@@ -90,9 +102,15 @@ void CpBytesToUcs2(NlpSession& session, uint8_t* out, const uint8_t* codes, uint
 // Replaces each (lead, trail) pair of `data` through a two-level pair table.
 uint16_t CpConvertDbcsPairs(uint8_t* data, const uint8_t* pairTable, uint32_t length);
 
+// True when the word engine takes the words of `page` as two-byte codes:
+// double-byte code pages, and UCS-2 without a word converter (a Korean
+// session), whose characters go through the variant's pair tables.
+bool CpWordsThroughPairs(const CodePageSlot* page);
+
 // Converts a double-byte word for the word engine into `out` (room for 66
 // bytes): NLP_RC_OK with *outLength bytes, or NLP_RC_PARTIAL when its
-// two-byte form exceeds 64 bytes (66 with shifts) or a pair is cut.
+// two-byte form exceeds 64 bytes (66 with shifts), a pair is cut, or a UCS-2
+// character has no internal code.
 uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t length, uint8_t* out,
                              uint32_t* outLength, bool* changed);
 

@@ -149,7 +149,7 @@ uint16_t CpCopyMapped(uint8_t* buffer, uint32_t size, uint32_t* offset, const ui
 
 uint16_t CpSameCharWidth(const NlpSession& session, uint32_t c1, uint32_t c2) {
     const CodePageSlot* slot = session.currentCodePage;
-    if (slot == nullptr || slot->codePage != NLP_CCSID_UCS2 || slot->variant < 8 || slot->variant > 11) {
+    if (slot == nullptr || slot->codePage != NLP_CCSID_UCS2 || !CpIsCjkVariant(slot->variant)) {
         return NLP_RC_OK;
     }
     bool first = ChrGetSymbolCode(c1, kUcs2Column) < 256;
@@ -183,6 +183,12 @@ void CpConvertLanguageName(uint16_t* languageId, uint8_t* name, size_t capacity)
 }  // namespace nlp
 
 namespace nlp {
+
+bool CpWordsThroughPairs(const CodePageSlot* page) {
+    if (page == nullptr || (page->flags & kCpDoubleByte) == 0) return false;
+    return page->codePage != NLP_CCSID_UCS2 ||
+           (page->variant == kVariantKorean && page->wordConverter == nullptr && page->pairToInternal != nullptr);
+}
 
 // The two-byte form of a double-byte word, converted for the word engine:
 // in shift code pages bytes 14 and 15 switch between single bytes (mapped
@@ -231,6 +237,11 @@ uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t 
     }
     std::memcpy(out, form, n);
     if (page->pairToInternal != nullptr) CpConvertDbcsPairs(out, page->pairToInternal, n);
+    if (page->codePage == NLP_CCSID_UCS2) {
+        for (uint32_t i = 0; i + 1 < n; i += 2) {
+            if (out[i] == 0 && out[i + 1] == 0) return NLP_RC_PARTIAL;  // no internal code
+        }
+    }
     *changed = true;
     *outLength = n;
     return NLP_RC_OK;

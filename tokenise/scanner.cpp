@@ -92,7 +92,7 @@ bool IsChineseCodePage(const CodePageSlot* page) {
     if (page == nullptr) return false;
     switch (page->codePage) {
         case 935: case 937: case 948: case 950: case 1370: case 1371: case 1381: case 1386: case 1388: return true;
-        case NLP_CCSID_UCS2: return page->variant == 8 || page->variant == 9;
+        case NLP_CCSID_UCS2: return page->variant == kVariantSimplifiedChinese || page->variant == kVariantTraditionalChinese;
         default: return false;
     }
 }
@@ -102,7 +102,7 @@ bool IsThaiCodePage(const CodePageSlot* page) {
     if (page == nullptr) return false;
     switch (page->codePage) {
         case 838: case 874: case 1160: case 1161: case 1162: return true;
-        case NLP_CCSID_UCS2: return page->variant == 5;
+        case NLP_CCSID_UCS2: return page->variant == kVariantThai;
         default: return false;
     }
 }
@@ -207,7 +207,7 @@ public:
           pending_(pending) {
         shiftCodePage_ = (cursor_.flags & kCursorShiftCodePage) != 0;
         chineseMode_ = session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk;
-        cjkCut_ = IsUcs2(page_) && page_->variant >= 8 && page_->variant <= 11;
+        cjkCut_ = IsUcs2(page_) && CpIsCjkVariant(page_->variant);
         if (g_fastScan && page_ != nullptr && cursor_.classTable != nullptr && !shiftCodePage_ && !cjkCut_ &&
             !chineseMode_) {
             if (IsUcs2(page_)) {

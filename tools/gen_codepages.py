@@ -686,6 +686,7 @@ DERIVED_DBCS = {
 
 # The language's internal two-byte code: the code of its "none" page.
 INTERNAL_PAGE = {LANG_SC: 1381, LANG_TC: 950, LANG_JA: 932, LANG_KO: 933}
+HANGUL_FIRST, HANGUL_LAST = 0xAC00, 0xD7A3   # the 11,172 modern syllables
 UCS2_VARIANT = {LANG_SC: 8, LANG_TC: 9, LANG_JA: 10, LANG_KO: 11}
 
 # The column's code page whose codes the double-byte symbol and class tables list.
@@ -908,6 +909,46 @@ class Model:
         code = self.encoded[ccsid].get(cp)
         return int.from_bytes(code, "big") if code is not None and len(code) == 2 else 0
 
+    def build_korean_extension(self):
+        """The Korean internal code is the host code's pairs; its Hangul are
+        combination codes, and 1364 (the same host code with every modern
+        syllable) gives the 8,822 syllables 933 lacks theirs. The large
+        tables map those syllables too, so that UCS-2 and 1363 words reach
+        the Korean analyser whole."""
+        internal = INTERNAL_PAGE[LANG_KO]
+        taken = set(self.pairs[internal])
+        self.internal_extra = {}   # internal code -> code point, beyond the internal page's pairs
+        for pair, cp in sorted(self.pairs[1364].items()):
+            if not HANGUL_FIRST <= cp <= HANGUL_LAST:
+                continue
+            if cp in self.encoded[internal]:
+                if self.pair_of(internal, cp) != pair:
+                    raise SystemExit("U+%04X: 1364 and 933 disagree (%#06x, %#06x)"
+                                     % (cp, pair, self.pair_of(internal, cp)))
+                continue
+            if pair in taken:
+                raise SystemExit("U+%04X: 1364 pair %#06x is another 933 character" % (cp, pair))
+            self.internal_extra[pair] = cp
+        count = sum(1 for cp in self.encoded[internal] if HANGUL_FIRST <= cp <= HANGUL_LAST)
+        if count + len(self.internal_extra) != HANGUL_LAST - HANGUL_FIRST + 1:
+            raise SystemExit("Korean syllables: %d + %d, 11172 expected" % (count, len(self.internal_extra)))
+        self.log("  Korean internal code: %d syllables of 933, %d more from 1364" % (count, len(self.internal_extra)))
+        self.korean_extra_by_cp = {cp: pair for pair, cp in self.internal_extra.items()}
+
+    def internal_pair(self, internal, cp):
+        """The internal code of a character in its language's internal code."""
+        code = self.pair_of(internal, cp)
+        if not code and internal == INTERNAL_PAGE[LANG_KO]:
+            code = self.korean_extra_by_cp.get(cp, 0)
+        return code
+
+    def internal_pairs(self, internal):
+        """(internal code, code point) of every character of an internal code."""
+        items = list(self.pairs[internal].items())
+        if internal == INTERNAL_PAGE[LANG_KO]:
+            items += sorted(self.internal_extra.items())
+        return items
+
     def build_large(self):
         self.log("large tables")
         owners = {}
@@ -916,6 +957,7 @@ class Model:
                 owners.setdefault(row["ccsid"], []).insert(0, row["ccsid"])
             elif isinstance(row["large"], int):
                 owners.setdefault(row["large"], []).append(row["ccsid"])
+        self.build_korean_extension()
         self.large_names = {}
         for owner, members in sorted(owners.items(), key=lambda item: (item[0] in DERIVED_DBCS, item[0])):
             language = next(r["language"] for r in self.double if r["ccsid"] == owner)
@@ -923,10 +965,10 @@ class Model:
             to_internal, from_internal = {}, {}
             for member in members:
                 for pair, cp in self.pairs[member].items():
-                    code = self.pair_of(internal, cp)
+                    code = self.internal_pair(internal, cp)
                     if code and pair not in to_internal:
                         to_internal[pair] = code
-                for code, cp in self.pairs[internal].items():
+                for code, cp in self.internal_pairs(internal):
                     pair = self.pair_of(member, cp)
                     if pair and code not in from_internal:
                         from_internal[code] = pair
@@ -944,11 +986,21 @@ class Model:
         for language, internal in INTERNAL_PAGE.items():
             to_internal = {}
             from_internal = {}
-            for code, cp in self.pairs[internal].items():
+            for code, cp in self.internal_pairs(internal):
                 from_internal[code] = cp
-                back = self.pair_of(internal, cp)
+                back = self.internal_pair(internal, cp)
                 if back:
                     to_internal[cp] = back
+            if language == LANG_KO:
+                # Korean UCS-2 words go through these tables whole (the variant
+                # has no word converter): the ASCII characters take their
+                # two-byte forms, as the single bytes of a Korean page do.
+                for cp in range(0x21, 0x7F):
+                    for candidate in full_width_candidates(cp):
+                        code = self.pair_of(internal, candidate)
+                        if code:
+                            to_internal.setdefault(cp, code)
+                            break
             variant = UCS2_VARIANT[language]
             name = "kUcs2To%d" % internal, "kUcs2From%d" % internal
             self.large[name[0]] = two_level(to_internal)

@@ -288,6 +288,7 @@ const std::vector<KoWord> kWords = {
     {KoText("살"), "VIV"},      {KoText("파랗"), "AJ_RHJ"}, {KoText("먹"), "VTV"},       {KoText("가"), "VIV"},
     {KoText("보"), "VTV"},      {KoText("알"), "VTV"},      {KoText("하"), "VTV"},       {KoText("사랑"), "DTV"},
     {KoText("빨리"), "AVA"},    {KoText("마시"), "VTV"},    {KoText("학생"), "NN"},      {KoText("가방"), "NN"},
+    {KoText("똠방"), "NN"},  // 똠 is one of the syllables the host code lacks
 };
 
 class KoAnalysisTest : public AnaTest {
@@ -489,17 +490,25 @@ TEST_F(KoAnalysisTest, LookupRequestsAnalyseKoreanWords) {
     EXPECT_EQ(Submit(request), NLP_RC_NOT_FOUND);
 }
 
-// The same through the other Korean code pages, EUC-KR (949) and the
-// Windows code (1363), converted to the internal code on the way in and
-// back on the way out.
+// The same through the other Korean code pages, EUC-KR (949), the Windows
+// code (1363) and UCS-2, converted to the internal code on the way in and
+// back on the way out. The Windows code and UCS-2 have the syllables the
+// host code lacks (똠); UCS-2 ASCII takes its full-width form.
 TEST_F(KoAnalysisTest, OtherKoreanCodePagesReachTheAnalyser) {
     struct Case {
         uint16_t codePage;
-        std::string word, form;
+        std::string word, form, tag = "NN";
+        std::string echo = {};  // the word as the answer gives it back, when it differs
     };
+    const auto ucs2 = [](const char* bytes, size_t n) { return std::string(bytes, n); };
     const Case cases[] = {
-        {949, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},                           // 학교로, 학교
+        {949, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},  // 학교로, 학교
         {1363, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},
+        {1363, "\x8C\x63\xB9\xE6\xC0\xCC", "\x8C\x63\xB9\xE6"},  // 똠방이, 똠방
+        {NLP_CCSID_UCS2, ucs2("\xD5\x59\xAD\x50\xB8\x5C", 6), ucs2("\xD5\x59\xAD\x50", 4)},
+        {NLP_CCSID_UCS2, ucs2("\xB6\x20\xBC\x29\xC7\x74", 6), ucs2("\xB6\x20\xBC\x29", 4)},
+        {NLP_CCSID_UCS2, ucs2("\x00\x41\x00\x42\xB2\x94", 6), ucs2("\xFF\x21\xFF\x22", 4), "",
+         ucs2("\xFF\x21\xFF\x22\xB2\x94", 6)},  // AB는: a Latin lead
     };
     for (const Case& c : cases) {
         Words w({c.word});
@@ -508,10 +517,28 @@ TEST_F(KoAnalysisTest, OtherKoreanCodePagesReachTheAnalyser) {
         request.languageId = 11438;
         ASSERT_EQ(Submit(request), NLP_RC_OK) << c.codePage;
         const AnalysisResult r = ReadAnalysisResult(output_.data(), request.outputUsed);
+        EXPECT_EQ(r.word, c.echo.empty() ? c.word : c.echo) << c.codePage;
         ASSERT_GE(r.records.size(), 1u) << c.codePage;
+        EXPECT_EQ(r.records[0].tag, c.tag) << c.codePage;
         ASSERT_EQ(r.records[0].forms.size(), 1u) << c.codePage;
         EXPECT_EQ(r.records[0].forms[0], c.form) << c.codePage;
     }
+    // A UCS-2 character without a Korean code stops the word, as an
+    // unconvertible character stops a UCS-2 word everywhere.
+    Words thai({ucs2("\xD5\x59\x0E\x01", 4)});
+    NlpRequest request = Request(NLP_FN_LOOKUP, thai, {dict_});
+    request.codePage = NLP_CCSID_UCS2;
+    request.languageId = 11438;
+    EXPECT_EQ(Submit(request), NLP_RC_PARTIAL);
+    EXPECT_EQ(request.outputUsed, 0u);
+    // The words of another language's dictionary keep their letter codes in
+    // a Korean UCS-2 session.
+    Words walk({ucs2("\0w\0a\0l\0k", 8)});
+    request = Request(NLP_FN_VERIFY, walk, {sample_});
+    request.verifySwitch = 1;
+    request.codePage = NLP_CCSID_UCS2;
+    request.languageId = 11438;
+    EXPECT_EQ(Submit(request), NLP_RC_OK);
 }
 
 }  // namespace

@@ -708,7 +708,7 @@ TEST(DoubleByteTables, KnownCharactersConvertBothWays) {
     EXPECT_EQ(Lookup(FindDouble(949)->pairToInternal, 0xB0A1), ga);
     EXPECT_EQ(Lookup(FindDouble(949)->internalToPair, ga), 0xB0A1u);
     EXPECT_EQ(Lookup(FindDouble(1363)->pairToInternal, 0xB0A1), ga);
-    EXPECT_EQ(Lookup(FindDouble(1363)->pairToInternal, 0x8142), 0u) << "갃, a UHC syllable 933 lacks";
+    EXPECT_EQ(Lookup(FindDouble(1363)->pairToInternal, 0x8142), 0x8864u) << "갃, a UHC syllable 933 lacks";
     EXPECT_EQ(ga, 0x8861u) << "가 in the host code";
     // Host codes through glibc, where it has the converters.
     const struct {
@@ -736,6 +736,37 @@ TEST(DoubleByteTables, KnownCharactersConvertBothWays) {
         }
     }
     EXPECT_EQ(Lookup(chinese.pairToInternal, 0x4E02), 0u) << "丂 is GBK, not GB2312";
+}
+
+// The Korean internal code gives every modern syllable a code of its own, the
+// host code's where it has one (933 lacks most; 1364, the same host code with
+// all of them, passes its pairs as they stand), so that UCS-2 and UHC words
+// reach the analyser whole.
+TEST(DoubleByteTables, EveryKoreanSyllableHasAnInternalCode) {
+    const Ucs2LargeTables& korean = kUcs2LargeTables[3];
+    const DoubleByteCodePage* uhc = FindDouble(1363);
+    Converter host("IBM1364", true), windows("CP949", false);
+    std::set<uint32_t> codes;
+    for (uint32_t syllable = 0xAC00; syllable <= 0xD7A3; ++syllable) {
+        const uint32_t internal = Lookup(korean.pairToInternal, syllable);
+        ASSERT_NE(internal, 0u) << std::hex << syllable;
+        EXPECT_EQ(Lookup(korean.internalToPair, internal), syllable) << std::hex << syllable;
+        codes.insert(internal);
+        if (host.Ok()) {
+            EXPECT_EQ(host.EncodePair(syllable), internal) << std::hex << syllable;
+        }
+        if (windows.Ok()) {
+            const uint32_t pair = windows.EncodePair(syllable);
+            EXPECT_EQ(Lookup(uhc->pairToInternal, pair), internal) << std::hex << syllable;
+            EXPECT_EQ(Lookup(uhc->internalToPair, internal), pair) << std::hex << syllable;
+        }
+    }
+    EXPECT_EQ(codes.size(), 11172u);
+    // UCS-2 ASCII takes the two-byte form a Korean page's single byte takes;
+    // it comes back as the full-width character.
+    EXPECT_EQ(Lookup(korean.pairToInternal, 'A'), FindDouble(933)->byteToDouble[0xC1]);
+    EXPECT_EQ(Lookup(korean.internalToPair, Lookup(korean.pairToInternal, 'A')), 0xFF21u);
+    EXPECT_EQ(Lookup(korean.pairToInternal, 0x0E01), 0u) << "a Thai letter has no Korean code";
 }
 
 TEST(DoubleByteTables, SingleBytesHaveTheirDoubleByteForms) {
