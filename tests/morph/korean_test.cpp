@@ -490,10 +490,11 @@ TEST_F(KoAnalysisTest, LookupRequestsAnalyseKoreanWords) {
     EXPECT_EQ(Submit(request), NLP_RC_NOT_FOUND);
 }
 
-// The same through the other Korean code pages, EUC-KR (949), the Windows
-// code (1363) and UCS-2, converted to the internal code on the way in and
-// back on the way out. The Windows code and UCS-2 have the syllables the
-// host code lacks (똠); UCS-2 ASCII takes its full-width form.
+// The same through the other Korean code pages, EUC-KR (949, 944), the
+// extended host code (1364, whose pairs are the internal code), the Windows
+// code (1363) and UCS-2, converted on the way in and back on the way out.
+// 1364, 1363 and UCS-2 have the syllables 933 lacks (똠); UCS-2 ASCII takes
+// its full-width form.
 TEST_F(KoAnalysisTest, OtherKoreanCodePagesReachTheAnalyser) {
     struct Case {
         uint16_t codePage;
@@ -503,6 +504,8 @@ TEST_F(KoAnalysisTest, OtherKoreanCodePagesReachTheAnalyser) {
     const auto ucs2 = [](const char* bytes, size_t n) { return std::string(bytes, n); };
     const Case cases[] = {
         {949, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},  // 학교로, 학교
+        {944, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},
+        {1364, "\x0E\x99\xB1\xA4\x77\xB7\xA1\x0F", "\x0E\x99\xB1\xA4\x77\x0F"},  // 똠방이, 똠방
         {1363, "\xC7\xD0\xB1\xB3\xB7\xCE", "\xC7\xD0\xB1\xB3"},
         {1363, "\x8C\x63\xB9\xE6\xC0\xCC", "\x8C\x63\xB9\xE6"},  // 똠방이, 똠방
         {NLP_CCSID_UCS2, ucs2("\xD5\x59\xAD\x50\xB8\x5C", 6), ucs2("\xD5\x59\xAD\x50", 4)},
