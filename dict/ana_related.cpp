@@ -128,7 +128,9 @@ public:
         } else {
             uint32_t pattern = kCaseLower;
             if (mode == kCapitals) pattern = kCaseInitialCapital;
-            else if (mode == kInitialCapital && first) pattern = kCaseLower | kCaseInitialCapital;
+            else if (mode == kInitialCapital && first && n > 0 && CapitalWritten(codes[0])) {
+                pattern = kCaseLower | kCaseInitialCapital;
+            }
             written = AnaWordBytes(engine_, codes, n, pattern, false, false, buffer, sizeof buffer);
         }
         if (written < 0) return false;
@@ -141,6 +143,20 @@ public:
     AnaOutput& out() { return out_; }
 
 private:
+    // Whether the session's code page writes the capital of `code`. A letter
+    // whose capital it cannot write keeps its own form: Hebrew letters share
+    // their codes with Greek ones, whose capitals a Hebrew code page lacks.
+    bool CapitalWritten(uint8_t code) {
+        const uint8_t capital = kCaseInverse[code];
+        if (capital == code) return true;
+        uint8_t bytes[4] = {};
+        const int n = AnaWordBytes(engine_, &capital, 1, kCaseLower, false, false, bytes, sizeof bytes);
+        for (int i = 0; i < n; ++i) {
+            if (bytes[i] != 0) return true;
+        }
+        return false;
+    }
+
     EngineRequest& engine_;
     AnaOutput& out_;
     uint32_t count_ = 0;

@@ -2,7 +2,8 @@
 // (morph/he_roots*.cpp, he_second_chance.cpp): the readings of command 3
 // and their stops by mode, the rewrites, the long suffixes, root blocks in
 // the root area and their errors, command 5, and the analysis front with
-// code 17. The data is FIX-HER of tests/support/hebrew_root_writer.
+// codes 17 and 5. The data is FIX-HER of tests/support/hebrew_root_writer;
+// code 5's related entries come from FIX-HER-G (hebrew_grammar.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "dict_fixture.h"
 #include "morph/he_analysis.h"
 #include "morph/he_engine.h"
+#include "support/hebrew_grammar.h"
 #include "support/hebrew_root_writer.h"
 #include "support/hebrew_writer.h"
 
@@ -319,6 +321,55 @@ TEST_F(HebrewAnalysisEntryTest, BaseFormsThroughCode17) {
     Words unknown({HebrewText("גדל")});
     r = WordRequest(NLP_FN_LOOKUP, unknown, he, output.data(), static_cast<uint32_t>(output.size()));
     EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND);
+    EXPECT_EQ(Close(he), NLP_RC_OK);
+}
+
+// Code 5 takes the speller's analysis raw: its lemmas are the base forms
+// whose entries FIX-HER-G's related-entries section gives.
+TEST_F(HebrewAnalysisEntryTest, RelatedEntriesThroughCode5) {
+    BuiltDictionary built = BuildGrammarDictionary(FixHerGrammar());
+    built.AppendEngineSection(FixHer().Write());
+    Put("her-g.dic", built);
+    OpenRecord record{};
+    ASSERT_EQ(Open(PathOf("her-g.dic"), &record), NLP_RC_OK);
+    const uint8_t he = record.handle;
+    const std::string related = HebrewText("אמר") + ' ' + HebrewText("ספר");
+    const struct {
+        const char* word;
+        uint32_t size;
+        uint16_t status;
+        std::vector<RelatedRecord> records;
+    } cases[] = {
+        // The lemma of הדבר's first reading; the word itself has no entry.
+        {"הדבר", 4096, NLP_RC_OK,
+         {{1, HebrewText("דבר")}, {2, "\x01"}, {3, ""}, {7, related}, {6, "\x02" + HebrewText("דיבור")}, {4, ""}, {5, ""}}},
+        // The word is its own lemma: one group, written once.
+        {"דבר", 4096, NLP_RC_OK,
+         {{1, HebrewText("דבר")}, {2, "\x01"}, {3, ""}, {7, related}, {6, "\x02" + HebrewText("דיבור")}, {4, ""}, {5, ""}}},
+        // A root reading is of class 1: כתב's related group (class 2) is
+        // not walked, for the word or for the lemma of כותב.
+        {"כתב", 4096, NLP_RC_NO_ENTRY, {}},
+        {"כותב", 4096, NLP_RC_NO_ENTRY, {}},
+        {"גדל", 4096, NLP_RC_NOT_FOUND, {}},  // no reading
+        // The word group's records fit, the related group's first does not.
+        {"הדבר", 13, NLP_RC_FULL, {{1, HebrewText("דבר")}, {2, "\x01"}}},
+    };
+    for (const auto& k : cases) {
+        std::vector<uint8_t> output(k.size);
+        Words words({HebrewText(k.word)});
+        NlpRequest r = WordRequest(NLP_FN_RELATED, words, he, output.data(), k.size);
+        EXPECT_EQ(Submit(r), k.status) << k.word;
+        bool whole = false;
+        const std::vector<RelatedRecord> records = ReadRelatedRecords(output.data(), r.outputUsed, &whole);
+        EXPECT_TRUE(whole) << k.word;
+        ASSERT_EQ(records.size(), k.records.size()) << k.word;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].kind, k.records[i].kind) << k.word << " record " << i;
+            EXPECT_EQ(records[i].payload, k.records[i].payload) << k.word << " record " << i;
+        }
+        EXPECT_EQ(r.count, records.size()) << k.word;
+        EXPECT_EQ(r.stopHandle, k.status == NLP_RC_NOT_FOUND ? 255 : 1) << k.word;
+    }
     EXPECT_EQ(Close(he), NLP_RC_OK);
 }
 
