@@ -1,6 +1,6 @@
 // The Korean analysis benchmark: how fast the Korean analyser takes the
 // words of real Korean text apart, through NLP_FN_LOOKUP (17) in code page
-// 933 and through KoAnalyseWord's yes/no question (mode 2), next to
+// 933 and in UCS-2 and through KoAnalyseWord's yes/no question (mode 2), next to
 // Hunspell with hunspell-ko (spell() and stem()) on the same words. Built
 // with -DNLP_BUILD_BENCH=ON and run by scripts/run-bench.sh ko; a
 // measurement, not a test.
@@ -13,7 +13,8 @@
 // taken in turn. The program prints words per second and the ratios,
 // acceptance agreement (both, neither, each alone, with samples), the
 // share of the words both accept whose first base form equals Hunspell's
-// stem (ours without its 다), and the memory each dictionary takes. --show
+// stem (ours without its 다), whether UCS-2 words get the answers of their
+// code page 933 form, and the memory each dictionary takes. --show
 // prints every analysis of a word (its form and tag number).
 #include <iconv.h>
 
@@ -37,10 +38,12 @@ namespace {
 constexpr const char* kHunAff = "/usr/share/hunspell/ko.aff";
 constexpr const char* kHunDic = "/usr/share/hunspell/ko.dic";
 constexpr uint16_t kHostKorean = 933;
+constexpr uint16_t kLanguageKorean = 11438;
 
 struct Word {
     std::string utf8;
     std::string host;  // code page 933, with its shift bytes
+    std::string ucs2;  // big-endian UCS-2
 };
 
 std::string Convert(iconv_t cd, const std::string& in) {
@@ -81,12 +84,11 @@ void HangulWords(const std::string& text, std::vector<std::string>* words) {
 
 class KoBench : public bench::BenchSession {
 public:
-    // Code 17: whether the word has an analysis, and its first form.
-    bool Lookup(const Word& w, std::string* first) {
-        static uint8_t output[16384];
+    // Code 17 on one word (933 or UCS-2) into output_: its status.
+    uint16_t Submit(const std::string& text, uint16_t codePage) {
         NlpWordRecord record{};
-        record.text = w.host.data();
-        record.length = static_cast<uint16_t>(w.host.size());
+        record.text = text.data();
+        record.length = static_cast<uint16_t>(text.size());
         record.following = ' ';
         NlpRequest r = Request(NLP_FN_LOOKUP);
         r.inputForm = NLP_FORM_WORD_LIST;
@@ -94,14 +96,19 @@ public:
         r.dicts[0] = dict_;
         r.words = &record;
         r.wordCount = 1;
-        r.output = output;
-        r.outputSize = sizeof output;
-        r.codePage = kHostKorean;
+        r.output = output_;
+        r.outputSize = sizeof output_;
+        r.codePage = codePage;
+        r.languageId = kLanguageKorean;  // a UCS-2 session reads Korean by its language
         NlpEntry(&r);
-        if (r.status != NLP_RC_OK) return false;
+        return r.status;
+    }
+    // Code 17: whether the word has an analysis, and its first form.
+    bool Lookup(const std::string& text, uint16_t codePage, std::string* first) {
+        if (Submit(text, codePage) != NLP_RC_OK) return false;
         if (first != nullptr) {
             // the word, the record count, then per record 7 + 1 + 2 + 2 + 1 bytes, the form's length and bytes
-            const uint8_t* p = output;
+            const uint8_t* p = output_;
             p += 1 + p[0];
             if (*p++ == 0) return true;
             p += 7 + 1 + 2 + 2 + 1;
@@ -112,23 +119,8 @@ public:
     // Every record of code 17: tag number and form (for --show).
     std::vector<std::pair<uint16_t, std::string>> Records(const Word& w) {
         std::vector<std::pair<uint16_t, std::string>> out;
-        static uint8_t output[16384];
-        NlpWordRecord record{};
-        record.text = w.host.data();
-        record.length = static_cast<uint16_t>(w.host.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_LOOKUP);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output;
-        r.outputSize = sizeof output;
-        r.codePage = kHostKorean;
-        NlpEntry(&r);
-        if (r.status != NLP_RC_OK) return out;
-        const uint8_t* p = output;
+        if (Submit(w.host, kHostKorean) != NLP_RC_OK) return out;
+        const uint8_t* p = output_;
         p += 1 + p[0];
         const uint8_t count = *p++;
         for (uint8_t i = 0; i < count; ++i) {
@@ -150,6 +142,7 @@ public:
 
 private:
     nlp::KoAnalysisState state_{};
+    uint8_t output_[16384] = {};
 };
 
 }  // namespace
@@ -179,8 +172,11 @@ int main(int argc, char** argv) {
     }
     iconv_t toHost = iconv_open("IBM933", "UTF-8");
     iconv_t fromHost = iconv_open("UTF-8", "IBM933");
-    if (toHost == reinterpret_cast<iconv_t>(-1) || fromHost == reinterpret_cast<iconv_t>(-1)) {
-        std::fprintf(stderr, "error: glibc iconv lacks IBM933\n");
+    iconv_t toUcs2 = iconv_open("UTF-16BE", "UTF-8");
+    iconv_t fromUcs2 = iconv_open("UTF-8", "UTF-16BE");
+    if (toHost == reinterpret_cast<iconv_t>(-1) || fromHost == reinterpret_cast<iconv_t>(-1) ||
+        toUcs2 == reinterpret_cast<iconv_t>(-1) || fromUcs2 == reinterpret_cast<iconv_t>(-1)) {
+        std::fprintf(stderr, "error: glibc iconv lacks IBM933 or UTF-16BE\n");
         return 1;
     }
     std::vector<std::string> texts;
@@ -198,7 +194,7 @@ int main(int argc, char** argv) {
             ++unspellable;
             continue;
         }
-        words.push_back(Word{t, host});
+        words.push_back(Word{t, host, Convert(toUcs2, t)});
         if (limit != 0 && words.size() >= limit) break;
     }
     std::printf("%zu words of Hangul text (%zu outside code page 933 left out)\n", words.size(), unspellable);
@@ -213,7 +209,7 @@ int main(int argc, char** argv) {
 
     for (const std::string& s : show) {
         std::printf("%s:", s.c_str());
-        for (const auto& [tag, form] : nlpSide.Records(Word{s, Convert(toHost, s)})) {
+        for (const auto& [tag, form] : nlpSide.Records(Word{s, Convert(toHost, s), {}})) {
             std::printf(" %s/%u", Convert(fromHost, form).c_str(), tag);
         }
         std::printf("\n");
@@ -221,9 +217,18 @@ int main(int argc, char** argv) {
     // Warm both sides, then gather the answers.
     std::vector<char> ourAccept(words.size()), hunAccept(words.size());
     std::vector<std::string> ourFirst(words.size()), hunStem(words.size());
+    size_t ucs2Same = 0;
+    std::vector<std::string> ucs2Differing;
     for (size_t i = 0; i < words.size(); ++i) {
-        ourAccept[i] = nlpSide.Lookup(words[i], &ourFirst[i]);
+        ourAccept[i] = nlpSide.Lookup(words[i].host, kHostKorean, &ourFirst[i]);
         if (ourAccept[i]) ourFirst[i] = Convert(fromHost, ourFirst[i]);
+        std::string first;
+        const bool accepted = nlpSide.Lookup(words[i].ucs2, NLP_CCSID_UCS2, &first);
+        if (accepted == static_cast<bool>(ourAccept[i]) && (!accepted || Convert(fromUcs2, first) == ourFirst[i])) {
+            ++ucs2Same;
+        } else if (ucs2Differing.size() < 8) {
+            ucs2Differing.push_back(words[i].utf8);
+        }
         hunAccept[i] = hun.spell(words[i].utf8);
         if (hunAccept[i]) {
             const std::vector<std::string> stems = hun.stem(words[i].utf8);
@@ -239,13 +244,13 @@ int main(int argc, char** argv) {
         internal.push_back(s);
     }
 
-    double ours17 = 0, hunBoth = 0, oursAny = 0, hunSpell = 0;
+    double ours17 = 0, hunBoth = 0, ours17Ucs2 = 0, hunBothAgain = 0, oursAny = 0, hunSpell = 0;
     size_t sink = 0;
     const bool ok =
         bench::BestThreadSecondsInTurn(
             repeat,
             [&] {
-                for (const Word& w : words) sink += nlpSide.Lookup(w, nullptr);
+                for (const Word& w : words) sink += nlpSide.Lookup(w.host, kHostKorean, nullptr);
                 return true;
             },
             [&] {
@@ -255,6 +260,19 @@ int main(int argc, char** argv) {
                 return true;
             },
             &ours17, &hunBoth) &&
+        bench::BestThreadSecondsInTurn(
+            repeat,
+            [&] {
+                for (const Word& w : words) sink += nlpSide.Lookup(w.ucs2, NLP_CCSID_UCS2, nullptr);
+                return true;
+            },
+            [&] {
+                for (const Word& w : words) {
+                    if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
+                }
+                return true;
+            },
+            &ours17Ucs2, &hunBothAgain) &&
         bench::BestThreadSecondsInTurn(
             repeat,
             [&] {
@@ -270,6 +288,8 @@ int main(int argc, char** argv) {
     const double n = static_cast<double>(words.size());
     std::printf("code 17            %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %.2f\n",
                 n / ours17, n / hunBoth, hunBoth / ours17);
+    std::printf("code 17, UCS-2     %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %.2f\n",
+                n / ours17Ucs2, n / hunBothAgain, hunBothAgain / ours17Ucs2);
     std::printf("KoAnalyseWord (2)  %10.0f words/s   Hunspell spell()        %10.0f words/s   ratio %.2f\n",
                 n / oursAny, n / hunSpell, hunSpell / oursAny);
 
@@ -307,9 +327,13 @@ int main(int argc, char** argv) {
     std::printf("first form = Hunspell's stem: %.4f of %zu words both accept with a stem; differing:%s\n",
                 withStem == 0 ? 0.0 : static_cast<double>(sameStem) / static_cast<double>(withStem), withStem,
                 join(stemSamples).c_str());
+    std::printf("UCS-2 words answered as in code page 933: %zu of %zu; differing:%s\n", ucs2Same, words.size(),
+                join(ucs2Differing).c_str());
     std::printf("memory: ours %zu B at open (file %zu B), Hunspell %zu B\n", ourMemory, bench::FileSize(ours),
                 hunMemory);
     iconv_close(toHost);
     iconv_close(fromHost);
+    iconv_close(toUcs2);
+    iconv_close(fromUcs2);
     return sink == 0 ? 0 : 0;
 }
