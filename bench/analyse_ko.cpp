@@ -246,6 +246,12 @@ int main(int argc, char** argv) {
 
     double ours17 = 0, hunBoth = 0, ours17Ucs2 = 0, hunBothAgain = 0, oursAny = 0, hunSpell = 0;
     size_t sink = 0;
+    const auto hunspellStems = [&] {
+        for (const Word& w : words) {
+            if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
+        }
+        return true;
+    };
     const bool ok =
         bench::BestThreadSecondsInTurn(
             repeat,
@@ -253,12 +259,7 @@ int main(int argc, char** argv) {
                 for (const Word& w : words) sink += nlpSide.Lookup(w.host, kHostKorean, nullptr);
                 return true;
             },
-            [&] {
-                for (const Word& w : words) {
-                    if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
-                }
-                return true;
-            },
+            hunspellStems,
             &ours17, &hunBoth) &&
         bench::BestThreadSecondsInTurn(
             repeat,
@@ -266,12 +267,7 @@ int main(int argc, char** argv) {
                 for (const Word& w : words) sink += nlpSide.Lookup(w.ucs2, NLP_CCSID_UCS2, nullptr);
                 return true;
             },
-            [&] {
-                for (const Word& w : words) {
-                    if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
-                }
-                return true;
-            },
+            hunspellStems,
             &ours17Ucs2, &hunBothAgain) &&
         bench::BestThreadSecondsInTurn(
             repeat,
