@@ -534,9 +534,11 @@ size_t KoNegativePrefix(KoContext& ctx, std::string_view s, std::string_view e, 
     }
     for (size_t tail = 2; tail <= 4 && n == 0; tail += 2) {
         if (tail == 4 && s.size() <= 4) break;
-        const size_t k = KoAnalyseEnding(ctx, s.substr(s.size() - tail), e, found);
+        // The noun first: one lookup, where the ending's analysis takes several.
         KoItem noun{};
-        if (k == 0 || !KoLookupNoun(ctx, s.substr(0, s.size() - tail), &noun)) continue;
+        if (!KoLookupNoun(ctx, s.substr(0, s.size() - tail), &noun)) continue;
+        const size_t k = KoAnalyseEnding(ctx, s.substr(s.size() - tail), e, found);
+        if (k == 0) continue;
         for (size_t i = 0; i < k && n < kKoMaxAnalyses; ++i) {
             if (!found[i].first.empty()) continue;
             out[n].form = KoString(s.substr(0, s.size() - tail)) + found[i].form;
