@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr size_t kGroupHeader = 5;
 const std::u32string kLetters = U"ءإأؤئابةتثجحخدذرزسشصضطظعغفقكلمنهوىيآ";
 
 // One random edit of an Arabic word, different from it.
@@ -80,48 +79,7 @@ public:
         return VerifyInBatches(queries.size(), batch, 1256,
                                [&](size_t i) -> const std::string& { return queries[i].cp1256; }, answers);
     }
-
-    bool Suggest(const std::string& cp1256, std::vector<std::string>& out) {
-        out.clear();
-        NlpWordRecord record{};
-        record.text = cp1256.data();
-        record.length = static_cast<uint16_t>(cp1256.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_SUGGEST);
-        r.codePage = 1256;
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        NlpEntry(&r);
-        if (r.status == NLP_RC_NO_ENTRY || r.status == NLP_RC_NOT_FOUND) return true;
-        if (r.status != NLP_RC_OK) return Fail("suggest", r);
-        const uint8_t* p = output_;
-        const uint8_t* end = output_ + r.outputUsed;
-        p += 1 + p[0];
-        if (p + kGroupHeader > end) return true;
-        const uint8_t n = p[4];
-        p += kGroupHeader;
-        for (uint8_t k = 0; k < n && p < end; ++k) {
-            out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
-            p += 1 + p[0];
-        }
-        return true;
-    }
-
-private:
-    uint8_t output_[2048] = {};
 };
-
-bool InTop(const std::vector<std::string>& list, const std::string& word, size_t n = 5) {
-    for (size_t i = 0; i < list.size() && i < n; ++i) {
-        if (list[i] == word) return true;
-    }
-    return false;
-}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 5; i < argc; ++i) {
@@ -237,13 +195,13 @@ int main(int argc, char** argv) {
     const bool debug = std::getenv("NLP_BENCH_MISSES") != nullptr;
     auto start = std::chrono::steady_clock::now();
     for (const Query& q : misspelt) {
-        if (!nlp.Suggest(q.cp1256, got)) return 1;
+        if (!nlp.SuggestFirstGroup(q.cp1256, 1256, got)) return 1;
         const std::string intended = nlp::test::ArabicCp1256(q.intended);
         nlpNone += got.empty() ? 1 : 0;
         nlpTop1 += !got.empty() && got[0] == intended ? 1 : 0;
-        nlpTop5 += InTop(got, intended) ? 1 : 0;
-        nlpAny += InTop(got, intended, got.size()) ? 1 : 0;
-        if (!InTop(got, intended, got.size()) && debug) {
+        nlpTop5 += bench::InTop(got, intended) ? 1 : 0;
+        nlpAny += bench::InTop(got, intended, got.size()) ? 1 : 0;
+        if (!bench::InTop(got, intended, got.size()) && debug) {
             std::printf("  miss %s (%s):", q.utf8.c_str(), q.intended.c_str());
             for (const std::string& g : got) std::printf(" %zu", g.size());
             std::printf("\n");
@@ -255,7 +213,7 @@ int main(int argc, char** argv) {
         got = hunspell->suggest(q.utf8);
         hunNone += got.empty() ? 1 : 0;
         hunTop1 += !got.empty() && got[0] == q.intended ? 1 : 0;
-        hunTop5 += InTop(got, q.intended) ? 1 : 0;
+        hunTop5 += bench::InTop(got, q.intended) ? 1 : 0;
     }
     const double hunSuggest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double n = static_cast<double>(misspelt.size());

@@ -232,6 +232,33 @@ public:
         return true;
     }
 
+    // The candidates of the first group NLP_FN_SUGGEST gives the one word
+    // `text` (in code page `codePage`), in rank order: none when the
+    // dictionary has no suggestion data or does not know the word's
+    // language; false when the request failed.
+    bool SuggestFirstGroup(const std::string& text, uint16_t codePage, std::vector<std::string>& out) {
+        constexpr size_t kGroupHeader = 5;  // a group's header; its candidate count is byte 4
+        out.clear();
+        NlpWordRecord record;
+        NlpRequest r = OneRecord(NLP_FN_SUGGEST, text, record, NLP_FORM_WORD_LIST, suggestions_, sizeof suggestions_);
+        record.following = ' ';
+        r.codePage = codePage;
+        NlpEntry(&r);
+        if (r.status == NLP_RC_NO_ENTRY || r.status == NLP_RC_NOT_FOUND) return true;
+        if (r.status != NLP_RC_OK) return Fail("suggest", r);
+        const uint8_t* p = suggestions_;
+        const uint8_t* end = suggestions_ + r.outputUsed;
+        p += 1 + p[0];  // the word itself
+        if (p + kGroupHeader > end) return true;
+        const uint8_t n = p[4];
+        p += kGroupHeader;
+        for (uint8_t k = 0; k < n && p < end; ++k) {
+            out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
+            p += 1 + p[0];
+        }
+        return true;
+    }
+
 protected:
     // Submits `function` for the one word `text` (input form 1, the open
     // dictionary, `output` of `size` bytes); `record` must outlive the call.
@@ -327,7 +354,18 @@ protected:
 
     uint16_t session_ = 0;
     uint8_t dict_ = 0;
+
+private:
+    uint8_t suggestions_[2048] = {};
 };
+
+// Whether `word` is among the first `n` entries of `list`.
+inline bool InTop(const std::vector<std::string>& list, const std::string& word, size_t n = 5) {
+    for (size_t i = 0; i < list.size() && i < n; ++i) {
+        if (list[i] == word) return true;
+    }
+    return false;
+}
 
 // A Hunspell dictionary of `words` with the affix file `affixText`.
 inline bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff, const std::string& dic,

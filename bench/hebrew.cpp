@@ -30,7 +30,6 @@ extern "C" {
 
 namespace {
 
-constexpr size_t kGroupHeader = 5;
 const char* const kPrefixes[] = {"\x85", "\x84", "\x81", "\x8C", "\x8E", "\x99", "\x85\x84", "\x85\x81", "\x8B\x99",
                                  "\x85\x99", "\x8E\x84", "\x85\x8C"};
 
@@ -92,48 +91,7 @@ public:
         return VerifyInBatches(queries.size(), batch, 862,
                                [&](size_t i) -> const std::string& { return queries[i].cp862; }, answers);
     }
-
-    bool Suggest(const std::string& cp862, std::vector<std::string>& out) {
-        out.clear();
-        NlpWordRecord record{};
-        record.text = cp862.data();
-        record.length = static_cast<uint16_t>(cp862.size());
-        record.following = ' ';
-        NlpRequest r = Request(NLP_FN_SUGGEST);
-        r.codePage = 862;
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_;
-        r.outputSize = sizeof output_;
-        NlpEntry(&r);
-        if (r.status == NLP_RC_NO_ENTRY || r.status == NLP_RC_NOT_FOUND) return true;
-        if (r.status != NLP_RC_OK) return Fail("suggest", r);
-        const uint8_t* p = output_;
-        const uint8_t* end = output_ + r.outputUsed;
-        p += 1 + p[0];
-        if (p + kGroupHeader > end) return true;
-        const uint8_t n = p[4];
-        p += kGroupHeader;
-        for (uint8_t k = 0; k < n && p < end; ++k) {
-            out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
-            p += 1 + p[0];
-        }
-        return true;
-    }
-
-private:
-    uint8_t output_[2048] = {};
 };
-
-bool InTop(const std::vector<std::string>& list, const std::string& word, size_t n = 5) {
-    for (size_t i = 0; i < list.size() && i < n; ++i) {
-        if (list[i] == word) return true;
-    }
-    return false;
-}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 3; i < argc; ++i) {
@@ -268,10 +226,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> got;
     auto start = std::chrono::steady_clock::now();
     for (const Query& q : misspelt) {
-        if (!nlp.Suggest(q.cp862, got)) return 1;
+        if (!nlp.SuggestFirstGroup(q.cp862, 862, got)) return 1;
         nlpNone += got.empty() ? 1 : 0;
         nlpTop1 += !got.empty() && got[0] == q.intended ? 1 : 0;
-        nlpTop5 += InTop(got, q.intended) ? 1 : 0;
+        nlpTop5 += bench::InTop(got, q.intended) ? 1 : 0;
     }
     const double nlpSuggest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();

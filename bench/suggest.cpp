@@ -46,7 +46,6 @@ namespace {
 using bench::kDefaultWordList;
 constexpr size_t kTopCandidates = 5;
 constexpr size_t kShortestSource = 3;
-constexpr size_t kGroupHeader = 5;
 
 // The kinds of misspelling, in the order they are reported.
 enum Kind {
@@ -179,34 +178,6 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
     return queries;
 }
 
-// A session with one open dictionary, asking for suggestions as a host does.
-class NlpSuggester : public bench::BenchSession {
-public:
-    // The candidates of the first group, in rank order; false when the
-    // request failed.
-    bool Suggest(const std::string& word, std::vector<std::string>& out) {
-        out.clear();
-        NlpWordRecord record;
-        const NlpRequest r = SubmitWord(NLP_FN_SUGGEST, word, record, output_, sizeof output_);
-        if (r.status == NLP_RC_NO_ENTRY) return true;
-        if (r.status != NLP_RC_OK) return Fail("suggest", r);
-        const uint8_t* p = output_;
-        const uint8_t* end = output_ + r.outputUsed;
-        p += 1 + p[0];  // the echo
-        if (p + kGroupHeader > end) return true;
-        const uint8_t n = p[4];
-        p += kGroupHeader;
-        for (uint8_t k = 0; k < n && p < end; ++k) {
-            out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
-            p += 1 + p[0];
-        }
-        return true;
-    }
-
-private:
-    uint8_t output_[1024] = {};
-};
-
 bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff, const std::string& dic) {
     return bench::WriteHunspell(words, aff, dic,
                                 "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'\n");
@@ -329,7 +300,7 @@ int main(int argc, char** argv) {
     std::printf("queries: %zu misspelt words, seed %llu\n\n", queries.size(),
                 static_cast<unsigned long long>(options.seed));
 
-    NlpSuggester nlpEngine;
+    bench::BenchSession nlpEngine;  // asks for suggestions as a host does
     if (!nlpEngine.Open(compiled)) return 1;
     auto hunspell = std::make_unique<Hunspell>(hunAff.c_str(), hunDic.c_str());
 
@@ -338,7 +309,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> misses;
     auto start = std::chrono::steady_clock::now();
     for (const Query& q : queries) {
-        if (!nlpEngine.Suggest(q.text, candidates)) return 1;
+        if (!nlpEngine.SuggestFirstGroup(q.text, bench::kCodePage, candidates)) return 1;
         ours.Count(q, candidates);
         if (Place(candidates, q.intended) == 2 && misses.size() < options.showMisses) {
             std::string line = std::string(kKindNames[q.kind]) + ": " + q.text + " (" + q.intended + "):";
