@@ -111,20 +111,12 @@ public:
     }
 
     uint16_t Tokenise(const std::string& text, uint16_t codePage, std::vector<uint8_t>& out) {
-        NlpWordRecord record{};
-        record.text = text.data();
-        record.length = static_cast<uint16_t>(text.size());
+        NlpWordRecord record;
+        NlpRequest r = OneRecord(NLP_FN_TOKENIZE_FULL, text, record, NLP_FORM_TEXT, out.data(),
+                                 static_cast<uint32_t>(out.size()));
         record.kind = 1;
-        NlpRequest r = Request(NLP_FN_TOKENIZE_FULL);
         r.codePage = codePage;
         r.languageId = NLP_LANG_JAPANESE;
-        r.inputForm = NLP_FORM_TEXT;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = out.data();
-        r.outputSize = static_cast<uint32_t>(out.size());
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
         NlpEntry(&r);
         lastChain_ = r.chainId;
         return r.status;

@@ -125,20 +125,12 @@ public:
 
     // The tokens of code 0x103 as byte offsets into `text`.
     bool Tokens(const std::string& text, std::vector<uint32_t>* cuts) {
-        NlpWordRecord record{};
-        record.text = text.data();
-        record.length = static_cast<uint16_t>(text.size());
+        NlpWordRecord record;
+        NlpRequest r = OneRecord(NLP_FN_TOKENIZE_FULL, text, record, NLP_FORM_TEXT, output_.data(),
+                                 static_cast<uint32_t>(output_.size()));
         record.kind = 1;
-        NlpRequest r = Request(NLP_FN_TOKENIZE_FULL);
         r.codePage = codePage_;
         r.languageId = languageId_;
-        r.inputForm = NLP_FORM_TEXT;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output_.data();
-        r.outputSize = static_cast<uint32_t>(output_.size());
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
         NlpEntry(&r);
         if (r.status != NLP_RC_END && r.status != NLP_RC_OK) return false;
         cuts->clear();
