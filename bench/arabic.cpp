@@ -82,18 +82,13 @@ public:
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-    for (int i = 5; i < argc; ++i) {
-        const std::string arg = argv[i];
-        bool ok = false;
-        if (arg == "--lookups") ok = bench::NextNumber(argc, argv, i, o.lookups);
-        if (arg == "--misspellings") ok = bench::NextNumber(argc, argv, i, o.misspellings);
-        if (arg == "--batch") ok = bench::NextNumber(argc, argv, i, o.batch) && o.batch <= UINT16_MAX;
-        if (arg == "--repeat") ok = bench::NextNumber(argc, argv, i, o.repeat);
-        if (arg == "--seed") ok = bench::NextNumber(argc, argv, i, o.seed);
-        if (arg == "--show") ok = bench::NextNumber(argc, argv, i, o.show);
-        if (!ok) return false;
-    }
-    return true;
+    return bench::ReadNumberOptions(argc, argv, 5,
+                                    {bench::Number("--lookups", o.lookups),
+                                     bench::Number("--misspellings", o.misspellings),
+                                     bench::Number("--batch", o.batch, UINT16_MAX),
+                                     bench::Number("--repeat", o.repeat),
+                                     bench::Number("--seed", o.seed),
+                                     bench::Number("--show", o.show)});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -96,6 +97,32 @@ bool NextNumber(int argc, char** argv, int& i, Field& field) {
     const unsigned long long value = std::strtoull(argv[++i], &end, 10);
     if (*end != '\0' || value == 0) return false;
     field = static_cast<Field>(value);
+    return true;
+}
+
+// A "--name N" option of a benchmark and the field N goes into (at most
+// `most`).
+struct NumberOption {
+    const char* name;
+    std::function<bool(int argc, char** argv, int& i)> read;
+};
+template <typename Field>
+NumberOption Number(const char* name, Field& field, unsigned long long most = ~0ull) {
+    return {name, [&field, most](int argc, char** argv, int& i) {
+                return NextNumber(argc, argv, i, field) && static_cast<unsigned long long>(field) <= most;
+            }};
+}
+
+// Reads argv[first..] as number options; false on any other argument or a
+// bad number.
+inline bool ReadNumberOptions(int argc, char** argv, int first, std::initializer_list<NumberOption> options) {
+    for (int i = first; i < argc; ++i) {
+        const NumberOption* option = nullptr;
+        for (const NumberOption& o : options) {
+            if (std::strcmp(argv[i], o.name) == 0) option = &o;
+        }
+        if (option == nullptr || !option->read(argc, argv, i)) return false;
+    }
     return true;
 }
 

@@ -116,18 +116,13 @@ public:
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        bool ok = false;
-        if (arg == "--lookups") ok = bench::NextNumber(argc, argv, i, o.lookups);
-        if (arg == "--forms") ok = bench::NextNumber(argc, argv, i, o.forms);
-        if (arg == "--batch") ok = bench::NextNumber(argc, argv, i, o.batch) && o.batch <= UINT16_MAX;
-        if (arg == "--repeat") ok = bench::NextNumber(argc, argv, i, o.repeat);
-        if (arg == "--seed") ok = bench::NextNumber(argc, argv, i, o.seed);
-        if (arg == "--show") ok = bench::NextNumber(argc, argv, i, o.show);
-        if (!ok) return false;
-    }
-    return true;
+    return bench::ReadNumberOptions(argc, argv, 3,
+                                    {bench::Number("--lookups", o.lookups),
+                                     bench::Number("--forms", o.forms),
+                                     bench::Number("--batch", o.batch, UINT16_MAX),
+                                     bench::Number("--repeat", o.repeat),
+                                     bench::Number("--seed", o.seed),
+                                     bench::Number("--show", o.show)});
 }
 
 }  // namespace
