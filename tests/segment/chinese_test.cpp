@@ -579,32 +579,12 @@ protected:
     }
     // The tokens of `text` under code 0x103, joined by '|'.
     std::string Tokens(const std::string& text) {
-        std::string bytes = text;
-        NlpWordRecord record{};
-        record.text = bytes.data();
-        record.length = static_cast<uint16_t>(bytes.size());
-        record.kind = 1;
-        std::vector<uint8_t> output(8192, 0);
-        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
-        r.codePage = 1381;
-        r.languageId = kSimplified;
-        r.inputForm = NLP_FORM_TEXT;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output.data();
-        r.outputSize = static_cast<uint32_t>(output.size());
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        EXPECT_EQ(Submit(r), NLP_RC_END);
+        uint16_t status = 0;
         std::string tokens;
-        for (uint16_t t = r.chainId; t != 0 && tokens.size() < 10000;) {
-            char buffer[256] = {};
-            NlpGetString(handle_, t, buffer, sizeof buffer, 255);
-            if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + std::string(buffer);
-            uint16_t next = 0;
-            if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
-            t = next;
+        for (const std::string& t : TokenTexts(handle_, text, 1381, kSimplified, dict_, &status)) {
+            tokens += (tokens.empty() ? "" : "|") + t;
         }
+        EXPECT_EQ(status, NLP_RC_END);
         return tokens;
     }
     uint8_t dict_ = 0;

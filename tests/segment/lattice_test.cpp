@@ -61,32 +61,12 @@ std::string Ascii(const std::string& chars) {
 // The word tokens of `text` (code page 1381, Chinese) under 0x103 with
 // dictionary `dict`, through NlpEntry, joined by '|' in test characters.
 std::string SegmentThroughEntry(uint16_t handle, const std::string& text, uint8_t dict) {
-    std::string bytes = text;
-    NlpWordRecord record{};
-    record.text = bytes.data();
-    record.length = static_cast<uint16_t>(bytes.size());
-    record.kind = 1;
-    std::vector<uint8_t> output(8192, 0);
-    NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle);
-    r.codePage = 1381;
-    r.languageId = kSimplifiedChinese;
-    r.inputForm = NLP_FORM_TEXT;
-    r.words = &record;
-    r.wordCount = 1;
-    r.output = output.data();
-    r.outputSize = static_cast<uint32_t>(output.size());
-    r.dictCount = 1;
-    r.dicts[0] = dict;
-    EXPECT_EQ(Submit(r), NLP_RC_END);
+    uint16_t status = 0;
     std::string tokens;
-    for (uint16_t t = r.chainId; t != 0 && tokens.size() < 200;) {
-        char buffer[256] = {};
-        NlpGetString(handle, t, buffer, sizeof buffer, 255);
-        if (buffer[0] != 0) tokens += (tokens.empty() ? "" : "|") + Ascii(buffer);
-        uint16_t next = 0;
-        if (NlpGetNextToken(handle, t, &next) != NLP_RC_OK) break;
-        t = next;
+    for (const std::string& t : TokenTexts(handle, text, 1381, kSimplifiedChinese, dict, &status)) {
+        tokens += (tokens.empty() ? "" : "|") + Ascii(t);
     }
+    EXPECT_EQ(status, NLP_RC_END);
     return tokens;
 }
 

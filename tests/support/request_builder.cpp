@@ -22,6 +22,38 @@ NlpRequest MakeRequest(uint16_t function, uint16_t handle) {
     return request;
 }
 
+std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,
+                                    uint8_t dict, uint16_t* status) {
+    constexpr size_t kMostTokens = 4096;
+    std::string bytes = text;
+    NlpWordRecord record{};
+    record.text = bytes.data();
+    record.length = static_cast<uint16_t>(bytes.size());
+    record.kind = 1;
+    std::vector<uint8_t> output(8192, 0);
+    NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle);
+    r.codePage = codePage;
+    r.languageId = languageId;
+    r.inputForm = NLP_FORM_TEXT;
+    r.words = &record;
+    r.wordCount = 1;
+    r.output = output.data();
+    r.outputSize = static_cast<uint32_t>(output.size());
+    r.dictCount = 1;
+    r.dicts[0] = dict;
+    *status = Submit(r);
+    std::vector<std::string> texts;
+    for (uint16_t t = r.chainId; t != 0 && texts.size() < kMostTokens;) {
+        char buffer[256] = {};
+        NlpGetString(handle, t, buffer, sizeof buffer, 255);
+        if (buffer[0] != 0) texts.emplace_back(buffer);
+        uint16_t next = 0;
+        if (NlpGetNextToken(handle, t, &next) != NLP_RC_OK) break;
+        t = next;
+    }
+    return texts;
+}
+
 uint16_t OpenSession() {
     NlpRequest request = MakeRequest(NLP_FN_OPEN_SESSION);
     NlpEntry(&request);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "nlp.h"
 
@@ -21,6 +23,13 @@ uint16_t CloseSession(uint16_t handle);
 
 // Submits `request` through NlpEntry; answers the status.
 uint16_t Submit(NlpRequest& request);
+
+// The texts of the tokens code 0x103 makes of `text` (one text record in
+// code page `codePage`, language `languageId`, dictionary `dict`) on session
+// `handle`, in chain order, empty texts left out (at most 4096 tokens);
+// *status := the request's answer.
+std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,
+                                    uint8_t dict, uint16_t* status);
 
 // Points the library's named mutexes at a lock directory of this test
 // process, so that test processes running side by side never wait for each
