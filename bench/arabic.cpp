@@ -156,26 +156,8 @@ int main(int argc, char** argv) {
     std::printf("NlpEntry verify:  %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
     std::printf("Hunspell spell(): %12.0f lookups/s  (best of %d: %.3f s)\n", hunRate, options.repeat, hunSeconds);
     std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
-    size_t disagree[2][2] = {};  // [from the list][NlpEntry accepts]
-    size_t other = 0;
-    std::vector<std::string> shown;
-    for (size_t i = 0; i < queries.size(); ++i) {
-        const uint16_t a = nlpAnswers[i];
-        if (a != NLP_RC_OK && a != NLP_RC_NOT_FOUND) ++other;
-        const bool ours = a == NLP_RC_OK;
-        if (ours == (hunAnswers[i] != 0)) continue;
-        ++disagree[queries[i].fromList][ours];
-        if (shown.size() < options.show) {
-            shown.push_back(queries[i].utf8 + (ours ? "  NlpEntry accepts, Hunspell refuses" : "  NlpEntry refuses, Hunspell accepts") +
-                            (queries[i].fromList ? " (a form)" : " (one edit away)"));
-        }
-    }
-    const size_t total = disagree[0][0] + disagree[0][1] + disagree[1][0] + disagree[1][1];
-    std::printf("disagreements: %zu (%.2f%%): forms NlpEntry refuses %zu; one edit away: NlpEntry accepts %zu, "
-                "refuses %zu; other statuses %zu\n",
-                total, 100.0 * static_cast<double>(total) / static_cast<double>(queries.size()), disagree[1][0],
-                disagree[0][1], disagree[0][0], other);
-    for (const std::string& s : shown) std::printf("  %s\n", s.c_str());
+    bench::PrintDisagreements(queries, nlpAnswers, hunAnswers, "Hunspell", "forms", options.show,
+                              [](const Query& q) { return q.utf8; });
 
     // Suggestion on misspellings Hunspell refuses.
     std::vector<Query> misspelt;

@@ -100,6 +100,37 @@ bool NextNumber(int argc, char** argv, int& i, Field& field) {
     return true;
 }
 
+// Prints where NlpEntry's verification answers (`ours`, statuses) and the
+// peer's (`peer`, 1 = accepted) differ for `queries` (each with `fromList`:
+// a word of the list, else one edit away from one; `describe(q)` names it
+// in a sample), by kind, with the other statuses and up to `show` samples.
+// `listed` names the list's words ("forms", "headwords").
+template <typename Query, typename Describe>
+void PrintDisagreements(const std::vector<Query>& queries, const std::vector<uint16_t>& ours,
+                        const std::vector<uint8_t>& peer, const char* peerName, const char* listed, size_t show,
+                        Describe describe) {
+    size_t disagree[2][2] = {};  // [from the list][NlpEntry accepts]
+    size_t other = 0;
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        if (ours[i] != NLP_RC_OK && ours[i] != NLP_RC_NOT_FOUND) ++other;
+        const bool accepts = ours[i] == NLP_RC_OK;
+        if (accepts == (peer[i] != 0)) continue;
+        ++disagree[queries[i].fromList][accepts];
+        if (shown.size() < show) {
+            shown.push_back(describe(queries[i]) + (accepts ? "  NlpEntry accepts, " : "  NlpEntry refuses, ") +
+                            peerName + (accepts ? " refuses" : " accepts") +
+                            (queries[i].fromList ? " (of the list)" : " (one edit away)"));
+        }
+    }
+    const size_t total = disagree[0][0] + disagree[0][1] + disagree[1][0] + disagree[1][1];
+    std::printf("disagreements: %zu (%.2f%%): %s NlpEntry refuses %zu, accepts %zu; one edit away: NlpEntry "
+                "accepts %zu, refuses %zu; other statuses %zu\n",
+                total, 100.0 * static_cast<double>(total) / static_cast<double>(queries.size()), listed,
+                disagree[1][0], disagree[1][1], disagree[0][1], disagree[0][0], other);
+    for (const std::string& line : shown) std::printf("  %s\n", line.c_str());
+}
+
 // A "--name N" option of a benchmark and the field N goes into (at most
 // `most`).
 struct NumberOption {
