@@ -15,6 +15,7 @@
 #include "dict/ana_format.h"
 #include "ana_fixture.h"
 #include "dict_fixture.h"
+#include "hebrew_entry_fixture.h"
 #include "morph/he_analysis.h"
 #include "morph/he_engine.h"
 #include "support/hebrew_grammar.h"
@@ -277,35 +278,10 @@ TEST(HebrewAnalysis, TheFrontConvertsPacksAndFilters) {
 
 // ---- Through NlpEntry -------------------------------------------------------
 
-class HebrewAnalysisEntryTest : public DictTest {
-protected:
-    uint8_t OpenHebrew(const std::string& name, const std::vector<uint8_t>& section) {
-        DictRecipe recipe;
-        recipe.languageIndex = 17;
-        recipe.marker = 0x20;  // carries grammatical information: the lookup services serve it
-        recipe.words = {{"zz", {}}};
-        BuiltDictionary built = BuildDictionary(recipe);
-        built.AppendEngineSection(section);
-        Put(name, built);
-        OpenRecord record{};
-        return Open(PathOf(name), &record) == NLP_RC_OK ? record.handle : 0;
-    }
-    NlpRequest WordRequest(uint16_t function, Words& words, uint8_t handle, uint8_t* output, uint32_t size) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 862;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = handle;
-        r.output = output;
-        r.outputSize = size;
-        return r;
-    }
-};
+using HebrewAnalysisEntryTest = HebrewEntryTest;
 
 TEST_F(HebrewAnalysisEntryTest, BaseFormsThroughCode17) {
-    const uint8_t he = OpenHebrew("her.dic", FixHer().Write());
+    const uint8_t he = OpenHebrew("her.dic", FixHer().Write(), kServedByLookups);
     ASSERT_NE(he, 0);
     std::vector<uint8_t> output(4096);
     Words words({HebrewText("הדבר")});

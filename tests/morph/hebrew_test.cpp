@@ -16,6 +16,7 @@
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict_fixture.h"
+#include "hebrew_entry_fixture.h"
 #include "morph/he_engine.h"
 #include "morph/he_letters.h"
 #include "support/hebrew_writer.h"
@@ -506,32 +507,6 @@ TEST(HebrewSuggest, EqualPenaltiesComeInByteOrderAndSixteenAreKept) {
 }
 
 // ---- Through NlpEntry -------------------------------------------------------
-
-class HebrewEntryTest : public DictTest {
-protected:
-    uint8_t OpenHebrew(const std::string& name, const std::vector<uint8_t>& section) {
-        DictRecipe recipe;
-        recipe.languageIndex = kHebrewIndex;
-        recipe.words = {{"zz", {}}};
-        BuiltDictionary built = BuildDictionary(recipe);
-        built.AppendEngineSection(section);
-        Put(name, built);
-        OpenRecord record{};
-        return Open(PathOf(name), &record) == NLP_RC_OK ? record.handle : 0;
-    }
-    NlpRequest WordRequest(uint16_t function, Words& words, uint8_t handle, uint8_t* output, uint32_t size) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 862;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = handle;
-        r.output = output;
-        r.outputSize = size;
-        return r;
-    }
-};
 
 TEST_F(HebrewEntryTest, VerificationAndSuggestionInCodePage862) {
     const uint8_t he = OpenHebrew("he.dic", Families().Write());
