@@ -46,19 +46,6 @@ struct Word {
     std::string ucs2;  // big-endian UCS-2
 };
 
-std::string Convert(iconv_t cd, const std::string& in) {
-    std::string out(in.size() * 4 + 8, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) return {};
-    if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) return {};
-    out.resize(out.size() - dstLeft);
-    return out;
-}
-
 // The Hangul runs of a UTF-8 text.
 void HangulWords(const std::string& text, std::vector<std::string>* words) {
     std::string run;
@@ -189,12 +176,12 @@ int main(int argc, char** argv) {
     std::vector<Word> words;
     size_t unspellable = 0;
     for (const std::string& t : texts) {
-        std::string host = Convert(toHost, t);
+        std::string host = bench::Converted(toHost, t);
         if (host.empty()) {
             ++unspellable;
             continue;
         }
-        words.push_back(Word{t, host, Convert(toUcs2, t)});
+        words.push_back(Word{t, host, bench::Converted(toUcs2, t)});
         if (limit != 0 && words.size() >= limit) break;
     }
     std::printf("%zu words of Hangul text (%zu outside code page 933 left out)\n", words.size(), unspellable);
@@ -209,8 +196,8 @@ int main(int argc, char** argv) {
 
     for (const std::string& s : show) {
         std::printf("%s:", s.c_str());
-        for (const auto& [tag, form] : nlpSide.Records(Word{s, Convert(toHost, s), {}})) {
-            std::printf(" %s/%u", Convert(fromHost, form).c_str(), tag);
+        for (const auto& [tag, form] : nlpSide.Records(Word{s, bench::Converted(toHost, s), {}})) {
+            std::printf(" %s/%u", bench::Converted(fromHost, form).c_str(), tag);
         }
         std::printf("\n");
     }
@@ -221,10 +208,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> ucs2Differing;
     for (size_t i = 0; i < words.size(); ++i) {
         ourAccept[i] = nlpSide.Lookup(words[i].host, kHostKorean, &ourFirst[i]);
-        if (ourAccept[i]) ourFirst[i] = Convert(fromHost, ourFirst[i]);
+        if (ourAccept[i]) ourFirst[i] = bench::Converted(fromHost, ourFirst[i]);
         std::string first;
         const bool accepted = nlpSide.Lookup(words[i].ucs2, NLP_CCSID_UCS2, &first);
-        if (accepted == static_cast<bool>(ourAccept[i]) && (!accepted || Convert(fromUcs2, first) == ourFirst[i])) {
+        if (accepted == static_cast<bool>(ourAccept[i]) && (!accepted || bench::Converted(fromUcs2, first) == ourFirst[i])) {
             ++ucs2Same;
         } else if (ucs2Differing.size() < 8) {
             ucs2Differing.push_back(words[i].utf8);

@@ -67,6 +67,38 @@ inline std::string OneEditAway(const std::string& word, std::mt19937_64& rng) {
 
 // `utf8` in code page 850, the code page the benchmarks' sessions use;
 // false when it holds a character 850 does not have (or is not UTF-8).
+// `in` converted through the iconv descriptor `cd` (reset first, its shift
+// state closed at the end); false when a character cannot be converted.
+inline bool Convert(iconv_t cd, const std::string& in, std::string* out) {
+    std::string result(in.size() * 4 + 8, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = result.data();
+    size_t dstLeft = result.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0) return false;
+    if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) return false;
+    result.resize(result.size() - dstLeft);
+    *out = std::move(result);
+    return true;
+}
+
+// The same, empty when a character cannot be converted.
+inline std::string Converted(iconv_t cd, const std::string& in) {
+    std::string out;
+    return Convert(cd, in, &out) ? out : std::string();
+}
+
+// `in` converted from `from` to `to` with a descriptor of its own; false when
+// glibc lacks one of them or a character cannot be converted.
+inline bool Convert(const char* to, const char* from, const std::string& in, std::string* out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    const bool ok = Convert(cd, in, out);
+    iconv_close(cd);
+    return ok;
+}
+
 inline bool Utf8To850(const std::string& utf8, std::string* out) {
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -75,17 +107,7 @@ inline bool Utf8To850(const std::string& utf8, std::string* out) {
         return true;
     }
     static iconv_t cd = iconv_open("CP850", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string result(utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* to = result.data();
-    size_t toLeft = result.size();
-    if (iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1)) return false;
-    result.resize(result.size() - toLeft);
-    *out = std::move(result);
-    return true;
+    return cd != reinterpret_cast<iconv_t>(-1) && Convert(cd, utf8, out);
 }
 
 // Reads the number after option argv[i] into `field` (i moves on to it);

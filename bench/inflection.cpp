@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/session.h"
+#include "bench/bench_common.h"
 #include "morph/inf_data.h"
 #include "morph/inflection.h"
 
@@ -42,18 +43,6 @@ size_t HeapInUse() {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::string Convert(iconv_t cd, const std::string& in) {
-    std::string out(in.size() * 4 + 4, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) return {};
-    out.resize(out.size() - dstLeft);
-    return out;
 }
 
 struct Word {
@@ -121,7 +110,7 @@ int main(int argc, char** argv) {
         while (std::getline(in, line)) {
             const size_t tab = line.find('\t');
             if (tab == std::string::npos) continue;
-            Word w{Convert(toLatin2, line.substr(0, tab)), line.substr(0, tab)};
+            Word w{bench::Converted(toLatin2, line.substr(0, tab)), line.substr(0, tab)};
             if (w.latin.empty() || w.latin.size() > 60) continue;
             for (char c : w.latin) if (c >= 'a' && c <= 'z') letters.insert(c);
             forms.push_back(w);
@@ -166,7 +155,7 @@ int main(int argc, char** argv) {
         const Word& f = forms[rng() % forms.size()];
         if (rng() % 5 == 0) {
             const std::string e = OneEdit(f.latin, alphabet, rng);
-            words.push_back({e, Convert(toUtf8, e)});
+            words.push_back({e, bench::Converted(toUtf8, e)});
             edited.push_back(true);
         } else {
             words.push_back(f);
@@ -204,7 +193,7 @@ int main(int argc, char** argv) {
         const size_t k = rng() % forms.size();
         int kind = 0;
         const std::string e = OneEdit(forms[k].latin, alphabet, rng, &kind);
-        if (nlp::InfCheckWord(*data, *area, U(e), 0) != 0 || hunspell.spell(Convert(toUtf8, e))) continue;
+        if (nlp::InfCheckWord(*data, *area, U(e), 0) != 0 || hunspell.spell(bench::Converted(toUtf8, e))) continue;
         misspelt.push_back({e, k});
         kinds.push_back(kind);
     }
@@ -232,7 +221,7 @@ int main(int argc, char** argv) {
     started = std::chrono::steady_clock::now();
     for (size_t m = 0; m < misspelt.size(); ++m) {
         const auto& [e, k] = misspelt[m];
-        const std::vector<std::string> got = hunspell.suggest(Convert(toUtf8, e));
+        const std::vector<std::string> got = hunspell.suggest(bench::Converted(toUtf8, e));
         for (size_t rank = 0; rank < 5 && rank < got.size(); ++rank) {
             if (got[rank] == forms[k].utf8) {
                 hunTop1 += rank == 0;
@@ -269,7 +258,7 @@ int main(int argc, char** argv) {
         const uint16_t count = nlp::InfAnalyseWord(*data, *area, U(f.latin), text, features, codes, numbers, 0);
         ourStem += Seconds(started);
         std::string first(reinterpret_cast<const char*>(text));
-        first = Convert(toUtf8, first.substr(0, first.find(' ')));
+        first = bench::Converted(toUtf8, first.substr(0, first.find(' ')));
         started = std::chrono::steady_clock::now();
         const std::vector<std::string> got = hunspell.stem(f.utf8);
         hunStem += Seconds(started);

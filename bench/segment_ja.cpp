@@ -38,21 +38,6 @@ struct Sentence {
     uint32_t characters = 0;
 };
 
-bool Convert(const char* to, const std::string& in, std::string* out) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::vector<char> buffer(in.size() * 2 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char* dst = buffer.data();
-    size_t room = buffer.size();
-    const size_t done = iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1) || left != 0) return false;
-    out->assign(buffer.data(), static_cast<size_t>(dst - buffer.data()));
-    return true;
-}
-
 bool IsUtf8Start(unsigned char c) { return (c & 0xC0) != 0x80; }
 bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -169,7 +154,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(in, line);) {
         Sentence s;
         s.utf8 = line;
-        if (!Convert("CP932", line, &s.sjis) || !Convert("IBM-943", line, &s.ibm943)) continue;
+        if (!bench::Convert("CP932", "UTF-8", line, &s.sjis) || !bench::Convert("IBM-943", "UTF-8", line, &s.ibm943)) continue;
         if (s.ibm943.size() > 65535) continue;
         for (unsigned char c : line) s.characters += IsUtf8Start(c) ? 1 : 0;
         characters += s.characters;

@@ -37,21 +37,6 @@ struct Sentence {
     uint32_t characters = 0;
 };
 
-bool Convert(const char* to, const char* from, const std::string& in, std::string* out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::vector<char> buffer(in.size() * 4 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char* dst = buffer.data();
-    size_t room = buffer.size();
-    const size_t done = iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1) || left != 0) return false;
-    out->assign(buffer.data(), static_cast<size_t>(dst - buffer.data()));
-    return true;
-}
-
 bool IsUtf8Start(unsigned char c) { return (c & 0xC0) != 0x80; }
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -206,7 +191,7 @@ int main(int argc, char** argv) {
         if (!jiebaPath.empty()) std::getline(jin, jline);
         Sentence s;
         s.utf8 = line;
-        if (!Convert(charset.c_str(), "UTF-8", line, &s.local) || s.local.empty() || s.local.size() > 60000) continue;
+        if (!bench::Convert(charset.c_str(), "UTF-8", line, &s.local) || s.local.empty() || s.local.size() > 60000) continue;
         for (unsigned char c : line) s.characters += IsUtf8Start(c) ? 1 : 0;
         characters += s.characters;
         sentences.push_back(s);
@@ -325,7 +310,7 @@ int main(int argc, char** argv) {
         for (const auto& ws : jieba) {
             for (const std::string& w : ws) {
                 std::string local;
-                if (!w.empty() && static_cast<unsigned char>(w[0]) >= 0x80 && Convert(charset.c_str(), "UTF-8", w, &local)) {
+                if (!w.empty() && static_cast<unsigned char>(w[0]) >= 0x80 && bench::Convert(charset.c_str(), "UTF-8", w, &local)) {
                     list.push_back(local);
                 }
             }
