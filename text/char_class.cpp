@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kShiftOut = 14;
 constexpr uint32_t kShiftIn = 15;
 
-
 // The class of an internal letter code for the session's language.
 uint16_t LanguageClass(const NlpSession& session, uint16_t symbol) {
     if (session.languageClassTable != nullptr) return session.languageClassTable[symbol];
