@@ -5,11 +5,11 @@ missing or extra argument or a bad value is one line on standard error,
 naming the script and the problem, and status 2; nothing is written before
 the command line has been read.
 
-A script imports it from its own folder, without leaving a bytecode cache
-in the source tree:
+A script imports it from its own folder (the first entry of sys.path when
+python3 runs the script), without leaving a bytecode cache in the source
+tree:
 
-    sys.dont_write_bytecode = True
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
     import command_line  # noqa: E402
 
 The table generators (gen_*.py) take --write, which rewrites their files in
