@@ -4,7 +4,8 @@
  * texts and properties.
  *
  *   nlp_host [function-code] [text...]   (default 0x103: sentences with
- *                                         post-processing; 0x102 without)
+ *                                         post-processing; 0x102 without;
+ *                                         0x101 the plain token chain)
  *
  * The output buffer is kept small on purpose: when it fills (status 76) or
  * the step limit stops a request (71), the host prints what it got and
@@ -56,6 +57,26 @@
 #include "nlp.h"
 
 enum { kOutputSize = 2048, kStepLimit = 4 };
+
+static const char kUsage[] =
+    "usage: nlp_host [0x101|0x102|0x103] [text...]\n"
+    "       nlp_host verify|suggest|hyphenate|proof|lookup|info|related <dictionary-file> [text...]\n"
+    "\n"
+    "Tokenises the text (the arguments, else standard input) with the function code (default 0x103)\n"
+    "and prints each sentence's tokens; in a mode, opens the dictionary and prints, for each word of\n"
+    "the text, what the mode asks: its status, corrections, hyphenation points, the problems of\n"
+    "proof-reading, its analyses, the cells of its paradigms or its related entries.\n"
+    "\n"
+    "  -h, --help  print this and exit\n";
+
+/* Answers 2, the status of a bad command line, after one line on standard
+ * error. */
+static int usage_error(const char *problem, const char *argument) {
+    fprintf(stderr, "nlp_host: %s %s (see nlp_host --help)\n", problem, argument);
+    return 2;
+}
+
+static int is_help(const char *argument) { return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0; }
 
 static const char *kind_name(uint16_t kind) {
     switch (kind) {
@@ -680,10 +701,12 @@ static int proof_text(uint16_t session, uint8_t dict, int analysis, char *text, 
 }
 
 static int dictionary_main(int argc, char **argv, int mode) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: nlp_host %s <dictionary-file> [text...]\n", argv[1]);
-        return 2;
+    if (argc > 2 && is_help(argv[2])) {
+        fputs(kUsage, stdout);
+        return 0;
     }
+    if (argc < 3) return usage_error("no dictionary file after", argv[1]);
+    if (argv[2][0] == '-' && argv[2][1] != '\0') return usage_error("unknown option", argv[2]);
     /* A bare file name would be looked up along the search path: name the
      * current directory instead. */
     const char *given = argv[2];
@@ -799,8 +822,20 @@ int main(int argc, char **argv) {
     if (argc > 1 && strcmp(argv[1], "lookup") == 0) return dictionary_main(argc, argv, kModeLookup);
     if (argc > 1 && strcmp(argv[1], "info") == 0) return dictionary_main(argc, argv, kModeInfo);
     if (argc > 1 && strcmp(argv[1], "related") == 0) return dictionary_main(argc, argv, kModeRelated);
-    unsigned long code = argc > 1 ? strtoul(argv[1], NULL, 0) : NLP_FN_TOKENIZE_FULL;
-    if (code != NLP_FN_TOKENIZE_WORDS && code != NLP_FN_TOKENIZE_FULL) code = NLP_FN_TOKENIZE_FULL;
+    unsigned long code = NLP_FN_TOKENIZE_FULL;
+    if (argc > 1) {
+        char *end = NULL;
+        if (is_help(argv[1])) {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argv[1][0] == '-') return usage_error("unknown option", argv[1]);
+        code = strtoul(argv[1], &end, 0);
+        if (end == argv[1] || *end != '\0' ||
+            (code != NLP_FN_TOKENIZE && code != NLP_FN_TOKENIZE_WORDS && code != NLP_FN_TOKENIZE_FULL)) {
+            return usage_error("neither a mode nor 0x101, 0x102 or 0x103:", argv[1]);
+        }
+    }
     static char text[8192];
     size_t length = 0;
     if (argc > 2) {

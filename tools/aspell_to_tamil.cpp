@@ -31,6 +31,7 @@
 #include "morph/tamil.h"
 #include "support/tamil_writer.h"
 #include "tables/tamil_tables.h"
+#include "tools/command_line.h"
 
 using namespace nlp;
 using namespace nlp::test;
@@ -100,21 +101,34 @@ bool EndsLikeVerb(const std::string& s) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: aspell_to_tamil CWL SECTION WORDS [--stems N]\n"
+    "\n"
+    "Writes a Tamil lexicon section (SECTION) and the list of its headwords (WORDS) from\n"
+    "aspell-ta's ta.cwl, gunzipped (CWL).\n"
+    "\n"
+    "  --stems N   keep the first N stems, 1-9520 (default 9520, all a lexicon holds)\n"
+    "  -h, --help  print this and exit\n";
+
 int main(int argc, char** argv) {
-    if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--stems")) {
-        std::fprintf(stderr, "usage: %s CWL SECTION WORDS [--stems N]\n", argv[0]);
-        return 2;
-    }
+    std::vector<std::string> files;
     size_t wanted = kTaStemCount;
-    if (argc == 6) wanted = std::min<size_t>(std::strtoul(argv[5], nullptr, 10), kTaStemCount);
+    nlp::tools::CommandLine commandLine("aspell_to_tamil", kUsage);
+    commandLine.Operands(&files, 3, 3, "CWL SECTION WORDS");
+    commandLine.Number("--stems", 1, kTaStemCount, &wanted);
+    int status = 0;
+    if (!commandLine.Parse(argc, argv, &status)) return status;
+    const char* const cwl = files[0].c_str();
+    const char* const sectionFile = files[1].c_str();
+    const char* const listFile = files[2].c_str();
     std::vector<std::string> words;
-    if (!ReadWords(argv[1], &words)) {
-        std::fprintf(stderr, "error: %s: not an Aspell prefix-compressed word list\n", argv[1]);
+    if (!ReadWords(cwl, &words)) {
+        std::fprintf(stderr, "error: %s: not an Aspell prefix-compressed word list\n", cwl);
         return 1;
     }
     TamilLexicon lexicon;
     std::set<std::string> kept;
-    std::ofstream list(argv[3], std::ios::binary);
+    std::ofstream list(listFile, std::ios::binary);
     size_t headwords = 0;
     for (const std::string& word : words) {
         const std::string letters = Transliterate(word);
@@ -132,10 +146,10 @@ int main(int argc, char** argv) {
     for (const char* s : kNounSuffixes) lexicon.suffixes.push_back({s, "pe"});
     for (const char* s : kVerbSuffixes) lexicon.suffixes.push_back({s, "3"});
     const std::vector<uint8_t> section = lexicon.Write();
-    std::ofstream out(argv[2], std::ios::binary);
+    std::ofstream out(sectionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(section.data()), static_cast<std::streamsize>(section.size()));
     if (!out || !list) {
-        std::fprintf(stderr, "error: cannot write %s or %s\n", argv[2], argv[3]);
+        std::fprintf(stderr, "error: cannot write %s or %s\n", sectionFile, listFile);
         return 1;
     }
     std::fprintf(stderr, "%zu headwords, %zu stems, %zu suffixes\n", headwords, lexicon.stems.size(),

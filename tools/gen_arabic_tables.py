@@ -15,13 +15,16 @@ Sources:
     of five prefix groups), the core and lead texts, and the digit repairs of
     the chat spelling (2 hamza, 3 ain, 5 khah, 6 tah, 7 hah, 8 qaf, 9 sad).
 
-    python3 tools/gen_arabic_tables.py           # rewrites the table
+    python3 tools/gen_arabic_tables.py --write   # rewrites the table
     python3 tools/gen_arabic_tables.py --check   # fails when it differs
 """
 import collections
 import pathlib
 import re
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 XKB = pathlib.Path("/usr/share/X11/xkb/symbols/ara")
 DIC = pathlib.Path("/usr/share/hunspell/ar.dic")
@@ -241,15 +244,11 @@ def generate():
 
 
 def main():
+    args = command_line.generator(__doc__).parse_args()
     for source, package in ((XKB, "xkb-data"), (DIC, "hunspell-ar")):
         if not source.exists():
             sys.exit(f"error: {source} is missing (Debian: apt-get install {package})")
-    text = generate()
-    if "--check" in sys.argv[1:]:
-        if not OUT.exists() or OUT.read_text(encoding="utf-8") != text:
-            sys.exit(f"error: {OUT} differs from what tools/gen_arabic_tables.py writes")
-        return
-    OUT.write_text(text, encoding="utf-8")
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":

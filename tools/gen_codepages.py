@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates the built-in character tables of the library (tables/*.cpp).
 
-    python3 tools/gen_codepages.py            # writes tables/codepage_tables_*.cpp
+    python3 tools/gen_codepages.py --write    # writes tables/codepage_tables_*.cpp
     python3 tools/gen_codepages.py --check    # regenerates in memory, fails if tables/ differs
 
 Every code-page table is read from glibc's iconv command-line program (one
@@ -16,12 +16,14 @@ never used for character data.
 The generated sources are committed: the build never runs this tool.
 """
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 import unicodedata
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, "tables")
@@ -1375,25 +1377,14 @@ def generate(model):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--check", action="store_true", help="fail when tables/ differs from a fresh generation")
-    parser.add_argument("--quiet", action="store_true")
+    parser = command_line.generator(__doc__)
+    parser.add_argument("--quiet", action="store_true", help="print no progress")
     args = parser.parse_args()
     log = (lambda *a: None) if args.quiet else (lambda *a: print(*a, file=sys.stderr))
     if len(LANGUAGE_NAMES) != 37:
         raise SystemExit("language names: %d records, 37 expected" % len(LANGUAGE_NAMES))
     files = generate(Model(log))
-    stale = []
-    for name, text in files.items():
-        path = os.path.join(TABLES, name)
-        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
-        if old != text:
-            stale.append(name)
-            if not args.check:
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(text)
-    if args.check and stale:
-        raise SystemExit("out of date: " + ", ".join(stale))
+    command_line.write_or_check(args, {os.path.join(TABLES, name): text for name, text in files.items()})
     log("%s: %s" % ("checked" if args.check else "written", ", ".join(sorted(files))))
 
 

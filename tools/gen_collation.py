@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates the built-in key orders of user dictionaries (tables/collation_tables.cpp).
 
-    python3 tools/gen_collation.py            # writes tables/collation_tables.cpp
+    python3 tools/gen_collation.py --write    # writes tables/collation_tables.cpp
     python3 tools/gen_collation.py --check    # regenerates in memory, fails if tables/ differs
 
 Two families of tables come out of it:
@@ -29,11 +29,13 @@ distinct key bytes order distinctly once the sequence is consulted.
 Standard library only; Python's codecs are never used for character data.
 """
 
-import argparse
 import os
 import subprocess
 import sys
 import unicodedata
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUT = os.path.join(ROOT, "tables", "collation_tables.cpp")
@@ -282,17 +284,8 @@ def generate():
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--check", action="store_true", help="fail when the committed file differs")
-    args = parser.parse_args()
-    text = generate()
-    if args.check:
-        with open(OUTPUT, encoding="utf-8") as f:
-            if f.read() != text:
-                sys.exit("tables/collation_tables.cpp differs from a fresh generation")
-        return
-    with open(OUTPUT, "w", encoding="utf-8") as f:
-        f.write(text)
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUTPUT: generate()})
 
 
 if __name__ == "__main__":

@@ -4,11 +4,14 @@ prepositions of French, Italian and Catalan that the elision splitter
 recognises before an apostrophe, in the internal letter code (a = 1 ...
 z = 26), each list sorted as the splitter's binary search compares.
 
-    python3 tools/gen_elisions.py           # rewrites the table
+    python3 tools/gen_elisions.py --write   # rewrites the table
     python3 tools/gen_elisions.py --check   # fails when it differs
 """
 import pathlib
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 LISTS = {
     # name: (words, shortest, longest)
@@ -63,12 +66,8 @@ def generate():
 
 
 def main():
-    text = generate()
-    if "--check" in sys.argv:
-        if OUT.read_text() != text:
-            sys.exit(f"{OUT} differs from a fresh generation")
-        return
-    OUT.write_text(text)
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":

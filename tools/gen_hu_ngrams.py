@@ -13,7 +13,7 @@ times is kept with the score SCALE x log2 P(c | a b), clamped to a signed
 byte; each pair's list is best first, and the pairs are sorted by their u16
 value (first letter x 256 + second), the boundary pair first.
 
-    python3 tools/gen_hu_ngrams.py           # rewrites the table
+    python3 tools/gen_hu_ngrams.py --write   # rewrites the table
     python3 tools/gen_hu_ngrams.py --check   # fails when it differs
 """
 import collections
@@ -21,6 +21,9 @@ import math
 import pathlib
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 DIC = pathlib.Path("/usr/share/hunspell/hu_HU.dic")
 OUT = pathlib.Path(__file__).resolve().parent.parent / "tables" / "hu_ngram_tables.cpp"
@@ -165,15 +168,10 @@ def generate():
 
 
 def main():
+    args = command_line.generator(__doc__).parse_args()
     if not DIC.exists():
         sys.exit(f"error: {DIC} is missing (Debian: apt-get install hunspell-hu)")
-    text = generate()
-    if "--check" in sys.argv[1:]:
-        if not OUT.exists() or OUT.read_text(encoding="utf-8") != text:
-            sys.exit(f"error: {OUT} differs from what tools/gen_hu_ngrams.py writes")
-        return
-    OUT.write_text(text, encoding="utf-8")
-    print(f"{OUT}: {len(model())} pairs", file=sys.stderr)
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ Korean code, which for Hangul is the Johab combination code: each string
 goes through glibc's iconv as IBM933, whose double-byte Hangul is Johab, with
 the shift bytes 0x0E and 0x0F stripped.
 
-    python3 tools/gen_ko_tables.py           # rewrites the table
+    python3 tools/gen_ko_tables.py --write   # rewrites the table
     python3 tools/gen_ko_tables.py --check   # fails when it differs
 
 The tool checks what the analyser's binary searches rely on: the row counts,
@@ -16,6 +16,9 @@ every string shorter than its NUL-padded field.
 import pathlib
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SOURCE = ROOT / "tables" / "ko_morphemes.txt"
@@ -105,12 +108,8 @@ def generate():
 
 
 def main():
-    text = generate()
-    if "--check" in sys.argv:
-        if OUT.read_text(encoding="utf-8") != text:
-            sys.exit(f"{OUT} differs from a fresh generation")
-        return
-    OUT.write_text(text, encoding="utf-8")
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":

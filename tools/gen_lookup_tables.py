@@ -12,12 +12,15 @@
   from glibc iconv);
 - the category -> class tables of the engine formatters.
 
-    python3 tools/gen_lookup_tables.py           # rewrites the table
+    python3 tools/gen_lookup_tables.py --write   # rewrites the table
     python3 tools/gen_lookup_tables.py --check   # fails when it differs
 """
 import pathlib
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "tables" / "lookup_tables.cpp"
 
@@ -177,15 +180,9 @@ def generate():
 
 
 def main():
-    text = generate()
-    if "--check" in sys.argv[1:]:
-        if OUT.read_text() != text:
-            print(f"{OUT} differs from a fresh generation", file=sys.stderr)
-            return 1
-        return 0
-    OUT.write_text(text)
-    return 0
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -12,7 +12,7 @@ Single characters: the most frequent one-character words of python3-jieba's
 dict.txt (traditional forms through opencc s2t for Big5), encoded by iconv,
 as one NUL-terminated string of two-byte characters.
 
-    python3 tools/gen_seg_tables.py           # rewrites the table
+    python3 tools/gen_seg_tables.py --write   # rewrites the table
     python3 tools/gen_seg_tables.py --check   # fails when it differs
 
 Needs glibc's iconv (libc-bin), python3-jieba and opencc. Character data
@@ -21,6 +21,9 @@ never come from Python's own codecs.
 import pathlib
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "tables" / "seg_tables.cpp"
 JIEBA = pathlib.Path("/usr/lib/python3/dist-packages/jieba/dict.txt")
@@ -106,12 +109,8 @@ def generate():
 
 
 def main():
-    text = generate()
-    if sys.argv[1:] == ["--check"]:
-        if OUT.read_text() != text:
-            sys.exit(f"{OUT} differs from a fresh generation")
-        return
-    OUT.write_text(text)
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":

@@ -17,12 +17,15 @@ Sources:
 The engine letters (the ASCII transliteration) reach the internal letter code
 through the Tamil code table: a-z 1-26, A-Z 129-154, '2' 66 (the digit).
 
-    python3 tools/gen_tamil_tables.py           # rewrites the table
+    python3 tools/gen_tamil_tables.py --write   # rewrites the table
     python3 tools/gen_tamil_tables.py --check   # fails when it differs
 """
 import pathlib
 import sys
 import unicodedata
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "tables" / "tamil_tables.cpp"
 
@@ -175,12 +178,8 @@ def generate():
 
 
 def main():
-    text = generate()
-    if "--check" in sys.argv[1:]:
-        if not OUT.exists() or OUT.read_text(encoding="utf-8") != text:
-            sys.exit(f"error: {OUT} differs from what tools/gen_tamil_tables.py writes")
-        return
-    OUT.write_text(text, encoding="utf-8")
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUT: generate()})
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ the six that Big5 lacks take the nearest Big5 punctuation: " U+201D,
 ' U+2019, [ U+3014, ] U+3015, ^ U+FE3F, ` U+2035); codes below 32, 127
 and 128 stand for themselves.
 
-    python3 tools/gen_zh_tables.py           # rewrites the table
+    python3 tools/gen_zh_tables.py --write   # rewrites the table
     python3 tools/gen_zh_tables.py --check   # fails when it differs
 
 Needs glibc's iconv (libc-bin). Character data never come from Python's
@@ -16,6 +16,9 @@ own codecs.
 import pathlib
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 SUBSTITUTES = {'"': "\u201d", "'": "\u2019", "[": "\u3014", "]": "\u3015", "^": "\ufe3f", "`": "\u2035"}
 OUT = pathlib.Path(__file__).resolve().parent.parent / "tables" / "zh_tables.cpp"
@@ -57,12 +60,8 @@ def render(row):
 
 
 def main():
-    text = render(table())
-    if "--check" in sys.argv[1:]:
-        if OUT.read_text() != text:
-            raise SystemExit("%s differs from what the tool writes" % OUT)
-        return
-    OUT.write_text(text)
+    args = command_line.generator(__doc__).parse_args()
+    command_line.write_or_check(args, {OUT: render(table())})
 
 
 if __name__ == "__main__":

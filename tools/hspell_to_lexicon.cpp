@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/hebrew_writer.h"
+#include "tools/command_line.h"
 
 using namespace nlp::test;
 
@@ -31,6 +32,14 @@ namespace {
 constexpr uint8_t kEveryPrefix = 63;  // hspell's specifier of a form that takes every prefix
 constexpr uint8_t kImperative = 16;
 constexpr uint32_t kLetterBudget = 60 * 1024;
+
+constexpr char kUsage[] =
+    "usage: hspell_to_lexicon WORDS PREFIXES STEMS SECTION FORMS\n"
+    "\n"
+    "Writes a Hebrew speller section (SECTION) and its forms in CP862 (FORMS) from hspell's\n"
+    "hebrew.wgz, hebrew.wgz.prefixes and hebrew.wgz.stems, uncompressed (WORDS, PREFIXES, STEMS).\n"
+    "\n"
+    "  -h, --help  print this and exit\n";
 
 std::vector<uint8_t> ReadAll(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,14 +79,15 @@ bool ToCp862(const std::string& iso, std::vector<uint8_t>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s WORDS PREFIXES STEMS SECTION FORMS\n", argv[0]);
-        return 2;
-    }
+    std::vector<std::string> files;
+    nlp::tools::CommandLine commandLine("hspell_to_lexicon", kUsage);
+    commandLine.Operands(&files, 5, 5, "WORDS PREFIXES STEMS SECTION FORMS");
+    int status = 0;
+    if (!commandLine.Parse(argc, argv, &status)) return status;
     try {
-        const std::vector<std::string> words = DecodeWords(ReadAll(argv[1]));
-        const std::vector<uint8_t> prefixes = ReadAll(argv[2]);
-        const std::vector<uint8_t> stemData = ReadAll(argv[3]);
+        const std::vector<std::string> words = DecodeWords(ReadAll(files[0].c_str()));
+        const std::vector<uint8_t> prefixes = ReadAll(files[1].c_str());
+        const std::vector<uint8_t> stemData = ReadAll(files[2].c_str());
         std::vector<size_t> stems;  // the lemma's form number of each form
         for (size_t i = 0; i < stemData.size();) {
             size_t end = i;
@@ -93,7 +103,7 @@ int main(int argc, char** argv) {
         if (prefixes.size() != words.size()) throw std::runtime_error("the prefix specifiers do not match the forms");
         HebrewData data;
         data.letterBudget = kLetterBudget;
-        std::ofstream forms(argv[5], std::ios::binary);
+        std::ofstream forms(files[4], std::ios::binary);
         size_t skipped = 0;
         std::vector<uint8_t> word, lemma;
         for (size_t i = 0; i < words.size(); ++i) {
@@ -116,7 +126,7 @@ int main(int argc, char** argv) {
         }
         HebrewWriteStats stats;
         const std::vector<uint8_t> section = data.Write(&stats);
-        std::ofstream out(argv[4], std::ios::binary);
+        std::ofstream out(files[3], std::ios::binary);
         out.write(reinterpret_cast<const char*>(section.data()), static_cast<std::streamsize>(section.size()));
         if (!out || !forms) throw std::runtime_error("cannot write the output");
         std::cerr << words.size() << " forms, " << skipped << " not in Hebrew letters; " << stats.keys << " blocks with "

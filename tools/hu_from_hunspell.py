@@ -20,6 +20,9 @@ Words with spaces or characters outside the engine's letters are left out.
 """
 import sys
 
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
+
 BACK, FRONT, ROUNDED = "aáoóuú", "eéií", "öőüű"
 LETTERS = set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
               "áéíóöőúüűÁÉÍÓÖŐÚÜŰäÄ.-'")
@@ -74,16 +77,12 @@ def read_aliases(aff):
 
 
 def main():
-    args = sys.argv[1:]
-    if not args:
-        sys.exit(__doc__)
-    out = args[0]
-    dic = "/usr/share/hunspell/hu_HU.dic"
-    aff = "/usr/share/hunspell/hu_HU.aff"
-    if "--dic" in args:
-        dic = args[args.index("--dic") + 1]
-    if "--aff" in args:
-        aff = args[args.index("--aff") + 1]
+    parser = command_line.Parser(__doc__)
+    parser.add_argument("out", help="the morphology statements to write")
+    parser.add_argument("--dic", default="/usr/share/hunspell/hu_HU.dic")
+    parser.add_argument("--aff", default="/usr/share/hunspell/hu_HU.aff")
+    args = parser.parse_args()
+    out, dic, aff = args.out, args.dic, args.aff
     flags, morphs = read_aliases(aff)
     lines = []
     counts = {"kept": 0, "forbidden": 0, "skipped": 0}

@@ -12,6 +12,9 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
+
 ESCAPE = re.compile(r"\\(f[BIRP]|f\(..|\(..|\*\(..|\*.|s[-+]?\d|[-&e|^ 0%c~\"]|.)")
 WORD = re.compile(r"[^\W\d_]+(?:[-'’][^\W\d_]+)*")
 
@@ -29,7 +32,9 @@ def pages(root):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/man/hu"
+    parser = command_line.Parser(__doc__)
+    parser.add_argument("directory", nargs="?", default="/usr/share/man/hu", help="the manual pages to read")
+    root = parser.parse_args().directory
     out = sys.stdout
     for text in pages(root):
         for line in text.splitlines():

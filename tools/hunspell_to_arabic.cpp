@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "support/arabic_writer.h"
+#include "tools/command_line.h"
 
 using namespace nlp::test;
 
@@ -225,21 +226,35 @@ bool Usable(const std::u32string& affix) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: hunspell_to_arabic AFF DIC SECTION FORMS [--stems N]\n"
+    "\n"
+    "Writes an Arabic engine section (SECTION) and the forms of its stems (FORMS) from a Hunspell\n"
+    "dictionary with FLAG long (AFF, DIC: hunspell-ar's ar.aff and ar.dic).\n"
+    "\n"
+    "  --stems N   take N stems evenly across the dictionary, 1-29711 (default 29711)\n"
+    "  -h, --help  print this and exit\n";
+
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s AFF DIC SECTION FORMS [--stems N]\n", argv[0]);
-        return 2;
-    }
+    std::vector<std::string> files;
     size_t wanted = kMaxStems;
-    if (argc == 7 && std::string(argv[5]) == "--stems") wanted = std::min<size_t>(std::strtoul(argv[6], nullptr, 10), kMaxStems);
+    nlp::tools::CommandLine commandLine("hunspell_to_arabic", kUsage);
+    commandLine.Operands(&files, 4, 4, "AFF DIC SECTION FORMS");
+    commandLine.Number("--stems", 1, kMaxStems, &wanted);
+    int status = 0;
+    if (!commandLine.Parse(argc, argv, &status)) return status;
+    const char* const affFile = files[0].c_str();
+    const char* const dicFile = files[1].c_str();
+    const char* const sectionFile = files[2].c_str();
+    const char* const formsFile = files[3].c_str();
     Affixes affixes;
-    if (!ReadAffixes(argv[1], affixes)) {
-        std::fprintf(stderr, "error: %s: not an affix file with FLAG long\n", argv[1]);
+    if (!ReadAffixes(affFile, affixes)) {
+        std::fprintf(stderr, "error: %s: not an affix file with FLAG long\n", affFile);
         return 1;
     }
-    std::ifstream dic(argv[2]);
+    std::ifstream dic(dicFile);
     if (!dic) {
-        std::fprintf(stderr, "error: cannot read %s\n", argv[2]);
+        std::fprintf(stderr, "error: cannot read %s\n", dicFile);
         return 1;
     }
     // Every usable stem with its flags, the first occurrence of each.
@@ -274,7 +289,7 @@ int main(int argc, char** argv) {
     identity.templates = {{{0x73}, {{ArPatternBits(2), 1}}}};
     data.nouns1 = {identity};
     for (const std::u32string& p : affixes.prefixStrings) data.prefixes.push_back({ArabicCodes(Encode(p))});
-    std::ofstream forms(argv[4]);
+    std::ofstream forms(formsFile);
     std::map<std::u32string, size_t> endings;
     // Endings that took letters off the stem: by the class of the ending's
     // first letter, the letters taken off (a noun-1 pattern of that class
@@ -325,10 +340,10 @@ int main(int argc, char** argv) {
     if (ranked.size() > kMaxSuffixes) ranked.resize(kMaxSuffixes);
     for (const auto& r : ranked) data.suffixes.push_back({ArabicCodes(Encode(r.second))});
     const std::vector<uint8_t> section = data.Write();
-    std::ofstream out(argv[3], std::ios::binary);
+    std::ofstream out(sectionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(section.data()), static_cast<std::streamsize>(section.size()));
     if (!out || !forms) {
-        std::fprintf(stderr, "error: cannot write %s or %s\n", argv[3], argv[4]);
+        std::fprintf(stderr, "error: cannot write %s or %s\n", sectionFile, formsFile);
         return 1;
     }
     std::printf("%zu stems of %zu, %zu prefixes, %zu suffixes, %zu noun-1 patterns, %zu forms; section %zu bytes\n",

@@ -30,8 +30,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "morph/inf_data.h"
 #include "support/inflection_writer.h"
 #include "tables/codepage_tables.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -112,25 +114,41 @@ struct Headword {
 
 }  // namespace
 
+// The paradigm classes 0 to 2 are the engine's own.
+constexpr size_t kFirstParadigm = 3;
+
+constexpr char kUsage[] =
+    "usage: hunspell_to_inflection AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]\n"
+    "\n"
+    "Writes an inflection-engine control block (OUT.bin) and every form it accepts with its base\n"
+    "form (FORMS.txt) from a Hunspell dictionary in ISO 8859-2 (AFF, DIC: hunspell-cs).\n"
+    "\n"
+    "  --classes N  the commonest N ending sets become paradigm classes, 1-509 (default 500)\n"
+    "  --entries N  entries of the letter tree, 1-180000 (default 180000)\n"
+    "  -h, --help   print this and exit\n";
+
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]\n", argv[0]);
-        return 2;
-    }
+    std::vector<std::string> files;
     size_t maxClasses = 500;
-    size_t maxEntries = 180000;
-    for (int i = 5; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--classes") == 0) maxClasses = std::strtoul(argv[i + 1], nullptr, 10);
-        if (std::strcmp(argv[i], "--entries") == 0) maxEntries = std::strtoul(argv[i + 1], nullptr, 10);
-    }
+    size_t maxEntries = nlp::kInfMaxEntries;
+    nlp::tools::CommandLine commandLine("hunspell_to_inflection", kUsage);
+    commandLine.Operands(&files, 4, 4, "AFF DIC OUT.bin FORMS.txt");
+    commandLine.Number("--classes", 1, nlp::kInfMaxClasses - kFirstParadigm, &maxClasses);
+    commandLine.Number("--entries", 1, nlp::kInfMaxEntries, &maxEntries);
+    int status = 0;
+    if (!commandLine.Parse(argc, argv, &status)) return status;
+    const char* const affFile = files[0].c_str();
+    const char* const dicFile = files[1].c_str();
+    const char* const blockFile = files[2].c_str();
+    const char* const formsFile = files[3].c_str();
     Converter cv;
     std::map<char, std::vector<Suffix>> suffixes;
     std::string forbidden, needAffix;
     std::vector<std::pair<std::string, std::string>> replacements;  // REP: typed, meant
     {
-        std::ifstream aff(argv[1]);
+        std::ifstream aff(affFile);
         if (!aff) {
-            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            std::fprintf(stderr, "cannot read %s\n", affFile);
             return 1;
         }
         std::string line;
@@ -180,9 +198,9 @@ int main(int argc, char** argv) {
     std::vector<Headword> words;
     std::map<std::pair<std::vector<std::string>, std::string>, size_t> frequency;
     {
-        std::ifstream dic(argv[2]);
+        std::ifstream dic(dicFile);
         if (!dic) {
-            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+            std::fprintf(stderr, "cannot read %s\n", dicFile);
             return 1;
         }
         std::string line;
@@ -230,7 +248,7 @@ int main(int argc, char** argv) {
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (ranked.size() > maxClasses) ranked.resize(maxClasses);
     std::map<std::pair<std::vector<std::string>, std::string>, uint16_t> classOf;
-    for (size_t i = 0; i < ranked.size(); ++i) classOf[ranked[i].second] = static_cast<uint16_t>(3 + i);
+    for (size_t i = 0; i < ranked.size(); ++i) classOf[ranked[i].second] = static_cast<uint16_t>(kFirstParadigm + i);
 
     // Letters: the ISO 8859-2 bytes of the forms; symbols from 3 on.
     std::array<size_t, 256> letterCount{};
@@ -280,14 +298,14 @@ int main(int argc, char** argv) {
         return out;
     };
     const std::vector<uint8_t> b1 = {x.boundary[0]};
-    x.classes.resize(3 + ranked.size());
+    x.classes.resize(kFirstParadigm + ranked.size());
     x.classes[0].entries = {{b1, {}, 1}};
     x.classes[1].flags = 0x01;
     x.classes[2].ending = 0;
     x.endings.push_back({});
     size_t entries = 1;
     for (size_t i = 0; i < ranked.size(); ++i) {
-        InfLexicon::Class& c = x.classes[3 + i];
+        InfLexicon::Class& c = x.classes[kFirstParadigm + i];
         std::set<std::string> prefixes;
         for (const std::string& e : ranked[i].second.first) {
             c.entries.push_back({e.empty() ? b1 : lex(e), {}, 2});
@@ -300,7 +318,7 @@ int main(int argc, char** argv) {
     }
     // The stems, in the dictionary's order, while the tree has room.
     std::unordered_set<std::string> prefixes;
-    std::ofstream forms(argv[4]);
+    std::ofstream forms(formsFile);
     size_t stems = 0, formCount = 0;
     for (const Headword& h : words) {
         auto it = classOf.find({h.endings, h.base});
@@ -334,9 +352,9 @@ int main(int argc, char** argv) {
     x.outputMap[' '] = 191;
     x.outputMap['+'] = 28;
     const std::vector<uint8_t> block = nlp::test::WriteInflectionBlock(x);
-    std::FILE* out = std::fopen(argv[3], "wb");
+    std::FILE* out = std::fopen(blockFile, "wb");
     if (out == nullptr || std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
-        std::fprintf(stderr, "cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "cannot write %s\n", blockFile);
         return 1;
     }
     std::fclose(out);

@@ -41,11 +41,13 @@ group's first part of speech; symbols 100, which marks no word to check).
 Standard library only.
 """
 
-import argparse
 import collections
 import os
 import struct
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 IPADIC = "/usr/share/mecab/dic/ipadic"
 MAX_BYTES = 18          # the stem service's longest key: 36 nibble codes
@@ -225,11 +227,11 @@ class Trie:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = command_line.Parser(__doc__)
     parser.add_argument("grammar")
     parser.add_argument("section")
     parser.add_argument("--ipadic", default=IPADIC)
-    parser.add_argument("--limit", type=int)
+    parser.add_argument("--limit", type=command_line.count)
     parser.add_argument("--include")
     args = parser.parse_args()
     include = None

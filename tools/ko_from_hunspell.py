@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds a Korean dictionary's grammar text from hunspell-ko.
 
-    python3 tools/ko_from_hunspell.py GRAMMAR [--dic FILE] [--aff FILE] [--limit N]
+    python3 tools/ko_from_hunspell.py GRAMMAR [--dic FILE] [--limit N]
     make_dictionary OUT.dic --grammar GRAMMAR
 
 FILE is Debian's hunspell-ko (/usr/share/hunspell/ko.dic: UTF-8 words in
@@ -34,11 +34,13 @@ counted.
 Standard library only.
 """
 
-import argparse
 import collections
 import subprocess
 import sys
 import unicodedata
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 DIC = "/usr/share/hunspell/ko.dic"
 MAX_BYTES = 18
@@ -142,10 +144,10 @@ def nibble_key(code):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap = command_line.Parser(__doc__)
     ap.add_argument("grammar")
     ap.add_argument("--dic", default=DIC)
-    ap.add_argument("--limit", type=int, default=0)
+    ap.add_argument("--limit", type=command_line.count, default=0, help="only the first N words (0: all)")
     args = ap.parse_args()
 
     entries = []

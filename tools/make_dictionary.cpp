@@ -38,36 +38,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dict/dict_format.h"
+#include "tools/command_line.h"
 #include "tools/dict_compile.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
-                 "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
-                 "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-                 "                       [--no-suggestion-data] [--engine-section FILE]\n"
-                 "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
+    "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
+    "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
+    "                       [--no-suggestion-data] [--engine-section FILE]\n"
+    "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
+    "\n"
+    "Compiles a word list (one word a line) or a Hunspell dictionary into a dictionary file.\n"
+    "\n"
+    "  --affixes FILE        the Hunspell .aff: the first file is its .dic\n"
+    "  --language-index N    header byte 3, 0-255 (default 2, UK English; a grammar's own)\n"
+    "  --hyphenation FILE    the break points of a libhyphen pattern file\n"
+    "  --hyphen-min L,R      fewest characters before and after a break, 0-16 each\n"
+    "  --block-size N        the layout: bytes of a block, 1-512\n"
+    "  --key-length N        the layout: bytes of an index key, 0-64\n"
+    "  --sync-every N        the layout: blocks between sync points (0: an undated file)\n"
+    "  --kind 0|4|5          a main dictionary (0) or a compiled word list (4, 5)\n"
+    "  --no-suggestion-data  leave out the first-letter alternates of suggestion\n"
+    "  --engine-section FILE append FILE as the dictionary's engine data\n"
+    "  --grammar FILE        a grammar text (a main dictionary of kind 0, without --affixes)\n"
+    "  -h, --help            print this and exit\n";
 
-bool ParseNumber(const char* text, unsigned long limit, unsigned long* out) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value > limit) return false;
-    *out = value;
-    return true;
-}
-
-bool ParseMinimums(const std::string& text, int* left, int* right) {
-    const size_t comma = text.find(',');
-    unsigned long l = 0;
-    unsigned long r = 0;
-    if (comma == std::string::npos || !ParseNumber(text.substr(0, comma).c_str(), 16, &l) ||
-        !ParseNumber(text.substr(comma + 1).c_str(), 16, &r)) {
+// "L,R": the fewest characters before and after a break.
+bool TakeMinimums(const char* text, int* left, int* right, std::string* problem) {
+    const std::string t = text;
+    const size_t comma = t.find(',');
+    uint64_t l = 0;
+    uint64_t r = 0;
+    using nlp::tools::CommandLine;
+    if (comma == std::string::npos || !CommandLine::Decimal(t.substr(0, comma).c_str(), 0, 16, &l, problem) ||
+        !CommandLine::Decimal(t.substr(comma + 1).c_str(), 0, 16, &r, problem)) {
+        *problem = "\"" + t + "\" is not two numbers L,R from 0 to 16";
         return false;
     }
     *left = static_cast<int>(l);
@@ -79,62 +89,47 @@ bool ParseMinimums(const std::string& text, int* left, int* right) {
 
 int main(int argc, char** argv) {
     nlp::tools::CompileOptions options;
-    std::string output;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        unsigned long value = 0;
-        auto text = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        auto number = [&](unsigned long limit) {
-            const char* t = text();
-            return t != nullptr && ParseNumber(t, limit, &value);
-        };
-        if (arg == "--language-index") {
-            if (!number(UINT8_MAX)) return Usage();
-            options.languageIndex = static_cast<uint8_t>(value);
-            options.languageGiven = true;
-        } else if (arg == "--kind") {
-            if (!number(UINT8_MAX) || (value != nlp::kKindDic && value != nlp::kKindAdd && value != nlp::kKindStw)) {
-                return Usage();
-            }
-            options.kind = static_cast<uint8_t>(value);
-        } else if (arg == "--block-size") {
-            if (!number(nlp::kMaxBlockSize) || value == 0) return Usage();
-            options.layout.blockSize = static_cast<uint16_t>(value);
-            options.layoutGiven = true;
-        } else if (arg == "--key-length") {
-            if (!number(nlp::kMaxKeyLength)) return Usage();
-            options.layout.keyLength = static_cast<uint16_t>(value);
-            options.layoutGiven = true;
-        } else if (arg == "--sync-every") {
-            if (!number(UINT32_MAX)) return Usage();
-            options.layout.syncEvery = static_cast<uint32_t>(value);
-            options.layoutGiven = true;
-        } else if (arg == "--affixes" || arg == "--hyphenation" || arg == "--engine-section" || arg == "--grammar") {
-            const char* t = text();
-            if (t == nullptr) return Usage();
-            (arg == "--affixes"       ? options.affixes
-             : arg == "--hyphenation" ? options.hyphenation
-             : arg == "--grammar"     ? options.grammar
-                                      : options.engineSection) = t;
-        } else if (arg == "--hyphen-min") {
-            const char* t = text();
-            if (t == nullptr || !ParseMinimums(t, &options.leftMin, &options.rightMin)) return Usage();
-        } else if (arg == "--no-suggestion-data") {
-            options.suggestionData = false;
-        } else if (arg.rfind("--", 0) == 0) {
-            return Usage();
-        } else if (options.wordList.empty()) {
-            options.wordList = arg;
-        } else if (output.empty()) {
-            output = arg;
-        } else {
-            return Usage();
+    std::vector<std::string> files;
+    bool noSuggestionData = false;
+    nlp::tools::CommandLine commandLine("make_dictionary", kUsage);
+    commandLine.Operands(&files, 1, 2, "[word list] and the dictionary to write");
+    commandLine.Number("--language-index", 0, UINT8_MAX, &options.languageIndex);
+    commandLine.Value("--kind", [&](const char* text, std::string* problem) {
+        uint64_t value = 0;
+        if (!nlp::tools::CommandLine::Decimal(text, 0, UINT8_MAX, &value, problem) ||
+            (value != nlp::kKindDic && value != nlp::kKindAdd && value != nlp::kKindStw)) {
+            *problem = "\"" + std::string(text) + "\" is not 0, 4 or 5";
+            return false;
         }
+        options.kind = static_cast<uint8_t>(value);
+        return true;
+    });
+    commandLine.Number("--block-size", 1, nlp::kMaxBlockSize, &options.layout.blockSize);
+    commandLine.Number("--key-length", 0, nlp::kMaxKeyLength, &options.layout.keyLength);
+    commandLine.Number("--sync-every", 0, UINT32_MAX, &options.layout.syncEvery);
+    commandLine.Text("--affixes", &options.affixes);
+    commandLine.Text("--hyphenation", &options.hyphenation);
+    commandLine.Text("--engine-section", &options.engineSection);
+    commandLine.Text("--grammar", &options.grammar);
+    commandLine.Value("--hyphen-min", [&](const char* text, std::string* problem) {
+        return TakeMinimums(text, &options.leftMin, &options.rightMin, problem);
+    });
+    commandLine.Flag("--no-suggestion-data", &noSuggestionData);
+    int status = 0;
+    if (!commandLine.Parse(argc, argv, &status)) return status;
+    options.languageGiven = commandLine.Given("--language-index");
+    options.layoutGiven =
+        commandLine.Given("--block-size") || commandLine.Given("--key-length") || commandLine.Given("--sync-every");
+    options.suggestionData = !noSuggestionData;
+    std::string output = files.back();
+    if (files.size() == 2) options.wordList = files[0];
+    if (files.size() == 1 && options.grammar.empty()) {
+        return commandLine.Fail("missing operand: takes a word list and the dictionary to write (or --grammar)");
     }
-    if (output.empty() && !options.grammar.empty()) output.swap(options.wordList);
-    if ((options.wordList.empty() && options.grammar.empty()) || output.empty()) return Usage();
     if (!options.grammar.empty() && (options.kind != nlp::kKindDic || !options.affixes.empty())) {
-        return Usage();  // only a main dictionary has a grammar; its words come from a plain list
+        // only a main dictionary has a grammar; its words come from a plain list
+        return commandLine.Fail("--grammar makes a main dictionary from a plain word list: not with --kind 4 or 5 "
+                                "or --affixes");
     }
 
     nlp::test::BuiltDictionary built;

@@ -9,48 +9,70 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "hungarian/hu_lexicon.h"
+#include "tools/command_line.h"
 #include "tools/hu_lexicon_writer.h"
 #include "tools/hu_morphology.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: make_hu_lexicon OUT.lex [--morphology FILE]... [--words FILE]... [--block-size N] [--no-links]\n"
+    "                       [--file-prefix]\n"
+    "\n"
+    "Writes a Hungarian engine lexicon from morphology sources and word lists, read in the order given.\n"
+    "\n"
+    "  --morphology FILE  morphology statements (tools/hu_morphology.h)\n"
+    "  --words FILE       a word list, one UTF-8 word a line, each a whole-word stem\n"
+    "  --block-size N     bytes of a table block, 2-1048576 (default 1024)\n"
+    "  --no-links         carry the records of every block without links\n"
+    "  --file-prefix      write the 28-byte prefix before the header\n"
+    "  -h, --help         print this and exit\n";
+
+struct Source {
+    bool morphology = false;  // else a word list
+    std::string path;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace nlp::tools;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.lex [--morphology FILE]... [--words FILE]... [--block-size N] [--no-links] "
-                             "[--file-prefix]\n", argv[0]);
-        return 2;
-    }
-    HuMorphologyBuilder builder;
     HuLexiconLayout layout;
     layout.block_size = 1024;
+    bool noLinks = false;
+    std::vector<std::string> output;
+    std::vector<Source> sources;
+    CommandLine commandLine("make_hu_lexicon", kUsage);
+    commandLine.Operands(&output, 1, 1, "the lexicon to write");
+    commandLine.Value("--morphology", [&](const char* path, std::string*) {
+        sources.push_back({true, path});
+        return true;
+    });
+    commandLine.Value("--words", [&](const char* path, std::string*) {
+        sources.push_back({false, path});
+        return true;
+    });
+    commandLine.Number("--block-size", 2, nlp::hu::kHuMaxBlockSize, &layout.block_size);
+    commandLine.Flag("--no-links", &noLinks);
+    commandLine.Flag("--file-prefix", &layout.file_prefix);
+    int status = 0;
+    if (!commandLine.Parse(argc, argv, &status)) return status;
+    layout.links = !noLinks;
+    const char* out = output[0].c_str();
+
+    HuMorphologyBuilder builder;
     size_t added = 0, skipped = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--morphology" && hasValue) {
-            std::ifstream in(argv[++i]);
-            std::string error;
-            if (!in || !builder.Read(in, &error)) {
-                std::fprintf(stderr, "%s: %s\n", argv[i], in ? error.c_str() : "cannot be read");
-                return 1;
-            }
-        } else if (arg == "--words" && hasValue) {
-            std::ifstream in(argv[++i]);
-            if (!in) {
-                std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
-                return 1;
-            }
-            builder.AddWords(in, &added, &skipped);
-        } else if (arg == "--block-size" && hasValue) {
-            layout.block_size = static_cast<uint32_t>(std::stoul(argv[++i]));
-        } else if (arg == "--no-links") {
-            layout.links = false;
-        } else if (arg == "--file-prefix") {
-            layout.file_prefix = true;
-        } else {
-            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
-            return 2;
+    for (const Source& source : sources) {
+        std::ifstream in(source.path);
+        std::string error;
+        if (!in || (source.morphology && !builder.Read(in, &error))) {
+            std::fprintf(stderr, "%s: %s\n", source.path.c_str(), in ? error.c_str() : "cannot be read");
+            return 1;
         }
+        if (!source.morphology) builder.AddWords(in, &added, &skipped);
     }
     std::vector<uint8_t> image;
     std::string error;
@@ -58,14 +80,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot be written\n", argv[1]);
+    std::ofstream file(out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot be written\n", out);
         return 1;
     }
     std::fprintf(stderr, "%s: %zu bytes, %zu stems, %zu inner morphemes, %zu endings (%zu words added, %zu skipped)\n",
-                 argv[1], image.size(), builder.source().tables[0].size(), builder.source().tables[1].size(),
+                 out, image.size(), builder.source().tables[0].size(), builder.source().tables[1].size(),
                  builder.source().tables[2].size(), added, skipped);
     return 0;
 }

@@ -12,10 +12,13 @@ N of them (UTF-8). The benchmark of the Japanese engine reads them.
 Standard library only.
 """
 
-import argparse
 import gzip
 import os
 import re
+import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 FONT_REQUEST = re.compile(r"^\.(B|I|R|BI|BR|IB|IR|RB|RI|SM|SB)\s+(.*)$")
 ESCAPES = re.compile(r"\\(f(\[[^\]]*\]|\(..|.)|\(..|\*(\(..|\[[^\]]*\]|.)|s[-+]?\d|[-&e|^0 ~%c:]|.)")
@@ -55,10 +58,10 @@ def cut(paragraph):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = command_line.Parser(__doc__)
     parser.add_argument("out")
     parser.add_argument("--dir", default="/usr/share/man/ja")
-    parser.add_argument("--max", type=int, default=20000)
+    parser.add_argument("--max", type=command_line.positive, default=20000)
     args = parser.parse_args()
     out = []
     for base, _, files in sorted(os.walk(args.dir)):

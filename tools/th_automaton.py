@@ -44,14 +44,15 @@ that has none is left out (and counted). The automaton:
 Standard library only.
 """
 
-import argparse
 import collections
 import os
 import struct
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import command_line  # noqa: E402
 from gen_codepages import SymbolDesign  # noqa: E402  (the one home of the letter codes)
 
 SYM_END_OF_INPUT = 0
@@ -334,7 +335,7 @@ def section(alphabet, layout):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = command_line.Parser(__doc__)
     source = parser.add_mutually_exclusive_group(required=True)
     source.add_argument("--words", help="a word list, one UTF-8 word per line")
     source.add_argument("--trie", help="a libdatrie trie (its path without .tri), listed with trietool")

@@ -22,12 +22,14 @@ with equal endings share one paradigm.
 
     python3 tools/wordnet_grammar.py [--wordnet DIR] [--limit N] OUT.txt
 """
-import argparse
 import ctypes
 import ctypes.util
 import os
 import re
 import sys
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 POS = {
     # file suffix: (class name, tag, class byte, cells)
@@ -201,10 +203,11 @@ def paradigm_of(cells):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = command_line.Parser(__doc__)
     parser.add_argument("out")
     parser.add_argument("--wordnet", default="/usr/share/wordnet")
-    parser.add_argument("--limit", type=int, default=0, help="only the first N lemmas of each index (tests)")
+    parser.add_argument("--limit", type=command_line.count, default=0,
+                        help="only the first N lemmas of each index (tests)")
     args = parser.parse_args()
     if not os.path.exists(os.path.join(args.wordnet, "index.noun")):
         print(f"wordnet_grammar: no WordNet data in {args.wordnet} (Debian: wordnet-base)", file=sys.stderr)

@@ -30,7 +30,6 @@ Then: make_dictionary WORDS OUT.dic --language-index 28 (29 for
 --traditional) --engine-section OUT.img. Needs glibc's iconv (libc-bin),
 python3-jieba and, for --traditional, opencc.
 """
-import argparse
 import math
 import pathlib
 import re
@@ -38,6 +37,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
+import command_line  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 JIEBA = pathlib.Path("/usr/lib/python3/dist-packages/jieba/dict.txt")
@@ -302,7 +304,7 @@ def build(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = command_line.Parser(__doc__)
     parser.add_argument("out")
     parser.add_argument("--traditional", action="store_true")
     parser.add_argument("--dict", default=str(JIEBA))
