@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/languages.h"
 #include "base/session.h"
 #include "dict/ana_format.h"
 #include "dict/ana_internal.h"
@@ -34,10 +35,13 @@ constexpr uint32_t kMaxZhWordBytes = 72;
 constexpr uint32_t kScratchSize = 65535;
 constexpr uint16_t kPassedOver = kAnaPassedOver;
 
+// Double-byte words take the CJK road; in UCS-2 only those of a CJK
+// session: Tamil shares the conversion of simplified Chinese (its variant),
+// not the analysis of its words.
 bool RunsCjkRoad(const NlpSession& session) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || (page->flags & kCpDoubleByte) == 0 || session.chineseEngineBits != 0) return false;
-    return page->codePage != NLP_CCSID_UCS2 || CpIsCjkVariant(page->variant);
+    return page->codePage != NLP_CCSID_UCS2 || (CpIsCjkVariant(page->variant) && LangIsCjk(session.languageId));
 }
 
 bool IsEngineIndex(uint8_t index) {
