@@ -44,14 +44,6 @@ bool RunsCjkRoad(const NlpSession& session) {
     return page->codePage != NLP_CCSID_UCS2 || (CpIsCjkVariant(page->variant) && LangIsCjk(session.languageId));
 }
 
-bool IsEngineIndex(uint8_t index) {
-    switch (index) {
-        case 1: case 34: case 10: case 26: case 31: case 32: case 33: case 17: case 18: case 28: case 29: case 36:
-            return true;
-        default:
-            return false;
-    }
-}
 bool RetriesCapitals(uint8_t index) {
     return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
 }
@@ -220,9 +212,18 @@ std::string GroupText(const NlpWordRecord* words, uint16_t count) {
 
 }  // namespace
 
+bool AnaEngineAnalyses(uint8_t languageIndex) {
+    switch (languageIndex) {
+        case 1: case 34: case 10: case 26: case 31: case 32: case 33: case 17: case 18: case 28: case 29: case 36:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool AnaHasEngineRoad(const DictSlot& slot, uint8_t languageIndex) {
     return AnaIsCompiledKind(slot.kind) && slot.descriptor != nullptr && slot.descriptor->engineOpen &&
-           IsEngineIndex(languageIndex);
+           AnaEngineAnalyses(languageIndex);
 }
 
 uint16_t AnaEngineAnalysis(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot,
