@@ -126,11 +126,30 @@ uint16_t EngineRoad(NlpRequest& request, NlpSession& session, EngineRequest& eng
     WordEngine& e = *engine.engine;
     EngineAnalysis analysis{};
     uint16_t status = ops.analyse(engine, slot, e.word, e.length, &analysis);
-    if (status == NLP_RC_OK && analysis.count == 0 && RetriesCapitals(index)) {
+    if (status == NLP_RC_OK && (analysis.count == 0 || analysis.partial) && RetriesCapitals(index)) {
+        // The capital retry: the first form that analyses whole wins; else
+        // the first analyses of a start stand (the word's own before its
+        // forms). The engine keeps the analyses of its last call only, so
+        // the form they came from is analysed again when a later call
+        // replaced them.
         uint8_t forms[2][kWordBufferSize];
         const uint32_t n = RetryForms(e, forms);
-        for (uint32_t i = 0; i < n && status == NLP_RC_OK && analysis.count == 0; ++i) {
-            status = ops.analyse(engine, slot, forms[i], e.length, &analysis);
+        const uint8_t* kept = analysis.count > 0 ? e.word : nullptr;
+        bool keptIsLast = true;
+        for (uint32_t i = 0; i < n && status == NLP_RC_OK && (analysis.count == 0 || analysis.partial); ++i) {
+            EngineAnalysis retry{};
+            status = ops.analyse(engine, slot, forms[i], e.length, &retry);
+            if (retry.count > 0 && (kept == nullptr || !retry.partial)) {
+                analysis = retry;
+                kept = forms[i];
+                keptIsLast = true;
+            } else {
+                keptIsLast = false;
+            }
+        }
+        if (status == NLP_RC_OK && kept != nullptr && !keptIsLast) {
+            analysis = EngineAnalysis{};
+            status = ops.analyse(engine, slot, kept, e.length, &analysis);
         }
     }
     if (status != NLP_RC_OK) return status;
