@@ -563,6 +563,31 @@ TEST_F(TamilEntryTest, ScriptWordsAreAnalysedInATamilSessionAsInAnyOther) {
     }
 }
 
+// A suffix of the lexicon given alone splits into an empty stem and that
+// suffix, which the check accepts (it needs no stem part) and which has no
+// stem to analyse: 73 from code 1, 87 from codes 17 and 5, in
+// transliteration and in script alike.
+TEST_F(TamilEntryTest, ASuffixAloneVerifiesAndHasNoAnalysis) {
+    TamilLexicon lexicon = FixTa();
+    lexicon.suffixes.push_back({"kku", "pe"});
+    lexicon.suffixes.push_back({"il", "pe"});
+    const uint8_t ta = OpenTamil("ta.dic", lexicon);
+    const struct {
+        std::string word;
+        uint32_t codePage;
+    } cases[] = {{"kaL", 850},  {"kku", 850}, {"il", 850}, {Ucs2Bytes("கள்"), NLP_CCSID_UCS2},
+                 {Ucs2Bytes("க்கு"), NLP_CCSID_UCS2}, {Ucs2Bytes("இல்"), NLP_CCSID_UCS2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(Verify({c.word}, ta, c.codePage), std::vector<uint16_t>{NLP_RC_OK});
+        for (const uint16_t function : {NLP_FN_LOOKUP, NLP_FN_RELATED}) {
+            Words words({c.word});
+            NlpRequest r = WordRequest(function, words, ta, c.codePage);
+            EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND) << function;
+        }
+    }
+}
+
 // The dictionary holds no related lists: a word the engine analyses
 // answers 62 (analysed, nothing related), one it does not 87.
 TEST_F(TamilEntryTest, RelatedEntriesThroughCode5AnalyseWithTheEngine) {
