@@ -13,8 +13,8 @@
 
 namespace nlp {
 
-constexpr uint8_t kAnaMarkerGrammar = 0x20;   // slot flag: the dictionary carries grammatical information
-constexpr uint8_t kAnaMarkerRelated = 0x04;   // slot flag: it has a related-entries section
+constexpr uint8_t kAnaMarkerGrammar = kDictMarkerGrammar;  // slot flag: the lookup services analyse with it
+constexpr uint8_t kAnaMarkerRelated = kDictMarkerRelated;  // slot flag: the related-entries service consults it
 constexpr uint16_t kAnaMaxHandles = 19;
 
 // 14 (input form not 1), 12 (no handles or more than 19), 13 (no word

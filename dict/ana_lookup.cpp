@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/languages.h"
 #include "base/session.h"
 #include "dict/ana_format.h"
 #include "dict/ana_internal.h"
@@ -34,20 +35,15 @@ constexpr uint32_t kMaxZhWordBytes = 72;
 constexpr uint32_t kScratchSize = 65535;
 constexpr uint16_t kPassedOver = kAnaPassedOver;
 
+// Double-byte words take the CJK road; in UCS-2 only those of a CJK
+// session: Tamil shares the conversion of simplified Chinese (its variant),
+// not the analysis of its words.
 bool RunsCjkRoad(const NlpSession& session) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || (page->flags & kCpDoubleByte) == 0 || session.chineseEngineBits != 0) return false;
-    return page->codePage != NLP_CCSID_UCS2 || CpIsCjkVariant(page->variant);
+    return page->codePage != NLP_CCSID_UCS2 || (CpIsCjkVariant(page->variant) && LangIsCjk(session.languageId));
 }
 
-bool IsEngineIndex(uint8_t index) {
-    switch (index) {
-        case 1: case 34: case 10: case 26: case 31: case 32: case 33: case 17: case 18: case 28: case 29: case 36:
-            return true;
-        default:
-            return false;
-    }
-}
 bool RetriesCapitals(uint8_t index) {
     return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
 }
@@ -130,11 +126,30 @@ uint16_t EngineRoad(NlpRequest& request, NlpSession& session, EngineRequest& eng
     WordEngine& e = *engine.engine;
     EngineAnalysis analysis{};
     uint16_t status = ops.analyse(engine, slot, e.word, e.length, &analysis);
-    if (status == NLP_RC_OK && analysis.count == 0 && RetriesCapitals(index)) {
+    if (status == NLP_RC_OK && (analysis.count == 0 || analysis.partial) && RetriesCapitals(index)) {
+        // The capital retry: the first form that analyses whole wins; else
+        // the first analyses of a start stand (the word's own before its
+        // forms). The engine keeps the analyses of its last call only, so
+        // the form they came from is analysed again when a later call
+        // replaced them.
         uint8_t forms[2][kWordBufferSize];
         const uint32_t n = RetryForms(e, forms);
-        for (uint32_t i = 0; i < n && status == NLP_RC_OK && analysis.count == 0; ++i) {
-            status = ops.analyse(engine, slot, forms[i], e.length, &analysis);
+        const uint8_t* kept = analysis.count > 0 ? e.word : nullptr;
+        bool keptIsLast = true;
+        for (uint32_t i = 0; i < n && status == NLP_RC_OK && (analysis.count == 0 || analysis.partial); ++i) {
+            EngineAnalysis retry{};
+            status = ops.analyse(engine, slot, forms[i], e.length, &retry);
+            if (retry.count > 0 && (kept == nullptr || !retry.partial)) {
+                analysis = retry;
+                kept = forms[i];
+                keptIsLast = true;
+            } else {
+                keptIsLast = false;
+            }
+        }
+        if (status == NLP_RC_OK && kept != nullptr && !keptIsLast) {
+            analysis = EngineAnalysis{};
+            status = ops.analyse(engine, slot, kept, e.length, &analysis);
         }
     }
     if (status != NLP_RC_OK) return status;
@@ -216,9 +231,18 @@ std::string GroupText(const NlpWordRecord* words, uint16_t count) {
 
 }  // namespace
 
+bool AnaEngineAnalyses(uint8_t languageIndex) {
+    switch (languageIndex) {
+        case 1: case 34: case 10: case 26: case 31: case 32: case 33: case 17: case 18: case 28: case 29: case 36:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool AnaHasEngineRoad(const DictSlot& slot, uint8_t languageIndex) {
     return AnaIsCompiledKind(slot.kind) && slot.descriptor != nullptr && slot.descriptor->engineOpen &&
-           IsEngineIndex(languageIndex);
+           AnaEngineAnalyses(languageIndex);
 }
 
 uint16_t AnaEngineAnalysis(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot,

@@ -39,6 +39,13 @@ uint16_t AnaServeWordInfo(NlpRequest& request, NlpSession& session, uint8_t alte
 uint16_t AnaServeLookupInfo(NlpRequest& request, NlpSession& session);
 uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t proofFlag, uint8_t caseFlags);
 
+// True for the language indexes whose engine answers the analyses of 17 and
+// 5 when the dictionary's engine is open: the automaton (1, 34), the
+// inflection engine (10, 26, 31 to 33), Hebrew (17), Arabic (18), Chinese
+// (28, 29) and Tamil (36). make_dictionary marks such a dictionary for the
+// lookup services when it writes an engine section.
+bool AnaEngineAnalyses(uint8_t languageIndex);
+
 // ---- The search service (ana_search.cpp) -----------------------------------------
 
 // Found kinds of the search.

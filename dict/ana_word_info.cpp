@@ -24,7 +24,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kMarkerGrammar = 0x20;
 constexpr uint16_t kLangIdKorean = 11438;
 constexpr uint16_t kLangIdChineseTraditional = 4030;
 constexpr uint16_t kLangIdChineseSimplified = 4029;
@@ -244,7 +243,7 @@ WordInfoView AnaWordInfoList(const NlpSession& session) {
 
 uint16_t AnaGetWordInfo(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length, uint32_t* entry,
                         uint16_t* sense) {
-    if ((slot.flags & kMarkerGrammar) == 0) return NLP_RC_NOTHING_FOUND;
+    if (!AnaGrammatical(slot)) return NLP_RC_NOTHING_FOUND;
     uint8_t** array = ListArray(session);
     if (array == nullptr) return NLP_RC_NO_MEMORY;
     if (AnaIsUserKind(slot.kind)) {

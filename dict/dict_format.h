@@ -32,7 +32,8 @@
 //           a secondary sub-dictionary; 4, 5 compiled word lists; 6 Japanese
 //           data); high 4 bits not interpreted
 //   1  u8   marker: property bits, copied into the low byte of the slot
-//           flags (0x02 phrase entries, 0x20 grammatical information)
+//           flags (0x02 phrase entries, 0x04 related entries, 0x20
+//           grammatical information)
 //   2  u8   version: 21, 22 or 23
 //   3  u8   language index 1..36 (DictLanguageIds); selects the engine
 //   4  u32  must not be 0 for the text export
@@ -226,6 +227,14 @@ constexpr size_t kDate = 112;
 constexpr size_t kVersion21End = 104;  // version 21 has no fields 92..103
 constexpr size_t kVersion22End = 104;  // version 22 has none at 100..103
 }  // namespace hdr
+
+// Marker bits (header byte 1) that the lookup services read: the related-
+// entries service consults a dictionary with kDictMarkerRelated, the other
+// lookup services one with kDictMarkerGrammar. Either promises no section:
+// a dictionary whose language engine analyses may carry them without any
+// grammar, and each service reads only the sections that are there.
+constexpr uint8_t kDictMarkerRelated = 0x04;
+constexpr uint8_t kDictMarkerGrammar = 0x20;
 
 constexpr size_t kDictHeaderSize = 120;
 constexpr size_t kDictNoticeOffset = 132;

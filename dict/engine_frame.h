@@ -44,6 +44,7 @@ struct EngineAnalysis {
     const uint32_t* values = nullptr;
     const uint8_t* categories = nullptr;
     const uint16_t* keys = nullptr;
+    bool partial = false;           // the analyses are those of the word's longest analysable start
 };
 
 // What the load hands an engine's open.

@@ -61,7 +61,7 @@ uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* w
     area.maxResults = std::clamp<uint32_t>(maxAnalyses, 1, kAutMaxResults);
     if (capacity == 0 || !AutMapInput(data, area, word, length)) return 0;
     AutWalk(data, area);
-    uint32_t answer = 2;
+    uint32_t answer = kAutAnalysedWhole;
     if (area.resultCount == 0) {
         // Analyse the longest start the walk got through, when it got
         // beyond the first character.
@@ -69,7 +69,7 @@ uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* w
         area.input[std::min(area.progress, length)] = kAutSymbolEndOfInput;
         AutWalk(data, area);
         if (area.resultCount == 0) return 0;
-        answer = 1;
+        answer = kAutAnalysedStart;
     }
 
     uint8_t form[kMaxRecordField];

@@ -67,13 +67,13 @@ uint16_t AnalyseWithAutomaton(EngineRequest& request, DictSlot& slot, const uint
     AutWorkArea* area = request.session != nullptr ? request.session->autWorkArea : nullptr;
     if (area == nullptr || slot.descriptor == nullptr || slot.descriptor->engineData == nullptr) return NLP_RC_OK;
     uint32_t used = 0;
-    if (AutAnalyseWord(*static_cast<const AutData*>(slot.descriptor->engineData), *area, word, length, kAutMaxResults,
-                       area->analyses, sizeof area->analyses, &used) == 0) {
-        return NLP_RC_OK;
-    }
+    const uint32_t answer = AutAnalyseWord(*static_cast<const AutData*>(slot.descriptor->engineData), *area, word,
+                                           length, kAutMaxResults, area->analyses, sizeof area->analyses, &used);
+    if (answer == 0) return NLP_RC_OK;
     out->count = area->analyses[0];
     out->records = area->analyses + 1;
     out->size = used - 1;
+    out->partial = answer == kAutAnalysedStart;
     return NLP_RC_OK;
 }
 

@@ -241,10 +241,12 @@ uint32_t AutVerifyWord(const AutData& data, AutWorkArea& area, const uint8_t* wo
 // written to `out` (never more than `capacity` bytes): u8 number of
 // analyses, then for each u8 tag, u8 length of the form, the form (letter
 // codes through the output map), u8 number of feature bytes, the feature
-// bytes. Answers 2 (analyses of the whole word), 1 (of its longest
-// analysable start) or 0 (none; also when a form or a feature list is too
-// long for its length byte, or not even the count fits). *used (when
-// given) receives the bytes written.
+// bytes. Answers kAutAnalysedWhole (analyses of the whole word),
+// kAutAnalysedStart (of its longest analysable start) or 0 (none; also when
+// a form or a feature list is too long for its length byte, or not even the
+// count fits). *used (when given) receives the bytes written.
+constexpr uint32_t kAutAnalysedStart = 1;
+constexpr uint32_t kAutAnalysedWhole = 2;
 uint32_t AutAnalyseWord(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length,
                         uint32_t maxAnalyses, uint8_t* out, uint32_t capacity, uint32_t* used = nullptr);
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 
+#include "dict/ana_services.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "tools/grammar_builder.h"
@@ -136,6 +137,12 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
     recipe.languageIndex = options.grammar.empty() || options.languageGiven ? options.languageIndex
                                                                            : grammar.layout.languageIndex;
     recipe.kind = options.kind;
+    // A main dictionary whose engine analyses is marked for the lookup
+    // services, so that codes 17 and 5 consult it; the services ask the
+    // engine and read only the grammar sections that are there.
+    if (!engineData.empty() && recipe.kind == kKindDic && AnaEngineAnalyses(recipe.languageIndex)) {
+        recipe.marker |= kDictMarkerGrammar | kDictMarkerRelated;
+    }
     if (options.suggestionData) {
         std::vector<test::WordEntry> all = words;
         for (const test::GrammarWord& w : grammar.words) all.push_back(test::WordEntry{w.word, {}});

@@ -27,8 +27,6 @@ namespace nlp::test {
 
 namespace {
 
-constexpr uint8_t kMarkerGrammar = 0x20;
-constexpr uint8_t kMarkerRelated = 0x04;
 constexpr uint8_t kCodeSeparator = 28;
 constexpr uint8_t kAnnotationCode = 3;
 constexpr uint8_t kFieldCode = 25;
@@ -221,8 +219,8 @@ public:
         for (int round = 0;; ++round) {
             Lay();
             DictRecipe layout = r_.layout;
-            layout.marker |= kMarkerGrammar;
-            if (!r_.related.empty()) layout.marker |= kMarkerRelated;
+            layout.marker |= kDictMarkerGrammar;
+            if (!r_.related.empty()) layout.marker |= kDictMarkerRelated;
             std::vector<Codes_t> listed;
             for (const auto& [key, e] : entries_) {
                 WordEntry w{Spelling(e.word.data(), e.word.size()), {}};

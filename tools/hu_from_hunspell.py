@@ -7,7 +7,8 @@ Each base form of the .dic file becomes a stem:
 - part of speech from its morphological alias (AM): noun, adjective, verb,
   adj_num (numeral), noun_prs (proper name), prv (verbal prefix); every
   other part of speech is a whole word that takes no suffix;
-- flags from its flag alias (AF): forbidden words (w) are dropped, words
+- flags from its flag alias (AF): a base form without flags is a whole
+  word (verbal prefixes excepted), forbidden words (w) are dropped, words
   only inside compounds (|) become bound stems, words that need an affix
   (u) may not end a word, and only words with a compound flag (Y, v, x)
   compound;
@@ -107,6 +108,12 @@ def main():
                 if item.startswith("po:"):
                     part = item[3:]
             category, features = PARTS.get(part, WORD)
+            if not flag and category != "P":
+                # No affix flag: Hunspell takes the word as it stands, with
+                # no suffix and in no compound (the letter names b, o and n
+                # are no stems of ben, ot and nek). Verbal prefixes join by
+                # the prefix rule, which needs no flag.
+                category, features = WORD
             if "|" in flag:
                 category, features = "B", 0x800E
             elif features & 0x8000 and category not in "PW":

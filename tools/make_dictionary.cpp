@@ -31,10 +31,14 @@
 // than "add" or "stw", which the text list takes).
 // --engine-section appends FILE as the dictionary's engine data (the
 // automaton sections of tools/th_automaton.py, with --language-index 1 or
-// 34). The word list is still the dictionary's own and holds at least one
-// word that the writer can spell: the word lookup of a dictionary with an
-// engine asks the engine, and only the services that keep to the word
-// list read it (a Thai dictionary's list may hold its Latin words).
+// 34, and the sections of the other converters in tools/). When the
+// language's engine analyses words (see AnaEngineAnalyses), the dictionary
+// is marked for the lookup services (header byte 1: 0x20 and 0x04), so that
+// codes 17 and 5 analyse through the engine. The word list is still the
+// dictionary's own and holds at least one word that the writer can spell:
+// the word lookup of a dictionary with an engine asks the engine, and only
+// the services that keep to the word list read it (a Thai dictionary's list
+// may hold its Latin words).
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -3,8 +3,13 @@
 // 21, 10) attached to checks, word lists and running text of code 1, code 24.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -594,6 +599,51 @@ TEST_F(HuRouteTest, Code2TakesTheUserDictionary) {
     ASSERT_EQ(Close(dict), NLP_RC_OK);
     EXPECT_EQ(Suggest({50, dict}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "a closed dictionary";
     EXPECT_EQ(Suggest({50, 53}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "one never made";
+}
+
+// Every word the engine accepts begins with a stem of the lexicon; an
+// ending or an inner morpheme alone is no word.
+TEST_F(HuRouteTest, AnEndingAloneIsNoWord) {
+    ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
+    const struct {
+        const char* word;
+        uint16_t status;
+    } cases[] = {{"ben", NLP_RC_NOT_FOUND}, {"ra", NLP_RC_NOT_FOUND},  {"val", NLP_RC_NOT_FOUND},
+                 {"ok", NLP_RC_NOT_FOUND},  {"obb", NLP_RC_NOT_FOUND}, {"Ben", NLP_RC_NOT_FOUND},
+                 {"házban", NLP_RC_OK},     {"házakra", NLP_RC_OK}};
+    for (const auto& c : cases) {
+        uint16_t wordStatus = 0;
+        EXPECT_EQ(CheckWord({50}, HuCp1250(c.word), 1250, &wordStatus), c.status) << c.word;
+    }
+}
+
+// A lexicon that tools/hu_from_hunspell.py and make_hu_lexicon write from
+// a slice of hunspell-hu's files, with the benchmark's morphology: a base
+// form without affix flags (hunspell-hu's letter names b, o, n) is a word
+// as it stands and takes no ending, as in Hunspell; ben, ot and nek are
+// not b + en, o + t, n + ek.
+TEST_F(HuRouteTest, ABaseFormWithoutAffixFlagsTakesNoEnding) {
+    if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+    const std::string base = ::testing::TempDir() + "nlp-hu-" + std::to_string(getpid());
+    std::ofstream(base + ".aff") << "AF 1\nAF Yx\nAM 1\nAM po:noun ts:NOM\n";
+    std::ofstream(base + ".dic") << "4\nh\xC3\xA1z/1\t1\nb\t1\no\t1\nn\t1\n";
+    const std::string command = "python3 " NLP_SOURCE_DIR "/tools/hu_from_hunspell.py " + base + ".txt --dic " +
+                                base + ".dic --aff " + base + ".aff 2>/dev/null && " + NLP_EMULATOR " " +
+                                NLP_MAKE_HU_LEXICON " " + base + ".lex --morphology " NLP_SOURCE_DIR
+                                "/tools/hu-morphology.txt --morphology " + base + ".txt >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(Open(base + ".lex"), NLP_RC_OK);
+    const struct {
+        const char* word;
+        uint16_t status;
+    } cases[] = {{"b", NLP_RC_OK},         {"o", NLP_RC_OK},         {"n", NLP_RC_OK},
+                 {"ben", NLP_RC_NOT_FOUND}, {"ot", NLP_RC_NOT_FOUND}, {"nek", NLP_RC_NOT_FOUND},
+                 {"ház", NLP_RC_OK},        {"házban", NLP_RC_OK},    {"házat", NLP_RC_OK}};
+    for (const auto& c : cases) {
+        uint16_t wordStatus = 0;
+        EXPECT_EQ(CheckWord({50}, HuCp1250(c.word), 1250, &wordStatus), c.status) << c.word;
+    }
+    for (const char* ext : {".aff", ".dic", ".txt", ".lex"}) std::remove((base + ext).c_str());
 }
 
 }  // namespace

@@ -531,6 +531,63 @@ TEST_F(TamilEntryTest, AnalysisThroughCode17InBothForms) {
     EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND);
 }
 
+// A UCS-2 caller's request selects the session language. Tamil shares the
+// UCS-2 conversion of simplified Chinese, but its words are no CJK words:
+// in a Tamil session script words are verified and analysed as in any
+// other, the first request of the session and the ones after it.
+TEST_F(TamilEntryTest, ScriptWordsAreAnalysedInATamilSessionAsInAnyOther) {
+    const uint8_t ta = OpenTamil("ta.dic", FixTa());
+    const uint16_t languages[] = {NLP_LANG_TAMIL, NLP_LANG_TAMIL, NLP_LANG_US_ENGLISH, NLP_LANG_TAMIL};
+    for (const uint16_t language : languages) {
+        SCOPED_TRACE(language);
+        Words words({Ucs2Bytes("மரங்கள்")});
+        NlpRequest r = WordRequest(NLP_FN_LOOKUP, words, ta, NLP_CCSID_UCS2);
+        r.languageId = language;
+        ASSERT_EQ(Submit(r), NLP_RC_OK);
+        std::string word;
+        std::vector<TamilRecord> records;
+        ASSERT_TRUE(ReadTamilResult(output.data(), r.outputUsed, &word, &records));
+        EXPECT_EQ(word, Ucs2Bytes("மரங்கள்"));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].forms, std::vector<std::string>{Ucs2Bytes("மரம்")});
+
+        r = WordRequest(NLP_FN_RELATED, words, ta, NLP_CCSID_UCS2);
+        r.languageId = language;
+        EXPECT_EQ(Submit(r), NLP_RC_NO_ENTRY) << "analysed, nothing related";
+
+        r = WordRequest(NLP_FN_VERIFY, words, ta, NLP_CCSID_UCS2);
+        r.languageId = language;
+        r.verifySwitch = 1;
+        Submit(r);
+        EXPECT_EQ(words.records[0].status, NLP_RC_OK);
+    }
+}
+
+// A suffix of the lexicon given alone splits into an empty stem and that
+// suffix, which the check accepts (it needs no stem part) and which has no
+// stem to analyse: 73 from code 1, 87 from codes 17 and 5, in
+// transliteration and in script alike.
+TEST_F(TamilEntryTest, ASuffixAloneVerifiesAndHasNoAnalysis) {
+    TamilLexicon lexicon = FixTa();
+    lexicon.suffixes.push_back({"kku", "pe"});
+    lexicon.suffixes.push_back({"il", "pe"});
+    const uint8_t ta = OpenTamil("ta.dic", lexicon);
+    const struct {
+        std::string word;
+        uint32_t codePage;
+    } cases[] = {{"kaL", 850},  {"kku", 850}, {"il", 850}, {Ucs2Bytes("கள்"), NLP_CCSID_UCS2},
+                 {Ucs2Bytes("க்கு"), NLP_CCSID_UCS2}, {Ucs2Bytes("இல்"), NLP_CCSID_UCS2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(Verify({c.word}, ta, c.codePage), std::vector<uint16_t>{NLP_RC_OK});
+        for (const uint16_t function : {NLP_FN_LOOKUP, NLP_FN_RELATED}) {
+            Words words({c.word});
+            NlpRequest r = WordRequest(function, words, ta, c.codePage);
+            EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND) << function;
+        }
+    }
+}
+
 // The dictionary holds no related lists: a word the engine analyses
 // answers 62 (analysed, nothing related), one it does not 87.
 TEST_F(TamilEntryTest, RelatedEntriesThroughCode5AnalyseWithTheEngine) {

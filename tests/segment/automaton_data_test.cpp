@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dict/dict_format.h"
+#include "ana_fixture.h"
 #include "dict_fixture.h"
 
 namespace nlp::test {
@@ -139,6 +140,57 @@ TEST_F(AutomatonDataTest, EveryWordOfWamericanVerifiesThroughTheUsEnglishAutomat
     }
     EXPECT_EQ(unknown, 0u);
     EXPECT_EQ(known, 0u);
+}
+
+// The road the README gives: the tool's section wrapped by make_dictionary
+// --engine-section. Code 17 analyses through the automaton, a word in
+// capitals by the first of its folded forms that it knows whole (not by
+// the start that it knows as written: CA, AB and WA are words of
+// wamerican); code 5 analyses too (62: nothing is related).
+TEST_F(AutomatonDataTest, MakeDictionaryGivesTheWamericanAutomatonToTheLookupServices) {
+    if (!std::filesystem::exists(kWamerican)) GTEST_SKIP() << "no wamerican";
+    const std::vector<uint8_t> section = BuildSection("--words", kWamerican);
+    if (section.empty()) GTEST_SKIP() << "no python3";
+    const std::string sectionPath = PutBytes("en.sec", std::string(section.begin(), section.end()));
+    const std::string words = PutBytes("en.txt", "zz\n");
+    const std::string command = std::string(NLP_MAKE_DICTIONARY " ") + words + " " + PathOf("en.dic") +
+                                " --language-index 1 --engine-section " + sectionPath + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    OpenRecord record{};
+    ASSERT_EQ(Open(PathOf("en.dic"), &record), NLP_RC_OK);
+    const struct {
+        const char* word;
+        const char* form;
+    } cases[] = {
+        {"walking", "walking"}, {"cats", "cats"},         {"Cats", "cats"},         {"Walks", "walks"},
+        {"CATS", "cats"},       {"WALKS", "walks"},       {"ABANDONMENT", "abandonment"},
+        {"HOUSES", "houses"},   {"CA", "CA"},             {"House", "House"},
+    };
+    std::vector<uint8_t> output(4096);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        for (const uint16_t function : {NLP_FN_LOOKUP, NLP_FN_RELATED}) {
+            Words w({c.word});
+            NlpRequest r = MakeRequest(function, handle_);
+            r.inputForm = NLP_FORM_WORD_LIST;
+            r.codePage = 850;
+            r.words = w.records.data();
+            r.wordCount = 1;
+            r.dictCount = 1;
+            r.dicts[0] = record.handle;
+            r.output = output.data();
+            r.outputSize = static_cast<uint32_t>(output.size());
+            if (function == NLP_FN_RELATED) {
+                EXPECT_EQ(Submit(r), NLP_RC_NO_ENTRY) << "code 5";
+                continue;
+            }
+            ASSERT_EQ(Submit(r), NLP_RC_OK);
+            const AnalysisResult result = ReadAnalysisResult(output.data(), r.outputUsed);
+            ASSERT_TRUE(result.whole);
+            ASSERT_EQ(result.records.size(), 1u);
+            EXPECT_EQ(result.records[0].forms, std::vector<std::string>{c.form});
+        }
+    }
 }
 
 }  // namespace

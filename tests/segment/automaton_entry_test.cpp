@@ -251,6 +251,43 @@ TEST_F(AutomatonLookupTest, LookupGivesTheAutomatonsAnalyses) {
     }
 }
 
+// US English automata spell capitals as they are: a word in capitals is
+// tried as written, then with an initial capital only, then folded. Where a
+// form analyses whole it wins over the analyses of a start (CA of CATS);
+// with no whole analysis the first start found stands, the word's own first.
+TEST_F(AutomatonLookupTest, AFoldedFormThatAnalysesWholeWinsOverAStart) {
+    std::vector<std::vector<uint8_t>> words;
+    for (const char* w : {"AB", "CA", "Ca", "House", "ST", "abandonment", "cats", "house", "houses", "walks"}) {
+        words.push_back(Codes(w));
+    }
+    DictRecipe recipe;
+    recipe.languageIndex = kUsEnglish;
+    recipe.marker = kDictMarkerGrammar;
+    recipe.words = {{"zz", {}}};
+    BuiltDictionary built = BuildDictionary(recipe);
+    built.AppendEngineSection(WordAutomaton(words, false).Write());
+    const uint8_t en = OpenGrammarBuilt("en.dic", built);
+    const struct {
+        const char* word;
+        const char* form;
+    } cases[] = {
+        {"CATS", "cats"},   {"WALKS", "walks"}, {"ABANDONMENT", "abandonment"}, {"HOUSES", "houses"},
+        {"Cats", "cats"},   {"cats", "cats"},   {"Walks", "walks"},             {"Houses", "houses"},
+        {"CA", "CA"},       // whole as written
+        {"CAB", "CA"},      // no form analyses whole: the word's own start (not Ca)
+        {"HOUSEA", "House"},  // none of its own: the first start of its forms
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_EQ(Analyse(NLP_FN_LOOKUP, c.word, en), NLP_RC_OK);
+        const AnalysisResult r = ReadAnalysisResult(output_.data(), request_.outputUsed);
+        ASSERT_TRUE(r.whole);
+        EXPECT_EQ(r.word, c.word);
+        ASSERT_EQ(r.records.size(), 1u);
+        EXPECT_EQ(r.records[0].forms, std::vector<std::string>{c.form});
+    }
+}
+
 TEST_F(AutomatonLookupTest, RelatedEntriesOfTheAutomatonsBaseForms) {
     const uint8_t en = OpenAnalysing("en.dic", kUsEnglish);
     ASSERT_EQ(Analyse(NLP_FN_RELATED, "ab", en), NLP_RC_OK);

@@ -1,0 +1,111 @@
+// Dictionaries that make_dictionary wraps around a language engine's
+// section (--engine-section), as the README tells a user to build them,
+// opened through NlpEntry: the lookup services analyse through the engine
+// of every language whose engine analyses, and read no grammar the file
+// does not carry. The sections come from the writers of tests/support.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ana_fixture.h"
+#include "dict_fixture.h"
+#include "support/arabic_writer.h"
+#include "support/automaton_writer.h"
+#include "support/hebrew_root_writer.h"
+#include "support/hebrew_writer.h"
+#include "support/inflection_writer.h"
+#include "support/tamil_writer.h"
+#include "support/zh_image_writer.h"
+
+namespace nlp::test {
+namespace {
+
+struct EngineCase {
+    const char* name;
+    uint8_t languageIndex;
+    std::vector<uint8_t> section;
+    uint16_t codePage;
+    uint16_t languageId;
+    std::string word;
+    std::string form;      // a form of code 17's records
+    uint16_t related;      // code 5's answer: 62 when the dictionary relates nothing to the analysed word
+    uint16_t information;  // code 18's: 65 when no dictionary was consulted, 62 when the word has no grammar
+};
+
+class EngineDictionaryTest : public DictTest {
+protected:
+    // Runs make_dictionary over a one-word list and `section`; answers the
+    // dictionary's path, empty when the tool failed.
+    std::string MakeDictionary(const std::string& name, uint8_t languageIndex, const std::vector<uint8_t>& section) {
+        const std::string sectionPath = PutBytes(name + ".sec", std::string(section.begin(), section.end()));
+        const std::string words = PutBytes(name + ".txt", "zz\n");
+        const std::string out = PathOf(name + ".dic");
+        const std::string command = std::string(NLP_EMULATOR) + " " NLP_MAKE_DICTIONARY " " + words + " " + out +
+                                    " --language-index " + std::to_string(languageIndex) + " --engine-section " +
+                                    sectionPath + " >/dev/null";
+        return std::system(command.c_str()) == 0 ? out : std::string();
+    }
+    uint16_t Ask(uint16_t function, const EngineCase& c, uint8_t dict) {
+        Words words({c.word});
+        request_ = MakeRequest(function, handle_);
+        request_.inputForm = NLP_FORM_WORD_LIST;
+        request_.codePage = c.codePage;
+        request_.languageId = c.languageId;
+        request_.words = words.records.data();
+        request_.wordCount = 1;
+        request_.dictCount = 1;
+        request_.dicts[0] = dict;
+        request_.output = output.data();
+        request_.outputSize = static_cast<uint32_t>(output.size());
+        const uint16_t status = Submit(request_);
+        request_.words = nullptr;
+        return status;
+    }
+    NlpRequest request_{};
+    std::vector<uint8_t> output = std::vector<uint8_t>(4096);
+};
+
+TEST_F(EngineDictionaryTest, CodesSeventeenAndFiveAnalyseThroughTheEngineTheToolWrappedTheSectionOf) {
+    const EngineCase cases[] = {
+        {"automaton", 1, AnalysisAutomaton().Write(), 850, 0, "ab", "ab", NLP_RC_NO_ENTRY, NLP_RC_NO_ENTRY},
+        {"Thai automaton", 34, AnalysisAutomaton().Write(), 850, 0, "ab", "ab", NLP_RC_NO_ENTRY,
+         NLP_RC_NOTHING_FOUND},
+        {"inflection", 33, WriteInflectionBlock(InflectionFixture()), 850, 0, "talossa", "talo", NLP_RC_NO_ENTRY,
+         NLP_RC_NOTHING_FOUND},
+        {"Hebrew", 17, FixHer().Write(), 862, 0, HebrewText("הדבר"), HebrewText("דבר"), NLP_RC_NO_ENTRY,
+         NLP_RC_NOTHING_FOUND},
+        {"Arabic", 18, FixAr().Write(), 1256, 0, ArabicCp1256("كتب"), ArabicCp1256("كتب"), NLP_RC_NO_ENTRY,
+         NLP_RC_NOTHING_FOUND},
+        {"Tamil", 36, FixTa().Write(), 850, 0, "marankaL", "maram", NLP_RC_NO_ENTRY, NLP_RC_NOTHING_FOUND},
+        // Code 18 is closed to double-byte callers (the code-page gate).
+        {"Chinese", 28, FullerGb().Write(), 1381, NLP_LANG_CHINESE_SIMPLIFIED, Gb("中国"), Gb("中国"), NLP_RC_OK,
+         NLP_RC_NOT_AVAILABLE},
+    };
+    for (const EngineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = MakeDictionary("engine" + std::to_string(c.languageIndex), c.languageIndex, c.section);
+        ASSERT_FALSE(path.empty()) << "make_dictionary failed";
+        OpenRecord record{};
+        ASSERT_EQ(Open(path, &record), NLP_RC_OK);
+
+        ASSERT_EQ(Ask(NLP_FN_LOOKUP, c, record.handle), NLP_RC_OK);
+        const AnalysisResult result = ReadAnalysisResult(output.data(), request_.outputUsed);
+        bool formFound = false;
+        for (const Analysis& a : result.records) {
+            for (const std::string& f : a.forms) formFound = formFound || f == c.form;
+        }
+        EXPECT_TRUE(formFound) << "code 17 gives the engine's base form";
+        EXPECT_EQ(Ask(NLP_FN_RELATED, c, record.handle), c.related) << "code 5 analyses through the engine";
+        EXPECT_EQ(Ask(NLP_FN_WORD_INFO, c, record.handle), c.information) << "code 18 reads no grammar the file lacks";
+        EXPECT_EQ(Close(record.handle), NLP_RC_OK);
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test
