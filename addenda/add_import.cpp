@@ -236,11 +236,21 @@ uint16_t AddImportTextList(NlpSession& session, const char* path, int slotIndex)
         std::remove(tempName);
         return status;
     }
+    // The tree's file took the place of the empty one made above: it is
+    // locked as that one was while it stays open, so that no other process
+    // takes it for one that a dead process left.
+    AddendaFileNode* made = AddFindFileNode(nullptr, id, session.userFiles->first);
+    if (made == nullptr || !AddLockTempFile(made->file)) {
+        if (made != nullptr) {
+            platform::FileIdentity copy;
+            if (platform::IdentifyStream(made->file, &copy)) platform::RemoveIfSame(tempName, copy);
+            AddRemoveNode(session.userFiles, made);
+        }
+        return NLP_RC_CANNOT_OPEN;
+    }
     slot.openFileId = id;
     std::memcpy(slot.temporaryName, tempName, std::strlen(tempName) + 1);
-    if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
-        AddAllowCacheGrowth(*node, kAddGrownCacheLimit);
-    }
+    AddAllowCacheGrowth(*made, kAddGrownCacheLimit);
 
     Parser parser(session, slot, static_cast<uint8_t>(slotIndex + 1));
     status = parser.Run(bytes, BodyStart(bytes));
