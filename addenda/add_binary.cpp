@@ -9,6 +9,8 @@
 // a temporary file and opens the copy as its tree; every change goes to the
 // copy; closing the dictionary drops the copy.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "addenda/add_collate.h"
 #include "addenda/add_slots.h"
@@ -76,7 +78,30 @@ uint16_t DoubleByteCodePage(uint16_t languageId) {
     }
 }
 
+// Whether `name` is one AddMakeTempFile gives: "NLP", three characters of
+// the alphabet, ".tmp".
+bool IsTempName(const std::string& name) {
+    constexpr size_t kLength = 10;
+    if (name.size() != kLength || name.compare(0, 3, "NLP") != 0 || name.compare(6, 4, ".tmp") != 0) return false;
+    for (size_t i = 3; i < 6; ++i) {
+        if (std::memchr(kTempAlphabet, name[i], kTempAlphabetSize) == nullptr) return false;
+    }
+    return true;
+}
+
+// Removes the temporary files in `directory` that dead processes left.
+void RemoveAbandonedTempFiles(const char* directory) {
+    std::vector<std::string> names;
+    if (platform::ListDirectory(directory, &names) != platform::ListResult::kListed) return;
+    for (const std::string& name : names) {
+        if (!IsTempName(name)) continue;
+        platform::RemoveIfAbandoned((std::string(directory) + "/" + name).c_str(), kAbandonedAfterSeconds);
+    }
+}
+
 }  // namespace
+
+bool AddLockTempFile(std::FILE* file) { return platform::LockOpenFile(file, kTempLockWaitMs); }
 
 uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
     *file = nullptr;
@@ -85,6 +110,7 @@ uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
          ++attempt) {
         char directory[kAddTempNameSize];
         TempDirectory(directory);
+        if (attempt == 0) RemoveAbandonedTempFiles(directory);
         // The first name nothing holds; a name taken between the look and
         // the create is passed over like one taken before, and a name that
         // a dead process left is cleared and taken.
@@ -105,7 +131,7 @@ uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file) {
                 *file = platform::CreateFileExclusive(name, &result);
             }
             if (result == platform::CreateResult::kCreated) {
-                if (platform::LockOpenFile(*file, kTempLockWaitMs)) return NLP_RC_OK;
+                if (AddLockTempFile(*file)) return NLP_RC_OK;
                 // Someone else holds the lock of the file just made: it is
                 // not this call's to use.
                 platform::CloseStream(*file);

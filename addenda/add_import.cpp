@@ -3,6 +3,7 @@
 // add_text_list.h) and added, as NLP_FN_ADD_WORDS adds words, to a new
 // temporary tree file, on which every later operation works. Called by the
 // open request (dict/dict_slots.cpp).
+#include <algorithm>
 #include <cstring>
 
 #include "addenda/add_requests.h"
@@ -71,7 +72,7 @@ private:
             entry_.open = true;
             size_t i = start;
             AddChars word;
-            while (i < end && !AddIsBlankChar(syntax_, chars[i])) word.push_back(chars[i++]);
+            for (; i < end && !AddIsBlankChar(syntax_, chars[i]); ++i) AppendWordChar(chars[i], &word);
             AddCharsToBytes(session_, word, &entry_.word);
             if (entry_.word.size() > kLongestWordLine) entry_.refused = true;
             Sections(chars, i, end, false);
@@ -81,6 +82,19 @@ private:
         size_t i = start;
         while (i < end && AddIsBlankChar(syntax_, chars[i])) ++i;
         Sections(chars, i, end, true);
+    }
+
+    // A character of a word line's word: the break mark of an exported list
+    // becomes a hyphen when its break is a plain one, and goes when the
+    // break would change the spelling (text_list_format.h, BREAK MARKS).
+    void AppendWordChar(uint32_t c, AddChars* word) const {
+        const uint32_t* marks = syntax_.breakMarks;
+        const uint32_t* mark = std::find(marks, marks + kTextListBreakKinds, c);
+        if (mark == marks + kTextListBreakKinds) {
+            word->push_back(c);
+        } else if (mark == marks) {
+            word->push_back(syntax_.hyphen);
+        }
     }
 
     void Sections(const AddChars& chars, size_t i, size_t end, bool lineStart) {
@@ -222,11 +236,21 @@ uint16_t AddImportTextList(NlpSession& session, const char* path, int slotIndex)
         std::remove(tempName);
         return status;
     }
+    // The tree's file took the place of the empty one made above: it is
+    // locked as that one was while it stays open, so that no other process
+    // takes it for one that a dead process left.
+    AddendaFileNode* made = AddFindFileNode(nullptr, id, session.userFiles->first);
+    if (made == nullptr || !AddLockTempFile(made->file)) {
+        if (made != nullptr) {
+            platform::FileIdentity copy;
+            if (platform::IdentifyStream(made->file, &copy)) platform::RemoveIfSame(tempName, copy);
+            AddRemoveNode(session.userFiles, made);
+        }
+        return NLP_RC_CANNOT_OPEN;
+    }
     slot.openFileId = id;
     std::memcpy(slot.temporaryName, tempName, std::strlen(tempName) + 1);
-    if (AddendaFileNode* node = AddFindFileNode(nullptr, id, session.userFiles->first); node != nullptr) {
-        AddAllowCacheGrowth(*node, kAddGrownCacheLimit);
-    }
+    AddAllowCacheGrowth(*made, kAddGrownCacheLimit);
 
     Parser parser(session, slot, static_cast<uint8_t>(slotIndex + 1));
     status = parser.Run(bytes, BodyStart(bytes));

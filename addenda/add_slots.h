@@ -25,11 +25,16 @@ constexpr size_t kAddTempNameSize = 66;
 // "TEMP", the first that names a directory; else the system's temporary
 // directory, /tmp) named NLPxxx.tmp, created exclusively without following a
 // link, and leaves it open for reading and writing and locked while it stays
-// open. A name held by an unlocked file of this user that has not changed
-// for a minute is one a dead process left: it is removed and taken. Answers
+// open. An unlocked file of this user of such a name that has not changed
+// for a minute is one a dead process left: every one in the directory is
+// removed first, and a name that one held is taken. Answers
 // NLP_RC_OK, NLP_RC_EXISTS or NLP_RC_CREATE_FAILED (every attempt met a
 // file), or NLP_RC_CANNOT_OPEN.
 uint16_t AddMakeTempFile(char name[kAddTempNameSize], std::FILE** file);
+
+// Keeps the temporary file of a slot locked while it is open (the import
+// makes it anew after AddMakeTempFile); false when the lock is not had.
+bool AddLockTempFile(std::FILE* file);
 
 // The worker of code 11: creates the file, closes it and opens it through
 // the open request's worker, whose status and record are the answer.

@@ -167,6 +167,12 @@ AddListSyntax AddMakeListSyntax(const NlpSession& session) {
     syntax.tab = page != nullptr && (page->flags & kCpEbcdic) != 0 ? kEbcdicTab : kTab;
     syntax.lineEnd = kLineEnd;
     syntax.carriageReturn = kCarriageReturn;
+    const uint8_t hyphenCode = kCodeHyphenMark;
+    syntax.hyphen = MappedChars(session, &hyphenCode, 1, AddHyphenByte(session)).front();
+    const bool ebcdic = page != nullptr && (page->flags & kCpEbcdic) != 0;
+    for (size_t kind = 0; kind < kTextListBreakKinds; ++kind) {
+        syntax.breakMarks[kind] = ebcdic ? kTextListBreakMarksEbcdic[kind] : kTextListBreakMarksAscii[kind];
+    }
     for (const KeywordText& k : kKeywords) {
         syntax.keywords[static_cast<size_t>(k.keyword)] = MappedChars(session, k.codes, k.length, 0);
     }

@@ -20,7 +20,10 @@
 //   [more]      the value goes on, byte for byte, in the field of the
 //               section before it
 // Lines end with LF (CR LF is read too; the line end is no part of a
-// value); tabs read as blanks where blanks part the syntax.
+// value); tabs read as blanks where blanks part the syntax. A word may
+// carry the break marks of a list exported from a compiled word list
+// (dict/text_list_format.h): a plain break reads as a hyphen of the word,
+// the marks of the other kinds are dropped.
 //
 // The save writes a word line with the word's written form when the form
 // is the key with hyphens (else the key, and the form as a [form] section),
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "addenda/add_entry.h"
+#include "dict/text_list_format.h"
 
 namespace nlp {
 
@@ -77,6 +81,8 @@ struct AddListSyntax {
     uint32_t tab = 0;
     uint32_t lineEnd = 0;
     uint32_t carriageReturn = 0;
+    uint32_t hyphen = 0;                              // what the save writes for code 112
+    uint32_t breakMarks[kTextListBreakKinds] = {};    // indexed by break kind
     AddChars keywords[kAddKeywordCount + 1];  // indexed by AddKeyword
 };
 AddListSyntax AddMakeListSyntax(const NlpSession& session);

@@ -121,7 +121,10 @@ uint16_t DicOpenDictionary(uint8_t* output, uint32_t outputSize, uint32_t* used,
     DictIdentity identity;
     uint16_t status =
         DicLocateFile(session, fileName, strnlen(fileName, kMaxDictPath + 1), fullPath, &identity);
-    if (status != NLP_RC_OK) return status;
+    if (!DicIdentified(status)) return status;
+    // The text list exported from a compiled word list lacks some of its
+    // words: an open that succeeds says so.
+    const bool wordsLeftOut = status == NLP_RC_PARTIAL;
 
     int chosen = -1;
     for (int i = 0; i < kMaxDicts; ++i) {
@@ -141,6 +144,7 @@ uint16_t DicOpenDictionary(uint8_t* output, uint32_t outputSize, uint32_t* used,
     slot.languageIndex = DicLanguageIndex(identity.languageId);
     status = OpenIntoSlot(slot, chosen, identity, ruleFlag, session);
     if (!UserOpenSucceeded(status)) return status;
+    if (wordsLeftOut) status = NLP_RC_PARTIAL;
 
     slot.open |= kSlotOpen;
     WriteOpenRecord(output, chosen, slot, identity);

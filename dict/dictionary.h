@@ -53,7 +53,9 @@ uint16_t DicSetDefString(char** buffer, uint16_t* capacity, const char* text);
 // compiled dictionary, hands user dictionaries to subsystem 3) and writes
 // the open record. *used becomes kOpenRecordSize once the arguments pass,
 // whatever the status. Answers NLP_RC_OK (NLP_RC_DUPLICATE or NLP_RC_PARTIAL
-// from a user-dictionary open), NLP_RC_NO_OUTPUT, NLP_RC_BUFFER_TOO_SMALL,
+// from a user-dictionary open; NLP_RC_PARTIAL also when a compiled word
+// list was opened through a text export that lacks some of its words),
+// NLP_RC_NO_OUTPUT, NLP_RC_BUFFER_TOO_SMALL,
 // NLP_RC_BAD_NAME, the statuses of DicLocateFile, NLP_RC_EXISTS (the path
 // is open already), NLP_RC_NO_FREE_SLOT, NLP_RC_BAD_FORMAT (a kind that
 // cannot be opened), the load's statuses, NLP_RC_NO_MEMORY.

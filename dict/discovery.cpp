@@ -104,7 +104,7 @@ uint16_t DicScanDirectory(NlpSession& session, const char* directory, const char
         DictIdentity identity;
         // A name found in the listing may be anything another user put
         // there: a FIFO, a device or a link is skipped, never waited on.
-        if (DicIdentifyFile(session, path, &identity, 0, true) != NLP_RC_OK) continue;
+        if (!DicIdentified(DicIdentifyFile(session, path, &identity, 0, true))) continue;
         if (identity.kind != kind || identity.version != version) continue;
         const size_t pathLength = std::strlen(path);
         uint8_t head[kFoundRecordHead] = {identity.kind, identity.marker, identity.version};

@@ -45,24 +45,31 @@ uint16_t DicSearchPath(const char* pathList, const char* name, char* out, size_t
 // name) holds the path of the file identified. A name with the word-list
 // extension of kind 5 that is not on the path is looked for with the main
 // dictionary extension, whose embedded word list is then exported. Answers
-// NLP_RC_OK, NLP_RC_BAD_NAME (length outside 1..256), NLP_RC_NOT_ON_PATH,
-// or the failure of identification.
+// NLP_RC_OK or NLP_RC_PARTIAL as identification does, NLP_RC_BAD_NAME
+// (length outside 1..256), NLP_RC_NOT_ON_PATH, or the failure of
+// identification.
 uint16_t DicLocateFile(NlpSession& session, const char* name, size_t nameLength, char* fullPath,
                        DictIdentity* identity);
 
 // Identifies the file at `path` (a buffer of kMaxDictPath + 1 bytes that a
 // text export may rename to the text list it wrote). Mode 0 normal; mode 1
 // exports the kind-5 word list embedded in a compiled main dictionary. On
-// any failure the identity is zeroed. Answers NLP_RC_OK, NLP_RC_NOT_ON_PATH
-// (the file does not open: also anything but a regular file), NLP_RC_BAD_FORMAT,
-// or the export's failure. `listed`: the name comes from a directory listing,
+// any failure the identity is zeroed. Answers NLP_RC_OK; NLP_RC_PARTIAL (a
+// compiled word list identified through a text export that lacks some of
+// its words: DicIdentified); NLP_RC_NOT_ON_PATH (the file does not open:
+// also anything but a regular file), NLP_RC_BAD_FORMAT, or the export's
+// failure. `listed`: the name comes from a directory listing,
 // so a symbolic link under it is not followed (DicOpenFile).
 uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed = false);
+
+// Whether an answer of identification identified the file.
+inline bool DicIdentified(uint16_t status) { return status == NLP_RC_OK || status == NLP_RC_PARTIAL; }
 
 // The compiled-header probe. Answers NLP_RC_OK for kinds 0, 1, 2 (mode 0)
 // and 6, and for a compiled word list (kinds 4 and 5; in mode 1 the list
 // embedded in a main dictionary) whose text export was written and
-// identified (`path` then names the text list); NLP_RC_BAD_FORMAT for
+// identified (`path` then names the text list; NLP_RC_PARTIAL when the
+// export left words out); NLP_RC_BAD_FORMAT for
 // anything that is not a compiled dictionary, NLP_RC_NOT_ON_PATH (the file
 // does not open, or mode 1 on a dictionary without embedded word list), or
 // the export's failure.
@@ -82,8 +89,8 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
 
 // The text export of compiled word lists (kinds 4 and 5): writes the list of
 // the open compiled file as a text list beside it, renames `path` (capacity
-// bytes) to it and answers NLP_RC_OK; identification then identifies the
-// text list. Any other answer is the export's failure, returned by
+// bytes) to it and answers NLP_RC_OK (NLP_RC_PARTIAL: words were left
+// out); identification then identifies the text list. Any other answer is the export's failure, returned by
 // identification as it stands. DicExportWordList (text_export.h) serves
 // unless a test installs another.
 using DicWordListExporter = uint16_t (*)(NlpSession& session, std::FILE* compiled, char* path, size_t capacity,

@@ -49,11 +49,13 @@ uint8_t Fold(uint8_t code) {
 bool IsDigitCode(uint8_t code) { return code >= kSymbolFirstDigit && code <= kSymbolLastDigit; }
 
 // A compiled word list is identified as the text list its export wrote
-// (the path now names it); an export that failed answers its failure.
+// (the path now names it), NLP_RC_PARTIAL when that list lacks words of the
+// compiled one; an export that failed answers its failure.
 uint16_t IdentifyExport(NlpSession& session, std::FILE* file, char* path, DictIdentity* identity, uint8_t kind) {
-    const uint16_t status = g_exporter(session, file, path, kMaxDictPath + 1, kind);
-    if (status != NLP_RC_OK) return status;
-    return DicIdentifyTextList(session, path, identity);
+    const uint16_t exported = g_exporter(session, file, path, kMaxDictPath + 1, kind);
+    if (exported != NLP_RC_OK && exported != NLP_RC_PARTIAL) return exported;
+    const uint16_t status = DicIdentifyTextList(session, path, identity);
+    return status == NLP_RC_OK ? exported : status;
 }
 
 }  // namespace
@@ -185,7 +187,7 @@ uint16_t DicIdentifyFile(NlpSession& session, char* path, DictIdentity* identity
         }
         status = DicIdentifyTextList(session, path, identity, listed);
     }
-    if (status != NLP_RC_OK) *identity = DictIdentity{};
+    if (!DicIdentified(status)) *identity = DictIdentity{};
     return status;
 }
 

@@ -79,7 +79,7 @@ uint16_t DicLocateFile(NlpSession& session, const char* name, size_t nameLength,
     }
     if (status != NLP_RC_OK) return status;
     status = DicIdentifyFile(session, found, identity, mode);
-    if (status == NLP_RC_OK) std::memcpy(fullPath, found, std::strlen(found) + 1);
+    if (DicIdentified(status)) std::memcpy(fullPath, found, std::strlen(found) + 1);
     return status;
 }
 

@@ -18,10 +18,10 @@
 // is left out (the answer is then NLP_RC_PARTIAL). Lines end in LF.
 //
 // With hyphenation data (section 2; the kinds from section 11 in version-23
-// lists) the character before each break is followed by a mark of the
-// break's kind: '_' a plain break, '=' a break with a spelling change of
-// kind 1, '+' kind 2, ',' kind 3 (their EBCDIC bytes in EBCDIC pages). A
-// break next to a '-' of the word (the part separator) gets no mark. The
+// lists) the character before each break is followed by the mark of the
+// break's kind (text_list_format.h, BREAK MARKS), which the import of the
+// list reads back. A break next to a '-' of the word (the part separator)
+// gets no mark. The
 // breaks are the ones the hyphenation operation reads for the same entry
 // (the section readers of hyphenate_breaks.cpp), so a list's marks and its
 // hyphenation agree.
@@ -76,10 +76,6 @@ constexpr uint32_t kGreekWindows = 1253;
 constexpr uint32_t kGreekEbcdic = 875;
 constexpr uint32_t kGreekMacintosh = 1280;
 
-// The marks of the four break kinds, in ASCII and in EBCDIC.
-constexpr uint8_t kMarksAscii[4] = {'_', '=', '+', ','};
-constexpr uint8_t kMarksEbcdic[4] = {0x6D, 0x7E, 0x4E, 0x6B};
-
 // How the words of the list become bytes.
 struct ByteTables {
     uint8_t fromInternal[256];
@@ -104,7 +100,7 @@ bool ChooseTables(const NlpSession& session, uint8_t languageIndex, ByteTables* 
         }
         if (!CpBuiltInFromInternal(greek, tables->fromInternal, &flags)) return false;
     }
-    tables->marks = (flags & kCpEbcdic) != 0 ? kMarksEbcdic : kMarksAscii;
+    tables->marks = (flags & kCpEbcdic) != 0 ? kTextListBreakMarksEbcdic : kTextListBreakMarksAscii;
     return true;
 }
 
@@ -161,7 +157,7 @@ WordOutcome FormatWord(const DictWord& word, uint32_t entry, uint8_t languageInd
         if (point < points && positions[point] == i + 1) {
             const uint8_t kind = point < kinds.count ? kinds.codes[point] : 0;
             if (code != kCodeSeparator && word.codes[i + 1] != kCodeSeparator) {
-                *line += static_cast<char>(tables.marks[kind & 0x03]);
+                *line += static_cast<char>(tables.marks[kind % kTextListBreakKinds]);
             }
             ++point;
         }
@@ -288,7 +284,7 @@ uint16_t DicExportWordList(NlpSession& session, std::FILE* compiled, char* path,
         return status;
     }
     std::memcpy(path, target, std::strlen(target) + 1);
-    return NLP_RC_OK;
+    return status == NLP_RC_PARTIAL ? NLP_RC_PARTIAL : NLP_RC_OK;
 }
 
 }  // namespace nlp

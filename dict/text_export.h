@@ -20,7 +20,8 @@ struct NlpSession;
 // kind 5 by default). The text list is created new: a file, directory or
 // link of that name, the compiled file itself included, is never written
 // (NLP_RC_CANNOT_OPEN). On success `path` (`capacity` bytes) names the
-// text list and the answer is NLP_RC_OK; otherwise `path` is unchanged,
+// text list and the answer is NLP_RC_OK, or NLP_RC_PARTIAL when the list
+// lacks words of the compiled one (DicWriteTextList); otherwise `path` is unchanged,
 // nothing of the text list is left and the answer is NLP_RC_BAD_NAME (the
 // name does not fit), NLP_RC_CANNOT_OPEN, NLP_RC_IO_ERROR (a write failed)
 // or DicWriteTextList's failure.

@@ -28,6 +28,16 @@
 // used, or the current code page's when no slot holds it. So a list written
 // in one session reads back in any session of the same family. The entries
 // after the header line are in the session's current code page.
+//
+// BREAK MARKS
+//
+// The words of a list exported from a compiled word list carry the breaks
+// of its hyphenation data: the character before a break is followed by the
+// mark of the break's kind, '_' a plain break, '=' a break with a spelling
+// change of kind 1, '+' kind 2, ',' kind 3 (in EBCDIC code pages their
+// EBCDIC bytes). The import reads a plain break as a hyphen of the word and
+// drops the marks of the other kinds, whose spelling changes a user
+// dictionary does not hold. No other word of a list holds these bytes.
 #ifndef NLP_DICT_TEXT_LIST_FORMAT_H
 #define NLP_DICT_TEXT_LIST_FORMAT_H
 
@@ -47,6 +57,12 @@ constexpr size_t kTextListKindAt = 10;          // where the kind's digits begin
 constexpr uint8_t kTextListNameSeparator = 28;  // the part separator before the language name
 constexpr uint8_t kTextListLineEnd = 0x0A;      // LF
 constexpr size_t kTextListMaxMagic = 12;
+
+// The break marks by kind (0 plain, 1-3 spelling changes), in ASCII and in
+// EBCDIC code pages.
+constexpr size_t kTextListBreakKinds = 4;
+constexpr uint8_t kTextListBreakMarksAscii[kTextListBreakKinds] = {'_', '=', '+', ','};
+constexpr uint8_t kTextListBreakMarksEbcdic[kTextListBreakKinds] = {0x6D, 0x7E, 0x4E, 0x6B};
 
 constexpr uint32_t kCodePageEbcdicHeader = 500;
 constexpr uint32_t kCodePagePcHeader = 850;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,58 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The name of a replacement file: '.', the target's name, ".NLP" and six
+// characters of kNameAlphabet.
+constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kNameAlphabetSize = sizeof kNameAlphabet - 1;
+constexpr size_t kSuffixLength = 6;
+constexpr int kNameAttempts = 100;
+// A replacement file is locked by its writer until it has replaced the
+// target or gone; the lock is taken within this time of its creation.
+constexpr uint32_t kLockWaitMs = 1000;
+// A replacement file that never got its mode is removed after this long.
+constexpr uint32_t kModelessAfterSeconds = 60;
+
+std::atomic<uint64_t> g_names{0};
+
+std::string ReplacementPrefix(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".NLP";
+}
+
+// Six characters of the alphabet, from the system's random source when it
+// answers, mixed with a count of the names made so far.
+std::string RandomSuffix() {
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) bits = 0;
+    bits ^= (static_cast<uint64_t>(getpid()) << 32) ^ (g_names.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    std::string suffix;
+    for (size_t i = 0; i < kSuffixLength; ++i) {
+        suffix += kNameAlphabet[bits % kNameAlphabetSize];
+        bits /= kNameAlphabetSize;
+    }
+    return suffix;
+}
+
+bool IsReplacementName(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (std::memchr(kNameAlphabet, name[i], kNameAlphabetSize) == nullptr) return false;
+    }
+    return true;
+}
+
+// Removes the replacement files of a target that saves killed part-way
+// left in `directory`: those of this user that no writer holds locked.
+void RemoveStaleReplacements(const std::string& directory, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (ListDirectory(directory, &names) != ListResult::kListed) return;
+    for (const std::string& name : names) {
+        if (!IsReplacementName(name, prefix)) continue;
+        RemoveIfAbandoned((directory + "/" + name).c_str(), kModelessAfterSeconds, Abandoned::kModeSet);
+    }
+}
+
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -79,23 +132,28 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::Create(const char* target) {
     Discard();
     target_ = target;
-    const size_t slash = target_.rfind('/');
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = DirectoryOf(target_) + "/." + base + ".NLPXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    const std::string directory = DirectoryOf(target_);
+    const std::string prefix = ReplacementPrefix(target_);
+    RemoveStaleReplacements(directory, prefix);
+    int fd = -1;
+    std::string name;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+        name = directory + "/" + prefix + RandomSuffix();
+        CreateResult result = CreateResult::kFailed;
+        fd = CreateLockedFile(name.c_str(), kLockWaitMs, &result);
+        if (fd < 0 && result != CreateResult::kExists) return false;
+    }
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        unlink(name.c_str());
         close(fd);
-        unlink(name.data());
         return false;
     }
     identity_.device = static_cast<uint64_t>(st.st_dev);
     identity_.inode = static_cast<uint64_t>(st.st_ino);
     fd_ = fd;
-    name_ = name.data();
+    name_ = std::move(name);
     failed_ = false;
     renamed_ = false;
     buffer_.clear();
@@ -143,14 +201,9 @@ bool ReplacementFile::Commit() {
         const mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (kNewFileMode & ~CurrentUmask());
         ok = fchmod(fd_, mode) == 0;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (!Allowed()) {
-        close(fd);
-        ok = false;
-    } else if (close(fd) != 0) {
-        ok = false;
-    }
+    // The file stays open, and so locked, until it has taken the target's
+    // place: a save of the same target in another process never takes it
+    // for one left behind.
     if (ok) ok = Allowed() && StillOurs() && rename(name_.c_str(), target_.c_str()) == 0;
     if (!ok) {
         Discard();
@@ -158,6 +211,13 @@ bool ReplacementFile::Commit() {
     }
     renamed_ = true;
     name_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    if (!Allowed()) {
+        close(fd);
+        return false;
+    }
+    if (close(fd) != 0) return false;
     return SyncDirectory(DirectoryOf(target_));
 }
 
@@ -168,15 +228,15 @@ bool ReplacementFile::StillOurs() const {
 }
 
 void ReplacementFile::Discard() {
+    if (!name_.empty()) {
+        // Removed while it is still locked. A removal the hook fails is
+        // tried once more: the new file must not stay behind.
+        if (!(Allowed() && RemoveIfSame(name_.c_str(), identity_))) RemoveIfSame(name_.c_str(), identity_);
+        name_.clear();
+    }
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
-    }
-    if (!name_.empty()) {
-        // A removal the hook fails is tried once more: the new file must
-        // not stay behind.
-        if (!(Allowed() && RemoveIfSame(name_.c_str(), identity_))) RemoveIfSame(name_.c_str(), identity_);
-        name_.clear();
     }
     buffer_.clear();
 }

@@ -1,10 +1,12 @@
 // Replacing a file whole, so that a crash, a kill or a full disk at any
 // moment leaves either the old file or the complete new one: the new
-// content goes to a file created exclusively beside the target, is flushed
-// and synced, takes the target's mode and is renamed over the target, and
-// the directory is synced. Also the whole-file read the text-list import
-// uses. Part of the platform layer (platform.h); the user-dictionary save
-// and import call it.
+// content goes to a file created exclusively beside the target
+// (".NAME.NLPxxxxxx" for the target NAME), is flushed and synced, takes the
+// target's mode and is renamed over the target, and the directory is
+// synced. A writer that is killed leaves its new file behind; the next
+// replacement of the same target removes it. Also the whole-file read the
+// text-list import uses. Part of the platform layer (platform.h); the
+// user-dictionary save and import call it.
 //
 // Every write, sync, close, rename and removal counts as one operation for
 // the fault hook, which makes one chosen operation fail as a full disk or
@@ -31,7 +33,11 @@ public:
 
     // Creates the new file in the directory of `target`, exclusively,
     // never following a link: readable and writable by this user only while
-    // it is written. False when it cannot be made.
+    // it is written, and locked from its creation until it has replaced the
+    // target or gone (streams.h, CreateLockedFile). First removes the new
+    // files of earlier replacements of the same target that died part-way:
+    // those of this user that no live writer keeps locked. False when it
+    // cannot be made.
     bool Create(const char* target);
 
     // Buffers `length` bytes; a full buffer is written out. False once a

@@ -7,19 +7,17 @@
 //
 // The file is made without a name where the system allows it (O_TMPFILE,
 // linked through /proc/self/fd), else under a hidden name of its own in the
-// same directory, created exclusively. An empty regular file under the name
+// same directory, created exclusively. The locked files of CreateLockedFile
+// are made the same two ways. An empty regular file under the name
 // may be replaced: the creator that replaces it holds the empty file's lock
 // and checks that the name still holds it, so one creator at most does.
 #include "platform/streams.h"
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,16 +63,6 @@ bool SyncDirectory(int dir) {
         rc = fsync(dir);
     } while (rc != 0 && errno == EINTR);
     return rc == 0 || errno == EINVAL;  // some file systems cannot sync a directory
-}
-
-bool LockWithin(int fd, uint32_t timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 }  // namespace
@@ -159,7 +147,7 @@ CreateResult NewFile::Place() {
         CreateResult result = CreateResult::kExists;
         bool again = false;
         if (fstat(held, &empty) == 0 && S_ISREG(empty.st_mode) && empty.st_size == 0 &&
-            LockWithin(held, kEmptyLockWaitMs)) {
+            LockDescriptor(held, kEmptyLockWaitMs)) {
             if (fstatat(dir_, base_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(empty, named) ||
                 fstat(held, &empty) != 0 || empty.st_size != 0) {
                 again = true;  // replaced or filled meanwhile: look again
@@ -184,6 +172,59 @@ CreateResult NewFile::Place() {
         if (!again) return result;
     }
     return CreateResult::kExists;
+}
+
+int CreateLockedFile(const char* path, uint32_t timeoutMs, CreateResult* result) {
+    *result = CreateResult::kFailed;
+    if (path == nullptr) return -1;
+    const std::string whole(path);
+    const size_t slash = whole.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
+    constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+    // Made without a name, it is locked before it gets one.
+    int fd = NamedOnly() ? -1 : open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kOwnerOnly);
+    struct stat linkable;
+    if (fd >= 0 && stat(ProcPath(fd).c_str(), &linkable) != 0) {
+        close(fd);  // no /proc to link it through
+        fd = -1;
+    }
+    if (fd >= 0) {
+        if (!LockDescriptor(fd, timeoutMs) || fchmod(fd, kOwnerOnly) != 0) {
+            close(fd);
+            return -1;
+        }
+        if (linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
+            *result = CreateResult::kCreated;
+            return fd;
+        }
+        const int error = errno;
+        close(fd);
+        if (error == EEXIST) {
+            *result = CreateResult::kExists;
+            return -1;
+        }
+        // A file system that cannot link it: the other road.
+    }
+
+    // Made under its name, it has no permission bits until it is locked.
+    do {
+        fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST) *result = CreateResult::kExists;
+        return -1;
+    }
+    if (!LockDescriptor(fd, timeoutMs) || fchmod(fd, kOwnerOnly) != 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0) {
+            RemoveIfSame(path, FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+        }
+        close(fd);
+        return -1;
+    }
+    *result = CreateResult::kCreated;
+    return fd;
 }
 
 }  // namespace nlp::platform

@@ -157,28 +157,40 @@ bool RemoveIfSame(const char* path, const FileIdentity& identity) {
     return unlink(path) == 0;
 }
 
-bool LockOpenFile(std::FILE* file, uint32_t timeoutMs) {
+bool LockDescriptor(int fd, uint32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (flock(fileno(file), LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (Clock::now() >= deadline) return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
-bool RemoveIfAbandoned(const char* path, uint32_t minAgeSeconds) {
+bool LockOpenFile(std::FILE* file, uint32_t timeoutMs) { return LockDescriptor(fileno(file), timeoutMs); }
+
+bool RemoveIfAbandoned(const char* path, uint32_t minAgeSeconds, Abandoned rule) {
     if (path == nullptr) return false;
-    const int fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool removed = false;
     struct stat st, named;
-    const time_t now = std::time(nullptr);
-    // A live owner keeps its file locked from the moment it made it; the age
-    // covers the instant between the creation and the lock.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && now >= st.st_mtime &&
-        static_cast<uint64_t>(now - st.st_mtime) >= minAgeSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    auto old = [&]() {
+        const time_t now = std::time(nullptr);
+        return now >= st.st_mtime && static_cast<uint64_t>(now - st.st_mtime) >= minAgeSeconds;
+    };
+    const int fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A file without permission bits does not open (unless for root):
+        // its creator died before it gave the file its mode, or it is in
+        // that instant still.
+        return rule == Abandoned::kModeSet && errno == EACCES && lstat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_uid == geteuid() && (st.st_mode & 07777) == 0 && old() && unlink(path) == 0;
+    }
+    bool removed = false;
+    // A live owner keeps its file locked from the moment it made it (by
+    // rule kModeSet, from before it gave the file its mode); the age covers
+    // the instant between the creation and the lock. The status is read
+    // again once the lock is held: it is then the one the owner left.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstat(fd, &st) == 0 && (old() || (rule == Abandoned::kModeSet && (st.st_mode & 07777) != 0)) &&
         lstat(path, &named) == 0 && SameFile(st, named)) {
         removed = unlink(path) == 0;
     }

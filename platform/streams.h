@@ -83,12 +83,36 @@ bool RemoveIfSame(const char* path, const FileIdentity& identity);
 // tries for up to `timeoutMs`. Live temporary files are kept locked so that
 // abandoned ones can be told apart (RemoveIfAbandoned).
 bool LockOpenFile(std::FILE* file, uint32_t timeoutMs);
+// The same on a descriptor that the platform layer opened itself.
+bool LockDescriptor(int fd, uint32_t timeoutMs);
+
+// How a file that nobody keeps locked is told from one whose creator has
+// not locked it yet.
+enum class Abandoned {
+    kUnchanged,  // it has not changed for the given time
+    // Its creator made it without permission bits and gives it some only
+    // once it holds the lock: a file with permission bits is abandoned at
+    // once, one without after the given time.
+    kModeSet,
+};
 
 // Removes `path` when it is a regular file of this user that no live
-// process keeps locked and that has not changed for `minAgeSeconds`: the
-// temporary file of a process that died. Links, other users' files and
+// process keeps locked and that `rule` says is abandoned (`minAgeSeconds`):
+// the temporary file of a process that died. Links, other users' files and
 // files in use stay. Answers true when it removed the file.
-bool RemoveIfAbandoned(const char* path, uint32_t minAgeSeconds);
+bool RemoveIfAbandoned(const char* path, uint32_t minAgeSeconds, Abandoned rule = Abandoned::kUnchanged);
+
+// Creates `path` only when nothing of that name exists, never following a
+// symbolic link, readable and writable by this user only, and locked (as
+// LockOpenFile, trying for up to `timeoutMs`) from the moment it has its
+// name: where the system can make files without a name it is made so,
+// locked and then linked under `path`; else it is made under `path`
+// without permission bits, locked, and given them, so that the rule
+// kModeSet of RemoveIfAbandoned never takes it from a live creator either
+// way. Answers the descriptor, or -1 with *result telling why (kExists: the
+// name is taken; kFailed: it cannot be made or locked, and nothing of it
+// stays).
+int CreateLockedFile(const char* path, uint32_t timeoutMs, CreateResult* result);
 
 // ---- New files, moved into place whole -------------------------------------------
 
@@ -127,8 +151,9 @@ private:
 };
 
 #ifdef NLP_TEST_HOOKS
-// Makes NewFile use hidden temporary names even where the system can make
-// files without a name (false restores the default). For tests of both roads.
+// Makes NewFile and CreateLockedFile make their files under a name even
+// where the system can make files without one (false restores the
+// default). For tests of both roads.
 void SetNamedNewFilesForTest(bool named);
 #endif
 

@@ -114,6 +114,35 @@ protected:
         return names;
     }
     std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
+    // Forks a child that opens `path` (in its copy of the session) and waits
+    // until it is killed; answers its pid once the open succeeded, else -1.
+    pid_t OpenInChild(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            const char byte = Open(path) == NLP_RC_OK ? 'y' : 'n';
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(ready[0]);
+        if (child > 0 && byte != 'y') {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return -1;
+        }
+        return child;
+    }
+    // Sets the times of `path` (a link itself, not what it names) an hour back.
+    static void AnHourOld(const std::string& path) {
+        const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), anHourAgo, AT_SYMLINK_NOFOLLOW), 0) << path;
+    }
     // Adds a word to the tree of `handle` and finds it there.
     void AddAndFind(uint8_t handle, const std::vector<uint8_t>& word) {
         const uint16_t length = static_cast<uint16_t>(word.size());
@@ -529,35 +558,17 @@ TEST_F(UserDictRequestTest, ACopyLeftByADeadProcessIsClearedByALaterOpen) {
 
     // Two children open the dictionary and wait: the first gets NLPaaa.tmp,
     // the second NLPbaa.tmp.
-    auto opener = [&]() -> std::pair<pid_t, int> {
-        int ready[2];
-        if (pipe(ready) != 0) return {-1, -1};
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            const char byte = Open(path) == NLP_RC_OK ? 'y' : 'n';
-            if (write(ready[1], &byte, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char byte = 0;
-        while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        close(ready[0]);
-        return {child, byte == 'y' ? 0 : 1};
-    };
-    const auto [alive, aliveOpened] = opener();
-    const auto [dead, deadOpened] = opener();
-    ASSERT_EQ(aliveOpened, 0);
-    ASSERT_EQ(deadOpened, 0);
+    const pid_t alive = OpenInChild(path);
+    const pid_t dead = OpenInChild(path);
+    ASSERT_GT(alive, 0);
+    ASSERT_GT(dead, 0);
     kill(dead, SIGKILL);
     ExitStatusOf(dead);
     const std::vector<std::string> both = {"NLPaaa.tmp", "NLPbaa.tmp"};
     std::vector<std::string> files = TempFiles();
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files, both);
-    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-    for (const std::string& name : both) utimensat(AT_FDCWD, (temp_ + "/" + name).c_str(), anHourAgo, 0);
+    for (const std::string& name : both) AnHourOld(temp_ + "/" + name);
 
     ASSERT_EQ(Open(path), NLP_RC_OK);
     EXPECT_EQ(std::string(Slot(1).temporaryName), temp_ + "/NLPbaa.tmp") << "the dead one's name is taken";
@@ -571,6 +582,48 @@ TEST_F(UserDictRequestTest, ACopyLeftByADeadProcessIsClearedByALaterOpen) {
     ASSERT_EQ(Open(path), NLP_RC_OK);
     EXPECT_EQ(std::string(Slot(1).temporaryName), temp_ + "/NLPaaa.tmp");
     EXPECT_EQ(TempFiles(), std::vector<std::string>{"NLPaaa.tmp"});
+}
+
+// An open clears every copy that dead processes left once it has lain
+// unchanged for a minute, not only the one whose name it takes. The copies
+// of live processes (of a binary dictionary and of an imported text list)
+// stay however old, and so do a fresh copy and a link of such a name.
+TEST_F(UserDictRequestTest, AnOpenClearsEveryCopyThatDeadProcessesLeft) {
+    const std::string binary = PathOf("words.adb");
+    ASSERT_EQ(Create(binary), NLP_RC_OK);
+    ASSERT_EQ(Close(1), NLP_RC_OK);
+    const std::string text = PathOf("words.add");
+    WriteFile(text, {'Q', 'A', 'V', ' ', 'v', '1', '.', '0', ' ', 't', '4', '-', 'u', 'k', ' ', 'e', 'n', 'g', 'l',
+                     'i', 's', 'h', '\n', 'c', 'a', 't', '\n'});
+    // The children take NLPaaa.tmp, NLPbaa.tmp, ... in turn.
+    const std::vector<std::string> opened = {binary, text, binary, binary, binary, binary};
+    std::vector<pid_t> children;
+    for (const std::string& path : opened) {
+        children.push_back(OpenInChild(path));
+        ASSERT_GT(children.back(), 0) << path;
+    }
+    for (size_t i = 2; i < children.size(); ++i) {
+        kill(children[i], SIGKILL);
+        ExitStatusOf(children[i]);
+    }
+    const std::string victim = PathOf("victim");
+    WriteFile(victim, {'v'});
+    ASSERT_EQ(symlink(victim.c_str(), (temp_ + "/NLPgaa.tmp").c_str()), 0);
+    for (const char* name : {"NLPaaa.tmp", "NLPbaa.tmp", "NLPcaa.tmp", "NLPdaa.tmp", "NLPeaa.tmp", "NLPgaa.tmp"}) {
+        AnHourOld(temp_ + "/" + name);  // NLPfaa.tmp stays fresh
+    }
+
+    ASSERT_EQ(Open(binary), NLP_RC_OK);
+    EXPECT_EQ(std::string(Slot(1).temporaryName), temp_ + "/NLPcaa.tmp");
+    std::vector<std::string> files = TempFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"NLPaaa.tmp", "NLPbaa.tmp", "NLPcaa.tmp", "NLPfaa.tmp", "NLPgaa.tmp"}));
+    EXPECT_EQ(ReadFile(victim), std::vector<uint8_t>{'v'});
+    for (size_t i = 0; i < 2; ++i) {
+        kill(children[i], SIGKILL);
+        ExitStatusOf(children[i]);
+    }
+    EXPECT_EQ(Close(1), NLP_RC_OK);
 }
 
 // The copy is used on the descriptor it was made with: a file that another

@@ -1,17 +1,22 @@
 // The save of user dictionaries (code 23) when things go wrong: every file
 // operation of the save failed in turn, a full disk, a failed flush of the
 // dictionary's own copy, and children killed at random moments while they
-// add and save. The target is always the old file or the complete new one.
+// add and save. The target is always the old file or the complete new one,
+// and the new file a killed save left goes with the next save of the
+// target, while the file of a save still running stays.
 #include "user_dict_fixture.h"
 
+#include <cerrno>
 #include <random>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/file_replace.h"
+#include "platform/streams.h"
 
 namespace nlp::test {
 namespace {
@@ -20,6 +25,7 @@ class SaveTest : public UserDictTest {
 protected:
     void TearDown() override {
         platform::FailFileOperationForTest(-1);
+        platform::SetNamedNewFilesForTest(false);
         AddFailPageWritesForTest(-1);
         UserDictTest::TearDown();
     }
@@ -165,9 +171,127 @@ TEST_F(SaveTest, TheSavedFileKeepsTheTargetsMode) {
     }
 }
 
+// The write end of the pipe on which a child reports that its save was
+// stopped.
+int g_stoppedPipe = -1;
+
+// The child's handler of SIGXFSZ: reports and waits, inside the save, to be
+// killed.
+void StopInTheSave(int) {
+    const char byte = 1;
+    if (write(g_stoppedPipe, &byte, 1) != 1) _exit(1);
+    for (;;) pause();
+}
+
+// A child that stops in the middle of a save holds its new file, which
+// saves of the same target by others leave alone; killed, it leaves the
+// file behind, and the next save of the target removes it. On both roads
+// of a new file (made without a name, made under its own).
+TEST_F(SaveTest, TheNewFileOfAKilledSaveGoesWithTheNextSave) {
+    for (const int round : {0, 1, 2, 3}) {
+        const bool text = round % 2 == 1;
+        platform::SetNamedNewFilesForTest(round >= 2);
+        const std::string name = std::string(round >= 2 ? "named" : "nameless") + (text ? ".add" : ".adb");
+        const std::string path = PathOf(name);
+        const uint8_t h = Made(name, text, 3);
+        std::vector<std::string> more;
+        for (int i = 0; i < 5000; ++i) more.push_back("big" + std::to_string(i));  // past 16 KB either way
+        ASSERT_EQ(Add(h, more), NLP_RC_OK);
+        int stopped[2];
+        ASSERT_EQ(pipe(stopped), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A write past 16 KB stops the save.
+            close(stopped[0]);
+            g_stoppedPipe = stopped[1];
+            signal(SIGXFSZ, StopInTheSave);
+            struct rlimit limit{16384, 16384};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            Save(h);
+            _exit(2);
+        }
+        close(stopped[1]);
+        char byte = 0;
+        while (read(stopped[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(stopped[0]);
+        const std::vector<std::string> live = Leftovers();
+        if (byte != 1 || live.size() != 1) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            FAIL() << name << ": the child's save did not stop with its new file";
+        }
+
+        ASSERT_EQ(Save(h), NLP_RC_OK) << name;
+        EXPECT_EQ(Leftovers(), live) << name << ": a live writer's file stays";
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(Leftovers(), live) << name;
+        const std::vector<uint8_t> saved = ReadBytes(path);
+        ASSERT_EQ(Save(h), NLP_RC_OK) << name;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << name << ": the dead writer's file goes";
+        EXPECT_EQ(ReadBytes(path), saved) << name;
+        ASSERT_EQ(Close(h), NLP_RC_OK);
+    }
+    platform::SetNamedNewFilesForTest(false);
+}
+
+// What a save of "planted.adb" removes of the files beside it: the new
+// files of its own target that no writer holds, and of those without
+// permission bits (a writer killed right after making one) only the old
+// ones. A link and the files of other targets stay.
+TEST_F(SaveTest, ASaveRemovesOnlyTheStaleNewFilesOfItsTarget) {
+    const uint8_t h = Made("planted.adb", false, 3);
+    const std::string victim = PathOf("victim");
+    WriteBytes(victim, "keep");
+    struct Case {
+        const char* name;
+        const char* kind;  // "file", "modeless", "link"
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".planted.adb.NLPa1b2c3", "file", false, true},
+        {".planted.adb.NLPz9y8x7", "file", true, true},
+        {".planted.adb.NLPmode00", "modeless", false, false},
+        {".planted.adb.NLPmode01", "modeless", true, true},
+        {".planted.adb.NLPlink00", "link", true, false},
+        {".planted.adb.NLPtoolong", "file", true, false},
+        {".planted.adb.NLPa-b+c_", "file", true, false},
+        {".other.adb.NLPa1b2c3", "file", true, false},
+        {"planted.adb.NLPa1b2c3", "file", true, false},
+    };
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const Case& c : cases) {
+        const std::string path = PathOf(c.name);
+        const std::string kind = c.kind;
+        if (kind == "link") {
+            ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+        } else {
+            WriteBytes(path, "stale");
+            if (kind == "modeless") {
+                ASSERT_EQ(chmod(path.c_str(), 0), 0);
+            }
+        }
+        if (c.old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), anHourAgo, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+    ASSERT_EQ(Save(h), NLP_RC_OK);
+    for (const Case& c : cases) {
+        struct stat st;
+        EXPECT_EQ(lstat(PathOf(c.name).c_str(), &st) != 0, c.removed) << c.name;
+    }
+    EXPECT_EQ(ReadText(victim), "keep");
+    ASSERT_EQ(Close(h), NLP_RC_OK);
+}
+
 // A child adds word i and saves, then reports i, for ever; the parent kills
 // it at a random moment. The file then holds the words of the last save
-// reported or of the one after it.
+// reported or of the one after it, and the next save leaves no new file of
+// the child's behind.
 TEST_F(SaveTest, AKilledSaveLeavesTheWordsOfOneSave) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delay(0, 25000);
@@ -220,10 +344,12 @@ TEST_F(SaveTest, AKilledSaveLeavesTheWordsOfOneSave) {
                 std::snprintf(word, sizeof word, "w%05zu", i + 1);
                 EXPECT_EQ(words[i], word);
             }
+            // A save there removes the new file the killed child left.
+            ASSERT_EQ(Save(h), NLP_RC_OK) << "round " << round;
+            EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "round " << round;
             EXPECT_EQ(CloseSession(handle_), NLP_RC_OK);
             handle_ = original;
-            // What the killed child left: its new file and its copies.
-            for (const std::string& leftover : Leftovers()) std::filesystem::remove(PathOf(leftover));
+            // The copies the killed child left are too young to be cleared.
             for (const auto& entry : std::filesystem::directory_iterator(temp_)) std::filesystem::remove(entry);
         }
     }

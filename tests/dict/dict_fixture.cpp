@@ -77,11 +77,23 @@ uint16_t DictTest::Open(const std::string& name, OpenRecord* record, uint8_t rul
     lastOpen_.openOption = ruleFlag;
     uint16_t status = Submit(lastOpen_);
     lastOpen_.fileName = nullptr;
-    if (record != nullptr && status == NLP_RC_OK) {
+    if (record != nullptr && (status == NLP_RC_OK || status == NLP_RC_DUPLICATE || status == NLP_RC_PARTIAL)) {
         *record = OpenRecord{output_[0], output_[1], output_[2], output_[3], get16le(output_ + 4),
                              reinterpret_cast<const char*>(getPtr(output_ + 6))};
     }
     return status;
+}
+
+NlpRequest DictTest::WordsRequest(uint16_t function, Words& words, const std::vector<uint8_t>& dicts) {
+    NlpRequest r = MakeRequest(function, handle_);
+    r.inputForm = NLP_FORM_WORD_LIST;
+    r.codePage = 850;
+    r.words = words.records.data();
+    r.wordCount = static_cast<uint16_t>(words.records.size());
+    r.dictCount = static_cast<uint16_t>(dicts.size());
+    if (!dicts.empty()) std::memcpy(r.dicts, dicts.data(), dicts.size());
+    r.verifySwitch = 1;
+    return r;
 }
 
 uint16_t DictTest::Close(uint8_t handle) { return CloseHandles(1, &handle); }

@@ -52,8 +52,12 @@ protected:
     // Writes a dictionary of `recipe` as `name` and opens it; answers its
     // handle.
     uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe);
-    // Opens `name` through NlpEntry; the record is read when the status is OK.
+    // Opens `name` through NlpEntry; the record is read when the open
+    // succeeded (NLP_RC_OK, NLP_RC_DUPLICATE or NLP_RC_PARTIAL).
     uint16_t Open(const std::string& name, OpenRecord* record = nullptr, uint8_t ruleFlag = 0);
+    // A request of `function` for the word records of `words` (code page
+    // 850, verification switch 1) with the dictionaries `dicts`.
+    NlpRequest WordsRequest(uint16_t function, Words& words, const std::vector<uint8_t>& dicts);
     // Closes handle(s) through NlpEntry.
     uint16_t Close(uint8_t handle);
     uint16_t CloseHandles(uint16_t count, const uint8_t* handles);

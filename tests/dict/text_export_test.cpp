@@ -2,12 +2,15 @@
 // (header line, words in file order, hyphenation marks, Greek code pages),
 // its statuses, the agreement of its marks with the hyphenation of the same
 // entries through NlpEntry, the files the export never writes over and
-// never leaves behind, and the open request and discovery reaching it.
+// never leaves behind, the open request and discovery reaching it, and the
+// open of a compiled list serving its words and breaks through the import
+// of its text list.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -97,6 +100,29 @@ protected:
     }
 
     void UseCodePage(uint32_t ccsid) { ASSERT_EQ(CpSelect(Session(), ccsid), NLP_RC_OK) << ccsid; }
+
+    // Verifies `word` with the dictionary `handle`; answers the status.
+    uint16_t Verify(const std::string& word, uint8_t handle) {
+        Words words({word});
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, {handle});
+        return Submit(r);
+    }
+
+    // Hyphenates `word` with the dictionary `handle` (the kinds of its
+    // breaks kept when asked); answers the word written with its breaks,
+    // empty when nothing came back.
+    std::string Hyphenate(const std::string& word, uint8_t handle, bool keepKinds = false) {
+        Words words({word});
+        uint8_t output[64];
+        NlpRequest r = WordsRequest(NLP_FN_HYPHENATE, words, {handle});
+        r.verifySwitch = 0;
+        r.output = output;
+        r.outputSize = sizeof output;
+        r.hyphenFlag2 = keepKinds ? 1 : 0;
+        Submit(r);
+        if (r.outputUsed < 2) return {};
+        return std::string(reinterpret_cast<const char*>(output + 2), output[1]);
+    }
 };
 
 TEST_F(TextExportTest, WritesTheHeaderLineAndEveryWordInFileOrder) {
@@ -294,27 +320,12 @@ TEST_F(TextExportTest, TheMarksAgreeWithTheHyphenationOfTheSameEntries) {
                 exported.push_back({word.size(), static_cast<int>(kind)});
             }
         }
-        uint8_t output[64];
-        NlpWordRecord w{};
-        w.text = word.c_str();
-        w.length = static_cast<uint16_t>(word.size());
-        w.following = ' ';
-        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = &w;
-        r.wordCount = 1;
-        r.dictCount = 1;
-        r.dicts[0] = record.handle;
-        r.output = output;
-        r.outputSize = sizeof output;
-        r.hyphenFlag2 = 1;  // keep the kinds
-        Submit(r);
-        ASSERT_GE(r.outputUsed, 2u) << word;
+        const std::string output = Hyphenate(word, record.handle, true);
+        ASSERT_FALSE(output.empty()) << word;
         Marks hyphenated;
         size_t codes = 0;
-        for (uint8_t i = 0; i < output[1]; ++i) {
-            const uint8_t code = toInternal[output[2 + i]];
+        for (const char byte : output) {
+            const uint8_t code = toInternal[static_cast<uint8_t>(byte)];
             const int kind = code == 112 ? 0 : code == 206 ? 1 : code == 77 ? 2 : code == 155 ? 3 : -1;
             if (kind < 0) {
                 ++codes;
@@ -399,6 +410,61 @@ TEST_F(TextExportTest, AFailedExportLeavesNoTextList) {
         EXPECT_EQ(identity.kind, 0) << c.what;
         EXPECT_FALSE(Exists(PathOf("list.add"))) << c.what;
     }
+}
+
+// The compiled list opened through its export and the import of the text
+// list: every word verifies, and the plain breaks ('_') hyphenate the word
+// as the compiled list does. A break of another kind ('=', '+', ',') needs
+// a spelling change that a user dictionary does not hold: the word comes
+// back without that break.
+TEST_F(TextExportTest, AnExportedListOpensWithItsWordsAndPlainBreaks) {
+    Put("list.dic", Hyphenated(ListRecipe(kKindAdd, {{"walking", {}}, {"computer", {}}, {"parole", {}}, {"table", {}},
+                                                     {"cat", {}}},
+                                          2, 23),
+                               {"wal|king", "com|pu|ter", "pa|ro3le", "ta2ble"}));
+    OpenRecord record{};
+    ASSERT_EQ(Open(PathOf("list.dic"), &record), NLP_RC_OK);
+    EXPECT_EQ(record.kind, kKindAdd);
+    ASSERT_EQ(ReadAll(PathOf("list.add")), "QAV v1.0 t4-uk english\ncat\ncom_pu_ter\npa_ro,le\nta+ble\nwal_king\n");
+    const char hyphen = static_cast<char>(Session().currentCodePage->fromInternal[112]);
+    struct Case {
+        const char* word;
+        std::string hyphenated;  // '~' for a break; empty: not asked
+    } cases[] = {
+        {"walking", "wal~king"}, {"Computer", "Com~pu~ter"}, {"parole", "pa~role"}, {"table", ""}, {"cat", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Verify(c.word, record.handle), NLP_RC_OK) << c.word;
+        if (c.hyphenated.empty()) continue;
+        std::string expected = c.hyphenated;
+        std::replace(expected.begin(), expected.end(), '~', hyphen);
+        EXPECT_EQ(Hyphenate(c.word, record.handle), expected) << c.word;
+    }
+    EXPECT_EQ(Verify("walkin", record.handle), NLP_RC_NOT_FOUND);
+}
+
+// A word the session's code page cannot show is left out of the export: the
+// open of the compiled list says so (37) and serves the other words, and
+// discovery lists the list all the same.
+TEST_F(TextExportTest, AnExportThatLeftWordsOutOpensWithPartial) {
+    const BuiltDictionary list = BuildDictionary(ListRecipe(kKindAdd, {{"cœur", {}}, {"cat", {}}, {"zebra", {}}}));
+    Put("list.dic", list);
+    OpenRecord record{};
+    ASSERT_EQ(Open(PathOf("list.dic"), &record), NLP_RC_PARTIAL);
+    EXPECT_EQ(record.kind, kKindAdd);
+    EXPECT_STREQ(record.path, PathOf("list.add").c_str());
+    EXPECT_EQ(Verify("cat", record.handle), NLP_RC_OK);
+    EXPECT_EQ(Verify("zebra", record.handle), NLP_RC_OK);
+    EXPECT_EQ(Close(record.handle), NLP_RC_OK);
+
+    std::remove(PathOf("list.add").c_str());
+    UseSearchPath(directory_);
+    uint8_t out[512];
+    uint32_t used = 0, count = 0;
+    ASSERT_EQ(NlpFindDicts(handle_, 0, out, sizeof out, &used, &count), NLP_RC_OK);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(out[0], kKindAdd);
+    EXPECT_STREQ(reinterpret_cast<const char*>(out + 5), PathOf("list.add").c_str());
 }
 
 // The import of text lists, standing in for subsystem 3.

@@ -33,20 +33,8 @@ protected:
         return OpenBuilt("en.dic", recipe);
     }
 
-    NlpRequest Request(uint16_t function, Words& words, std::vector<uint8_t> dicts) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = static_cast<uint16_t>(dicts.size());
-        if (!dicts.empty()) std::memcpy(r.dicts, dicts.data(), dicts.size());
-        r.verifySwitch = 1;
-        return r;
-    }
-
     uint16_t Verify(Words& words, std::vector<uint8_t> dicts, NlpRequest* out = nullptr) {
-        NlpRequest r = Request(NLP_FN_VERIFY, words, std::move(dicts));
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, std::move(dicts));
         const uint16_t status = Submit(r);
         if (out != nullptr) *out = r;
         return status;
@@ -55,7 +43,7 @@ protected:
     // Dehyphenates and answers the result word (empty when none).
     std::string Dehyphenate(Words& words, std::vector<uint8_t> dicts, uint16_t* status, uint32_t size = 64) {
         std::memset(output_, 0xEE, sizeof output_);
-        NlpRequest r = Request(NLP_FN_DEHYPHENATE, words, std::move(dicts));
+        NlpRequest r = WordsRequest(NLP_FN_DEHYPHENATE, words, std::move(dicts));
         r.output = output_;
         r.outputSize = size;
         *status = Submit(r);
@@ -283,7 +271,7 @@ TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
     };
     for (const Case& c : cases) {
         Words words(c.texts);
-        NlpRequest r = Request(NLP_FN_VERIFY, words, {h});
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, {h});
         r.nextWordClassSwitch = 1;
         Submit(r);
         EXPECT_EQ(words.records[0].reserved, c.leading) << c.texts[0] << " " << c.texts[1];
@@ -293,23 +281,23 @@ TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
     // The class of a call's last word reaches the next call with the
     // next-word option on, unless the first record starts a new text.
     Words first({"dog", "a"});
-    NlpRequest r = Request(NLP_FN_VERIFY, first, {h});
+    NlpRequest r = WordsRequest(NLP_FN_VERIFY, first, {h});
     r.nextWordClassSwitch = 1;
     r.nextWordOption = 1;
     Submit(r);
     Words second({"apple"});
-    r = Request(NLP_FN_VERIFY, second, {h});
+    r = WordsRequest(NLP_FN_VERIFY, second, {h});
     r.nextWordClassSwitch = 1;
     r.nextWordOption = 1;
     Submit(r);
     EXPECT_EQ(second.records[0].reserved, 0x02) << "carried from the call before";
 
-    r = Request(NLP_FN_VERIFY, first, {h});
+    r = WordsRequest(NLP_FN_VERIFY, first, {h});
     r.nextWordClassSwitch = 1;
     r.nextWordOption = 1;
     Submit(r);
     Words fresh({"apple"}, {0x10});
-    r = Request(NLP_FN_VERIFY, fresh, {h});
+    r = WordsRequest(NLP_FN_VERIFY, fresh, {h});
     r.nextWordClassSwitch = 1;
     r.nextWordOption = 1;
     Submit(r);
@@ -324,11 +312,11 @@ TEST_F(VerifyTest, RequestErrorsAnswerTheirStatuses) {
     EXPECT_EQ(Verify(words, {static_cast<uint8_t>(h + 1)}), NLP_RC_BAD_DICT) << "a closed slot";
     EXPECT_EQ(Verify(words, {}), NLP_RC_BAD_DICT_COUNT);
 
-    NlpRequest r = Request(NLP_FN_VERIFY, words, {h});
+    NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, {h});
     r.wordCount = 0;
     EXPECT_EQ(Submit(r), NLP_RC_NO_WORDS);
 
-    r = Request(NLP_FN_VERIFY, words, {h});
+    r = WordsRequest(NLP_FN_VERIFY, words, {h});
     r.verifySwitch = 0;
     words.records[0].status = 1234;
     words.records[0].kind = 7;
@@ -341,7 +329,7 @@ TEST_F(VerifyTest, RequestErrorsAnswerTheirStatuses) {
     // With no dictionary and the verify switch off the next-word check runs
     // alone.
     Words pair({"a", "apple"});
-    r = Request(NLP_FN_VERIFY, pair, {});
+    r = WordsRequest(NLP_FN_VERIFY, pair, {});
     r.verifySwitch = 0;
     r.nextWordClassSwitch = 1;
     EXPECT_EQ(Submit(r), NLP_RC_OK);
@@ -416,7 +404,7 @@ TEST_F(VerifyTest, DehyphenationChecksItsOutputArea) {
     EXPECT_EQ(output_[40], 0xEE) << "nothing written past the area";
     Dehyphenate(words, {}, &status);
     EXPECT_EQ(status, NLP_RC_BAD_DICT_COUNT);
-    NlpRequest r = Request(NLP_FN_DEHYPHENATE, words, {en});
+    NlpRequest r = WordsRequest(NLP_FN_DEHYPHENATE, words, {en});
     EXPECT_EQ(Submit(r), NLP_RC_NO_OUTPUT);
 }
 
