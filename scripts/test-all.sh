@@ -22,6 +22,10 @@
 #   scripts/test-all.sh                 the tables step, all three builds and the fuzz step
 #   scripts/test-all.sh release i386    just those (tables and fuzz name those steps)
 #   NLP_JOBS=3 scripts/test-all.sh      builds and runs tests three at a time (default: every core)
+#   NLP_REQUIRE_DATA=1 scripts/test-all.sh
+#                                       a real-data test that misses its Debian data or a
+#                                       program its converter runs fails instead of skipping
+#                                       (.ci/run sets it)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

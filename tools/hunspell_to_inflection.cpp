@@ -43,6 +43,14 @@ using nlp::test::InfLexicon;
 struct Converter {
     iconv_t toLatin2 = iconv_open("ISO-8859-2", "UTF-8");
     iconv_t toUtf8 = iconv_open("UTF-8", "ISO-8859-2");
+    Converter() = default;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() {
+        for (iconv_t cd : {toLatin2, toUtf8}) {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    }
     static bool Run(iconv_t cd, const std::string& in, std::string* out) {
         out->assign(in.size() * 4 + 4, '\0');
         char* src = const_cast<char*>(in.data());

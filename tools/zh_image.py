@@ -207,8 +207,13 @@ def build(args):
     for _, c in sorted(singles, reverse=True)[:COMMON_SINGLES]:
         classes[c] |= 0x3F
 
+    # The hand-written characters in their traditional forms, one s2t run
+    # for them all (each text on a line of its own).
+    hand_texts = list(NUMERALS.values()) + list(UNITS.values()) + [PREFIXES, REPEATING, MIDDLES] + SIMILAR
+    traditional = dict(zip(hand_texts, s2t(hand_texts))) if args.traditional else {}
+
     def hand_chars(text):
-        return s2t([text])[0] if args.traditional else text
+        return traditional[text] if args.traditional else text
 
     for cls, text in NUMERALS.items():
         for c in hand_chars(text):

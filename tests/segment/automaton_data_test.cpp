@@ -3,7 +3,7 @@
 // dictionary opened through NlpEntry. Thai text of code page 874 is cut at
 // its words; every word of wamerican verifies through code 1 and its
 // misspellings do not. Skipped when python3, trietool (libdatrie1-bin),
-// libthai-data or wamerican are missing.
+// libthai-data or wamerican are missing (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "dict/dict_format.h"
 #include "ana_fixture.h"
 #include "dict_fixture.h"
+#include "support/require_data.h"
 
 namespace nlp::test {
 namespace {
@@ -84,9 +85,9 @@ protected:
 };
 
 TEST_F(AutomatonDataTest, ThaiTextIsCutAtTheWordsOfLibthaiData) {
-    if (!std::filesystem::exists(std::string(kThaiTrie) + ".tri")) GTEST_SKIP() << "no libthai-data";
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(std::string(kThaiTrie) + ".tri"), "no libthai-data");
     const std::vector<uint8_t> section = BuildSection("--trie", kThaiTrie);
-    if (section.empty()) GTEST_SKIP() << "no python3 or trietool (libdatrie1-bin)";
+    NLP_REQUIRE_DATA_OR_SKIP(!section.empty(), "no python3 or trietool (libdatrie1-bin)");
     OpenSection("th.dic", lang::kThai, section);
     // TIS-620: sawatdi khrap, phasa thai, khon kin khao.
     const std::string sawatdi = "\xCA\xC7\xD1\xCA\xB4\xD5", khrap = "\xA4\xC3\xD1\xBA";
@@ -97,9 +98,9 @@ TEST_F(AutomatonDataTest, ThaiTextIsCutAtTheWordsOfLibthaiData) {
 }
 
 TEST_F(AutomatonDataTest, EveryWordOfWamericanVerifiesThroughTheUsEnglishAutomaton) {
-    if (!std::filesystem::exists(kWamerican)) GTEST_SKIP() << "no wamerican";
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kWamerican), "no wamerican");
     const std::vector<uint8_t> section = BuildSection("--words", kWamerican);
-    if (section.empty()) GTEST_SKIP() << "no python3";
+    NLP_REQUIRE_DATA_OR_SKIP(!section.empty(), "no python3");
     const uint8_t handle = OpenSection("en.dic", lang::kUsEnglish, section);
 
     // The words as Latin-1 bytes (code page 850 differs above 127, so the

@@ -2,7 +2,8 @@
 // slice of mecab-ipadic (the first entries of each file and the words of a
 // few sentences), the grammar writer compiles the word list with the
 // section, and code 0x103 cuts the sentences (code page 943) into their
-// words. Skipped when python3 or mecab-ipadic is missing.
+// words. Skipped when python3 or mecab-ipadic is missing (failed under
+// NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dict_fixture.h"
+#include "support/require_data.h"
 #include "tools/grammar_builder.h"
 #include "tools/grammar_text.h"
 
@@ -74,9 +76,9 @@ protected:
 };
 
 TEST_F(JaIpadicTest, ASliceOfIpadicCutsSentencesIntoTheirWords) {
-    if (!std::filesystem::exists(std::string(kIpadic) + "/matrix.def") || std::system("python3 -c '' 2>/dev/null") != 0) {
-        GTEST_SKIP() << "needs python3 and mecab-ipadic";
-    }
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(std::string(kIpadic) + "/matrix.def") &&
+                                 std::system("python3 -c '' 2>/dev/null") == 0,
+                             "needs python3 and mecab-ipadic");
     const std::string base = ::testing::TempDir() + "nlp-ipadic-" + std::to_string(getpid());
     {
         std::ofstream text(base + ".txt");

@@ -14,6 +14,7 @@
 
 #include "base/session.h"
 #include "support/request_builder.h"
+#include "support/require_data.h"
 #include "tables/codepage_tables.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
@@ -190,7 +191,7 @@ struct DecodedPage {
 };
 
 // Every single-byte page glibc has, decoded; empty when no converter opens
-// (then the tests that need them skip).
+// (then the tests that need them skip, or fail under NLP_REQUIRE_DATA=1).
 const std::vector<DecodedPage>& DecodedPages() {
     static const std::vector<DecodedPage> pages = [] {
         std::vector<DecodedPage> out;
@@ -206,8 +207,8 @@ const std::vector<DecodedPage>& DecodedPages() {
     return pages;
 }
 
-#define REQUIRE_GLIBC_PAGES()                                                            \
-    if (DecodedPages().empty()) GTEST_SKIP() << "no glibc converter available (gconv modules missing)"
+#define REQUIRE_GLIBC_PAGES() \
+    NLP_REQUIRE_DATA_OR_SKIP(!DecodedPages().empty(), "no glibc converter available (gconv modules missing)")
 
 TEST(SingleByteTables, TheDocumentedRowsAndFamiliesExist) {
     const struct {
@@ -576,7 +577,7 @@ TEST(DoubleByteTables, PunctuationRowsAreSymbols513To539) {
             }
         }
     }
-    if (!any) GTEST_SKIP() << "no double-byte glibc converter available";
+    NLP_REQUIRE_DATA_OR_SKIP(any, "no double-byte glibc converter available");
 }
 
 TEST(DoubleByteTables, ClassRowsHoldOneCharacterInEveryColumn) {

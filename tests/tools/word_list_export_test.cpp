@@ -17,6 +17,7 @@
 #include "dict/dict_format.h"
 #include "tools/dict_builder.h"
 #include "support/request_builder.h"
+#include "support/require_data.h"
 #include "tools/dict_layout.h"
 #include "tools/word_file.h"
 
@@ -29,7 +30,7 @@ class WordListExportTest : public SessionTest {};
 
 TEST_F(WordListExportTest, WamericanCompiledAsAKind5ListIsExportedWordForWord) {
     tools::WordFile list;
-    if (!std::filesystem::exists(kWamerican)) GTEST_SKIP() << kWamerican << " is missing (Debian: wamerican)";
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kWamerican), kWamerican << " is missing (Debian: wamerican)");
     ASSERT_TRUE(tools::ReadWordFile(kWamerican, &list));
     ASSERT_GT(list.words.size(), 90000u);
 

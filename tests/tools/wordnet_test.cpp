@@ -4,7 +4,7 @@
 // give their lemmas, car has automobile among its related entries, and
 // every form of the dictionary is analysed: its lemma is a base form of
 // code 17 and the form is among the forms of code 18. Skipped when the
-// WordNet data or python3 are missing.
+// WordNet data or python3 are missing (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/request_builder.h"
+#include "support/require_data.h"
 #include "tools/grammar_builder.h"
 #include "tools/grammar_text.h"
 
@@ -48,7 +49,7 @@ protected:
     }
     void SetUp() override {
         SessionTest::SetUp();
-        if (path_ == nullptr) GTEST_SKIP() << "no WordNet data (Debian: wordnet-base) or no python3";
+        NLP_REQUIRE_DATA_OR_SKIP(path_ != nullptr, "no WordNet data (Debian: wordnet-base) or no python3");
         NlpRequest r = MakeRequest(NLP_FN_OPEN_DICT, handle_);
         r.fileName = path_->c_str();
         r.output = record_;

@@ -1,0 +1,69 @@
+// tools/hunspell_to_arabic on a slice of hunspell-ar: the whole of ar.aff
+// and the entries of ar.dic whose stem begins with the first three letters
+// of a common word. The section it writes is opened through NlpEntry in an
+// Arabic dictionary: in code page 1256 the words and their prefixed and
+// suffixed forms verify, strings that are no words do not, and code 17
+// takes a word apart into its stem. Skipped without the data (failed under
+// NLP_REQUIRE_DATA=1).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter_fixture.h"
+#include "support/require_data.h"
+#include "support/zh_image_writer.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr const char* kArabicAff = "/usr/share/hunspell/ar.aff";
+constexpr const char* kArabicDic = "/usr/share/hunspell/ar.dic";
+constexpr uint8_t kArabicIndex = 18;
+constexpr uint16_t kArabicCodePage = 1256;
+
+// Common words: in, from, on, to, this, said, went, boy, boys, woman,
+// house, houses, school, schools, man, men, car, book, big, beautiful,
+// city, water, day; and مرأة, the stem of the woman (المرأة).
+const std::vector<std::string> kWords = {"في", "من", "على", "إلى", "هذا", "قال", "ذهب", "ولد", "أولاد", "امرأة", "بيت",
+                                         "بيوت", "مدرسة", "مدارس", "رجل", "رجال", "سيارة", "كتاب", "كبير", "جميل",
+                                         "مدينة", "ماء", "يوم", "مرأة"};
+
+class ArabicDataTest : public ConverterTest {};
+
+TEST_F(ArabicDataTest, ASectionFromASliceOfHunspellArVerifiesCommonWords) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kArabicAff) && std::filesystem::exists(kArabicDic),
+                             kArabicDic << " is missing (Debian: hunspell-ar)");
+    const std::string dic = PutBytes("ar.dic", LeadSlice(kArabicDic, kWords, 3));
+    const std::string section = PathOf("ar.section");
+    ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
+                    PathOf("ar.forms")));
+    const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, ReadFileBytes(section));
+    ASSERT_NE(dict, 0);
+
+    // The words, then the book, and the book, his book, the house, the
+    // school, the man, the woman, the boys, the city.
+    std::vector<std::string> words = kWords;
+    for (const char* w : {"الكتاب", "والكتاب", "كتابه", "البيت", "المدرسة", "الرجل", "المرأة", "الأولاد", "المدينة"}) {
+        words.push_back(w);
+    }
+    ExpectWords(words, {"كتابكتاب", "سشيب", "ببببب", "مدرسةمدرسة"}, "CP1256", dict, kArabicCodePage, NLP_LANG_ARABIC);
+
+    // Code 17 takes the conjunction and the article off: the stem is the
+    // first record's form.
+    const struct {
+        const char* word;
+        const char* stem;
+    } cases[] = {{"والكتاب", "كتاب"}, {"المدرسة", "مدرسة"}};
+    for (const auto& c : cases) {
+        AnalysisResult result;
+        ASSERT_EQ(Lookup(Encode(c.word, "CP1256"), dict, kArabicCodePage, NLP_LANG_ARABIC, &result), NLP_RC_OK)
+            << c.word;
+        ASSERT_FALSE(result.records.empty()) << c.word;
+        EXPECT_EQ(result.records[0].forms, std::vector<std::string>{Encode(c.stem, "CP1256")}) << c.word;
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test

@@ -1,0 +1,75 @@
+// tools/hunspell_to_inflection on a slice of hunspell-cs: the whole of
+// cs_CZ.aff and the entries of cs_CZ.dic that begin with the first three
+// letters of a word of a few everyday sentences. The inflection-engine
+// block it writes is opened through NlpEntry in a Czech dictionary
+// (language index 33): in code page 912 (ISO 8859-2) the sentences' words
+// verify, strings that are no words do not, and code 17 gives a form its
+// base form. (From the whole dictionary the converter keeps the stems up
+// to the engine's entry limit: the first 59,915, up to Höschl, and nothing
+// from ch- to ž-.) Skipped without the data (failed under
+// NLP_REQUIRE_DATA=1).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter_fixture.h"
+#include "support/inflection_writer.h"
+#include "support/require_data.h"
+#include "support/zh_image_writer.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr const char* kCzechAff = "/usr/share/hunspell/cs_CZ.aff";
+constexpr const char* kCzechDic = "/usr/share/hunspell/cs_CZ.dic";
+constexpr uint8_t kCzechIndex = 33;
+constexpr uint16_t kLatin2CodePage = 912;
+
+// That woman drinks water and reads a book. Our dog is big and good. In
+// the city there is a new school. A man has to work every day.
+const std::vector<const char*> kSentences = {"ta žena pije vodu a čte knihu", "náš pes je velký a dobrý",
+                                             "ve městě je nová škola", "člověk musí každý den pracovat"};
+
+class InflectionDataTest : public ConverterTest {};
+
+TEST_F(InflectionDataTest, ABlockFromASliceOfHunspellCsVerifiesCommonWords) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kCzechAff) && std::filesystem::exists(kCzechDic),
+                             kCzechDic << " is missing (Debian: hunspell-cs)");
+    std::vector<const char*> texts = kSentences;
+    texts.push_back("ten pít číst");  // the base forms of ta, pije and čte in hunspell-cs
+    const std::string dic = PutBytes("cs_CZ.dic", LeadSlice(kCzechDic, WordsOf(texts), 3));
+    const std::string block = PathOf("cs_CZ.inf");
+    ASSERT_TRUE(Run(Tool("hunspell_to_inflection") + " " + kCzechAff + " " + dic + " " + block + " " +
+                    PathOf("cs_CZ.forms")));
+    const std::string bytes = ReadFileBytes(block);
+    DictRecipe recipe;
+    recipe.languageIndex = kCzechIndex;
+    recipe.marker = 0x20 | 0x01;  // the lookup services serve it; the engine marks morpheme boundaries
+    recipe.words = {{"zz", {}}};
+    BuiltDictionary built = BuildDictionary(recipe);
+    AppendInflectionSection(built, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    Put("cs.dic", built);
+    OpenRecord record{};
+    ASSERT_EQ(Open(PathOf("cs.dic"), &record), NLP_RC_OK);
+
+    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess"}, "ISO-8859-2", record.handle, kLatin2CodePage,
+                NLP_LANG_CZECH);
+
+    const struct {
+        const char* form;
+        const char* base;
+    } cases[] = {{"vodu", "voda"}, {"knihu", "kniha"}, {"městě", "město"}, {"nová", "nový"}};
+    for (const auto& c : cases) {
+        AnalysisResult result;
+        ASSERT_EQ(Lookup(Encode(c.form, "ISO-8859-2"), record.handle, kLatin2CodePage, NLP_LANG_CZECH, &result),
+                  NLP_RC_OK)
+            << c.form;
+        ASSERT_FALSE(result.records.empty()) << c.form;
+        EXPECT_EQ(result.records[0].forms, std::vector<std::string>{Encode(c.base, "ISO-8859-2")}) << c.form;
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test
