@@ -197,7 +197,7 @@ uint16_t OpenEngine(NlpRequest& request) {
     if (index < 0) return NLP_RC_NO_FREE_SLOT;
     const char* fileName = request.fileName;  // the request is packed: no reference to its field
     auto engine = std::make_unique<HungarianChecker>(fileName, "hu", 0);
-    if (!engine->is_ready()) return NLP_RC_BAD_FORMAT;
+    if (!engine->is_ready()) return engine->out_of_memory() ? NLP_RC_NO_MEMORY : NLP_RC_BAD_FORMAT;
     g_engines[index] = std::move(engine);
     WriteOpenRecord(request, index, kHuEngineLanguageId);
     putPtr(request.output + kOpenRecordPath, reinterpret_cast<uintptr_t>(fileName));
