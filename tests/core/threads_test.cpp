@@ -1,14 +1,16 @@
 // Sessions on several threads at once. Each thread opens a session of its
 // own and, round after round, opens, uses and closes a dictionary of every
-// kind while the other threads do the same: a compiled dictionary, a binary
-// user dictionary, a Hungarian engine and a Hungarian user dictionary, the
-// Chinese dictionary (one engine serves the process: an open while another
-// session holds it answers 86), a Japanese and a Hebrew dictionary. Beside
-// that, every thread checks and corrects words with one Hungarian engine and
-// adds words to one Hungarian user dictionary that were opened before the
-// threads started, so that several threads use the same handles at once.
-// Every answer is checked. CI runs this program under ThreadSanitizer too
-// (scripts/test-all.sh tsan), where any data race fails it.
+// kind while the other threads do the same: a compiled dictionary (its
+// corrections in code page 850 and in UCS-2, under languages of different
+// letters on different threads), a binary user dictionary, a Hungarian
+// engine and a Hungarian user dictionary, the Chinese dictionary (one engine
+// serves the process: an open while another session holds it answers 86), a
+// Japanese and a Hebrew dictionary. Beside that, every thread checks and
+// corrects words with one Hungarian engine and adds words to one Hungarian
+// user dictionary that were opened before the threads started, so that
+// several threads use the same handles at once. Every answer is checked. CI
+// runs this program under ThreadSanitizer too (scripts/test-all.sh tsan),
+// where any data race fails it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,7 +35,7 @@ namespace nlp::test {
 namespace {
 
 constexpr int kThreads = 4;
-constexpr int kRounds = 12;
+constexpr int kRounds = 24;
 constexpr uint16_t kSimplifiedChinese = 4029;
 constexpr uint16_t kChineseCodePage = 1381;
 constexpr uint16_t kHebrewCodePage = 862;
@@ -133,7 +135,7 @@ private:
     }
     // Code 2 on one word; the request's status and the bytes it wrote.
     uint16_t Suggest(const std::vector<uint8_t>& handles, const std::string& word, uint16_t codePage,
-                     std::string* written) {
+                     std::string* written, uint16_t languageId = NLP_LANG_US_ENGLISH) {
         NlpWordRecord record{};
         record.text = word.data();
         record.length = static_cast<uint16_t>(word.size());
@@ -142,6 +144,7 @@ private:
         NlpRequest r = MakeRequest(NLP_FN_SUGGEST, session_);
         r.inputForm = NLP_FORM_WORD_LIST;
         r.codePage = codePage;
+        r.languageId = languageId;
         r.words = &record;
         r.wordCount = 1;
         r.output = output.data();
@@ -196,6 +199,13 @@ private:
         std::string written;
         p_.ExpectStatus(Suggest({dict}, "aple", 850, &written), NLP_RC_OK, where_ + "suggest aple");
         p_.Expect(written.find("apple") != std::string::npos, where_ + "apple is among the corrections of aple");
+        // The corrections in UCS-2, in a language whose letters differ from
+        // the other threads' (Czech or English).
+        const uint16_t language = id_ % 2 == 0 ? NLP_LANG_US_ENGLISH : NLP_LANG_CZECH;
+        p_.ExpectStatus(Suggest({dict}, HuUtf16Be(u"aple"), NLP_CCSID_UCS2, &written, language), NLP_RC_OK,
+                        where_ + "suggest aple in UCS-2");
+        p_.Expect(written.find(HuUtf16Be(u"apple")) != std::string::npos,
+                  where_ + "apple is among the UCS-2 corrections of aple");
         Close(dict, "the compiled dictionary");
     }
 
