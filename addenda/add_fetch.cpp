@@ -154,7 +154,7 @@ uint16_t LookInCompiled(EngineRequest& request, DictSlot& slot, uint32_t listInd
     } catch (const EngineExit&) {
         found = false;
     }
-    WrdResetProcessState();
+    WrdResetOperationState(e);
     std::memcpy(e.forms, saved, sizeof saved);
     e.length = savedLength;
     return found ? NLP_RC_OK : NLP_RC_NOT_FOUND;

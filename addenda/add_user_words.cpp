@@ -101,7 +101,7 @@ bool AddBuildWord(EngineRequest& request) {
     } catch (const EngineExit&) {
         built = false;
     }
-    WrdResetProcessState();
+    WrdResetOperationState(e);
     e.statusWord &= ~kStFound;
     return built;
 }

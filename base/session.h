@@ -6,9 +6,9 @@
 // A session is one zeroed allocation holding everything a host's requests
 // share: dictionary and code-page slots, language, search path, token areas,
 // the engines' work areas and the continuation state. The handle is the
-// table slot index + 1. Only session open is serialised (by the named mutex
-// "YUT_INIT_TERM"); nothing else guards the table, so hosts must not open or
-// close sessions concurrently with other calls.
+// table slot index + 1. The table has a mutex of its own (session_table.cpp);
+// session open is also serialised across processes by the named mutex
+// "YUT_INIT_TERM". A session is used by one thread at a time (include/nlp.h).
 #ifndef NLP_BASE_SESSION_H
 #define NLP_BASE_SESSION_H
 
@@ -211,10 +211,14 @@ uint16_t SesExportNotAvailable(uint16_t handle);
 // Number of slots in the session table (0 while no session exists).
 uint16_t SesTableSize();
 
-// Finds the lowest empty table slot, growing the table by four when every
-// slot is taken. Answers NLP_RC_OK with the slot index, or NLP_RC_NO_MEMORY.
-uint16_t SesTakeSlot(int* index);
-void SesStoreInSlot(int index, NlpSession* session);
+// Makes sure the table has an empty slot, making it or growing it by four
+// when every slot is taken: NLP_RC_OK or NLP_RC_NO_MEMORY (the old table
+// stays).
+uint16_t SesPrepareSlot();
+// Stores `session` in the lowest empty table slot (growing the table when
+// another open took the one prepared). Answers NLP_RC_OK with the slot
+// index, or NLP_RC_NO_MEMORY (the session is not stored).
+uint16_t SesTakeSlot(NlpSession* session, int* index);
 // Empties the slot of `handle`; frees the table when every slot is empty.
 void SesReleaseSlot(uint16_t handle);
 

@@ -1,7 +1,10 @@
 // The process-wide session table: handle lookup, slot allocation for the
 // session open and release for the close. The table grows by four slots and
-// is freed with the last session.
+// is freed with the last session. One mutex guards it: sessions open, close
+// and are looked up on any thread.
 #include "base/session.h"
+
+#include <mutex>
 
 #include "base/memory.h"
 
@@ -9,14 +12,40 @@ namespace nlp {
 
 namespace {
 
+std::mutex g_tableMutex;  // guards the two below
 NlpSession** g_table = nullptr;
 uint16_t g_count = 0;
 
 constexpr uint16_t kTableGrowth = 4;
 
+// The lowest empty slot, after making the table or growing it by four when
+// every slot is taken; -1 when memory runs out (the old table stays). The
+// caller holds the mutex.
+int FreeSlot() {
+    if (g_table == nullptr) {
+        auto* table = static_cast<NlpSession**>(MemCalloc(kTableGrowth, sizeof(NlpSession*)));
+        if (table == nullptr) return -1;
+        g_table = table;
+        g_count = kTableGrowth;
+    }
+    for (int i = 0; i < g_count; ++i) {
+        if (g_table[i] == nullptr) return i;
+    }
+    if (g_count > UINT16_MAX - kTableGrowth) return -1;
+    uint16_t grown = static_cast<uint16_t>(g_count + kTableGrowth);
+    auto* table = static_cast<NlpSession**>(MemRealloc(g_table, grown * sizeof(NlpSession*)));
+    if (table == nullptr) return -1;
+    for (int i = g_count; i < grown; ++i) table[i] = nullptr;
+    const int index = g_count;
+    g_table = table;
+    g_count = grown;
+    return index;
+}
+
 }  // namespace
 
 NlpSession* SesLookup(uint16_t handle) {
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
     if (handle == 0 || handle > g_count) return nullptr;
     return g_table[handle - 1];
 }
@@ -25,35 +54,27 @@ uint16_t SesExportNotAvailable(uint16_t handle) {
     return SesLookup(handle) == nullptr ? NLP_RC_BAD_SESSION : NLP_RC_NOT_AVAILABLE;
 }
 
-uint16_t SesTableSize() { return g_count; }
+uint16_t SesTableSize() {
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
+    return g_count;
+}
 
-uint16_t SesTakeSlot(int* index) {
-    if (g_table == nullptr) {
-        auto* table = static_cast<NlpSession**>(MemCalloc(kTableGrowth, sizeof(NlpSession*)));
-        if (table == nullptr) return NLP_RC_NO_MEMORY;
-        g_table = table;
-        g_count = kTableGrowth;
-    }
-    for (int i = 0; i < g_count; ++i) {
-        if (g_table[i] == nullptr) {
-            *index = i;
-            return NLP_RC_OK;
-        }
-    }
-    if (g_count > UINT16_MAX - kTableGrowth) return NLP_RC_NO_MEMORY;
-    uint16_t grown = static_cast<uint16_t>(g_count + kTableGrowth);
-    auto* table = static_cast<NlpSession**>(MemRealloc(g_table, grown * sizeof(NlpSession*)));
-    if (table == nullptr) return NLP_RC_NO_MEMORY;  // the old table stays
-    for (int i = g_count; i < grown; ++i) table[i] = nullptr;
-    *index = g_count;
-    g_table = table;
-    g_count = grown;
+uint16_t SesPrepareSlot() {
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
+    return FreeSlot() >= 0 ? NLP_RC_OK : NLP_RC_NO_MEMORY;
+}
+
+uint16_t SesTakeSlot(NlpSession* session, int* index) {
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
+    const int free = FreeSlot();
+    if (free < 0) return NLP_RC_NO_MEMORY;
+    g_table[free] = session;
+    *index = free;
     return NLP_RC_OK;
 }
 
-void SesStoreInSlot(int index, NlpSession* session) { g_table[index] = session; }
-
 void SesReleaseSlot(uint16_t handle) {
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
     if (handle == 0 || handle > g_count) return;
     g_table[handle - 1] = nullptr;
     for (int i = 0; i < g_count; ++i) {

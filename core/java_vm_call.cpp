@@ -9,6 +9,7 @@
 // makes is released (a thread the library attached has no Java frame that
 // would release them).
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace nlp {
 namespace {
 
 // Process-wide: the virtual machine of the latest routed request, and the
-// call-back class and method, found once.
+// call-back class and method, found once. Requests of sessions on other
+// threads route at the same time: the mutex guards the three.
+std::mutex g_vmMutex;
 JavaVM* g_vm = nullptr;
 jclass g_class = nullptr;
 jmethodID g_method = nullptr;
@@ -147,9 +150,54 @@ jclass ReqFindVmClass(JNIEnv* env) {
     return global;
 }
 
+namespace {
+
+// The call-back class and method, found on the first call that needs them
+// (false when the virtual machine has none); *vmClass and *method := them.
+// The lookups run outside the lock (finding a method may initialise the
+// class, which runs Java code); a class that another thread found first is
+// the one kept.
+bool FindCallBack(JNIEnv* env, jclass* vmClass, jmethodID* method) {
+    jclass found = nullptr;
+    jmethodID id = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(g_vmMutex);
+        found = g_class;
+        id = g_method;
+    }
+    if (found == nullptr) {
+        found = ReqFindVmClass(env);
+        if (found == nullptr) return false;
+        const std::lock_guard<std::mutex> guard(g_vmMutex);
+        if (g_class == nullptr) {
+            g_class = found;
+        } else {
+            env->DeleteGlobalRef(found);
+            found = g_class;
+        }
+    }
+    if (id == nullptr) {
+        id = env->GetStaticMethodID(found, kVmMethodName, kVmMethodSignature);
+        if (id == nullptr) {
+            ClearPending(env);
+            return false;
+        }
+        const std::lock_guard<std::mutex> guard(g_vmMutex);
+        g_method = id;
+    }
+    *vmClass = found;
+    *method = id;
+    return true;
+}
+
+}  // namespace
+
 uint16_t ReqCallVm(NlpRequest& request) {
     JavaVM* vm = static_cast<JavaVM*>(request.javaVm);
-    g_vm = vm;
+    {
+        const std::lock_guard<std::mutex> guard(g_vmMutex);
+        g_vm = vm;
+    }
     if (vm == nullptr) return NLP_RC_VM_NO_ENV;
 
     JNIEnv* env = nullptr;
@@ -164,15 +212,9 @@ uint16_t ReqCallVm(NlpRequest& request) {
     }
     if (env == nullptr) return NLP_RC_VM_NO_ENV;
 
-    if (g_class == nullptr) g_class = ReqFindVmClass(env);
-    if (g_class == nullptr) return NLP_RC_VM_NO_CLASS;
-    if (g_method == nullptr) {
-        g_method = env->GetStaticMethodID(g_class, kVmMethodName, kVmMethodSignature);
-        if (g_method == nullptr) {
-            ClearPending(env);
-            return NLP_RC_VM_NO_CLASS;
-        }
-    }
+    jclass vmClass = nullptr;
+    jmethodID method = nullptr;
+    if (!FindCallBack(env, &vmClass, &method)) return NLP_RC_VM_NO_CLASS;
 
     // What the copy-back may change but the rest of the call relies on.
     const uint16_t code = request.function;
@@ -200,7 +242,7 @@ uint16_t ReqCallVm(NlpRequest& request) {
     LocalArray outputArray(env, NewArray(env, outputBytes, nullptr));
     if (outputArray.get() == nullptr) return NLP_RC_NO_MEMORY;
 
-    const jshort result = env->CallStaticShortMethod(g_class, g_method, requestArray.get(), inputArray.get(),
+    const jshort result = env->CallStaticShortMethod(vmClass, method, requestArray.get(), inputArray.get(),
                                                      outputArray.get(), JNI_FALSE);
     jthrowable thrown = env->ExceptionOccurred();
     if (thrown != nullptr) {
@@ -228,6 +270,7 @@ uint16_t ReqCallVm(NlpRequest& request) {
 void ReqDetachVm() {
     if (t_attach.attached && t_attach.vm != nullptr) {
         t_attach.vm->DetachCurrentThread();
+        const std::lock_guard<std::mutex> guard(g_vmMutex);
         if (g_vm == t_attach.vm) g_vm = nullptr;
     }
     t_attach = AttachRecord{};
@@ -237,6 +280,7 @@ void ReqDetachVm(NlpSession&, NlpRequest&) { ReqDetachVm(); }
 
 #ifdef NLP_TEST_HOOKS
 void ReqResetVmForTest() {
+    const std::lock_guard<std::mutex> guard(g_vmMutex);
     g_vm = nullptr;
     g_class = nullptr;
     g_method = nullptr;

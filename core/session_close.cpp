@@ -100,9 +100,9 @@ void SesClose(NlpRequest& request, NlpSession* session, bool closeRequest) {
 
     if (closeRequest) request.status = allClosed ? NLP_RC_OK : NLP_RC_INTERNAL;
 
-    uint16_t handle = session->handle;
+    // Out of the table first: no lookup finds the record once it is freed.
+    SesReleaseSlot(session->handle);
     MemFree(session);
-    SesReleaseSlot(handle);
     request.handle = 0;
 }
 

@@ -47,8 +47,7 @@ NLP_TEST_WRITABLE SesHooks g_hooks = kBuiltHooks;
 // Steps 3 to 10 of the open: everything between taking and releasing the
 // mutex. Leaves the new session (if any) in *created.
 uint16_t BuildSession(NlpRequest& request, NlpSession** created) {
-    int index = 0;
-    uint16_t status = SesTakeSlot(&index);
+    uint16_t status = SesPrepareSlot();
     if (status != NLP_RC_OK) return status;
 
     auto* session = static_cast<NlpSession*>(MemCalloc(1, sizeof(NlpSession)));
@@ -58,8 +57,15 @@ uint16_t BuildSession(NlpRequest& request, NlpSession** created) {
     session->continuationPending = 0;
     session->carriedWordClass = 0;
     request.moreToCome = 0;
+    // The slot is taken and filled at once: an open that did not get the
+    // named mutex in time still gets a slot of its own.
+    int index = 0;
+    status = SesTakeSlot(session, &index);
+    if (status != NLP_RC_OK) {
+        MemFree(session);
+        return status;
+    }
     session->handle = static_cast<uint16_t>(index + 1);
-    SesStoreInSlot(index, session);
     request.handle = session->handle;
     *created = session;
 

@@ -3,6 +3,8 @@
 // the Korean analyser is built in.
 #include "dict/ana_seams.h"
 
+#include <atomic>
+
 #include "nlp.h"
 
 namespace nlp {
@@ -24,7 +26,17 @@ uint16_t NoRelatedWords(NlpSession&, DictSlot&, const uint8_t*, uint32_t, AnaZhW
 uint16_t NoProofReading(NlpSession&, void*, const uint8_t*, uint32_t) { return NLP_RC_NOT_AVAILABLE; }
 
 AnaStoredDataReader g_storedData = NoStoredData;
-AnaComponents g_components{KoServeCjkWord, NoSegmenter, NoRelatedWords, NoProofReading};
+
+// The components install themselves while other sessions' requests run (a
+// Chinese open installs the segmenter, every proof-reading the attacher):
+// each seam is an atomic, so that an install never races with a call.
+struct InstalledComponents {
+    std::atomic<AnaKoreanAnalyser> korean{KoServeCjkWord};
+    std::atomic<AnaChineseSegmenter> segmenter{NoSegmenter};
+    std::atomic<AnaChineseRelated> chineseRelated{NoRelatedWords};
+    std::atomic<AnaSpellingAttacher> spelling{NoProofReading};
+};
+InstalledComponents g_components;
 
 }  // namespace
 
@@ -37,24 +49,32 @@ uint16_t AnaReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* w
 }
 
 void AnaSetKoreanAnalyser(AnaKoreanAnalyser analyser) {
-    g_components.korean = analyser != nullptr ? analyser : KoServeCjkWord;
+    g_components.korean.store(analyser != nullptr ? analyser : KoServeCjkWord, std::memory_order_release);
 }
 void AnaSetChineseSegmenter(AnaChineseSegmenter segmenter) {
-    g_components.segmenter = segmenter != nullptr ? segmenter : NoSegmenter;
+    g_components.segmenter.store(segmenter != nullptr ? segmenter : NoSegmenter, std::memory_order_release);
 }
 void AnaSetChineseRelated(AnaChineseRelated related) {
-    g_components.chineseRelated = related != nullptr ? related : NoRelatedWords;
+    g_components.chineseRelated.store(related != nullptr ? related : NoRelatedWords, std::memory_order_release);
 }
 void AnaSetSpellingAttacher(AnaSpellingAttacher attacher) {
-    g_components.spelling = attacher != nullptr ? attacher : NoProofReading;
+    g_components.spelling.store(attacher != nullptr ? attacher : NoProofReading, std::memory_order_release);
 }
 
-const AnaComponents& AnaInstalledComponents() { return g_components; }
+AnaComponents AnaInstalledComponents() {
+    return AnaComponents{g_components.korean.load(std::memory_order_acquire),
+                         g_components.segmenter.load(std::memory_order_acquire),
+                         g_components.chineseRelated.load(std::memory_order_acquire),
+                         g_components.spelling.load(std::memory_order_acquire)};
+}
 
 #ifdef NLP_TEST_HOOKS
 void AnaResetComponentsForTest() {
     g_storedData = NoStoredData;
-    g_components = AnaComponents{KoServeCjkWord, NoSegmenter, NoRelatedWords, NoProofReading};
+    AnaSetKoreanAnalyser(nullptr);
+    AnaSetChineseSegmenter(nullptr);
+    AnaSetChineseRelated(nullptr);
+    AnaSetSpellingAttacher(nullptr);
 }
 #endif
 

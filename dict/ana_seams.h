@@ -119,14 +119,14 @@ struct AnaLattice {
     void* pool;
 };
 
-// The installed components (for the services).
+// The installed components (for the services), as they stand when asked.
 struct AnaComponents {
     AnaKoreanAnalyser korean;
     AnaChineseSegmenter segmenter;
     AnaChineseRelated chineseRelated;
     AnaSpellingAttacher spelling;
 };
-const AnaComponents& AnaInstalledComponents();
+AnaComponents AnaInstalledComponents();
 #ifdef NLP_TEST_HOOKS
 void AnaResetComponentsForTest();  // every seam back to its default
 #endif

@@ -258,6 +258,7 @@ struct WordEngine {
     // The current word record.
     NlpWordRecord* record;
     uint8_t groupFlags;
+    bool doubleByteJoin;              // a double-byte record of the word joins the next (group flag 0x01)
     uint16_t recordIndex;             // 1-based
     uint8_t compoundIndexes[20];
     uint8_t compoundIndexCount;

@@ -4,6 +4,7 @@
 // look the word up without an elided prefix and in a second spelling. The
 // word operations (verification, suggestion, hyphenation, the spelling aid)
 // and the lookup services call it for each dictionary of their list.
+#include <atomic>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -27,7 +28,10 @@ constexpr uint32_t kCjkStep = 4;
 constexpr uint32_t kShortestPrefix = 2;
 
 void FindsNothing(EngineRequest&, DictSlot&) {}
-DicUserSearch g_userSearch = FindsNothing;
+// Every session open installs the user dictionaries' search here while other
+// threads' lookups read it: an atomic, so that the store and the loads never
+// race.
+std::atomic<DicUserSearch> g_userSearch{FindsNothing};
 
 bool IsUserKind(uint32_t kind) {
     switch (kind) {
@@ -314,7 +318,9 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
     SearchRanges(request, view, useSync);
 }
 
-void DicSetUserSearch(DicUserSearch search) { g_userSearch = search != nullptr ? search : FindsNothing; }
+void DicSetUserSearch(DicUserSearch search) {
+    g_userSearch.store(search != nullptr ? search : FindsNothing, std::memory_order_release);
+}
 
 void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     WordEngine& e = *request.engine;
@@ -336,7 +342,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
         e.folded[e.length - 1] = kGreekFinalSigma;
     }
     if (IsUserKind(slot->kind)) {
-        g_userSearch(request, *slot);
+        g_userSearch.load(std::memory_order_acquire)(request, *slot);
         SettleAlternatives(e);
         return;
     }

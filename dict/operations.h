@@ -42,10 +42,9 @@ uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t 
 // is left in request.status.
 void WrdRunOperation(EngineRequest& request);
 
-// Clears the process-wide state an operation may have set (the double-byte
-// join flag, the spelling aid's engine).
-void WrdResetProcessState();
-void WrdResetAidEngine();
+// Clears the state of the engine that must not outlive one operation (the
+// double-byte join flag).
+void WrdResetOperationState(WordEngine& engine);
 
 // Builds the work word from the records from the current one on.
 void WrdBuildWord(EngineRequest& request);
@@ -72,10 +71,6 @@ void WrdDecomposeCompound(EngineRequest& request);
 // Writes `length` codes as a new result record, or appends them (with the
 // separator) to the current one. Leaves with 518 when the room is short.
 void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineRequest& request);
-
-// The process-wide flag of a double-byte record joined to the next (record
-// flag 0x01); read by the double-byte conversion.
-extern bool g_wrdDoubleByteJoin;
 
 }  // namespace nlp
 

@@ -18,16 +18,6 @@ namespace nlp {
 
 namespace {
 
-// The engine the running analysis works on (process-wide: one analysis at
-// a time).
-WordEngine* g_aidEngine = nullptr;
-
-}  // namespace
-
-void WrdResetAidEngine() { g_aidEngine = nullptr; }
-
-namespace {
-
 constexpr uint32_t kTakenPerLevel = 6;
 constexpr uint8_t kDefaultMinimumPart = 2;
 constexpr uint8_t kDefaultPartLimit = 2;
@@ -420,8 +410,6 @@ bool SpellingAid(EngineRequest& request, bool output, const AidLimits& limits) {
     WordEngine& e = *request.engine;
     AidState& a = e.aid;
     e.statusWord &= ~kStFound;
-    WordEngine* const previousAid = g_aidEngine;
-    g_aidEngine = &e;
 
     // The analysed word, then the forms of the aid's own lookups.
     a.length = static_cast<uint16_t>(e.length);
@@ -494,7 +482,6 @@ bool SpellingAid(EngineRequest& request, bool output, const AidLimits& limits) {
     // not run in its prefix mode.
     e.modeWord = (e.modeWord & ~(kModeAid | kModeAidCompounds)) | aidModeBits;
     WrdRefoldWord(0, e);
-    g_aidEngine = previousAid;
     return s.found;
 }
 

@@ -205,9 +205,6 @@ uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t 
 
 namespace {
 
-// Process-wide state of the engine that must not outlive one operation.
-void ResetProcessState() { WrdResetProcessState(); }
-
 void ResetPerCall(EngineRequest& request) {
     WordEngine& engine = *request.engine;
     engine.statusWord = 0;
@@ -279,10 +276,10 @@ void WrdRunOperation(EngineRequest& request) {
     } catch (const EngineExit&) {
         // The status is in the request already.
     } catch (...) {
-        ResetProcessState();
+        WrdResetOperationState(engine);
         throw;
     }
-    ResetProcessState();
+    WrdResetOperationState(engine);
 }
 
 }  // namespace nlp

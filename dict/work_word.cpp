@@ -21,12 +21,7 @@
 
 namespace nlp {
 
-bool g_wrdDoubleByteJoin = false;
-
-void WrdResetProcessState() {
-    g_wrdDoubleByteJoin = false;
-    WrdResetAidEngine();
-}
+void WrdResetOperationState(WordEngine& engine) { engine.doubleByteJoin = false; }
 
 namespace {
 
@@ -267,7 +262,7 @@ bool AppendDoubleByteText(EngineRequest& request, const NlpWordRecord& record) {
         return false;
     }
     if (changed) engine.changed = 1;
-    if ((record.groupFlags & kGroupDoubleByteJoin) != 0) g_wrdDoubleByteJoin = true;
+    if ((record.groupFlags & kGroupDoubleByteJoin) != 0) engine.doubleByteJoin = true;
     const uint8_t* toCode = request.byteToCode != nullptr ? request.byteToCode : WrdDefaultByteToCode();
     engine.modeWord &= ~kModeSeparatorFollows;
     if (toCode[record.following] == kCodeSeparator) engine.modeWord |= kModeSeparatorFollows;
@@ -403,7 +398,7 @@ uint16_t WrdPrepareWord(uint32_t* length, uint8_t* word, uint8_t* folded, uint8_
         if ((engine.statusWord & kStFound) != 0) request.status = WRD_ST_WORD_TOO_LONG;
     } catch (const EngineExit&) {
     }
-    WrdResetProcessState();
+    WrdResetOperationState(engine);
     const uint16_t status = WrdMapStatus(request.status);
     if (status == NLP_RC_INTERNAL) ErrRecord(session, kPrepareFailed);
     if (status != NLP_RC_OK) return status;

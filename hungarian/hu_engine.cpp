@@ -16,6 +16,19 @@ constexpr uint32_t kLexiconOptions[6] = {0, 0, 0, 0, 1, 1};
 
 enum class Part { kLanguage, kCountry, kScript, kVariant, kEdition };
 
+// True for the codes with which the engine's parts say that memory ran out.
+bool IsNoMemory(int code) {
+    switch (code) {
+        case kHuChNoMemory: case kHuChSetupNoMemory:
+        case kHuLexDirNoMemory: case kHuLexMatNoMemory: case kHuLexTabNoMemory: case kHuLexRecNoMemory:
+        case kHuAnaNoMemory: case kHuAnaListNoMemory:
+        case kHuSuggestNoMemory:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Splits a locale string; false when it is malformed.
 bool ParseLocale(const char* spec, std::string parts[5]) {
     Part state = Part::kLanguage;
@@ -106,7 +119,11 @@ Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* l
                    UserDictLists lists)
     : lists_(lists), mode_(mode) {
     (void)language_name;
-    if (chartables_create(&tables_) != 0) return;
+    int rc = chartables_create(&tables_);
+    if (rc != 0) {
+        out_of_memory_ = IsNoMemory(rc);
+        return;
+    }
     const uint32_t primary = language_id & 0x1FF;
     if (primary != kHuLanguageHungarian) {
         chartables_free(tables_);
@@ -121,14 +138,18 @@ Magvon95::Magvon95(const char* lexicon_path, uint32_t language_id, const char* l
     options.second_hyphen = '-';
     options.language_id = primary;
     options.code_page = mode == kHuEngineModeCodePage1852 ? kHuCodePage1852 : kHuCodePage1250;
-    if (chartables_setup(tables_, options) != 0 ||
-        analyzer_create(&analyzer_, tables_, lexicon_path, kLexiconOptions) != 0) {
+    rc = chartables_setup(tables_, options);
+    if (rc == 0) rc = analyzer_create(&analyzer_, tables_, lexicon_path, kLexiconOptions);
+    if (rc != 0) {
+        out_of_memory_ = IsNoMemory(rc);
         chartables_free(tables_);
         tables_ = nullptr;
         analyzer_ = nullptr;
         return;
     }
-    if (suggester_create(&suggester_, tables_, kHuSuggestAll) != 0) {
+    rc = suggester_create(&suggester_, tables_, kHuSuggestAll);
+    if (rc != 0) {
+        out_of_memory_ = IsNoMemory(rc);
         analyzer_free(analyzer_);
         chartables_free(tables_);
         tables_ = nullptr;

@@ -71,6 +71,8 @@ class Magvon9xBase {
 public:
     virtual ~Magvon9xBase() = default;
     virtual bool is_ready() const = 0;
+    // True when the engine is not ready because memory ran out while it opened.
+    virtual bool out_of_memory() const = 0;
     virtual uint32_t mode() const = 0;
     // Checks a word in the engine code page; result 0 to 8 with the core.
     virtual int check_word(const uint8_t* word, int length, int* core_start, int* core_end) = 0;
@@ -90,6 +92,7 @@ public:
     Magvon95& operator=(const Magvon95&) = delete;
 
     bool is_ready() const override { return ready_; }
+    bool out_of_memory() const override { return out_of_memory_; }
     uint32_t mode() const override { return mode_; }
     int check_word(const uint8_t* word, int length, int* core_start, int* core_end) override;
     int check_word_ex(const uint8_t* word, int length, int* core_start, int* core_end, uint32_t extra) override;
@@ -101,6 +104,7 @@ private:
     UserDictLists lists_;
     uint32_t mode_;
     bool ready_ = false;
+    bool out_of_memory_ = false;
     CharTables* tables_ = nullptr;
     Analyzer* analyzer_ = nullptr;
     Suggester* suggester_ = nullptr;
@@ -120,6 +124,8 @@ public:
     HungarianChecker& operator=(const HungarianChecker&) = delete;
 
     bool is_ready() const { return engine_ != nullptr && engine_->is_ready(); }
+    // True when the engine is not ready because memory ran out while it opened.
+    bool out_of_memory() const { return engine_ != nullptr && engine_->out_of_memory(); }
     // Adds a reference to `owner`'s dictionary to the UTF-16 list: 1 when
     // it is there already, else 0. A null owner is never attached (1).
     int attach(const std::shared_ptr<XJUserDict>& owner);

@@ -6,6 +6,19 @@
 // 2 suggests). NlpEntry (core/entry.cpp) offers it the requests the Java
 // route declined.
 //
+// The handles belong to the process, and sessions on any thread use them at
+// once. One mutex guards the tables; it is held only to find, take or clear
+// a slot, never while an engine works or a lexicon is read. Each engine and
+// each user dictionary has a lock of its own: a request holds its engine's
+// lock while it uses the engine (the analyser keeps the state of the word it
+// works on, and a request attaches a user dictionary to the engine), and a
+// user dictionary's lock while it adds or deletes words or an engine
+// consults the dictionary; an engine's lock is always taken before a user
+// dictionary's. Requests on different handles run side by side; requests on
+// one handle take turns. A close takes the handle out of the table at once;
+// a request still running on it keeps the engine (or dictionary) until it
+// ends.
+//
 // The caller's UTF-16 text is read big-endian into a copy of our own; the
 // caller's buffers are never written except for the records and statuses
 // a request returns. Records of unknown words point into the caller's text.
@@ -13,6 +26,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -29,14 +43,30 @@ namespace {
 using hu::HungarianChecker;
 using hu::XJUserDict;
 
-// The engines on the even indexes (handle - 50); released when the library
-// unloads.
-std::unique_ptr<HungarianChecker> g_engines[kHuHandles];
+// An engine with its lock.
+struct Engine {
+    explicit Engine(const char* fileName) : checker(fileName, "hu", 0) {}
+    std::mutex mutex;
+    HungarianChecker checker;
+};
 
-// The user dictionaries on the odd indexes: the table of open ones, and
-// their owners (the last owner deletes a dictionary). Closing clears both.
-XJUserDict* g_userDicts[kHuHandles];
-std::shared_ptr<XJUserDict> g_userDictOwners[kHuHandles];
+// A user dictionary with its lock; the dictionary's owner is shared with
+// the engines it is attached to for a request.
+struct UserDict {
+    std::mutex mutex;
+    std::shared_ptr<XJUserDict> dict;
+};
+
+std::mutex g_tableMutex;  // guards the three tables below
+
+// The engines on the even indexes (handle - 50), and the indexes whose
+// engine is being opened; released when the library unloads.
+std::shared_ptr<Engine> g_engines[kHuHandles];
+bool g_opening[kHuHandles];
+
+// The user dictionaries on the odd indexes. Closing clears the slot; the
+// last owner deletes the dictionary.
+std::shared_ptr<UserDict> g_userDicts[kHuHandles];
 
 constexpr uint16_t kUcs2 = NLP_CCSID_UCS2;
 constexpr uint16_t kCodePage1250 = 1250;
@@ -49,8 +79,11 @@ size_t HandleCount(const NlpRequest& request) {
     return request.dictCount < kMaxHandles ? request.dictCount : kMaxHandles;
 }
 
-HungarianChecker* EngineAt(int index) {
-    return index >= 0 && index < static_cast<int>(kHuHandles) && index % 2 == 0 ? g_engines[index].get() : nullptr;
+// The open engine at `index`, or null (an odd, closed or out-of-range index).
+std::shared_ptr<Engine> EngineAt(int index) {
+    if (index < 0 || index >= static_cast<int>(kHuHandles) || index % 2 != 0) return nullptr;
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
+    return g_engines[index];
 }
 
 // The caller's big-endian UTF-16 units of a record, in host order.
@@ -80,46 +113,50 @@ uint16_t CheckFirstWord(HungarianChecker& engine, NlpRequest& request, bool utf1
 }
 
 uint16_t HuCheckWord(int index, NlpRequest& request, bool utf16) {
-    HungarianChecker* engine = EngineAt(index);
+    const std::shared_ptr<Engine> engine = EngineAt(index);
     if (engine == nullptr) return NLP_RC_BAD_DICT;
-    return CheckFirstWord(*engine, request, utf16);
+    const std::lock_guard<std::mutex> lock(engine->mutex);
+    return CheckFirstWord(engine->checker, request, utf16);
 }
 
 uint16_t HuAcceptUserDict() { return NLP_RC_OK; }
 
-// The owner of the open user dictionary at `index`, or null (an even,
-// closed, never-made or out-of-range index).
-const std::shared_ptr<XJUserDict>* UserDictAt(int index) {
+// The open user dictionary at `index`, or null (an even, closed, never-made
+// or out-of-range index).
+std::shared_ptr<UserDict> UserDictAt(int index) {
     if (index < 0 || index >= static_cast<int>(kHuHandles) || index % 2 == 0) return nullptr;
-    if (g_userDicts[index] == nullptr || g_userDictOwners[index] == nullptr) return nullptr;
-    return &g_userDictOwners[index];
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
+    return g_userDicts[index];
 }
 
 // Attaches the open user dictionary of the request's first odd route
-// handle, if any, to an engine for one request; detaches it on every exit.
+// handle, if any, to an engine whose lock the caller holds, for one
+// request; holds the dictionary's lock meanwhile and detaches it on every
+// exit.
 class AttachedUserDict {
 public:
     AttachedUserDict(HungarianChecker& engine, const NlpRequest& request) : engine_(engine) {
         for (size_t i = 0; i < HandleCount(request); ++i) {
             const uint8_t h = request.dicts[i];
             if (!IsRouteHandle(h) || h % 2 == 0) continue;
-            const std::shared_ptr<XJUserDict>* owner = UserDictAt(h - NLP_DICT_ID_HU_FIRST);
-            if (owner != nullptr) {
-                owner_ = *owner;
-                engine_.attach(owner_);
+            dict_ = UserDictAt(h - NLP_DICT_ID_HU_FIRST);
+            if (dict_ != nullptr) {
+                lock_ = std::unique_lock<std::mutex>(dict_->mutex);
+                engine_.attach(dict_->dict);
             }
             break;
         }
     }
     ~AttachedUserDict() {
-        if (owner_ != nullptr) engine_.detach(owner_);
+        if (dict_ != nullptr) engine_.detach(dict_->dict);
     }
     AttachedUserDict(const AttachedUserDict&) = delete;
     AttachedUserDict& operator=(const AttachedUserDict&) = delete;
 
 private:
     HungarianChecker& engine_;
-    std::shared_ptr<XJUserDict> owner_;
+    std::shared_ptr<UserDict> dict_;
+    std::unique_lock<std::mutex> lock_;  // released after the detach
 };
 
 // Writes the open record of a new handle: NLP_RC_NO_OUTPUT or
@@ -142,16 +179,19 @@ uint16_t CreateUserDict(NlpRequest& request) {
     const uint16_t room = CheckOpenRecordRoom(request);
     if (room != NLP_RC_OK) return room;
     int index = -1;
-    for (int i = 1; i < static_cast<int>(kHuHandles); i += 2) {
-        if (g_userDicts[i] == nullptr) {
-            index = i;
-            break;
+    {
+        const std::lock_guard<std::mutex> guard(g_tableMutex);
+        for (int i = 1; i < static_cast<int>(kHuHandles); i += 2) {
+            if (g_userDicts[i] == nullptr) {
+                index = i;
+                break;
+            }
         }
+        if (index < 0) return NLP_RC_NO_FREE_SLOT;
+        auto made = std::make_shared<UserDict>();
+        made->dict = hu::make_userdict("hu", hu::kHuUserDictCodePage);
+        g_userDicts[index] = std::move(made);
     }
-    if (index < 0) return NLP_RC_NO_FREE_SLOT;
-    std::shared_ptr<XJUserDict> dict = hu::make_userdict("hu", hu::kHuUserDictCodePage);
-    g_userDictOwners[index] = std::move(dict);
-    g_userDicts[index] = g_userDictOwners[index].get();
     WriteOpenRecord(request, index, request.languageId);
     return NLP_RC_OK;
 }
@@ -170,9 +210,10 @@ std::u16string RecordWord(const NlpWordRecord& record) {
 uint16_t ChangeWords(NlpRequest& request, bool add) {
     if (request.dictCount != 1) return NLP_RC_BAD_DICT_COUNT;
     if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
-    const std::shared_ptr<XJUserDict>* owner = UserDictAt(request.dicts[0] - NLP_DICT_ID_HU_FIRST);
-    if (owner == nullptr) return NLP_RC_BAD_DICT;
-    XJUserDict& dict = **owner;
+    const std::shared_ptr<UserDict> slot = UserDictAt(request.dicts[0] - NLP_DICT_ID_HU_FIRST);
+    if (slot == nullptr) return NLP_RC_BAD_DICT;
+    const std::lock_guard<std::mutex> lock(slot->mutex);
+    XJUserDict& dict = *slot->dict;
     for (size_t i = 0; i < request.wordCount; ++i) {
         const std::u16string word = RecordWord(request.words[i]);
         if (add) {
@@ -184,21 +225,56 @@ uint16_t ChangeWords(NlpRequest& request, bool add) {
     return NLP_RC_OK;
 }
 
+// Keeps an even index taken while its engine opens, outside the table's
+// lock (the lexicon is read meanwhile); gives it back on every exit but the
+// one that stores the engine.
+class OpeningSlot {
+public:
+    // Takes the first even index that holds no engine and is not being
+    // opened; taken() is false when there is none.
+    OpeningSlot() {
+        const std::lock_guard<std::mutex> guard(g_tableMutex);
+        for (int i = 0; i < static_cast<int>(kHuHandles); i += 2) {
+            if (g_engines[i] == nullptr && !g_opening[i]) {
+                index_ = i;
+                g_opening[i] = true;
+                return;
+            }
+        }
+    }
+    ~OpeningSlot() {
+        if (index_ < 0) return;
+        const std::lock_guard<std::mutex> guard(g_tableMutex);
+        g_opening[index_] = false;
+    }
+    OpeningSlot(const OpeningSlot&) = delete;
+    OpeningSlot& operator=(const OpeningSlot&) = delete;
+
+    bool taken() const { return index_ >= 0; }
+    int index() const { return index_; }
+    void Store(std::shared_ptr<Engine> engine) {
+        const std::lock_guard<std::mutex> guard(g_tableMutex);
+        g_engines[index_] = std::move(engine);
+        g_opening[index_] = false;
+        index_ = -1;
+    }
+
+private:
+    int index_ = -1;
+};
+
 uint16_t OpenEngine(NlpRequest& request) {
     const uint16_t room = CheckOpenRecordRoom(request);
     if (room != NLP_RC_OK) return room;
-    int index = -1;
-    for (int i = 0; i < static_cast<int>(kHuHandles); i += 2) {
-        if (g_engines[i] == nullptr) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0) return NLP_RC_NO_FREE_SLOT;
+    OpeningSlot slot;
+    if (!slot.taken()) return NLP_RC_NO_FREE_SLOT;
+    const int index = slot.index();
     const char* fileName = request.fileName;  // the request is packed: no reference to its field
-    auto engine = std::make_unique<HungarianChecker>(fileName, "hu", 0);
-    if (!engine->is_ready()) return NLP_RC_BAD_FORMAT;
-    g_engines[index] = std::move(engine);
+    auto engine = std::make_shared<Engine>(fileName);
+    if (!engine->checker.is_ready()) {
+        return engine->checker.out_of_memory() ? NLP_RC_NO_MEMORY : NLP_RC_BAD_FORMAT;
+    }
+    slot.Store(std::move(engine));
     WriteOpenRecord(request, index, kHuEngineLanguageId);
     putPtr(request.output + kOpenRecordPath, reinterpret_cast<uintptr_t>(fileName));
     return NLP_RC_OK;
@@ -208,15 +284,19 @@ uint16_t Close(NlpRequest& request) {
     if (request.dictCount != 1) return NLP_RC_BAD_DICT_COUNT;
     const int index = request.dicts[0] - NLP_DICT_ID_HU_FIRST;
     if (index < 0 || index >= static_cast<int>(kHuHandles)) return NLP_RC_BAD_DICT;
-    if (index % 2 != 0) {
-        if (g_userDicts[index] == nullptr) return NLP_RC_BAD_DICT;
-        g_userDicts[index] = nullptr;
-        g_userDictOwners[index].reset();  // nothing consults a closed dictionary
-        return NLP_RC_OK;
+    // Moved out under the lock, released after it: a request still running
+    // on the handle releases it last.
+    std::shared_ptr<UserDict> dict;
+    std::shared_ptr<Engine> engine;
+    {
+        const std::lock_guard<std::mutex> guard(g_tableMutex);
+        if (index % 2 != 0) {
+            dict = std::move(g_userDicts[index]);  // nothing consults a closed dictionary
+        } else {
+            engine = std::move(g_engines[index]);
+        }
     }
-    if (g_engines[index] == nullptr) return NLP_RC_BAD_DICT;
-    g_engines[index].reset();
-    return NLP_RC_OK;
+    return dict != nullptr || engine != nullptr ? NLP_RC_OK : NLP_RC_BAD_DICT;
 }
 
 uint16_t CheckWithHandles(NlpRequest& request) {
@@ -271,7 +351,7 @@ uint16_t Verify(NlpRequest& request) {
     if (request.dictCount < 1 || request.dictCount > kMaxHandles) return NLP_RC_BAD_DICT_COUNT;
     if (request.wordCount == 0 || request.words == nullptr) return NLP_RC_NO_WORDS;
     const bool utf16 = request.codePage == kUcs2;
-    HungarianChecker* engine = nullptr;
+    std::shared_ptr<Engine> engine;
     bool userDictOnly = false;
     if (request.dictCount == 1) {
         const int index = request.dicts[0] - NLP_DICT_ID_HU_FIRST;
@@ -293,12 +373,14 @@ uint16_t Verify(NlpRequest& request) {
             }
         }
         if (engine == nullptr) return NLP_RC_BAD_DICT;
-        const AttachedUserDict attached(*engine, request);
-        if (request.inputForm != NLP_FORM_TEXT) return CheckFirstWord(*engine, request, utf16);
-        return VerifyText(*engine, request);
+        const std::lock_guard<std::mutex> lock(engine->mutex);
+        const AttachedUserDict attached(engine->checker, request);
+        if (request.inputForm != NLP_FORM_TEXT) return CheckFirstWord(engine->checker, request, utf16);
+        return VerifyText(engine->checker, request);
     }
     if (engine == nullptr) return NLP_RC_BAD_DICT;
-    return VerifyText(*engine, request);
+    const std::lock_guard<std::mutex> lock(engine->mutex);
+    return VerifyText(engine->checker, request);
 }
 
 // Code 2: the suggestion block {u8 L; the word as given; u8 engine handle;
@@ -321,7 +403,7 @@ uint16_t Suggest(NlpRequest& request) {
     if (length > 0) std::memcpy(out + 1, word.text, length);
     request.status = NLP_RC_NO_ENTRY;
     request.moreToCome = 0;
-    HungarianChecker* engine = nullptr;
+    std::shared_ptr<Engine> engine;
     uint8_t engineHandle = 0;
     for (size_t i = 0; i < request.dictCount; ++i) {
         const uint8_t h = request.dicts[i];
@@ -338,10 +420,11 @@ uint16_t Suggest(NlpRequest& request) {
     out[countAt] = 0;
     size_t position = header;
     {
-        const AttachedUserDict attached(*engine, request);
+        const std::lock_guard<std::mutex> lock(engine->mutex);
+        const AttachedUserDict attached(engine->checker, request);
         const std::vector<char16_t> units = Units(word);
         CorrectionTarget sink(request, position, countAt);
-        engine->suggest_utf16(units.data(), static_cast<int>(units.size()), &sink);
+        engine->checker.suggest_utf16(units.data(), static_cast<int>(units.size()), &sink);
     }
     request.outputUsed = static_cast<uint32_t>(position);
     return request.status;

@@ -7,6 +7,22 @@
  * session with NLP_FN_CLOSE_SESSION. Every export but NlpEntry answers a
  * 16-bit status code (NLP_RC_*); NlpEntry leaves the status in the request.
  *
+ * Threads: sessions are independent. Calls on different sessions may run at
+ * the same time on different threads (session open and close included): the
+ * process-wide state they share (the session table, the Hungarian handles,
+ * the Chinese engine, the Java route's class) is guarded inside the library.
+ * One session is used by one thread at a time: its calls (NlpEntry and the
+ * accessors and setters that take its handle) must not overlap, though
+ * successive calls may come from different threads. The Hungarian handles 50
+ * to 69 belong to the process, not to a session: any session on any thread
+ * may use them at once; requests on different handles run side by side,
+ * requests on the same handle take turns, and a handle closed while another
+ * thread's request uses it goes once that request is done. One Chinese
+ * engine serves the process: while one session's Chinese dictionary holds
+ * it, another session's Chinese open answers NLP_RC_INTERNAL, and its open
+ * and close are safe against every other session's calls. RuxSearchPath
+ * needs no session and may run at any time.
+ *
  * Layout: NlpRequest and NlpWordRecord are byte-packed. Every field that
  * holds a machine address is pointer-width; every other field has the width
  * given here, in the same order. On a 32-bit target the request is 311 bytes
@@ -594,8 +610,8 @@ typedef struct NlpProofSentence {      /* 0x400B: a sentence start (NLP_FN_PROOF
  * ran out (the session stays usable), NLP_RC_INTERNAL for an internal
  * failure. A token chain the request leaves in the output buffer stays
  * readable through the token accessors until the session's next request.
- * A null request is ignored. Calls must not overlap: the library has no
- * locks of its own beyond session open.
+ * A null request is ignored. Requests of one session must not overlap;
+ * requests of different sessions may (see Threads above).
  */
 NLP_API void NlpEntry(NlpRequest *request);
 

@@ -102,7 +102,7 @@ private:
     }
 
     void FinalPair() {
-        if (!flag_) return;
+        if (!flag_ || n_ < 1) return;  // never: ArSuggest edits words of a letter or more
         uint8_t t[kArCandidateSlotSize];
         std::memcpy(t, w_, static_cast<size_t>(n_));
         if (w_[n_ - 1] == ar::kYehHamza) {

@@ -14,13 +14,17 @@
 # First the tables step: each table generator in tools/ regenerates its
 # tables in memory (--check) and fails when tables/ differs from them.
 #
+# The tsan step (build/tsan, x86-64 with ThreadSanitizer) builds only the
+# library and the test of sessions on several threads (threads_test) and
+# runs it; any report of ThreadSanitizer fails it.
+#
 # Then the fuzz step (build/fuzz, clang with libFuzzer, ASan and UBSan): the
 # dictionary, user-dictionary, text-export, text word-list, request,
 # automaton, grammar-section, inflection, source-reader, Hungarian lexicon, Japanese-section, Arabic-section, Hebrew-section, Hebrew user-list, Tamil-lexicon and Chinese-image fuzz targets share about 120 s (NLP_FUZZ_SECONDS), each on a seed corpus written by its seed program. Any crash or sanitizer report fails
 # it; without clang's libFuzzer runtime the step is skipped with a note.
 #
-#   scripts/test-all.sh                 the tables step, all three builds and the fuzz step
-#   scripts/test-all.sh release i386    just those (tables and fuzz name those steps)
+#   scripts/test-all.sh                 the tables step, all three builds, the tsan and the fuzz step
+#   scripts/test-all.sh release i386    just those (tables, tsan and fuzz name those steps)
 #   NLP_JOBS=3 scripts/test-all.sh      builds and runs tests three at a time (default: every core)
 #   NLP_REQUIRE_DATA=1 scripts/test-all.sh
 #                                       a real-data test that misses its Debian data or a
@@ -31,7 +35,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${NLP_JOBS:-$(nproc)}
 builds=("$@")
-[[ ${#builds[@]} -gt 0 ]] || builds=(tables release sanitize i386 fuzz)
+[[ ${#builds[@]} -gt 0 ]] || builds=(tables release sanitize i386 tsan fuzz)
 fuzz_seconds=${NLP_FUZZ_SECONDS:-120}
 
 summaries=()
@@ -44,9 +48,10 @@ configure_args() {
         sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DNLP_SANITIZE=ON) ;;
         i386)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/i386.cmake") ;;
         tables)   args=() ;;
+        tsan)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP_TSAN=ON) ;;
         fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLP_FUZZ=ON -DNLP_BUILD_TESTS=OFF
                         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-        *)        echo "unknown build '$1' (tables, release, sanitize, i386, fuzz)" >&2; return 1 ;;
+        *)        echo "unknown build '$1' (tables, release, sanitize, i386, tsan, fuzz)" >&2; return 1 ;;
     esac
 }
 
@@ -62,17 +67,24 @@ require_elf32() {
     done
 }
 
-run_build() {
-    local name=$1 dir=$root/build/$1 args log begin
+# Configures build $1 in build/$1 (warnings are errors); on failure prints
+# the configure log and fails.
+configure_build() {
+    local name=$1 dir=$root/build/$1 args
     configure_args "$name"
-    begin=$SECONDS
-    echo "=== $name: configure, build, test (build/$name)"
     mkdir -p "$dir"
     if ! cmake -S "$root" -B "$dir" -G Ninja -DNLP_WERROR=ON "${args[@]}" >"$dir/configure.log" 2>&1; then
         cat "$dir/configure.log" >&2
         echo "error: configuring build/$name failed" >&2
         return 1
     fi
+}
+
+run_build() {
+    local name=$1 dir=$root/build/$1 log begin
+    begin=$SECONDS
+    echo "=== $name: configure, build, test (build/$name)"
+    configure_build "$name"
     ninja -C "$dir" -j"$jobs"
     if [[ $name == i386 ]]; then
         local programs
@@ -128,7 +140,7 @@ fuzz_one() {
 # Builds the fuzz targets and their seed writers and fuzzes each for its
 # share of $fuzz_seconds seconds in build/fuzz.
 run_fuzz() {
-    local dir=$root/build/fuzz args begin share
+    local dir=$root/build/fuzz begin share
     begin=$SECONDS
     share=$(( (fuzz_seconds + 15) / 16 ))
     echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block, source readers, the Hungarian lexicon, Japanese sections, Arabic sections, Hebrew sections, Hebrew user word lists, Tamil lexicons and Chinese images, ${share}s each (build/fuzz)"
@@ -137,13 +149,7 @@ run_fuzz() {
         summaries+=("$(printf '%-9s %s' "fuzz:" "skipped: no libFuzzer runtime")")
         return 0
     fi
-    configure_args fuzz
-    mkdir -p "$dir"
-    if ! cmake -S "$root" -B "$dir" -G Ninja -DNLP_WERROR=ON "${args[@]}" >"$dir/configure.log" 2>&1; then
-        cat "$dir/configure.log" >&2
-        echo "error: configuring build/fuzz failed" >&2
-        return 1
-    fi
+    configure_build fuzz
     ninja -C "$dir" -j"$jobs" dict_load_fuzz dict_seed_corpus add_open_fuzz add_seed_corpus \
         text_export_fuzz export_seed_corpus text_list_fuzz text_list_seed_corpus request_fuzz request_seed_corpus \
         automaton_fuzz automaton_seed_corpus ana_sections_fuzz ana_seed_corpus inf_load_fuzz inf_seed_corpus \
@@ -174,6 +180,24 @@ run_fuzz() {
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
 }
 
+# Builds the library and threads_test with ThreadSanitizer in build/tsan and
+# runs the test; a data race (or any other report) stops it and fails the step.
+run_tsan() {
+    local dir=$root/build/tsan begin=$SECONDS log
+    echo "=== tsan: the library and threads_test with ThreadSanitizer (build/tsan)"
+    configure_build tsan
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    ninja -C "$dir" -j"$jobs" threads_test
+    log=$dir/threads_test.log
+    if ! "$dir/tests/core/threads_test" 2>&1 | tee "$log"; then
+        unset TSAN_OPTIONS
+        echo "error: threads_test failed under ThreadSanitizer (build/tsan/threads_test.log)" >&2
+        return 1
+    fi
+    unset TSAN_OPTIONS
+    summaries+=("$(printf '%-9s %s  (%ds)' "tsan:" "$(grep -E '^\[  PASSED  \]' "$log" | tail -1)" $((SECONDS - begin)))")
+}
+
 # Runs every table generator's --check (without writing bytecode into tools/).
 run_tables() {
     local begin=$SECONDS generator
@@ -189,6 +213,8 @@ for name in "${builds[@]}"; do
         run_tables
     elif [[ $name == fuzz ]]; then
         run_fuzz
+    elif [[ $name == tsan ]]; then
+        run_tsan
     elif [[ $name == sanitize ]]; then
         # Exported for the build too: test discovery runs the test programs.
         # Leak checking is on; UBSan stops at its first report (the code is

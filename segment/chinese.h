@@ -53,6 +53,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace nlp {
 
@@ -153,6 +154,16 @@ uint32_t ZhLoadImage(uint8_t* image, size_t available, uint32_t wanted);
 uint32_t ZhShutdown();
 
 bool ZhLoaded();
+
+// The lock of the engine. Sessions on any thread open and close Chinese
+// dictionaries, and every open and close loads or shuts down the one engine,
+// so each call into it from outside the engine (the frame's rows, the lookup
+// services' segmenter and related words, the tokeniser and the token
+// post-processor) holds this lock while it runs. Only the session whose
+// dictionary holds the engine makes word calls (the others' opens fail), so
+// results that point into the engine's buffers stay as they are until that
+// session's next call.
+std::unique_lock<std::mutex> ZhLockEngine();
 
 // ---- Lookups and candidates ----------------------------------------------------
 constexpr size_t kZhCandidateSize = 49;  // a word of at most 48 bytes and a NUL

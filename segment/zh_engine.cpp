@@ -36,6 +36,7 @@ struct WordCopy {
 uint16_t SegmentWord(NlpSession&, DictSlot&, const uint8_t* word, uint32_t length, AnaZhSegments* out) {
     out->count = 0;
     const WordCopy copy(word, length);
+    const auto lock = ZhLockEngine();
     ZhSegmentResult result{};
     const uint16_t status = ZhMapResult(ZhGetSegments(copy.bytes, kZhOptExtraValues, &result));
     if (status != NLP_RC_OK) return status;
@@ -49,6 +50,7 @@ uint16_t RelatedWords(NlpSession&, DictSlot&, const uint8_t* word, uint32_t leng
                       uint32_t capacity, uint32_t* count) {
     *count = 0;
     const WordCopy copy(word, length);
+    const auto lock = ZhLockEngine();
     const char* const* result = nullptr;
     const uint32_t status = ZhGetRelatedWords(copy.bytes, 0, &result);
     if (status != ZH_RC_OK) return ZhMapResult(status);
@@ -62,6 +64,7 @@ uint16_t RelatedWords(NlpSession&, DictSlot&, const uint8_t* word, uint32_t leng
 
 uint16_t Open(const EngineLoad& load, void** context, bool simplified) {
     const size_t available = load.imageEnd > load.engineData ? static_cast<size_t>(load.imageEnd - load.engineData) : 0;
+    const auto lock = ZhLockEngine();
     const uint32_t status = ZhLoadImage(load.engineData, available, kNoWantedTest);
     // The simplified row goes through the status table, the traditional one
     // needs the engine's own success.
@@ -82,6 +85,7 @@ uint16_t OpenSimplified(const EngineLoad& load, void** context) { return Open(lo
 uint16_t OpenTraditional(const EngineLoad& load, void** context) { return Open(load, context, false); }
 
 uint16_t Close(NlpSession&, DictSlot&, void* context) {
+    const auto lock = ZhLockEngine();
     ZhShutdown();  // a list that cannot be saved does not keep the dictionary open
     MemFree(context);
     return NLP_RC_OK;
@@ -89,6 +93,7 @@ uint16_t Close(NlpSession&, DictSlot&, void* context) {
 
 bool Verify(EngineRequest&, DictSlot&, const uint8_t* word, uint32_t length) {
     const WordCopy copy(word, length);
+    const auto lock = ZhLockEngine();
     const ZhMarkList* list = nullptr;
     const uint32_t status = ZhCheckText(copy.bytes, kZhCheckOptions, &list);
     return (status == ZH_RC_OK || status == ZH_RC_CLEAN) && list != nullptr && list->count == 0;
@@ -96,6 +101,7 @@ bool Verify(EngineRequest&, DictSlot&, const uint8_t* word, uint32_t length) {
 
 uint32_t Suggest(EngineRequest&, DictSlot&, const uint8_t* word, uint32_t length, EngineCandidates* out) {
     const WordCopy copy(word, length);
+    const auto lock = ZhLockEngine();
     ZhCandidate candidates[kZhMaxCandidates];
     uint32_t count = 0;
     const uint32_t n = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(copy.bytes)));

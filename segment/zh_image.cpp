@@ -4,6 +4,7 @@
 // shutdown and the mapping of engine statuses to interface statuses.
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "base/memory.h"
 #include "nlp.h"
@@ -21,6 +22,7 @@ ZhState g_zhEngine{};
 namespace {
 
 ZhState& g_state = g_zhEngine;
+std::mutex g_engineMutex;  // ZhLockEngine
 
 constexpr uint32_t kMinCells = 127;
 constexpr uint32_t kMaxCells = 65534;
@@ -305,6 +307,8 @@ void ZhScramble(uint8_t* data, size_t length) {
 }
 
 bool ZhLoaded() { return g_state.data != nullptr; }
+
+std::unique_lock<std::mutex> ZhLockEngine() { return std::unique_lock<std::mutex>(g_engineMutex); }
 
 uint32_t ZhLoadImage(uint8_t* image, size_t available, uint32_t wanted) {
     if (g_state.data != nullptr) return ZH_RC_STATE;

@@ -77,7 +77,9 @@ uint16_t Segment(const uint8_t* text, uint32_t from, uint32_t to, Visit visit) {
 }  // namespace
 
 uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t length, const ZhWordSink& sink) {
-    if (!ChineseCodePage(session) || !ZhLoaded()) return NLP_RC_NOT_AVAILABLE;
+    if (!ChineseCodePage(session)) return NLP_RC_NOT_AVAILABLE;
+    const auto lock = ZhLockEngine();  // the marks of the check are read while the pieces are segmented
+    if (!ZhLoaded()) return NLP_RC_NOT_AVAILABLE;
     if (length == 0) return NLP_RC_OK;
     auto* copy = static_cast<uint8_t*>(MemCalloc(1, size_t{length} + 6));
     if (copy == nullptr) return NLP_RC_NO_MEMORY;
@@ -110,6 +112,7 @@ uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t lengt
 }
 
 uint16_t ZhBuildBoundaryList(NlpSession& session) {
+    const auto lock = ZhLockEngine();
     SesSegBuffers& buffers = *session.segBuffers;
     buffers.recordCount = 0;
     const uint8_t* text = buffers.first;

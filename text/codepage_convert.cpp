@@ -1,7 +1,9 @@
 // Conversions between the caller's code page and the internal letter code
-// beyond the byte tables of a slot: UCS-2 (the process-wide cache of internal
-// code -> UCS-2 character, and the word converter), double-byte pair tables,
-// mapped copies, the width test of the tokeniser, and language names.
+// beyond the byte tables of a slot: UCS-2 (the tables of internal code ->
+// UCS-2 character, one per variant, and the word converter), double-byte
+// pair tables, mapped copies, the width test of the tokeniser, and language
+// names.
+#include <array>
 #include <cstring>
 
 #include "base/session.h"
@@ -12,15 +14,6 @@
 namespace nlp {
 
 namespace {
-
-// The process-wide UCS-2 cache: internal code -> UCS-2 character, built for
-// one variant at a time. Not guarded: callers serialise calls.
-struct Ucs2Cache {
-    bool built = false;
-    uint32_t variant = 0;
-    uint16_t characters[256] = {};
-};
-Ucs2Cache g_ucs2Cache;
 
 // The Unicode page (high byte) whose letters a variant adds to page 0.
 int VariantPage(uint32_t variant) {
@@ -36,14 +29,18 @@ int VariantPage(uint32_t variant) {
     }
 }
 
-void BuildCache(uint32_t variant) {
-    Ucs2Cache& cache = g_ucs2Cache;
-    std::memset(cache.characters, 0, sizeof cache.characters);
+// Internal code -> UCS-2 character, for one variant.
+struct Ucs2Table {
+    uint16_t characters[256] = {};
+};
+
+Ucs2Table BuildTable(uint32_t variant) {
+    Ucs2Table table;
     auto addPage = [&](int page) {
         for (int low = 0; low < 256; ++low) {
             uint32_t character = static_cast<uint32_t>(page << 8 | low);
             uint16_t symbol = ChrGetSymbolCode(character, kUcs2Column);
-            if (symbol < 256) cache.characters[symbol] = static_cast<uint16_t>(character);
+            if (symbol < 256) table.characters[symbol] = static_cast<uint16_t>(character);
         }
     };
     addPage(0x00);
@@ -51,10 +48,25 @@ void BuildCache(uint32_t variant) {
     if (variant == kVariantTurkish) {
         const uint16_t turkish[][2] = {{209, 0x011E}, {81, 0x011F}, {211, 0x0130}, {82, 0x0131},
                                        {212, 0x015E}, {84, 0x015F}, {210, 0x0049}, {83, 0x0069}};
-        for (const auto& pair : turkish) cache.characters[pair[0]] = pair[1];
+        for (const auto& pair : turkish) table.characters[pair[0]] = pair[1];
     }
-    cache.variant = variant;
-    cache.built = true;
+    return table;
+}
+
+// Variants 1 to 8 add letters to page 0; every other variant converts as
+// variant 0 does.
+constexpr uint32_t kTableVariants = 9;
+
+// The table of `variant`. The tables are built once, on first use, and
+// only read after that: sessions of any variant convert on any thread at
+// once.
+const Ucs2Table& TableOf(uint32_t variant) {
+    static const std::array<Ucs2Table, kTableVariants> tables = [] {
+        std::array<Ucs2Table, kTableVariants> built;
+        for (uint32_t v = 0; v < kTableVariants; ++v) built[v] = BuildTable(v);
+        return built;
+    }();
+    return tables[variant < kTableVariants ? variant : 0];
 }
 
 uint32_t CurrentVariant(const NlpSession& session) {
@@ -86,9 +98,7 @@ void CopyName(uint8_t* out, size_t capacity, const uint8_t* name) {
 
 uint16_t CpToUcs2Cached(NlpSession& session, uint16_t internal, uint32_t* length) {
     if (length != nullptr) *length = 2;
-    uint32_t variant = CurrentVariant(session);
-    if (!g_ucs2Cache.built || g_ucs2Cache.variant != variant) BuildCache(variant);
-    return internal < 256 ? g_ucs2Cache.characters[internal] : 0;
+    return internal < 256 ? TableOf(CurrentVariant(session)).characters[internal] : 0;
 }
 
 uint16_t CpUcs2WordToInternal(NlpSession& session, uint8_t* word, uint32_t* length) {

@@ -272,7 +272,7 @@ protected:
         };
         uint8_t engine = 0, dict = 0;
         uint16_t status = open(NLP_FN_OPEN_DICT, &engine);
-        EXPECT_TRUE(Accepts(status, {NLP_RC_OK}, NLP_RC_BAD_FORMAT)) << where << ": open " << status;
+        EXPECT_TRUE(Accepts(status, {NLP_RC_OK})) << where << ": open " << status;
         status = open(NLP_FN_CREATE_USER_DICT, &dict);
         EXPECT_TRUE(Accepts(status, {NLP_RC_OK})) << where << ": create " << status;
         const std::string kovacs("\0K\0o\0v\0\xE1\0c\0s", 12), kovacs2("\0K\0o\0v\0a\0c\0s", 12);

@@ -23,16 +23,6 @@
 namespace nlp::test {
 namespace {
 
-// UTF-16 big-endian bytes of a UTF-16 string.
-std::string Be(const std::u16string& text) {
-    std::string out;
-    for (char16_t u : text) {
-        out.push_back(static_cast<char>(u >> 8));
-        out.push_back(static_cast<char>(u & 0xFF));
-    }
-    return out;
-}
-
 class HuRouteTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -164,7 +154,7 @@ protected:
     // Code 1 with running text in UTF-16; the unknown words found.
     uint16_t CheckText(std::vector<uint8_t> handles, const std::u16string& text, std::vector<Unknown>* unknown,
                        uint32_t outputSize = sizeof output_) {
-        const std::string be = Be(text);
+        const std::string be = HuUtf16Be(text);
         const std::string copy = be;
         NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
         for (size_t i = 0; i < handles.size() && i < std::size(r.dicts); ++i) r.dicts[i] = handles[i];
@@ -259,18 +249,18 @@ TEST_F(HuRouteTest, VerifiesWordLists) {
         uint16_t wordStatus;
     };
     const Case cases[] = {
-        {{50}, Be(u"h\u00E1zakra"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
-        {{50}, Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
-        {{50}, Be(u"h\u3042z"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
-        {{50}, Be(std::u16string(65, u'a')), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
+        {{50}, HuUtf16Be(u"h\u00E1zakra"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
+        {{50}, HuUtf16Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {{50}, HuUtf16Be(u"h\u3042z"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {{50}, HuUtf16Be(std::u16string(65, u'a')), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
         {{50}, HuCp1250("házakra"), 1250, NLP_RC_OK, NLP_RC_OK},
         {{50}, HuCp1250("5.-ét"), 1250, NLP_RC_OK, NLP_RC_OK},
-        {{51}, Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_OK, 0xBEEF},
-        {{52}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
-        {{3, 50}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
-        {{51, 50}, Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
-        {{51, 53}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
-        {{52, 50}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
+        {{51}, HuUtf16Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_OK, 0xBEEF},
+        {{52}, HuUtf16Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
+        {{3, 50}, HuUtf16Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
+        {{51, 50}, HuUtf16Be(u"h\u00E1zx"), NLP_CCSID_UCS2, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
+        {{51, 53}, HuUtf16Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
+        {{52, 50}, HuUtf16Be(u"h\u00E1z"), NLP_CCSID_UCS2, NLP_RC_BAD_DICT, 0xBEEF},
     };
     for (const Case& c : cases) {
         uint16_t wordStatus = 0;
@@ -283,7 +273,7 @@ TEST_F(HuRouteTest, VerifiesWordLists) {
     ASSERT_EQ(CloseSession(handle_), NLP_RC_OK);
     handle_ = other;
     uint16_t wordStatus = 0;
-    EXPECT_EQ(CheckWord({50}, Be(u"h\u00E1z"), NLP_CCSID_UCS2, &wordStatus), NLP_RC_OK);
+    EXPECT_EQ(CheckWord({50}, HuUtf16Be(u"h\u00E1z"), NLP_CCSID_UCS2, &wordStatus), NLP_RC_OK);
 }
 
 TEST_F(HuRouteTest, VerifiesRunningText) {
@@ -448,7 +438,8 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
     uint8_t engine = 0, dict = 0;
     ASSERT_EQ(Open(lexicon_, &engine), NLP_RC_OK);
     ASSERT_EQ(CreateUserDict(&dict), NLP_RC_OK);
-    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs"), Be(u"xyz") + "\x01"}), NLP_RC_OK);
+    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {HuUtf16Be(u"Kov\u00E1cs"), HuUtf16Be(u"xyz") + "\x01"}),
+              NLP_RC_OK);
     struct Case {
         std::vector<uint8_t> handles;
         std::u16string word;
@@ -461,7 +452,7 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
         {{50, 53}, u"Kov\u00E1cs", NLP_RC_NOT_FOUND}, {{50, 53, 51}, u"Kov\u00E1cs", NLP_RC_NOT_FOUND},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CheckWord(c.handles, Be(c.word), NLP_CCSID_UCS2, nullptr), c.status)
+        EXPECT_EQ(CheckWord(c.handles, HuUtf16Be(c.word), NLP_CCSID_UCS2, nullptr), c.status)
             << std::string(c.word.begin(), c.word.end()) << " " << int(c.handles.back());
     }
     // Running text with the dictionary attached, then without it.
@@ -475,7 +466,7 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
     early.dicts[0] = 50;
     early.dicts[1] = 51;
     early.dictCount = 2;
-    const std::string kovacs = Be(u"Kov\u00E1cs");
+    const std::string kovacs = HuUtf16Be(u"Kov\u00E1cs");
     NlpWordRecord text{};
     text.text = kovacs.data();
     text.length = static_cast<uint16_t>(kovacs.size());
@@ -485,26 +476,27 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
     early.codePage = 1250;
     EXPECT_EQ(Submit(early), NLP_RC_NOT_AVAILABLE);
     EXPECT_EQ(CheckWord({50}, kovacs, NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
-    ASSERT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict}, {Be(u"KOV\u00C1CS"), Be(u"Kov\u00E1cs")}), NLP_RC_OK);
-    EXPECT_EQ(CheckWord({50, 51}, Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
+    ASSERT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict}, {HuUtf16Be(u"KOV\u00C1CS"), HuUtf16Be(u"Kov\u00E1cs")}),
+              NLP_RC_OK);
+    EXPECT_EQ(CheckWord({50, 51}, HuUtf16Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
     // A closed dictionary is not consulted, and takes no more words.
-    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs")}), NLP_RC_OK);
+    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {HuUtf16Be(u"Kov\u00E1cs")}), NLP_RC_OK);
     ASSERT_EQ(Close(dict), NLP_RC_OK);
-    EXPECT_EQ(CheckWord({50, 51}, Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
-    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs")}), NLP_RC_BAD_DICT);
+    EXPECT_EQ(CheckWord({50, 51}, HuUtf16Be(u"Kov\u00E1cs"), NLP_CCSID_UCS2, nullptr), NLP_RC_NOT_FOUND);
+    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {HuUtf16Be(u"Kov\u00E1cs")}), NLP_RC_BAD_DICT);
     // The request's own checks.
     ASSERT_EQ(CreateUserDict(&dict), NLP_RC_OK);
-    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {engine}, {Be(u"x")}), NLP_RC_BAD_DICT);
+    EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {engine}, {HuUtf16Be(u"x")}), NLP_RC_BAD_DICT);
     EXPECT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {}), NLP_RC_NO_WORDS);
-    EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict, 3}, {Be(u"x")}), NLP_RC_BAD_DICT_COUNT);
-    EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {53}, {Be(u"x")}), NLP_RC_BAD_DICT) << "never made";
+    EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {dict, 3}, {HuUtf16Be(u"x")}), NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(ChangeWords(NLP_FN_DELETE_WORDS, {53}, {HuUtf16Be(u"x")}), NLP_RC_BAD_DICT) << "never made";
 }
 
 TEST_F(HuRouteTest, SuggestsThroughCode2) {
     ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
     Block block;
-    ASSERT_EQ(Suggest({50}, Be(u"haz"), &block), NLP_RC_OK);
-    const std::string word = Be(u"haz");
+    ASSERT_EQ(Suggest({50}, HuUtf16Be(u"haz"), &block), NLP_RC_OK);
+    const std::string word = HuUtf16Be(u"haz");
     EXPECT_EQ(output_[0], word.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(output_ + 1), word.size()), word);
     EXPECT_EQ(output_[7], 50) << "the engine's handle";
@@ -514,7 +506,7 @@ TEST_F(HuRouteTest, SuggestsThroughCode2) {
     EXPECT_LE(block.suggestions.size(), 6u);
     EXPECT_NE(std::find(block.suggestions.begin(), block.suggestions.end(), u"h\u00E1z"), block.suggestions.end());
     // A word no edit mends.
-    ASSERT_EQ(Suggest({50}, Be(u"qqqqqqqq"), &block), NLP_RC_NO_ENTRY);
+    ASSERT_EQ(Suggest({50}, HuUtf16Be(u"qqqqqqqq"), &block), NLP_RC_NO_ENTRY);
     EXPECT_TRUE(block.suggestions.empty());
     EXPECT_EQ(block.used, 1 + 16 + 5u);
 }
@@ -522,24 +514,24 @@ TEST_F(HuRouteTest, SuggestsThroughCode2) {
 TEST_F(HuRouteTest, Code2FillsAtMostSixAndStaysFull) {
     ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
     Block all;
-    ASSERT_EQ(Suggest({50}, Be(u"kara"), &all), NLP_RC_OK);
+    ASSERT_EQ(Suggest({50}, HuUtf16Be(u"kara"), &all), NLP_RC_OK);
     ASSERT_EQ(all.suggestions.size(), 6u) << "at most six";
     // Room for the header and the first suggestion only.
     const uint32_t header = 1 + 8 + 5;
     const uint32_t first = 1 + 2 * static_cast<uint32_t>(all.suggestions[0].size());
     Block some;
-    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, header + first), NLP_RC_FULL);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"kara"), &some, header + first), NLP_RC_FULL);
     ASSERT_EQ(some.suggestions.size(), 1u);
     EXPECT_EQ(some.suggestions[0], all.suggestions[0]);
     EXPECT_EQ(some.used, header + first);
-    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, header), NLP_RC_FULL);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"kara"), &some, header), NLP_RC_FULL);
     EXPECT_TRUE(some.suggestions.empty());
     // The header must fit; a word over 255 bytes writes nothing.
     std::memset(output_, 0xAA, sizeof output_);
-    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, header - 1), NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"kara"), &some, header - 1), NLP_RC_BUFFER_TOO_SMALL);
     EXPECT_EQ(output_[0], 0xAA);
-    EXPECT_EQ(Suggest({50}, Be(u"kara"), &some, sizeof output_, false), NLP_RC_NO_OUTPUT);
-    EXPECT_EQ(Suggest({50}, Be(std::u16string(128, u'a')), &some), NLP_RC_NO_ENTRY);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"kara"), &some, sizeof output_, false), NLP_RC_NO_OUTPUT);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(std::u16string(128, u'a')), &some), NLP_RC_NO_ENTRY);
     EXPECT_EQ(output_[0], 0xAA);
 }
 
@@ -578,27 +570,27 @@ TEST(HuCorrectionTarget, FullStaysFull) {
 TEST_F(HuRouteTest, Code2RequestChecks) {
     ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
     Block block;
-    EXPECT_EQ(Suggest({51}, Be(u"haz"), &block), NLP_RC_BAD_DICT) << "no engine";
-    EXPECT_EQ(Suggest({52, 50}, Be(u"haz"), &block), NLP_RC_BAD_DICT) << "the first engine handle is empty";
-    EXPECT_EQ(Suggest({3, 50}, Be(u"haz"), &block), NLP_RC_OK);
+    EXPECT_EQ(Suggest({51}, HuUtf16Be(u"haz"), &block), NLP_RC_BAD_DICT) << "no engine";
+    EXPECT_EQ(Suggest({52, 50}, HuUtf16Be(u"haz"), &block), NLP_RC_BAD_DICT) << "the first engine handle is empty";
+    EXPECT_EQ(Suggest({3, 50}, HuUtf16Be(u"haz"), &block), NLP_RC_OK);
     std::vector<uint8_t> many(21, 50);
-    EXPECT_EQ(Suggest(many, Be(u"haz"), &block), NLP_RC_BAD_DICT_COUNT);
-    EXPECT_EQ(Suggest({50}, Be(u"haz"), &block, sizeof output_, true, 2), NLP_RC_NO_WORDS);
-    EXPECT_EQ(Suggest({50}, Be(u"haz"), &block, sizeof output_, true, 1, NLP_FORM_TEXT), NLP_RC_BAD_INPUT_FORM);
+    EXPECT_EQ(Suggest(many, HuUtf16Be(u"haz"), &block), NLP_RC_BAD_DICT_COUNT);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"haz"), &block, sizeof output_, true, 2), NLP_RC_NO_WORDS);
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"haz"), &block, sizeof output_, true, 1, NLP_FORM_TEXT), NLP_RC_BAD_INPUT_FORM);
 }
 
 TEST_F(HuRouteTest, Code2TakesTheUserDictionary) {
     ASSERT_EQ(Open(lexicon_), NLP_RC_OK);
     uint8_t dict = 0;
     ASSERT_EQ(CreateUserDict(&dict), NLP_RC_OK);
-    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {Be(u"Kov\u00E1cs")}), NLP_RC_OK);
+    ASSERT_EQ(ChangeWords(NLP_FN_ADD_WORDS, {dict}, {HuUtf16Be(u"Kov\u00E1cs")}), NLP_RC_OK);
     Block block;
-    ASSERT_EQ(Suggest({50, dict}, Be(u"Kovacs"), &block), NLP_RC_OK);
+    ASSERT_EQ(Suggest({50, dict}, HuUtf16Be(u"Kovacs"), &block), NLP_RC_OK);
     EXPECT_EQ(block.suggestions, std::vector<std::u16string>{u"Kov\u00E1cs"});
-    EXPECT_EQ(Suggest({50}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "detached after the request";
+    EXPECT_EQ(Suggest({50}, HuUtf16Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "detached after the request";
     ASSERT_EQ(Close(dict), NLP_RC_OK);
-    EXPECT_EQ(Suggest({50, dict}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "a closed dictionary";
-    EXPECT_EQ(Suggest({50, 53}, Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "one never made";
+    EXPECT_EQ(Suggest({50, dict}, HuUtf16Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "a closed dictionary";
+    EXPECT_EQ(Suggest({50, 53}, HuUtf16Be(u"Kovacs"), &block), NLP_RC_NO_ENTRY) << "one never made";
 }
 
 // Every word the engine accepts begins with a stem of the lexicon; an

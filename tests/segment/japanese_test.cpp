@@ -15,15 +15,13 @@
 #include "base/session.h"
 #include "dict_fixture.h"
 #include "segment/japanese.h"
+#include "support/ja_dictionary.h"
 #include "support/ja_section_writer.h"
 #include "support/proof_results.h"
 #include "support/text_segments.h"
-#include "tools/grammar_builder.h"
 
 namespace nlp::test {
 namespace {
-
-constexpr uint8_t kJapaneseIndex = 30;
 
 struct Seg {
     std::string text;
@@ -50,9 +48,6 @@ std::string Repeat(const std::string& unit, size_t n) {
 }
 
 // Shift-JIS texts.
-const std::string kNi = "\x93\xFA";    // 日
-const std::string kHon = "\x96\x7B";   // 本
-const std::string kGo = "\x8C\xEA";    // 語
 const std::string kA = "\x82\xA0";     // あ
 const std::string kGa = "\x83\x4B";    // ガ
 const std::string kKi = "\x83\x4C";    // キ
@@ -98,25 +93,7 @@ protected:
     // The same with a tag for each word (word, tag).
     uint16_t OpenJapaneseTagged(const std::string& name, const std::vector<std::pair<std::string, std::string>>& words,
                                 const std::vector<uint8_t>& section, uint8_t* handle) {
-        GrammarRecipe r;
-        r.layout.languageIndex = kJapaneseIndex;
-        for (const auto& [word, tag] : words) {
-            const std::string cls = "c" + tag;
-            bool known = false;
-            for (const GrammarClass& c : r.classes) known |= c.name == cls;
-            if (!known) {
-                r.classes.push_back(GrammarClass{cls, tag, 2});
-                r.paradigms.push_back(GrammarParadigm{"p" + tag, cls, {{{0}}}});
-            }
-            r.words.push_back(GrammarWord{NibbleKey(word), {{"p" + tag}}});
-        }
-        if (words.empty()) {
-            r.classes = {GrammarClass{"word", "12N", 2}};
-            r.paradigms = {GrammarParadigm{"p", "word", {{{0}}}}};
-            r.words.push_back(GrammarWord{"aaaa", {}});
-        }
-        BuiltDictionary built = BuildGrammarDictionary(r);
-        built.AppendEngineSection(section);
+        const BuiltDictionary built = JaWordDictionary(words, section);
         Put(name, built);
         OpenRecord record{};
         const uint16_t status = Open(PathOf(name), &record);
@@ -126,17 +103,6 @@ protected:
 
     JaContext* context_ = nullptr;
 };
-
-// A section whose words of class 12 chain from state 1 to the final state
-// 2 and on, each starting a segment named "N" with the number `number`.
-JaSectionRecipe WordSection(const std::string& number = "5") {
-    JaSectionRecipe r;
-    r.transitions = {{1, 2, 12, 1, 0}, {2, 2, 12, 1, 0}, {1, 2, 26, 1, 0}, {2, 2, 26, 1, 0}, {1, 2, 51, 1, 0},
-                     {2, 2, 51, 1, 0}};
-    r.classes = 51;
-    r.outputs = "1 N " + number + " .\n";
-    return r;
-}
 
 // ---- Loading ------------------------------------------------------------------
 
@@ -421,7 +387,7 @@ TEST_F(JaEngineTest, NodeLimits) {
 
 TEST_F(JaEngineTest, DictionaryWordsAfterOneByteCharacters) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("words.dic", {kNi + kHon, kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("words.dic", {kJaNi + kJaHon, kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     context_ = nullptr;
     JaContext* context = nullptr;
     ASSERT_EQ(JaFindContext(Session(), 1, &ja, &context), NLP_RC_OK);
@@ -430,19 +396,19 @@ TEST_F(JaEngineTest, DictionaryWordsAfterOneByteCharacters) {
     select.codePage = 932;
     Submit(select);
     uint16_t status = 0;
-    const std::string text = "a" + kNi + kHon + kGo;
+    const std::string text = "a" + kJaNi + kJaHon + kJaGo;
     JaSegment* chain = JaSegmentString(reinterpret_cast<const uint8_t*>(text.data()),
                                        static_cast<uint32_t>(text.size()), 1, &ja, *context, Session(), &status);
     EXPECT_EQ(status, NLP_RC_OK);
     // The first search has no way over 'a'; the runs give it, and the
     // dictionary words keep their place after it.
-    EXPECT_EQ(Segments(chain), (std::vector<Seg>{{"a", "N", 5, 0}, {kNi + kHon, "N", 5, 0}, {kGo, "N", 5, 0}}));
+    EXPECT_EQ(Segments(chain), (std::vector<Seg>{{"a", "N", 5, 0}, {kJaNi + kJaHon, "N", 5, 0}, {kJaGo, "N", 5, 0}}));
 }
 
 // ---- Pieces ---------------------------------------------------------------------
 
 TEST_F(JaEngineTest, LongTextsInPieces) {
-    ASSERT_EQ(Load(WriteJaSection(WordSection())), NLP_RC_OK);
+    ASSERT_EQ(Load(WriteJaSection(JaWordSection())), NLP_RC_OK);
     // 500 one-byte characters are below the piece limit in bytes but more
     // than a string holds: cut all the same, at a comma.
     const std::string text = Repeat("ab,", 166) + "ab";
@@ -569,12 +535,12 @@ std::ostream& operator<<(std::ostream& os, const Marks& m) {
 
 TEST_F(JaPostTest, ATokenIsSplitIntoItsSegments) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     std::vector<Token> tokens;
-    ASSERT_EQ(Tokenise(kNi + kHon + kGo, {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(Tokenise(kJaNi + kJaHon + kJaGo, {ja}, &tokens), NLP_RC_END);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(tokens[0].text, kNi + kHon);
-    EXPECT_EQ(tokens[1].text, kGo);
+    EXPECT_EQ(tokens[0].text, kJaNi + kJaHon);
+    EXPECT_EQ(tokens[1].text, kJaGo);
     for (const Token& t : tokens) {
         Marks m;
         for (const auto& [code, value] : t.properties) {
@@ -592,17 +558,17 @@ TEST_F(JaPostTest, TokensOfOneSegmentAreJoined) {
     // 日本 and 、語 as words of the dictionary: the ideographic comma is a
     // token of its own, joined to the word after it.
     const std::string comma = "\x81\x41";
-    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, comma + kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, comma + kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     std::vector<Token> tokens;
-    ASSERT_EQ(Tokenise(kNi + kHon + comma + kGo, {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(Tokenise(kJaNi + kJaHon + comma + kJaGo, {ja}, &tokens), NLP_RC_END);
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(tokens[0].text, kNi + kHon);
-    EXPECT_EQ(tokens[1].text, comma + kGo);
+    EXPECT_EQ(tokens[0].text, kJaNi + kJaHon);
+    EXPECT_EQ(tokens[1].text, comma + kJaGo);
 }
 
 TEST_F(JaPostTest, HalfWidthKanaWithSoundMarksSplitAtTheirBytes) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("ja.dic", {kGa, kKi}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kGa, kKi}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     std::vector<Token> tokens;
     ASSERT_EQ(Tokenise("\xB6\xDE\xB7", {ja}, &tokens), NLP_RC_END);
     ASSERT_EQ(tokens.size(), 2u);
@@ -612,9 +578,9 @@ TEST_F(JaPostTest, HalfWidthKanaWithSoundMarksSplitAtTheirBytes) {
 
 TEST_F(JaPostTest, NumberOneHundredMarksANonWord) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection("100")), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaGo}, WriteJaSection(JaWordSection("100")), &ja), NLP_RC_OK);
     std::vector<Token> tokens;
-    ASSERT_EQ(Tokenise(kGo, {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(Tokenise(kJaGo, {ja}, &tokens), NLP_RC_END);
     ASSERT_EQ(tokens.size(), 1u);
     ASSERT_FALSE(tokens[0].properties.empty());
     EXPECT_EQ(tokens[0].properties.front().first, NLP_TPROP_NON_WORD) << "placed first";
@@ -624,7 +590,7 @@ TEST_F(JaPostTest, NumberOneHundredMarksANonWord) {
 
 TEST_F(JaPostTest, UcsTwoTextOfAJapaneseSession) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("ja.dic", {kNi + kHon, kGo, kGa}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, kJaGo, kGa}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     // 日本語 and half-width ｶﾞ in UCS-2 (high byte first).
     const std::string text("\x65\xE5\x67\x2C\x8A\x9E\xFF\x76\xFF\x9E", 10);
     std::vector<Token> tokens;
@@ -642,22 +608,22 @@ TEST_F(JaPostTest, UcsTwoTextOfAJapaneseSession) {
 
 TEST_F(JaPostTest, RefusedSessions) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     DictRecipe plain;
     plain.words = {{"zz", {}}};
     const uint8_t other = OpenBuilt("en.dic", plain);
     std::vector<Token> tokens;
     EXPECT_EQ(Tokenise("abc", {ja}, &tokens, 850), NLP_RC_NOT_AVAILABLE);
-    EXPECT_EQ(Tokenise(kGo, {other}, &tokens), NLP_RC_NO_ENTRY);
-    EXPECT_EQ(Tokenise(kGo, {}, &tokens), NLP_RC_NO_ENTRY);
-    EXPECT_EQ(Tokenise(kGo, {ja, 7}, &tokens), NLP_RC_BAD_DICT);
+    EXPECT_EQ(Tokenise(kJaGo, {other}, &tokens), NLP_RC_NO_ENTRY);
+    EXPECT_EQ(Tokenise(kJaGo, {}, &tokens), NLP_RC_NO_ENTRY);
+    EXPECT_EQ(Tokenise(kJaGo, {ja, 7}, &tokens), NLP_RC_BAD_DICT);
 }
 
 TEST_F(JaPostTest, ALongSentenceIsSegmentedInPieces) {
     uint8_t ja = 0;
-    ASSERT_EQ(OpenJapanese("ja.dic", {kGo}, WriteJaSection(WordSection()), &ja), NLP_RC_OK);
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
     std::vector<Token> tokens;
-    ASSERT_EQ(Tokenise(Repeat(kGo, 400), {ja}, &tokens), NLP_RC_END);
+    ASSERT_EQ(Tokenise(Repeat(kJaGo, 400), {ja}, &tokens), NLP_RC_END);
     EXPECT_EQ(tokens.size(), 400u);
 }
 
@@ -680,14 +646,14 @@ TEST_F(JaPostTest, ProofReadingReportsTheWordsWhoseClassesMeetTheLevel) {
     const std::string kI = "\x82\xA2";  // い
     uint8_t ja = 0;
     ASSERT_EQ(OpenJapaneseTagged("ja.dic",
-                                 {{kNi + kHon, "12N"}, {kGo, "13N"}, {kA, "14N"}, {kGa, "15N"}, {kKi, "16N"}, {kI, "17N"}},
+                                 {{kJaNi + kJaHon, "12N"}, {kJaGo, "13N"}, {kA, "14N"}, {kGa, "15N"}, {kKi, "16N"}, {kI, "17N"}},
                                  WriteJaSection(section), &ja),
               NLP_RC_OK);
-    const std::string text = kNi + kHon + kKi + kGo + kI + kA + kGa;
+    const std::string text = kJaNi + kJaHon + kKi + kJaGo + kI + kA + kGa;
     auto result = [](const std::string& word, int number, const char* cls) {
         return "9:" + word + " W#" + std::to_string(number) + " f00 c" + cls + " \"" + word + "\"";
     };
-    const std::string noun = result(kNi + kHon, 0, "40"), c20 = result(kGo, 2, "20"), c10 = result(kA, 3, "10"),
+    const std::string noun = result(kJaNi + kJaHon, 0, "40"), c20 = result(kJaGo, 2, "20"), c10 = result(kA, 3, "10"),
                       all = result(kGa, 4, "ff");
     struct Row {
         uint8_t level;

@@ -62,4 +62,13 @@ std::string HuCp1250(const std::string& text) {
     return out;
 }
 
+std::string HuUtf16Be(const std::u16string& text) {
+    std::string out;
+    for (char16_t u : text) {
+        out.push_back(static_cast<char>(u >> 8));
+        out.push_back(static_cast<char>(u & 0xFF));
+    }
+    return out;
+}
+
 }  // namespace nlp::test

@@ -31,6 +31,8 @@ std::string HuWriteFixtureLexicon(const std::string& name, const tools::HuLexico
 std::string HuCanonical(const std::string& text);
 // The UTF-8 `text` in Windows-1250.
 std::string HuCp1250(const std::string& text);
+// The UTF-16 big-endian bytes of `text`, as the route reads code page 13488.
+std::string HuUtf16Be(const std::u16string& text);
 
 }  // namespace nlp::test
 

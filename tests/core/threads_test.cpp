@@ -1,0 +1,400 @@
+// Sessions on several threads at once. Each thread opens a session of its
+// own and, round after round, opens, uses and closes a dictionary of every
+// kind while the other threads do the same: a compiled dictionary (its
+// corrections in code page 850 and in UCS-2, under languages of different
+// letters on different threads), a binary user dictionary, a Hungarian
+// engine and a Hungarian user dictionary, the Chinese dictionary (one engine
+// serves the process: an open while another session holds it answers 86), a
+// Japanese and a Hebrew dictionary. Beside that, every thread checks and
+// corrects words with one Hungarian engine and adds words to one Hungarian
+// user dictionary that were opened before the threads started, so that
+// several threads use the same handles at once. Every answer is checked. CI
+// runs this program under ThreadSanitizer too (scripts/test-all.sh tsan),
+// where any data race fails it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/hebrew_writer.h"
+#include "support/hu_lexicon_fixture.h"
+#include "support/ja_dictionary.h"
+#include "support/request_builder.h"
+#include "support/zh_image_writer.h"
+#include "tools/dict_builder.h"
+
+namespace nlp::test {
+namespace {
+
+constexpr int kThreads = 4;
+constexpr int kRounds = 24;
+constexpr uint16_t kSimplifiedChinese = 4029;
+constexpr uint16_t kChineseCodePage = 1381;
+constexpr uint16_t kHebrewCodePage = 862;
+constexpr uint16_t kJapaneseCodePage = 932;
+constexpr uint8_t kHebrewLanguageIndex = 17;
+constexpr uint8_t kHuUserDictRoute = 51;  // any route handle sends code 11 to the Hungarian route
+
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The files every thread opens, written once before the threads start.
+struct Files {
+    std::string directory;
+    std::string compiled;
+    std::string lexicon;
+    std::string chinese;
+    std::string japanese;
+    std::string hebrew;
+};
+
+// What one thread saw go wrong, reported by the main thread once all are
+// done (an assertion of the test framework stays on the main thread).
+class Problems {
+public:
+    void Expect(bool holds, const std::string& what) {
+        if (!holds && list_.size() < 20) list_.push_back(what);
+    }
+    void ExpectStatus(uint16_t status, uint16_t expected, const std::string& what) {
+        Expect(status == expected, what + ": " + std::to_string(status) + ", expected " + std::to_string(expected));
+    }
+    const std::vector<std::string>& list() const { return list_; }
+
+private:
+    std::vector<std::string> list_;
+};
+
+// One thread's session and the requests it makes.
+class Worker {
+public:
+    Worker(const Files& files, int id, uint8_t sharedEngine, uint8_t sharedUserDict, Problems& problems)
+        : files_(files), id_(id), sharedEngine_(sharedEngine), sharedUserDict_(sharedUserDict), p_(problems) {}
+
+    void Run(std::atomic<int>& chineseOpens) {
+        for (int round = 0; round < kRounds; ++round) {
+            where_ = "thread " + std::to_string(id_) + " round " + std::to_string(round) + ": ";
+            session_ = OpenSession();
+            p_.Expect(session_ != 0, where_ + "session open");
+            if (session_ == 0) return;
+            Compiled();
+            UserDictionary(round);
+            Hungarian();
+            SharedHungarian();
+            if (Chinese()) chineseOpens.fetch_add(1);
+            Japanese();
+            Hebrew();
+            p_.ExpectStatus(CloseSession(session_), NLP_RC_OK, where_ + "session close");
+        }
+    }
+
+private:
+    // Opens `path`: its handle, 0 when the open answers anything but OK
+    // (*status, when given, is the answer).
+    uint8_t Open(const std::string& path, uint16_t* status = nullptr) {
+        uint8_t record[64] = {};
+        NlpRequest r = MakeRequest(NLP_FN_OPEN_DICT, session_);
+        r.fileName = path.c_str();
+        r.output = record;
+        r.outputSize = sizeof record;
+        const uint16_t s = Submit(r);
+        if (status != nullptr) *status = s;
+        return s == NLP_RC_OK ? record[0] : 0;
+    }
+    void Close(uint8_t handle, const std::string& what) {
+        NlpRequest r = MakeRequest(NLP_FN_CLOSE_DICT, session_);
+        r.dictCount = 1;
+        r.dicts[0] = handle;
+        p_.ExpectStatus(Submit(r), NLP_RC_OK, where_ + "close " + what);
+    }
+    // Verifies each word alone (code 1, word list) against `handles`; its
+    // record's status.
+    uint16_t Verify(const std::vector<uint8_t>& handles, const std::string& word, uint16_t codePage,
+                    uint16_t languageId = NLP_LANG_US_ENGLISH) {
+        NlpWordRecord record{};
+        record.text = word.data();
+        record.length = static_cast<uint16_t>(word.size());
+        record.following = ' ';
+        NlpRequest r = MakeRequest(NLP_FN_VERIFY, session_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = codePage;
+        r.languageId = languageId;
+        r.verifySwitch = 1;
+        r.words = &record;
+        r.wordCount = 1;
+        r.dictCount = static_cast<uint8_t>(handles.size());
+        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        Submit(r);
+        return record.status;
+    }
+    // Code 2 on one word; the request's status and the bytes it wrote.
+    uint16_t Suggest(const std::vector<uint8_t>& handles, const std::string& word, uint16_t codePage,
+                     std::string* written, uint16_t languageId = NLP_LANG_US_ENGLISH) {
+        NlpWordRecord record{};
+        record.text = word.data();
+        record.length = static_cast<uint16_t>(word.size());
+        record.following = ' ';
+        std::vector<uint8_t> output(1024);
+        NlpRequest r = MakeRequest(NLP_FN_SUGGEST, session_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = codePage;
+        r.languageId = languageId;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output.data();
+        r.outputSize = static_cast<uint32_t>(output.size());
+        r.dictCount = static_cast<uint8_t>(handles.size());
+        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        const uint16_t status = Submit(r);
+        written->assign(reinterpret_cast<const char*>(output.data()), r.outputUsed);
+        return status;
+    }
+    // Code 13 with one word.
+    uint16_t Add(uint8_t handle, const std::string& word, uint16_t codePage) {
+        NlpWordRecord record{};
+        record.text = word.data();
+        record.length = static_cast<uint16_t>(word.size());
+        NlpRequest r = MakeRequest(NLP_FN_ADD_WORDS, session_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = codePage;
+        r.words = &record;
+        r.wordCount = 1;
+        r.dictCount = 1;
+        r.dicts[0] = handle;
+        return Submit(r);
+    }
+    // Code 11: a new user dictionary; its handle, 0 when refused.
+    uint8_t Create(const std::string& name, uint8_t routeHandle = 0) {
+        uint8_t record[64] = {};
+        NlpRequest r = MakeRequest(NLP_FN_CREATE_USER_DICT, session_);
+        r.fileName = name.c_str();
+        r.languageId = routeHandle != 0 ? 1038 : NLP_LANG_US_ENGLISH;
+        r.dictCount = routeHandle != 0 ? 1 : 0;
+        r.dicts[0] = routeHandle;
+        r.output = record;
+        r.outputSize = sizeof record;
+        const uint16_t status = Submit(r);
+        p_.ExpectStatus(status, NLP_RC_OK, where_ + "create " + name);
+        return status == NLP_RC_OK ? record[0] : 0;
+    }
+    // A word of this thread's own (letters only, so that no engine knows it),
+    // in code page 850 and in UTF-16.
+    std::string OwnWord(const char* stem) const { return stem + std::string(1, static_cast<char>('a' + id_)); }
+    std::string OwnUtf16Word(const std::u16string& stem) const {
+        return HuUtf16Be(stem + static_cast<char16_t>(u'a' + id_));
+    }
+
+    void Compiled() {
+        const uint8_t dict = Open(files_.compiled);
+        p_.Expect(dict != 0, where_ + "open the compiled dictionary");
+        if (dict == 0) return;
+        p_.ExpectStatus(Verify({dict}, "banana", 850), NLP_RC_OK, where_ + "banana");
+        p_.ExpectStatus(Verify({dict}, "bananna", 850), NLP_RC_NOT_FOUND, where_ + "bananna");
+        std::string written;
+        p_.ExpectStatus(Suggest({dict}, "aple", 850, &written), NLP_RC_OK, where_ + "suggest aple");
+        p_.Expect(written.find("apple") != std::string::npos, where_ + "apple is among the corrections of aple");
+        // The corrections in UCS-2, in a language whose letters differ from
+        // the other threads' (Czech or English).
+        const uint16_t language = id_ % 2 == 0 ? NLP_LANG_US_ENGLISH : NLP_LANG_CZECH;
+        p_.ExpectStatus(Suggest({dict}, HuUtf16Be(u"aple"), NLP_CCSID_UCS2, &written, language), NLP_RC_OK,
+                        where_ + "suggest aple in UCS-2");
+        p_.Expect(written.find(HuUtf16Be(u"apple")) != std::string::npos,
+                  where_ + "apple is among the UCS-2 corrections of aple");
+        Close(dict, "the compiled dictionary");
+    }
+
+    void UserDictionary(int round) {
+        const std::string path =
+            files_.directory + "/user-" + std::to_string(id_) + "-" + std::to_string(round) + ".adb";
+        const uint8_t dict = Create(path);
+        if (dict == 0) return;
+        const std::string mine = OwnWord("zorblex"), theirs = OwnWord("quaffle");
+        p_.ExpectStatus(Add(dict, mine, 850), NLP_RC_OK, where_ + "add " + mine);
+        p_.ExpectStatus(Verify({dict}, mine, 850), NLP_RC_OK, where_ + mine + " in its user dictionary");
+        p_.ExpectStatus(Verify({dict}, theirs, 850), NLP_RC_NOT_FOUND, where_ + theirs + " in the user dictionary");
+        Close(dict, "the user dictionary");
+        std::remove(path.c_str());
+    }
+
+    void Hungarian() {
+        const uint8_t engine = Open(files_.lexicon);
+        p_.Expect(engine >= 50 && engine <= 68 && engine % 2 == 0, where_ + "open a Hungarian engine");
+        if (engine == 0) return;
+        p_.ExpectStatus(Verify({engine}, HuUtf16Be(u"h\u00E1zakra"), NLP_CCSID_UCS2), NLP_RC_OK, where_ + "házakra");
+        p_.ExpectStatus(Verify({engine}, HuUtf16Be(u"h\u00E1zx"), NLP_CCSID_UCS2), NLP_RC_NOT_FOUND, where_ + "házx");
+        const uint8_t dict = Create("user.adb", kHuUserDictRoute);
+        if (dict != 0) {
+            const std::string mine = OwnUtf16Word(u"Kov\u00E1cs");
+            p_.ExpectStatus(Add(dict, mine, NLP_CCSID_UCS2), NLP_RC_OK, where_ + "add to a Hungarian user dictionary");
+            p_.ExpectStatus(Verify({engine, dict}, mine, NLP_CCSID_UCS2), NLP_RC_OK,
+                            where_ + "a word of the Hungarian user dictionary");
+            p_.ExpectStatus(Verify({engine}, mine, NLP_CCSID_UCS2), NLP_RC_NOT_FOUND,
+                            where_ + "the same word without it");
+            Close(dict, "the Hungarian user dictionary");
+        }
+        Close(engine, "the Hungarian engine");
+    }
+
+    // The handles every thread uses at once.
+    void SharedHungarian() {
+        const std::string mine = OwnUtf16Word(u"Szab\u00F3");
+        p_.ExpectStatus(Add(sharedUserDict_, mine, NLP_CCSID_UCS2), NLP_RC_OK,
+                        where_ + "add to the shared user dictionary");
+        p_.ExpectStatus(Verify({sharedEngine_, sharedUserDict_}, mine, NLP_CCSID_UCS2), NLP_RC_OK,
+                        where_ + "a word of the shared user dictionary");
+        p_.ExpectStatus(Verify({sharedEngine_}, HuUtf16Be(u"h\u00E1zakra"), NLP_CCSID_UCS2), NLP_RC_OK,
+                        where_ + "házakra on the shared engine");
+        std::string written;
+        p_.ExpectStatus(Suggest({sharedEngine_}, HuUtf16Be(u"h\u00E1zakrs"), NLP_CCSID_UCS2, &written), NLP_RC_OK,
+                        where_ + "suggest on the shared engine");
+        p_.Expect(written.find(HuUtf16Be(u"h\u00E1zakra")) != std::string::npos,
+                  where_ + "házakra is among the corrections of házakrs");
+    }
+
+    // True when this session had the Chinese engine for a while.
+    bool Chinese() {
+        uint16_t status = 0;
+        const uint8_t dict = Open(files_.chinese, &status);
+        if (dict == 0) {
+            p_.ExpectStatus(status, NLP_RC_INTERNAL, where_ + "a Chinese open while another session holds the engine");
+            return false;
+        }
+        p_.ExpectStatus(Verify({dict}, Gb("中国"), kChineseCodePage, kSimplifiedChinese), NLP_RC_OK, where_ + "中国");
+        p_.ExpectStatus(Verify({dict}, Gb("饕餮"), kChineseCodePage, kSimplifiedChinese), NLP_RC_NOT_FOUND,
+                        where_ + "饕餮");
+        uint16_t cut = 0;
+        const std::vector<std::string> tokens =
+            TokenTexts(session_, Gb("中国人民"), kChineseCodePage, kSimplifiedChinese, dict, &cut);
+        p_.ExpectStatus(cut, NLP_RC_END, where_ + "Chinese tokens");
+        p_.Expect(tokens == std::vector<std::string>{Gb("中国"), Gb("人民")}, where_ + "中国人民 cut into 中国|人民");
+        Close(dict, "the Chinese dictionary");
+        return true;
+    }
+
+    void Japanese() {
+        const uint8_t dict = Open(files_.japanese);
+        p_.Expect(dict != 0, where_ + "open the Japanese dictionary");
+        if (dict == 0) return;
+        uint16_t status = 0;
+        const std::vector<std::string> tokens =
+            TokenTexts(session_, kJaNi + kJaHon + kJaGo, kJapaneseCodePage, NLP_LANG_JAPANESE, dict, &status);
+        p_.ExpectStatus(status, NLP_RC_END, where_ + "Japanese tokens");
+        p_.Expect(tokens == std::vector<std::string>{kJaNi + kJaHon, kJaGo}, where_ + "日本語 cut into 日本|語");
+        Close(dict, "the Japanese dictionary");
+    }
+
+    void Hebrew() {
+        const uint8_t dict = Open(files_.hebrew);
+        p_.Expect(dict != 0, where_ + "open the Hebrew dictionary");
+        if (dict == 0) return;
+        p_.ExpectStatus(Verify({dict}, Bytes({0x83, 0x82, 0x98}), kHebrewCodePage), NLP_RC_OK,
+                        where_ + "the Hebrew word");
+        p_.ExpectStatus(Verify({dict}, Bytes({0x83, 0x82, 0x97}), kHebrewCodePage), NLP_RC_NOT_FOUND,
+                        where_ + "a Hebrew word the speller does not know");
+        Close(dict, "the Hebrew dictionary");
+    }
+
+    const Files& files_;
+    const int id_;
+    const uint8_t sharedEngine_;
+    const uint8_t sharedUserDict_;
+    Problems& p_;
+    uint16_t session_ = 0;
+    std::string where_;
+};
+
+class ConcurrentSessions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UsePrivateLockDirectory();
+        files_.directory = ::testing::TempDir() + "nlp-threads-" + std::to_string(getpid());
+        std::filesystem::remove_all(files_.directory);
+        ASSERT_TRUE(std::filesystem::create_directories(files_.directory + "/tmp"));
+        const char* temp = std::getenv("TMPDIR");
+        savedTemp_ = temp != nullptr ? temp : "";
+        setenv("TMPDIR", (files_.directory + "/tmp").c_str(), 1);  // the working copies of user dictionaries
+
+        DictRecipe words;
+        words.words = {{"apple", {}}, {"apply", {}}, {"banana", {}}, {"band", {}}, {"Bank", {}}, {"cherry", {}}};
+        files_.compiled = files_.directory + "/words.dic";
+        ASSERT_TRUE(BuildDictionary(words).Write(files_.compiled));
+
+        files_.lexicon = HuWriteFixtureLexicon("threads.lex");
+
+        files_.chinese = files_.directory + "/zh.dic";
+        ASSERT_TRUE(ChineseDictionary(FullerGb().Write(), 28).Write(files_.chinese));
+
+        files_.japanese = files_.directory + "/ja.dic";
+        ASSERT_TRUE(JaWordDictionary({{kJaNi + kJaHon, "12N"}, {kJaGo, "12N"}}, WriteJaSection(JaWordSection()))
+                        .Write(files_.japanese));
+
+        DictRecipe hebrew;
+        hebrew.languageIndex = kHebrewLanguageIndex;
+        hebrew.words = {{"zz", {}}};
+        BuiltDictionary he = BuildDictionary(hebrew);
+        he.AppendEngineSection(FixHe().Write());
+        files_.hebrew = files_.directory + "/he.dic";
+        ASSERT_TRUE(he.Write(files_.hebrew));
+    }
+    void TearDown() override {
+        if (savedTemp_.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", savedTemp_.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(files_.directory, ignored);
+    }
+
+    // Opens (code 9 or 11) on `session`: the handle of the open record.
+    static uint8_t OpenShared(uint16_t session, uint16_t function, const std::string& path) {
+        uint8_t record[64] = {};
+        NlpRequest r = MakeRequest(function, session);
+        r.fileName = path.c_str();
+        r.dictCount = function == NLP_FN_CREATE_USER_DICT ? 1 : 0;
+        r.dicts[0] = kHuUserDictRoute;
+        r.languageId = 1038;
+        r.output = record;
+        r.outputSize = sizeof record;
+        return Submit(r) == NLP_RC_OK ? record[0] : 0;
+    }
+    static void CloseShared(uint16_t session, uint8_t handle) {
+        NlpRequest r = MakeRequest(NLP_FN_CLOSE_DICT, session);
+        r.dictCount = 1;
+        r.dicts[0] = handle;
+        EXPECT_EQ(Submit(r), NLP_RC_OK) << int(handle);
+    }
+
+    Files files_;
+    std::string savedTemp_;
+};
+
+TEST_F(ConcurrentSessions, EveryEngineKindAnswersRightWhileOtherThreadsUseItToo) {
+    const uint16_t owner = OpenSession();
+    ASSERT_NE(owner, 0);
+    const uint8_t engine = OpenShared(owner, NLP_FN_OPEN_DICT, files_.lexicon);
+    const uint8_t dict = OpenShared(owner, NLP_FN_CREATE_USER_DICT, "shared.adb");
+    ASSERT_NE(engine, 0);
+    ASSERT_NE(dict, 0);
+
+    std::vector<Problems> problems(kThreads);
+    std::atomic<int> chineseOpens{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t]() { Worker(files_, t, engine, dict, problems[t]).Run(chineseOpens); });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    for (const Problems& p : problems) {
+        for (const std::string& what : p.list()) ADD_FAILURE() << what;
+    }
+    EXPECT_GT(chineseOpens.load(), 0) << "no session ever had the Chinese engine";
+    CloseShared(owner, dict);
+    CloseShared(owner, engine);
+    EXPECT_EQ(CloseSession(owner), NLP_RC_OK);
+}
+
+}  // namespace
+}  // namespace nlp::test
