@@ -18,6 +18,23 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$root/build/release
+
+# What the build and the example read, installed when missing and the
+# script runs as root on Debian (g++, cmake and ninja-build build it,
+# libgtest-dev is the test suite the configure step finds, wamerican and
+# hyphen-en-us are the hyphenation step's data).
+missing=()
+for package in g++ cmake ninja-build libgtest-dev wamerican hyphen-en-us; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [[ ${#missing[@]} -gt 0 && $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+    echo "=== installing: ${missing[*]}"
+    apt=(env DEBIAN_FRONTEND=noninteractive apt-get -qq -y)
+    "${apt[@]}" update </dev/null
+    "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+elif [[ ${#missing[@]} -gt 0 ]]; then
+    echo "note: not installed: ${missing[*]} (run as root to install them)"
+fi
 mkdir -p "$dir"
 if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
