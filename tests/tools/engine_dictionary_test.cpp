@@ -107,5 +107,30 @@ TEST_F(EngineDictionaryTest, CodesSeventeenAndFiveAnalyseThroughTheEngineTheTool
     }
 }
 
+// The inflection engine marks where a morpheme begins: code 3 on a
+// dictionary the tool wrapped around its block breaks a compound there,
+// whatever the case of its first letter, and leaves a word of one
+// morpheme whole.
+TEST_F(EngineDictionaryTest, CodeThreeBreaksTheInflectionEnginesWordsAtTheirMorphemes) {
+    const std::string path = MakeDictionary("inflection", 33, WriteInflectionBlock(InflectionFixture()));
+    ASSERT_FALSE(path.empty()) << "make_dictionary failed";
+    OpenRecord record{};
+    ASSERT_EQ(Open(path, &record), NLP_RC_OK);
+    // Code page 850 writes a break as its hyphen mark, byte 0xF0.
+    const struct {
+        const char* word;
+        const char* hyphenated;
+    } cases[] = {{"kalatalo", "kala\xF0talo"},
+                 {"Kalatalo", "Kala\xF0talo"},
+                 {"kalakalatalossa", "kala\xF0kala\xF0talossa"},
+                 {"talossa", "talossa"}};
+    for (const auto& c : cases) {
+        const EngineCase word{"", 33, {}, 850, 0, c.word, "", 0, 0};
+        EXPECT_EQ(Ask(NLP_FN_HYPHENATE, word, record.handle), NLP_RC_SPELLING_CHANGED) << c.word;
+        ASSERT_GE(request_.outputUsed, 2u) << c.word;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(output.data() + 2), output[1]), c.hyphenated) << c.word;
+    }
+}
+
 }  // namespace
 }  // namespace nlp::test
