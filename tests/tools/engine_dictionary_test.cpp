@@ -180,7 +180,8 @@ TEST_F(EngineDictionaryTest, CodeThreeBreaksTheInflectionEnginesWordsAtTheirMorp
     for (const auto& c : cases) {
         Words word({c.word});
         EXPECT_EQ(Ask(NLP_FN_HYPHENATE, word, 850, 0, record.handle), NLP_RC_SPELLING_CHANGED) << c.word;
-        ASSERT_GE(request_.outputUsed, 2u) << c.word;
+        const uint32_t used = request_.outputUsed;  // a packed field: no reference binds to it
+        ASSERT_GE(used, 2u) << c.word;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(output.data() + 2), output[1]), c.hyphenated) << c.word;
     }
 }
