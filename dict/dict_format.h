@@ -235,6 +235,10 @@ constexpr size_t kVersion22End = 104;  // version 22 has none at 100..103
 // grammar, and each service reads only the sections that are there.
 constexpr uint8_t kDictMarkerRelated = 0x04;
 constexpr uint8_t kDictMarkerGrammar = 0x20;
+// Header byte 1 of a dictionary whose language engine marks morpheme
+// boundaries (the inflection engine): hyphenation breaks the words the
+// engine knows at those boundaries.
+constexpr uint8_t kDictMarkerEngineMarks = 0x01;
 
 constexpr size_t kDictHeaderSize = 120;
 constexpr size_t kDictNoticeOffset = 132;

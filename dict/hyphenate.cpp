@@ -28,7 +28,7 @@ constexpr uint16_t kMinimumSide = 2;
 constexpr uint32_t kShortestWord = 5;
 constexpr uint8_t kMarkerSecondaryHyphenation = 0x01;  // secondary header byte 1: it has hyphenation data
 constexpr uint32_t kSlotHyphenationRules = 0x40;        // slot flag: the dictionary has hyphenation rules
-constexpr uint32_t kSlotEngineMarks = 0x01;             // slot flag: its engine marks morpheme boundaries
+constexpr uint32_t kSlotEngineMarks = kDictMarkerEngineMarks;  // slot flag: its engine marks morpheme boundaries
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
 

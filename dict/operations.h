@@ -52,7 +52,10 @@ void WrdBuildWord(EngineRequest& request);
 // Engine operation 11.
 void WrdDehyphenateWord(EngineRequest& request);
 
-// Engine operation 8.
+// Engine operation 8. Its option kVerifyRunningText says that the records
+// are words of running text the library cut itself (text mode,
+// proof-reading), not a caller's word list.
+constexpr uint16_t kVerifyRunningText = 0x01;
 void WrdVerifyWords(EngineRequest& request);
 
 // Engine operation 9: correction candidates of one word (suggest.cpp).

@@ -35,6 +35,15 @@ constexpr uint8_t kKindUserBinary = 9;
 
 bool CjkSession(const EngineRequest& request) { return request.session->chineseEngineBits != 0; }
 
+// In a Chinese session the records of running text come from the
+// segmentation with its verdict (a doubtful stretch holds 87), which the
+// verification keeps: the Chinese engine is asked only about a record
+// still at 0. A caller's word list holds whatever the caller left there:
+// its records are cleared and each word gets its own answer.
+bool KeepsRecordStatuses(const EngineRequest& request) {
+    return CjkSession(request) && (request.options & kVerifyRunningText) != 0;
+}
+
 const DictSlot& SlotAt(const EngineRequest& request, uint32_t i) {
     return request.side->slots[request.dictList[i] - 1];
 }
@@ -266,7 +275,7 @@ bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** 
     WordEngine& e = *request.engine;
     NlpWordRecord& record = *e.record;
     const bool firstAttempt = e.joinMode == 0;
-    if (firstAttempt && !CjkSession(request)) record.status = WRD_ST_FOUND;
+    if (firstAttempt && !KeepsRecordStatuses(request)) record.status = WRD_ST_FOUND;
 
     if (request.nextWordSwitch != 0 && firstAttempt) {
         const uint16_t index = e.recordIndex;
@@ -317,7 +326,7 @@ void WrdVerifyWords(EngineRequest& request) {
     WordEngine& e = *request.engine;
     if (request.verifySwitch == 0 && request.nextWordSwitch == 0) WrdFail(request, WRD_ST_NO_SWITCH);
     const bool cjk = CjkSession(request);
-    if (!cjk) {
+    if (!KeepsRecordStatuses(request)) {
         for (uint32_t i = 0; i < request.wordCount; ++i) {
             request.words[i].status = 0;
             request.words[i].reserved = 0;

@@ -83,7 +83,7 @@ uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form) {
     EngineRequest& engine = *begun;
     engine.nextWordSwitch = request.nextWordClassSwitch;
     engine.nextWordOption = request.nextWordOption;
-    engine.options = form == NLP_FORM_WORD_LIST ? 0 : 1;
+    engine.options = form == NLP_FORM_WORD_LIST ? 0 : kVerifyRunningText;
     if (engine.nextWordSwitch != 0) engine.side->carriedClass = session.carriedWordClass;
     // With both switches off the operation refuses to run and no record is
     // touched.

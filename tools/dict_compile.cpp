@@ -8,6 +8,7 @@
 #include "dict/ana_services.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
+#include "dict/engine_frame.h"
 #include "tools/grammar_builder.h"
 #include "tools/grammar_text.h"
 #include "tools/hunspell_source.h"
@@ -139,9 +140,12 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
     recipe.kind = options.kind;
     // A main dictionary whose engine analyses is marked for the lookup
     // services, so that codes 17 and 5 consult it; the services ask the
-    // engine and read only the grammar sections that are there.
-    if (!engineData.empty() && recipe.kind == kKindDic && AnaEngineAnalyses(recipe.languageIndex)) {
-        recipe.marker |= kDictMarkerGrammar | kDictMarkerRelated;
+    // engine and read only the grammar sections that are there. One whose
+    // engine marks morpheme boundaries is marked for hyphenation, which
+    // then breaks the engine's words at those boundaries.
+    if (!engineData.empty() && recipe.kind == kKindDic) {
+        if (AnaEngineAnalyses(recipe.languageIndex)) recipe.marker |= kDictMarkerGrammar | kDictMarkerRelated;
+        if (DicEngineOps(recipe.languageIndex).marks != nullptr) recipe.marker |= kDictMarkerEngineMarks;
     }
     if (options.suggestionData) {
         std::vector<test::WordEntry> all = words;

@@ -34,7 +34,11 @@
 // 34, and the sections of the other converters in tools/). When the
 // language's engine analyses words (see AnaEngineAnalyses), the dictionary
 // is marked for the lookup services (header byte 1: 0x20 and 0x04), so that
-// codes 17 and 5 analyse through the engine. The word list is still the
+// codes 17 and 5 analyse through the engine; when the engine marks morpheme
+// boundaries (the inflection engine of language index 10, 26 and 31 to 33,
+// with the block of tools/hunspell_to_inflection), it is marked for
+// hyphenation too (0x01), so that code 3 breaks the engine's words at
+// them. The word list is still the
 // dictionary's own and holds at least one word that the writer can spell:
 // the word lookup of a dictionary with an engine asks the engine, and only
 // the services that keep to the word list read it (a Thai dictionary's list

@@ -660,6 +660,22 @@ TEST_F(ZhServiceTest, TextModeMakesARecordPerSegmentAndMarksDoubtfulStretches) {
     }
     EXPECT_EQ(records, (std::vector<std::pair<long, uint16_t>>{{0, 4}, {4, 2}, {6, 4}}));
     EXPECT_EQ(statuses, (std::vector<uint16_t>{0, NLP_RC_NOT_FOUND, 0}));
+
+    // Code 1 on the running text keeps the segmentation's verdict.
+    SegmentList again({TextSegment(Gb("中国饕人民"))});
+    r = TextRequest(NLP_FN_VERIFY, handle_, kSimplified, again, output, 4096);
+    r.codePage = 1381;
+    r.dictCount = 1;
+    r.dicts[0] = dict_;
+    r.verifySwitch = 1;
+    ASSERT_EQ(Submit(r), NLP_RC_OK) << "the status of the last word";
+    statuses.clear();
+    for (uint32_t i = 0; i < r.count; ++i) {
+        NlpWordRecord record;
+        std::memcpy(&record, output.data() + i * sizeof record, sizeof record);
+        statuses.push_back(record.status);
+    }
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_OK}));
 }
 
 }  // namespace

@@ -373,7 +373,7 @@ void AppendInflectionSection(BuiltDictionary& built, const std::vector<uint8_t>&
 BuiltDictionary InflectionDictionary(const std::vector<uint8_t>& block, uint8_t languageIndex) {
     DictRecipe recipe;
     recipe.languageIndex = languageIndex;
-    recipe.marker = 0x01;  // the engine marks morpheme boundaries for hyphenation
+    recipe.marker = kDictMarkerEngineMarks;  // the engine marks morpheme boundaries for hyphenation
     recipe.words = {{"sana", {}}};
     BuiltDictionary built = BuildDictionary(recipe);
     AppendInflectionSection(built, block);

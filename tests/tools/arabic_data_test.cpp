@@ -39,7 +39,7 @@ TEST_F(ArabicDataTest, ASectionFromASliceOfHunspellArVerifiesCommonWords) {
     const std::string section = PathOf("ar.section");
     ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
                     PathOf("ar.forms")));
-    const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, ReadFileBytes(section));
+    const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, section);
     ASSERT_NE(dict, 0);
 
     // The words, then the book, and the book, his book, the house, the

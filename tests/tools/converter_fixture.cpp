@@ -76,13 +76,11 @@ std::string ConverterTest::Gunzip(const std::string& path) {
 }
 
 uint8_t ConverterTest::OpenEngine(const std::string& name, uint8_t languageIndex, const std::string& section) {
-    DictRecipe recipe;
-    recipe.languageIndex = languageIndex;
-    recipe.marker = 0x20;  // grammatical information: the lookup services serve the engine
-    recipe.words = {{"zz", {}}};
-    BuiltDictionary built = BuildDictionary(recipe);
-    built.AppendEngineSection(std::vector<uint8_t>(section.begin(), section.end()));
-    Put(name, built);
+    const std::string words = PutBytes(name + ".txt", "zz\n");
+    if (!Run(Tool("make_dictionary") + " " + words + " " + PathOf(name) + " --language-index " +
+             std::to_string(languageIndex) + " --engine-section " + section)) {
+        return 0;
+    }
     OpenRecord record{};
     return Open(PathOf(name), &record) == NLP_RC_OK ? record.handle : 0;
 }

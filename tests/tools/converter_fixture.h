@@ -1,7 +1,9 @@
 // The fixture of the converter tests: each converter of tools/ runs on a
-// slice of its Debian source, written into the test's directory, and what
-// it writes is opened through NlpEntry the way a host opens it. The
-// converters run as programs (the C++ ones under the emulator in the
+// slice of its Debian source, written into the test's directory, what it
+// writes goes into a dictionary the way the README tells a user (an engine
+// section through make_dictionary --engine-section), and that is opened
+// through NlpEntry the way a host opens it. The converters and
+// make_dictionary run as programs (the C++ ones under the emulator in the
 // emulated build); each test checks a few common words of its language.
 #ifndef NLP_TESTS_TOOLS_CONVERTER_FIXTURE_H
 #define NLP_TESTS_TOOLS_CONVERTER_FIXTURE_H
@@ -46,9 +48,11 @@ protected:
     // The bytes of gzip file `path`, gunzipped (empty when that fails).
     std::string Gunzip(const std::string& path);
 
-    // A main dictionary of `languageIndex` (one filler word) with `section`
-    // appended as its engine data, the lookup services' marker set, opened
-    // through NlpEntry; its handle (0 when the open fails).
+    // The dictionary `name` that make_dictionary writes, as the README
+    // tells a user, from a one-word list (a filler word) and the file
+    // `section` a converter wrote (--engine-section, --language-index
+    // `languageIndex`), opened through NlpEntry; its handle (0 when the
+    // tool or the open fails).
     uint8_t OpenEngine(const std::string& name, uint8_t languageIndex, const std::string& section);
 
     // Code 1 on `words` (a word list in `codePage`, session language

@@ -40,32 +40,39 @@ struct EngineCase {
 
 class EngineDictionaryTest : public DictTest {
 protected:
-    // Runs make_dictionary over a one-word list and `section`; answers the
-    // dictionary's path, empty when the tool failed.
-    std::string MakeDictionary(const std::string& name, uint8_t languageIndex, const std::vector<uint8_t>& section) {
-        const std::string sectionPath = PutBytes(name + ".sec", std::string(section.begin(), section.end()));
-        const std::string words = PutBytes(name + ".txt", "zz\n");
+    // Runs make_dictionary over the word list `words` and `section` (none:
+    // a dictionary of the list alone); answers the dictionary's path, empty
+    // when the tool failed.
+    std::string MakeDictionary(const std::string& name, uint8_t languageIndex, const std::vector<uint8_t>& section,
+                               const std::string& words = "zz\n") {
         const std::string out = PathOf(name + ".dic");
-        const std::string command = std::string(NLP_EMULATOR) + " " NLP_MAKE_DICTIONARY " " + words + " " + out +
-                                    " --language-index " + std::to_string(languageIndex) + " --engine-section " +
-                                    sectionPath + " >/dev/null";
-        return std::system(command.c_str()) == 0 ? out : std::string();
+        std::string command = std::string(NLP_EMULATOR) + " " NLP_MAKE_DICTIONARY " " + PutBytes(name + ".txt", words) +
+                              " " + out + " --language-index " + std::to_string(languageIndex);
+        if (!section.empty()) {
+            command += " --engine-section " + PutBytes(name + ".sec", std::string(section.begin(), section.end()));
+        }
+        return std::system((command + " >/dev/null").c_str()) == 0 ? out : std::string();
     }
-    uint16_t Ask(uint16_t function, const EngineCase& c, uint8_t dict) {
-        Words words({c.word});
+    // A request of `function` on the records of `words` with `dict`.
+    uint16_t Ask(uint16_t function, Words& words, uint16_t codePage, uint16_t languageId, uint8_t dict) {
         request_ = MakeRequest(function, handle_);
         request_.inputForm = NLP_FORM_WORD_LIST;
-        request_.codePage = c.codePage;
-        request_.languageId = c.languageId;
+        request_.codePage = codePage;
+        request_.languageId = languageId;
         request_.words = words.records.data();
-        request_.wordCount = 1;
+        request_.wordCount = static_cast<uint16_t>(words.records.size());
         request_.dictCount = 1;
         request_.dicts[0] = dict;
+        request_.verifySwitch = 1;
         request_.output = output.data();
         request_.outputSize = static_cast<uint32_t>(output.size());
         const uint16_t status = Submit(request_);
         request_.words = nullptr;
         return status;
+    }
+    uint16_t Ask(uint16_t function, const EngineCase& c, uint8_t dict) {
+        Words words({c.word});
+        return Ask(function, words, c.codePage, c.languageId, dict);
     }
     NlpRequest request_{};
     std::vector<uint8_t> output = std::vector<uint8_t>(4096);
@@ -104,6 +111,78 @@ TEST_F(EngineDictionaryTest, CodesSeventeenAndFiveAnalyseThroughTheEngineTheTool
         EXPECT_EQ(Ask(NLP_FN_RELATED, c, record.handle), c.related) << "code 5 analyses through the engine";
         EXPECT_EQ(Ask(NLP_FN_WORD_INFO, c, record.handle), c.information) << "code 18 reads no grammar the file lacks";
         EXPECT_EQ(Close(record.handle), NLP_RC_OK);
+    }
+}
+
+// Code 1 writes the status of every word it verifies: a record that comes
+// in holding another status (a word of an earlier request, or garbage)
+// gets the answer of its own word, on each road a word takes, and its
+// last byte (the next-word marks) comes back cleared.
+TEST_F(EngineDictionaryTest, CodeOneAnswersEachWordWhateverItsRecordHeldBefore) {
+    struct Road {
+        const char* name;
+        uint8_t languageIndex;
+        std::vector<uint8_t> section;  // none: a compiled word list
+        uint16_t codePage;
+        uint16_t languageId;
+        std::string word;
+        std::string nonWord;
+    };
+    const Road roads[] = {
+        {"compiled list", 2, {}, 850, 0, "walk", "wlak"},
+        {"automaton", 1, AnalysisAutomaton().Write(), 850, 0, "ab", "abx"},
+        {"Thai automaton", 34, AnalysisAutomaton().Write(), 850, 0, "ab", "abx"},
+        {"inflection", 33, WriteInflectionBlock(InflectionFixture()), 850, 0, "talossa", "talox"},
+        {"Hebrew", 17, FixHer().Write(), 862, 0, HebrewText("הדבר"), HebrewText("שששש")},
+        {"Arabic", 18, FixAr().Write(), 1256, 0, ArabicCp1256("كتب"), ArabicCp1256("ببببب")},
+        {"Tamil", 36, FixTa().Write(), 850, 0, "marankaL", "qqqq"},
+        {"Chinese", 28, FullerGb().Write(), 1381, NLP_LANG_CHINESE_SIMPLIFIED, Gb("中国"), Gb("国中")},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string path =
+            MakeDictionary("road" + std::to_string(road.languageIndex), road.languageIndex, road.section, "walk\nhouse\n");
+        ASSERT_FALSE(path.empty()) << "make_dictionary failed";
+        OpenRecord record{};
+        ASSERT_EQ(Open(path, &record), NLP_RC_OK);
+        for (const uint16_t before : {uint16_t{0xBEEF}, uint16_t{NLP_RC_OK}, uint16_t{NLP_RC_NOT_FOUND}, uint16_t{0}}) {
+            Words words({road.word, road.nonWord});
+            for (NlpWordRecord& r : words.records) {
+                r.status = before;
+                r.reserved = 0xA5;
+            }
+            Ask(NLP_FN_VERIFY, words, road.codePage, road.languageId, record.handle);
+            EXPECT_EQ(words.records[0].status, NLP_RC_OK) << "the word, its record holding " << before;
+            EXPECT_EQ(words.records[1].status, NLP_RC_NOT_FOUND) << "the non-word, its record holding " << before;
+            EXPECT_EQ(words.records[0].reserved | words.records[1].reserved, 0);
+        }
+        EXPECT_EQ(Close(record.handle), NLP_RC_OK);
+    }
+}
+
+// The inflection engine marks where a morpheme begins: code 3 on a
+// dictionary the tool wrapped around its block breaks a compound there,
+// whatever the case of its first letter, and leaves a word of one
+// morpheme whole.
+TEST_F(EngineDictionaryTest, CodeThreeBreaksTheInflectionEnginesWordsAtTheirMorphemes) {
+    const std::string path = MakeDictionary("inflection", 33, WriteInflectionBlock(InflectionFixture()));
+    ASSERT_FALSE(path.empty()) << "make_dictionary failed";
+    OpenRecord record{};
+    ASSERT_EQ(Open(path, &record), NLP_RC_OK);
+    // Code page 850 writes a break as its hyphen mark, byte 0xF0.
+    const struct {
+        const char* word;
+        const char* hyphenated;
+    } cases[] = {{"kalatalo", "kala\xF0talo"},
+                 {"Kalatalo", "Kala\xF0talo"},
+                 {"kalakalatalossa", "kala\xF0kala\xF0talossa"},
+                 {"talossa", "talossa"}};
+    for (const auto& c : cases) {
+        Words word({c.word});
+        EXPECT_EQ(Ask(NLP_FN_HYPHENATE, word, 850, 0, record.handle), NLP_RC_SPELLING_CHANGED) << c.word;
+        const uint32_t used = request_.outputUsed;  // a packed field: no reference binds to it
+        ASSERT_GE(used, 2u) << c.word;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(output.data() + 2), output[1]), c.hyphenated) << c.word;
     }
 }
 

@@ -61,7 +61,7 @@ TEST_F(HspellDataTest, ASectionFromTheAlefFormsOfHspellVerifiesCommonWords) {
     const std::string section = PathOf("he.section");
     ASSERT_TRUE(Run(Tool("hspell_to_lexicon") + " " + wordsSlice + " " + prefixes + " " + stems + " " + section + " " +
                     PathOf("he.forms")));
-    const uint8_t dict = OpenEngine("he.dic", kHebrewIndex, ReadFileBytes(section));
+    const uint8_t dict = OpenEngine("he.dic", kHebrewIndex, section);
     ASSERT_NE(dict, 0);
 
     // Dad, but, man, or, love, father, stone, spring, lake,

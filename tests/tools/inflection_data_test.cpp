@@ -1,10 +1,10 @@
 // tools/hunspell_to_inflection on a slice of hunspell-cs: the whole of
 // cs_CZ.aff and the entries of cs_CZ.dic that begin with the first three
-// letters of a word of a few everyday sentences. The inflection-engine
-// block it writes is opened through NlpEntry in a Czech dictionary
-// (language index 33): in code page 912 (ISO 8859-2) the sentences' words
-// verify, strings that are no words do not, and code 17 gives a form its
-// base form. (From the whole dictionary the converter keeps the stems up
+// letters of a word of a few everyday sentences. make_dictionary makes
+// the inflection-engine block it writes into a Czech dictionary (language
+// index 33), opened through NlpEntry: in code page 912 (ISO 8859-2) the
+// sentences' words verify, strings that are no words do not, and code 17
+// gives a form its base form. (From the whole dictionary the converter keeps the stems up
 // to the engine's entry limit: the first 59,915, up to Höschl, and nothing
 // from ch- to ž-.) Skipped without the data (failed under
 // NLP_REQUIRE_DATA=1).
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "converter_fixture.h"
-#include "support/inflection_writer.h"
 #include "support/require_data.h"
 #include "support/zh_image_writer.h"
 
@@ -43,19 +42,10 @@ TEST_F(InflectionDataTest, ABlockFromASliceOfHunspellCsVerifiesCommonWords) {
     const std::string block = PathOf("cs_CZ.inf");
     ASSERT_TRUE(Run(Tool("hunspell_to_inflection") + " " + kCzechAff + " " + dic + " " + block + " " +
                     PathOf("cs_CZ.forms")));
-    const std::string bytes = ReadFileBytes(block);
-    DictRecipe recipe;
-    recipe.languageIndex = kCzechIndex;
-    recipe.marker = 0x20 | 0x01;  // the lookup services serve it; the engine marks morpheme boundaries
-    recipe.words = {{"zz", {}}};
-    BuiltDictionary built = BuildDictionary(recipe);
-    AppendInflectionSection(built, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    Put("cs.dic", built);
-    OpenRecord record{};
-    ASSERT_EQ(Open(PathOf("cs.dic"), &record), NLP_RC_OK);
+    const uint8_t dict = OpenEngine("cs.dic", kCzechIndex, block);
+    ASSERT_NE(dict, 0);
 
-    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess"}, "ISO-8859-2", record.handle, kLatin2CodePage,
-                NLP_LANG_CZECH);
+    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess"}, "ISO-8859-2", dict, kLatin2CodePage, NLP_LANG_CZECH);
 
     const struct {
         const char* form;
@@ -63,7 +53,7 @@ TEST_F(InflectionDataTest, ABlockFromASliceOfHunspellCsVerifiesCommonWords) {
     } cases[] = {{"vodu", "voda"}, {"knihu", "kniha"}, {"městě", "město"}, {"nová", "nový"}};
     for (const auto& c : cases) {
         AnalysisResult result;
-        ASSERT_EQ(Lookup(Encode(c.form, "ISO-8859-2"), record.handle, kLatin2CodePage, NLP_LANG_CZECH, &result),
+        ASSERT_EQ(Lookup(Encode(c.form, "ISO-8859-2"), dict, kLatin2CodePage, NLP_LANG_CZECH, &result),
                   NLP_RC_OK)
             << c.form;
         ASSERT_FALSE(result.records.empty()) << c.form;

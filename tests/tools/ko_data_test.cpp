@@ -1,7 +1,7 @@
 // tools/ko_from_hunspell.py on a slice of hunspell-ko's ko.dic: the entries
 // whose first syllable, final aside, is that of a word of a few everyday
-// sentences. The grammar it writes is compiled by the grammar writer (as
-// make_dictionary --grammar compiles it) and opened through NlpEntry; in a
+// sentences. The grammar it writes is compiled by make_dictionary
+// --grammar, as the README tells a user, and opened through NlpEntry; in a
 // session of code page 949 code 17 takes the sentences' words apart into
 // their stems (the converter asks the hunspell program which stems are
 // irregular) and refuses strings that are no words. Skipped without the
@@ -16,8 +16,6 @@
 #include "support/arabic_writer.h"
 #include "support/require_data.h"
 #include "support/zh_image_writer.h"
-#include "tools/grammar_builder.h"
-#include "tools/grammar_text.h"
 
 namespace nlp::test {
 namespace {
@@ -56,10 +54,7 @@ TEST_F(KoDataTest, AGrammarFromAKoDicSliceAnalysesTheWordsOfEverydaySentences) {
     const std::string slice = PutBytes("ko.dic", LeadSlice(kKoDic, LeadJamo(), 2));
     const std::string grammarText = PathOf("ko-grammar.txt");
     ASSERT_TRUE(Run(Script("ko_from_hunspell.py") + " " + grammarText + " --dic " + slice));
-    GrammarRecipe recipe;
-    std::string error;
-    ASSERT_TRUE(tools::ReadGrammarFile(grammarText, &recipe, &error)) << error;
-    Put("ko.dic", BuildGrammarDictionary(recipe));
+    ASSERT_TRUE(Run(Tool("make_dictionary") + " " + PathOf("ko.dic") + " --grammar " + grammarText));
     OpenRecord record{};
     ASSERT_EQ(Open(PathOf("ko.dic"), &record), NLP_RC_OK);
 

@@ -30,7 +30,7 @@ TEST_F(TamilDataTest, ALexiconFromAspellTaVerifiesCommonWords) {
     const std::string list = PutBytes("ta.cwl", Gunzip(kTamilList));
     const std::string section = PathOf("ta.section");
     ASSERT_TRUE(Run(Tool("aspell_to_tamil") + " " + list + " " + section + " " + PathOf("ta-words.txt")));
-    const uint8_t dict = OpenEngine("ta.dic", kTamilIndex, ReadFileBytes(section));
+    const uint8_t dict = OpenEngine("ta.dic", kTamilIndex, section);
     ASSERT_NE(dict, 0);
 
     // Tree, I, he, water, school, book, mother, father, day, man, town,

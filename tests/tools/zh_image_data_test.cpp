@@ -74,7 +74,7 @@ protected:
         const std::string slice = PutBytes("dict.txt", JiebaSlice());
         const std::string image = PathOf("zh.img");
         ASSERT_TRUE(Run(Script("zh_image.py") + " " + image + v.option + " --dict " + slice + " --english /dev/null"));
-        const uint8_t dict = OpenEngine("zh.dic", v.languageIndex, ReadFileBytes(image));
+        const uint8_t dict = OpenEngine("zh.dic", v.languageIndex, image);
         ASSERT_NE(dict, 0);
 
         ExpectWords(v.words, v.nonWords, v.charset, dict, v.codePage, v.languageId);
