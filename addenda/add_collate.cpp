@@ -29,13 +29,13 @@ constexpr uint8_t kAnchor = 0xFF;
 constexpr uint8_t kNoRank = 255;
 
 struct Rule {
-    const uint8_t* from;
-    size_t fromLength;
-    const uint8_t* to;
-    size_t toLength;
-    bool atStart;
-    bool atEnd;
-    unsigned count;  // 0 = every occurrence
+    const uint8_t* from = nullptr;
+    size_t fromLength = 0;
+    const uint8_t* to = nullptr;
+    size_t toLength = 0;
+    bool atStart = false;
+    bool atEnd = false;
+    unsigned count = 0;  // 0 = every occurrence
 };
 
 // Copies the bytes of [p, end) but 0xFF into out; answers the count and

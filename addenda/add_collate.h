@@ -17,9 +17,9 @@ struct AddendaTree;
 
 // A search key: a length-prefixed key and its two mode bytes.
 struct AddSearchKey {
-    const uint8_t* key;   // key[0] = length
-    uint8_t secondary;    // 1: ranks decide between equal primary weights
-    uint8_t truncation;   // 0 none; 1 cut the search key to the stored key's length; 2 the reverse
+    const uint8_t* key = nullptr;  // key[0] = length
+    uint8_t secondary = 0;         // 1: ranks decide between equal primary weights
+    uint8_t truncation = 0;        // 0 none; 1 cut the search key to the stored key's length; 2 the reverse
 };
 
 // Negative, 0 or positive as the stored key (length-prefixed) sorts before,

@@ -21,8 +21,8 @@ constexpr size_t kLengthBytes = 2;
 
 // The fields in the order a record stores them.
 struct FieldSlot {
-    uint16_t flag;
-    AddField AddEntryFields::*field;
+    uint16_t flag = 0;
+    AddField AddEntryFields::*field = nullptr;
 };
 constexpr FieldSlot kStoredOrder[] = {
     {kAddFieldList, &AddEntryFields::list},       {kAddFieldForm, &AddEntryFields::form},

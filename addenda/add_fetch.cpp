@@ -98,9 +98,9 @@ uint16_t WriteAnswer(EngineRequest& request, const AddEntryFields& fields, bool 
                      uint8_t* answer, uint32_t* used) {
     struct Out {
         const AddField& field;
-        uint16_t flag;
-        size_t lengthAt;
-        size_t addressAt;
+        uint16_t flag = 0;
+        size_t lengthAt = 0;
+        size_t addressAt = 0;
     };
     const Out order[] = {
         {fields.form, kAddFieldForm, offsetof(AddendaEntryData, writtenFormLength),

@@ -192,7 +192,7 @@ private:
 
     NlpSession& session_;
     const DictSlot& slot_;
-    uint8_t handle_;
+    uint8_t handle_ = 0;
     AddListSyntax syntax_;
     Entry entry_;
     std::vector<uint8_t> work_;

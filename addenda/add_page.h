@@ -70,16 +70,16 @@ private:
         AddBytes before;  // the image as loaded; empty for a page new to the file
     };
     struct Placed {
-        uint16_t page;
-        const AddBytes* image;
-        uint16_t entry;   // cache entry, or cacheEntries: written to the file
+        uint16_t page = 0;
+        const AddBytes* image = nullptr;
+        uint16_t entry = 0;  // cache entry, or cacheEntries: written to the file
     };
     uint16_t Append(uint16_t first, uint16_t last);
     uint16_t Place(std::vector<Placed>& changed, bool* wroteFilePages);
     AddendaFileNode& node_;
     std::map<uint16_t, Page> pages_;
-    uint16_t height_, root_, nextPage_, freeHead_, freeTail_;
-    uint8_t flags_;
+    uint16_t height_ = 0, root_ = 0, nextPage_ = 0, freeHead_ = 0, freeTail_ = 0;
+    uint8_t flags_ = 0;
 };
 
 // Writes `entries` into a page image (u16 bytes used, then the entries; the

@@ -30,7 +30,7 @@ constexpr int kReplaceMerge = 2;
 
 // Reads a pair list forward by its counts.
 struct PairReader {
-    const uint8_t* at;
+    const uint8_t* at = nullptr;
     uint8_t Count() { return *at++; }
     void Skip(size_t n) { at += n; }
     const uint8_t* Word(uint8_t* length) {

@@ -240,7 +240,7 @@ int AddSearch(AddendaFileNode& node, const uint8_t* key, int mode, uint16_t* sta
     tree.searchKeyCached = false;
     tree.searchKeyChanged = false;
     tree.level = -1;
-    std::memset(tree.path, 0, sizeof tree.path);
+    for (AddPathLevel& level : tree.path) level = AddPathLevel{};
     const AddSearchKey sk{key, static_cast<uint8_t>(mode == kAddSearchPrefix ? 0 : mode),
                           static_cast<uint8_t>(mode == kAddSearchPrefix ? 2 : 0)};
     *status = ADD_RC_OK;
@@ -278,7 +278,7 @@ uint16_t AddNextEntry(AddendaFileNode& node, int direction, uint8_t* key, std::v
     uint16_t status = Step(node, forward);
     if (status != ADD_RC_OK) {
         tree.level = -1;
-        std::memset(tree.path, 0, sizeof tree.path);
+        for (AddPathLevel& level : tree.path) level = AddPathLevel{};
         return status;
     }
     tree.cursorOnEntry = true;

@@ -18,21 +18,22 @@ namespace nlp {
 // One cache entry: which page its buffer holds, its age and whether the
 // buffer differs from the file.
 struct AddCacheEntry {
-    uint16_t page;       // 0 = empty
-    uint64_t stamp;      // larger = used more recently
-    bool pinned;         // on the current search path: chosen as victim only after every unpinned entry
-    bool dirty;
-    uint8_t listedAs;    // the offsets below list the buffer's entries as 1 inner, 2 leaf entries; 0 = not listed
-    uint16_t listedCount;
-    uint16_t* listed;    // owned; kept when the entry takes another page
+    uint16_t page = 0;           // 0 = empty
+    uint64_t stamp = 0;          // larger = used more recently
+    bool pinned = false;         // on the current search path: chosen as victim only after every unpinned entry
+    bool dirty = false;
+    uint8_t listedAs = 0;        // the offsets below list the buffer's entries as 1 inner, 2 leaf entries;
+                                 // 0 = not listed
+    uint16_t listedCount = 0;
+    uint16_t* listed = nullptr;  // owned; kept when the entry takes another page
 };
 
 // One level of the search path, root = level 0.
 struct AddPathLevel {
-    uint16_t page;
-    uint16_t cacheIndex;
-    uint16_t offset;     // of the current entry (or the end of the page)
-    uint16_t position;   // 1-based position of that entry
+    uint16_t page = 0;
+    uint16_t cacheIndex = 0;
+    uint16_t offset = 0;    // of the current entry (or the end of the page)
+    uint16_t position = 0;  // 1-based position of that entry
 };
 
 // Options of an open tree.
@@ -44,80 +45,80 @@ constexpr uint8_t kAddOptSearchState = 0xC0;
 
 // The control block of one open tree file.
 struct AddendaTree {
-    AddCacheEntry* index;
-    uint8_t** buffers;          // one 1024-byte buffer per cache entry; a buffer never moves
-    uint32_t ordinal;           // of the record found by the last search (header flag 0x01)
-    uint64_t stampCounter;
-    uint16_t cacheEntries;      // the cache size asked for + 5, or more once it grew
-    uint16_t cacheLimit;        // the entries the cache may grow to (AddAllowCacheGrowth)
-    uint16_t cacheFilled;       // entries from here on have never held a page
-    uint16_t* pageEntry;        // when the cache may grow: page -> its entry + 1 (0 = not cached)
-    uint32_t pageEntryCapacity; // pages pageEntry covers
-    uint32_t dirtyEntries;      // cache entries whose buffer differs from the file
-    int16_t level;              // current level of the path, -1 = none
-    uint16_t height;
-    uint16_t root;
-    uint16_t nextPage;
-    uint16_t freeHead;
-    uint16_t freeTail;          // last page of the free list (0 = empty), found at open and kept current
-    uint16_t codePage;
-    uint16_t languageId;
-    uint8_t kind;
-    uint8_t flags;
-    uint16_t headerWord0;       // header bytes 0-1 as the file holds them
-    uint8_t options;
+    AddCacheEntry* index = nullptr;
+    uint8_t** buffers = nullptr;     // one 1024-byte buffer per cache entry; a buffer never moves
+    uint32_t ordinal = 0;            // of the record found by the last search (header flag 0x01)
+    uint64_t stampCounter = 0;
+    uint16_t cacheEntries = 0;       // the cache size asked for + 5, or more once it grew
+    uint16_t cacheLimit = 0;         // the entries the cache may grow to (AddAllowCacheGrowth)
+    uint16_t cacheFilled = 0;        // entries from here on have never held a page
+    uint16_t* pageEntry = nullptr;   // when the cache may grow: page -> its entry + 1 (0 = not cached)
+    uint32_t pageEntryCapacity = 0;  // pages pageEntry covers
+    uint32_t dirtyEntries = 0;       // cache entries whose buffer differs from the file
+    int16_t level = 0;               // current level of the path, -1 = none
+    uint16_t height = 0;
+    uint16_t root = 0;
+    uint16_t nextPage = 0;
+    uint16_t freeHead = 0;
+    uint16_t freeTail = 0;           // last page of the free list (0 = empty), found at open and kept current
+    uint16_t codePage = 0;
+    uint16_t languageId = 0;
+    uint8_t kind = 0;
+    uint8_t flags = 0;
+    uint16_t headerWord0 = 0;        // header bytes 0-1 as the file holds them
+    uint8_t options = 0;
     AddPathLevel path[kAddMaxHeight];
-    uint8_t weights[kAddWeightBytes];
-    uint8_t sequence[kAddSequenceMax + 1];  // zero-terminated
-    uint8_t ranks[256];
-    uint8_t rules[kAddRulesMax + 1];        // zero-terminated
-    uint8_t table4[kAddTableBytes];
-    uint8_t compression[kAddTableBytes];
-    uint8_t currentKey[kAddMaxKey + 1];     // length-prefixed: the key found by the last search
-    uint8_t searchKeyNorm[kAddMaxKey + 1];  // the search key after the rules, length-prefixed
-    bool searchKeyCached;                   // searchKeyNorm is the normalised current search key
-    bool searchKeyChanged;                  // a rule changed the search key
-    uint32_t diskPages;                     // pages the file holds on disk
-    uint32_t generation;                    // counts changes, so an enumeration cursor sees them
-    uint32_t cursorGeneration;              // generation when the cursor was placed
-    bool cursorOnEntry;                     // the leaf position is a record (else the place before one)
-    bool broken;                            // a change was written in part: no update or flush any more
-    bool headerPending;                     // a header write failed: the next flush writes the header again
-    uint64_t pagesCommitted;                // pages the finished operations changed (a measure for tests)
+    uint8_t weights[kAddWeightBytes] = {};
+    uint8_t sequence[kAddSequenceMax + 1] = {};  // zero-terminated
+    uint8_t ranks[256] = {};
+    uint8_t rules[kAddRulesMax + 1] = {};        // zero-terminated
+    uint8_t table4[kAddTableBytes] = {};
+    uint8_t compression[kAddTableBytes] = {};
+    uint8_t currentKey[kAddMaxKey + 1] = {};     // length-prefixed: the key found by the last search
+    uint8_t searchKeyNorm[kAddMaxKey + 1] = {};  // the search key after the rules, length-prefixed
+    bool searchKeyCached = false;                // searchKeyNorm is the normalised current search key
+    bool searchKeyChanged = false;               // a rule changed the search key
+    uint32_t diskPages = 0;                      // pages the file holds on disk
+    uint32_t generation = 0;                     // counts changes, so an enumeration cursor sees them
+    uint32_t cursorGeneration = 0;               // generation when the cursor was placed
+    bool cursorOnEntry = false;                  // the leaf position is a record (else the place before one)
+    bool broken = false;                         // a change was written in part: no update or flush any more
+    bool headerPending = false;                  // a header write failed: the next flush writes the header again
+    uint64_t pagesCommitted = 0;                 // pages the finished operations changed (a measure for tests)
 };
 
 // One open file of the session.
 struct AddendaFileNode {
-    AddendaTree* tree;
-    char* name;
-    AddendaFileNode* next;
-    std::FILE* file;
-    uint32_t id;                // open-file id: a small counter, unique while the file is open
+    AddendaTree* tree = nullptr;
+    char* name = nullptr;
+    AddendaFileNode* next = nullptr;
+    std::FILE* file = nullptr;
+    uint32_t id = 0;            // open-file id: a small counter, unique while the file is open
 };
 
 // The work area shared by the files of a session, reset before every
 // operation.
 struct AddWorkArea {
-    uint16_t lastTaken;         // page last taken
-    uint16_t headerDirty;       // the fixed header is rewritten when the operation ends
-    uint16_t replace;           // the entry at the insert position is removed first
-    uint16_t entrySize;
+    uint16_t lastTaken = 0;     // page last taken
+    uint16_t headerDirty = 0;   // the fixed header is rewritten when the operation ends
+    uint16_t replace = 0;       // the entry at the insert position is removed first
+    uint16_t entrySize = 0;
 };
 
 // A listing's place in a file: the key it reached, so that it goes on
 // there whatever the file's own cursor did meanwhile.
 struct AddListingCursor {
-    uint32_t id;                // the open-file id listed; 0 = none
-    bool placed;                // key holds the key reached
-    bool again;                 // the record of that key is to be delivered again
-    uint8_t key[kAddMaxKey + 1];
+    uint32_t id = 0;            // the open-file id listed; 0 = none
+    bool placed = false;        // key holds the key reached
+    bool again = false;         // the record of that key is to be delivered again
+    uint8_t key[kAddMaxKey + 1] = {};
 };
 
 struct AddendaFileList {
-    AddendaFileNode* first;
-    AddWorkArea* work;          // made on first use
-    uint32_t lastId;
-    AddListingCursor listing;   // the session's word listing (NLP_FN_LIST_USER_WORDS)
+    AddendaFileNode* first = nullptr;
+    AddWorkArea* work = nullptr;  // made on first use
+    uint32_t lastId = 0;
+    AddListingCursor listing;     // the session's word listing (NLP_FN_LIST_USER_WORDS)
 };
 
 // Open-file list (user_files.cpp).

@@ -23,16 +23,16 @@ constexpr uint32_t kTab = 0x09;
 constexpr uint32_t kEbcdicTab = 0x05;
 
 struct KindRow {
-    uint8_t binary;
-    uint8_t text;
+    uint8_t binary = 0;
+    uint8_t text = 0;
 };
 constexpr KindRow kKinds[] = {{kKindAdb, kKindAdd}, {kKindStb, kKindStw}, {kKindAbb, kKindAbr}};
 
 // The keywords in the internal letter code: '[' (74), the name, ']' (76).
 struct KeywordText {
-    AddKeyword keyword;
-    uint8_t length;
-    uint8_t codes[10];
+    AddKeyword keyword = {};
+    uint8_t length = 0;
+    uint8_t codes[10] = {};
 };
 constexpr KeywordText kKeywords[kAddKeywordCount] = {
     {AddKeyword::kSelected, 10, {74, 19, 5, 12, 5, 3, 20, 5, 4, 76}},
@@ -230,8 +230,8 @@ bool AddFormatEntry(const NlpSession& session, const AddListSyntax& syntax, cons
         return chars;
     };
     struct Section {
-        bool present;
-        AddKeyword keyword;
+        bool present = false;
+        AddKeyword keyword = {};
         AddChars value;
     };
     const Section sections[] = {

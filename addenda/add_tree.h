@@ -16,34 +16,34 @@ namespace nlp {
 
 // What a new file holds. Absent items have a null pointer (or length 0).
 struct AddendaCreateParams {
-    uint16_t kind;
-    uint16_t codePage;
-    uint16_t languageId;
-    const uint8_t* weights;       // item 1: 256 bytes, or null for the built-in tables
-    uint16_t weightsLength;
-    const uint8_t* sequence;      // item 2
-    uint16_t sequenceLength;
-    const uint8_t* rules;         // item 3
-    uint16_t rulesLength;
-    uint16_t option;              // 1 sets the creator's option bit
-    const uint8_t* table4;        // item 4: 30 bytes
-    uint16_t table4Length;
-    const uint8_t* compression;   // item 5: 30 bytes
-    uint16_t compressionLength;
-    const uint8_t* opaque;        // item 7
-    uint16_t opaqueLength;
-    const char* text;             // item 6, zero-terminated
+    uint16_t kind = 0;
+    uint16_t codePage = 0;
+    uint16_t languageId = 0;
+    const uint8_t* weights = nullptr;      // item 1: 256 bytes, or null for the built-in tables
+    uint16_t weightsLength = 0;
+    const uint8_t* sequence = nullptr;     // item 2
+    uint16_t sequenceLength = 0;
+    const uint8_t* rules = nullptr;        // item 3
+    uint16_t rulesLength = 0;
+    uint16_t option = 0;                   // 1 sets the creator's option bit
+    const uint8_t* table4 = nullptr;       // item 4: 30 bytes
+    uint16_t table4Length = 0;
+    const uint8_t* compression = nullptr;  // item 5: 30 bytes
+    uint16_t compressionLength = 0;
+    const uint8_t* opaque = nullptr;       // item 7
+    uint16_t opaqueLength = 0;
+    const char* text = nullptr;            // item 6, zero-terminated
 };
 
 // What opening a file reports.
 struct AddOpenInfo {
-    uint8_t kind;
-    uint16_t codePage;
-    uint16_t languageId;
-    char* text;                   // in: buffer for item 6 (or null); out: zero-terminated
-    size_t textCapacity;
-    uint16_t opaqueLength;        // length of item 7
-    bool readOnly;
+    uint8_t kind = 0;
+    uint16_t codePage = 0;
+    uint16_t languageId = 0;
+    char* text = nullptr;         // in: buffer for item 6 (or null); out: zero-terminated
+    size_t textCapacity = 0;
+    uint16_t opaqueLength = 0;    // length of item 7
+    bool readOnly = false;
 };
 
 // The description of a new file of `kind` for language `languageId`: the

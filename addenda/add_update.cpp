@@ -90,8 +90,8 @@ const uint8_t* FirstKey(const AddBytes& entry, bool leaf) { return AddEntryKey(e
 
 // The path pages and entry indexes of one update, root first.
 struct UpdatePath {
-    uint16_t page[kAddMaxHeight];
-    size_t index[kAddMaxHeight];
+    uint16_t page[kAddMaxHeight] = {};
+    size_t index[kAddMaxHeight] = {};
 };
 
 class Updater {
@@ -321,12 +321,12 @@ uint16_t Update(AddendaFileNode& node, Edit edit, const uint8_t* key, const uint
     if (status != ADD_RC_OK) {
         ws.Abort();
         tree.level = -1;
-        std::memset(tree.path, 0, sizeof tree.path);
+        for (AddPathLevel& level : tree.path) level = AddPathLevel{};
         return status;
     }
     status = ws.Commit();  // on failure it changed nothing, or the tree is broken
     tree.level = -1;
-    std::memset(tree.path, 0, sizeof tree.path);
+    for (AddPathLevel& level : tree.path) level = AddPathLevel{};
     if (status != ADD_RC_OK) return status;
 
     // The path and ordinal describe the key again.

@@ -200,8 +200,8 @@ void AddConvertCallerFields(const NlpSession& session, const AddEntryFields& cal
     struct Part {
         const AddField& from;
         AddField& to;
-        AddTextRole role;
-        bool raw;
+        AddTextRole role = {};
+        bool raw = false;
     };
     *out = AddEntryFields{};
     out->attribute = caller.attribute;

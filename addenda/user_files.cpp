@@ -96,7 +96,7 @@ void AddResetTree(AddendaTree& tree) {
     tree.stampCounter = 0;
     tree.flags = 0;
     tree.options = 0;
-    std::memset(tree.path, 0, sizeof tree.path);
+    for (AddPathLevel& level : tree.path) level = AddPathLevel{};
     std::memset(tree.currentKey, 0, sizeof tree.currentKey);
     tree.level = -1;
 }

@@ -21,14 +21,14 @@ struct NlpSession;
 // A place in the engine that can record an internal failure: its line and
 // its 8-character module id.
 struct ErrorSite {
-    uint32_t line;
-    char module[9];
+    uint32_t line = 0;
+    char module[9] = {};
 };
 
 // The first internal failure of a session. line 0 = none recorded.
 struct ErrorLocation {
-    uint32_t line;
-    char module[9];
+    uint32_t line = 0;
+    char module[9] = {};
 };
 
 // Records `site` in the session unless a location is recorded already.
@@ -49,7 +49,7 @@ void ErrSiteToRequest(const ErrorSite& site, NlpRequest& request);
 // that armed the work (the operation driver, a list binding, a lookup
 // service). Never crosses an export.
 struct EngineExit {
-    uint16_t status;
+    uint16_t status = 0;
 };
 
 // Runs `body` at a boundary no exception may cross (an export, a worker

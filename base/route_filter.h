@@ -13,11 +13,11 @@
 namespace nlp {
 
 struct RouteFilter {
-    uint8_t first;  // first and last dictionary handle of the route
-    uint8_t last;
+    uint8_t first = 0;  // first and last dictionary handle of the route
+    uint8_t last = 0;
     // The open request's probe of the file name: NLP_RC_OK when the file
     // belongs to the route.
-    uint16_t (*probe)(const char* fileName);
+    uint16_t (*probe)(const char* fileName) = nullptr;
 };
 
 // The handles a filter looks at, whatever the request's count says.

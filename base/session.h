@@ -54,53 +54,54 @@ using CpCharConverter = uint16_t (*)(NlpSession&, uint16_t internal, uint32_t* l
 
 // A code-page slot; text/codepage.h describes its tables and flags.
 struct CodePageSlot {
-    uint32_t flags;
-    uint16_t* symbolTable;         // u16[256], block bytes 0..511
-    uint8_t* classTable;           // u8[256], block bytes 512..767
-    uint8_t* fromInternal;         // u8[256], block bytes 768..1023
-    uint8_t* toInternal;           // u8[256], block bytes 1024..1279
-    uint32_t codePage;             // CCSID; 0 = empty slot
-    const uint8_t* pairToInternal;
-    const uint8_t* internalToPair;
-    uint32_t column;
-    uint32_t columnCopy;
-    CpWordConverter wordConverter;
-    const void* leadByteData[4];
-    CpCharConverter charConverter;
-    uint32_t variant;
-    uint32_t conversionState[4];   // cleared when the slot becomes current at session open
-    uint8_t* block;                // the slot's own 1280-byte table block, or null
+    uint32_t flags = 0;
+    uint16_t* symbolTable = nullptr;   // u16[256], block bytes 0..511
+    uint8_t* classTable = nullptr;     // u8[256], block bytes 512..767
+    uint8_t* fromInternal = nullptr;   // u8[256], block bytes 768..1023
+    uint8_t* toInternal = nullptr;     // u8[256], block bytes 1024..1279
+    uint32_t codePage = 0;             // CCSID; 0 = empty slot
+    const uint8_t* pairToInternal = nullptr;
+    const uint8_t* internalToPair = nullptr;
+    uint32_t column = 0;
+    uint32_t columnCopy = 0;
+    CpWordConverter wordConverter = nullptr;
+    const void* leadByteData[4] = {};
+    CpCharConverter charConverter = nullptr;
+    uint32_t variant = 0;
+    uint32_t conversionState[4] = {};  // cleared when the slot becomes current at session open
+    uint8_t* block = nullptr;          // the slot's own 1280-byte table block, or null
 };
 
 // One dictionary slot of a session; zeroed at session open and by a
 // successful close.
 struct DictSlot {
-    DictDescriptor* descriptor;     // compiled: the load's descriptor; user dictionaries: DicNewUserDescriptor's
-    uint8_t* image;                 // the whole file image of a compiled dictionary; 0 for user dictionaries
-    uint32_t flags;                 // DictSlotFlags
-    char name[kMaxDictPath + 1];    // full path as resolved at open
-    uint8_t open;                   // kSlotOpen while open
-    std::FILE* file;                // the compiled file, open while loaded; 0 for user dictionaries
-    uint32_t openFileId;            // user dictionaries: id in the session's open-file list
-    char temporaryName[66];         // user dictionaries: the temporary binary copy
-    uint16_t languageId;            // from identification
-    uint8_t languageIndex;          // DicLanguageIndex(language id), then header byte 3 once loaded
-    uint8_t version;                // 21..23 compiled, 16 user dictionaries
-    uint32_t kind;                  // file kind
-    DictSlot* companion;            // the companion definition file, or 0
-    RuleSectionCursor* ruleCursor;  // of the V1.0 rule section, or 0
-    uint8_t* analysisArea;          // work area of the base-form analysis, made on first use
-    uint16_t* analysisList;         // growable list of the base-form analysis
-    uint32_t analysisListCapacity;  // entries of that list
+    DictDescriptor* descriptor = nullptr;     // compiled: the load's descriptor; user dictionaries:
+                                              // DicNewUserDescriptor's
+    uint8_t* image = nullptr;                 // the whole file image of a compiled dictionary; 0 for user dictionaries
+    uint32_t flags = 0;                       // DictSlotFlags
+    char name[kMaxDictPath + 1] = {};         // full path as resolved at open
+    uint8_t open = 0;                         // kSlotOpen while open
+    std::FILE* file = nullptr;                // the compiled file, open while loaded; 0 for user dictionaries
+    uint32_t openFileId = 0;                  // user dictionaries: id in the session's open-file list
+    char temporaryName[66] = {};              // user dictionaries: the temporary binary copy
+    uint16_t languageId = 0;                  // from identification
+    uint8_t languageIndex = 0;                // DicLanguageIndex(language id), then header byte 3 once loaded
+    uint8_t version = 0;                      // 21..23 compiled, 16 user dictionaries
+    uint32_t kind = 0;                        // file kind
+    DictSlot* companion = nullptr;            // the companion definition file, or 0
+    RuleSectionCursor* ruleCursor = nullptr;  // of the V1.0 rule section, or 0
+    uint8_t* analysisArea = nullptr;          // work area of the base-form analysis, made on first use
+    uint16_t* analysisList = nullptr;         // growable list of the base-form analysis
+    uint32_t analysisListCapacity = 0;        // entries of that list
 };
 
 // One dictionary-definition row: the file extension (owned by the session),
 // its buffer's capacity, the file kind and the format version.
 struct DictDefEntry {
-    char* extension;
-    uint16_t capacity;
-    uint16_t kind;
-    uint16_t version;
+    char* extension = nullptr;
+    uint16_t capacity = 0;
+    uint16_t kind = 0;
+    uint16_t version = 0;
 };
 
 // Called after tokenisation on each finished sentence, from its head *first
@@ -112,33 +113,33 @@ using TokPostProcessor = uint16_t (*)(NlpSession& session, TokenId* first, Token
 
 // A token area: base and size of a buffer the token store lays its pool in.
 struct TokenArea {
-    uint8_t* base;
-    uint32_t size;
-    bool hasPool;  // a pool was laid out in this buffer since it was bound
-    uint8_t* nodeTags;  // what starts at each even offset of the pool (token store), on the heap
+    uint8_t* base = nullptr;
+    uint32_t size = 0;
+    bool hasPool = false;  // a pool was laid out in this buffer since it was bound
+    uint8_t* nodeTags = nullptr;  // what starts at each even offset of the pool (token store), on the heap
 };
 
 // The growable text buffer of Japanese sessions.
 struct SesTextBuffer {
-    uint32_t capacity;
-    uint8_t* buffer;
-    uint32_t used;
-    JaContext* context;   // the Japanese engine data of the current request
+    uint32_t capacity = 0;
+    uint8_t* buffer = nullptr;
+    uint32_t used = 0;
+    JaContext* context = nullptr;  // the Japanese engine data of the current request
 };
 
 // The segmentation buffers of Chinese sessions.
 struct SesSegBuffers {
-    uint16_t capacity;         // of the first buffer, in bytes
-    uint16_t recordCapacity;   // of the third buffer, in 6-byte segment records
-    uint16_t runLength;        // bytes of the run collected in the first buffer
-    uint16_t recordCount;      // segment records in use (numbered from 1)
-    uint8_t* first;            // the run text
-    uint8_t* second;           // as large as the first
-    uint8_t* records;
-    uint16_t codePage;         // the session's code page when the run was collected
-    uint8_t convertPairs;      // 1: the run's pairs go through the code page's pair table first
-    const uint8_t* pairClasses;        // GB or Big5 set (tables/seg_tables.h), or null
-    const uint8_t* singleCharacters;   // of the same set, or null
+    uint16_t capacity = 0;        // of the first buffer, in bytes
+    uint16_t recordCapacity = 0;  // of the third buffer, in 6-byte segment records
+    uint16_t runLength = 0;       // bytes of the run collected in the first buffer
+    uint16_t recordCount = 0;     // segment records in use (numbered from 1)
+    uint8_t* first = nullptr;     // the run text
+    uint8_t* second = nullptr;    // as large as the first
+    uint8_t* records = nullptr;
+    uint16_t codePage = 0;        // the session's code page when the run was collected
+    uint8_t convertPairs = 0;     // 1: the run's pairs go through the code page's pair table first
+    const uint8_t* pairClasses = nullptr;       // GB or Big5 set (tables/seg_tables.h), or null
+    const uint8_t* singleCharacters = nullptr;  // of the same set, or null
 };
 
 constexpr uint32_t kTextBufferInitial = 128;
@@ -152,53 +153,53 @@ constexpr int kTokenAreaA = 5;
 constexpr int kTokenAreaB = 6;
 
 struct NlpSession {
-    char startGuard[6];                       // "SA>>>>"
-    CodePageSlot* currentCodePage;
-    uint16_t languageId;
-    const uint8_t* languageClassTable;
-    uint16_t questionMarkSymbol;
-    TokPostProcessor postProcessor;
-    uint32_t handlerIndex;
-    AddendaFileList* userFiles;               // the open user-dictionary files
-    uint32_t userCursorPosition;              // position of a continued user-word listing
-    uint16_t userCursorIndex;
-    uint8_t userCursorFlag;
-    SesTextBuffer* textBuffer;
-    SesSegBuffers* segBuffers;
-    const DelimTable* delimTable;
-    uint32_t delimTableOwned;
+    char startGuard[6] = {};                  // "SA>>>>"
+    CodePageSlot* currentCodePage = nullptr;
+    uint16_t languageId = 0;
+    const uint8_t* languageClassTable = nullptr;
+    uint16_t questionMarkSymbol = 0;
+    TokPostProcessor postProcessor = nullptr;
+    uint32_t handlerIndex = 0;
+    AddendaFileList* userFiles = nullptr;     // the open user-dictionary files
+    uint32_t userCursorPosition = 0;          // position of a continued user-word listing
+    uint16_t userCursorIndex = 0;
+    uint8_t userCursorFlag = 0;
+    SesTextBuffer* textBuffer = nullptr;
+    SesSegBuffers* segBuffers = nullptr;
+    const DelimTable* delimTable = nullptr;
+    uint32_t delimTableOwned = 0;
     TokenArea areaA;
     TokenArea areaB;
-    uint16_t handle;
-    TokenArea* activeArea;
-    uint32_t cursorMode;
-    uint8_t continuationPending;
+    uint16_t handle = 0;
+    TokenArea* activeArea = nullptr;
+    uint32_t cursorMode = 0;
+    uint8_t continuationPending = 0;
     DictSlot dicts[kMaxDicts];
-    uint8_t carriedWordClass;
-    TextSource* textSource;
-    ProofState* proof;
-    uint16_t lastFunction;
-    uint8_t savedVerifySwitch;
-    uint8_t savedNextWordClassSwitch;
-    uint8_t savedInputForm;
-    uint8_t* relatedWorkArea;
+    uint8_t carriedWordClass = 0;
+    TextSource* textSource = nullptr;
+    ProofState* proof = nullptr;
+    uint16_t lastFunction = 0;
+    uint8_t savedVerifySwitch = 0;
+    uint8_t savedNextWordClassSwitch = 0;
+    uint8_t savedInputForm = 0;
+    uint8_t* relatedWorkArea = nullptr;
     CodePageSlot codePages[kCodePageSlots];
     DictDefEntry dictDefs[kDictDefRows];
-    char* searchPath;
-    uint16_t searchPathCapacity;
-    EngineRequest* engineRequest;
-    uint8_t** koreanLookupArray;
-    uint8_t** wordInfoArray;
-    InfWorkArea* infWorkArea;
-    AutWorkArea* autWorkArea;
-    uint8_t automatonSlot;
-    uint8_t tokeniserFlag;
-    uint8_t chineseEngineBits;                // bit 0 simplified, bit 1 traditional
-    uint32_t mixedMode;
-    TaWorkRecord* tamilWork;
-    TokOwnedBlocks* ownedBlocks;              // heap blocks owned by properties in the token areas
+    char* searchPath = nullptr;
+    uint16_t searchPathCapacity = 0;
+    EngineRequest* engineRequest = nullptr;
+    uint8_t** koreanLookupArray = nullptr;
+    uint8_t** wordInfoArray = nullptr;
+    InfWorkArea* infWorkArea = nullptr;
+    AutWorkArea* autWorkArea = nullptr;
+    uint8_t automatonSlot = 0;
+    uint8_t tokeniserFlag = 0;
+    uint8_t chineseEngineBits = 0;            // bit 0 simplified, bit 1 traditional
+    uint32_t mixedMode = 0;
+    TaWorkRecord* tamilWork = nullptr;
+    TokOwnedBlocks* ownedBlocks = nullptr;    // heap blocks owned by properties in the token areas
     ErrorLocation error;
-    char endGuard[6];                         // "<<<<SA"
+    char endGuard[6] = {};                    // "<<<<SA"
 };
 
 // The session of `handle`, or null when the handle names none.

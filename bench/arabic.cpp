@@ -69,7 +69,7 @@ struct Options {
 struct Query {
     std::string utf8;
     std::string cp1256;
-    bool fromList;
+    bool fromList{};
     std::string intended;
 };
 

@@ -156,7 +156,7 @@ void PrintDisagreements(const std::vector<Query>& queries, const std::vector<uin
 // A "--name N" option of a benchmark and the field N goes into (at most
 // `most`).
 struct NumberOption {
-    const char* name;
+    const char* name{};
     std::function<bool(int argc, char** argv, int& i)> read;
 };
 template <typename Field>

@@ -81,7 +81,7 @@ struct Options {
 struct Query {
     std::string cp862;
     std::string iso;
-    bool fromList;
+    bool fromList{};
     std::string intended;  // CP862
 };
 

@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    uint8_t output_[2048];
+    uint8_t output_[2048]{};
 };
 
 struct Tally {

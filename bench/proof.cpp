@@ -79,8 +79,8 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // A word of the plain tokeniser: letters and digits, with apostrophes and
 // hyphens between them.
 struct Word {
-    size_t start;
-    size_t length;
+    size_t start{};
+    size_t length{};
 };
 
 std::vector<Word> PlainWords(const std::string& text) {
@@ -234,7 +234,7 @@ Requests MakeRecords(const std::string& text) {
 // What a checker flags at a place: the span of text it reports (a word, or
 // the whole compound of an unknown part) and the word it names.
 struct Flag {
-    size_t length;
+    size_t length{};
     std::string word;
 };
 // The places a checker flags, by the byte offsets of their spans.

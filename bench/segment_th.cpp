@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
 
     std::vector<int> positions;
     struct Texts {
-        const char* name;
+        const char* name{};
         const std::vector<Line>& lines;
     } texts[] = {{"catalogue", catalogue}, {"drawn", drawn}};
     for (const Texts& text : texts) {

@@ -160,7 +160,7 @@ private:
         NlpEntry(&r);
         return r;
     }
-    uint16_t codePage_, languageId_;
+    uint16_t codePage_{}, languageId_{};
     std::vector<uint8_t> output_ = std::vector<uint8_t>(1 << 20);
 };
 

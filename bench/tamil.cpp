@@ -48,13 +48,13 @@ struct Options {
 struct Headword {
     std::string utf8;
     std::string letters;
-    bool kept;
+    bool kept{};
 };
 
 struct Query {
     std::string utf8;
     std::string bytes;  // UCS-2 big-endian, or code page 850
-    bool fromList;
+    bool fromList{};
 };
 
 // The Tamil letters and signs an edit inserts or substitutes.

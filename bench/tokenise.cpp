@@ -219,9 +219,9 @@ std::u32string ReadCorpus(const std::vector<std::string>& files, size_t characte
 
 // One code page's form of the corpus and its records.
 struct Encoded {
-    uint16_t codePage;
-    const char* name;
-    uint32_t unit;             // bytes per character
+    uint16_t codePage{};
+    const char* name{};
+    uint32_t unit{};              // bytes per character
     std::vector<char> bytes;
     std::vector<NlpWordRecord> records;
 };
@@ -482,8 +482,8 @@ IcuResult RunIcu(const icu::UnicodeString& text, bool sentences, bool collect) {
 // ---- Reporting ------------------------------------------------------------------
 
 struct Config {
-    uint16_t function;
-    const Encoded* e;
+    uint16_t function{};
+    const Encoded* e{};
 };
 
 const char* FunctionName(uint16_t function) {

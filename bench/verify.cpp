@@ -75,8 +75,8 @@ struct Options {
 
 struct Query {
     std::string text;
-    bool fromList;       // a word of the list, else one edit away from `source`
-    uint32_t source;     // index of the list word it was made from
+    bool fromList{};        // a word of the list, else one edit away from `source`
+    uint32_t source{};      // index of the list word it was made from
 };
 
 using bench::Below;

@@ -44,12 +44,12 @@ enum class Gate : uint8_t {
 enum class Form : uint8_t { kAny, kText, kList, kTextOrList };
 
 struct DispatchRow {
-    uint16_t code;
-    Gate gate;
-    bool routes;      // offered to the Java and Hungarian routes
-    Form form;
-    ReqWorker text;   // worker for input form 0 (or any form)
-    ReqWorker list;   // worker for input form 1
+    uint16_t code = 0;
+    Gate gate = {};
+    bool routes = false;       // offered to the Java and Hungarian routes
+    Form form = {};
+    ReqWorker text = nullptr;  // worker for input form 0 (or any form)
+    ReqWorker list = nullptr;  // worker for input form 1
 };
 
 // The tokenisation driver writes the chain id and the more-to-come byte.

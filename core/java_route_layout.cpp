@@ -26,10 +26,10 @@ enum class Kind : uint8_t {
 };
 
 struct FieldRun {
-    size_t native;      // offset in NlpRequest
-    size_t wire;        // offset in the 311-byte form
-    Kind kind;
-    size_t count;
+    size_t native = 0;  // offset in NlpRequest
+    size_t wire = 0;    // offset in the 311-byte form
+    Kind kind = {};
+    size_t count = 0;
 };
 
 constexpr size_t kWordRecord = offsetof(NlpRequest, abbrevRecord);

@@ -58,8 +58,8 @@ public:
     jbyteArray get() const { return array_; }
 
 private:
-    JNIEnv* env_;
-    jbyteArray array_;
+    JNIEnv* env_ = nullptr;
+    jbyteArray array_ = nullptr;
 };
 
 // A byte array of `size` bytes holding `bytes` (or zeros when null). Null

@@ -30,10 +30,10 @@ ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker);
 // The two external routes, each a filter that answers NLP_RC_OK when it
 // takes a request and the function that then serves it.
 struct ReqRoutes {
-    uint16_t (*vmFilter)(NlpRequest&);
-    uint16_t (*vmServe)(NlpRequest&);
-    uint16_t (*huFilter)(NlpRequest&);
-    uint16_t (*huServe)(NlpRequest&);
+    uint16_t (*vmFilter)(NlpRequest&) = nullptr;
+    uint16_t (*vmServe)(NlpRequest&) = nullptr;
+    uint16_t (*huFilter)(NlpRequest&) = nullptr;
+    uint16_t (*huServe)(NlpRequest&) = nullptr;
 };
 #ifdef NLP_TEST_HOOKS
 void ReqSetRoutesForTest(const ReqRoutes& routes);

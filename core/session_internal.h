@@ -10,11 +10,11 @@ namespace nlp {
 // The components that session open and close call. Tests replace single
 // entries to reach failure paths; SesResetHooksForTest puts them back.
 struct SesHooks {
-    int (*createUserFileList)(NlpSession&);      // 0 success, 11 no memory
-    void (*freeUserFileList)(NlpSession&);
-    uint16_t (*createWordEngine)(NlpSession&);
-    void (*freeWordEngine)(NlpSession&);
-    uint16_t (*closeDictSlot)(NlpSession&, int handle);
+    int (*createUserFileList)(NlpSession&) = nullptr;  // 0 success, 11 no memory
+    void (*freeUserFileList)(NlpSession&) = nullptr;
+    uint16_t (*createWordEngine)(NlpSession&) = nullptr;
+    void (*freeWordEngine)(NlpSession&) = nullptr;
+    uint16_t (*closeDictSlot)(NlpSession&, int handle) = nullptr;
 };
 #ifdef NLP_TEST_HOOKS
 SesHooks& SesHooksForTest();

@@ -38,9 +38,9 @@ static_assert(sizeof(AnaRecord) + 4096 <= kAnaAreaSize, "the analysis area holds
 // part) and when each was last used.
 constexpr uint32_t kCachedRuleSets = 4;
 struct RuleSetCache {
-    uint16_t numbers[kCachedRuleSets];
-    uint32_t used[kCachedRuleSets];
-    uint32_t clock;
+    uint16_t numbers[kCachedRuleSets] = {};
+    uint32_t used[kCachedRuleSets] = {};
+    uint32_t clock = 0;
 };
 
 size_t AlignedSize(size_t n) { return (n + alignof(void*) - 1) / alignof(void*) * alignof(void*); }
@@ -81,10 +81,10 @@ bool SameFolded(const uint8_t* a, uint32_t na, const uint8_t* b, uint32_t nb) {
 
 // The passes of one call: the word, then the alternatives the lookup kept.
 struct Pass {
-    uint32_t entry;
-    uint16_t sense;
-    const uint8_t* word;
-    uint32_t length;
+    uint32_t entry = 0;
+    uint16_t sense = 0;
+    const uint8_t* word = nullptr;
+    uint32_t length = 0;
 };
 
 uint32_t Passes(const EngineRequest& request, const AnaWordArgs& args, Pass passes[1 + kAnaMaxPasses]) {
@@ -397,9 +397,9 @@ uint16_t AnaAnalyseForInfo(EngineRequest& request, const AnaWordArgs& args, cons
     bool headWritten = false;
     uint32_t kept = 0;
     struct Decoded {
-        uint32_t entry;
-        uint16_t sense;
-        uint16_t ruleSet;
+        uint32_t entry = 0;
+        uint16_t sense = 0;
+        uint16_t ruleSet = 0;
     };
     std::vector<Decoded> decoded;
     const bool anyTag = filters.tag == nullptr || AnaAnyNonZero(filters.tag, kTagSize) == 0;

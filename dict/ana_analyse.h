@@ -72,61 +72,61 @@ constexpr size_t kAnaAreaSize = 25600;       // the slot's analysis buffer: the 
 
 // The analysis record of one pass.
 struct AnaRecord {
-    uint32_t entry;
-    uint16_t sense;
-    uint8_t word[kAnaWordSize + 1];
-    uint16_t wordLength;
-    uint8_t alternative[kAnaWordSize + 1];
-    uint16_t alternativeLength;      // 0: none
-    uint16_t referenceCount;
+    uint32_t entry = 0;
+    uint16_t sense = 0;
+    uint8_t word[kAnaWordSize + 1] = {};
+    uint16_t wordLength = 0;
+    uint8_t alternative[kAnaWordSize + 1] = {};
+    uint16_t alternativeLength = 0;  // 0: none
+    uint16_t referenceCount = 0;
     AnaPositions positions[kMaxReferences];
-    uint16_t endingCount;
-    uint16_t matched;
-    uint16_t classRecord;
-    uint8_t variables[kAnaVariableSlots];
-    uint8_t stem[kAnaWordSize + 1];
-    uint16_t stemLength;
-    int32_t ordinalCountdown;
-    uint16_t position1;
-    uint16_t position2;
-    uint16_t prefixSelector;
-    uint8_t forms[kAnaMaxForms][kAnaWordSize + 1];
-    uint16_t formLengths[kAnaMaxForms];
-    uint16_t formCount;
-    uint16_t variablesCaptured;
+    uint16_t endingCount = 0;
+    uint16_t matched = 0;
+    uint16_t classRecord = 0;
+    uint8_t variables[kAnaVariableSlots] = {};
+    uint8_t stem[kAnaWordSize + 1] = {};
+    uint16_t stemLength = 0;
+    int32_t ordinalCountdown = 0;
+    uint16_t position1 = 0;
+    uint16_t position2 = 0;
+    uint16_t prefixSelector = 0;
+    uint8_t forms[kAnaMaxForms][kAnaWordSize + 1] = {};
+    uint16_t formLengths[kAnaMaxForms] = {};
+    uint16_t formCount = 0;
+    uint16_t variablesCaptured = 0;
     AnaReference references[kMaxReferences];
 };
 
 // The output cursor of a service: the start of the caller's buffer, the
 // next byte and the bytes left.
 struct AnaOutput {
-    uint8_t* start;
-    uint8_t* cursor;
-    uint32_t room;
+    uint8_t* start = nullptr;
+    uint8_t* cursor = nullptr;
+    uint32_t room = 0;
     uint32_t Used() const { return static_cast<uint32_t>(cursor - start); }
 };
 
 // What one analysis call is about.
 struct AnaWordArgs {
-    DictSlot* slot;
-    uint32_t entry;
-    uint16_t sense;
-    const uint8_t* word;        // the dictionary's spelling of the word (matched against the endings)
-    uint32_t length;
-    const uint8_t* shown;       // the word as written at the head of the result (null: `word`)
-    uint32_t shownLength;
-    uint8_t foundKind;          // of the search: 5 keeps verbs only
-    uint8_t possessive;         // 1: "s'" stripped, 2: "'s" stripped
-    bool alternatives;          // analyse the alternatives the lookup kept too
-    bool raw;                   // forms as codes, unconverted (the related-entries service)
+    DictSlot* slot = nullptr;
+    uint32_t entry = 0;
+    uint16_t sense = 0;
+    const uint8_t* word = nullptr;   // the dictionary's spelling of the word (matched against the endings)
+    uint32_t length = 0;
+    const uint8_t* shown = nullptr;  // the word as written at the head of the result (null: `word`)
+    uint32_t shownLength = 0;
+    uint8_t foundKind = 0;           // of the search: 5 keeps verbs only
+    uint8_t possessive = 0;          // 1: "s'" stripped, 2: "'s" stripped
+    bool alternatives = false;       // analyse the alternatives the lookup kept too
+    bool raw = false;                // forms as codes, unconverted (the related-entries service)
 };
 // The word-information filters of function code 18.
 struct AnaInfoFilters {
-    uint8_t cls;                // 0: any class
-    const uint8_t* values;      // 4-byte values ended by an all-zero entry, or null
-    uint16_t ruleSet;           // 0: all
-    uint16_t cell;              // 0: all cells
-    const uint8_t* tag;         // 7 bytes, all zero: any tag (null: any)
+    uint8_t cls = 0;                  // 0: any class
+    const uint8_t* values = nullptr;  // 4-byte values ended by an all-zero entry, or null
+    uint16_t ruleSet = 0;             // 0: all
+    uint16_t cell = 0;                // 0: all cells
+    const uint8_t* tag = nullptr;     // 7 bytes, all zero: any tag (null: any)
 };
 
 constexpr uint8_t kFoundVerbsOnly = 5;
@@ -152,8 +152,8 @@ uint16_t AnaAnalyseForInfo(EngineRequest& request, const AnaWordArgs& args, cons
 // ---- Matching and generation (ana_classes.cpp) ------------------------------
 
 struct AnaContext {
-    const AnaRuleSet* set;          // the paradigm
-    const AnaRuleSet* global;       // the global rule set of the dictionary, or null
+    const AnaRuleSet* set = nullptr;     // the paradigm
+    const AnaRuleSet* global = nullptr;  // the global rule set of the dictionary, or null
 };
 
 // Tries the endings of the rule set in order until one matches the record's

@@ -48,9 +48,9 @@ bool IsLetter(uint8_t code) { return WrdIsLowerLetter(code) || WrdIsCapital(code
 
 // One class code of an ending and its parameter bytes.
 struct Op {
-    uint8_t code;
-    const uint8_t* params;
-    uint32_t length;
+    uint8_t code = 0;
+    const uint8_t* params = nullptr;
+    uint32_t length = 0;
 };
 
 // An ending taken apart: its literal part and its class codes.
@@ -103,7 +103,7 @@ Parsed Parse(const uint8_t* ending) {
 
 // A text being changed: at most kWorkSize codes.
 struct Text {
-    uint8_t codes[kWorkSize];
+    uint8_t codes[kWorkSize] = {};
     uint32_t length = 0;
 
     bool Insert(uint32_t at, const uint8_t* what, uint32_t n) {

@@ -41,7 +41,7 @@ constexpr uint32_t kAsTyped = kCaseLower;
 struct Writer {
     EngineRequest& request;
     AnaOutput& out;
-    bool raw;
+    bool raw = false;
     uint8_t* countByte = nullptr;
     uint8_t* start = nullptr;
     bool ok = true;

@@ -59,14 +59,14 @@ void AnaArabicValue(uint32_t a, uint32_t b, uint8_t out[4]);
 constexpr uint32_t kAnaParsedForms = 32;
 constexpr uint32_t kAnaParsedValues = 64;
 struct AnaParsedRecord {
-    const uint8_t* tag;
-    uint8_t cls;
-    uint16_t reserved;
-    uint16_t key;
-    uint32_t formCount;
-    const uint8_t* forms[kAnaParsedForms];  // each a u8 length and its bytes
-    uint32_t valueCount;
-    const uint8_t* values[kAnaParsedValues];
+    const uint8_t* tag = nullptr;
+    uint8_t cls = 0;
+    uint16_t reserved = 0;
+    uint16_t key = 0;
+    uint32_t formCount = 0;
+    const uint8_t* forms[kAnaParsedForms] = {};  // each a u8 length and its bytes
+    uint32_t valueCount = 0;
+    const uint8_t* values[kAnaParsedValues] = {};
 };
 // Reads the analysis result in `bytes` (used of them): its word (a u8
 // length and bytes) and records, handing each to `visit` (which answers

@@ -24,7 +24,7 @@ uint16_t AnaCheckRequest(const NlpRequest& request);
 // The word written at the head of a result when the request gives a second
 // form: the first word as the caller wrote it.
 struct AnaShownWord {
-    uint8_t codes[kWordBufferSize];
+    uint8_t codes[kWordBufferSize] = {};
     uint32_t length = 0;
     bool given = false;
 };

@@ -167,7 +167,7 @@ uint16_t GroupSize(const NlpWordRecord* words, uint16_t first, uint16_t count) {
 
 // One analysis of the first group: its class, first form and values.
 struct GroupNode {
-    uint8_t cls;
+    uint8_t cls = 0;
     std::string form;
     std::vector<uint8_t> values;  // 4-byte values, then an all-zero entry
 };

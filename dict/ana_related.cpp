@@ -57,30 +57,30 @@ enum CaseMode : uint8_t { kAsStored = 0, kInitialCapital = 1, kCapitals = 2, kNi
 
 // A word of the word list of a related group, or of the words written.
 struct ListedWord {
-    uint8_t text[kAnaWordSize];
-    uint16_t length;
+    uint8_t text[kAnaWordSize] = {};
+    uint16_t length = 0;
 };
 
 // One word group: the input word or a base form, with the classes and
 // values of its analyses.
 struct WordGroup {
-    uint8_t kind;
-    uint8_t text[kAnaWordSize];
-    uint16_t length;
-    uint8_t classes[kMaxGroupClasses];
-    uint32_t classCount;
-    uint32_t entry;
-    uint16_t sense;
+    uint8_t kind = 0;
+    uint8_t text[kAnaWordSize] = {};
+    uint16_t length = 0;
+    uint8_t classes[kMaxGroupClasses] = {};
+    uint32_t classCount = 0;
+    uint32_t entry = 0;
+    uint16_t sense = 0;
 };
 
 // The session's work area of the service (allocated on first use, cleared
 // at every request).
 struct RelatedWork {
     ListedWord written[kMaxWritten];
-    uint32_t writtenCount;
+    uint32_t writtenCount = 0;
     WordGroup groups[kMaxWordGroups];
-    uint32_t groupCount;
-    uint8_t analysis[kAnalysisBuffer];
+    uint32_t groupCount = 0;
+    uint8_t analysis[kAnalysisBuffer] = {};
 };
 
 bool IsEnglish(uint16_t id) {
@@ -318,9 +318,9 @@ private:
     }
 
     struct Count {
-        uint16_t index;
-        uint16_t seen;
-        bool found;
+        uint16_t index = 0;
+        uint16_t seen = 0;
+        bool found = false;
     };
     static bool CountEntry(EngineRequest& request, void* context) {
         auto* c = static_cast<Count*>(context);
@@ -436,8 +436,8 @@ private:
     RelatedWork& work_;
     RecordWriter& writer_;
     const WordGroup& group_;
-    uint8_t caseMode_;
-    bool restriction_;
+    uint8_t caseMode_ = 0;
+    bool restriction_ = false;
     uint8_t groupClass_ = 0;
     std::vector<ListedWord> words_;
     std::vector<std::vector<uint8_t>> annotations_;
@@ -449,11 +449,11 @@ private:
 // The related-entries section of a slot and its page index.
 struct Section {
     AnaImage image;
-    const uint8_t* first;
-    uint16_t firstBlock;
-    uint16_t indexBlocks;
-    uint32_t pages;
-    bool restricting;
+    const uint8_t* first = nullptr;
+    uint16_t firstBlock = 0;
+    uint16_t indexBlocks = 0;
+    uint32_t pages = 0;
+    bool restricting = false;
 
     bool Open(const DictDescriptor& d) {
         if (!AnaImageOf(d, &image) || d.extent < hdr::kSection3 + 4) return false;
@@ -493,7 +493,7 @@ bool Locate(const Section& s, uint32_t entry, PageWindow& w, uint32_t* current) 
         chosenEntry = e;
     }
     if (chosen == UINT32_MAX) return false;
-    std::memset(&w, 0, sizeof w);
+    w = PageWindow{};
     w.continuation = AnaContinue::kStream;
     w.lastBlock = uint32_t{s.firstBlock} + s.indexBlocks + s.pages - 1;
     if (AnaFetchPage(s.image, uint32_t{s.firstBlock} + s.indexBlocks + chosen, kRuleSetModeAnalysis, w) != NLP_RC_OK) {
@@ -515,9 +515,9 @@ uint8_t ClassOfGroup(const WordGroup& g) { return g.classCount > 0 ? g.classes[0
 // Word groups from a raw analysis result: the input word, then each
 // distinct base form with the classes of its analyses.
 struct Collect {
-    RelatedWork* work;
-    const uint8_t* input;
-    uint32_t inputLength;
+    RelatedWork* work = nullptr;
+    const uint8_t* input = nullptr;
+    uint32_t inputLength = 0;
 };
 bool CollectRecord(const AnaParsedRecord& record, void* context) {
     auto& c = *static_cast<Collect*>(context);
@@ -601,7 +601,7 @@ uint16_t UserRelated(NlpSession& session, EngineRequest& engine, DictSlot& slot,
             std::vector<std::vector<uint8_t>> forms;
             const uint8_t* head = nullptr;
             struct Forms {
-                std::vector<std::vector<uint8_t>>* forms;
+                std::vector<std::vector<uint8_t>>* forms = nullptr;
             } f{&forms};
             AnaReadAnalysis(buffer.data(), scratch.Used(), &head, [](const AnaParsedRecord& r, void* context) {
                 auto* fs = static_cast<Forms*>(context)->forms;
@@ -683,7 +683,7 @@ uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t pro
         if (session.relatedWorkArea == nullptr) return NLP_RC_NO_MEMORY;
     }
     RelatedWork& work = *reinterpret_cast<RelatedWork*>(session.relatedWorkArea);
-    std::memset(&work, 0, sizeof work);
+    work = RelatedWork{};
     request.outputUsed = 0;
     request.count = 0;
     request.stopHandle = 255;

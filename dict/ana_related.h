@@ -114,8 +114,8 @@ constexpr uint8_t kRelAnnotation = 2;
 
 // The block and index of an entry reference for the header's bytes 66-67.
 struct AnaEntryReference {
-    uint16_t block;
-    uint16_t index;
+    uint16_t block = 0;
+    uint16_t index = 0;
 };
 AnaEntryReference AnaSplitReference(uint32_t bits, uint16_t field66);
 

@@ -29,12 +29,12 @@ struct DictSlot;
 //                     word information (decimal numbers in digit codes,
 //                     separated by 155).
 struct AnaStoredData {
-    const uint8_t* pairedWord;
-    uint32_t pairedLength;
-    const uint8_t* listField;
-    uint32_t listLength;
-    const uint8_t* secondList;
-    uint32_t secondLength;
+    const uint8_t* pairedWord = nullptr;
+    uint32_t pairedLength = 0;
+    const uint8_t* listField = nullptr;
+    uint32_t listLength = 0;
+    const uint8_t* secondList = nullptr;
+    uint32_t secondLength = 0;
 };
 // Reads the stored data of `word` (letter codes) in user-dictionary slot
 // `slot`: NLP_RC_OK with *out, NLP_RC_NO_ENTRY when the word has no stored
@@ -52,12 +52,12 @@ uint16_t AnaReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* w
 // the caller's double-byte code), the tag number, the key (the tag's rule
 // set or category), the tag text and the part-of-speech class.
 struct AnaCjkResult {
-    uint8_t form[270];
-    uint16_t length;
-    uint16_t tagNumber;
-    uint16_t key;
-    uint8_t tag[7];
-    uint8_t cls;
+    uint8_t form[270] = {};
+    uint16_t length = 0;
+    uint16_t tagNumber = 0;
+    uint16_t key = 0;
+    uint8_t tag[7] = {};
+    uint8_t cls = 0;
 };
 constexpr size_t kAnaMaxCjkResults = 100;
 
@@ -80,8 +80,8 @@ void** AnaKoreanStateBlock(NlpSession& session);
 // attribute values (ended by 0; values index the Chinese attribute table).
 constexpr size_t kAnaMaxZhSegments = 64;
 struct AnaZhSegments {
-    uint32_t count;
-    const uint32_t* attributes[kAnaMaxZhSegments];
+    uint32_t count = 0;
+    const uint32_t* attributes[kAnaMaxZhSegments] = {};
 };
 // Segments `word` (the caller's double-byte bytes, at most 72) with the
 // Chinese engine of `slot`. Interface statuses (the engine's mapped):
@@ -95,8 +95,8 @@ void AnaSetChineseSegmenter(AnaChineseSegmenter segmenter);
 // in the caller's code page. NLP_RC_OK with words, NLP_RC_NOT_FOUND without.
 // The default answers NLP_RC_NOT_FOUND.
 struct AnaZhWord {
-    const uint8_t* text;
-    uint32_t length;
+    const uint8_t* text = nullptr;
+    uint32_t length = 0;
 };
 using AnaChineseRelated = uint16_t (*)(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
                                        AnaZhWord* words, uint32_t capacity, uint32_t* count);
@@ -115,16 +115,17 @@ void AnaSetSpellingAttacher(AnaSpellingAttacher attacher);
 // The lattice the stem service adds arcs to: one node at a character
 // position, with a length in characters and a category (a tag number).
 struct AnaLattice {
-    uint16_t (*addNode)(void* pool, uint32_t position, uint32_t length, uint32_t category, NlpSession& session);
-    void* pool;
+    uint16_t (*addNode)(void* pool, uint32_t position, uint32_t length, uint32_t category,
+                        NlpSession& session) = nullptr;
+    void* pool = nullptr;
 };
 
 // The installed components (for the services), as they stand when asked.
 struct AnaComponents {
-    AnaKoreanAnalyser korean;
-    AnaChineseSegmenter segmenter;
-    AnaChineseRelated chineseRelated;
-    AnaSpellingAttacher spelling;
+    AnaKoreanAnalyser korean = nullptr;
+    AnaChineseSegmenter segmenter = nullptr;
+    AnaChineseRelated chineseRelated = nullptr;
+    AnaSpellingAttacher spelling = nullptr;
 };
 AnaComponents AnaInstalledComponents();
 #ifdef NLP_TEST_HOOKS

@@ -32,12 +32,12 @@ bool IsEnglish(uint16_t languageId) {
 
 // The work word as it was, to put back after a search that found nothing.
 struct SavedWord {
-    uint8_t forms[3 * kWordBufferSize];
-    uint32_t length;
-    uint32_t casePattern;
-    uint8_t* word;
-    uint8_t* folded;
-    uint8_t* alphabet;
+    uint8_t forms[3 * kWordBufferSize] = {};
+    uint32_t length = 0;
+    uint32_t casePattern = 0;
+    uint8_t* word = nullptr;
+    uint8_t* folded = nullptr;
+    uint8_t* alphabet = nullptr;
     explicit SavedWord(const WordEngine& e)
         : length(e.length), casePattern(e.casePattern), word(e.word), folded(e.folded), alphabet(e.alphabet) {
         std::memcpy(forms, e.forms, sizeof forms);

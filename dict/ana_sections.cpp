@@ -59,7 +59,7 @@ size_t Available(const AnaImage& image, const uint8_t* p) {
 uint32_t Saturate(uint64_t value) { return value > kMaxNumber ? kMaxNumber : static_cast<uint32_t>(value); }
 
 void ClearWindow(PageWindow& w, const AnaImage& image, AnaContinue continuation) {
-    std::memset(&w, 0, sizeof w);
+    w = PageWindow{};
     w.image = image.header;
     w.extent = image.extent;
     w.blockSize = image.blockSize;
@@ -163,10 +163,10 @@ size_t AlignUp(size_t n) { return (n + alignof(void*) - 1) / alignof(void*) * al
 // The record of the page index: number of pages and the first entry of
 // page i; false when it leaves the image.
 struct PageIndex {
-    const AnaImage* image;
-    const uint8_t* start;
-    uint16_t indexBlocks;
-    uint16_t pages;
+    const AnaImage* image = nullptr;
+    const uint8_t* start = nullptr;
+    uint16_t indexBlocks = 0;
+    uint16_t pages = 0;
     bool FirstEntry(uint32_t page, uint32_t* entry) const {
         const size_t at = page == 0 ? ana::kIndexFirstEntry : ana::kIndexNextEntries + 3 * (size_t{page} - 1);
         if (at + 3 > Available(*image, start) || at + 3 > size_t{indexBlocks} * image->blockSize) return false;
@@ -237,10 +237,10 @@ struct Paradigms {
 };
 
 struct Resolved {
-    uint16_t page;
-    uint16_t offset;
-    uint16_t aliasClass;  // 0: none
-    bool alias;
+    uint16_t page = 0;
+    uint16_t offset = 0;
+    uint16_t aliasClass = 0;  // 0: none
+    bool alias = false;
 };
 
 // The header place of rule set `number`, following one alias.
@@ -386,11 +386,11 @@ namespace {
 // list of the sense asked for when the record is the entry's.
 struct HitRecord {
     AnaReference defaults[kMaxReferences];
-    uint16_t defaultCount;
+    uint16_t defaultCount = 0;
     AnaReference kept[kMaxReferences];
-    uint16_t keptCount;
-    uint32_t counter;  // senses counted over its groups
-    bool lastList;     // a group marked the last list
+    uint16_t keptCount = 0;
+    uint32_t counter = 0;   // senses counted over its groups
+    bool lastList = false;  // a group marked the last list
 };
 
 // Reads the record that begins at entry *current (its run advances the
@@ -433,19 +433,19 @@ void ReadRecord(PageWindow& w, uint32_t entry, uint16_t sense, uint32_t* current
 constexpr uint32_t kRecordsPerMark = 4;
 
 struct HitMark {
-    uint32_t entry;   // the entry number its record begins at
-    uint32_t nibble;  // its first nibble in the page's block
+    uint32_t entry = 0;   // the entry number its record begins at
+    uint32_t nibble = 0;  // its first nibble in the page's block
 };
 
 }  // namespace
 
 struct AnaHitMarks {
-    const uint8_t* header;  // the image they were made for
-    size_t extent;
-    uint32_t pages;
-    uint32_t count;
-    uint32_t* firstMark;    // per data page its first mark; then the count
-    HitMark* marks;
+    const uint8_t* header = nullptr;  // the image they were made for
+    size_t extent = 0;
+    uint32_t pages = 0;
+    uint32_t count = 0;
+    uint32_t* firstMark = nullptr;    // per data page its first mark; then the count
+    HitMark* marks = nullptr;
 };
 
 namespace {

@@ -158,32 +158,32 @@ enum class AnaContinue : uint8_t {
     kStream,  // blocks begin with a 2-byte block head (section 3)
 };
 struct PageWindow {
-    const uint8_t* next;      // the next byte
-    uint16_t block;           // the block loaded
-    uint16_t left;            // bytes left in the block
-    uint8_t phase;            // 0: the next nibble is the high one; 1: the low one
-    uint16_t mode;
-    uint16_t blockSize;
-    bool loaded;
-    int32_t bufferedBlock;    // the block the buffer holds (-1: none)
-    bool damaged;             // a read left the image or its block
-    bool pageChanged;         // a stream moved to the next page
-    AnaContinue continuation;
-    uint32_t lastBlock;       // a stream's last block (0: the image bounds it)
-    const uint8_t* image;     // the dictionary (or secondary) image the blocks are read from
-    size_t extent;
-    const uint8_t* charTable; // the frequent-character table of that image
-    uint8_t buffer[kMaxBlockSize];
+    const uint8_t* next = nullptr;       // the next byte
+    uint16_t block = 0;                  // the block loaded
+    uint16_t left = 0;                   // bytes left in the block
+    uint8_t phase = 0;                   // 0: the next nibble is the high one; 1: the low one
+    uint16_t mode = 0;
+    uint16_t blockSize = 0;
+    bool loaded = false;
+    int32_t bufferedBlock = 0;           // the block the buffer holds (-1: none)
+    bool damaged = false;                // a read left the image or its block
+    bool pageChanged = false;            // a stream moved to the next page
+    AnaContinue continuation = {};
+    uint32_t lastBlock = 0;              // a stream's last block (0: the image bounds it)
+    const uint8_t* image = nullptr;      // the dictionary (or secondary) image the blocks are read from
+    size_t extent = 0;
+    const uint8_t* charTable = nullptr;  // the frequent-character table of that image
+    uint8_t buffer[kMaxBlockSize] = {};
 };
 
 // The sections of one image: the main dictionary, or its secondary
 // sub-dictionary (block numbers from its own header).
 struct AnaHitMarks;
 struct AnaImage {
-    const uint8_t* header;
-    size_t extent;             // bytes from header to the end of the image
-    uint16_t blockSize;
-    const uint8_t* charTable;  // null when the header's offset leaves the image
+    const uint8_t* header = nullptr;
+    size_t extent = 0;                   // bytes from header to the end of the image
+    uint16_t blockSize = 0;
+    const uint8_t* charTable = nullptr;  // null when the header's offset leaves the image
     const AnaHitMarks* hitMarks = nullptr;  // the descriptor's marks of section 6, or null
 };
 // The image of a descriptor (main or secondary), with the hit marks it
@@ -205,27 +205,27 @@ size_t AnaHitMarkCountForTest(const DictDescriptor& d);
 
 // One paradigm reference of an entry.
 struct AnaReference {
-    uint16_t ruleSet;
-    uint16_t ordinal;      // the form ordinal: which match of the endings counts
-    uint16_t isDefault;    // 1: from the default list
+    uint16_t ruleSet = 0;
+    uint16_t ordinal = 0;    // the form ordinal: which match of the endings counts
+    uint16_t isDefault = 0;  // 1: from the default list
 };
 struct AnaPositions {
-    uint16_t values[kMaxPositions];
-    uint16_t count;
+    uint16_t values[kMaxPositions] = {};
+    uint16_t count = 0;
 };
 
 // The decoded rule set: the rules' codes (u16 ending numbers) and the
 // endings (a length byte and the characters each), laid out in a caller
 // buffer behind this head.
 struct AnaRuleSet {
-    const uint16_t* codes;
-    const uint8_t* endingArea;
-    const uint16_t* const* rules;     // R + 1 pointers: rule r's codes are rules[r-1] .. rules[r]
-    const uint8_t* const* endings;    // K pointers
-    uint16_t ruleCount;               // R
-    uint16_t endingCount;             // K
-    uint16_t classRecord;             // the class record number (an alias's replacement)
-    uint16_t number;                  // the rule set read
+    const uint16_t* codes = nullptr;
+    const uint8_t* endingArea = nullptr;
+    const uint16_t* const* rules = nullptr;   // R + 1 pointers: rule r's codes are rules[r-1] .. rules[r]
+    const uint8_t* const* endings = nullptr;  // K pointers
+    uint16_t ruleCount = 0;                   // R
+    uint16_t endingCount = 0;                 // K
+    uint16_t classRecord = 0;                 // the class record number (an alias's replacement)
+    uint16_t number = 0;                      // the rule set read
 };
 // Decoding modes of AnaReadRuleSet (how the header page is fetched).
 constexpr uint16_t kRuleSetModeLoad = 1;

@@ -57,10 +57,10 @@ constexpr uint8_t kFoundSwiss = 4;
 constexpr uint8_t kFoundPortuguese = 5;
 
 struct AnaSearchResult {
-    uint8_t foundKind;
-    uint8_t possessive;       // 1: "s'" lost its apostrophe; 2: "'s" lost both codes
-    uint16_t sense;           // the ending counter of the hit
-    uint32_t entry;           // its entry number
+    uint8_t foundKind = 0;
+    uint8_t possessive = 0;   // 1: "s'" lost its apostrophe; 2: "'s" lost both codes
+    uint16_t sense = 0;       // the ending counter of the hit
+    uint32_t entry = 0;       // its entry number
 };
 // Looks the session's work word up in dictionary `listIndex` of the bound
 // list (exact mode; English possessives stripped first, elided prefixes
@@ -94,20 +94,20 @@ constexpr uint32_t kAnaRestartsPerDictionary = 1;
 // ---- Word information of CJK and user dictionaries (ana_word_info.cpp) -----------
 
 struct WordInfoItem {
-    uint16_t tagNumber;
-    uint8_t tag[8];           // EBCDIC, zero-terminated
-    uint8_t reserved[16];
-    uint16_t ruleSet;
-    uint8_t partOfSpeech;     // 255 when the tag gives none
+    uint16_t tagNumber = 0;
+    uint8_t tag[8] = {};       // EBCDIC, zero-terminated
+    uint8_t reserved[16] = {};
+    uint16_t ruleSet = 0;
+    uint8_t partOfSpeech = 0;  // 255 when the tag gives none
 };
 constexpr size_t kWordInfoItems = 100;
 constexpr uint8_t kNoPartOfSpeech = 255;
 // The session's word-information list: its item count, the handle of the
 // dictionary that answered (when one was asked), the items.
 struct WordInfoView {
-    uint16_t count;
-    uint16_t handle;
-    WordInfoItem* items[kWordInfoItems];
+    uint16_t count = 0;
+    uint16_t handle = 0;
+    WordInfoItem* items[kWordInfoItems] = {};
 };
 // The list as the last call left it.
 WordInfoView AnaWordInfoList(const NlpSession& session);
@@ -133,8 +133,8 @@ uint8_t AnaPartOfSpeech(const uint8_t* tag);
 // ---- Stems, arcs, alternatives and spelling rules (ana_stems.cpp) -----------------
 
 struct AnaStem {
-    uint32_t length;          // in bytes of the caller's text
-    uint8_t word[70];
+    uint32_t length = 0;      // in bytes of the caller's text
+    uint8_t word[70] = {};
 };
 constexpr size_t kAnaMaxStems = 12;
 // The dictionary entries that begin `text` (length bytes, the caller's
@@ -153,9 +153,9 @@ uint16_t AnaAddStemArcs(NlpSession& session, uint8_t handle, const uint8_t* text
 // search.
 constexpr size_t kAnaMaxAlternatives = 4;
 struct AnaStringList {
-    uint32_t count;
-    uint8_t lengths[kAnaMaxAlternatives];
-    uint8_t texts[kAnaMaxAlternatives][70];
+    uint32_t count = 0;
+    uint8_t lengths[kAnaMaxAlternatives] = {};
+    uint8_t texts[kAnaMaxAlternatives][70] = {};
 };
 uint16_t AnaCollectAlternatives(NlpSession& session, NlpRequest& request, const uint8_t* text, uint32_t length,
                                 AnaStringList* list);

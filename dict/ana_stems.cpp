@@ -59,8 +59,8 @@ uint16_t AnaGetStems(NlpSession& session, uint8_t handle, const uint8_t* text, u
     const bool switched = target != 0 && target != before && CpSelect(session, target) == NLP_RC_OK;
     struct Restore {
         NlpSession& session;
-        uint32_t ccsid;
-        bool active;
+        uint32_t ccsid = 0;
+        bool active = false;
         ~Restore() {
             if (active) CpSelect(session, ccsid);
         }

@@ -37,20 +37,20 @@ constexpr size_t kArrayEntries = 1 + kWordInfoItems + 1;
 
 // Part-of-speech codes of a tag's last letter (EBCDIC A C I J N P R V).
 struct PartOfSpeech {
-    uint8_t letter;
-    uint8_t code;
+    uint8_t letter = 0;
+    uint8_t code = 0;
 };
 constexpr PartOfSpeech kPartsOfSpeech[] = {{0xC1, 4}, {0xC3, 7}, {0xC9, 6}, {0xD1, 3},
                                            {0xD5, 2}, {0xD7, 0}, {0xD9, 5}, {0xE5, 1}};
 
 struct ListHead {
-    uint16_t count;
-    uint16_t handle;
+    uint16_t count = 0;
+    uint16_t handle = 0;
 };
 
 ListHead HeadOf(uint8_t** array) {
     ListHead head{};
-    if (array != nullptr) std::memcpy(&head, &array[0], sizeof head);
+    if (array != nullptr) std::memcpy(static_cast<void*>(&head), &array[0], sizeof head);
     return head;
 }
 

@@ -12,8 +12,8 @@ namespace nlp {
 namespace {
 
 struct DefaultRow {
-    uint16_t kind;
-    uint16_t version;
+    uint16_t kind = 0;
+    uint16_t version = 0;
 };
 
 // Kinds and versions of the rows; only the extensions can be changed.

@@ -349,8 +349,8 @@ uint8_t DicLanguageIndex(uint16_t languageId);
 
 // One section of the header: its block field and count field.
 struct DictSectionField {
-    uint8_t number;
-    size_t offset;
+    uint8_t number = 0;
+    size_t offset = 0;
 };
 // The sections with a block and a count: 0, 2, 3, 4, 5, 6, 7, 8, 11.
 extern const DictSectionField kDictSections[9];
@@ -362,31 +362,31 @@ extern const DictSectionField kDictSections[9];
 // `wordListView` and the exact-mode index are the bounds and state the
 // readers need beyond it.
 struct DictDescriptor {
-    uint8_t* section0;
-    DictDescriptor* secondary;
-    uint8_t* section2;
-    uint8_t* section3;
-    uint8_t* section4;
-    uint8_t* section5;
-    uint8_t* section6;
-    uint8_t* section7;
-    uint8_t* section8;
-    void* engineData;        // image address of the engine data; the engine's context once it opened
-    uint8_t* v10Section;
-    uint8_t* section11;
-    uint8_t* ruleSet;        // the preloaded rule set (kRuleSetBufferSize bytes), or null
-    uint8_t* header;         // the file image; for a secondary descriptor its header in the image
-    uint8_t* engineSection;
-    uint8_t* afterSection7;  // the block after section 7
-    uint16_t* shortWordBuckets;
-    size_t extent;           // bytes from `header` to the end of the image
-    uint16_t blockSize;
-    bool engineOpen;         // the engine of the language index opened (and must be closed)
-    WordListViewCache wordListView;  // the lookups' view of the word list (lives and dies with the descriptor)
-    struct ExactIndex* exactIndex;   // the exact-mode index of the word list (lookup_index.h), or null
-    bool exactIndexTried;            // made, or found impossible, once: not tried again
-    struct AnaHitMarks* hitMarks;    // where the hit-list records begin (ana_sections.h), or null
-    bool hitMarksTried;              // made, or found impossible, once
+    uint8_t* section0 = nullptr;
+    DictDescriptor* secondary = nullptr;
+    uint8_t* section2 = nullptr;
+    uint8_t* section3 = nullptr;
+    uint8_t* section4 = nullptr;
+    uint8_t* section5 = nullptr;
+    uint8_t* section6 = nullptr;
+    uint8_t* section7 = nullptr;
+    uint8_t* section8 = nullptr;
+    void* engineData = nullptr;        // image address of the engine data; the engine's context once it opened
+    uint8_t* v10Section = nullptr;
+    uint8_t* section11 = nullptr;
+    uint8_t* ruleSet = nullptr;        // the preloaded rule set (kRuleSetBufferSize bytes), or null
+    uint8_t* header = nullptr;         // the file image; for a secondary descriptor its header in the image
+    uint8_t* engineSection = nullptr;
+    uint8_t* afterSection7 = nullptr;  // the block after section 7
+    uint16_t* shortWordBuckets = nullptr;
+    size_t extent = 0;                 // bytes from `header` to the end of the image
+    uint16_t blockSize = 0;
+    bool engineOpen = false;           // the engine of the language index opened (and must be closed)
+    WordListViewCache wordListView;           // the lookups' view of the word list (lives and dies with the descriptor)
+    struct ExactIndex* exactIndex = nullptr;  // the exact-mode index of the word list (lookup_index.h), or null
+    bool exactIndexTried = false;             // made, or found impossible, once: not tried again
+    struct AnaHitMarks* hitMarks = nullptr;   // where the hit-list records begin (ana_sections.h), or null
+    bool hitMarksTried = false;               // made, or found impossible, once
 };
 
 constexpr size_t kRuleSetBufferSize = 4096;

@@ -27,14 +27,14 @@ constexpr uint32_t kLockWaitMs = 5000;
 
 // The V1.0 rule section's cursor, made by a load that asks for it.
 struct RuleSectionCursor {
-    std::FILE* file;
-    uint32_t sectionOffset;    // byte offset of the rule section in the file
-    uint16_t dataStart;        // section bytes 18-19, + 1
-    uint16_t position[2];      // two copies of the position from the section's index
-    const uint8_t* section;    // null when the section's tag is wrong
-    const uint8_t* data[3];    // three copies of the address of the rule data (section + data start)
-    uint8_t dataByte20;        // byte 20 of the rule data
-    uint8_t indexByte;         // the byte of the index at k
+    std::FILE* file = nullptr;
+    uint32_t sectionOffset = 0;        // byte offset of the rule section in the file
+    uint16_t dataStart = 0;            // section bytes 18-19, + 1
+    uint16_t position[2] = {};         // two copies of the position from the section's index
+    const uint8_t* section = nullptr;  // null when the section's tag is wrong
+    const uint8_t* data[3] = {};       // three copies of the address of the rule data (section + data start)
+    uint8_t dataByte20 = 0;            // byte 20 of the rule data
+    uint8_t indexByte = 0;             // the byte of the index at k
 };
 
 // Loads the compiled file named by slot.name into the slot: image,

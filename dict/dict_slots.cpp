@@ -154,7 +154,7 @@ uint16_t DicOpenDictionary(uint8_t* output, uint32_t outputSize, uint32_t* used,
             // No record for the companion: the open fails, and leaves no open
             // slot behind that the caller was never told of.
             DicCloseCompiled(slot, session);
-            std::memset(&slot, 0, sizeof slot);
+            slot = DictSlot{};
         }
     }
     return status;
@@ -200,7 +200,7 @@ uint16_t DicCloseDictionary(uint16_t count, const uint8_t* handles, NlpSession& 
         // is emptied whatever the status, and a failed file close is still
         // reported.
         uint16_t status = DicCloseCompiled(slot, session);
-        std::memset(&slot, 0, sizeof slot);
+        slot = DictSlot{};
         return status;
     }
     uint16_t status = NLP_RC_OK;
@@ -209,7 +209,7 @@ uint16_t DicCloseDictionary(uint16_t count, const uint8_t* handles, NlpSession& 
     } else {
         status = ErrInternal(session, kCloseUnknownKind);
     }
-    if (status == NLP_RC_OK) std::memset(&slot, 0, sizeof slot);
+    if (status == NLP_RC_OK) slot = DictSlot{};
     return status;
 }
 

@@ -120,9 +120,9 @@ void DicFreeUserDescriptor(DictDescriptor* descriptor);
 // 11) and closing either. That layer sits above this one and defines the
 // table (addenda/add_binary.cpp); tests replace the routes.
 struct DicUserDictRoutes {
-    uint16_t (*importTextList)(NlpSession& session, const char* path, int slotIndex);
-    uint16_t (*openBinary)(NlpSession& session, const char* path, int slotIndex);
-    uint16_t (*closeSlot)(NlpSession& session, DictSlot& slot);
+    uint16_t (*importTextList)(NlpSession& session, const char* path, int slotIndex) = nullptr;
+    uint16_t (*openBinary)(NlpSession& session, const char* path, int slotIndex) = nullptr;
+    uint16_t (*closeSlot)(NlpSession& session, DictSlot& slot) = nullptr;
 };
 extern const DicUserDictRoutes kDicUserDictRoutes;
 #ifdef NLP_TEST_HOOKS

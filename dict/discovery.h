@@ -22,10 +22,10 @@ namespace nlp {
 
 // What identification reports of a file.
 struct DictIdentity {
-    uint8_t kind;
-    uint8_t marker;
-    uint8_t version;
-    uint16_t languageId;
+    uint8_t kind = 0;
+    uint8_t marker = 0;
+    uint8_t version = 0;
+    uint16_t languageId = 0;
 };
 
 // Markers of identified user dictionaries: '$' for the CJK languages, '%'

@@ -137,159 +137,159 @@ constexpr uint32_t kCompoundGermanUser = 0x0080;
 // The 16-byte side block of the request: the session's slots, the head of
 // its user-dictionary list and the carried next-word class.
 struct EngineSideBlock {
-    DictSlot* slots;
-    void* userDicts;
-    uint8_t carriedClass;
+    DictSlot* slots = nullptr;
+    void* userDicts = nullptr;
+    uint8_t carriedClass = 0;
 };
 
 struct WordEngine;
 
 // The current operation.
 struct EngineRequest {
-    uint8_t operation;
-    uint8_t dictCount;
-    uint16_t wordCount;
-    uint16_t options;
-    uint16_t outputSize;
-    uint16_t status;
-    uint16_t used;
-    uint16_t count;
-    uint8_t handleOut;
-    uint8_t bound;
-    NlpWordRecord* words;
-    uint8_t* output;
-    const uint8_t* dictList;
-    NlpSession* session;
-    uint16_t paramA;
-    uint16_t paramB;
-    uint16_t minimumStart;
-    uint16_t minimumEnd;
-    EngineSideBlock* side;
-    WordEngine* engine;
-    const uint8_t* byteToCode;
-    const uint8_t* codeToByte;
-    uint8_t verifySwitch;
-    uint8_t nextWordSwitch;
-    uint8_t nextWordOption;
+    uint8_t operation = 0;
+    uint8_t dictCount = 0;
+    uint16_t wordCount = 0;
+    uint16_t options = 0;
+    uint16_t outputSize = 0;
+    uint16_t status = 0;
+    uint16_t used = 0;
+    uint16_t count = 0;
+    uint8_t handleOut = 0;
+    uint8_t bound = 0;
+    NlpWordRecord* words = nullptr;
+    uint8_t* output = nullptr;
+    const uint8_t* dictList = nullptr;
+    NlpSession* session = nullptr;
+    uint16_t paramA = 0;
+    uint16_t paramB = 0;
+    uint16_t minimumStart = 0;
+    uint16_t minimumEnd = 0;
+    EngineSideBlock* side = nullptr;
+    WordEngine* engine = nullptr;
+    const uint8_t* byteToCode = nullptr;
+    const uint8_t* codeToByte = nullptr;
+    uint8_t verifySwitch = 0;
+    uint8_t nextWordSwitch = 0;
+    uint8_t nextWordOption = 0;
 };
 
 // A hit kept aside by the lookup under collect-alternatives.
 struct LookupAlternative {
-    uint32_t entryNumber;
-    uint32_t endingCounter;
-    uint32_t length;
-    uint8_t word[kWordBufferSize];
-    uint32_t baseLength;
-    uint8_t base[kWordBufferSize];
+    uint32_t entryNumber = 0;
+    uint32_t endingCounter = 0;
+    uint32_t length = 0;
+    uint8_t word[kWordBufferSize] = {};
+    uint32_t baseLength = 0;
+    uint8_t base[kWordBufferSize] = {};
 };
 
 // A block range of the word-list search.
 struct SearchRange {
-    uint32_t firstBlock;
-    uint32_t lastBlock;
-    uint32_t nibbleStart;
-    uint32_t entryNumber;
-    uint32_t length;  // the work-word length the range was made for
+    uint32_t firstBlock = 0;
+    uint32_t lastBlock = 0;
+    uint32_t nibbleStart = 0;
+    uint32_t entryNumber = 0;
+    uint32_t length = 0;  // the work-word length the range was made for
 };
 
 // Receives the candidates of the lookup's candidate and stem modes (the
 // suggestion and the base-form analysis install theirs). A null sink
 // drops them.
 struct CandidateSink {
-    void (*score)(EngineRequest& request, void* context);     // the result word is a correction candidate
-    void (*addStem)(EngineRequest& request, void* context);   // the result word is a stem candidate
-    void* context;
+    void (*score)(EngineRequest& request, void* context) = nullptr;    // the result word is a correction candidate
+    void (*addStem)(EngineRequest& request, void* context) = nullptr;  // the result word is a stem candidate
+    void* context = nullptr;
 };
 
 // The work state of the session's word operations.
 struct WordEngine {
     // Dictionary position of the current lookup.
-    uint32_t firstBlock;
-    uint32_t lastBlock;
-    uint32_t blockOffset;       // nibble offset in the first block (6 = its first entry)
-    uint32_t hitCaseClass;
-    uint8_t joinMode;           // ' ' outside verification; 0 first attempt, 1 joined retry
-    DictSlot* slots;
-    uint32_t listIndex;         // index of the current entry in the dictionary list
-    uint8_t entry[kDecodedEntrySize + 2];
-    uint32_t entryLength;
-    const uint8_t* byteToCode;
-    const uint8_t* codeToByte;
-    uint32_t filterCount;
-    uint8_t languageIndex;      // of the first listed dictionary that has one
-    uint32_t compoundFlags;
-    uint32_t statusWord;
-    uint32_t modeWord;
-    uint32_t transformWord;
+    uint32_t firstBlock = 0;
+    uint32_t lastBlock = 0;
+    uint32_t blockOffset = 0;   // nibble offset in the first block (6 = its first entry)
+    uint32_t hitCaseClass = 0;
+    uint8_t joinMode = 0;       // ' ' outside verification; 0 first attempt, 1 joined retry
+    DictSlot* slots = nullptr;
+    uint32_t listIndex = 0;     // index of the current entry in the dictionary list
+    uint8_t entry[kDecodedEntrySize + 2] = {};
+    uint32_t entryLength = 0;
+    const uint8_t* byteToCode = nullptr;
+    const uint8_t* codeToByte = nullptr;
+    uint32_t filterCount = 0;
+    uint8_t languageIndex = 0;  // of the first listed dictionary that has one
+    uint32_t compoundFlags = 0;
+    uint32_t statusWord = 0;
+    uint32_t modeWord = 0;
+    uint32_t transformWord = 0;
 
     // Hyphen positions: the work-word length at which each hyphen stood.
-    uint8_t hyphenCount;
-    uint8_t hyphens[kMaxHyphens];
+    uint8_t hyphenCount = 0;
+    uint8_t hyphens[kMaxHyphens] = {};
 
     // The work word in its three forms: as built, case-folded, and in the
     // current dictionary's alphabet. They share one block so that the save
     // area copies all three at once.
-    uint32_t length;
-    uint8_t* word;
-    uint8_t* folded;
-    uint8_t* alphabet;
-    uint8_t forms[3 * kWordBufferSize];
-    uint8_t saveArea[kWordFormsSize];
-    uint32_t savedLength;
-    uint32_t savedStatusWord;
+    uint32_t length = 0;
+    uint8_t* word = nullptr;
+    uint8_t* folded = nullptr;
+    uint8_t* alphabet = nullptr;
+    uint8_t forms[3 * kWordBufferSize] = {};
+    uint8_t saveArea[kWordFormsSize] = {};
+    uint32_t savedLength = 0;
+    uint32_t savedStatusWord = 0;
 
     // Transformations.
-    uint8_t selector;
-    const struct LanguageTable* languageTable;
-    DictDescriptor* descriptor;       // the dictionary being searched
-    uint32_t alternativeCount;
+    uint8_t selector = 0;
+    const struct LanguageTable* languageTable = nullptr;
+    DictDescriptor* descriptor = nullptr;  // the dictionary being searched
+    uint32_t alternativeCount = 0;
     LookupAlternative alternatives[kMaxAlternatives];
     LookupAlternative exactAlternative;
-    bool hasExactAlternative;
-    bool caseMatch;
-    bool exactMatch;
-    bool variantMatch;
-    uint32_t allCapitalsCount;
-    const uint8_t* variantMap;        // the last-letter, Greek and Russian variant map (256 bytes), or null
-    uint32_t swissPositions[12];
-    uint32_t swissCount;
-    uint32_t shiftedPositions;
+    bool hasExactAlternative = false;
+    bool caseMatch = false;
+    bool exactMatch = false;
+    bool variantMatch = false;
+    uint32_t allCapitalsCount = 0;
+    const uint8_t* variantMap = nullptr;   // the last-letter, Greek and Russian variant map (256 bytes), or null
+    uint32_t swissPositions[12] = {};
+    uint32_t swissCount = 0;
+    uint32_t shiftedPositions = 0;
 
     // The current word record.
-    NlpWordRecord* record;
-    uint8_t groupFlags;
-    bool doubleByteJoin;              // a double-byte record of the word joins the next (group flag 0x01)
-    uint16_t recordIndex;             // 1-based
-    uint8_t compoundIndexes[20];
-    uint8_t compoundIndexCount;
-    uint32_t elisionSplit;
-    uint32_t casePattern;
-    uint32_t elisionCounters[2];
+    NlpWordRecord* record = nullptr;
+    uint8_t groupFlags = 0;
+    bool doubleByteJoin = false;      // a double-byte record of the word joins the next (group flag 0x01)
+    uint16_t recordIndex = 0;         // 1-based
+    uint8_t compoundIndexes[20] = {};
+    uint8_t compoundIndexCount = 0;
+    uint32_t elisionSplit = 0;
+    uint32_t casePattern = 0;
+    uint32_t elisionCounters[2] = {};
 
     // Output cursor.
-    uint8_t* cursor;
-    uint8_t* end;
-    uint32_t room;
-    uint8_t* recordStart;
-    uint8_t suggestCaseMode;
-    uint32_t mixedMode;               // the session's mixed-mode setting
+    uint8_t* cursor = nullptr;
+    uint8_t* end = nullptr;
+    uint32_t room = 0;
+    uint8_t* recordStart = nullptr;
+    uint8_t suggestCaseMode = 0;
+    uint32_t mixedMode = 0;           // the session's mixed-mode setting
 
     // The word-list search.
-    uint32_t entryNumber;             // of the last entry decoded
-    uint32_t endingCounter;
-    uint8_t base[kWordBufferSize];    // the entry before an ending was applied
-    uint32_t baseLength;
-    uint32_t keyLength;
-    uint32_t allowedDifference;       // candidate filters
-    uint32_t keepThreshold;
-    uint32_t mismatchLimit;
-    uint32_t mismatchCount;
-    bool shortKeys;                   // narrow with at most 2 key codes
+    uint32_t entryNumber = 0;            // of the last entry decoded
+    uint32_t endingCounter = 0;
+    uint8_t base[kWordBufferSize] = {};  // the entry before an ending was applied
+    uint32_t baseLength = 0;
+    uint32_t keyLength = 0;
+    uint32_t allowedDifference = 0;      // candidate filters
+    uint32_t keepThreshold = 0;
+    uint32_t mismatchLimit = 0;
+    uint32_t mismatchCount = 0;
+    bool shortKeys = false;              // narrow with at most 2 key codes
     SearchRange ranges[kMaxRanges];
-    uint32_t rangeCount;
-    uint8_t blockA[kMaxBlockSize];
-    uint8_t blockB[kMaxBlockSize];
-    uint32_t prefixLength;            // of the last prefix retry that found the word
+    uint32_t rangeCount = 0;
+    uint8_t blockA[kMaxBlockSize] = {};
+    uint8_t blockB[kMaxBlockSize] = {};
+    uint32_t prefixLength = 0;           // of the last prefix retry that found the word
     CandidateSink sink;
     // When its score routine is set, the exact decoder hands it every entry
     // it would match instead of matching (the exact-mode index gathers the
@@ -297,84 +297,84 @@ struct WordEngine {
     CandidateSink matchProbe;
 
     // Dehyphenation.
-    uint8_t changed;
+    uint8_t changed = 0;
 
     // The user-dictionary entry of the last exact hit (AddSearchSlot): its
     // stored flags and written form, which hyphenation reads.
-    bool userHit;
-    bool userHasData;
-    uint16_t userFlags;
-    uint32_t userFormLength;          // 0: none, or longer than the buffer
-    uint8_t userForm[2 * kWordBufferSize];
+    bool userHit = false;
+    bool userHasData = false;
+    uint16_t userFlags = 0;
+    uint32_t userFormLength = 0;      // 0: none, or longer than the buffer
+    uint8_t userForm[2 * kWordBufferSize] = {};
 
     // Options of NLP_FN_SUGGEST_EX.
-    uint16_t suggestExOptions;
-    uint32_t optionBits;
-    uint16_t letterDistance;
+    uint16_t suggestExOptions = 0;
+    uint32_t optionBits = 0;
+    uint16_t letterDistance = 0;
 
     // Lookup state.
-    const uint8_t* cursorBytes;       // the nibble cursor: its block buffer, next nibble, end nibble
-    uint32_t cursorNext;
-    uint32_t cursorEnd;
-    uint8_t phraseValue;              // the value DicSeekPhraseEntry found
-    uint32_t elisionCase;             // case pattern of the remainder after an elided prefix
-    int32_t engineWeight;             // engine candidates: 0 for the first, 100 less for each further one
-    uint32_t engineRank;              // engine candidates: the rank value handed to the scorer
-    uint32_t entriesDecoded;          // entries decoded by word-list searches (a test probe)
-    uint32_t stopBlock;               // where the words of the next first code begin (the range's end)
-    uint32_t stopNibble;
+    const uint8_t* cursorBytes = nullptr;  // the nibble cursor: its block buffer, next nibble, end nibble
+    uint32_t cursorNext = 0;
+    uint32_t cursorEnd = 0;
+    uint8_t phraseValue = 0;               // the value DicSeekPhraseEntry found
+    uint32_t elisionCase = 0;              // case pattern of the remainder after an elided prefix
+    int32_t engineWeight = 0;              // engine candidates: 0 for the first, 100 less for each further one
+    uint32_t engineRank = 0;               // engine candidates: the rank value handed to the scorer
+    uint32_t entriesDecoded = 0;           // entries decoded by word-list searches (a test probe)
+    uint32_t stopBlock = 0;                // where the words of the next first code begin (the range's end)
+    uint32_t stopNibble = 0;
 
     // Spelling-aid state (dict/spelling_aid.h describes the fields).
     struct AidCandidate {
-        uint8_t length;           // codes of the entry (1 for a linking letter added by rule)
-        uint8_t listIndex;        // index of the dictionary in the request's list
-        uint32_t entryNumber;
-        uint16_t field1;          // the entry's case class
-        uint16_t field2;          // the form of the entry (its ending counter)
-        uint32_t userData;        // stored data of a user-dictionary entry, or 0
-        uint8_t result[kDecodedEntrySize];
-        uint8_t capital;          // 1 when the entry's first code is a capital
+        uint8_t length = 0;       // codes of the entry (1 for a linking letter added by rule)
+        uint8_t listIndex = 0;    // index of the dictionary in the request's list
+        uint32_t entryNumber = 0;
+        uint16_t field1 = 0;      // the entry's case class
+        uint16_t field2 = 0;      // the form of the entry (its ending counter)
+        uint32_t userData = 0;    // stored data of a user-dictionary entry, or 0
+        uint8_t result[kDecodedEntrySize] = {};
+        uint8_t capital = 0;      // 1 when the entry's first code is a capital
     };
     struct AidPart {
-        uint8_t start;            // in the analysed word
-        uint8_t end;
-        uint8_t entryLength;
-        uint8_t listIndex;
-        uint32_t entryNumber;
-        uint16_t field1;
-        uint16_t field2;
-        uint32_t userData;
-        uint8_t kind;
-        uint8_t restored;         // codes restored at the part's start (0 or 1)
-        uint8_t text[kDecodedEntrySize];
+        uint8_t start = 0;        // in the analysed word
+        uint8_t end = 0;
+        uint8_t entryLength = 0;
+        uint8_t listIndex = 0;
+        uint32_t entryNumber = 0;
+        uint16_t field1 = 0;
+        uint16_t field2 = 0;
+        uint32_t userData = 0;
+        uint8_t kind = 0;
+        uint8_t restored = 0;     // codes restored at the part's start (0 or 1)
+        uint8_t text[kDecodedEntrySize] = {};
     };
     struct AidState {
-        uint8_t language;         // the aid language index and its class
-        uint8_t languageClass;
-        uint16_t length;          // the word being analysed
-        uint8_t word[kWordBufferSize];
-        uint8_t forms[3 * kWordBufferSize];  // the work-word forms of the aid's lookups
-        uint8_t partCount;        // the best analysis: its parts and covered length
-        uint8_t covered;
+        uint8_t language = 0;     // the aid language index and its class
+        uint8_t languageClass = 0;
+        uint16_t length = 0;      // the word being analysed
+        uint8_t word[kWordBufferSize] = {};
+        uint8_t forms[3 * kWordBufferSize] = {};  // the work-word forms of the aid's lookups
+        uint8_t partCount = 0;     // the best analysis: its parts and covered length
+        uint8_t covered = 0;
         AidPart parts[10];
-        uint16_t decompositions;
-        uint16_t status;          // 518 when the output is full
-        uint8_t markCount;        // boundaries where a code was restored or a link dropped
-        uint8_t marks[10];
-        uint8_t minimumPart;      // callers' limits of one analysis (0: the defaults)
-        uint8_t maxParts;
-        uint8_t partLimit;
-        uint8_t writtenCount;     // the covers written by decomposition, kept to skip equal ones
-        uint8_t written[5][2 * 10 + 1];
+        uint16_t decompositions = 0;
+        uint16_t status = 0;       // 518 when the output is full
+        uint8_t markCount = 0;     // boundaries where a code was restored or a link dropped
+        uint8_t marks[10] = {};
+        uint8_t minimumPart = 0;   // callers' limits of one analysis (0: the defaults)
+        uint8_t maxParts = 0;
+        uint8_t partLimit = 0;
+        uint8_t writtenCount = 0;  // the covers written by decomposition, kept to skip equal ones
+        uint8_t written[5][2 * 10 + 1] = {};
     };
     AidState aid;
-    uint8_t aidCount;
+    uint8_t aidCount = 0;
     AidCandidate aidList[12];
 
     // Suggestion state: the candidate lists and the budget of operation 9,
     // laid out by dict/suggest.h (SuggestState) in this storage.
     static constexpr size_t kSuggestStateBytes = 40960;
-    alignas(8) uint8_t suggestState[kSuggestStateBytes];
+    alignas(8) uint8_t suggestState[kSuggestStateBytes] = {};
 };
 
 constexpr uint32_t kOptionSuggestEx = 0x02;  // WordEngine::optionBits: the request is NLP_FN_SUGGEST_EX
@@ -418,15 +418,15 @@ void WrdCannotBuild(EngineRequest& request);
 void WrdRefoldWord(uint32_t position, WordEngine& engine);
 
 struct DigitValue {
-    uint16_t value;
-    uint32_t count;
+    uint16_t value = 0;
+    uint32_t count = 0;
 };
 DigitValue WrdParseDigits(const uint8_t* codes);
 
 struct WordClass {
-    bool initialCapital;
-    bool capitalInside;
-    bool lowerCase;
+    bool initialCapital = false;
+    bool capitalInside = false;
+    bool lowerCase = false;
 };
 WordClass WrdClassifyWord(const uint8_t* codes, uint32_t length);
 

@@ -26,8 +26,8 @@ struct EngineRequest;
 constexpr size_t kMaxEngineCandidates = 20;
 constexpr size_t kEngineCandidateSize = 70;
 struct EngineCandidates {
-    uint8_t lengths[kMaxEngineCandidates];
-    uint8_t words[kMaxEngineCandidates][kEngineCandidateSize];
+    uint8_t lengths[kMaxEngineCandidates] = {};
+    uint8_t words[kMaxEngineCandidates][kEngineCandidateSize] = {};
 };
 
 // The analyses an engine gives for a word, in the engine's own record
@@ -49,29 +49,29 @@ struct EngineAnalysis {
 
 // What the load hands an engine's open.
 struct EngineLoad {
-    NlpSession* session;
-    DictSlot* slot;
-    int slotIndex;          // index of the slot in the session, -1 for a companion record
-    const char* path;
-    std::FILE* file;        // the dictionary file, open for binary reading
-    uint32_t engineOffset;  // file offset of the engine's data (engine-section bytes 22-23 x block size)
-    uint8_t* engineData;    // image address of the engine data
-    const uint8_t* imageEnd;
+    NlpSession* session = nullptr;
+    DictSlot* slot = nullptr;
+    int slotIndex = 0;              // index of the slot in the session, -1 for a companion record
+    const char* path = nullptr;
+    std::FILE* file = nullptr;      // the dictionary file, open for binary reading
+    uint32_t engineOffset = 0;      // file offset of the engine's data (engine-section bytes 22-23 x block size)
+    uint8_t* engineData = nullptr;  // image address of the engine data
+    const uint8_t* imageEnd = nullptr;
 };
 
 struct EngineOps {
-    const char* engine;  // null: the language index has no engine
+    const char* engine = nullptr;  // null: the language index has no engine
     // Opens the engine on a loaded image; *context becomes the descriptor's
     // engine data. Answers NLP_RC_OK (113 counts as NLP_RC_OK) or a failure.
-    uint16_t (*open)(const EngineLoad& load, void** context);
+    uint16_t (*open)(const EngineLoad& load, void** context) = nullptr;
     // Closes what open made. Answers NLP_RC_OK or a failure.
-    uint16_t (*close)(NlpSession& session, DictSlot& slot, void* context);
+    uint16_t (*close)(NlpSession& session, DictSlot& slot, void* context) = nullptr;
     // Creates the engine's per-session work area unless the session has it;
     // called after every successful open. Null: the engine has none.
-    uint16_t (*createWorkArea)(NlpSession& session);
+    uint16_t (*createWorkArea)(NlpSession& session) = nullptr;
     // The session's Chinese-engine bit of this engine: set after the open
     // succeeded, cleared after the close (0 for the other engines).
-    uint8_t chineseBit;
+    uint8_t chineseBit = 0;
     // The word lookup's calls (null: the engine serves none). verify answers
     // whether the engine knows `word` (length codes); suggest fills `out`
     // with its corrections of `word` and answers their number.

@@ -60,10 +60,7 @@ bool MarksToBreaks(const uint8_t* marked, const uint8_t* word, uint32_t length, 
     for (size_t j = 0; j < kEngineMarkedSize && marked[j] != 0; ++j) {
         if (marked[j] == kHypDictionary && (w >= length || word[w] != kHypDictionary)) {
             if (w > 0 && w < length && breaks->count < kMaxHypBreaks) {
-                HypBreak b;
-                b.position = w;
-                b.code = kHypDictionary;
-                breaks->items[breaks->count++] = b;
+                breaks->items[breaks->count++] = HypMakeBreak(w, kHypDictionary);
             }
             continue;
         }
@@ -117,10 +114,7 @@ bool TakeUserBreaks(const WordEngine& e, Hit* hit) {
             const bool inside = position > 0 && position < e.length;
             const bool fresh = hit->breaks.count == 0 || hit->breaks.items[hit->breaks.count - 1].position < position;
             if (inside && fresh && hit->breaks.count < kMaxDecodedBreaks) {
-                HypBreak b;
-                b.position = position;
-                b.code = kHypPlain;
-                hit->breaks.items[hit->breaks.count++] = b;
+                hit->breaks.items[hit->breaks.count++] = HypMakeBreak(position, kHypPlain);
             }
             continue;
         }
@@ -338,9 +332,8 @@ void HyphenateWord(EngineRequest& request) {
         if (e.record != nullptr) e.record->status = WRD_ST_FOUND;
         return;
     }
-    HypBreakList breaks;
+    HypBreakList& breaks = hit.breaks;  // the rules fill it when no dictionary knows the word
     if (found) {
-        HypCopyBreaks(hit.breaks, &breaks);
         for (uint32_t i = 0; i < breaks.count; ++i) breaks.items[i].position += hit.prefix;
         if (!hit.engineMarks) HypSettleBreaks(request, hit.languageIndex, &breaks);
     } else if ((request.options & kHypNoRules) == 0) {

@@ -42,14 +42,14 @@ inline bool HypIsBreakCode(uint8_t code) {
 constexpr uint32_t kMaxDecodedBreaks = 16;  // breaks taken from one entry
 constexpr uint32_t kMaxHypBreaks = 64;      // breaks of a word (compound parts together)
 struct HypBreak {
-    uint32_t position;
-    uint8_t code;
-    uint8_t dropLeft;
-    uint8_t dropRight;
-    uint8_t leftLength;
-    uint8_t left;
-    uint8_t rightLength;
-    uint8_t right;
+    uint32_t position = 0;
+    uint8_t code = 0;
+    uint8_t dropLeft = 0;
+    uint8_t dropRight = 0;
+    uint8_t leftLength = 0;
+    uint8_t left = 0;
+    uint8_t rightLength = 0;
+    uint8_t right = 0;
 };
 struct HypBreakList {
     uint32_t count = 0;
@@ -69,7 +69,7 @@ inline void HypCopyBreaks(const HypBreakList& from, HypBreakList* to) {
 constexpr uint32_t kHypBufferSize = 4 * kWordBufferSize;
 struct HypBuffer {
     uint32_t length = 0;
-    uint8_t codes[kHypBufferSize];
+    uint8_t codes[kHypBufferSize] = {};
 };
 
 // The hyphen code of a 2-bit kind of section 11: 0 a plain break (28), 1
@@ -84,7 +84,7 @@ inline uint8_t HypKindCode(uint8_t kind) {
 constexpr uint32_t kHypCodeListCapacity = 256;
 struct HypCodeList {
     uint32_t count = 0;
-    uint8_t codes[kHypCodeListCapacity];
+    uint8_t codes[kHypCodeListCapacity] = {};
 };
 
 // A reader of one hyphenation section (2 or 11) of a word-list image (the
@@ -171,7 +171,7 @@ struct HypChoice {
     uint32_t before = 0;   // codes before the break (0: no break)
     bool changed = false;  // the break's spelling change was applied
     uint32_t length = 0;
-    uint8_t codes[kHypBufferSize];
+    uint8_t codes[kHypBufferSize] = {};
 };
 void HypChooseBreak(const uint8_t* word, uint32_t length, const HypBreakList& breaks, uint32_t position,
                     uint32_t minimumStart, bool keepKinds, uint32_t window, HypChoice* choice);

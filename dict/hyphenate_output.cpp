@@ -196,8 +196,8 @@ void HypWriteResult(EngineRequest& request, const uint8_t* word, uint32_t length
         // Every 28 is written as 112; without option 2 the spelling-change
         // kinds too.
         struct BreakMaps {
-            uint8_t keepKinds[256];
-            uint8_t plain[256];
+            uint8_t keepKinds[256] = {};
+            uint8_t plain[256] = {};
         };
         static constexpr BreakMaps kMaps = [] {
             BreakMaps m{};

@@ -109,17 +109,39 @@ uint32_t CapitalRetryForms(EngineRequest& request, uint8_t forms[2][kWordBufferS
     return n + 1;
 }
 
+// The hit of an engine's find: the spelling the engine accepted, with no
+// entry number, form or base of a word list (an engine has none), so that
+// whoever reads the hit after a find reads this word and not what an
+// earlier lookup decoded.
+void TakeEngineHit(WordEngine& e, const uint8_t* accepted, uint32_t length) {
+    const uint32_t n = length <= kDecodedEntrySize ? length : kDecodedEntrySize;
+    std::memcpy(e.entry, accepted, n);
+    e.entry[n] = 0;
+    e.entryLength = n;
+    e.entryNumber = 0;
+    e.endingCounter = 0;
+    e.baseLength = 0;
+    e.base[0] = 0;
+    e.statusWord |= kStFound;
+}
+
 void EngineVerify(EngineRequest& request, DictSlot& slot, const EngineOps& ops, uint8_t index) {
     WordEngine& e = *request.engine;
     if (ops.verify == nullptr) return;
     if (IsChinese(index) && e.record != nullptr && e.record->status != 0) return;
-    bool found = ops.verify(request, slot, e.word, e.length);
-    if (!found && VerifyRetriesCapitals(index)) {
-        uint8_t forms[2][kWordBufferSize];
-        const uint32_t n = CapitalRetryForms(request, forms);
-        for (uint32_t i = 0; i < n && !found; ++i) found = ops.verify(request, slot, forms[i], e.length);
+    if (ops.verify(request, slot, e.word, e.length)) {
+        TakeEngineHit(e, e.word, e.length);
+        return;
     }
-    if (found) e.statusWord |= kStFound;
+    if (!VerifyRetriesCapitals(index)) return;
+    uint8_t forms[2][kWordBufferSize];
+    const uint32_t n = CapitalRetryForms(request, forms);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (ops.verify(request, slot, forms[i], e.length)) {
+            TakeEngineHit(e, forms[i], e.length);
+            return;
+        }
+    }
 }
 
 void EngineSuggest(EngineRequest& request, DictSlot& slot, const EngineOps& ops, uint8_t index) {
@@ -377,8 +399,8 @@ void DicLookupWithPrefix(EngineRequest& request) {
     ShiftForms(e, p);
     struct Restore {
         WordEngine& e;
-        uint32_t p;
-        uint32_t pattern;
+        uint32_t p = 0;
+        uint32_t pattern = 0;
         ~Restore() {
             ShiftForms(e, -static_cast<int64_t>(p));
             e.casePattern = pattern;

@@ -42,13 +42,13 @@
 namespace nlp {
 
 struct ExactIndex {
-    const uint8_t* header;  // the image and extent it was made for
-    size_t extent;
-    bool useSync;           // the use of the sync trailers its searches made
-    uint32_t mask;          // slot count - 1
-    uint32_t* slots;
-    uint8_t* pool;
-    size_t poolSize;
+    const uint8_t* header = nullptr;  // the image and extent it was made for
+    size_t extent = 0;
+    bool useSync = false;             // the use of the sync trailers its searches made
+    uint32_t mask = 0;                // slot count - 1
+    uint32_t* slots = nullptr;
+    uint8_t* pool = nullptr;
+    size_t poolSize = 0;
 };
 
 namespace {
@@ -271,10 +271,10 @@ bool GatherSpellings(EngineRequest& scratch, const WordListView& view, bool useS
 
 // The candidates one search offers for the folded spelling `folded`.
 struct Collector {
-    const uint8_t* folded;
-    uint32_t length;
-    uint32_t count;
-    bool failed;
+    const uint8_t* folded = nullptr;
+    uint32_t length = 0;
+    uint32_t count = 0;
+    bool failed = false;
     Buffer candidates;
 };
 

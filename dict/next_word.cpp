@@ -152,8 +152,8 @@ namespace {
 // written so: entries of 1 to 4 codes, grouped by length, sorted by first
 // code (α 81, ε 85, η 87, θ 88, μ 92, ν 93, ο 95, σ 98, ς 99, τ 100, υ 101).
 struct Follower {
-    uint8_t length;
-    uint8_t codes[4];
+    uint8_t length = 0;
+    uint8_t codes[4] = {};
 };
 constexpr Follower kGreekFollowers[] = {
     {1, {87}},           {1, {95}},           {2, {81, 93}},       {2, {88, 81}},      {2, {92, 85}},

@@ -37,18 +37,18 @@ bool IsBoundaryCode(uint8_t code) {
 
 // One rule, its parts located and bounded inside the section.
 struct Rule {
-    uint8_t state;
-    int8_t next;
-    uint8_t before;
-    uint8_t after;
-    const uint8_t* match;
-    uint8_t matchLength;
-    const uint8_t* right;
-    uint8_t rightLength;
-    const uint8_t* left;
-    uint8_t leftLength;
-    const uint8_t* replacement;
-    uint8_t replacementLength;
+    uint8_t state = 0;
+    int8_t next = 0;
+    uint8_t before = 0;
+    uint8_t after = 0;
+    const uint8_t* match = nullptr;
+    uint8_t matchLength = 0;
+    const uint8_t* right = nullptr;
+    uint8_t rightLength = 0;
+    const uint8_t* left = nullptr;
+    uint8_t leftLength = 0;
+    const uint8_t* replacement = nullptr;
+    uint8_t replacementLength = 0;
 };
 
 class Pass {
@@ -204,8 +204,8 @@ public:
 
 private:
     const RuleSection& s_;
-    const uint8_t* w_;
-    uint32_t n_;
+    const uint8_t* w_ = nullptr;
+    uint32_t n_ = 0;
 };
 
 }  // namespace

@@ -50,8 +50,8 @@ constexpr size_t kRuleOutputSize = kRuleOutputCodes + 2;
 // A rule section in a dictionary image: its first byte and the bytes from
 // there to the end of the image.
 struct RuleSection {
-    const uint8_t* data;
-    size_t size;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
 };
 
 // The rule section whose block number stands in header field `field`

@@ -37,8 +37,8 @@ constexpr uint8_t kIcelandicLinks[] = {kCodeS, kIcelandicLinkKind2};
 // Afrikaans endings after which an "s" links the next part (folded codes:
 // -heid, -ing, -skap, -teit, -sie, -nis).
 struct Ending {
-    uint8_t length;
-    uint8_t codes[4];
+    uint8_t length = 0;
+    uint8_t codes[4] = {};
 };
 constexpr Ending kAfrikaansEndings[] = {
     {4, {8, 5, 9, 4}}, {3, {9, 14, 7}}, {4, {19, 11, 1, 16}}, {4, {20, 5, 9, 20}}, {3, {19, 9, 5}}, {3, {14, 9, 19}},
@@ -52,10 +52,10 @@ struct Search {
     EngineRequest& request;
     WordEngine& e;
     AidState& a;
-    bool output;
-    uint8_t minimumPart;
-    uint8_t maxParts;
-    uint8_t partLimit;
+    bool output = false;
+    uint8_t minimumPart = 0;
+    uint8_t maxParts = 0;
+    uint8_t partLimit = 0;
     uint8_t folded[kWordBufferSize] = {};  // the analysed word, case-folded
     uint32_t casePattern = 0;
     bool separatorFollows = false;

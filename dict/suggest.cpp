@@ -159,24 +159,45 @@ void ShiftForms(WordEngine& e, uint32_t by, bool forward) {
     }
 }
 
-// The word with its first two codes exchanged, looked up exactly: when the
-// dictionary knows it, it is the list's first candidate.
-void SwapCandidate(EngineRequest& request, CandidateList& list) {
+// The number of codes of the first two letters of the work word: one code
+// each, except in the raw double-byte text the Chinese engine reads, where
+// a lead byte and its trail byte are one letter.
+void FirstLetterWidths(const EngineRequest& request, uint8_t index, uint32_t* first, uint32_t* second) {
+    const WordEngine& e = *request.engine;
+    *first = 1;
+    *second = 1;
+    if (index != lang::kChineseSimplified && index != lang::kChineseTraditional) return;
+    const CodePageSlot* page = request.session != nullptr ? request.session->currentCodePage : nullptr;
+    if (page == nullptr || page->classTable == nullptr) return;
+    auto width = [&](uint32_t at) { return at + 1 < e.length && page->classTable[e.word[at]] == kClassLeadByte ? 2u : 1u; };
+    *first = width(0);
+    *second = *first < e.length ? width(*first) : 1;
+}
+
+// The word with its first two letters exchanged, looked up exactly: when
+// the dictionary knows it, the word it found (an entry of its word list, or
+// the spelling a language engine accepted) is the list's first candidate.
+void SwapCandidate(EngineRequest& request, CandidateList& list, uint8_t index) {
     WordEngine& e = *request.engine;
     const uint32_t L = e.length;
     if (L < 2) return;
-    const uint8_t w0 = e.word[0], w1 = e.word[1], f0 = e.folded[0], f1 = e.folded[1];
+    uint32_t a = 1, b = 1;
+    FirstLetterWidths(request, index, &a, &b);
+    if (a + b > L) return;
+    uint8_t word[4] = {}, folded[4] = {};
+    std::memcpy(word, e.word, a + b);
+    std::memcpy(folded, e.folded, a + b);
     const uint32_t statusWord = e.statusWord;
     const uint16_t status = request.status;
-    if (WrdIsCapital(w0) && !WrdIsCapital(w1)) {
-        e.word[0] = kCaseInverse[w1];
-        e.word[1] = kCaseFold[w0];
+    if (a == 1 && b == 1 && WrdIsCapital(word[0]) && !WrdIsCapital(word[1])) {
+        e.word[0] = kCaseInverse[word[1]];
+        e.word[1] = kCaseFold[word[0]];
     } else {
-        e.word[0] = w1;
-        e.word[1] = w0;
+        std::memcpy(e.word, word + a, b);
+        std::memcpy(e.word + b, word, a);
     }
-    e.folded[0] = f1;
-    e.folded[1] = f0;
+    std::memcpy(e.folded, folded + a, b);
+    std::memcpy(e.folded + b, folded, a);
     e.statusWord = kStQuiet;
     DicLookupWord(e.folded[0], request);
     if ((e.statusWord & kStFound) != 0 && e.entryLength > 0 && e.entryLength < kWordBufferSize) {
@@ -187,10 +208,8 @@ void SwapCandidate(EngineRequest& request, CandidateList& list) {
         std::memcpy(c.word, e.entry, e.entryLength);
         list.count = 1;
     }
-    e.word[0] = w0;
-    e.word[1] = w1;
-    e.folded[0] = f0;
-    e.folded[1] = f1;
+    std::memcpy(e.word, word, a + b);
+    std::memcpy(e.folded, folded, a + b);
     e.statusWord = statusWord;
     if (request.status != WRD_ST_OPTION_REFUSED) request.status = status;
 }
@@ -229,7 +248,7 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
         if (index == lang::kFrench) list.caseFlags |= kOutMapCapitals | kOutSecondTable;
     }
     TakeWord(e, s);
-    SwapCandidate(request, list);
+    SwapCandidate(request, list, index);
     bool refused = request.status == WRD_ST_OPTION_REFUSED;
 
     s.sound = RuleSection{nullptr, 0};
@@ -276,7 +295,7 @@ bool WrdGenerateCandidates(EngineRequest& request) {
     s.maxDistance = limits.maxDistance;
     e.allowedDifference = limits.tolerance;
     e.mismatchLimit = limits.maxDistance;
-    std::memset(s.lists, 0, sizeof s.lists);
+    for (CandidateList& list : s.lists) list = CandidateList{};
     s.bestWeight = 0;
     s.bestIndex = 0;
     s.following = FollowingCode(request);

@@ -17,11 +17,11 @@ namespace nlp {
 
 // One correction candidate.
 struct WordCandidate {
-    int16_t wordClass;        // 0, or the sound distance (0..2) with a rule section; kDroppedClass when dropped
-    int32_t weight;           // high 16 bits the score, low 16 bits twice the aligned positions
-    uint16_t letterDistance;  // NLP_FN_SUGGEST_EX: distance of the sorted letter sets
-    uint32_t length;
-    uint8_t word[kWordBufferSize];  // internal letter code, zero-terminated and zero-padded
+    int16_t wordClass = 0;        // 0, or the sound distance (0..2) with a rule section; kDroppedClass when dropped
+    int32_t weight = 0;           // high 16 bits the score, low 16 bits twice the aligned positions
+    uint16_t letterDistance = 0;  // NLP_FN_SUGGEST_EX: distance of the sorted letter sets
+    uint32_t length = 0;
+    uint8_t word[kWordBufferSize] = {};  // internal letter code, zero-terminated and zero-padded
 };
 
 constexpr int16_t kDroppedClass = 70;
@@ -32,9 +32,9 @@ constexpr uint32_t kSplitListSize = 12;     // split suggestions kept; also the 
 
 // The candidates of one dictionary-list entry.
 struct CandidateList {
-    uint32_t count;
-    uint32_t elisionSplit;   // leading codes stripped before generation
-    uint32_t caseFlags;      // the word's case pattern and the output-table bits below
+    uint32_t count = 0;
+    uint32_t elisionSplit = 0;  // leading codes stripped before generation
+    uint32_t caseFlags = 0;     // the word's case pattern and the output-table bits below
     WordCandidate items[kListCapacityEx];
 };
 
@@ -53,34 +53,34 @@ constexpr uint16_t kSuggestCompoundKnown = 1;
 
 struct SuggestState {
     CandidateList lists[kMaxCandidateLists];
-    int32_t bestWeight;
-    uint32_t bestIndex;            // dictionary-list index of the best weight
-    uint32_t budget;               // generation stops once bestWeight x 100 exceeds it
-    uint32_t tolerance;            // length tolerance of the word
-    uint32_t maxDistance;          // alignment mismatches allowed
-    uint32_t listIndex;            // the list being filled
-    uint8_t languageIndex;         // of the dictionary being searched
-    uint8_t restrictLanguage;
-    uint8_t splitLanguage;
-    bool splitPending;
-    bool splitMode;
-    bool engineCandidates;         // the current dictionary answers through its language engine
-    const uint8_t* alphabetMap;    // of the current dictionary, or null (the fold table)
-    uint8_t wordAlphabet[kWordBufferSize];   // the word in the current dictionary's alphabet
-    uint8_t wordFolded[kWordBufferSize];     // the folded word for the distance measures
-    uint32_t wordLength;
+    int32_t bestWeight = 0;
+    uint32_t bestIndex = 0;                // dictionary-list index of the best weight
+    uint32_t budget = 0;                   // generation stops once bestWeight x 100 exceeds it
+    uint32_t tolerance = 0;                // length tolerance of the word
+    uint32_t maxDistance = 0;              // alignment mismatches allowed
+    uint32_t listIndex = 0;                // the list being filled
+    uint8_t languageIndex = 0;             // of the dictionary being searched
+    uint8_t restrictLanguage = 0;
+    uint8_t splitLanguage = 0;
+    bool splitPending = false;
+    bool splitMode = false;
+    bool engineCandidates = false;         // the current dictionary answers through its language engine
+    const uint8_t* alphabetMap = nullptr;  // of the current dictionary, or null (the fold table)
+    uint8_t wordAlphabet[kWordBufferSize] = {};  // the word in the current dictionary's alphabet
+    uint8_t wordFolded[kWordBufferSize] = {};    // the folded word for the distance measures
+    uint32_t wordLength = 0;
     RuleSection sound;             // the current dictionary's sound rules (data null: none)
-    uint8_t wordSound[kRuleOutputSize];      // the word's form through them
-    uint32_t wordSoundLength;
-    uint8_t following;             // the code of the character after the word
+    uint8_t wordSound[kRuleOutputSize] = {};  // the word's form through them
+    uint32_t wordSoundLength = 0;
+    uint8_t following = 0;         // the code of the character after the word
     // The collected list: the candidates a sub-word pass of the split
     // suggestions accepted, or the prefix candidates of WrdAddCandidate
     // (whose count is kept in the current dictionary's list). One spare
     // record takes a newcomer before the list is cut back to 12.
     WordCandidate collected[kSplitListSize + 1];
-    uint32_t collectedCount;
+    uint32_t collectedCount = 0;
     WordCandidate splits[kSplitListSize + 1];   // the split suggestions
-    uint32_t splitCount;
+    uint32_t splitCount = 0;
 };
 
 static_assert(sizeof(SuggestState) <= WordEngine::kSuggestStateBytes, "the engine's suggestion storage is too small");
@@ -94,8 +94,8 @@ inline const SuggestState& WrdSuggestState(const WordEngine& engine) {
 
 // The limits by work-word length: length tolerance and maximum distance.
 struct SuggestLimits {
-    uint32_t tolerance;
-    uint32_t maxDistance;
+    uint32_t tolerance = 0;
+    uint32_t maxDistance = 0;
 };
 SuggestLimits WrdSuggestLimits(uint32_t length);
 
@@ -106,9 +106,9 @@ SuggestLimits WrdSuggestLimits(uint32_t length);
 // 4 or more candidate codes remained, and the keep threshold to the codes
 // consumed).
 struct Alignment {
-    uint32_t packed;
-    uint32_t mismatches;
-    bool stopped;
+    uint32_t packed = 0;
+    uint32_t mismatches = 0;
+    bool stopped = false;
 };
 Alignment WrdAlignCandidate(WordEngine& engine, const uint8_t* candidate, uint32_t length);
 

@@ -38,8 +38,8 @@ int Alpha(const SuggestState& s, uint8_t code) {
 // other (the pairs of letters with and without their ring or stroke).
 bool ExcludedFirstLetter(uint8_t language, uint8_t candidate, uint8_t word) {
     struct Pair {
-        uint8_t candidate;
-        uint8_t word;
+        uint8_t candidate = 0;
+        uint8_t word = 0;
     };
     static constexpr Pair kSwedish[] = {{1, 55}, {1, 45}, {15, 48}, {45, 55}, {45, 1}, {48, 15}, {55, 1}, {55, 45}};
     static constexpr Pair kNordic[] = {{1, 55}, {29, 55}, {15, 59}, {32, 59}, {55, 29}, {55, 1}, {59, 32}, {59, 15}};

@@ -113,17 +113,17 @@ private:
     EngineRequest& request_;
     WordEngine& e_;
     SuggestState& s_;
-    uint8_t forms_[sizeof(WordEngine::forms)];
-    uint8_t* word_;
-    uint8_t* folded_;
-    uint8_t* alphabet_;
-    uint32_t length_;
-    uint32_t casePattern_;
-    uint8_t caseMode_;
-    uint32_t statusWord_;
-    uint32_t modeWord_;
-    uint32_t listIndex_;
-    DictDescriptor* descriptor_;
+    uint8_t forms_[sizeof(WordEngine::forms)] = {};
+    uint8_t* word_ = nullptr;
+    uint8_t* folded_ = nullptr;
+    uint8_t* alphabet_ = nullptr;
+    uint32_t length_ = 0;
+    uint32_t casePattern_ = 0;
+    uint8_t caseMode_ = 0;
+    uint32_t statusWord_ = 0;
+    uint32_t modeWord_ = 0;
+    uint32_t listIndex_ = 0;
+    DictDescriptor* descriptor_ = nullptr;
 
     Codes input_;                 // the word being split
     AidLimits limits_;

@@ -78,8 +78,8 @@ constexpr uint32_t kGreekMacintosh = 1280;
 
 // How the words of the list become bytes.
 struct ByteTables {
-    uint8_t fromInternal[256];
-    const uint8_t* marks;
+    uint8_t fromInternal[256] = {};
+    const uint8_t* marks = nullptr;
 };
 
 bool ChooseTables(const NlpSession& session, uint8_t languageIndex, ByteTables* tables) {
@@ -106,7 +106,7 @@ bool ChooseTables(const NlpSession& session, uint8_t languageIndex, ByteTables* 
 
 // The text list as it is written, flushed to the file in large pieces.
 struct Output {
-    std::FILE* file;
+    std::FILE* file = nullptr;
     std::string bytes;
     bool failed = false;
 

@@ -70,9 +70,9 @@ constexpr uint32_t kCodePageMacHeader = 1275;
 
 // The magic of one text-list kind, in the internal letter code.
 struct TextListMagic {
-    uint8_t kind;
-    uint8_t length;
-    uint8_t codes[kTextListMaxMagic];
+    uint8_t kind = 0;
+    uint8_t length = 0;
+    uint8_t codes[kTextListMaxMagic] = {};
 };
 
 // The magic of `kind` (4, 5 or 10), or null for any other kind.

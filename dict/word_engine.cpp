@@ -76,8 +76,8 @@ void WrdSetMixedMode(NlpSession& session, uint32_t flag) {
 
 uint16_t WrdMapStatus(uint16_t s) {
     struct Row {
-        uint16_t engine;
-        uint16_t status;
+        uint16_t engine = 0;
+        uint16_t status = 0;
     };
     static constexpr Row kMap[] = {
         {0, 73},    {1, 73},    {2, 39},    {3, 81},    {4, 76},    {5, 86},    {256, 87},  {257, 65},

@@ -44,8 +44,8 @@ bool ReadLiteral(const WordListView& view, NibbleCursor& cursor, uint8_t* code) 
 // Header fields that place blocks after the word list: {block field, count
 // field or 0}. A section with count 0 (or a block field of 0) is absent.
 struct BlockField {
-    size_t block;
-    size_t count;
+    size_t block = 0;
+    size_t count = 0;
 };
 constexpr BlockField kFollowingBlocks[] = {
     {hdr::kSection0, hdr::kSection0 + 2},   {hdr::kSection2, hdr::kSection2 + 2},
@@ -75,8 +75,8 @@ uint32_t WordListLimit(const WordListView& view) {
 // of the entries (not at a damaged one), and leaves the first entry's word
 // in `first` (length 0 when the block begins no entry there).
 struct BlockCount {
-    uint32_t entries;
-    bool whole;
+    uint32_t entries = 0;
+    bool whole = false;
 };
 BlockCount CountBlockEntries(const WordListView& view, const uint8_t* block, uint32_t start, DictWord* first) {
     NibbleCursor cursor{block, start, 2u * view.blockSize};

@@ -39,10 +39,10 @@ bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* vie
 
 // A record of the first-character index.
 struct IndexRecord {
-    uint8_t code;
-    uint16_t block;
-    uint16_t nibble;
-    uint32_t entry;
+    uint8_t code = 0;
+    uint16_t block = 0;
+    uint16_t nibble = 0;
+    uint32_t entry = 0;
 };
 IndexRecord DicIndexRecord(const WordListView& view, uint16_t i);  // i < indexCount
 
@@ -51,12 +51,12 @@ IndexRecord DicIndexRecord(const WordListView& view, uint16_t i);  // i < indexC
 // stop before (stopBlock, stopNibble), the next record's first entry, when
 // `stops`. `empty` when no block holds them.
 struct RecordRange {
-    uint32_t first;
-    uint32_t last;
-    bool empty;
-    bool stops;
-    uint32_t stopBlock;
-    uint32_t stopNibble;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    bool empty = false;
+    bool stops = false;
+    uint32_t stopBlock = 0;
+    uint32_t stopNibble = 0;
 };
 RecordRange DicRecordRange(const WordListView& view, uint16_t i);
 
@@ -71,9 +71,9 @@ const uint8_t* DicBlockKey(const WordListView& view, uint32_t block);
 // A cursor over the nibbles of one block, high nibble of a byte first.
 // `next` and `end` count nibbles from the start of `bytes`.
 struct NibbleCursor {
-    const uint8_t* bytes;
-    uint32_t next;
-    uint32_t end;
+    const uint8_t* bytes = nullptr;
+    uint32_t next = 0;
+    uint32_t end = 0;
 };
 
 inline bool DicReadNibble(NibbleCursor& cursor, uint8_t* nibble) {
@@ -98,11 +98,11 @@ inline bool DicReadNibbleNumber(NibbleCursor& cursor, uint32_t* value) {
 }
 
 struct EntryHead {
-    uint32_t keep;
-    uint32_t count;
-    bool literal;
-    bool hasList;
-    uint32_t list;  // ending-list number when hasList
+    uint32_t keep = 0;
+    uint32_t count = 0;
+    bool literal = false;
+    bool hasList = false;
+    uint32_t list = 0;  // ending-list number when hasList
 };
 
 enum class EntryHeadRead {
@@ -168,8 +168,8 @@ inline uint8_t DicLiteralInBlock(const WordListView& view, NibbleCursor& cursor)
 
 // A word in internal letter codes.
 struct DictWord {
-    uint32_t length;
-    uint8_t codes[kMaxWordCodes];
+    uint32_t length = 0;
+    uint8_t codes[kMaxWordCodes] = {};
 };
 
 // Builds the word of an entry whose head was just read: the first keep
@@ -190,10 +190,10 @@ bool DicExtendEntryWord(const WordListView& view, NibbleCursor& cursor, const En
 bool DicApplyEnding(const WordListView& view, uint32_t ending, DictWord* word);
 
 struct EndingList {
-    uint8_t count;
-    uint8_t shortest;
-    uint8_t longest;
-    const uint8_t* endings;  // count ending numbers
+    uint8_t count = 0;
+    uint8_t shortest = 0;
+    uint8_t longest = 0;
+    const uint8_t* endings = nullptr;  // count ending numbers
 };
 // Ending list `list`; false when it lies outside the image.
 bool DicEndingList(const WordListView& view, uint32_t list, EndingList* out);
@@ -202,20 +202,20 @@ bool DicEndingList(const WordListView& view, uint32_t list, EndingList* out);
 // Reading stops at a nibble offset of 0 and at one that does not lie among
 // the block's entries (below 6 or inside the trailer).
 struct SyncPoint {
-    uint32_t nibble;
-    uint32_t delta;
+    uint32_t nibble = 0;
+    uint32_t delta = 0;
 };
 size_t DicReadSyncPoints(const uint8_t* block, uint16_t blockSize, SyncPoint points[kSyncTriples]);
 
 // One entry met by the walk, or one form its ending list generates.
 struct WalkedEntry {
-    const DictWord* word;
-    uint32_t entryNumber;
-    uint32_t block;
-    uint32_t nibble;     // where the entry begins
-    uint32_t keep;
-    bool generated;      // a form of the entry's ending list
-    bool hasList;        // the entry has an ending list
+    const DictWord* word = nullptr;
+    uint32_t entryNumber = 0;
+    uint32_t block = 0;
+    uint32_t nibble = 0;     // where the entry begins
+    uint32_t keep = 0;
+    bool generated = false;  // a form of the entry's ending list
+    bool hasList = false;    // the entry has an ending list
 };
 
 // Walks the word list in file order, record by record of the first-

@@ -45,7 +45,7 @@ bool IsHyphenMark(uint8_t code, bool recording) {
 
 // Code page 850's byte -> letter-code table, made once.
 struct DefaultTable {
-    uint8_t codes[256];
+    uint8_t codes[256] = {};
     DefaultTable() {
         std::memset(codes, 0, sizeof codes);
         for (size_t i = 0; i < kSingleByteCodePageCount; ++i) {

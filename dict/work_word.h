@@ -37,7 +37,7 @@ uint16_t WrdPrepareWord(uint32_t* length, uint8_t* word, uint8_t* folded, uint8_
 // the spelling aid; without one the rule takes the word as not found there
 // with the analysis ending at position 0.
 struct WrdCompoundProbe {
-    bool (*analyse)(EngineRequest& request, uint32_t* endPosition);
+    bool (*analyse)(EngineRequest& request, uint32_t* endPosition) = nullptr;
 };
 extern WrdCompoundProbe g_wrdCompoundProbe;
 

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words = {"h\xE1zakra", "legnagyobb", "kar\xF3ra", "5-\xF6t", "20-szal",
                                             "kacag\xF3mesebeli", "meg\xEDr", "(alma),"};
     struct Layout {
-        uint32_t block;
-        bool links, prefix;
+        uint32_t block{};
+        bool links{}, prefix{};
     };
     int n = 0;
     for (const Layout l : {Layout{16, true, false}, Layout{24, false, false}, Layout{256, true, true},

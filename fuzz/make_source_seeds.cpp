@@ -10,7 +10,7 @@
 namespace {
 
 struct Seed {
-    char reader;  // 0 patterns, 1 Hunspell, 2 word list and patterns
+    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns
     std::string first;
     std::string second;
 };

@@ -59,8 +59,8 @@ public:
     }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
+    const uint8_t* data_{};
+    size_t size_{};
     size_t at_ = 0;
 };
 

@@ -387,8 +387,8 @@ int roman_numeral(const char* text) {
         if (value >= 11000) return -1;
     }
     struct Digit {
-        char one, five, ten;
-        int worth;
+        char one = 0, five = 0, ten = 0;
+        int worth = 0;
     };
     for (const Digit d : {Digit{'C', 'D', 'M', 100}, Digit{'X', 'L', 'C', 10}, Digit{'I', 'V', 'X', 1}}) {
         if (p[0] == d.one && p[1] == d.ten) {

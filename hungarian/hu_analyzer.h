@@ -44,7 +44,7 @@ constexpr int kHuSegmentResults = 8;
 // A lexicon or segmentation failure inside an analysis: leaves for
 // analyze_word, which answers its code.
 struct AnalysisFailure {
-    int code;
+    int code = 0;
 };
 
 struct AnalysisRecord {

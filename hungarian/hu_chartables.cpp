@@ -15,9 +15,9 @@ namespace nlp::hu {
 namespace {
 
 struct Composition {
-    uint8_t canonical;
-    char base;
-    uint8_t diacritic;
+    uint8_t canonical = 0;
+    char base = 0;
+    uint8_t diacritic = 0;
 };
 
 // The canonical codes of the accented letters (and the en dash): base
@@ -30,9 +30,9 @@ constexpr Composition kCompositions[] = {
 };
 
 struct SymbolName {
-    uint32_t number;
-    bool takes_suffix;
-    const char* name;  // canonical code
+    uint32_t number = 0;
+    bool takes_suffix = false;
+    const char* name = nullptr;  // canonical code
 };
 
 // The symbols with a Hungarian name, by symbol number.

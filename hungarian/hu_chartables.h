@@ -64,31 +64,31 @@ constexpr size_t kHuMaxSymbols = 16;
 constexpr size_t kHuSymbolNameSize = 20;
 
 struct HuSymbol {
-    uint8_t character;
-    uint32_t name_length;
-    char name[kHuSymbolNameSize];  // in the code page, terminated
+    uint8_t character = 0;
+    uint32_t name_length = 0;
+    char name[kHuSymbolNameSize] = {};  // in the code page, terminated
 };
 
 struct CharTables {
-    uint8_t upper[256];
-    uint8_t lower[256];
-    uint8_t to_canonical[256];    // code-page byte -> canonical code, 0 = none
-    uint8_t from_canonical[256];  // canonical code -> code-page byte
-    uint32_t classes[256];
-    uint32_t symbol_count;
+    uint8_t upper[256] = {};
+    uint8_t lower[256] = {};
+    uint8_t to_canonical[256] = {};    // code-page byte -> canonical code, 0 = none
+    uint8_t from_canonical[256] = {};  // canonical code -> code-page byte
+    uint32_t classes[256] = {};
+    uint32_t symbol_count = 0;
     HuSymbol symbols[kHuMaxSymbols];
-    uint32_t language;   // primary language (id & 0x1FF)
-    uint32_t code_page;  // 1250 or 1852
+    uint32_t language = 0;   // primary language (id & 0x1FF)
+    uint32_t code_page = 0;  // 1250 or 1852
 };
 
 struct CharTableOptions {
-    uint8_t extra_letter;      // 0 = none
-    uint8_t decimal;           // 0 = keep '.' and ','
-    uint8_t hyphen;            // takes HU_CH_WORD_HYPHEN (0 or '-' = no change)
-    uint8_t minus;             // the character treated as '-'
-    uint8_t second_hyphen;
-    uint32_t language_id;
-    uint32_t code_page;
+    uint8_t extra_letter = 0;  // 0 = none
+    uint8_t decimal = 0;       // 0 = keep '.' and ','
+    uint8_t hyphen = 0;        // takes HU_CH_WORD_HYPHEN (0 or '-' = no change)
+    uint8_t minus = 0;         // the character treated as '-'
+    uint8_t second_hyphen = 0;
+    uint32_t language_id = 0;
+    uint32_t code_page = 0;
 };
 
 // Allocates a context (zeroed): 0, or kHuChNoMemory.

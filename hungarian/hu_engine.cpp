@@ -52,15 +52,15 @@ bool ParseLocale(const char* spec, std::string parts[5]) {
 // The context of one suggestion call, handed to both callbacks of the
 // suggester.
 struct SuggestionRun {
-    Analyzer* analyzer;
-    CorrectionTargetBaseW* sink;
-    const UserDictList* dicts;
+    Analyzer* analyzer = nullptr;
+    CorrectionTargetBaseW* sink = nullptr;
+    const UserDictList* dicts = nullptr;
     std::set<std::string> emitted;  // the suggestions so far, for both runs
-    const uint8_t* word;
-    int length;
-    int core_start;
-    int core_end;
-    int after;  // where the piece after the candidate starts
+    const uint8_t* word = nullptr;
+    int length = 0;
+    int core_start = 0;
+    int core_end = 0;
+    int after = 0;  // where the piece after the candidate starts
 };
 
 // The suggester's test of a candidate: the analyser's count when it knows

@@ -102,7 +102,7 @@ private:
     int check(const uint8_t* word, int length, int* core_start, int* core_end, bool any_mark);
 
     UserDictLists lists_;
-    uint32_t mode_;
+    uint32_t mode_ = 0;
     bool ready_ = false;
     bool out_of_memory_ = false;
     CharTables* tables_ = nullptr;

@@ -111,29 +111,29 @@ inline uint8_t hu_scramble(uint8_t key) {
 }
 
 struct DirectoryEntry {
-    uint32_t id;
-    uint64_t offset;  // from the start of the file
-    uint32_t length;
+    uint32_t id = 0;
+    uint64_t offset = 0;  // from the start of the file
+    uint32_t length = 0;
 };
 
 struct BitMatrix {
-    uint8_t first_row, last_row, first_column, last_column;
+    uint8_t first_row = 0, last_row = 0, first_column = 0, last_column = 0;
     std::vector<uint8_t> bits;
 };
 
 struct IndexEntry {
     std::vector<uint8_t> key;      // unscrambled, without its zero
     std::vector<uint8_t> carried;  // c records of w + 1 bytes
-    uint32_t block_offset;
-    int16_t local_carries;
-    int16_t total_carries;
-    int32_t link_entry;   // -1 = none
-    int32_t link_record;
+    uint32_t block_offset = 0;
+    int16_t local_carries = 0;
+    int16_t total_carries = 0;
+    int32_t link_entry = 0;  // -1 = none
+    int32_t link_record = 0;
 };
 
 struct CacheSlot {
     std::vector<uint8_t> block;
-    int32_t entry;  // -1 = empty
+    int32_t entry = 0;  // -1 = empty
 };
 
 struct LexiconTable {
@@ -154,12 +154,12 @@ struct MorphemeArray {
 
 // The segmentation's result: one per segmentation found.
 struct SegmentRecord {
-    uint8_t stem[3][1 + kHuStemDataWidth];
-    uint8_t inner[1 + kHuInnerDataWidth];
-    uint8_t ending[1 + kHuEndingDataWidth];
-    uint16_t stem_features[3];
-    uint16_t word_features;  // the inner morpheme's, else the last stem's
-    uint16_t last_features;
+    uint8_t stem[3][1 + kHuStemDataWidth] = {};
+    uint8_t inner[1 + kHuInnerDataWidth] = {};
+    uint8_t ending[1 + kHuEndingDataWidth] = {};
+    uint16_t stem_features[3] = {};
+    uint16_t word_features = 0;  // the inner morpheme's, else the last stem's
+    uint16_t last_features = 0;
 };
 static_assert(sizeof(SegmentRecord) == 38);
 
@@ -171,32 +171,32 @@ constexpr int kHuMaxWord = 64;
 
 // The morphemes of the segmentation in progress, and its caches.
 struct SegmentState {
-    uint8_t word[kHuMaxWord + 1];
-    uint8_t reversed[kHuMaxWord + 1];
+    uint8_t word[kHuMaxWord + 1] = {};
+    uint8_t reversed[kHuMaxWord + 1] = {};
     int length = 0;
     uint32_t mode = 0;
-    uint8_t position_marks[kHuMaxWord + 1];
+    uint8_t position_marks[kHuMaxWord + 1] = {};
     uint8_t rejection = 0;
     int stems = 0;
-    const uint8_t* stem_match[3];
-    int stem_start[3];
-    int stem_length[3];
-    uint8_t stem_category[3];
-    uint16_t stem_features[3];
-    const uint8_t* inner_match;
-    int inner_length;
-    uint8_t inner_category;
-    uint16_t inner_features;
-    const uint8_t* ending_match;
-    int ending_length;
-    SegmentRecord* results;
-    int count;
-    int max_results;
-    bool endings_cached;
-    int ending_count;
+    const uint8_t* stem_match[3] = {};
+    int stem_start[3] = {};
+    int stem_length[3] = {};
+    uint8_t stem_category[3] = {};
+    uint16_t stem_features[3] = {};
+    const uint8_t* inner_match = nullptr;
+    int inner_length = 0;
+    uint8_t inner_category = 0;
+    uint16_t inner_features = 0;
+    const uint8_t* ending_match = nullptr;
+    int ending_length = 0;
+    SegmentRecord* results = nullptr;
+    int count = 0;
+    int max_results = 0;
+    bool endings_cached = false;
+    int ending_count = 0;
     std::vector<uint8_t> endings;  // table 3 matches of the reversed word
-    int inner_cached_at;           // -1 = none
-    int inner_count;
+    int inner_cached_at = 0;       // -1 = none
+    int inner_count = 0;
 };
 
 struct Lexicon {

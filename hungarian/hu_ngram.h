@@ -24,13 +24,13 @@ constexpr uint32_t kHuLanguageIdHungarian = 1038;
 
 // The model's tables (tables/hu_ngram_tables.h describes them).
 struct NgramModel {
-    const uint8_t* letter_map;     // 256 bytes
-    const uint8_t* letter_flags;   // 256 bytes, by model letter
-    const int8_t* letter_scores;   // 256 scores, by model letter
-    const HuNgramPair* pairs;
-    size_t pair_count;
-    const uint8_t* lists;
-    size_t list_bytes;
+    const uint8_t* letter_map = nullptr;    // 256 bytes
+    const uint8_t* letter_flags = nullptr;  // 256 bytes, by model letter
+    const int8_t* letter_scores = nullptr;  // 256 scores, by model letter
+    const HuNgramPair* pairs = nullptr;
+    size_t pair_count = 0;
+    const uint8_t* lists = nullptr;
+    size_t list_bytes = 0;
 };
 
 enum class NgramMode { kInsert = 0, kReplace = 1 };
@@ -45,9 +45,9 @@ int trigram_score(uint8_t a, uint8_t b, uint8_t c);
 // One change of a candidate: a letter inserted before, or replacing, the
 // byte at `position` of the word.
 struct NgramEdit {
-    size_t position;
-    uint8_t letter;  // a model letter (small)
-    int score;
+    size_t position = 0;
+    uint8_t letter = 0;  // a model letter (small)
+    int score = 0;
 };
 
 struct NgramGenerator {

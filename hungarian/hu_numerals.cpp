@@ -14,11 +14,11 @@ namespace {
 
 // The words of one number ending, in the canonical code; null = none.
 struct NumberWords {
-    const char* cardinal;
-    const char* variant1;
-    const char* variant2;
-    const char* ordinal;
-    const char* fraction;
+    const char* cardinal = nullptr;
+    const char* variant1 = nullptr;
+    const char* variant2 = nullptr;
+    const char* ordinal = nullptr;
+    const char* fraction = nullptr;
 };
 
 // By last digit 1 to 9 (index 0 unused).

@@ -39,7 +39,7 @@ public:
 private:
     NlpRequest& request_;
     size_t& position_;
-    size_t countAt_;
+    size_t countAt_ = 0;
     bool full_ = false;
 };
 

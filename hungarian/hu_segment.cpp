@@ -13,7 +13,7 @@ namespace {
 
 // A lexicon failure inside the passes: leaves for segment_word.
 struct SegmentFailure {
-    int code;
+    int code = 0;
 };
 
 constexpr uint8_t kColumnMayEndHungarian = 100;
@@ -40,9 +40,9 @@ void LoadStemRecord(const Lexicon& lex, uint16_t index, uint8_t* category, uint1
 }
 
 struct Attachment {
-    uint8_t category;
-    uint16_t required;
-    uint16_t mask;
+    uint8_t category = 0;
+    uint16_t required = 0;
+    uint16_t mask = 0;
 };
 
 Attachment LoadAttachRecord(const Lexicon& lex, uint16_t index) {
@@ -118,7 +118,7 @@ void Record(Lexicon& lex) {
     SegmentState& s = S(lex);
     if (s.count >= s.max_results) return;
     SegmentRecord& r = s.results[s.count++];
-    std::memset(&r, 0, sizeof r);
+    r = SegmentRecord{};
     for (int i = 0; i < s.stems; ++i) {
         std::memcpy(r.stem[i], s.stem_match[i], sizeof r.stem[i]);
         r.stem_features[i] = s.stem_features[i];

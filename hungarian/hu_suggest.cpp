@@ -17,8 +17,8 @@ namespace {
 // ó A2, ö 94, ő 93, ú A3, ü 81, ű 96; Í 8D, Ó 95, Ö 99, Ő A7, Ú 97, Ü 9A,
 // Ű 98), each pair applied in both directions.
 struct CanonicalPair {
-    const char* left;
-    const char* right;
+    const char* left = nullptr;
+    const char* right = nullptr;
 };
 
 // 1: the keys that QWERTZ and QWERTY swap.
@@ -59,8 +59,8 @@ constexpr CanonicalPair kTable8[] = {
 constexpr CanonicalPair kTable9[] = {{"0", "O"}, {"0", "o"}, {"1", "l"}};
 
 struct TableRef {
-    const CanonicalPair* pairs;
-    size_t count;
+    const CanonicalPair* pairs = nullptr;
+    size_t count = 0;
 };
 constexpr TableRef kTables[kHuReplaceTables] = {
     {kTable1, std::size(kTable1)}, {kTable2, std::size(kTable2)}, {kTable3, std::size(kTable3)},
@@ -70,8 +70,8 @@ constexpr TableRef kTables[kHuReplaceTables] = {
 
 // One strategy of a pass: its mode bit, option bit and edit kind.
 struct TableStep {
-    uint32_t mode;
-    uint32_t option;
+    uint32_t mode = 0;
+    uint32_t option = 0;
 };
 constexpr TableStep kTableSteps[kHuReplaceTables] = {
     {0x10, 0x40},   {0x20, 0x80},     {0x40, 0x100},    {0x80, 0x200},   {0x100, 0x400},
@@ -440,8 +440,8 @@ int suggest_run(Suggester* s, void* check_context, void* emit_context, SuggestCh
     if ((s->options & kHuOptTwoEdits) != 0 && !(s->found != 0 && (s->options & kHuOptTwoEditsOnlyIfNothing) != 0)) {
         s->mode = kHuSuggestAll;
         struct TwoEdit {
-            uint32_t mode;
-            size_t table;
+            uint32_t mode = 0;
+            size_t table = 0;
         };
         constexpr TwoEdit kTwoEdits[] = {
             {kModeTwoTable1, 0}, {kModeTwoTable3, 2}, {kModeTwoTable4, 3}, {kModeTwoTable9, 8}};

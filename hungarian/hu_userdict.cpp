@@ -29,7 +29,7 @@ public:
     std::unique_ptr<XJUserDictNode> clone() const override { return std::make_unique<node_impl>(*words_, at_); }
 
 private:
-    const userdict::Words* words_;
+    const userdict::Words* words_ = nullptr;
     userdict::Words::const_iterator at_;
 };
 

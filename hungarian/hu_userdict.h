@@ -23,8 +23,8 @@ constexpr uint32_t kHuUserDictCodePage = 10646;
 // The core of a word: leading U+0027, U+0060, U+2018, U+2019 and U+201B
 // stepped over, trailing periods and those apostrophes dropped.
 struct WordCore {
-    size_t start;
-    size_t end;
+    size_t start = 0;
+    size_t end = 0;
 };
 WordCore userdict_trim(const std::u16string& word);
 

@@ -11,10 +11,10 @@ namespace nlp {
 
 // One pattern of a pattern list.
 struct ArPattern {
-    const uint8_t* text;       // 8 bytes
-    uint8_t flag;              // 1: repeated placeholders need equal letters
-    uint8_t templateCount;
-    const uint8_t* templates;  // the first template
+    const uint8_t* text = nullptr;       // 8 bytes
+    uint8_t flag = 0;                    // 1: repeated placeholders need equal letters
+    uint8_t templateCount = 0;
+    const uint8_t* templates = nullptr;  // the first template
 };
 
 // Reads pattern `number` of `set`; false when it does not lie whole inside
@@ -24,7 +24,7 @@ bool ArReadPattern(const ArPatternSet& set, uint32_t number, ArPattern* out);
 // A feature set: feature k (from 1) is bit 0x80 >> (k - 1) % 8 of byte
 // (k - 1) / 8.
 struct ArFeatures {
-    uint8_t bits[kArFeatureSize];
+    uint8_t bits[kArFeatureSize] = {};
 };
 
 inline bool ArMeets(const uint8_t* a, const uint8_t* b) {

@@ -52,8 +52,8 @@ public:
     }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
     size_t at_ = 0;
 };
 

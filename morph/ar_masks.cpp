@@ -10,9 +10,9 @@ namespace nlp {
 namespace {
 
 struct Run {
-    uint8_t first;
-    uint8_t last;
-    uint8_t step;
+    uint8_t first = 0;
+    uint8_t last = 0;
+    uint8_t step = 0;
 };
 
 using MaskBits = std::array<uint8_t, kArFeatureSize>;

@@ -50,10 +50,10 @@ int PlaceholderIndex(uint8_t code) {
 
 // A pattern record of a template.
 struct PatternRecord {
-    uint16_t bits;
-    uint8_t link;
-    const uint8_t* features;
-    const uint8_t* suffixKinds;  // 2 bytes
+    uint16_t bits = 0;
+    uint8_t link = 0;
+    const uint8_t* features = nullptr;
+    const uint8_t* suffixKinds = nullptr;  // 2 bytes
 
     explicit PatternRecord(const uint8_t* r)
         : bits(get16le(r)), link(r[2]), features(r + 3), suffixKinds(r + 23) {}
@@ -70,10 +70,10 @@ struct PatternRecord {
 
 // A lexicon entry.
 struct Entry {
-    const uint8_t* word;
-    uint16_t value;
-    uint8_t link;
-    uint32_t bits;
+    const uint8_t* word = nullptr;
+    uint16_t value = 0;
+    uint8_t link = 0;
+    uint32_t bits = 0;
 
     explicit Entry(const uint8_t* r) : word(r), value(get16le(r + 13)), link(r[15]), bits(get32le(r + 16)) {}
     uint32_t Kind() const { return bits & 0x07u; }
@@ -87,10 +87,10 @@ struct Entry {
 
 // One affix of a split.
 struct Affix {
-    const uint8_t* text;       // 7 bytes
-    const uint8_t* features;   // 20 bytes
-    uint8_t kind;              // suffixes only
-    uint32_t length;
+    const uint8_t* text = nullptr;      // 7 bytes
+    const uint8_t* features = nullptr;  // 20 bytes
+    uint8_t kind = 0;                   // suffixes only
+    uint32_t length = 0;
 };
 
 bool Listed(uint32_t row, const Affix& prefix) {
@@ -369,8 +369,8 @@ private:
             if (second) b |= 1u << 13;
         }
         struct Bit {
-            ArMask mask;
-            uint8_t bit;
+            ArMask mask = {};
+            uint8_t bit = 0;
         };
         static constexpr Bit kVerbBits[] = {{kArM1, 0},  {kArM2, 1},  {kArM3, 2},   {kArM4, 3},
                                             {kArM5, 4},  {kArM6, 5},  {kArM7, 6},   {kArM8, 7},
@@ -538,9 +538,9 @@ private:
 
     const ArContext& c_;
     const ArGlobals& g_;
-    bool strict_;
-    uint32_t maximum_;
-    uint8_t* results_;
+    bool strict_ = false;
+    uint32_t maximum_ = 0;
+    uint8_t* results_ = nullptr;
     const Affix* prefix_ = nullptr;
     const Affix* suffix_ = nullptr;
     uint8_t leadWord_[kArWordSize] = {};

@@ -217,10 +217,10 @@ private:
         }
     }
 
-    uint8_t* area_;
-    const uint8_t* w_;
-    int n_;
-    uint16_t mode_;
+    uint8_t* area_ = nullptr;
+    const uint8_t* w_ = nullptr;
+    int n_ = 0;
+    uint16_t mode_ = 0;
     bool flag_ = true;
     int mark_ = kNoMark;
 };

@@ -155,57 +155,57 @@ constexpr uint8_t kIdentityMark = 0x73;   // a noun-1 pattern or template text t
 
 // The tables of the global block.
 struct ArGlobals {
-    uint16_t prefixCount;   // P
-    uint16_t suffixCount;   // S
-    uint16_t jumpCount;     // J
-    uint16_t groupCount;    // J - 1 (0 when J < 2)
-    uint32_t groupRecords[kArMaxGroups];  // records of each group (boundary difference + 1)
-    uint16_t boundaries[kArMaxJumps];
-    uint16_t verbIndex[kArIndexCells];
-    uint16_t noun1Index[kArIndexCells];
-    uint16_t noun2Index[kArIndexCells];
-    uint16_t verbOffsets[kArVerbPatterns];
-    uint16_t noun1Offsets[kArNoun1Patterns];
-    uint16_t noun2Offsets[kArNoun2Patterns];
-    uint8_t prefixFirst[256];
-    uint8_t suffixLast[256];
-    uint8_t stemFeatures[kArStemFeatureRows][kArFeatureSize];
-    uint8_t classFeatures[kArClassFeatureRows][kArFeatureSize];
-    uint16_t letterClass[256];
-    uint8_t verbNounMask[kArFeatureSize];
+    uint16_t prefixCount = 0;  // P
+    uint16_t suffixCount = 0;  // S
+    uint16_t jumpCount = 0;    // J
+    uint16_t groupCount = 0;   // J - 1 (0 when J < 2)
+    uint32_t groupRecords[kArMaxGroups] = {};  // records of each group (boundary difference + 1)
+    uint16_t boundaries[kArMaxJumps] = {};
+    uint16_t verbIndex[kArIndexCells] = {};
+    uint16_t noun1Index[kArIndexCells] = {};
+    uint16_t noun2Index[kArIndexCells] = {};
+    uint16_t verbOffsets[kArVerbPatterns] = {};
+    uint16_t noun1Offsets[kArNoun1Patterns] = {};
+    uint16_t noun2Offsets[kArNoun2Patterns] = {};
+    uint8_t prefixFirst[256] = {};
+    uint8_t suffixLast[256] = {};
+    uint8_t stemFeatures[kArStemFeatureRows][kArFeatureSize] = {};
+    uint8_t classFeatures[kArClassFeatureRows][kArFeatureSize] = {};
+    uint16_t letterClass[256] = {};
+    uint8_t verbNounMask[kArFeatureSize] = {};
 };
 
 // One pattern set: its index in the global block, its bitmaps and lists.
 struct ArPatternSet {
-    const uint16_t* index;
-    const uint16_t* offsets;
-    uint8_t* bitmaps;
-    uint8_t* lists;
-    uint32_t listSize;
-    uint32_t bitmapBytes;   // B
-    uint32_t patterns;      // 8 B
+    const uint16_t* index = nullptr;
+    const uint16_t* offsets = nullptr;
+    uint8_t* bitmaps = nullptr;
+    uint8_t* lists = nullptr;
+    uint32_t listSize = 0;
+    uint32_t bitmapBytes = 0;  // B
+    uint32_t patterns = 0;     // 8 B
 };
 
 // The data of one loaded dictionary (the descriptor's engine data).
 struct ArContext {
-    ArGlobals* globals;
+    ArGlobals* globals = nullptr;
     ArPatternSet verbs;
     ArPatternSet nouns1;
     ArPatternSet nouns2;
-    uint8_t* prefixes;      // P records (room for P + 1)
-    uint8_t* suffixes;      // S records (room for S + 1)
-    uint8_t* jumps;         // J records (room for J + 1)
-    uint8_t* lexicon;       // the groups' records
-    uint32_t lexiconRecords;
-    uint8_t* candidates;    // suggestion work area: 250 slots of 17 bytes
-    uint8_t results[kArMaxResults * kArResultSize];  // the last analysis of the engine frame
+    uint8_t* prefixes = nullptr;    // P records (room for P + 1)
+    uint8_t* suffixes = nullptr;    // S records (room for S + 1)
+    uint8_t* jumps = nullptr;       // J records (room for J + 1)
+    uint8_t* lexicon = nullptr;     // the groups' records
+    uint32_t lexiconRecords = 0;
+    uint8_t* candidates = nullptr;  // suggestion work area: 250 slots of 17 bytes
+    uint8_t results[kArMaxResults * kArResultSize] = {};  // the last analysis of the engine frame
 };
 
 // The request of verification, analysis and suggestion.
 struct ArRequest {
-    const uint8_t* text;
-    uint32_t length;
-    uint16_t strict;   // 1: no letter variants are tried
+    const uint8_t* text = nullptr;
+    uint32_t length = 0;
+    uint16_t strict = 0;  // 1: no letter variants are tried
 };
 
 // Reads the section at `offset` of `file` to its end and loads it.

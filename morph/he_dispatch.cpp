@@ -19,8 +19,8 @@ uint16_t CheckCommand(HeContext& context, uint16_t command, HeRequest& request, 
     while (length < kHeMaxWord && request.word[length] != 0) ++length;
     if (length >= kHeMaxWord) return kHeNotFound;  // 64 characters or more
     HeCommand record{request.mode, command, 0, 0};
-    HeResultArea local;
-    HeResultArea& area = command == kHeAnalyse && result.analyses != nullptr ? *result.analyses : local;
+    HeResultArea& area =
+        command == kHeAnalyse && result.analyses != nullptr ? *result.analyses : context.checkAnalyses;
     area.count = 0;
     const uint16_t status = HeCheckWord(context, record, request.word, area);
     result.count = 0;

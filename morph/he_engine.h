@@ -134,139 +134,142 @@ enum HeSection : uint8_t {
 // Modes: 0 collects every reading; 1 stops at the first find (0 or 72); 2
 // stops at the first 0; 3 stops like 1 and searches no vav or yod variants.
 struct HeCommand {
-    uint16_t mode;
-    uint16_t command;
-    uint16_t variants;    // 2: the vav and yod variants are not searched
-    uint16_t endingFlag;  // 0: the word ends in a letter that may end a word
+    uint16_t mode = 0;
+    uint16_t command = 0;
+    uint16_t variants = 0;    // 2: the vav and yod variants are not searched
+    uint16_t endingFlag = 0;  // 0: the word ends in a letter that may end a word
 };
 
 // How the word under lookup is split: prefix letters, the rest up to the
 // suffix, the suffix. Positions are indexes into word.
 struct HeWordSplit {
-    uint8_t* word;
-    size_t length;
-    size_t stem;          // the rest's start (= the prefix length)
-    size_t suffix;        // the suffix's start
-    size_t suffixLength;
-    uint8_t searchLetter; // the rest's second letter, or the one a variant puts there
-    uint16_t doubledVav;  // 1: the rest's doubled vav is read as one
+    uint8_t* word = nullptr;
+    size_t length = 0;
+    size_t stem = 0;           // the rest's start (= the prefix length)
+    size_t suffix = 0;         // the suffix's start
+    size_t suffixLength = 0;
+    uint8_t searchLetter = 0;  // the rest's second letter, or the one a variant puts there
+    uint16_t doubledVav = 0;   // 1: the rest's doubled vav is read as one
 };
 
 // The entry under check.
 struct HeEntryState {
-    uint32_t position;    // in the block's entry area
-    uint16_t variant;     // 0 reached as written, 72 through a vav or yod variant
-    uint8_t formKind;
-    uint8_t classCode;
-    const uint8_t* text;
-    uint32_t textLength;
-    const uint8_t* base;
-    uint32_t baseLength;
-    const uint8_t* forms;     // the alternative written forms
-    const uint8_t* formsEnd;  // the entry's end
+    uint32_t position = 0;  // in the block's entry area
+    uint16_t variant = 0;   // 0 reached as written, 72 through a vav or yod variant
+    uint8_t formKind = 0;
+    uint8_t classCode = 0;
+    const uint8_t* text = nullptr;
+    uint32_t textLength = 0;
+    const uint8_t* base = nullptr;
+    uint32_t baseLength = 0;
+    const uint8_t* forms = nullptr;     // the alternative written forms
+    const uint8_t* formsEnd = nullptr;  // the entry's end
     // The form cursor of HeSetFormList.
-    const uint8_t* cursor;
-    const uint8_t* form;
-    uint32_t formLength;
+    const uint8_t* cursor = nullptr;
+    const uint8_t* form = nullptr;
+    uint32_t formLength = 0;
 };
 
 // A block's letters: the eight prefix letters and the key's first letter,
 // sorted, each with its sub-range in the entry area (size 0: none).
 struct HeBlockLetter {
-    uint8_t letter;
-    uint32_t start;
-    uint32_t size;
+    uint8_t letter = 0;
+    uint32_t start = 0;
+    uint32_t size = 0;
 };
 
 // The lookup of one word.
 struct HeLookup {
-    HeCommand* command;
+    HeCommand* command = nullptr;
     HeWordSplit split;
     HeSuffixInfo suffix;
-    uint8_t key[kHeKeySize];
-    const uint8_t* entries;   // the block's entry area
-    uint32_t entriesSize;
+    uint8_t key[kHeKeySize] = {};
+    const uint8_t* entries = nullptr;  // the block's entry area
+    uint32_t entriesSize = 0;
     HeBlockLetter letters[9];
-    uint32_t letterCount;
-    uint32_t subrangeEnd;     // of the sub-range searched
-    uint16_t best;
+    uint32_t letterCount = 0;
+    uint32_t subrangeEnd = 0;          // of the sub-range searched
+    uint16_t best = 0;
 };
 
 struct HeUserList;  // he_userlist.cpp
 
 // The request record of HeDispatch; each command reads its own fields.
 struct HeRequest {
-    uint8_t word[kHeMaxWord];   // commands 3 to 6 and 10, zero-terminated
-    char path[kHePathSize];     // command 9
-    uint16_t mode;              // commands 3 to 5
-    uint16_t capacity;          // command 6
-    uint16_t suggestMode;       // command 6: 0 all edits, 2 splits and confusions only
-    int (*poll)(void* data);    // command 6: a zero answer stops the generation
-    void* pollData;
-    uint16_t slot;              // commands 10, 12 to 14
-    uint16_t direction;         // command 13
-    uint8_t tag;                // command 10
-    uint16_t loadWhole;         // command 1
+    uint8_t word[kHeMaxWord] = {};      // commands 3 to 6 and 10, zero-terminated
+    char path[kHePathSize] = {};        // command 9
+    uint16_t mode = 0;                  // commands 3 to 5
+    uint16_t capacity = 0;              // command 6
+    uint16_t suggestMode = 0;           // command 6: 0 all edits, 2 splits and confusions only
+    int (*poll)(void* data) = nullptr;  // command 6: a zero answer stops the generation
+    void* pollData = nullptr;
+    uint16_t slot = 0;                  // commands 10, 12 to 14
+    uint16_t direction = 0;             // command 13
+    uint8_t tag = 0;                    // command 10
+    uint16_t loadWhole = 0;             // command 1
 };
 
 // The result record of HeDispatch.
 struct HeResult {
-    uint16_t status;
-    uint16_t count;                  // command 6: suggestions; command 9: the slot
-    HeResultArea* analyses;          // command 3: the caller's area (null: a local one)
-    uint8_t suggestions[kHeMaxSuggestions][kHeSuggestionSize];  // command 6
-    uint8_t word[kHeMaxWord];        // command 13
+    uint16_t status = 0;
+    uint16_t count = 0;                // command 6: suggestions; command 9: the slot
+    HeResultArea* analyses = nullptr;  // command 3: the caller's area (null: a local one)
+    uint8_t suggestions[kHeMaxSuggestions][kHeSuggestionSize] = {};  // command 6
+    uint8_t word[kHeMaxWord] = {};   // command 13
 };
 
 // One record of the best list of a suggestion.
 struct HeBest {
-    uint8_t penalty;
-    uint8_t slot;  // index into the output slots
+    uint8_t penalty = 0;
+    uint8_t slot = 0;  // index into the output slots
 };
 
 // The speller state of one dictionary ("HEBREW"), zeroed at open.
 struct HeContext {
     // The engine section lies at sectionOffset in an image of imageSize bytes.
-    const uint8_t* image;
-    uint64_t imageSize;
-    uint32_t sectionOffset;
-    uint32_t a, b, l;
+    const uint8_t* image = nullptr;
+    uint64_t imageSize = 0;
+    uint32_t sectionOffset = 0;
+    uint32_t a = 0, b = 0, l = 0;
 
-    uint8_t* index;                  // the index area, indexSize bytes
-    uint32_t indexSize;
-    uint32_t sections[kHeSectionCount];  // offsets in the index area
-    uint16_t loaded;
+    uint8_t* index = nullptr;        // the index area, indexSize bytes
+    uint32_t indexSize = 0;
+    uint32_t sections[kHeSectionCount] = {};  // offsets in the index area
+    uint16_t loaded = 0;
 
-    int16_t keyCount;
-    const uint8_t* keys;
-    const uint8_t* keyOffsets;
-    const uint8_t* alphabet;
-    uint32_t alphabetLength;
-    uint32_t bases[kHeBaseCount];
-    const uint8_t* memoryBlocks[kHeMemoryBlocks];
-    uint32_t memoryBlockSizes[kHeMemoryBlocks];
-    uint8_t memoryKeys[kHeMemoryBlocks][kHeKeySize];
-    const uint8_t* block;  // the current block
-    uint32_t blockSize;
+    int16_t keyCount = 0;
+    const uint8_t* keys = nullptr;
+    const uint8_t* keyOffsets = nullptr;
+    const uint8_t* alphabet = nullptr;
+    uint32_t alphabetLength = 0;
+    uint32_t bases[kHeBaseCount] = {};
+    const uint8_t* memoryBlocks[kHeMemoryBlocks] = {};
+    uint32_t memoryBlockSizes[kHeMemoryBlocks] = {};
+    uint8_t memoryKeys[kHeMemoryBlocks][kHeKeySize] = {};
+    const uint8_t* block = nullptr;  // the current block
+    uint32_t blockSize = 0;
 
-    uint32_t* frequency;   // 2501 pairs {key, count}, owned
-    HeResultArea* result;  // the current result
-    HeUserList* userLists[kHeUserListSlots];
+    uint32_t* frequency = nullptr;   // 2501 pairs {key, count}, owned
+    HeResultArea* result = nullptr;  // the current result
+    // The readings of a verification, which no caller sees: kept here rather
+    // than zeroed anew for every word (only the first `count` are read).
+    HeResultArea checkAnalyses;
+    HeUserList* userLists[kHeUserListSlots] = {};
 
     // The suggestion's work fields.
-    uint8_t suggestWord[kHeMaxWord];
+    uint8_t suggestWord[kHeMaxWord] = {};
     HeResultArea suggestAnalyses;
     HeBest best[kHeMaxSuggestions];
-    uint16_t bestCount;
-    uint16_t bestCapacity;
+    uint16_t bestCount = 0;
+    uint16_t bestCapacity = 0;
 
     HeLookup lookup;
     HeEntryState entry;
-    uint32_t recorded[kHeMaxRecords];  // entry positions of the records of the word
-    uint16_t recordedCount;
+    uint32_t recorded[kHeMaxRecords] = {};  // entry positions of the records of the word
+    uint16_t recordedCount = 0;
 
     // The analysis records of the last analysis service call (he_frame.cpp).
-    uint8_t analyses[kHeMaxRecords * kHebrewRecordSize];
+    uint8_t analyses[kHeMaxRecords * kHebrewRecordSize] = {};
 };
 
 // Opens the speller on the engine section at `sectionOffset` of an image:

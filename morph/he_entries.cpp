@@ -202,7 +202,7 @@ uint16_t CheckFixedForm(HeContext& c) {
     if (!Command3(c)) return kHeFound;
     const HeWordSplit& s = c.lookup.split;
     HeRecord& rec = NextRecord(c);
-    std::memset(&rec, 0, sizeof rec);
+    rec = HeRecord{};
     rec.kind = kHeKindRoot;
     Append(rec.word, s.word, s.length);
     Append(rec.prefix, s.word, s.stem);
@@ -366,7 +366,7 @@ void HeRecordEntryAnalysis(HeContext& c, uint8_t kind, uint16_t status, uint8_t 
     }
     NoteRecorded(c);
     HeRecord& rec = NextRecord(c);
-    std::memset(&rec, 0, sizeof rec);
+    rec = HeRecord{};
     rec.kind = kind;
     rec.features[0] = f1;
     rec.features[3] = f4;

@@ -17,8 +17,8 @@ inline bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v 
 
 // The prefix letters of the current split.
 struct Prefix {
-    const uint8_t* letters;
-    size_t length;
+    const uint8_t* letters = nullptr;
+    size_t length = 0;
     bool Is(std::initializer_list<uint8_t> p) const {
         if (p.size() != length) return false;
         size_t i = 0;

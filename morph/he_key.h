@@ -94,12 +94,12 @@ constexpr uint16_t kHeNoPerson = 11;
 
 // The suffix reading of a word.
 struct HeSuffixInfo {
-    uint16_t kind;
-    uint16_t variant;  // 1 when the analysis is a variant written form
-    uint16_t subtype;
-    uint16_t person;
-    uint16_t unused;
-    uint16_t article;  // 1, cleared when the current prefix ends in he
+    uint16_t kind = 0;
+    uint16_t variant = 0;  // 1 when the analysis is a variant written form
+    uint16_t subtype = 0;
+    uint16_t person = 0;
+    uint16_t unused = 0;
+    uint16_t article = 0;  // 1, cleared when the current prefix ends in he
 };
 
 // HeSuffixClass: the reading of the word's ending (its last letter in its

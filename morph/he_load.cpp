@@ -40,8 +40,8 @@ bool IndexValid(HeContext& c) {
     }
     if (c.sections[kHePrefixTable] != 0) return false;
     static constexpr struct {
-        int record;
-        uint32_t size;
+        int record = 0;
+        uint32_t size = 0;
     } kFixed[] = {{kHePoolOffsets, 20}, {kHeRootOffsets, 20}, {kHePatternTable, 1960}, {kHeRootCount, 2},
                   {kHeMemoryKeys, 36},  {kHeKeyCount, 2},     {kHeBases, 4 * kHeBaseCount}};
     for (const auto& f : kFixed) {

@@ -249,8 +249,8 @@ uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultAr
     word[length - 1] = HeRegularForm(last);
     // The last letter goes back on every exit.
     struct Restore {
-        uint8_t* at;
-        uint8_t letter;
+        uint8_t* at = nullptr;
+        uint8_t letter = 0;
         ~Restore() { *at = letter; }
     } restore{word + length - 1, last};
 

@@ -23,10 +23,10 @@ constexpr uint8_t kBlank = ' ';
 constexpr size_t kMaxParts = kHeMaxWord / 2;
 
 struct Part {
-    uint8_t word[kHeMaxWord];
-    size_t length;
-    uint8_t key[kHeKeySize];
-    uint16_t endingFlag;
+    uint8_t word[kHeMaxWord] = {};
+    size_t length = 0;
+    uint8_t key[kHeKeySize] = {};
+    uint16_t endingFlag = 0;
 };
 
 // The lexicon part of the image that the window may hold.

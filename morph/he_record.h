@@ -27,24 +27,24 @@ constexpr uint8_t kHeMarkerAlternative = 'H';  // the third text differs from th
 
 // One reading of a word. Texts are zero-terminated CP862 letters.
 struct HeRecord {
-    uint8_t word[kHeTextSize];      // the word as analysed, final letter forms
-    uint8_t kind;
-    uint8_t prefix[kHeTextSize];    // first text: the prefix letters
-    uint8_t lemma[kHeTextSize];     // second text
-    uint8_t features[kHeFeatureCount];  // F1 to F9: digits; F6 of kind 1 holds a number
-    uint8_t written[kHeTextSize];   // third text: the written form
-    uint8_t marker;                 // 0, or 'H'
-    uint8_t unused;
-    uint8_t root[4];                // kind 1: the root letters, else 0
-    uint8_t rootByte;
-    uint32_t value;                 // the lexicon class, or for kind 1 the pattern code
+    uint8_t word[kHeTextSize] = {};    // the word as analysed, final letter forms
+    uint8_t kind = 0;
+    uint8_t prefix[kHeTextSize] = {};  // first text: the prefix letters
+    uint8_t lemma[kHeTextSize] = {};   // second text
+    uint8_t features[kHeFeatureCount] = {};  // F1 to F9: digits; F6 of kind 1 holds a number
+    uint8_t written[kHeTextSize] = {};  // third text: the written form
+    uint8_t marker = 0;                 // 0, or 'H'
+    uint8_t unused = 0;
+    uint8_t root[4] = {};               // kind 1: the root letters, else 0
+    uint8_t rootByte = 0;
+    uint32_t value = 0;                 // the lexicon class, or for kind 1 the pattern code
 };
 
 // The readings of one word: a record added when the area is full replaces
 // the last one.
 struct HeResultArea {
     HeRecord records[kHeMaxRecords];
-    uint16_t count;
+    uint16_t count = 0;
 };
 
 }  // namespace nlp

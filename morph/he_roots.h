@@ -133,7 +133,7 @@ struct HeRootRange {
 
 // A five-character affix code.
 struct HeAffixCode {
-    uint8_t c[kHeAffixCodeSize];
+    uint8_t c[kHeAffixCodeSize] = {};
 };
 
 // The request of one prefix/suffix pair and, after a match, its root.

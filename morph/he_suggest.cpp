@@ -42,8 +42,8 @@ size_t Length(const uint8_t* t, size_t room) {
 
 // The candidate pool: zero-terminated words back to back.
 struct Pool {
-    uint8_t text[kPoolText];
-    uint16_t starts[kPoolWords];
+    uint8_t text[kPoolText] = {};
+    uint16_t starts[kPoolWords] = {};
     size_t words = 0;
     size_t used = 0;
 
@@ -63,9 +63,9 @@ struct Pool {
 
 struct Suggestion {
     HeContext& c;
-    const uint8_t* word;  // the input
-    size_t length;
-    uint8_t texts[kHeMaxSuggestions][kHeSuggestionSize];  // referenced by the best list
+    const uint8_t* word = nullptr;  // the input
+    size_t length = 0;
+    uint8_t texts[kHeMaxSuggestions][kHeSuggestionSize] = {};  // referenced by the best list
 };
 
 bool Before(const Suggestion& s, const HeBest& x, const HeBest& y) {
@@ -300,8 +300,8 @@ void Generate(Suggestion& s, const HeRequest& request, Pool& pool) {
 // reading of those found.
 void CheckCandidates(Suggestion& s, Pool& pool) {
     struct Keyed {
-        uint8_t key[kHeKeySize];
-        uint16_t index;
+        uint8_t key[kHeKeySize] = {};
+        uint16_t index = 0;
     };
     Keyed order[kPoolWords];
     for (size_t i = 0; i < pool.words; ++i) {

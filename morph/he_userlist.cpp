@@ -89,7 +89,7 @@ private:
         return c;
     }
 
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
     bool failed_ = false;
 };
 
@@ -107,7 +107,7 @@ uint16_t ReadUserList(HeUserList& list, const void* owner) {
     std::FILE* file = platform::OpenRegularFile(list.path, true, true);
     if (file == nullptr) return kHeListCannotOpen;
     struct Closer {
-        std::FILE* file;
+        std::FILE* file = nullptr;
         ~Closer() { platform::CloseStream(file); }
     } closer{file};
     if (platform::StreamSize(file) == 0) return 0;

@@ -63,17 +63,17 @@ constexpr uint16_t kHeListNext = 1;
 constexpr uint16_t kHeListPrevious = 2;
 
 struct HeUserEntry {
-    uint16_t offset;    // of the stored word in the list's text
-    const void* owner;  // the speller context that holds the list
+    uint16_t offset = 0;          // of the stored word in the list's text
+    const void* owner = nullptr;  // the speller context that holds the list
 };
 
 struct HeUserList {
-    uint16_t cursor;  // the word command 13 returned last
-    uint16_t used;    // text bytes used
-    uint16_t count;   // words
-    char path[kHeUserListPath];
+    uint16_t cursor = 0;  // the word command 13 returned last
+    uint16_t used = 0;    // text bytes used
+    uint16_t count = 0;   // words
+    char path[kHeUserListPath] = {};
     HeUserEntry entries[kHeUserListWords];
-    uint8_t text[kHeUserListText];
+    uint8_t text[kHeUserListText] = {};
 };
 
 // Command 9: loads the list at `path` (zero-terminated, at most 49 bytes)

@@ -24,12 +24,12 @@ constexpr size_t kMaxForms = 8;
 
 // One base form found, before the results are written out.
 struct Result {
-    uint8_t text[2 * kInfWordSize];  // the form, its gloss text and the separator
-    uint16_t length;
-    uint8_t priority;
-    uint8_t classCode;
-    uint16_t classNumber;
-    uint16_t featureOffset;
+    uint8_t text[2 * kInfWordSize] = {};  // the form, its gloss text and the separator
+    uint16_t length = 0;
+    uint8_t priority = 0;
+    uint8_t classCode = 0;
+    uint16_t classNumber = 0;
+    uint16_t featureOffset = 0;
 };
 
 struct Results {
@@ -39,10 +39,10 @@ struct Results {
 
 // The steps of analysis k in the record buffers.
 struct Analysis {
-    const uint8_t* lexical;
-    const uint8_t* surface;
-    const uint8_t* kind;
-    uint16_t length;  // steps, the leading step included
+    const uint8_t* lexical = nullptr;
+    const uint8_t* surface = nullptr;
+    const uint8_t* kind = nullptr;
+    uint16_t length = 0;  // steps, the leading step included
 };
 
 bool IsClassEnd(uint8_t kind) { return kind == kInfStepClass || kind == kInfStepHighClass; }

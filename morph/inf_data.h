@@ -112,84 +112,84 @@ struct InfWordPages {
 };
 
 struct InfData {
-    char name[13];
-    uint8_t version[9];
-    uint32_t headerWord;
-    uint32_t entryCount;    // E
-    uint32_t auxSize;       // F
-    uint16_t ruleCount;     // R
-    uint16_t transitionSize;  // T
-    uint16_t finalSize;     // Z
-    uint16_t columnCount;   // P
-    uint16_t q1, q2;
-    uint16_t surfaceCount;  // S
-    uint16_t lexicalCount;  // L
-    uint16_t classCount;    // Y
-    uint16_t q3;
-    uint16_t endingSize;    // N
-    uint16_t tailSize;      // U
-    uint16_t q4;
-    uint16_t glossSize;     // G
-    uint16_t q5, q6;
-    uint16_t rewriteCount;  // K
-    uint16_t rewriteSize;   // W
-    uint16_t q7, q8;
-    uint16_t featureBound;  // B
-    uint16_t kept75;
-    uint16_t q9, q10;
-    uint16_t indirectCount;  // X
-    uint16_t rootClass;
-    uint16_t wordEndClass;
-    uint8_t nullSymbol;
-    uint8_t silentSymbol;
-    uint8_t wordEndSurface;
-    uint8_t wordEndLexical;
-    uint8_t boundary[3];
+    char name[13] = {};
+    uint8_t version[9] = {};
+    uint32_t headerWord = 0;
+    uint32_t entryCount = 0;  // E
+    uint32_t auxSize = 0;     // F
+    uint16_t ruleCount = 0;   // R
+    uint16_t transitionSize = 0;  // T
+    uint16_t finalSize = 0;     // Z
+    uint16_t columnCount = 0;   // P
+    uint16_t q1 = 0, q2 = 0;
+    uint16_t surfaceCount = 0;  // S
+    uint16_t lexicalCount = 0;  // L
+    uint16_t classCount = 0;    // Y
+    uint16_t q3 = 0;
+    uint16_t endingSize = 0;    // N
+    uint16_t tailSize = 0;      // U
+    uint16_t q4 = 0;
+    uint16_t glossSize = 0;     // G
+    uint16_t q5 = 0, q6 = 0;
+    uint16_t rewriteCount = 0;  // K
+    uint16_t rewriteSize = 0;   // W
+    uint16_t q7 = 0, q8 = 0;
+    uint16_t featureBound = 0;  // B
+    uint16_t kept75 = 0;
+    uint16_t q9 = 0, q10 = 0;
+    uint16_t indirectCount = 0;  // X
+    uint16_t rootClass = 0;
+    uint16_t wordEndClass = 0;
+    uint8_t nullSymbol = 0;
+    uint8_t silentSymbol = 0;
+    uint8_t wordEndSurface = 0;
+    uint8_t wordEndLexical = 0;
+    uint8_t boundary[3] = {};
 
     // The table block: every table but the paged sections, one after the
     // other (the 16-bit and 32-bit tables converted to machine order).
-    uint8_t* block;
-    uint32_t blockSize;
-    uint16_t* kept1;
-    uint16_t* kept2;
-    uint16_t* kept3;
-    uint16_t* finalOffsets;   // 4
-    uint16_t* pairColumns;    // 5: [lexical x S + surface]
-    uint16_t* partnerStart;   // 6
-    uint16_t* kept7;
-    uint16_t* kept8;
-    uint16_t* rewriteOffsets; // 9
-    uint16_t* kept10;
-    uint16_t* kept13;
-    uint16_t* endingOffsets;  // 14
-    uint16_t* columnOffsets;  // 15: [column x R + rule]
-    uint16_t* kept16;
-    uint32_t* classFirst;     // 17
-    uint32_t* kept18;
-    uint8_t* transitions;     // 19
-    uint8_t* finals;          // 20
-    uint8_t* initialStates;   // 21
-    uint8_t* partners;        // 22, L + P bytes
-    uint8_t* outputMap;       // 23
-    uint8_t* inputMap;        // 24
-    uint8_t* surfaceAlphabet; // 25
-    uint8_t* kept26;
-    uint8_t* kept27;
-    uint8_t* kept28;
-    uint8_t* symbolMap;       // 29
-    uint8_t* kept36;
-    uint8_t* kept37;
-    uint8_t* kept38;
-    uint8_t* kept39;
-    uint8_t* rewriteText;     // 40
-    uint8_t* kept41;
-    uint8_t* kept42;
-    uint8_t* kept43;
-    uint8_t* kept44;
-    uint8_t* classFlags;      // 45
-    uint8_t* classCodes;      // 46
-    uint8_t* stripLengths;    // 47
-    uint8_t* endings;         // 48
+    uint8_t* block = nullptr;
+    uint32_t blockSize = 0;
+    uint16_t* kept1 = nullptr;
+    uint16_t* kept2 = nullptr;
+    uint16_t* kept3 = nullptr;
+    uint16_t* finalOffsets = nullptr;    // 4
+    uint16_t* pairColumns = nullptr;     // 5: [lexical x S + surface]
+    uint16_t* partnerStart = nullptr;    // 6
+    uint16_t* kept7 = nullptr;
+    uint16_t* kept8 = nullptr;
+    uint16_t* rewriteOffsets = nullptr;  // 9
+    uint16_t* kept10 = nullptr;
+    uint16_t* kept13 = nullptr;
+    uint16_t* endingOffsets = nullptr;   // 14
+    uint16_t* columnOffsets = nullptr;   // 15: [column x R + rule]
+    uint16_t* kept16 = nullptr;
+    uint32_t* classFirst = nullptr;      // 17
+    uint32_t* kept18 = nullptr;
+    uint8_t* transitions = nullptr;      // 19
+    uint8_t* finals = nullptr;           // 20
+    uint8_t* initialStates = nullptr;    // 21
+    uint8_t* partners = nullptr;         // 22, L + P bytes
+    uint8_t* outputMap = nullptr;        // 23
+    uint8_t* inputMap = nullptr;         // 24
+    uint8_t* surfaceAlphabet = nullptr;  // 25
+    uint8_t* kept26 = nullptr;
+    uint8_t* kept27 = nullptr;
+    uint8_t* kept28 = nullptr;
+    uint8_t* symbolMap = nullptr;        // 29
+    uint8_t* kept36 = nullptr;
+    uint8_t* kept37 = nullptr;
+    uint8_t* kept38 = nullptr;
+    uint8_t* kept39 = nullptr;
+    uint8_t* rewriteText = nullptr;      // 40
+    uint8_t* kept41 = nullptr;
+    uint8_t* kept42 = nullptr;
+    uint8_t* kept43 = nullptr;
+    uint8_t* kept44 = nullptr;
+    uint8_t* classFlags = nullptr;       // 45
+    uint8_t* classCodes = nullptr;       // 46
+    uint8_t* stripLengths = nullptr;     // 47
+    uint8_t* endings = nullptr;          // 48
 
     InfBytePages node;
     InfBytePages type;
@@ -211,20 +211,20 @@ constexpr size_t kInfFeatureSize = 72;
 
 // One lexicon entry as the search decodes it.
 struct InfEntry {
-    uint8_t flags;
-    uint8_t letter;
-    uint8_t classEnd;   // 1 with flag 2
-    uint8_t classHigh;  // 1 with flags 2 and 16
-    uint8_t indirect;   // 1 with flag 4
-    uint16_t glossNumber;
-    uint32_t value;
-    uint32_t number;
+    uint8_t flags = 0;
+    uint8_t letter = 0;
+    uint8_t classEnd = 0;   // 1 with flag 2
+    uint8_t classHigh = 0;  // 1 with flags 2 and 16
+    uint8_t indirect = 0;   // 1 with flag 4
+    uint16_t glossNumber = 0;
+    uint32_t value = 0;
+    uint32_t number = 0;
 };
 
 // The search frame of one depth: the rule states after its step and the
 // entry tried there.
 struct InfFrame {
-    uint8_t states[kInfRuleVector];
+    uint8_t states[kInfRuleVector] = {};
     InfEntry entry;
 };
 
@@ -239,46 +239,46 @@ constexpr uint8_t kInfStepHighClass = 4;
 // session; each operation overwrites it, and the analyses stay readable
 // until the session's next inflection operation.
 struct InfWorkArea {
-    uint16_t analysisCount;
-    uint16_t analysisLength[kInfMaxAnalyses];  // steps of each analysis, its leading step included
-    uint8_t recordLexical[kInfRecordSize];
-    uint8_t recordSurface[kInfRecordSize];
-    uint8_t recordKind[kInfRecordSize];
-    uint8_t word[kInfWordSize];   // in surface symbols, zero-terminated
-    uint8_t given[kInfWordSize];  // as given (mapped to engine letters in mode 1), zero-terminated
-    uint16_t wanted;
-    uint8_t pathLexical[kInfMaxDepth];
-    uint8_t pathSurface[kInfMaxDepth];
-    uint8_t pathKind[kInfMaxDepth];
-    uint8_t generated[kInfMaxDepth];  // surface bytes of the generation, by depth
-    uint8_t forms[kInfWordSize];      // generated forms, each ended by 0
-    uint16_t formFill;
-    uint16_t formCount;
-    uint16_t depth;
-    uint16_t recordFill;
-    uint32_t visits;                  // entries tried by the current search
-    uint8_t priority[kInfMaxAnalyses];
-    uint8_t classCode[kInfMaxAnalyses];
-    uint16_t featureOffset[kInfMaxAnalyses];
-    uint16_t classNumber[kInfMaxAnalyses];
-    uint8_t features[kInfFeatureSize];
-    uint8_t avoidedFirst;
-    uint8_t glossLength;
+    uint16_t analysisCount = 0;
+    uint16_t analysisLength[kInfMaxAnalyses] = {};  // steps of each analysis, its leading step included
+    uint8_t recordLexical[kInfRecordSize] = {};
+    uint8_t recordSurface[kInfRecordSize] = {};
+    uint8_t recordKind[kInfRecordSize] = {};
+    uint8_t word[kInfWordSize] = {};   // in surface symbols, zero-terminated
+    uint8_t given[kInfWordSize] = {};  // as given (mapped to engine letters in mode 1), zero-terminated
+    uint16_t wanted = 0;
+    uint8_t pathLexical[kInfMaxDepth] = {};
+    uint8_t pathSurface[kInfMaxDepth] = {};
+    uint8_t pathKind[kInfMaxDepth] = {};
+    uint8_t generated[kInfMaxDepth] = {};  // surface bytes of the generation, by depth
+    uint8_t forms[kInfWordSize] = {};      // generated forms, each ended by 0
+    uint16_t formFill = 0;
+    uint16_t formCount = 0;
+    uint16_t depth = 0;
+    uint16_t recordFill = 0;
+    uint32_t visits = 0;                   // entries tried by the current search
+    uint8_t priority[kInfMaxAnalyses] = {};
+    uint8_t classCode[kInfMaxAnalyses] = {};
+    uint16_t featureOffset[kInfMaxAnalyses] = {};
+    uint16_t classNumber[kInfMaxAnalyses] = {};
+    uint8_t features[kInfFeatureSize] = {};
+    uint8_t avoidedFirst = 0;
+    uint8_t glossLength = 0;
     // Per analysis: the stem (lexical symbols), its gloss text (engine
     // letters) and base-form class; the lexical base form being generated.
-    uint8_t stems[kInfMaxAnalyses][kInfWordSize];
-    uint8_t glossTexts[kInfMaxAnalyses][kInfWordSize];
-    uint16_t baseClass[kInfMaxAnalyses];
-    uint8_t lexicalForm[kInfWordSize];
+    uint8_t stems[kInfMaxAnalyses][kInfWordSize] = {};
+    uint8_t glossTexts[kInfMaxAnalyses][kInfWordSize] = {};
+    uint16_t baseClass[kInfMaxAnalyses] = {};
+    uint8_t lexicalForm[kInfWordSize] = {};
     InfFrame frames[kInfMaxDepth];
-    uint8_t maxRules;                 // 60
+    uint8_t maxRules = 0;                  // 60
     // The base forms handed to the lookup services (inf_frame.cpp): the
     // text and, per result, its feature set, class code and class number;
     // read by the result formatter before the session's next operation.
-    uint8_t resultText[kInfAnalysisTextSize];
-    uint32_t resultFeatures[kInfMaxBaseForms];
-    uint8_t resultCodes[kInfMaxBaseForms];
-    uint16_t resultNumbers[kInfMaxBaseForms];
+    uint8_t resultText[kInfAnalysisTextSize] = {};
+    uint32_t resultFeatures[kInfMaxBaseForms] = {};
+    uint8_t resultCodes[kInfMaxBaseForms] = {};
+    uint16_t resultNumbers[kInfMaxBaseForms] = {};
 };
 
 }  // namespace nlp

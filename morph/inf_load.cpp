@@ -28,8 +28,8 @@ constexpr uint32_t kBlockSlack = 128;
 
 // Reads the file from a running offset.
 struct Reader {
-    std::FILE* file;
-    uint64_t position;
+    std::FILE* file = nullptr;
+    uint64_t position = 0;
     bool Read(void* out, size_t size) {
         if (size == 0) return true;
         const size_t got = platform::ReadAt(file, position, out, size);
@@ -77,9 +77,9 @@ bool WithinLimits(const InfData& d) {
 // The tables of the block, in the order of the block (32-bit tables first,
 // then 16-bit, then bytes, so that each is aligned).
 struct BlockTable {
-    void* out;        // uint32_t**, uint16_t** or uint8_t**
-    uint64_t count;   // values
-    uint8_t width;    // 4, 2 or 1
+    void* out = nullptr;  // uint32_t**, uint16_t** or uint8_t**
+    uint64_t count = 0;   // values
+    uint8_t width = 0;    // 4, 2 or 1
 };
 
 uint64_t SectionBytes(const InfData& d) {
@@ -262,9 +262,9 @@ uint16_t InfLoadControl(NlpSession& session, InfData& d, std::FILE* file, uint64
     if (status != NLP_RC_OK) return status;
     const uint32_t E = d.entryCount;
     struct {
-        const char* tag;
-        InfBytePages* pages;
-        uint32_t size;
+        const char* tag = nullptr;
+        InfBytePages* pages = nullptr;
+        uint32_t size = 0;
     } const byteSections[] = {{"type", &d.type, E}, {"node", &d.node, E}, {"tre1", &d.tre1, E},
                               {"tre2", &d.tre2, E}, {"tail", &d.tail, d.tailSize}, {"gloss", &d.gloss, d.glossSize}};
     for (const auto& s : byteSections) {

@@ -21,7 +21,7 @@ constexpr size_t kMaxRewriteSide = 128;
 enum class Added { kNo, kYes, kFull };  // kFull: the suggestion ends here
 
 struct List {
-    uint8_t* text;
+    uint8_t* text = nullptr;
     size_t fill = 0;
     uint16_t count = 0;
     uint64_t visits = 0;  // entries tried by all the candidates' searches

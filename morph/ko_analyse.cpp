@@ -93,7 +93,7 @@ KoString NounRest(std::string_view rest) {
 
 struct Analyser {
     KoContext ctx;
-    uint8_t mode;
+    uint8_t mode = 0;
     KoAnalysisState& state;
     uint8_t found = 0;
     bool stop = false;  // mode 2 has its answer
@@ -363,8 +363,9 @@ void Analyser::Endings(std::string_view word, size_t s, long* r) {
 }
 
 void Analyser::WholeWord(std::string_view word) {
-    KoInfo info;
-    if (!KoLookupWord(ctx, word, &info)) return;
+    KoScratchInfo scratch(ctx);
+    const KoInfo& info = *scratch;
+    if (!KoLookupWord(ctx, word, scratch.get())) return;
     state.handle = ctx.handle;
     bool noun = false;
     for (uint16_t i = 0; i < info.count && !stop; ++i) {
@@ -559,8 +560,10 @@ uint16_t KoAnalyseWord(NlpSession& session, uint8_t handle, uint8_t mode, uint8_
     std::memset(state.word + kept, 0, kKoWordCopySize - kept);
     state.wordLength = static_cast<uint16_t>(kept);
     const std::string_view word(reinterpret_cast<const char*>(state.word), kept);
-    KoLookupCache cache;
-    Analyser a{KoContext{&session, handle, level, 0, &cache}, mode, state};
+    state.lookups.used = 0;
+    state.lookups.next = 0;
+    state.infos.lent = 0;
+    Analyser a{KoContext{&session, handle, level, 0, &state.lookups, &state.infos}, mode, state};
     if (word.empty()) return NLP_RC_NOT_FOUND;
     uint16_t status = NLP_RC_NOT_FOUND;
     if (KoIsForeignLead(word)) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,8 +61,8 @@ constexpr uint16_t KoBareVowel(uint8_t vowel) { return KoSyllable(ko::kIniFill, 
 // A Hangul literal in Johab, made at compile time from UTF-8 text of
 // precomposed syllables (U+AC00..U+D7A3).
 struct KoLiteral {
-    uint8_t bytes[32];
-    uint8_t length;
+    uint8_t bytes[32] = {};
+    uint8_t length = 0;
     std::string_view view() const { return {reinterpret_cast<const char*>(bytes), length}; }
     operator std::string_view() const { return view(); }
 };
@@ -135,18 +136,6 @@ uint16_t KoFindMorpheme(std::string_view key, uint8_t which);
 // The row of a contracted word, with its stem and particle; or kKoNoRow.
 uint16_t KoFindContraction(std::string_view word, KoString* stem, KoString* particle);
 
-// One word-information item, copied out of the session's list.
-struct KoItem {
-    uint16_t tagNumber;
-    uint16_t ruleSet;
-    uint8_t tag[8];
-    uint8_t partOfSpeech;
-};
-constexpr size_t kKoMaxItems = 100;
-struct KoInfo {
-    uint16_t count;
-    KoItem items[kKoMaxItems];
-};
 constexpr uint16_t kKoAllItems = 65535;
 constexpr uint8_t kKoTagClasses = 25;
 // Whether a tag number is in tag class `cls` (1 to 25; others hold none).
@@ -206,37 +195,41 @@ bool KoElision(uint16_t syllable, uint16_t* kept, uint16_t* bare);
 
 // ---- Stem checks (ko_stems.cpp) ---------------------------------------------------
 
-// The lookups of one word's analysis, kept because the rules ask for the
-// same stems again (a lookup with more items than an entry holds is not
-// kept).
-struct KoLookupCache {
-    static constexpr size_t kEntries = 16;
-    static constexpr size_t kItems = 8;
-    struct Entry {
-        KoString word;
-        uint16_t count;
-        KoItem items[kItems];
-    };
-    size_t used = 0, next = 0;
-    Entry entries[kEntries];
+// What the checks work with: the session, the one dictionary, the level,
+// the first allocation failure of a lookup, the lookups made (when a cache
+// is given) and the lists to borrow (when a pool is given).
+struct KoContext {
+    NlpSession* session = nullptr;
+    uint8_t handle = 0;
+    uint8_t level = 0;
+    uint16_t failure = 0;
+    KoLookupCache* cache = nullptr;
+    KoInfoPool* infos = nullptr;
 };
 
-// What the checks work with: the session, the one dictionary, the level,
-// the first allocation failure of a lookup, and the lookups made (when a
-// cache is given).
-struct KoContext {
-    NlpSession* session;
-    uint8_t handle;
-    uint8_t level;
-    uint16_t failure;
-    KoLookupCache* cache = nullptr;
+// A list of the context's pool for as long as it lives, or one of its own
+// on the heap when the context has no pool or has lent every list.
+class KoScratchInfo {
+public:
+    explicit KoScratchInfo(KoContext& ctx);
+    ~KoScratchInfo();
+    KoScratchInfo(const KoScratchInfo&) = delete;
+    KoScratchInfo& operator=(const KoScratchInfo&) = delete;
+    KoInfo& operator*() const { return *list_; }
+    KoInfo* operator->() const { return list_; }
+    KoInfo* get() const { return list_; }
+
+private:
+    KoInfoPool* pool_ = nullptr;
+    std::unique_ptr<KoInfo> own_;
+    KoInfo* list_ = nullptr;
 };
 // Looks `word` up; false when the dictionary does not know it.
 bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info);
 
 struct KoIrregularity {
-    uint16_t slots[3 + 9];  // verb, adjective, regular, then the letters
-    uint16_t used;
+    uint16_t slots[3 + 9] = {};  // verb, adjective, regular, then the letters
+    uint16_t used = 0;
     bool verb() const { return slots[0] != 0; }
     bool adjective() const { return slots[1] != 0; }
     bool regular() const { return slots[2] != 0; }
@@ -249,19 +242,19 @@ struct KoAnalysis {
     KoString form;
     KoString first;   // the derivational suffix split off
     KoString second;  // the nominaliser or particle split off
-    uint8_t tag[8];
-    uint16_t ruleSet;
-    uint8_t partOfSpeech;
+    uint8_t tag[8] = {};
+    uint16_t ruleSet = 0;
+    uint8_t partOfSpeech = 0;
 };
 constexpr size_t kKoMaxAnalyses = 5;
 size_t KoAnalyseEnding(KoContext& ctx, std::string_view stem, std::string_view ending,
                        KoAnalysis (&out)[kKoMaxAnalyses]);
 
 struct KoStemHit {
-    uint8_t answer;     // 0 not found, 1 found, 2 found after a suffix was split off
-    bool hasItem;
+    uint8_t answer = 0;  // 0 not found, 1 found, 2 found after a suffix was split off
+    bool hasItem = false;
     KoItem item;
-    bool adverb;
+    bool adverb = false;
     KoString particle;
 };
 KoStemHit KoLookupStem(KoContext& ctx, std::string_view stem);
@@ -277,7 +270,7 @@ size_t KoNegativePrefix(KoContext& ctx, std::string_view stem, std::string_view 
 struct KoHaHit {
     KoString form;
     KoString restored;
-    bool hasItem;
+    bool hasItem = false;
     KoItem item;
 };
 bool KoHaContraction(KoContext& ctx, std::string_view word, KoHaHit* hit);

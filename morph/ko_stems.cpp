@@ -64,8 +64,8 @@ KoString WithLast(std::string_view s, uint16_t syllable) {
 
 // The first syllable's fields of an ending, in the forms the rules read.
 struct Head {
-    uint16_t syl;
-    uint8_t ini, vow, fin;
+    uint16_t syl = 0;
+    uint8_t ini = 0, vow = 0, fin = 0;
     bool bare() const { return syl != 0 && ini == kIniFill; }
     bool bareConsonant(uint8_t f) const { return bare() && vow == kVowFill && fin == f; }
     bool bareVowel(uint8_t v) const { return bare() && vow == v && fin == kFinNone; }
@@ -78,6 +78,21 @@ Head HeadOf(std::string_view e) {
 
 }  // namespace
 
+KoScratchInfo::KoScratchInfo(KoContext& ctx) {
+    if (ctx.infos != nullptr && ctx.infos->lent < KoInfoPool::kLists) {
+        pool_ = ctx.infos;
+        list_ = &pool_->lists[pool_->lent++];
+    } else {
+        own_ = std::make_unique<KoInfo>();
+        list_ = own_.get();
+    }
+    list_->count = 0;
+}
+
+KoScratchInfo::~KoScratchInfo() {
+    if (pool_ != nullptr) --pool_->lent;
+}
+
 bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info) {
     info->count = 0;
     if (word.empty() || ctx.session == nullptr) return false;
@@ -85,7 +100,7 @@ bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info) {
     if (cache != nullptr) {
         for (size_t i = 0; i < cache->used; ++i) {
             const KoLookupCache::Entry& e = cache->entries[i];
-            if (e.word != word) continue;
+            if (std::string_view(reinterpret_cast<const char*>(e.word), e.wordLength) != word) continue;
             info->count = e.count;
             std::copy(e.items, e.items + e.count, info->items);
             return info->count > 0;
@@ -105,11 +120,13 @@ bool KoLookup(KoContext& ctx, std::string_view word, KoInfo* info) {
         to.tag[sizeof to.tag - 1] = 0;
         to.partOfSpeech = from.partOfSpeech;
     }
-    if (cache != nullptr && info->count <= KoLookupCache::kItems && status != NLP_RC_NO_MEMORY) {
+    if (cache != nullptr && info->count <= KoLookupCache::kItems && word.size() <= sizeof cache->entries[0].word &&
+        status != NLP_RC_NO_MEMORY) {
         KoLookupCache::Entry& e = cache->entries[cache->next];
         cache->next = (cache->next + 1) % KoLookupCache::kEntries;
         if (cache->used < KoLookupCache::kEntries) ++cache->used;
-        e.word.assign(word);
+        std::memcpy(e.word, word.data(), word.size());
+        e.wordLength = static_cast<uint8_t>(word.size());
         e.count = info->count;
         std::copy(info->items, info->items + info->count, e.items);
     }
@@ -179,17 +196,17 @@ bool KoIrregularFits(std::string_view e, std::string_view s, const KoIrregularit
 KoStemHit KoLookupStem(KoContext& ctx, std::string_view stem) {
     KoStemHit hit{};
     if (stem.size() < 2) return hit;
-    KoInfo info;
-    if (KoLookup(ctx, stem, &info)) {
-        const KoItem* item = KoFindTagged(info, kKoAllItems, 4);
-        if (item == nullptr) item = KoFindTagged(info, kKoAllItems, 5);
+    KoScratchInfo info(ctx);
+    if (KoLookup(ctx, stem, info.get())) {
+        const KoItem* item = KoFindTagged(*info, kKoAllItems, 4);
+        if (item == nullptr) item = KoFindTagged(*info, kKoAllItems, 5);
         if (item != nullptr) {
             hit.answer = 1;
             hit.hasItem = true;
             hit.item = *item;
             return hit;
         }
-        if (const KoItem* adverb = KoFindTagged(info, kKoAllItems, 10)) {
+        if (const KoItem* adverb = KoFindTagged(*info, kKoAllItems, 10)) {
             hit.hasItem = true;
             hit.item = *adverb;
             hit.adverb = true;
@@ -206,15 +223,15 @@ KoStemHit KoLookupStem(KoContext& ctx, std::string_view stem) {
         if (last == KoSyl("뿐") && stem.size() > 4 && KoBeforeLast(stem) == KoSyl("들")) cut = 4;
         hit.particle.assign(stem.substr(stem.size() - cut));
         const std::string_view rest = stem.substr(0, stem.size() - cut);
-        if (KoLookup(ctx, rest, &info)) {
-            if (const KoItem* noun = KoFindTagged(info, kKoAllItems, 4)) {
+        if (KoLookup(ctx, rest, info.get())) {
+            if (const KoItem* noun = KoFindTagged(*info, kKoAllItems, 4)) {
                 hit.answer = 2;
                 hit.hasItem = true;
                 hit.item = *noun;
                 return hit;
             }
             const uint16_t p = KoFirst(hit.particle);
-            const KoItem* pronoun = KoFindTagged(info, kKoAllItems, 5);
+            const KoItem* pronoun = KoFindTagged(*info, kKoAllItems, 5);
             if (pronoun != nullptr && (p == KoSyl("뿐") || p == KoSyl("들") || p == KoSyl("등"))) {
                 hit.answer = 2;
                 hit.hasItem = true;
@@ -251,9 +268,9 @@ bool KoLookupWord(KoContext& ctx, std::string_view word, KoInfo* info) {
 }
 
 bool KoLookupNoun(KoContext& ctx, std::string_view s, KoItem* item) {
-    KoInfo info;
-    if (!KoLookup(ctx, s, &info)) return false;
-    const KoItem* noun = KoFindTagged(info, kKoAllItems, 4);
+    KoScratchInfo info(ctx);
+    if (!KoLookup(ctx, s, info.get())) return false;
+    const KoItem* noun = KoFindTagged(*info, kKoAllItems, 4);
     if (noun == nullptr) return false;
     *item = *noun;
     return true;
@@ -262,18 +279,18 @@ bool KoLookupNoun(KoContext& ctx, std::string_view s, KoItem* item) {
 bool KoLookupHaStem(KoContext& ctx, std::string_view word, size_t cut, KoItem* item, bool* hasItem) {
     *hasItem = false;
     if (cut == 0 || cut > word.size()) return false;
-    KoInfo info;
+    KoScratchInfo info(ctx);
     KoString x(word.substr(0, cut));
-    if (KoLookup(ctx, x, &info)) {
-        if (const KoItem* n = KoFindTagged(info, kKoAllItems, 1)) {
+    if (KoLookup(ctx, x, info.get())) {
+        if (const KoItem* n = KoFindTagged(*info, kKoAllItems, 1)) {
             *item = *n;
             *hasItem = true;
             return true;
         }
     }
     KoAppend(x, KoSyl("하"));
-    if (KoLookup(ctx, x, &info)) {
-        if (const KoItem* a = KoFindTagged(info, kKoAllItems, 8)) {
+    if (KoLookup(ctx, x, info.get())) {
+        if (const KoItem* a = KoFindTagged(*info, kKoAllItems, 8)) {
             *item = *a;
             *hasItem = true;
             return true;
@@ -285,16 +302,16 @@ bool KoLookupHaStem(KoContext& ctx, std::string_view word, size_t cut, KoItem* i
 bool KoLookupHaStem2(KoContext& ctx, std::string_view word, size_t cut, KoItem* item, bool* hasItem) {
     *hasItem = false;
     if (cut == 0 || cut > word.size()) return false;
-    KoInfo info;
+    KoScratchInfo info(ctx);
     KoString x(word.substr(0, cut));
     KoString withSuffix = x + KoString(KoText("스럽"));
-    if (KoLookup(ctx, withSuffix, &info)) {
-        *item = info.items[0];
+    if (KoLookup(ctx, withSuffix, info.get())) {
+        *item = info->items[0];
         *hasItem = true;
         return true;
     }
-    if (KoLookup(ctx, x, &info)) {
-        if (const KoItem* s = KoFindTagged(info, kKoAllItems, 11)) {
+    if (KoLookup(ctx, x, info.get())) {
+        if (const KoItem* s = KoFindTagged(*info, kKoAllItems, 11)) {
             *item = *s;
             *hasItem = true;
             return true;
@@ -335,22 +352,22 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
     if (s.size() < 2) return 0;
     const Head h = HeadOf(e);
     const uint16_t last = KoLast(s);
-    KoInfo info;
+    KoScratchInfo info(ctx);
 
     // 1. The stem as it is.
     KoIrregularity flags{};
     flags.used = 3;
     bool stemKnown = false;
-    if (KoLookup(ctx, s, &info)) {
+    if (KoLookup(ctx, s, info.get())) {
         stemKnown = true;
-        flags = KoIrregularFlags(info);
+        flags = KoIrregularFlags(*info);
         const bool refused = (KoFinal(last) == kFinL && h.begins(kIniO, kVowEU)) ||
                              (!KoHasFinal(last) && h.begins(kIniS, kVowEU));
         if (!refused && (flags.verb() || flags.adjective()) && KoIrregularFits(e, s, flags)) {
-            Emit(out, &n, s, KoFindTagged(info, kKoAllItems, 16));
+            Emit(out, &n, s, KoFindTagged(*info, kKoAllItems, 16));
         }
     }
-    const KoItem* stemIrregular = stemKnown ? KoFindTagged(info, kKoAllItems, 16) : nullptr;
+    const KoItem* stemIrregular = stemKnown ? KoFindTagged(*info, kKoAllItems, 16) : nullptr;
     KoItem stemIrregularCopy{};
     if (stemIrregular != nullptr) stemIrregularCopy = *stemIrregular;
     const bool hasStemIrregular = stemIrregular != nullptr;
@@ -358,34 +375,34 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
     // 2. A derived stem.
     KoString base, suffix;
     if (s.size() >= 3 && KoSplitDerivedStem(s, e, ctx.level, &base, &suffix)) {
-        KoInfo b;
-        if (KoLookup(ctx, base, &b)) {
+        KoScratchInfo b(ctx);
+        if (KoLookup(ctx, base, b.get())) {
             const uint16_t sf = KoFirst(suffix);
             const KoItem* data = nullptr;
             bool ok = false;
             if (suffix.size() == 2 && SylIn(sf, {KoSyl("이"), KoSyl("있"), KoSyl("없")})) {
-                data = KoFindTagged(b, kKoAllItems, 4);
-                if (data == nullptr) data = KoFindTagged(b, kKoAllItems, 5);
+                data = KoFindTagged(*b, kKoAllItems, 4);
+                if (data == nullptr) data = KoFindTagged(*b, kKoAllItems, 5);
                 ok = data != nullptr && !h.bareVowel(kVowA) && !h.bareVowel(kVowEO);
             } else if (suffix == KoText("하").view()) {
                 if (ctx.level > 3) {
                     data = hasStemIrregular ? &stemIrregularCopy : nullptr;
                     ok = !h.begins(kIniO, kVowA);
                 } else {
-                    data = KoFindTagged(b, kKoAllItems, 1);
+                    data = KoFindTagged(*b, kKoAllItems, 1);
                     ok = data != nullptr && !h.begins(kIniO, kVowA);
                 }
             } else if (suffix == KoText("되").view() || suffix == KoText("짓").view()) {
                 ok = true;
             } else if (suffix == KoText("스럽").view()) {
-                data = KoFindTagged(b, kKoAllItems, 11);
+                data = KoFindTagged(*b, kKoAllItems, 11);
                 ok = data != nullptr;
             } else if (suffix == KoText("받").view() || suffix == KoText("당하").view() ||
                        suffix == KoText("시키").view()) {
-                data = KoFindTagged(b, kKoAllItems, 1);
+                data = KoFindTagged(*b, kKoAllItems, 1);
                 ok = data != nullptr;
             } else if (suffix == KoText("같").view()) {
-                data = KoFindTagged(b, kKoAllItems, 4);
+                data = KoFindTagged(*b, kKoAllItems, 4);
                 ok = data != nullptr;
             } else if (suffix == KoText("답").view()) {
                 KoIrregularity d{};
@@ -396,7 +413,7 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
                 d.slots[3] = 'B';
                 d.used = 4;
                 ok = KoIrregularFits(e, s, d);
-                data = KoFindTagged(b, kKoAllItems, 16);
+                data = KoFindTagged(*b, kKoAllItems, 16);
             }
             if (ok) Emit(out, &n, base, data, suffix);
         } else {
@@ -414,9 +431,9 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
                     form.resize(form.size() - 2);
                     nominaliser = KoText("기").view();
                 }
-                KoInfo f;
-                if (KoLookup(ctx, form, &f)) {
-                    const KoIrregularity ff = KoIrregularFlags(f);
+                KoScratchInfo f(ctx);
+                if (KoLookup(ctx, form, f.get())) {
+                    const KoIrregularity ff = KoIrregularFlags(*f);
                     if (ff.verb() || ff.adjective()) Emit(out, &n, form, nullptr, suffix, nominaliser);
                 }
             }
@@ -425,9 +442,9 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
 
     // 3. Irregular stems: at most one of 우 -> ㅂ, 고오/도오, and 르/러/ㅅ/ㄷ.
     auto restore = [&](const KoString& form, uint8_t cls, std::string_view first = {}) {
-        KoInfo r;
-        if (!KoLookup(ctx, form, &r)) return false;
-        const KoItem* item = KoFindTagged(r, kKoAllItems, cls);
+        KoScratchInfo r(ctx);
+        if (!KoLookup(ctx, form, r.get())) return false;
+        const KoItem* item = KoFindTagged(*r, kKoAllItems, cls);
         if (item == nullptr) return false;
         Emit(out, &n, form, item, first);
         return true;
@@ -477,11 +494,11 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
                              (h.bareConsonant(kFinSS) && (KoVowel(last) == kVowEO || KoVowel(last) == kVowA));
         if (applies) {
             const KoString form = WithLast(s, KoWithVowel(last, kVowEU));
-            KoInfo r;
-            if (KoLookup(ctx, form, &r) && KoFindTagged(r, kKoAllItems, 13) == nullptr &&
-                KoFindTagged(r, kKoAllItems, 14) == nullptr && KoFindTagged(r, kKoAllItems, 15) == nullptr) {
-                const KoItem* item = KoFindTagged(r, kKoAllItems, 6);
-                if (item == nullptr) item = KoFindTagged(r, kKoAllItems, 8);
+            KoScratchInfo r(ctx);
+            if (KoLookup(ctx, form, r.get()) && KoFindTagged(*r, kKoAllItems, 13) == nullptr &&
+                KoFindTagged(*r, kKoAllItems, 14) == nullptr && KoFindTagged(*r, kKoAllItems, 15) == nullptr) {
+                const KoItem* item = KoFindTagged(*r, kKoAllItems, 6);
+                if (item == nullptr) item = KoFindTagged(*r, kKoAllItems, 8);
                 if (item != nullptr) Emit(out, &n, form, item);
             }
         }
@@ -491,10 +508,10 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
     if (!KoHasFinal(last) && (h.bareConsonant(kFinN) || h.bareConsonant(kFinB) || h.begins(kIniN) ||
                               (h.begins(kIniS) && h.vow != kVowEO && h.vow != kVowEU) || h.begins(kIniO, kVowO))) {
         const KoString form = WithLast(s, KoWithFinal(last, kFinL));
-        KoInfo r;
-        if (KoLookup(ctx, form, &r)) {
-            const KoItem* item = KoFindTagged(r, kKoAllItems, 6);
-            if (item == nullptr) item = KoFindTagged(r, kKoAllItems, 8);
+        KoScratchInfo r(ctx);
+        if (KoLookup(ctx, form, r.get())) {
+            const KoItem* item = KoFindTagged(*r, kKoAllItems, 6);
+            if (item == nullptr) item = KoFindTagged(*r, kKoAllItems, 8);
             if (item != nullptr) Emit(out, &n, form, item);
         }
     }
@@ -555,7 +572,7 @@ bool KoHaContraction(KoContext& ctx, std::string_view word, KoHaHit* hit) {
     struct Pattern {
         KoLiteral end;
         KoLiteral restored;
-        bool suffixForm;  // the form is X스럽, else X하
+        bool suffixForm = false;  // the form is X스럽, else X하
     };
     static constexpr Pattern kPatterns[] = {
         {KoText("컨대"), KoText("건대"), false}, {KoText("토록"), KoText("도록"), false},

@@ -15,8 +15,8 @@ namespace {
 // The tag numbers of each tag class (the Korean tag list's positions:
 // 1 NN, 2 DIV, ... 45 VXCV). Class 0 and classes above 25 hold none.
 struct TagClass {
-    uint8_t count;
-    uint8_t tags[23];
+    uint8_t count = 0;
+    uint8_t tags[23] = {};
 };
 constexpr TagClass kTagClasses[kKoTagClasses + 1] = {
     {0, {}},
@@ -146,7 +146,7 @@ bool KoIsForeignLead(std::string_view word) {
     if (word.size() < 2) return false;
     const unsigned c = static_cast<uint8_t>(word[0]) << 8 | static_cast<uint8_t>(word[1]);
     struct Range {
-        unsigned low, high;
+        unsigned low = 0, high = 0;
     };
     // Full-width Latin letters and digits of the host code, and four signs.
     constexpr Range kRanges[] = {{0x4281, 0x4289}, {0x4291, 0x4299}, {0x42A2, 0x42A9}, {0x42C1, 0x42C9},

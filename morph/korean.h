@@ -38,32 +38,75 @@ constexpr uint8_t kKoNoPartOfSpeech = 255;
 
 // One analysis. Every string is NUL-terminated Johab, cut to its field.
 struct KoResult {
-    uint8_t form[kKoFormSize];               // the stem or base form
-    uint16_t formLength;                     // bytes of the form
-    uint16_t tagNumber;                      // the entry's tag number (1 to 45) or a category above
-    uint16_t ruleSet;                        // the entry's rule-set number (0 for the categories)
-    uint8_t tagText[kKoTagTextSize];         // the entry's 7-byte EBCDIC tag and NUL
-    uint16_t kind;                           // the rule that made the analysis
-    uint8_t lead[kKoShortSize];              // the Latin part, or the connective before an auxiliary
-    uint8_t particle[kKoShortSize];          // a particle or ending the rules proposed
-    uint8_t ending[kKoEndingFieldSize];      // the rest of the word after the stem
-    uint8_t restoredEnding[kKoShortSize];    // the ending as the rules restored it
-    uint8_t preFinal[kKoShortSize];          // pre-final endings in dictionary form (겠, 었, 시, 시었)
-    uint8_t auxiliary[kKoFormSize];          // the auxiliary verb split off the stem
-    uint8_t partOfSpeech;                    // the entry's part-of-speech code; 255 for the categories
+    uint8_t form[kKoFormSize] = {};             // the stem or base form
+    uint16_t formLength = 0;                    // bytes of the form
+    uint16_t tagNumber = 0;                     // the entry's tag number (1 to 45) or a category above
+    uint16_t ruleSet = 0;                       // the entry's rule-set number (0 for the categories)
+    uint8_t tagText[kKoTagTextSize] = {};       // the entry's 7-byte EBCDIC tag and NUL
+    uint16_t kind = 0;                          // the rule that made the analysis
+    uint8_t lead[kKoShortSize] = {};            // the Latin part, or the connective before an auxiliary
+    uint8_t particle[kKoShortSize] = {};        // a particle or ending the rules proposed
+    uint8_t ending[kKoEndingFieldSize] = {};    // the rest of the word after the stem
+    uint8_t restoredEnding[kKoShortSize] = {};  // the ending as the rules restored it
+    uint8_t preFinal[kKoShortSize] = {};        // pre-final endings in dictionary form (겠, 었, 시, 시었)
+    uint8_t auxiliary[kKoFormSize] = {};        // the auxiliary verb split off the stem
+    uint8_t partOfSpeech = 0;                   // the entry's part-of-speech code; 255 for the categories
 };
 
 constexpr size_t kKoMaxResults = 102;
 constexpr size_t kKoWordCopySize = 72;
 
-// The caller's state, kept between calls: the analysed word, its results.
-// Further analyses of a word beyond kKoMaxResults are dropped.
+// One word-information item, copied out of the session's list.
+struct KoItem {
+    uint16_t tagNumber = 0;
+    uint16_t ruleSet = 0;
+    uint8_t tag[8] = {};
+    uint8_t partOfSpeech = 0;
+};
+constexpr size_t kKoMaxItems = 100;
+struct KoInfo {
+    uint16_t count = 0;
+    KoItem items[kKoMaxItems];
+};
+
+// The lookups of one word's analysis, kept because the rules ask for the
+// same stems again (a lookup with more items than an entry holds, or of a
+// form longer than an entry's word, is not kept). Emptied at each word.
+struct KoLookupCache {
+    static constexpr size_t kEntries = 16;
+    static constexpr size_t kItems = 8;
+    struct Entry {
+        uint8_t wordLength = 0;
+        uint8_t word[kKoWordCopySize] = {};
+        uint16_t count = 0;
+        KoItem items[kItems];
+    };
+    size_t used = 0, next = 0;
+    Entry entries[kEntries];
+};
+
+// The word-information lists that the checks of an analysis borrow
+// (ko_internal.h, KoScratchInfo); `lent` of them are in use.
+struct KoInfoPool {
+    static constexpr size_t kLists = 8;
+    KoInfo lists[kLists];
+    size_t lent = 0;
+};
+
+// The caller's state, kept between calls: the analysed word, its results,
+// and the lookups and lists of its analysis. These last two are kept here,
+// zeroed once when the state is made, rather than made anew for every word
+// or lookup: an entry or a list is read only up to its count, which the
+// lookup that fills it sets. Further analyses of a word beyond
+// kKoMaxResults are dropped.
 struct KoAnalysisState {
-    uint16_t wordLength;
-    uint16_t count;
-    uint16_t handle;                         // the dictionary that answered the whole-word lookup
-    uint8_t word[kKoWordCopySize];
+    uint16_t wordLength = 0;
+    uint16_t count = 0;
+    uint16_t handle = 0;                     // the dictionary that answered the whole-word lookup
+    uint8_t word[kKoWordCopySize] = {};
     KoResult results[kKoMaxResults];
+    KoLookupCache lookups;
+    KoInfoPool infos;
 };
 
 // Modes of KoAnalyseWord.

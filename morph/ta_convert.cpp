@@ -31,12 +31,12 @@ bool InSet(uint8_t c, const uint8_t* set) {
 // gives.
 constexpr uint8_t kNone = 0xFF;
 struct ScriptIndex {
-    uint8_t consonant[256];   // slot of a consonant, kNone
-    uint8_t sign[256];        // slot of a combining sign, kNone
-    uint8_t single[256];      // pair of a one-code unit, kNone
-    uint8_t pair[18][12];     // pair of consonant and sign, kNone
-    bool singleSet[256];
-    bool special[256];
+    uint8_t consonant[256] = {};  // slot of a consonant, kNone
+    uint8_t sign[256] = {};       // slot of a combining sign, kNone
+    uint8_t single[256] = {};     // pair of a one-code unit, kNone
+    uint8_t pair[18][12] = {};    // pair of consonant and sign, kNone
+    bool singleSet[256] = {};
+    bool special[256] = {};
 };
 
 ScriptIndex MakeScriptIndex() {
@@ -83,7 +83,7 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    uint8_t* out_;
+    uint8_t* out_ = nullptr;
     size_t length_ = 0;
     bool ok_ = true;
 };

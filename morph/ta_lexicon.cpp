@@ -77,7 +77,7 @@ void TaFreeLexicon(TaLexicon* lexicon) {
 
 uint16_t TaOpen(NlpSession& session, const uint8_t* section, size_t size, TaLexicon** out) {
     *out = nullptr;
-    auto* lexicon = static_cast<TaLexicon*>(MemAlloc(sizeof(TaLexicon)));
+    auto* lexicon = static_cast<TaLexicon*>(MemCalloc(1, sizeof(TaLexicon)));
     if (lexicon == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     if (TaLoadLexicon(section, size, lexicon) < 0) {
         MemFree(lexicon);

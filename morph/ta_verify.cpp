@@ -29,7 +29,7 @@ constexpr char kEndMark = '.';
 
 // A letter set as a table by byte, for the scans of every word.
 struct LetterSet {
-    bool has[256];
+    bool has[256] = {};
     constexpr explicit LetterSet(const char* letters) : has{} {
         for (; *letters != 0; ++letters) has[static_cast<unsigned char>(*letters)] = true;
     }
@@ -51,8 +51,8 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // A text of at most 79 letters.
 struct Text {
-    char s[kTaWordSize];
-    size_t n;
+    char s[kTaWordSize] = {};
+    size_t n = 0;
     Text(const char* p, size_t length) {
         n = length < kTaWordSize - 1 ? length : kTaWordSize - 1;
         std::memcpy(s, p, n);

@@ -86,8 +86,8 @@ constexpr uint16_t kTaNotFound = 87;
 // The lexicon: 32752 texts in their sections. The texts live in one block;
 // an entry the section does not supply points to an empty text.
 struct TaLexicon {
-    const char* entries[kTaEntryCount];
-    char* pool;
+    const char* entries[kTaEntryCount] = {};
+    char* pool = nullptr;
 };
 
 // The session's work record: the split under examination and, after a
@@ -95,16 +95,16 @@ struct TaLexicon {
 // per session, shared by its Tamil dictionaries (users counts them); the
 // result records of the last analysis live with it.
 struct TaWorkRecord {
-    char word[kTaWordSize];
-    uint8_t initial;
-    char stem[kTaStemSize];
-    char cls[kTaClassSize];
-    char subClass[kTaClassSize];
-    char suffix[kTaStemSize];
-    char attribute[kTaAttributeSize];
-    int32_t stemIndex;
-    uint32_t users;
-    uint8_t results[kTaResultCount * kTaResultSize];
+    char word[kTaWordSize] = {};
+    uint8_t initial = 0;
+    char stem[kTaStemSize] = {};
+    char cls[kTaClassSize] = {};
+    char subClass[kTaClassSize] = {};
+    char suffix[kTaStemSize] = {};
+    char attribute[kTaAttributeSize] = {};
+    int32_t stemIndex = 0;
+    uint32_t users = 0;
+    uint8_t results[kTaResultCount * kTaResultSize] = {};
 };
 
 // ---- Lexicon and work record (ta_lexicon.cpp) --------------------------

@@ -72,8 +72,8 @@ public:
 
 private:
     NamedMutex(int directory, int fd, std::string file) : dir_(directory), fd_(fd), file_(std::move(file)) {}
-    int dir_;           // the lock directory
-    int fd_;            // the lock file, as opened last
+    int dir_ = 0;       // the lock directory
+    int fd_ = 0;        // the lock file, as opened last
     std::string file_;  // its name in the directory
     bool held_ = false;
 };

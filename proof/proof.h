@@ -50,9 +50,9 @@ void PrfFreeState(ProofState* state);
 constexpr uint32_t kPrfListStrings = 4;
 constexpr uint32_t kPrfListStringBytes = 70;
 struct PrfStringList {
-    uint32_t count;
-    uint8_t lengths[kPrfListStrings];
-    uint8_t texts[kPrfListStrings][kPrfListStringBytes];
+    uint32_t count = 0;
+    uint8_t lengths[kPrfListStrings] = {};
+    uint8_t texts[kPrfListStrings][kPrfListStringBytes] = {};
 };
 
 // Adds the string (cut to 70 bytes) unless an equal one is there or the

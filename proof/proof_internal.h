@@ -35,8 +35,8 @@ enum PrfCategory : int {
 constexpr int kPrfCategoryCount = 6;
 
 struct PrfBuffer {
-    uint8_t* data;
-    uint32_t capacity;
+    uint8_t* data = nullptr;
+    uint32_t capacity = 0;
 };
 
 // ---- Options and state -------------------------------------------------------
@@ -44,55 +44,55 @@ struct PrfBuffer {
 // The options of a request, saved by a new request; a continuation must
 // bring the same ones.
 struct PrfOptions {
-    uint16_t function;
-    uint8_t level;             // 0xce
-    uint8_t verifyFirst;       // 0xd4
-    uint8_t normalised;        // 0x130
-    uint8_t decompose;         // 0xd8
-    uint8_t baseForms;         // 0xda
-    uint8_t wordInfo;          // 0xd9 (0x301), else 0
-    uint8_t related;           // 0xd6 (0x301), else 0
-    uint8_t sentenceStarts;    // 0xd2 (0x300), else 0
-    uint8_t alternatives;      // 0xd1
-    uint16_t analysisCount;    // 0x74
-    uint8_t analysisDicts[kMaxDicts];  // 0xdc
-    uint16_t verifyCount;      // 0x8c
-    uint8_t verifyDicts[kMaxDicts];    // 0xf0
+    uint16_t function = 0;
+    uint8_t level = 0;           // 0xce
+    uint8_t verifyFirst = 0;     // 0xd4
+    uint8_t normalised = 0;      // 0x130
+    uint8_t decompose = 0;       // 0xd8
+    uint8_t baseForms = 0;       // 0xda
+    uint8_t wordInfo = 0;        // 0xd9 (0x301), else 0
+    uint8_t related = 0;         // 0xd6 (0x301), else 0
+    uint8_t sentenceStarts = 0;  // 0xd2 (0x300), else 0
+    uint8_t alternatives = 0;    // 0xd1
+    uint16_t analysisCount = 0;  // 0x74
+    uint8_t analysisDicts[kMaxDicts] = {};  // 0xdc
+    uint16_t verifyCount = 0;  // 0x8c
+    uint8_t verifyDicts[kMaxDicts] = {};  // 0xf0
 };
 
 // What the analysis dictionaries offer.
 struct PrfDictKinds {
-    bool analysis;        // grammatical information (slot flag 0x20)
-    bool wordInfo;        // ... with word information (not an engine language)
-    bool related;         // related entries (flag 4)
-    bool decomposition;   // decomposition (flag 0x10)
-    bool flag8;           // slot flag 8
+    bool analysis = false;       // grammatical information (slot flag 0x20)
+    bool wordInfo = false;       // ... with word information (not an engine language)
+    bool related = false;        // related entries (flag 4)
+    bool decomposition = false;  // decomposition (flag 0x10)
+    bool flag8 = false;          // slot flag 8
 };
 
 // The word being checked, read from its sentence token.
 struct PrfWord {
-    TokenId token;            // in area B
-    uint16_t kind;
-    uint16_t flags;           // token flags kept on the result tokens (two-byte, shift-out)
-    uint32_t components;
-    const uint8_t* text;      // the word's text (a compound token's texts joined)
-    uint32_t length;          // never cut: a longer word is unknown as a whole
-    const uint8_t* span;      // the result tokens' text: the word in the caller's input
-    uint16_t spanLength;
-    uint16_t trailingBlanks;
-    uint16_t following;       // the character after it (the code page's blank after a blank)
+    TokenId token = 0;              // in area B
+    uint16_t kind = 0;
+    uint16_t flags = 0;             // token flags kept on the result tokens (two-byte, shift-out)
+    uint32_t components = 0;
+    const uint8_t* text = nullptr;  // the word's text (a compound token's texts joined)
+    uint32_t length = 0;            // never cut: a longer word is unknown as a whole
+    const uint8_t* span = nullptr;  // the result tokens' text: the word in the caller's input
+    uint16_t spanLength = 0;
+    uint16_t trailingBlanks = 0;
+    uint16_t following = 0;         // the character after it (the code page's blank after a blank)
 };
 
 // How the records of the current word are marked (the flags byte of its
 // 0x4005 records and the extension bytes).
 struct PrfMarks {
-    bool slash;                // a slash compound
-    bool hyphenated;           // a hyphenated word or number range
-    uint8_t decompositionPart; // 1-based part of a decomposed word, 0 none
-    uint8_t hyphenPart;        // 1-based part of a hyphenated word or slash compound, 0 none
-    uint8_t partCount;         // of a decomposed word
-    uint8_t partIndex;
-    uint8_t analysisKind;      // kPrfKind*
+    bool slash = false;             // a slash compound
+    bool hyphenated = false;        // a hyphenated word or number range
+    uint8_t decompositionPart = 0;  // 1-based part of a decomposed word, 0 none
+    uint8_t hyphenPart = 0;         // 1-based part of a hyphenated word or slash compound, 0 none
+    uint8_t partCount = 0;          // of a decomposed word
+    uint8_t partIndex = 0;
+    uint8_t analysisKind = 0;       // kPrfKind*
 };
 constexpr uint8_t kPrfKindNone = 0;
 constexpr uint8_t kPrfKindAnalysed = 1;
@@ -102,46 +102,46 @@ constexpr uint8_t kPrfKindDecomposed = 3;
 // A marker run of NLP_FN_PROOF_EXTENDED: a word broken by inline markers.
 constexpr uint32_t kPrfRunTextBytes = 255;
 struct PrfMarkerRun {
-    bool active;
-    TokenId start;            // its first sentence token (area B)
-    TokenId result;           // its word's result token (area A), 0 none yet
-    TokenId anchor;           // the last result token before the run
-    uint32_t length;
-    uint8_t text[kPrfRunTextBytes + 1];
+    bool active = false;
+    TokenId start = 0;        // its first sentence token (area B)
+    TokenId result = 0;       // its word's result token (area A), 0 none yet
+    TokenId anchor = 0;       // the last result token before the run
+    uint32_t length = 0;
+    uint8_t text[kPrfRunTextBytes + 1] = {};
 };
 
 struct PrfCall;
 
 struct ProofState {
     PrfBuffer buffers[kPrfCategoryCount + 1];  // by category; [0] unused
-    NlpWordRecord wordRecord;  // the one word the word services are given
-    NlpWordRecord* word;       // points at wordRecord
+    NlpWordRecord wordRecord = {};  // the one word the word services are given
+    NlpWordRecord* word = nullptr;  // points at wordRecord
     PrfOptions options;
 
     // The walk.
-    TokenId current;           // area B token the walk goes on from; 0 between sentences
-    bool started;              // the request has tokenised its first sentence
-    uint32_t sentenceNumber;
-    uint32_t wordNumber;
-    uint8_t tokeniserMore;
-    NlpWordRecord* stopRecord; // where the tokeniser stopped
-    const char* stopText;
+    TokenId current = 0;                  // area B token the walk goes on from; 0 between sentences
+    bool started = false;                 // the request has tokenised its first sentence
+    uint32_t sentenceNumber = 0;
+    uint32_t wordNumber = 0;
+    uint8_t tokeniserMore = 0;
+    NlpWordRecord* stopRecord = nullptr;  // where the tokeniser stopped
+    const char* stopText = nullptr;
     PrfWord currentWord;
     PrfMarks marks;
-    TokenId result;            // the result token the current word's records go to
+    TokenId result = 0;                   // the result token the current word's records go to
     PrfMarkerRun run;
 
     // The characters of the session code page (two-byte values in UCS-2).
-    uint16_t hyphenChar;
-    uint16_t blankChar;
-    uint16_t slashChar;
-    uint16_t stopChar;
-    uint16_t apostropheChar;
+    uint16_t hyphenChar = 0;
+    uint16_t blankChar = 0;
+    uint16_t slashChar = 0;
+    uint16_t stopChar = 0;
+    uint16_t apostropheChar = 0;
 
-    uint8_t classMask;
+    uint8_t classMask = 0;
     PrfDictKinds kinds;
-    PrfCall* call;             // the request being served; null between requests
-    uint32_t recordHint;       // where the search for a caller's record starts
+    PrfCall* call = nullptr;   // the request being served; null between requests
+    uint32_t recordHint = 0;   // where the search for a caller's record starts
 };
 
 // One call of PrfCheckText.
@@ -268,11 +268,11 @@ uint16_t PrfDecompose(PrfCall& call, const uint8_t* text, uint32_t length, const
 
 // One analysis record of a lookup answer: its class code and its forms.
 struct PrfAnalysisEntry {
-    uint8_t classCode;
-    uint32_t formCount;
-    const uint8_t* forms;      // each a u8 length and the bytes
-    const uint8_t* formsEnd;
-    bool ordinals;             // the Tamil form: an ordinal byte before each form
+    uint8_t classCode = 0;
+    uint32_t formCount = 0;
+    const uint8_t* forms = nullptr;  // each a u8 length and the bytes
+    const uint8_t* formsEnd = nullptr;
+    bool ordinals = false;           // the Tamil form: an ordinal byte before each form
 };
 
 // Walks the records of an analysis answer; false at its end or at the
@@ -283,10 +283,10 @@ public:
     bool Next(PrfAnalysisEntry* entry);
 
 private:
-    const uint8_t* at_;
-    const uint8_t* end_;
-    uint32_t left_;
-    bool tamil_;
+    const uint8_t* at_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    uint32_t left_ = 0;
+    bool tamil_ = false;
 };
 
 // The forms of an analysis entry, in order.
@@ -296,10 +296,10 @@ public:
     bool Next(const uint8_t** text, uint32_t* length);
 
 private:
-    const uint8_t* at_;
-    const uint8_t* end_;
-    uint32_t left_;
-    bool ordinals_;
+    const uint8_t* at_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    uint32_t left_ = 0;
+    bool ordinals_ = false;
 };
 
 }  // namespace nlp

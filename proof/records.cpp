@@ -44,7 +44,7 @@ constexpr uint8_t kFlagDecompositionPart = 0x80;
 // Rows of the extension table: a flags byte and the extension bytes of the
 // records 0x4005, 0x400C, 0x4006, 0x4004 and 0x403D.
 struct ExtensionRow {
-    uint8_t columns[5];
+    uint8_t columns[5] = {};
 };
 constexpr ExtensionRow kExtensionPlain{{0x14, 0x06, 0x0F, 0x0A, 0x0A}};
 constexpr ExtensionRow kExtensionPart{{0x0A, 0x05, 0x06, 0x05, 0x05}};
@@ -120,8 +120,8 @@ uint32_t ClampText(const NlpSession& session, uint32_t length) {
 
 // One letter code of a text in normalised spelling, or up to two.
 struct Spelled {
-    uint8_t codes[2];
-    uint32_t count;
+    uint8_t codes[2] = {};
+    uint32_t count = 0;
 };
 
 Spelled Normalise(uint16_t language, uint8_t code, bool last) {

@@ -40,8 +40,8 @@ constexpr uint32_t kMarkerFlag8 = 0x08;
 constexpr uint32_t kMarkerRelated = 0x04;
 
 struct CategorySize {
-    uint32_t first;
-    uint32_t step;
+    uint32_t first = 0;
+    uint32_t step = 0;
 };
 constexpr CategorySize kCategorySizes[kPrfCategoryCount + 1] = {
     {0, 0}, {4096, 4096}, {4096, 1024}, {256, 256}, {8192, 2048}, {128, 128}, {128, 128},

@@ -3,7 +3,10 @@
 #
 #   build/release   x86-64, RelWithDebInfo
 #   build/sanitize  x86-64, Debug, AddressSanitizer (with leak detection) and
-#                   UndefinedBehaviorSanitizer; any report fails the test
+#                   UndefinedBehaviorSanitizer; any report fails the test.
+#                   Locals never set are filled with a byte pattern
+#                   (-ftrivial-auto-var-init=pattern), so a read of one
+#                   changes an answer instead of passing by luck
 #   build/i386      32-bit x86 (-m32, cmake/i386.cmake); every test program
 #                   runs under qemu-i386
 #

@@ -49,39 +49,39 @@ public:
     }
 
 private:
-    const uint8_t* p_;
-    size_t left_;
+    const uint8_t* p_ = nullptr;
+    size_t left_ = 0;
     bool ok_ = true;
 };
 
 // Where each table lies in the section, found before anything is decoded.
 struct RawTables {
-    const uint8_t* labels;
-    const uint8_t* targets;
-    const uint8_t* flags;
-    const uint8_t* pool;
-    const uint8_t* outputs;
-    const uint8_t* dispatch;
-    const uint8_t* classes;
-    const uint8_t* maps;
-    const uint8_t* groupLists;
-    const uint8_t* groupValues1;
-    const uint8_t* featureValues;
-    const uint8_t* tagValues;
-    const uint8_t* groupValues2;
-    const uint8_t* values;
-    const uint8_t* acceptedLength;
-    const uint8_t* registerSpare;
-    const uint8_t* accepted;
-    uint64_t acceptedTotal;
-    const uint8_t* actions;
-    const uint8_t* actionOffsets;
-    const uint8_t* successorCount;
-    const uint8_t* successors;
-    const uint8_t* nextClasses;
-    uint64_t successorTotal;
-    const uint8_t* arcClasses;
-    const uint8_t* trailer;
+    const uint8_t* labels = nullptr;
+    const uint8_t* targets = nullptr;
+    const uint8_t* flags = nullptr;
+    const uint8_t* pool = nullptr;
+    const uint8_t* outputs = nullptr;
+    const uint8_t* dispatch = nullptr;
+    const uint8_t* classes = nullptr;
+    const uint8_t* maps = nullptr;
+    const uint8_t* groupLists = nullptr;
+    const uint8_t* groupValues1 = nullptr;
+    const uint8_t* featureValues = nullptr;
+    const uint8_t* tagValues = nullptr;
+    const uint8_t* groupValues2 = nullptr;
+    const uint8_t* values = nullptr;
+    const uint8_t* acceptedLength = nullptr;
+    const uint8_t* registerSpare = nullptr;
+    const uint8_t* accepted = nullptr;
+    uint64_t acceptedTotal = 0;
+    const uint8_t* actions = nullptr;
+    const uint8_t* actionOffsets = nullptr;
+    const uint8_t* successorCount = nullptr;
+    const uint8_t* successors = nullptr;
+    const uint8_t* nextClasses = nullptr;
+    uint64_t successorTotal = 0;
+    const uint8_t* arcClasses = nullptr;
+    const uint8_t* trailer = nullptr;
 };
 
 bool LocateTables(AutData& d, Cursor& c, RawTables& raw) {

@@ -108,91 +108,91 @@ constexpr uint8_t kAutKindLiterals = 0x10;   // literal symbols only: compared w
 constexpr uint8_t kAutKindWordEnd = 0x20;    // symbol 2 alone: the end of the input
 constexpr uint8_t kAutKindBoundary = 0x30;   // symbol 4 alone, not matched: a word boundary
 struct AutArc {
-    uint16_t target;
-    uint8_t flags;         // the file's flags and the label's kind
-    uint8_t length;        // of the matched part kept in `text`, or kAutLabelInPool
-    uint8_t text[kAutInlineLabel];
+    uint16_t target = 0;
+    uint8_t flags = 0;     // the file's flags and the label's kind
+    uint8_t length = 0;    // of the matched part kept in `text`, or kAutLabelInPool
+    uint8_t text[kAutInlineLabel] = {};
 };
 
 // An opened section. Every array is one flat table inside `block`.
 struct AutData {
-    char name[kAutSlotNameSize];   // the dictionary's path, cut to 255 bytes
-    uint32_t symbols, arcs, poolSize, h3, start, end, rows, h7, h8, outSize, registers, g1, g2, actColumns,
-        g1Length, g2Length, classes;
-    AutArc* arcTable;              // ARCS
-    uint32_t* labels;              // pool offsets, the high half folded in
-    uint32_t* outputAt;            // pool offset of each arc's output part
-    uint8_t* pool;
-    uint8_t* outputs;              // symbols x outSize
-    uint8_t* outputLength;         // 256 entries: each symbol's output string length (0 past S)
-    uint8_t* splitOutputs;         // symbols x outSize: what a symbol writes in a Thai split, mapped
-    uint8_t* splitLength;          // 256 entries: its length (0 for the symbols that write nothing)
-    uint8_t* dispatch;             // rows x rowWidth: the columns an input symbol can take
-    uint32_t rowWidth;             // 1 + the largest symbol of the chosen second-stage map
-    uint8_t* symbolClass;          // 256 entries; symbols past S have class 0
-    uint8_t* secondStage;          // the input map chosen by REGS
-    uint8_t* maps;                 // the five maps, in file order
-    uint8_t* firstStage;
-    uint8_t* outputMap;
-    uint8_t* groupLists;           // G1 x G1LEN, then G2 x G2LEN
-    uint32_t* groupValues;         // G1, then G2
-    uint32_t* featureValues;       // S
-    uint32_t* tagValues;           // S
+    char name[kAutSlotNameSize] = {};    // the dictionary's path, cut to 255 bytes
+    uint32_t symbols = 0, arcs = 0, poolSize = 0, h3 = 0, start = 0, end = 0, rows = 0, h7 = 0, h8 = 0, outSize = 0,
+        registers = 0, g1 = 0, g2 = 0, actColumns = 0, g1Length = 0, g2Length = 0, classes = 0;
+    AutArc* arcTable = nullptr;          // ARCS
+    uint32_t* labels = nullptr;          // pool offsets, the high half folded in
+    uint32_t* outputAt = nullptr;        // pool offset of each arc's output part
+    uint8_t* pool = nullptr;
+    uint8_t* outputs = nullptr;          // symbols x outSize
+    uint8_t* outputLength = nullptr;     // 256 entries: each symbol's output string length (0 past S)
+    uint8_t* splitOutputs = nullptr;     // symbols x outSize: what a symbol writes in a Thai split, mapped
+    uint8_t* splitLength = nullptr;      // 256 entries: its length (0 for the symbols that write nothing)
+    uint8_t* dispatch = nullptr;         // rows x rowWidth: the columns an input symbol can take
+    uint32_t rowWidth = 0;               // 1 + the largest symbol of the chosen second-stage map
+    uint8_t* symbolClass = nullptr;      // 256 entries; symbols past S have class 0
+    uint8_t* secondStage = nullptr;      // the input map chosen by REGS
+    uint8_t* maps = nullptr;             // the five maps, in file order
+    uint8_t* firstStage = nullptr;
+    uint8_t* outputMap = nullptr;
+    uint8_t* groupLists = nullptr;       // G1 x G1LEN, then G2 x G2LEN
+    uint32_t* groupValues = nullptr;     // G1, then G2
+    uint32_t* featureValues = nullptr;   // S
+    uint32_t* tagValues = nullptr;       // S
     // Registers.
-    uint32_t actionRows, valueCount, epsilonColumn;
-    uint8_t* values;
-    uint8_t* acceptedLength;       // REGS
-    uint8_t* registerSpare;        // REGS, not used
-    uint8_t* accepted;             // the accepted strings back to back
-    uint32_t* acceptedStart;       // REGS offsets into `accepted`
-    uint16_t* actions;             // S x ACT
-    uint16_t* actionOffsets;       // RR x REGS
+    uint32_t actionRows = 0, valueCount = 0, epsilonColumn = 0;
+    uint8_t* values = nullptr;
+    uint8_t* acceptedLength = nullptr;   // REGS
+    uint8_t* registerSpare = nullptr;    // REGS, not used
+    uint8_t* accepted = nullptr;         // the accepted strings back to back
+    uint32_t* acceptedStart = nullptr;   // REGS offsets into `accepted`
+    uint16_t* actions = nullptr;         // S x ACT
+    uint16_t* actionOffsets = nullptr;   // RR x REGS
     // Constraints.
-    uint8_t* successorCount;       // CONS
-    uint32_t* successorStart;      // CONS offsets into the two lists
-    uint16_t* successors;
-    uint16_t* nextClasses;
-    uint16_t* arcClasses;          // ARCS
-    uint8_t trailerLast;
-    uint8_t* block;
+    uint8_t* successorCount = nullptr;   // CONS
+    uint32_t* successorStart = nullptr;  // CONS offsets into the two lists
+    uint16_t* successors = nullptr;
+    uint16_t* nextClasses = nullptr;
+    uint16_t* arcClasses = nullptr;      // ARCS
+    uint8_t trailerLast = 0;
+    uint8_t* block = nullptr;
 };
 
 // One level of the walk's stack.
 struct AutLevel {
-    uint32_t arc;          // the arc to try next
-    uint32_t taken;        // the arc this level took last
-    uint16_t parent;       // where a failed last arc returns to
-    uint16_t position;     // input position
-    uint8_t flags;         // of the arc taken
-    uint16_t classState;   // constraints: the class the next word is checked against (0 any)
-    uint16_t wordClass;    // constraints: the class of the current word so far (0 none)
+    uint32_t arc = 0;         // the arc to try next
+    uint32_t taken = 0;       // the arc this level took last
+    uint16_t parent = 0;      // where a failed last arc returns to
+    uint16_t position = 0;    // input position
+    uint8_t flags = 0;        // of the arc taken
+    uint16_t classState = 0;  // constraints: the class the next word is checked against (0 any)
+    uint16_t wordClass = 0;   // constraints: the class of the current word so far (0 none)
 };
 
 // An accepted path: the arc each level took, and its flags.
 struct AutPath {
-    uint16_t length;
-    uint32_t arcs[kAutMaxLevels];
-    uint8_t flags[kAutMaxLevels];
+    uint16_t length = 0;
+    uint32_t arcs[kAutMaxLevels] = {};
+    uint8_t flags[kAutMaxLevels] = {};
 };
 
 // The session's work area of the automaton: one block, made by the first
 // automaton dictionary the session loads and freed at session close; every
 // walk overwrites it.
 struct AutWorkArea {
-    uint32_t maxResults;        // set by the service that walks
-    uint32_t resultCount;
-    uint32_t progress;          // furthest input position a pushed level reached
-                                // (with constraints: reached at a word boundary)
-    uint32_t boundaryProgress;  // furthest input position where symbol 4 was passed
-    uint32_t steps;
-    bool stopped;               // the walk ran out of levels or steps
-    uint8_t input[kAutMaxLevels + 1];   // the mapped input, ended by symbol 0
+    uint32_t maxResults = 0;        // set by the service that walks
+    uint32_t resultCount = 0;
+    uint32_t progress = 0;          // furthest input position a pushed level reached
+                                    // (with constraints: reached at a word boundary)
+    uint32_t boundaryProgress = 0;  // furthest input position where symbol 4 was passed
+    uint32_t steps = 0;
+    bool stopped = false;           // the walk ran out of levels or steps
+    uint8_t input[kAutMaxLevels + 1] = {};  // the mapped input, ended by symbol 0
     AutLevel levels[kAutMaxLevels];
-    uint8_t registers[kAutMaxLevels][kAutMaxRegisters];  // each level's register set
+    uint8_t registers[kAutMaxLevels][kAutMaxRegisters] = {};  // each level's register set
     AutPath results[kAutMaxResults];
     // The analyses of the last word the lookup services asked about
     // (AutAnalyseWord's output; the engine frame hands them on).
-    uint8_t analyses[1 + kAutMaxResults * (3 + 2 * 255)];
+    uint8_t analyses[1 + kAutMaxResults * (3 + 2 * 255)] = {};
 };
 
 // Opens the section at byte `offset` of `file` for the dictionary `name`.

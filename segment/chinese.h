@@ -170,7 +170,7 @@ constexpr size_t kZhCandidateSize = 49;  // a word of at most 48 bytes and a NUL
 constexpr size_t kZhMaxCandidates = 20;
 constexpr size_t kZhMaxWordBytes = 48;
 struct ZhCandidate {
-    char text[kZhCandidateSize];
+    char text[kZhCandidateSize] = {};
 };
 
 // The entry number of `word` (NUL-terminated, the image's encoding) as a
@@ -199,16 +199,16 @@ constexpr uint32_t kZhMaxChars = 512;
 
 // A marked stretch of a checked text.
 struct ZhMarkNode {
-    uint32_t offset;  // bytes from the start of the text
-    uint32_t length;  // bytes
-    uint32_t zero;
-    ZhMarkNode* next;
+    uint32_t offset = 0;  // bytes from the start of the text
+    uint32_t length = 0;  // bytes
+    uint32_t zero = 0;
+    ZhMarkNode* next = nullptr;
 };
 // The marked-segment list: count, then the nodes.
 struct ZhMarkList {
-    uint32_t count;
-    uint32_t zero[2];
-    ZhMarkNode* first;
+    uint32_t count = 0;
+    uint32_t zero[2] = {};
+    ZhMarkNode* first = nullptr;
 };
 
 // Checks the NUL-terminated `text`: ZH_RC_MARKED with the marked stretches
@@ -222,11 +222,11 @@ uint32_t ZhCheckText(const uint8_t* text, uint32_t options, const ZhMarkList** l
 // count extra-value lists (each ended by 0) and count + 1 flag bytes (the
 // last 0). Valid until the next call.
 struct ZhSegmentResult {
-    uint32_t count;
-    const uint32_t* starts;
-    const uint32_t* tags;
-    const uint32_t* const* extraValues;
-    const uint8_t* flagBytes;
+    uint32_t count = 0;
+    const uint32_t* starts = nullptr;
+    const uint32_t* tags = nullptr;
+    const uint32_t* const* extraValues = nullptr;
+    const uint8_t* flagBytes = nullptr;
 };
 // Segments the NUL-terminated `text`: ZH_RC_OK, ZH_RC_NULL, ZH_RC_NO_MEMORY
 // (no image), ZH_RC_TOO_LONG (512 characters or more: nothing segmented).

@@ -51,8 +51,8 @@ uint32_t NodeCost(uint32_t length, uint8_t wordClass) {
 // probed (its byte position is not a character position after one-byte
 // characters).
 struct Probe {
-    JaContext* context;
-    uint32_t start;
+    JaContext* context = nullptr;
+    uint32_t start = 0;
 };
 
 uint16_t AddStemNode(void* pool, uint32_t, uint32_t length, uint32_t category, NlpSession& session) {

@@ -32,8 +32,8 @@ constexpr uint32_t kTrieChildBytes = 8;
 constexpr uint16_t kDamaged = NLP_RC_INTERNAL;
 
 struct Reader {
-    const uint8_t* base;
-    uint64_t size;
+    const uint8_t* base = nullptr;
+    uint64_t size = 0;
     bool Has(uint64_t offset, uint64_t bytes) const { return offset <= size && bytes <= size - offset; }
     uint16_t U16(uint64_t offset) const { return get16be(base + offset); }
     uint32_t U32(uint64_t offset) const { return get32be(base + offset); }

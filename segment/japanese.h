@@ -58,116 +58,116 @@ constexpr uint8_t kJaClassRun = 51;
 constexpr uint8_t kJaClassOther = 57;
 
 struct JaTransition {
-    uint16_t from;
-    uint16_t to;
-    uint32_t output;
-    uint32_t cost;
-    uint32_t next;         // index of the next transition of the class, or kJaEnd
+    uint16_t from = 0;
+    uint16_t to = 0;
+    uint32_t output = 0;
+    uint32_t cost = 0;
+    uint32_t next = 0;     // index of the next transition of the class, or kJaEnd
 };
 struct JaEmptyArc {
-    uint16_t to;
-    uint32_t output;
-    uint32_t cost;
+    uint16_t to = 0;
+    uint32_t output = 0;
+    uint32_t cost = 0;
 };
 struct JaStateArcs {
-    uint32_t first;
-    uint32_t count;
+    uint32_t first = 0;
+    uint32_t count = 0;
 };
 struct JaTrieArc {
-    uint16_t from;
-    uint16_t to;
-    uint32_t output;
-    uint32_t cost;
+    uint16_t from = 0;
+    uint16_t to = 0;
+    uint32_t output = 0;
+    uint32_t cost = 0;
 };
 struct JaTrieChild {
-    uint16_t character;
-    uint32_t node;         // index into the nodes
+    uint16_t character = 0;
+    uint32_t node = 0;     // index into the nodes
 };
 struct JaTrieNode {
-    uint16_t depth;
-    uint32_t failure;      // index into the nodes (0 the root)
-    uint32_t firstArc;
-    uint32_t arcCount;
-    uint32_t firstChild;
-    uint32_t childCount;
+    uint16_t depth = 0;
+    uint32_t failure = 0;  // index into the nodes (0 the root)
+    uint32_t firstArc = 0;
+    uint32_t arcCount = 0;
+    uint32_t firstChild = 0;
+    uint32_t childCount = 0;
 };
 constexpr uint32_t kJaEnd = 0xFFFFFFFFu;
 
 // A word candidate: length in characters, word class, the next candidate
 // ending at the same position, cost.
 struct JaLatticeNode {
-    uint8_t length;
-    uint8_t wordClass;
-    uint32_t next;         // index, or kJaEnd
-    uint32_t cost;
+    uint8_t length = 0;
+    uint8_t wordClass = 0;
+    uint32_t next = 0;     // index, or kJaEnd
+    uint32_t cost = 0;
 };
 
 // A cell of the cheapest-path search: the cheapest way found into
 // (position, state).
 struct JaCell {
-    uint16_t position;
-    uint16_t state;
-    uint32_t cost;
-    uint32_t back;         // index of the cell before, or kJaEnd
-    uint32_t output;
+    uint16_t position = 0;
+    uint16_t state = 0;
+    uint32_t cost = 0;
+    uint32_t back = 0;     // index of the cell before, or kJaEnd
+    uint32_t output = 0;
 };
 
 // One segment of a result chain: its Shift-JIS text and name (heap,
 // NUL-terminated), number and flag. The chain belongs to the caller, who
 // frees it with JaFreeSegments.
 struct JaSegment {
-    char* text;
-    uint16_t number;
-    char* name;
-    uint16_t flag;
-    JaSegment* next;
+    char* text = nullptr;
+    uint16_t number = 0;
+    char* name = nullptr;
+    uint16_t flag = 0;
+    JaSegment* next = nullptr;
 };
 
 // The engine data of one Japanese dictionary slot.
 struct JaContext {
-    uint16_t initialState;
-    uint16_t finalState;
-    uint32_t stateCount;           // N
-    uint32_t maxWordLength;
-    uint32_t classCount;           // W
-    uint32_t* classFirst;          // W + 1 entries (0 unused): first transition, or kJaEnd
-    JaTransition* transitions;
-    uint32_t transitionCount;
-    JaStateArcs* states;           // N + 1 entries (0 unused)
-    JaEmptyArc* emptyArcs;
-    uint32_t emptyArcCount;
-    JaTrieNode* trieNodes;         // none when the trie is empty
-    uint32_t trieNodeCount;
-    JaTrieArc* trieArcs;
-    JaTrieChild* trieChildren;
-    uint16_t* finalFlags;          // N + 1
-    char** names1;                 // kJaOutputCodes each
-    char** names2;
-    uint8_t* classChars;           // kJaOutputCodes
+    uint16_t initialState = 0;
+    uint16_t finalState = 0;
+    uint32_t stateCount = 0;          // N
+    uint32_t maxWordLength = 0;
+    uint32_t classCount = 0;          // W
+    uint32_t* classFirst = nullptr;   // W + 1 entries (0 unused): first transition, or kJaEnd
+    JaTransition* transitions = nullptr;
+    uint32_t transitionCount = 0;
+    JaStateArcs* states = nullptr;    // N + 1 entries (0 unused)
+    JaEmptyArc* emptyArcs = nullptr;
+    uint32_t emptyArcCount = 0;
+    JaTrieNode* trieNodes = nullptr;  // none when the trie is empty
+    uint32_t trieNodeCount = 0;
+    JaTrieArc* trieArcs = nullptr;
+    JaTrieChild* trieChildren = nullptr;
+    uint16_t* finalFlags = nullptr;   // N + 1
+    char** names1 = nullptr;          // kJaOutputCodes each
+    char** names2 = nullptr;
+    uint8_t* classChars = nullptr;    // kJaOutputCodes
 
     // The lattice of the string being segmented.
-    uint16_t text[kJaMaxChars + 1];
-    uint32_t length;               // characters in text
-    JaLatticeNode* nodes;          // kJaMaxNodes
-    uint32_t nodeCount;
-    uint32_t nodeHeads[kJaMaxChars + 1];   // by end position
-    JaCell* cells;
-    uint32_t cellCount;
-    uint32_t cellCapacity;
-    uint32_t cellStart[kJaMaxChars + 2];   // cells of position i: cellStart[i] .. cellStart[i + 1]
-    uint32_t* columns;             // kJaColumns buffers of N + 1 cell indexes
-    uint32_t trieNode;             // the current trie node
+    uint16_t text[kJaMaxChars + 1] = {};
+    uint32_t length = 0;             // characters in text
+    JaLatticeNode* nodes = nullptr;  // kJaMaxNodes
+    uint32_t nodeCount = 0;
+    uint32_t nodeHeads[kJaMaxChars + 1] = {};  // by end position
+    JaCell* cells = nullptr;
+    uint32_t cellCount = 0;
+    uint32_t cellCapacity = 0;
+    uint32_t cellStart[kJaMaxChars + 2] = {};  // cells of position i: cellStart[i] .. cellStart[i + 1]
+    uint32_t* columns = nullptr;   // kJaColumns buffers of N + 1 cell indexes
+    uint32_t trieNode = 0;         // the current trie node
 
     // The segment being built and the chain made.
-    char* pendingText;             // heap, kJaMaxBytes + 1
-    uint32_t pendingLength;
-    const char* pendingName;
-    const char* pendingNumber;
-    uint16_t pendingFlag;
-    bool finalSeen;
-    JaSegment* head;
-    JaSegment* tail;
-    uint32_t segmentCount;
+    char* pendingText = nullptr;   // heap, kJaMaxBytes + 1
+    uint32_t pendingLength = 0;
+    const char* pendingName = nullptr;
+    const char* pendingNumber = nullptr;
+    uint16_t pendingFlag = 0;
+    bool finalSeen = false;
+    JaSegment* head = nullptr;
+    JaSegment* tail = nullptr;
+    uint32_t segmentCount = 0;
 };
 
 // Loads an engine section of `size` bytes into a zeroed context:

@@ -56,10 +56,10 @@ uint16_t GrowRun(SesSegBuffers& buffers, uint32_t length) {
 struct RunWalk {
     NlpSession& session;
     SesSegBuffers& buffers;
-    TokenId* callerFirst;
-    TokenId* callerLast;
-    uint16_t dictCount;
-    const uint8_t* dictIds;
+    TokenId* callerFirst = nullptr;
+    TokenId* callerLast = nullptr;
+    uint16_t dictCount = 0;
+    const uint8_t* dictIds = nullptr;
     TokenId runFirst = 0;
     TokenId runLast = 0;
 

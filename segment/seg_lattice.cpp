@@ -100,8 +100,8 @@ bool InSingleCharacters(const uint8_t* table, const uint8_t* character) {
 void SetKind(SesSegBuffers& buffers, uint32_t number, uint8_t kind);
 
 struct Candidate {
-    uint32_t record;
-    uint32_t l1, l2, l3;
+    uint32_t record = 0;
+    uint32_t l1 = 0, l2 = 0, l3 = 0;
 };
 
 // The walk's view of the lattice: the last (longest) record at each even
@@ -235,8 +235,8 @@ uint32_t ChooseAt(NlpSession& session, SesSegBuffers& buffers, const LatticeInde
 }
 
 struct Piece {
-    TokenId token;
-    uint32_t offset, length;
+    TokenId token = 0;
+    uint32_t offset = 0, length = 0;
 };
 
 // Sets what a record is, keeping who made it.

@@ -49,9 +49,9 @@ constexpr uint32_t kSegMaxEntryTexts = 16;
 constexpr uint32_t kSegMaxRunBytes = 8192;
 
 struct SegRecord {
-    uint16_t start;
-    uint16_t length;
-    uint16_t mark;
+    uint16_t start = 0;
+    uint16_t length = 0;
+    uint16_t mark = 0;
 };
 SegRecord SegGetRecord(const SesSegBuffers& buffers, uint32_t number);
 void SegSetMark(SesSegBuffers& buffers, uint32_t number, uint16_t mark);
@@ -65,15 +65,15 @@ uint16_t SegInsertRecord(SesSegBuffers& buffers, uint32_t at, SegRecord record, 
 // (none) or a failure. `entries`: the entry texts the word information of
 // the listed dictionaries gives for `word`; NLP_RC_OK or a failure.
 struct SegEntryTexts {
-    uint32_t count;
-    const uint8_t* texts[kSegMaxEntryTexts];
-    uint32_t lengths[kSegMaxEntryTexts];
+    uint32_t count = 0;
+    const uint8_t* texts[kSegMaxEntryTexts] = {};
+    uint32_t lengths[kSegMaxEntryTexts] = {};
 };
 struct SegDictionaryServices {
     uint16_t (*words)(NlpSession& session, uint8_t handle, const uint8_t* text, uint32_t length, uint32_t* count,
-                      uint32_t lengths[kSegMaxWordsAt]);
+                      uint32_t lengths[kSegMaxWordsAt]) = nullptr;
     uint16_t (*entries)(NlpSession& session, uint16_t dictCount, const uint8_t* dictIds, const uint8_t* word,
-                        uint32_t length, SegEntryTexts* out);
+                        uint32_t length, SegEntryTexts* out) = nullptr;
 };
 // Installs the services (null restores the built-in ones: the stems and the
 // word-information tags of the lookup services, dict/ana_services.h).

@@ -25,7 +25,7 @@ constexpr size_t kCopySize = 512;
 
 // A NUL-terminated copy of a word of at most kCopySize - 1 bytes.
 struct WordCopy {
-    uint8_t bytes[kCopySize];
+    uint8_t bytes[kCopySize] = {};
     WordCopy(const uint8_t* word, uint32_t length) {
         const size_t n = length < kCopySize ? length : kCopySize - 1;
         std::memcpy(bytes, word, n);

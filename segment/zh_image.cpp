@@ -30,8 +30,8 @@ constexpr uint8_t kNoWordTag = 17;
 constexpr uint8_t kUntaggedTag = 3;
 
 struct MapRow {
-    uint32_t code;
-    uint16_t status;
+    uint32_t code = 0;
+    uint16_t status = 0;
 };
 constexpr MapRow kMap[] = {
     {16000, NLP_RC_OK},       {16001, NLP_RC_CANNOT_OPEN}, {16002, NLP_RC_CANNOT_OPEN}, {16003, NLP_RC_CANNOT_OPEN},
@@ -271,7 +271,7 @@ bool BuildIndex() {
 bool Offers(uint32_t wanted) {
     const uint32_t flags = H(kZhFlags);
     const struct {
-        uint32_t bit, flag;
+        uint32_t bit = 0, flag = 0;
     } rows[] = {{0x1000, kZhFlagTags},  {0x2000, kZhFlagTwo},  {0x4000, kZhFlagExtraValues},
                 {0x10000, kZhFlagList1}, {0x20000, kZhFlagList2}, {0x40000, kZhFlagList4},
                 {0x100000, kZhFlagList3}, {0x200000, kZhFlag2000}};

@@ -31,51 +31,51 @@ constexpr uint32_t kZhClassMiddle = 1u << 26;  // the X of A-X-A
 constexpr unsigned kZhClassNumeral = 27;    // 5 bits
 
 struct ZhRefList {
-    const uint8_t* offsets;  // indexCount + 1 u32
-    const uint8_t* values;   // valueCount u32
-    uint32_t indexCount;
-    uint32_t valueCount;
+    const uint8_t* offsets = nullptr;  // indexCount + 1 u32
+    const uint8_t* values = nullptr;   // valueCount u32
+    uint32_t indexCount = 0;
+    uint32_t valueCount = 0;
 };
 
 struct ZhUserWordList;
 struct ZhWork;
 
 struct ZhState {
-    uint8_t header[kZhHeaderSize];
-    uint8_t* data;  // null: no image loaded
-    uint32_t encoding, entryCount, cellCount, pairCount, firstIdeographCell, flags;
-    const uint8_t* entryOffsets;
-    const uint8_t* entryText;
-    uint32_t entryTextSize;
-    const uint8_t* cellIndex;
-    const uint8_t* cellClasses;
-    const uint8_t* pairIndex;
-    const uint8_t* pairs;
+    uint8_t header[kZhHeaderSize] = {};
+    uint8_t* data = nullptr;  // null: no image loaded
+    uint32_t encoding = 0, entryCount = 0, cellCount = 0, pairCount = 0, firstIdeographCell = 0, flags = 0;
+    const uint8_t* entryOffsets = nullptr;
+    const uint8_t* entryText = nullptr;
+    uint32_t entryTextSize = 0;
+    const uint8_t* cellIndex = nullptr;
+    const uint8_t* cellClasses = nullptr;
+    const uint8_t* pairIndex = nullptr;
+    const uint8_t* pairs = nullptr;
     ZhRefList refs[5];  // 1..4
-    const uint8_t* similarOffsets;
-    const uint8_t* similarText;
-    uint32_t similarSize;
-    const uint8_t* letterIndex;
-    uint32_t letterCount;
-    const uint8_t* prefixIndex;
-    const uint8_t* prefixes;
-    uint32_t prefixCount;
-    const uint8_t* wordOffsets;
-    const uint8_t* wordText;
-    uint32_t wordCount, wordTextSize;
-    uint32_t bucketRows[kZhBucketTables];
-    uint32_t bucketWidths[kZhBucketTables];
-    const uint8_t* buckets[kZhBucketTables];
-    uint8_t* entryChars;  // 2 bytes per entry, then a tag byte per entry
-    ZhUserWordList* head;  // the empty head of the chain of user word lists
+    const uint8_t* similarOffsets = nullptr;
+    const uint8_t* similarText = nullptr;
+    uint32_t similarSize = 0;
+    const uint8_t* letterIndex = nullptr;
+    uint32_t letterCount = 0;
+    const uint8_t* prefixIndex = nullptr;
+    const uint8_t* prefixes = nullptr;
+    uint32_t prefixCount = 0;
+    const uint8_t* wordOffsets = nullptr;
+    const uint8_t* wordText = nullptr;
+    uint32_t wordCount = 0, wordTextSize = 0;
+    uint32_t bucketRows[kZhBucketTables] = {};
+    uint32_t bucketWidths[kZhBucketTables] = {};
+    const uint8_t* buckets[kZhBucketTables] = {};
+    uint8_t* entryChars = nullptr;  // 2 bytes per entry, then a tag byte per entry
+    ZhUserWordList* head = nullptr;  // the empty head of the chain of user word lists
     // The options of the last check or segmentation call.
-    bool noUserLists, personalNames, foreignNames, dates;
-    ZhWork* work;
+    bool noUserLists = false, personalNames = false, foreignNames = false, dates = false;
+    ZhWork* work = nullptr;
     // Related words: the pair buffer and the result buffer.
-    uint8_t* relatedPairs;
-    size_t relatedPairsSize;
-    uint8_t* relatedWords;
-    size_t relatedWordsSize;
+    uint8_t* relatedPairs = nullptr;
+    size_t relatedPairsSize = 0;
+    uint8_t* relatedWords = nullptr;
+    size_t relatedWordsSize = 0;
     // The marked-segment list of the last check.
     ZhMarkList marks;
 };
@@ -115,14 +115,14 @@ uint32_t ZhCellClass(int32_t cell);
 // An entry's record: its text (the word after the first character), and
 // the bytes after the NUL.
 struct ZhEntry {
-    const uint8_t* text;
-    uint32_t textLength;
-    uint8_t kind;
-    const uint8_t* extra;    // n values, or null
-    uint32_t extraCount;
-    uint8_t flagByte;
-    uint8_t countByte;
-    const uint8_t* refs;     // u16 each
+    const uint8_t* text = nullptr;
+    uint32_t textLength = 0;
+    uint8_t kind = 0;
+    const uint8_t* extra = nullptr;  // n values, or null
+    uint32_t extraCount = 0;
+    uint8_t flagByte = 0;
+    uint8_t countByte = 0;
+    const uint8_t* refs = nullptr;   // u16 each
 };
 ZhEntry ZhEntryAt(uint32_t entry);
 // The entries of a cell, [first, end).
@@ -143,11 +143,11 @@ bool ZhIsEnglishByPrefix(const uint8_t* word, uint32_t length);
 
 // User word lists (zh_words.cpp).
 struct ZhUserWordList {
-    char* path;
-    uint32_t count;
-    uint8_t** entries;  // word NUL, flag byte, correction NUL
-    uint32_t changed;
-    ZhUserWordList* next;
+    char* path = nullptr;
+    uint32_t count = 0;
+    uint8_t** entries = nullptr;  // word NUL, flag byte, correction NUL
+    uint32_t changed = 0;
+    ZhUserWordList* next = nullptr;
 };
 bool ZhUserListLookup(const uint8_t* word, uint32_t length, int* found);
 bool ZhUserListCorrection(const uint8_t* word, uint32_t length, uint8_t out[kZhMaxWordBytes + 1]);
@@ -169,8 +169,8 @@ void ZhClearMarkedList();
 // (2 bytes each, `count` of them): the number or date at position p, its
 // length in characters (0: none) and tag.
 struct ZhNumber {
-    uint32_t length;
-    uint32_t tag;
+    uint32_t length = 0;
+    uint32_t tag = 0;
 };
 ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates);
 

@@ -65,13 +65,13 @@ int64_t PrefixIndex(uint8_t a, uint8_t b) {
 // ---- The candidate request -------------------------------------------------------
 
 struct Request {
-    uint8_t word[kZhMaxWordBytes + 2];
-    uint32_t length;
-    uint32_t cls;
-    uint8_t lastKind;
-    const uint8_t* similar[kZhMaxWordBytes / 2];  // per character, null: none
-    ZhCandidate* list;
-    uint32_t* count;
+    uint8_t word[kZhMaxWordBytes + 2] = {};
+    uint32_t length = 0;
+    uint32_t cls = 0;
+    uint8_t lastKind = 0;
+    const uint8_t* similar[kZhMaxWordBytes / 2] = {};  // per character, null: none
+    ZhCandidate* list = nullptr;
+    uint32_t* count = nullptr;
 };
 
 const uint8_t* SimilarList(const uint8_t* ch) {
@@ -140,9 +140,9 @@ uint32_t RequiredBigrams(uint32_t n) {
 
 struct English {
     Request& r;
-    const uint8_t* word;  // folded lower case
-    uint32_t length;
-    uint32_t required;
+    const uint8_t* word = nullptr;  // folded lower case
+    uint32_t length = 0;
+    uint32_t required = 0;
 };
 
 bool Contains(const uint8_t* word, uint32_t length, uint8_t c) {

@@ -45,8 +45,8 @@ struct Parsed {
 };
 
 struct Text {
-    const uint8_t* chars;
-    uint32_t count;
+    const uint8_t* chars = nullptr;
+    uint32_t count = 0;
     const uint8_t* at(uint32_t p) const { return chars + 2 * size_t{p}; }
     uint32_t Class(uint32_t p) const { return ZhCellClass(ZhCellOf(at(p)[0], at(p)[1])); }
 };

@@ -18,39 +18,39 @@ namespace nlp {
 constexpr uint32_t kMaxCandidatesAt = 8;
 
 struct ZhSegCandidate {
-    uint32_t length;  // characters
-    uint32_t tag;
-    uint32_t cost;
-    int32_t extra;    // entry number or -1
+    uint32_t length = 0;  // characters
+    uint32_t tag = 0;
+    uint32_t cost = 0;
+    int32_t extra = 0;    // entry number or -1
 };
 
 struct ZhCell {
-    uint32_t count;
+    uint32_t count = 0;
     ZhSegCandidate candidates[kMaxCandidatesAt];
     ZhSegCandidate best;  // the best segment ending here; cost = cumulative
 };
 
 struct ZhSegment {
-    uint32_t first;
-    int32_t entry;
-    uint32_t tag;
-    uint32_t mark;
+    uint32_t first = 0;
+    int32_t entry = 0;
+    uint32_t tag = 0;
+    uint32_t mark = 0;
 };
 
 struct ZhWork {
-    uint32_t count;
-    uint8_t chars[2 * kZhMaxChars + 2];
-    uint32_t offsets[kZhMaxChars + 1];
-    uint32_t segmentCount;
+    uint32_t count = 0;
+    uint8_t chars[2 * kZhMaxChars + 2] = {};
+    uint32_t offsets[kZhMaxChars + 1] = {};
+    uint32_t segmentCount = 0;
     ZhSegment segments[kZhMaxChars + 1];
-    uint32_t starts[kZhMaxChars + 1];
-    uint8_t flagBytes[kZhMaxChars + 4];
-    uint32_t tags[kZhMaxChars + 1];
-    const uint32_t* extras[kZhMaxChars];
-    ZhCell* cells;
-    int64_t cellCapacity;  // -1: none
-    uint32_t* extraBuffer;
-    size_t extraSlots;
+    uint32_t starts[kZhMaxChars + 1] = {};
+    uint8_t flagBytes[kZhMaxChars + 4] = {};
+    uint32_t tags[kZhMaxChars + 1] = {};
+    const uint32_t* extras[kZhMaxChars] = {};
+    ZhCell* cells = nullptr;
+    int64_t cellCapacity = 0;  // -1: none
+    uint32_t* extraBuffer = nullptr;
+    size_t extraSlots = 0;
 };
 
 namespace {
@@ -68,7 +68,7 @@ enum class Mode { kSegments, kChecking };
 
 struct Analysis {
     ZhWork& w;
-    Mode mode;
+    Mode mode = {};
     const uint8_t* at(uint32_t p) const { return w.chars + 2 * size_t{p}; }
     bool Same(uint32_t a, uint32_t b) const { return at(a)[0] == at(b)[0] && at(a)[1] == at(b)[1]; }
     int32_t Cell(uint32_t p) const { return ZhCellOf(at(p)[0], at(p)[1]); }

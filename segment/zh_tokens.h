@@ -18,8 +18,8 @@ struct NlpSession;
 // `length` bytes at `offset` of the text (marked: a stretch the check found
 // wrong, whose record gets status 87) and answers its status.
 struct ZhWordSink {
-    uint16_t (*append)(void* context, uint32_t offset, uint32_t length, bool marked);
-    void* context;
+    uint16_t (*append)(void* context, uint32_t offset, uint32_t length, bool marked) = nullptr;
+    void* context = nullptr;
 };
 
 // Checks and segments `length` bytes of `text` and hands every segment and

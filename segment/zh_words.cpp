@@ -23,8 +23,8 @@ constexpr uint8_t kHasCorrection = 1;
 constexpr char kCorrectionMark = '#';
 
 struct Pair {
-    uint32_t entry;
-    uint32_t group;
+    uint32_t entry = 0;
+    uint32_t group = 0;
 };
 constexpr uint32_t kPairEnd = 0xFFFFFFFF;
 

@@ -47,16 +47,16 @@ extern const uint8_t kArLeadText[2];
 constexpr size_t kArLetterRowSize = 8;
 constexpr size_t kArReplacementRowCount = 42;
 struct ArReplacementSet {
-    uint8_t first[kArReplacementRowCount][kArLetterRowSize];
-    uint8_t inner[kArReplacementRowCount][kArLetterRowSize];
-    uint8_t last[kArReplacementRowCount][kArLetterRowSize];
+    uint8_t first[kArReplacementRowCount][kArLetterRowSize] = {};
+    uint8_t inner[kArReplacementRowCount][kArLetterRowSize] = {};
+    uint8_t last[kArReplacementRowCount][kArLetterRowSize] = {};
 };
 extern const ArReplacementSet kArReplacements[2];
 struct ArInsertionSet {
-    uint8_t letters[kArLetterRowSize];   // inserted before each offset from the end
-    uint8_t offsets[kArLetterRowSize];
-    uint8_t append[kArLetterRowSize];    // after the last letter
-    uint8_t front[kArLetterRowSize];     // before the first letter
+    uint8_t letters[kArLetterRowSize] = {};  // inserted before each offset from the end
+    uint8_t offsets[kArLetterRowSize] = {};
+    uint8_t append[kArLetterRowSize] = {};   // after the last letter
+    uint8_t front[kArLetterRowSize] = {};    // before the first letter
 };
 extern const ArInsertionSet kArInsertions[3];
 extern const uint8_t kArFinalLetters[kArLetterRowSize];

@@ -14,10 +14,10 @@ namespace nlp {
 // of its slot (0 PC, 8 EBCDIC, 16 Macintosh, 32 ISO 8859, 64 Windows), and
 // the script whose letters its codes 81-126 and 209-253 are.
 struct SingleByteCodePage {
-    uint16_t ccsid;
-    const uint16_t* symbols;  // [256]
-    uint32_t family;
-    uint32_t script;          // a SingleByteScript
+    uint16_t ccsid = 0;
+    const uint16_t* symbols = nullptr;  // [256]
+    uint32_t family = 0;
+    uint32_t script = 0;                // a SingleByteScript
 };
 
 // The script of a single-byte code page, numbered like the engine's UCS-2
@@ -43,22 +43,22 @@ constexpr uint32_t kDbcsShifts = 6;     // shift-out/shift-in sections
 // code pages of one character set; a null pointer means the code page has
 // none.
 struct DoubleByteCodePage {
-    uint16_t ccsid;
-    const uint16_t* symbols;        // [256]: the single-byte part, byte -> symbol code
-    const uint16_t* byteToDouble;   // [256]: single byte -> its two-byte form (0 = none); null for UCS-2
-    const uint8_t* leadRanges;      // lead bytes (shift pages: first bytes of pairs): {first, last}...,
-                                    // ended by {0, 0}; null for UCS-2
-    const uint8_t* trailRanges;     // trail bytes, the same shape; null for UCS-2
-    const uint8_t* leadClasses;     // [256]: 255 for a lead byte, else the byte's class under the
-                                    // default delimiter table
-    const uint8_t* pairToInternal;  // two-level: [256] row index by lead byte (row 0: no mapping), then
-                                    // rows of 256 big-endian two-byte codes (0 = none); null for the
-                                    // pages whose pairs are their language's internal code, and UCS-2
-    const uint8_t* internalToPair;  // two-level, the same shape
-    uint32_t column;                // 1 to 14: the column in kDbcsSymbols and kDbcsClasses
-    uint32_t family;                // 0 or 8 (EBCDIC)
-    uint32_t mode;                  // kDbcsLeadBytes or kDbcsShifts
-    bool ucs2;                      // UCS-2: takes the UCS-2 converters
+    uint16_t ccsid = 0;
+    const uint16_t* symbols = nullptr;        // [256]: the single-byte part, byte -> symbol code
+    const uint16_t* byteToDouble = nullptr;   // [256]: single byte -> its two-byte form (0 = none); null for UCS-2
+    const uint8_t* leadRanges = nullptr;      // lead bytes (shift pages: first bytes of pairs): {first, last}...,
+                                              // ended by {0, 0}; null for UCS-2
+    const uint8_t* trailRanges = nullptr;     // trail bytes, the same shape; null for UCS-2
+    const uint8_t* leadClasses = nullptr;     // [256]: 255 for a lead byte, else the byte's class under the
+                                              // default delimiter table
+    const uint8_t* pairToInternal = nullptr;  // two-level: [256] row index by lead byte (row 0: no mapping), then
+                                              // rows of 256 big-endian two-byte codes (0 = none); null for the
+                                              // pages whose pairs are their language's internal code, and UCS-2
+    const uint8_t* internalToPair = nullptr;  // two-level, the same shape
+    uint32_t column = 0;                      // 1 to 14: the column in kDbcsSymbols and kDbcsClasses
+    uint32_t family = 0;                      // 0 or 8 (EBCDIC)
+    uint32_t mode = 0;                        // kDbcsLeadBytes or kDbcsShifts
+    bool ucs2 = false;                        // UCS-2: takes the UCS-2 converters
 };
 extern const DoubleByteCodePage kDoubleByteCodePages[];
 extern const size_t kDoubleByteCodePageCount;
@@ -81,16 +81,16 @@ extern const uint16_t* const kUcs2PageMap[256];
 // The large UCS-2 tables attached to a UCS-2 slot by character-set variant
 // (8 simplified Chinese, 9 traditional Chinese, 10 Japanese, 11 Korean).
 struct Ucs2LargeTables {
-    const uint8_t* pairToInternal;
-    const uint8_t* internalToPair;
+    const uint8_t* pairToInternal = nullptr;
+    const uint8_t* internalToPair = nullptr;
 };
 extern const Ucs2LargeTables kUcs2LargeTables[4];  // variants 8 to 11
 
 // The language-name table: 36 records and the default record behind them
 // (id 0). Names are in the internal letter code, NUL-terminated.
 struct LanguageName {
-    uint16_t languageId;
-    uint8_t name[24];
+    uint16_t languageId = 0;
+    uint8_t name[24] = {};
 };
 constexpr size_t kLanguageNameCount = 37;
 extern const LanguageName kLanguageNames[kLanguageNameCount];

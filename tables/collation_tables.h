@@ -14,9 +14,9 @@ namespace nlp {
 // One key order: the primary weight of each key byte and the sequence that
 // orders bytes of equal weight.
 struct AddCollation {
-    const uint8_t* weights;    // 256 bytes
-    const uint8_t* sequence;
-    uint16_t sequenceLength;
+    const uint8_t* weights = nullptr;  // 256 bytes
+    const uint8_t* sequence = nullptr;
+    uint16_t sequenceLength = 0;
 };
 
 // Rows of kAddCollations, in this order.

@@ -12,8 +12,8 @@
 namespace nlp {
 
 struct ElisionPrefix {
-    const uint16_t* letters;
-    uint16_t length;
+    const uint16_t* letters = nullptr;
+    uint16_t length = 0;
 };
 
 constexpr uint16_t kFrenchElisionRows = 14;

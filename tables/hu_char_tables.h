@@ -14,9 +14,9 @@ namespace nlp {
 // letter, '-' for the en dash, 0 for a character that is not a letter), the
 // diacritic number of its mark, and its class word.
 struct HuCharRow {
-    uint8_t base;
-    uint8_t diacritic;
-    uint32_t classes;
+    uint8_t base = 0;
+    uint8_t diacritic = 0;
+    uint32_t classes = 0;
 };
 
 // The class word of every byte below 128 (the same in both code pages).
@@ -27,9 +27,9 @@ extern const HuCharRow kHuCp852Rows[128];
 
 // A UTF-16 unit and the engine byte (Windows-1250) it converts to.
 struct HuEngineBytePair {
-    uint16_t unit;
-    uint8_t byte;
-    uint8_t pad;
+    uint16_t unit = 0;
+    uint8_t byte = 0;
+    uint8_t pad = 0;
 };
 constexpr size_t kHuToEngineBytePairs = 252;
 // Sorted by unit; U+0000 is not in it.

@@ -24,8 +24,8 @@
 namespace nlp {
 
 struct HuNgramPair {
-    uint16_t pair;
-    uint16_t offset;
+    uint16_t pair = 0;
+    uint16_t offset = 0;
 };
 
 extern const uint8_t kHuNgramLetterMap[256];

@@ -23,9 +23,9 @@ extern const uint8_t kKoParticles[kKoParticlesRows][kKoParticleWidth];
 
 // A contracted word (걸로) with the stem (것) and particle (으로) it stands for.
 struct KoContractionRow {
-    uint8_t word[15];
-    uint8_t stem[11];
-    uint8_t particle[11];
+    uint8_t word[15] = {};
+    uint8_t stem[11] = {};
+    uint8_t particle[11] = {};
 };
 static_assert(sizeof(KoContractionRow) == 37, "a contraction row is 37 bytes");
 

@@ -15,8 +15,8 @@ namespace nlp {
 // 0; length codes}, the list ended by a length of 0) and the letters that
 // may follow the apostrophe (zero-terminated; null or empty: none may).
 struct ElisionGroup {
-    const uint8_t* prefixes;
-    const uint8_t* letters;
+    const uint8_t* prefixes = nullptr;
+    const uint8_t* letters = nullptr;
 };
 
 // The table of one language index.
@@ -26,10 +26,10 @@ struct ElisionGroup {
 //   exceptions words after which no elision is accepted: each {u8 length;
 //              codes}, ended by a length of 0; null: none
 struct LanguageTable {
-    const uint8_t* codeMap;
-    const ElisionGroup* groups;
-    size_t groupCount;
-    const uint8_t* exceptions;
+    const uint8_t* codeMap = nullptr;
+    const ElisionGroup* groups = nullptr;
+    size_t groupCount = 0;
+    const uint8_t* exceptions = nullptr;
 };
 
 constexpr size_t kLanguageTableCount = 40;
@@ -40,10 +40,10 @@ extern const LanguageTable kLanguageTables[kLanguageTableCount];
 // Lists of the Portuguese clitic forms; each is a sequence of words {u8
 // length; codes} ended by a length of 0.
 struct PortugueseLists {
-    const uint8_t* tails;               // endings re-appended after a mesoclitic pronoun (-lo-ei)
-    const uint8_t* pronouns;            // clitic pronouns, 1 to 4 codes
-    const uint8_t* accentedExceptions;  // verb parts ending in an accented vowel that lost a final z
-    const uint8_t* plainExceptions;     // verb parts ending in a plain vowel that lost a final z
+    const uint8_t* tails = nullptr;               // endings re-appended after a mesoclitic pronoun (-lo-ei)
+    const uint8_t* pronouns = nullptr;            // clitic pronouns, 1 to 4 codes
+    const uint8_t* accentedExceptions = nullptr;  // verb parts ending in an accented vowel that lost a final z
+    const uint8_t* plainExceptions = nullptr;     // verb parts ending in a plain vowel that lost a final z
 };
 extern const PortugueseLists kPortugueseLists;
 

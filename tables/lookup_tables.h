@@ -32,9 +32,9 @@ extern const uint8_t kKoreanTags[kKoreanTagCount][kCjkTagSize];
 extern const uint8_t kChineseTags[kChineseTagCount][kCjkTagSize];
 
 struct ZhAttributeRow {
-    uint8_t tag[7];
-    uint8_t cls;
-    uint16_t number;
+    uint8_t tag[7] = {};
+    uint8_t cls = 0;
+    uint16_t number = 0;
 };
 constexpr size_t kZhAttributeRows = 87;
 extern const ZhAttributeRow kZhAttributeTable[kZhAttributeRows];

@@ -17,8 +17,8 @@ namespace nlp {
 // three letter codes): the 12 vowels, the aytham, then for each of the 18
 // consonants its bare form, its 11 vowel-sign forms and its virama form.
 struct TaUnitPair {
-    uint8_t script[3];
-    uint8_t letters[4];
+    uint8_t script[3] = {};
+    uint8_t letters[4] = {};
 };
 constexpr size_t kTaUnitPairCount = 247;
 extern const TaUnitPair kTaUnitPairs[kTaUnitPairCount];

@@ -18,9 +18,9 @@ namespace nlp {
 namespace {
 
 struct ClassRun {
-    uint8_t first;
-    uint8_t last;
-    uint8_t cls;
+    uint8_t first = 0;
+    uint8_t last = 0;
+    uint8_t cls = 0;
 };
 
 // The default table as runs of symbol codes with their class.

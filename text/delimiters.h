@@ -13,7 +13,7 @@ namespace nlp {
 struct NlpSession;
 
 struct DelimTable {
-    uint8_t classOf[256];
+    uint8_t classOf[256] = {};
 };
 
 // Class bits of the boundary rule (include/nlp.h).

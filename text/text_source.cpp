@@ -11,6 +11,7 @@
 #include "text/text_source.h"
 
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 #include "base/memory.h"
@@ -20,9 +21,12 @@
 
 namespace nlp {
 
-static_assert(std::is_trivial_v<TextSource> && std::is_standard_layout_v<TextSource>,
-              "the text source is allocated zeroed with MemCalloc");
-static_assert(std::is_trivial_v<SegmentCursor>, "the cursor is allocated with MemAlloc");
+// Both are freed with MemFree, without a destructor; the text source is
+// allocated zeroed with MemCalloc, which gives every field its default.
+static_assert(std::is_trivially_copyable_v<TextSource> && std::is_trivially_destructible_v<TextSource> &&
+                  std::is_standard_layout_v<TextSource>,
+              "the text source is allocated zeroed with MemCalloc and freed with MemFree");
+static_assert(std::is_trivially_destructible_v<SegmentCursor>, "the cursor is freed with MemFree");
 static_assert(sizeof(CursorState) == 16, "the checkpoint is four words");
 static_assert(sizeof(void*) != 4 || sizeof(TextSource) == kTextSourceSize,
               "on a 32-bit build every field of the text source is one word");
@@ -31,8 +35,8 @@ namespace {
 
 // A character read at a position; width 0 = no character there.
 struct CharAt {
-    CursorChar value;
-    uint32_t width;
+    CursorChar value = 0;
+    uint32_t width = 0;
 };
 
 bool IsShiftByte(uint8_t byte) { return byte == kCursorShiftOutByte || byte == kCursorShiftInByte; }
@@ -111,8 +115,9 @@ SegmentCursor* CursorOpen(NlpSession& session, SegmentCursor* reuse, const NlpWo
                           uint32_t count, uint32_t flags) {
     SegmentCursor* cursor = reuse;
     if (cursor == nullptr) {
-        cursor = static_cast<SegmentCursor*>(MemAlloc(sizeof(SegmentCursor)));
-        if (cursor == nullptr) return nullptr;
+        void* memory = MemAlloc(sizeof(SegmentCursor));
+        if (memory == nullptr) return nullptr;
+        cursor = new (memory) SegmentCursor{};
     }
     if (records == nullptr) count = 0;
     cursor->classTable = session.currentCodePage != nullptr ? session.currentCodePage->classTable : nullptr;

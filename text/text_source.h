@@ -51,22 +51,22 @@ constexpr uint32_t kCursorModeSegmentList = 2;
 
 // The segment-list cursor. `current == end` is the end of the text.
 struct SegmentCursor {
-    const uint8_t* classTable;     // class table of the code page current at open; 255 = lead byte; may be null
-    const NlpWordRecord* end;      // after the last segment record
-    const NlpWordRecord* first;
-    const NlpWordRecord* current;
-    const char* position;          // first byte of the current character; null at the end and in a text
-                                   // segment without text; a marker segment's text
-    uint32_t flags;                // kCursorInShiftOut | kCursorShiftCodePage | kCursorPair
-    CursorChar lastChar;           // the current character before the latest advance
+    const uint8_t* classTable = nullptr;  // class table of the code page current at open; 255 = lead byte; may be null
+    const NlpWordRecord* end = nullptr;   // after the last segment record
+    const NlpWordRecord* first = nullptr;
+    const NlpWordRecord* current = nullptr;
+    const char* position = nullptr;       // first byte of the current character; null at the end and in a text
+                                          // segment without text; a marker segment's text
+    uint32_t flags = 0;                   // kCursorInShiftOut | kCursorShiftCodePage | kCursorPair
+    CursorChar lastChar = 0;              // the current character before the latest advance
 };
 
 // A cursor state as save writes it and restore takes it (four words).
 struct CursorState {
-    uint32_t segment;    // index of the current record from the first
-    uint32_t offset;     // byte offset of the position in that record's text; 0 at the end
-    uint32_t lastChar;
-    uint32_t flags;
+    uint32_t segment = 0;  // index of the current record from the first
+    uint32_t offset = 0;   // byte offset of the position in that record's text; 0 at the end
+    uint32_t lastChar = 0;
+    uint32_t flags = 0;
 };
 
 // The nine call-backs, in slot order.
@@ -76,48 +76,48 @@ struct CharCursorOps {
     // shift state at the start of the request, bit 1 the shift code page).
     // Null only when no cursor could be allocated (the caller answers 60).
     SegmentCursor* (*open)(NlpSession& session, SegmentCursor* reuse, const NlpWordRecord* records,
-                           uint32_t count, uint32_t flags);
+                           uint32_t count, uint32_t flags) = nullptr;
     // Writes the cursor's state; answers its flags.
-    uint32_t (*save)(const SegmentCursor& cursor, CursorState* state);
+    uint32_t (*save)(const SegmentCursor& cursor, CursorState* state) = nullptr;
     // Puts the cursor back into a state written by save.
-    void (*restore)(SegmentCursor& cursor, const CursorState& state);
+    void (*restore)(SegmentCursor& cursor, const CursorState& state) = nullptr;
     // Advances one character and writes it to *character: NLP_RC_OK,
     // kCursorWidthChanged, NLP_RC_NO_TEXT (a text segment without text, the
     // character 0) or NLP_RC_END (the character 0). A marker segment gives
     // the character 0 and NLP_RC_OK.
-    uint16_t (*next)(SegmentCursor& cursor, CursorChar* character);
-    bool (*atEnd)(const SegmentCursor& cursor);
+    uint16_t (*next)(SegmentCursor& cursor, CursorChar* character) = nullptr;
+    bool (*atEnd)(const SegmentCursor& cursor) = nullptr;
     // The character before the latest advance.
-    CursorChar (*previous)(const SegmentCursor& cursor);
+    CursorChar (*previous)(const SegmentCursor& cursor) = nullptr;
     // Address of the current character's first byte (see SegmentCursor).
-    const char* (*position)(const SegmentCursor& cursor);
+    const char* (*position)(const SegmentCursor& cursor) = nullptr;
     // Kind of the current segment; kSegmentNone at the end.
-    uint8_t (*unit)(const SegmentCursor& cursor);
+    uint8_t (*unit)(const SegmentCursor& cursor) = nullptr;
     // The current character (0 outside a text segment with text); sets or
     // clears kCursorPair.
-    CursorChar (*current)(SegmentCursor& cursor);
+    CursorChar (*current)(SegmentCursor& cursor) = nullptr;
 };
 
 // The word collector of the text mode.
 struct WordCollector {
-    NlpWordRecord* nextRecord;     // next record to write
-    NlpWordRecord* lastRecord;     // last record written
-    uint32_t capacity;             // in records
-    uint32_t count;
-    uint32_t lastBlankCount;       // last position: the trailing blank count of the last token seen
-    uint32_t hyphenState;          // group state, 0 to 6
-    uint32_t punctuationSeen;      // pending flag: a punctuation token came after the last word
+    NlpWordRecord* nextRecord = nullptr;  // next record to write
+    NlpWordRecord* lastRecord = nullptr;  // last record written
+    uint32_t capacity = 0;                // in records
+    uint32_t count = 0;
+    uint32_t lastBlankCount = 0;          // last position: the trailing blank count of the last token seen
+    uint32_t hyphenState = 0;             // group state, 0 to 6
+    uint32_t punctuationSeen = 0;         // pending flag: a punctuation token came after the last word
 };
 
 // One per session, zeroed at open. Field order is fixed; on a 32-bit build
 // every field is one word and the whole source is kTextSourceSize bytes.
 struct TextSource {
-    CursorState checkpoint;        // saved by the token stream between steps and calls
-    uint32_t continuationPending;  // tokenisation left text for a continuation call
-    uint32_t areaFull;             // the token area filled during the last step
-    uint32_t shiftMode;            // 1 once a code page with shift-out/shift-in has been selected
-    uint32_t codePageFlags;        // flags of the current code page; bit 0 the shift state at a request's start
-    SegmentCursor* cursor;         // kept and reused by later opens; freed at close
+    CursorState checkpoint;            // saved by the token stream between steps and calls
+    uint32_t continuationPending = 0;  // tokenisation left text for a continuation call
+    uint32_t areaFull = 0;             // the token area filled during the last step
+    uint32_t shiftMode = 0;            // 1 once a code page with shift-out/shift-in has been selected
+    uint32_t codePageFlags = 0;        // flags of the current code page; bit 0 the shift state at a request's start
+    SegmentCursor* cursor = nullptr;   // kept and reused by later opens; freed at close
     WordCollector collector;
     CharCursorOps ops;
 };

@@ -57,8 +57,8 @@ struct Driver {
     TokStream& stream;
     NlpRequest& request;
     CursorState checkpoint;
-    TokenId anchor;
-    uint32_t counter;
+    TokenId anchor = 0;
+    uint32_t counter = 0;
 
     void Restore() { stream.source->ops.restore(*stream.source->cursor, checkpoint); }
 

@@ -52,10 +52,10 @@ uint16_t KindOf(const NlpSession& session, TokenId token) {
 
 // One hyphen of a walk.
 struct Hyphen {
-    TokenId token;
-    bool soft;
-    bool lineEnd;      // a hyphen-minus before a line end
-    bool uncertain;    // one the dictionaries decide
+    TokenId token = 0;
+    bool soft = false;
+    bool lineEnd = false;    // a hyphen-minus before a line end
+    bool uncertain = false;  // one the dictionaries decide
 };
 
 // The request NlpEntry would hand the word operation for this list.

@@ -57,10 +57,10 @@ Group GroupOf(uint16_t contentClass) {
 // What a handler works with for one token.
 struct Visit {
     TokHandlerCall call;
-    TokenId previous;
-    TokenId next;
-    Group group;
-    uint16_t language;
+    TokenId previous = 0;
+    TokenId next = 0;
+    Group group = {};
+    uint16_t language = 0;
     NlpSession& session() const { return *call.session; }
     TokenId token() const { return *call.current; }
 };

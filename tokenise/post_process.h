@@ -27,17 +27,17 @@ struct DictSlot;
 // the request's. The dehyphenation result buffer is made on first use
 // (TokEnsureResultBuffer) and freed when TokPostProcess ends.
 struct TokHandlerContext {
-    const uint8_t* classTable;     // byte -> character class
-    const uint16_t* symbolTable;   // byte -> symbol code
-    const uint8_t* toInternal;     // byte -> internal letter code
-    const uint8_t* fromInternal;   // internal letter code -> byte
-    uint16_t dictCount;            // at most kMaxDicts
-    const uint8_t* dictIds;        // dictCount dictionary handles
-    DictSlot* dictSlots;           // the session's dictionary slots
-    uint8_t* resultBuffer;         // dehyphenation results, or null
-    uint16_t resultCapacity;       // bytes at resultBuffer
-    uint8_t verifySwitch;          // verify switch of the verification operation: 1, verify
-    NlpSession* session;
+    const uint8_t* classTable = nullptr;    // byte -> character class
+    const uint16_t* symbolTable = nullptr;  // byte -> symbol code
+    const uint8_t* toInternal = nullptr;    // byte -> internal letter code
+    const uint8_t* fromInternal = nullptr;  // internal letter code -> byte
+    uint16_t dictCount = 0;                 // at most kMaxDicts
+    const uint8_t* dictIds = nullptr;       // dictCount dictionary handles
+    DictSlot* dictSlots = nullptr;          // the session's dictionary slots
+    uint8_t* resultBuffer = nullptr;        // dehyphenation results, or null
+    uint16_t resultCapacity = 0;            // bytes at resultBuffer
+    uint8_t verifySwitch = 0;               // verify switch of the verification operation: 1, verify
+    NlpSession* session = nullptr;
 };
 
 // Sizes of the dehyphenation result buffer.

@@ -46,9 +46,9 @@ uint32_t DigitValue(const TokText& text, const Field& field) {
 // in order, and whether the fields are month-day (with a year after a
 // second separator).
 struct Layout {
-    uint8_t length;
-    uint8_t first;
-    uint8_t second;   // 0: one separator
+    uint8_t length = 0;
+    uint8_t first = 0;
+    uint8_t second = 0;  // 0: one separator
 };
 constexpr Layout kDateLayouts[] = {
     {3, 1, 0}, {4, 1, 0}, {4, 2, 0}, {5, 2, 0}, {6, 1, 3}, {7, 1, 4}, {7, 2, 4},
@@ -231,8 +231,8 @@ uint16_t TokRecogniseTime(NlpSession& session, TokenId token) {
     };
     const struct {
         const Field& field;
-        uint16_t pos;
-        uint16_t len;
+        uint16_t pos = 0;
+        uint16_t len = 0;
     } fields[] = {{hour, NLP_TPROP_HOUR_POS, NLP_TPROP_HOUR_LEN},
                   {minute, NLP_TPROP_MINUTE_POS, NLP_TPROP_MINUTE_LEN},
                   {second, NLP_TPROP_SECOND_POS, NLP_TPROP_SECOND_LEN},

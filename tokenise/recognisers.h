@@ -68,10 +68,10 @@ constexpr uint8_t kChBlank = 9;
 
 // One decoded character of a token's text.
 struct TokChar {
-    uint16_t symbol;   // symbol code
-    uint8_t cls;       // kCh*
-    uint8_t width;     // bytes
-    uint32_t offset;   // 0-based byte offset in the text
+    uint16_t symbol = 0;  // symbol code
+    uint8_t cls = 0;      // kCh*
+    uint8_t width = 0;    // bytes
+    uint32_t offset = 0;  // 0-based byte offset in the text
 };
 
 // A token's text (a compound token: its text components one after another)
@@ -115,7 +115,7 @@ public:
 
 private:
     NlpSession& session_;
-    TokenId token_;
+    TokenId token_ = 0;
     std::vector<uint16_t> codes_;
 };
 
@@ -142,11 +142,11 @@ uint16_t TokJoinRange(NlpSession& session, TokenId from, TokenId to, TokenId* ou
 
 // What the number rule found in a run of characters.
 struct TokNumberScan {
-    bool digitsOnly;
-    uint32_t decimalPos;   // 1-based byte position in the scanned text, 0 none
-    uint32_t groups;
-    bool badGrouping;
-    bool range;
+    bool digitsOnly = false;
+    uint32_t decimalPos = 0;  // 1-based byte position in the scanned text, 0 none
+    uint32_t groups = 0;
+    bool badGrouping = false;
+    bool range = false;
 };
 
 // The number rule over characters [begin, end) of `text`: decimal and group
@@ -180,12 +180,12 @@ uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first,
 // The slots of the sentence a joiner works in, and the handler to run on
 // the parts it makes.
 struct TokHandlerCall {
-    TokenId* current;
-    TokenId* first;
-    TokenId* last;
-    uint32_t row;
-    TokHandlerContext* context;
-    NlpSession* session;
+    TokenId* current = nullptr;
+    TokenId* first = nullptr;
+    TokenId* last = nullptr;
+    uint32_t row = 0;
+    TokHandlerContext* context = nullptr;
+    NlpSession* session = nullptr;
     // Runs the row's handler on the token in *slot.
     uint16_t RunHandler(TokenId* slot) const;
 };
@@ -196,10 +196,10 @@ uint16_t TokJoinApostropheS(const TokHandlerCall& call, TokenId previous, TokenI
 // One elision list: sorted rows of prefixes in the internal letter code.
 using TokElisionRow = ElisionPrefix;
 struct TokElisionList {
-    const TokElisionRow* rows;
-    uint16_t count;
-    uint16_t shortest;
-    uint16_t longest;
+    const TokElisionRow* rows = nullptr;
+    uint16_t count = 0;
+    uint16_t shortest = 0;
+    uint16_t longest = 0;
 };
 uint16_t TokSplitElision(const TokHandlerCall& call, const TokElisionList& list);
 uint16_t TokSplitElisionFrench(const TokHandlerCall& call);
@@ -216,10 +216,10 @@ constexpr uint8_t kPartLast = 0;
 
 // One part of a joined word: its text, and what stands after it.
 struct TokPart {
-    const uint8_t* text;
-    uint16_t length;
-    uint8_t groupFlags;
-    uint8_t following;   // the byte of the character after the part
+    const uint8_t* text = nullptr;
+    uint16_t length = 0;
+    uint8_t groupFlags = 0;
+    uint8_t following = 0;  // the byte of the character after the part
 };
 
 // NLP_TPROP_JOINED_TEXT (flag 16) spelling the parts, each kept hyphen written
@@ -255,8 +255,8 @@ uint16_t TokDehyphenateParts(TokHandlerContext& context, NlpSession& session, st
 
 // The word operations the hyphen joiners call; tests put doubles in.
 struct TokWordOps {
-    uint16_t (*verify)(NlpSession& session, NlpRequest& request, int form);
-    uint16_t (*dehyphenate)(NlpSession& session, NlpRequest& request);
+    uint16_t (*verify)(NlpSession& session, NlpRequest& request, int form) = nullptr;
+    uint16_t (*dehyphenate)(NlpSession& session, NlpRequest& request) = nullptr;
 };
 #ifdef NLP_TEST_HOOKS
 void TokSetWordOpsForTest(const TokWordOps& ops);

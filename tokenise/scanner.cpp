@@ -57,8 +57,8 @@ uint32_t ColumnOf(const NlpSession& session) {
 struct ChineseRecords {
     NlpSession& session;
     const TokSpan& span;
-    TokCreateFn create;
-    TokPending* pending;
+    TokCreateFn create = nullptr;
+    TokPending* pending = nullptr;
     bool any = false;
 };
 
@@ -173,19 +173,19 @@ struct HeapBlock {
     ~HeapBlock() { MemFree(data); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
-    uint8_t* data;
+    uint8_t* data = nullptr;
 };
 
 // ---- The scan -------------------------------------------------------------------
 
 // The part of a token read since the last hand-over.
 struct Piece {
-    const uint8_t* text;
-    uint32_t length;
-    uint32_t blanks;
-    uint16_t mask;
-    uint16_t flags;
-    CursorChar following;
+    const uint8_t* text = nullptr;
+    uint32_t length = 0;
+    uint32_t blanks = 0;
+    uint16_t mask = 0;
+    uint16_t flags = 0;
+    CursorChar following = 0;
     CursorState start;  // the cursor where it begins; start.segment is the input segment it lies in
 };
 
@@ -324,11 +324,11 @@ private:
     NlpSession& session_;
     SegmentCursor& cursor_;
     const CharCursorOps& ops_;
-    const CodePageSlot* page_;
-    const uint8_t* classTable_;
-    uint32_t column_;
-    TokCreateFn create_;
-    TokPending* pending_;
+    const CodePageSlot* page_ = nullptr;
+    const uint8_t* classTable_ = nullptr;
+    uint32_t column_ = 0;
+    TokCreateFn create_ = nullptr;
+    TokPending* pending_ = nullptr;
     bool shiftCodePage_ = false;
     bool chineseMode_ = false;
     bool cjkCut_ = false;

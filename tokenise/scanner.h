@@ -44,11 +44,11 @@ struct CodePageSlot;
 // TokScanToken that answers NLP_RC_OK or kCursorWidthChanged it holds the
 // span's token (the token stream appends it to the chain).
 struct TokPending {
-    TokenId token;            // token mode; 0 = none
-    NlpWordRecord* record;    // text mode; null = none
+    TokenId token = 0;                // token mode; 0 = none
+    NlpWordRecord* record = nullptr;  // text mode; null = none
     // Token mode: a later piece is joined only while the token area keeps
     // more than this many bytes free (0: until it is full); see TokScanToken.
-    uint32_t keepFree;
+    uint32_t keepFree = 0;
 
     bool Empty() const { return token == 0 && record == nullptr; }
     void Clear() {
@@ -125,12 +125,12 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 // A finished span of text as the tokeniser would otherwise hand it to the
 // creation call-back as one kind-1 token.
 struct TokSpan {
-    const uint8_t* text;
-    uint16_t length;          // bytes
-    uint16_t trailingBlanks;
-    uint16_t classMask;
-    uint16_t flags;
-    CursorChar following;
+    const uint8_t* text = nullptr;
+    uint16_t length = 0;      // bytes
+    uint16_t trailingBlanks = 0;
+    uint16_t classMask = 0;
+    uint16_t flags = 0;
+    CursorChar following = 0;
 };
 
 // The Thai splitter answers at most this many alternatives.
@@ -146,7 +146,8 @@ struct TokSegmenters {
     // `create` and `pending` and answers the status of the last one, or
     // NLP_RC_NOT_AVAILABLE to decline (the span then goes to `create` as one
     // token).
-    uint16_t (*chineseSpan)(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending);
+    uint16_t (*chineseSpan)(NlpSession& session, const TokSpan& span, TokCreateFn create,
+                            TokPending* pending) = nullptr;
 
     // The Thai splitter over the session's Thai automaton: splits `count`
     // letter codes (`letters`, NUL-terminated) into at most `maxAlternatives`
@@ -157,7 +158,7 @@ struct TokSegmenters {
     // copied unchanged). Answers NLP_RC_OK, or NLP_RC_NOT_AVAILABLE when the
     // session has no Thai automaton (the span then goes to `create` whole).
     uint16_t (*thaiSplit)(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
-                          uint8_t* out, uint32_t capacity, uint32_t* alternatives);
+                          uint8_t* out, uint32_t capacity, uint32_t* alternatives) = nullptr;
 };
 
 #ifdef NLP_TEST_HOOKS

@@ -51,25 +51,25 @@ constexpr ErrorSite kStepUnexpected{1454, "qomztm0a"};
 // begins in.
 struct TokReadMark {
     CursorState after;
-    uint32_t startSegment;
+    uint32_t startSegment = 0;
 };
 
 // The state of one tokenisation request.
 struct TokStream {
-    NlpSession* session;
-    TextSource* source;
-    uint16_t function;                   // NLP_FN_TOKENIZE*
-    const NlpWordRecord* records;
-    uint32_t recordCount;
-    uint16_t dictCount;
-    const uint8_t* dictIds;
-    NlpWordRecord* abbrevRecord;         // the request's record at 0x104
-    uint16_t abbrevSwitch;               // 0: no dictionary look-ups
-    std::string abbrevText;              // owns the text abbrevRecord points at during the request
-    std::vector<TokReadMark> marks;      // one per token read, in reading order
-    std::unique_ptr<uint16_t[]> markOf;  // by token id / 2: 1 + index into marks, 0 = none
-    size_t markOfSize;
-    uint32_t keepFree;                   // a forced step: bytes of the pool a token or sentence leaves free
+    NlpSession* session = nullptr;
+    TextSource* source = nullptr;
+    uint16_t function = 0;                  // NLP_FN_TOKENIZE*
+    const NlpWordRecord* records = nullptr;
+    uint32_t recordCount = 0;
+    uint16_t dictCount = 0;
+    const uint8_t* dictIds = nullptr;
+    NlpWordRecord* abbrevRecord = nullptr;  // the request's record at 0x104
+    uint16_t abbrevSwitch = 0;              // 0: no dictionary look-ups
+    std::string abbrevText;                 // owns the text abbrevRecord points at during the request
+    std::vector<TokReadMark> marks;         // one per token read, in reading order
+    std::unique_ptr<uint16_t[]> markOf;     // by token id / 2: 1 + index into marks, 0 = none
+    size_t markOfSize = 0;
+    uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
 };
 
 // The cursor state right after `token` was read (or the last token joined
@@ -116,10 +116,11 @@ struct TokAbbrevLookups {
     // when the phrase may also end the sentence (the next word decides);
     // anything else: no phrase.
     uint16_t (*phrase)(NlpSession& session, const NlpWordRecord& word, TokenId wordToken, TokenId stop,
-                       uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd);
+                       uint16_t dictCount, const uint8_t* dictIds, TokStream& stream, TokenId* phraseEnd) = nullptr;
     // Verifies the word alone: NLP_RC_OK found; NLP_RC_NOT_FOUND or
     // NLP_RC_PARTIAL not found; anything else: no dictionary could answer.
-    uint16_t (*verify)(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount, const uint8_t* dictIds);
+    uint16_t (*verify)(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount,
+                       const uint8_t* dictIds) = nullptr;
 };
 
 // The built-in phrase look-up: the stored phrases of the listed

@@ -52,24 +52,24 @@ constexpr uint32_t kMaxRecords = 0xFFFF;
 // the buffer fills.
 struct Boundary {
     CursorState cursor;
-    uint32_t count;
-    uint32_t hyphenState;
-    uint32_t punctuationSeen;
-    uint32_t lastBlankCount;
-    bool set;
+    uint32_t count = 0;
+    uint32_t hyphenState = 0;
+    uint32_t punctuationSeen = 0;
+    uint32_t lastBlankCount = 0;
+    bool set = false;
 };
 
 // One walk of TokWalkText. The pending slot comes first: the collector finds
 // its walk through the slot the tokeniser hands it.
 struct TextWalk {
     TokPending pending;
-    NlpSession* session;
-    TextSource* source;
-    NlpWordRecord* records;  // the output buffer
-    Boundary tokenStart;     // before the token being scanned
-    Boundary groupStart;     // before the first word of the current group
-    Boundary lastWord;       // right after the last record
-    bool cutsGroup;          // the word that found the buffer full continues the group
+    NlpSession* session = nullptr;
+    TextSource* source = nullptr;
+    NlpWordRecord* records = nullptr;  // the output buffer
+    Boundary tokenStart;               // before the token being scanned
+    Boundary groupStart;               // before the first word of the current group
+    Boundary lastWord;                 // right after the last record
+    bool cutsGroup = false;            // the word that found the buffer full continues the group
 };
 static_assert(offsetof(TextWalk, pending) == 0, "the collector reaches its walk through the pending slot");
 
@@ -162,8 +162,8 @@ uint16_t CollectNonWord(NlpSession& session, WordCollector& c, uint16_t kind, ui
 }
 
 struct FullWidthRow {
-    uint16_t code;
-    char ascii;
+    uint16_t code = 0;
+    char ascii = 0;
 };
 
 // Full-width punctuation of code pages 1381 and 950 and the ASCII character

@@ -12,8 +12,8 @@ namespace nlp {
 namespace {
 
 struct PropertyRow {
-    uint16_t code;
-    TPropForm form;
+    uint16_t code = 0;
+    TPropForm form = {};
 };
 
 constexpr PropertyRow kProperties[] = {

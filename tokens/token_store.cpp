@@ -34,12 +34,12 @@ namespace nlp {
 // freed when their area's pool is initialised again or the session closes.
 struct TokOwnedBlocks {
     struct Entry {
-        void* block;
-        bool inAreaB;
+        void* block = nullptr;
+        bool inAreaB = false;
     };
-    Entry* entries;
-    uint32_t count;
-    uint32_t capacity;
+    Entry* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
 };
 
 namespace {
@@ -77,8 +77,8 @@ constexpr uint32_t kUnits[3] = {sizeof(TokenNodeLayout), sizeof(PropertyNodeLayo
 
 // The Japanese word-class values and the bits they stand for.
 struct ClassFlagRow {
-    uint32_t value;
-    uint32_t bits;
+    uint32_t value = 0;
+    uint32_t bits = 0;
 };
 constexpr ClassFlagRow kClassFlagTable[11] = {
     {13, 0x20}, {18, 0x10}, {19, 0x40}, {23, 0x40},  {24, 0x40},  {97, 0xFF},

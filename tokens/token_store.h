@@ -68,58 +68,58 @@ namespace nlp {
 #pragma pack(push, 1)
 
 struct TokenNodeLayout {
-    uint16_t kind;
-    uint16_t trailingBlanks;
-    uint16_t prev;
-    uint16_t next;
-    const uint8_t* text;
-    uint16_t length;
-    uint16_t contentClass;
-    uint16_t flags;
-    uint16_t firstProperty;
+    uint16_t kind = 0;
+    uint16_t trailingBlanks = 0;
+    uint16_t prev = 0;
+    uint16_t next = 0;
+    const uint8_t* text = nullptr;
+    uint16_t length = 0;
+    uint16_t contentClass = 0;
+    uint16_t flags = 0;
+    uint16_t firstProperty = 0;
 };
 
 struct PropertyNodeLayout {
-    uint16_t next;
-    uint16_t code;
-    uintptr_t value;
+    uint16_t next = 0;
+    uint16_t code = 0;
+    uintptr_t value = 0;
 };
 
 struct TokKindRecord {
-    uint32_t unit;             // bytes per node (2 for text)
-    uint32_t count;            // nodes in use (text: units)
-    uint16_t freeHead;         // first free node, 0 = none
+    uint32_t unit = 0;         // bytes per node (2 for text)
+    uint32_t count = 0;        // nodes in use (text: units)
+    uint16_t freeHead = 0;     // first free node, 0 = none
 };
 
 struct TokenPoolHeader {
-    uint32_t unused;
-    uint32_t bytesLeft;
-    uint32_t used;
+    uint32_t unused = 0;
+    uint32_t bytesLeft = 0;
+    uint32_t used = 0;
     TokKindRecord kinds[3];
     TokenNodeLayout sentinel;
-    uint16_t sessionHandle;
+    uint16_t sessionHandle = 0;
 };
 
 #pragma pack(pop)
 
 // A token node as the code sees it (decoded by TokLoad).
 struct TokenNode {
-    uint16_t kind;             // NLP_TOK_KIND_*; in a free node: the next free id
-    uint16_t trailingBlanks;   // blanks that follow the text
-    TokenId prev;
-    TokenId next;
-    const uint8_t* text;       // in the caller's input or a text block of the pool
-    uint16_t length;           // of the text in bytes
-    uint16_t contentClass;     // OR of 1 lower case, 2 capital, 4 digit, 8 other
-    uint16_t flags;            // NLP_TOK_FLAG_*
-    TokenId firstProperty;     // 0 = none
+    uint16_t kind = 0;              // NLP_TOK_KIND_*; in a free node: the next free id
+    uint16_t trailingBlanks = 0;    // blanks that follow the text
+    TokenId prev = 0;
+    TokenId next = 0;
+    const uint8_t* text = nullptr;  // in the caller's input or a text block of the pool
+    uint16_t length = 0;            // of the text in bytes
+    uint16_t contentClass = 0;      // OR of 1 lower case, 2 capital, 4 digit, 8 other
+    uint16_t flags = 0;             // NLP_TOK_FLAG_*
+    TokenId firstProperty = 0;      // 0 = none
 };
 
 // A property node as the code sees it (decoded by TokLoadProperty).
 struct PropertyNode {
-    TokenId next;              // 0 = end of the chain
-    uint16_t code;             // NLP_TPROP_COMPONENT or a property code
-    uintptr_t value;           // a number, an address, or a component's id
+    TokenId next = 0;          // 0 = end of the chain
+    uint16_t code = 0;         // NLP_TPROP_COMPONENT or a property code
+    uintptr_t value = 0;       // a number, an address, or a component's id
 };
 
 // Kinds of pool allocation (rows of TokenPoolHeader::kinds).
@@ -273,10 +273,10 @@ TokenId TokFirstRealProperty(const NlpSession& session, TokenId token);
 
 // Where a byte offset falls among the components of a kind filter.
 struct TokComponentAt {
-    TokenId component;
-    TokenId link;          // 0 for a simple token, which is its own component
-    uint32_t offset;       // inside the component: 1 .. its length + blanks
-    uint32_t index;        // 1-based place among all components
+    TokenId component = 0;
+    TokenId link = 0;      // 0 for a simple token, which is its own component
+    uint32_t offset = 0;   // inside the component: 1 .. its length + blanks
+    uint32_t index = 0;    // 1-based place among all components
 };
 // Counts each component of the filter's kind by its length plus its
 // trailing blanks and finds the one that holds `offset` (offset > 0). False

@@ -43,9 +43,9 @@ const uint8_t* Advance(const uint8_t* text, uint32_t n) { return text != nullptr
 
 // How the current code page spells characters.
 struct CharModel {
-    const CodePageSlot* page;
-    bool ucs2;
-    uint32_t column;
+    const CodePageSlot* page = nullptr;
+    bool ucs2 = false;
+    uint32_t column = 0;
 };
 
 CharModel ModelOf(const NlpSession& session) {

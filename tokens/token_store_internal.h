@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    uint32_t filter_;
+    uint32_t filter_ = 0;
     bool seenText_ = false;
 };
 

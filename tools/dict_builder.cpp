@@ -57,9 +57,9 @@ constexpr uint8_t kFirstLatin = 29;
 // The Greek letters by code (81-111 and 120-124) in UTF-8, with their
 // capitals at code + 128 ("" where there is none).
 struct GreekLetter {
-    uint8_t code;
-    const char* lower;
-    const char* capital;
+    uint8_t code = 0;
+    const char* lower = nullptr;
+    const char* capital = nullptr;
 };
 constexpr GreekLetter kGreekLetters[] = {
     {81, "α", "Α"}, {82, "β", "Β"}, {83, "γ", "Γ"}, {84, "δ", "Δ"}, {85, "ε", "Ε"}, {86, "ζ", "Ζ"},
@@ -92,7 +92,7 @@ uint8_t Ebcdic(char c) {
 
 // An ending record: operation and the codes appended.
 struct Ending {
-    uint8_t operation;
+    uint8_t operation = 0;
     Codes_t added;
     bool operator<(const Ending& other) const {
         return operation != other.operation ? operation < other.operation : added < other.added;
@@ -142,9 +142,9 @@ struct Prepared {
 };
 
 struct EntryPlace {
-    uint32_t block;  // relative to the word list
-    uint32_t nibble;
-    uint32_t entry;
+    uint32_t block = 0;  // relative to the word list
+    uint32_t nibble = 0;
+    uint32_t entry = 0;
 };
 
 class Writer {
@@ -177,8 +177,8 @@ private:
     static constexpr int kLayoutRounds = 16;
     // Words from..to-1 began a block whose words cannot all stay in it.
     struct FormsReachOut {
-        size_t from;
-        size_t to;
+        size_t from = 0;
+        size_t to = 0;
     };
 
     uint32_t EndingIndex(const Ending& ending) {

@@ -17,9 +17,9 @@
 namespace nlp::tools {
 
 struct DictLayout {
-    uint16_t blockSize;
-    uint16_t keyLength;
-    uint32_t syncEvery;  // 0: an undated file without sync points
+    uint16_t blockSize = 0;
+    uint16_t keyLength = 0;
+    uint32_t syncEvery = 0;  // 0: an undated file without sync points
 };
 
 // The default first; the others, each with fewer blocks or shorter keys,

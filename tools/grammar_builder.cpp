@@ -187,8 +187,8 @@ bool Generate(const Codes_t& stem, const GrammarEnding& e, const std::vector<uin
 }
 
 struct Ref {
-    uint16_t ruleSet;
-    uint16_t ordinal;
+    uint16_t ruleSet = 0;
+    uint16_t ordinal = 0;
     std::vector<uint16_t> positions;
     bool operator<(const Ref& o) const {
         return std::tie(ruleSet, ordinal, positions) < std::tie(o.ruleSet, o.ordinal, o.positions);
@@ -601,9 +601,9 @@ private:
 
     // The entry number, block and index of every word of the word list.
     struct Place {
-        uint32_t entry;
-        uint16_t block;
-        uint16_t index;
+        uint32_t entry = 0;
+        uint16_t block = 0;
+        uint16_t index = 0;
     };
     std::map<std::string, Place> Places(const BuiltDictionary& built) const {
         std::map<std::string, Place> places;

@@ -105,7 +105,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    Impl* impl_ = nullptr;
 };
 std::vector<std::vector<std::string>> GrammarForms(const GrammarRecipe& recipe, const std::string& word,
                                                    const GrammarReference& ref);

@@ -48,14 +48,14 @@ public:
     const std::vector<uint8_t>& nibbles() const { return nibbles_; }
 
 private:
-    const uint8_t* charTable_;
+    const uint8_t* charTable_ = nullptr;
     std::vector<uint8_t> nibbles_;
 };
 
 // ---- Section 6 and 8 -------------------------------------------------------
 
 struct HitItem {
-    uint16_t ruleSet;
+    uint16_t ruleSet = 0;
     uint16_t ordinal = 0;
 };
 enum class GroupList : uint8_t { kMore, kLast, kNone };
@@ -122,8 +122,8 @@ struct RuleSetSpec {
     uint8_t aliasClass = 0;
 };
 struct TagValueSpec {
-    uint16_t rule;
-    std::array<uint8_t, 4> value;
+    uint16_t rule = 0;
+    std::array<uint8_t, 4> value = {};
 };
 struct TagListSpec {
     std::string key;                // ASCII tag, as in ClassSpec

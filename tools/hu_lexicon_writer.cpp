@@ -25,16 +25,16 @@ struct Record {
 };
 
 struct Carried {
-    uint8_t length;
+    uint8_t length = 0;
     std::vector<uint8_t> data;
     bool operator==(const Carried& o) const { return length == o.length && data == o.data; }
 };
 
 struct Entry {
     std::string key;
-    uint32_t offset;
+    uint32_t offset = 0;
     std::vector<Carried> local;
-    int16_t total;
+    int16_t total = 0;
     int link_entry = -1;
     int link_record = -1;
 };

@@ -16,8 +16,8 @@ constexpr uint8_t kColumnEnds = 97;
 
 // The canonical codes of the letters above ASCII.
 struct CanonicalLetter {
-    char32_t code_point;
-    uint8_t canonical;
+    char32_t code_point = 0;
+    uint8_t canonical = 0;
 };
 constexpr CanonicalLetter kLetters[] = {
     {0xE1, 0xA0}, {0xE4, 0x84}, {0xE9, 0x82}, {0xED, 0xA1}, {0xF3, 0xA2}, {0xF6, 0x94}, {0x151, 0x93},

@@ -238,7 +238,7 @@ bool ReadAffixes(const std::string& path, Affixes* a, std::string* charset, std:
 // made it (null for none).
 struct Form {
     std::u32string word;
-    const Rule* prefix;
+    const Rule* prefix = nullptr;
 };
 
 class Expander {

@@ -11,7 +11,7 @@
 namespace nlp::test {
 
 struct RuleSpec {
-    uint8_t code;                  // the first code the rule matches
+    uint8_t code = 0;              // the first code the rule matches
     uint8_t state = 0;             // 0: every state below 50
     int8_t next = -1;              // -1 keeps the state
     uint8_t before = 0;            // fewest codes before the match

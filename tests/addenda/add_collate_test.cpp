@@ -45,11 +45,11 @@ protected:
 
 TEST_F(CollateTest, KeysCompareByWeightsLengthsThenRanks) {
     struct Case {
-        const char* what;
-        const AddCollation* collation;
+        const char* what{};
+        const AddCollation* collation{};
         std::string stored, search;
-        uint8_t secondary, truncation;
-        int expected;
+        uint8_t secondary{}, truncation{};
+        int expected{};
     };
     const AddCollation* cp850 = AddCodePageCollation(850);
     const Case cases[] = {
@@ -115,10 +115,10 @@ TEST_F(CollateTest, NordicLettersFollowZ) {
 TEST_F(CollateTest, RulesRewriteKeysAsTheirTextSays) {
     const uint8_t D = '/';
     struct Case {
-        const char* what;
+        const char* what{};
         std::vector<uint8_t> rules;
         std::string key, expected;
-        int changed;
+        int changed{};
     };
     const Case cases[] = {
         {"count 2 replaces the first two", {D, 'a', D, 'x', D, '2'}, "banana", "bxnxna", 1},
@@ -167,9 +167,9 @@ TEST_F(CollateTest, PackingUsesShortCodesForTableBytes) {
     uint8_t table[30];
     for (int i = 0; i < 30; ++i) table[i] = static_cast<uint8_t>('a' + i);
     struct Case {
-        const char* what;
+        const char* what{};
         std::string data;
-        size_t packed;
+        size_t packed{};
     };
     const Case cases[] = {
         {"first 15 entries: one nibble", "ab", 1},

@@ -105,7 +105,7 @@ TEST_F(AddCommitTest, AFileThatCannotGrowLosesNoStoredWord) {
 TEST_F(AddCommitTest, AFailedWriteLeavesTheTreeWholeOrBroken) {
     enum class Op { kInsertSplit, kInsertLong, kDeleteLong };
     struct Case {
-        const char* what;
+        const char* what{};
         Op op;
     } cases[] = {
         {"an insert that splits a leaf", Op::kInsertSplit},
@@ -248,8 +248,8 @@ TEST_F(AddCommitTest, ASymbolicLinkToATreeFileDoesNotOpen) {
 // A header item's length has 16 bits: a longer text is refused at create.
 TEST_F(AddCommitTest, ATextItemLongerThanItsLengthFieldIsRefused) {
     struct Case {
-        size_t length;
-        uint16_t expected;
+        size_t length{};
+        uint16_t expected{};
     } cases[] = {{65535, ADD_RC_OK}, {65536, ADD_RC_FORMAT}, {100000, ADD_RC_FORMAT}};
     for (const Case& c : cases) {
         const std::string text(c.length, 't');

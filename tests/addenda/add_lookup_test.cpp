@@ -45,8 +45,8 @@ protected:
     }
 
     struct Hyphenated {
-        uint16_t status;
-        uint8_t first;
+        uint16_t status{};
+        uint8_t first{};
         std::string text;
     };
     Hyphenated Hyphenate(const std::vector<uint8_t>& handles, const std::string& word) {

@@ -213,10 +213,10 @@ TEST_F(UserDictRequestTest, CreateWritesANewFileAndOpensIt) {
 TEST_F(UserDictRequestTest, CreateNamesAndLanguages) {
     WriteFile(PathOf("empty.adb"), {});
     struct Case {
-        const char* what;
+        const char* what{};
         std::string name;
-        uint16_t languageId;
-        uint16_t expected;
+        uint16_t languageId{};
+        uint16_t expected{};
         std::string onDisk;
     } cases[] = {
         {"an existing empty file is written over", PathOf("empty.adb"), 6011, NLP_RC_OK, PathOf("empty.adb")},
@@ -305,10 +305,10 @@ TEST_F(UserDictRequestTest, DamagedDictionariesDoNotOpen) {
     ASSERT_EQ(Close(1), NLP_RC_OK);
     const std::vector<uint8_t> good = ReadFile(path);
     struct Case {
-        const char* what;
-        size_t offset;
+        const char* what{};
+        size_t offset{};
         std::vector<uint8_t> bytes;
-        uint16_t expected;
+        uint16_t expected{};
     } cases[] = {
         {"header without items", 0, {22, 0}, NLP_RC_INTERNAL},
         {"unknown item", 26, {9}, NLP_RC_INTERNAL},

@@ -248,10 +248,10 @@ TEST_F(SaveTest, ASaveRemovesOnlyTheStaleNewFilesOfItsTarget) {
     const std::string victim = PathOf("victim");
     WriteBytes(victim, "keep");
     struct Case {
-        const char* name;
-        const char* kind;  // "file", "modeless", "link"
-        bool old;
-        bool removed;
+        const char* name{};
+        const char* kind{};   // "file", "modeless", "link"
+        bool old{};
+        bool removed{};
     } cases[] = {
         {".planted.adb.NLPa1b2c3", "file", false, true},
         {".planted.adb.NLPz9y8x7", "file", true, true},

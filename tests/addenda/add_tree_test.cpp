@@ -131,9 +131,9 @@ TEST_F(AddTreeTest, ASplitPutsEveryPartWithinAPage) {
 
 TEST_F(AddTreeTest, RecordsBeyondAPageGoToOverflowChainsThatDeleteFrees) {
     struct Case {
-        size_t length;
-        bool longRecord;
-        unsigned overflowPages;
+        size_t length{};
+        bool longRecord{};
+        unsigned overflowPages{};
     } cases[] = {{1018, false, 0}, {1019, true, 1}, {1020, true, 2}, {2040, true, 3}, {5000, true, 5}};
     Create();
     for (const Case& c : cases) {
@@ -195,10 +195,10 @@ TEST_F(AddTreeTest, ReplaceGetAndSearchPositionTheCursor) {
     EXPECT_EQ(AddGetWord(Node(), Key("e").data(), kAddSearchExact, &data), ADD_RC_MISSING);
 
     struct Case {
-        const char* what;
-        const char* key;
-        int direction;
-        const char* next;
+        const char* what{};
+        const char* key{};
+        int direction{};
+        const char* next{};
     } cases[] = {
         {"found, forward", "d", 1, "f"},
         {"found, backward", "d", 0, "b"},
@@ -374,10 +374,10 @@ TEST_F(AddTreeTest, DamagedFilesAnswerFormatErrors) {
     ASSERT_NE(freeHead, 0);
 
     struct Case {
-        const char* what;
-        size_t offset;
+        const char* what{};
+        size_t offset{};
         std::vector<uint8_t> bytes;
-        bool opens;
+        bool opens{};
     };
     const size_t rootAt = 1024u * (root - 1);
     const size_t leafAt = 1024u * (firstLeaf - 1);

@@ -14,11 +14,11 @@ class UserWordsTest : public UserDictTest {};
 TEST_F(UserWordsTest, ReplaceModesMeetPlainHiddenAndAttributeOnlyEntries) {
     enum class Existing { kPlain, kHidden, kAttributeOnly, kWithList };
     struct Case {
-        const char* what;
+        const char* what{};
         Existing existing;
-        uint16_t mode;
-        uint16_t status;
-        uint16_t attribute;
+        uint16_t mode{};
+        uint16_t status{};
+        uint16_t attribute{};
         std::string list;
         std::string pair;
     } cases[] = {
@@ -75,8 +75,8 @@ TEST_F(UserWordsTest, CompanionsVerifyButAreNeitherListedNorFetchedNorSaved) {
     EXPECT_EQ(statuses, (std::vector<uint16_t>{73, 73, 73, 73}));
     struct Case {
         std::string word;
-        uint16_t verified;
-        uint16_t fetched;
+        uint16_t verified{};
+        uint16_t fetched{};
     } cases[] = {
         {"and/or", NLP_RC_OK, NLP_RC_OK}, {"and", NLP_RC_OK, NLP_RC_NOT_FOUND}, {"or", NLP_RC_OK, NLP_RC_NOT_FOUND},
         {"U.S.", NLP_RC_OK, NLP_RC_OK},   {"x/y", NLP_RC_OK, NLP_RC_OK},        {"x", NLP_RC_OK, NLP_RC_NOT_FOUND},
@@ -157,8 +157,8 @@ TEST_F(UserWordsTest, FetchFindsByExactSpellingOrByWeightsAndCaseRules) {
     ASSERT_EQ(Add(h, {"Paris"}, {data}), NLP_RC_OK);
     struct Case {
         std::string word;
-        uint8_t option;
-        uint16_t status;
+        uint8_t option{};
+        uint16_t status{};
         std::string list;
     } cases[] = {
         {"Paris", 1, NLP_RC_OK, "capital,city"}, {"paris", 1, NLP_RC_NOT_FOUND, ""},
@@ -232,10 +232,10 @@ std::vector<uint8_t> PairList(const std::vector<std::vector<std::vector<std::str
 
 TEST_F(UserWordsTest, PairsOfTwoListsOfOneShape) {
     struct Case {
-        const char* what;
+        const char* what{};
         std::vector<std::vector<std::vector<std::string>>> first;
         std::vector<std::vector<std::vector<std::string>>> second;
-        uint16_t status;
+        uint16_t status{};
         std::vector<std::string> paired;  // the first words that end with a paired word
     } cases[] = {
         {"same shape", {{{"house", "tree"}}, {{"dog"}}}, {{{"maison", "arbre"}}, {{"chien"}}}, NLP_RC_OK,
@@ -276,10 +276,10 @@ TEST_F(UserWordsTest, PairsOfTwoListsOfOneShape) {
 TEST_F(UserWordsTest, RequestsRefuseWhatIsNoUserDictionary) {
     const uint8_t h = Create(PathOf("refuse.adb"));
     struct Case {
-        const char* what;
-        uint16_t function;
+        const char* what{};
+        uint16_t function{};
         std::vector<uint8_t> handles;
-        uint16_t status;
+        uint16_t status{};
     } cases[] = {
         {"add: two handles", NLP_FN_ADD_WORDS, {h, h}, NLP_RC_BAD_DICT_COUNT},
         {"add: a closed slot", NLP_FN_ADD_WORDS, {7}, NLP_RC_BAD_DICT},

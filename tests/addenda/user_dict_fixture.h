@@ -69,7 +69,7 @@ struct Fetched {
 
 // One listed word.
 struct Listed {
-    uint16_t flags;
+    uint16_t flags{};
     std::string word;
     bool operator==(const Listed& other) const { return flags == other.flags && word == other.word; }
 };

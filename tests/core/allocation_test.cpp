@@ -164,8 +164,8 @@ protected:
 
         if (dict != 0) {
             struct Operation {
-                uint16_t function;
-                const char* word;
+                uint16_t function{};
+                const char* word{};
                 std::vector<uint16_t> answers;
             } const operations[] = {
                 {NLP_FN_VERIFY, "banana", {NLP_RC_OK}},
@@ -277,7 +277,7 @@ protected:
         EXPECT_TRUE(Accepts(status, {NLP_RC_OK})) << where << ": create " << status;
         const std::string kovacs("\0K\0o\0v\0\xE1\0c\0s", 12), kovacs2("\0K\0o\0v\0a\0c\0s", 12);
         struct Operation {
-            uint16_t function;
+            uint16_t function{};
             const std::string& word;
             std::vector<uint16_t> answers;
         } const operations[] = {

@@ -93,8 +93,8 @@ TEST_F(CodePageTest, RegistrationDerivesTheFourTables) {
     EXPECT_EQ(slot.fromInternal[191], ' ');
 
     struct {
-        uint8_t byte;
-        uint8_t cls;
+        uint8_t byte{};
+        uint8_t cls{};
     } classes[] = {{'a', 1}, {'A', 2}, {'7', 4}, {' ', 9}, {'.', 232}, {'-', 168}, {0x80, 24},
                    {0x81, 255}, {0x82, 11}, {0x83, 1}, {0x84, 2}, {0x85, 72}, {0x86, 8}};
     for (const auto& c : classes) EXPECT_EQ(slot.classTable[c.byte], c.cls) << int(c.byte);
@@ -142,8 +142,8 @@ TEST_F(CodePageTest, ThaiRegistrationWithoutMemoryLeavesNoHalfFilledSlot) {
 
 TEST(CodePageVariant, LanguagesMapToTheirVariants) {
     struct {
-        uint16_t language;
-        uint32_t variant;
+        uint16_t language{};
+        uint32_t variant{};
     } cases[] = {{8914, 1}, {4365, 1}, {15840, 1}, {19621, 2}, {17919, 3}, {5942, 4}, {19311, 5},
                  {8422, 6}, {2511, 7}, {4029, 8}, {19124, 8}, {4030, 9}, {10564, 10}, {11438, 11},
                  {6011, 0}, {0, 0}};
@@ -300,8 +300,8 @@ TEST_F(CodePageTest, FileCharactersFollowLeadBytesAndShiftSections) {
     std::FILE* file = FileWith({'a', 0x81, 0x40, '7'});
     ASSERT_NE(file, nullptr);
     struct {
-        uint32_t code;
-        uint16_t cls;
+        uint32_t code{};
+        uint16_t cls{};
     } expected[] = {{'a', 1}, {0x8140, 256}, {'7', 4}};
     for (const auto& e : expected) {
         uint32_t code = 0;

@@ -14,11 +14,11 @@ namespace {
 using DelimiterTest = SessionTest;
 
 struct BoundaryCase {
-    const char* what;
-    char c1, c2, c3;
-    uint32_t state;
-    uint16_t expected;
-    uint32_t stateAfter;
+    const char* what{};
+    char c1{}, c2{}, c3{};
+    uint32_t state{};
+    uint16_t expected{};
+    uint32_t stateAfter{};
 };
 
 // Under code page 850: letters, digits, blank, full stop (class 232),
@@ -93,8 +93,8 @@ TEST_F(DelimiterTest, QueryCopiesAtMost256Bytes) {
 TEST(DefaultDelimiterTable, RunsGiveTheirClasses) {
     const uint8_t* table = ChrDefaultDelimTable()->classOf;
     struct {
-        int code;
-        uint8_t cls;
+        int code{};
+        uint8_t cls{};
     } cases[] = {{0, 0},    {1, 1},     {26, 1},    {27, 24},  {28, 168}, {61, 1},   {62, 24},  {63, 232},
                  {64, 4},   {73, 4},    {74, 8},    {79, 168}, {80, 8},   {111, 1},  {112, 8},  {113, 136},
                  {114, 72}, {115, 136}, {117, 136}, {119, 8},  {126, 1},  {128, 8},  {129, 2},  {155, 232},

@@ -33,8 +33,8 @@ TEST(DictFileTable, RowsAreNulPaddedNamesWithTheKindOfTheirExtension) {
 
 // The table as groups of names sharing a language id, in table order.
 struct Group {
-    uint16_t languageId;
-    const char* names;  // blank-separated
+    uint16_t languageId{};
+    const char* names{};   // blank-separated
 };
 const Group kGroups[] = {
     {2168, "afrikaan.dic afrikaan.stb afrikaan.stw"},

@@ -92,14 +92,14 @@ TEST(EntryNoSession, RefusalsChangeOnlyStatusAndEntryFields) {
 TEST(EntryNoSession, NullRequestIsIgnored) { NlpEntry(nullptr); }
 
 struct DispatchCase {
-    const char* what;
-    uint16_t function;
-    uint8_t form;
-    uint16_t dictCount;
-    uint16_t ccsid;        // 932 is made double-byte, 13488 double-byte UCS-2
-    uint8_t chineseBits;
-    uint16_t languageId;
-    uint16_t expected;
+    const char* what{};
+    uint16_t function{};
+    uint8_t form{};
+    uint16_t dictCount{};
+    uint16_t ccsid{};         // 932 is made double-byte, 13488 double-byte UCS-2
+    uint8_t chineseBits{};
+    uint16_t languageId{};
+    uint16_t expected{};
 };
 
 TEST_F(EntryTest, PerCodeChecksAndGateAnswerInTheirOrder) {
@@ -158,12 +158,12 @@ TEST_F(EntryTest, GateRefusalClearsPendingContinuation) {
 }
 
 struct ContinuationCase {
-    const char* what;
-    uint16_t first;       // 0 = no first call
-    uint8_t firstForm;
-    uint16_t next;
-    uint8_t nextForm;
-    uint16_t expected;
+    const char* what{};
+    uint16_t first{};        // 0 = no first call
+    uint8_t firstForm{};
+    uint16_t next{};
+    uint8_t nextForm{};
+    uint16_t expected{};
 };
 
 TEST_F(EntryTest, ContinuationRules) {
@@ -302,12 +302,12 @@ uint16_t NativeLogged(NlpSession&, NlpRequest&) {
 }
 
 struct RouteCase {
-    const char* what;
-    uint16_t function;
-    uint8_t form;
-    uint8_t handle;  // the one dictionary handle listed
-    uint16_t expected;
-    const char* log;
+    const char* what{};
+    uint16_t function{};
+    uint8_t form{};
+    uint8_t handle{};   // the one dictionary handle listed
+    uint16_t expected{};
+    const char* log{};
 };
 
 TEST_F(EntryTest, RoutesAreOfferedJavaFirstAndOnlyWhereTheCodeAllows) {

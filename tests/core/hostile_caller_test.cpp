@@ -90,10 +90,10 @@ protected:
 // accessors read it piece by piece.
 TEST_F(HostileCallerTest, TokensAcrossSegmentsAreReadPieceByPiece) {
     struct Case {
-        const char* what;
+        const char* what{};
         std::vector<std::string> segments;
-        uint16_t function;
-        uint16_t codePage;
+        uint16_t function{};
+        uint16_t codePage{};
         std::string joined;  // a token text the chain must hold
     } cases[] = {
         {"full stops on both sides of a segment end", {"a.", ".x"}, NLP_FN_TOKENIZE_FULL, 850, ".."},

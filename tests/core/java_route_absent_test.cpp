@@ -38,11 +38,11 @@ TEST_F(JavaRouteAbsentTest, RoutedRequestsAnswerNoEnvironment) {
     word.length = 4;
     int fakeVm = 0;
     struct Case {
-        const char* what;
-        uint16_t function;
+        const char* what{};
+        uint16_t function{};
         std::vector<uint8_t> handles;
-        uint16_t expected;
-        int nativeCalls;
+        uint16_t expected{};
+        int nativeCalls{};
     };
     const Case cases[] = {
         {"verify with 35", NLP_FN_VERIFY, {35}, NLP_RC_VM_NO_ENV, 0},

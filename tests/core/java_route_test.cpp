@@ -40,7 +40,7 @@ struct JavaCall {
     std::vector<uint8_t>& request;
     std::vector<uint8_t>& input;
     std::vector<uint8_t>& output;
-    bool flag;
+    bool flag{};
     bool& raise;  // set to throw a Java exception from the method
 };
 
@@ -316,14 +316,14 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 // ---- Filter ---------------------------------------------------------------
 
 struct FilterCase {
-    const char* what;
-    uint16_t function;
+    const char* what{};
+    uint16_t function{};
     std::vector<uint8_t> handles;
-    uint16_t count;
-    const char* fileName;
-    uint16_t expected;
+    uint16_t count{};
+    const char* fileName{};
+    uint16_t expected{};
     std::vector<uint8_t> handlesAfter;  // the first handles after the filter
-    uint16_t countAfter;
+    uint16_t countAfter{};
 };
 
 TEST(JavaRouteFilter, TakesRequestsByTheFiveRules) {
@@ -379,9 +379,9 @@ TEST(JavaRouteFilter, ReadsNoMoreThanTwentyHandles) {
 }
 
 struct ProbeCase {
-    const char* what;
-    const char* contents;  // null: no such file
-    uint16_t expected;
+    const char* what{};
+    const char* contents{};   // null: no such file
+    uint16_t expected{};
 };
 
 TEST(JavaRouteFilter, OpenIsRoutedExactlyWhenBytesFourToSevenReadTheTag) {
@@ -418,13 +418,13 @@ uint16_t NativeWorker(NlpSession&, NlpRequest& request) {
 }
 
 struct EntryCase {
-    const char* what;
-    uint16_t function;
+    const char* what{};
+    uint16_t function{};
     std::vector<uint8_t> handles;
-    bool taggedFile;  // code 9: a tagged file, else one that cannot be opened
-    uint16_t expected;
-    const char* native;  // what the native worker saw, "" = it did not run
-    int javaCalls;
+    bool taggedFile{};   // code 9: a tagged file, else one that cannot be opened
+    uint16_t expected{};
+    const char* native{};   // what the native worker saw, "" = it did not run
+    int javaCalls{};
 };
 
 TEST_F(JavaRouteTest, NlpEntryOffersTheRouteBeforeTheNativeWorker) {
@@ -518,9 +518,9 @@ TEST_F(JavaRouteTest, CloseOnAnotherThreadDetachesOnlyTheThreadThisLibraryAttach
 }
 
 struct EnvCase {
-    const char* what;
+    const char* what{};
     jint getEnvOverride;
-    bool attachFails;
+    bool attachFails{};
 };
 
 TEST_F(JavaRouteTest, NoEnvironmentAnswers131) {
@@ -605,10 +605,10 @@ TEST_F(JavaRouteTest, FailedArrayAnswers60AfterReleasingWhatWasBuilt) {
 }
 
 struct InputCase {
-    const char* what;
-    uint16_t function;
+    const char* what{};
+    uint16_t function{};
     std::function<void(NlpRequest&)> change;
-    uint16_t expected;
+    uint16_t expected{};
 };
 
 TEST_F(JavaRouteTest, InputChecksRefuseBeforeTheCall) {
@@ -642,10 +642,10 @@ TEST_F(JavaRouteTest, InputChecksRefuseBeforeTheCall) {
 }
 
 struct ArraysCase {
-    const char* what;
-    uint16_t function;
+    const char* what{};
+    uint16_t function{};
     std::string input;
-    size_t outputSize;
+    size_t outputSize{};
 };
 
 TEST_F(JavaRouteTest, InputAndOutputArraysFollowTheFunctionCode) {
@@ -701,10 +701,10 @@ TEST_F(JavaRouteTest, WordListAboveAJavaArrayIsRefusedWithoutOverflow) {
 // ---- The request array ---------------------------------------------------------
 
 struct OffsetCase {
-    const char* what;
-    size_t offset;
-    int width;       // 1, 2 or 4
-    uint32_t value;  // in the 311-byte form
+    const char* what{};
+    size_t offset{};
+    int width{};        // 1, 2 or 4
+    uint32_t value{};   // in the 311-byte form
 };
 
 NlpRequest FilledRequest(void* vm, NlpWordRecord* words, uint8_t* output) {
@@ -853,8 +853,8 @@ TEST_F(JavaRouteTest, CopyBackWritesTheJavaChangesButNeverAnAddress) {
 }
 
 struct NoCopyCase {
-    const char* what;
-    bool raise;
+    const char* what{};
+    bool raise{};
     jshort result;
 };
 
@@ -884,17 +884,17 @@ TEST_F(JavaRouteTest, JavaExceptionOrStatus86CopiesNothingBack) {
 // ---- Rebase ------------------------------------------------------------------------
 
 struct OutRecord {
-    uint64_t offset;
-    uint16_t length;
+    uint64_t offset{};
+    uint16_t length{};
 };
 
 struct RebaseCase {
-    const char* what;
-    uint16_t function;
-    uint8_t form;
+    const char* what{};
+    uint16_t function{};
+    uint8_t form{};
     jshort status;
     std::vector<OutRecord> records;  // written by the Java side
-    uint32_t count;                  // records the Java side reports
+    uint32_t count{};                   // records the Java side reports
     std::vector<int64_t> expected;   // offset from the caller's text per record, -1 = null, -2 = untouched
 };
 
@@ -973,9 +973,9 @@ TEST_F(JavaRouteTest, TextOfContiguousSegmentsCountsAsOneText) {
     apart[1].text = other;
     apart[1].length = 5;
     struct Case {
-        const char* what;
-        NlpWordRecord* words;
-        uintptr_t expected;
+        const char* what{};
+        NlpWordRecord* words{};
+        uintptr_t expected{};
     } cases[] = {
         {"contiguous segments", joined, reinterpret_cast<uintptr_t>(text + 6)},
         {"segments apart", apart, 0},

@@ -24,9 +24,9 @@ uint16_t Validate(uint16_t handle, uint16_t function, uint16_t codePage, uint16_
 TEST_F(LanguageTest, OnlyLanguageAwareCodesAndUcs2CallersSelectTheLanguage) {
     NlpSession& session = *SesLookup(handle_);
     struct {
-        uint16_t function;
-        uint16_t codePage;
-        bool selects;
+        uint16_t function{};
+        uint16_t codePage{};
+        bool selects{};
     } cases[] = {
         {NLP_FN_VERIFY, 850, false},          {NLP_FN_VERIFY, NLP_CCSID_UCS2, true},
         {NLP_FN_TOKENIZE, 850, false},        {NLP_FN_TOKENIZE_WORDS, 850, true},
@@ -73,8 +73,8 @@ TEST_F(LanguageTest, SelectionDerivesClassTableQuestionMarkAndPostProcessor) {
 
 TEST_F(LanguageTest, HandlerRowIsTheFirstWithTheLanguageElseTheDefault) {
     struct {
-        uint16_t language;
-        uint32_t row;
+        uint16_t language{};
+        uint32_t row{};
     } cases[] = {{2168, 0}, {6011, 27}, {6153, 35}, {12345, 36}, {37, 36}};
     for (const auto& c : cases) {
         ASSERT_EQ(SesSetLanguage(handle_, c.language), NLP_RC_OK);

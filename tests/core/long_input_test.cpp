@@ -69,8 +69,8 @@ private:
 // One stretch of input a token (or a component) stands for: its text and
 // the blanks after it.
 struct Stretch {
-    const char* at;
-    uint32_t bytes;
+    const char* at{};
+    uint32_t bytes{};
 };
 
 class LongInputTest : public SessionTest {
@@ -188,7 +188,7 @@ protected:
 };
 
 struct LongCase {
-    const char* name;
+    const char* name{};
     std::u16string chars;
 };
 
@@ -288,9 +288,9 @@ TEST_F(LongInputTest, ATextRecordWithoutTextStopsTheRequestAndIsNamed) {
 
 // What a host reads of a token.
 struct Seen {
-    uint16_t kind, length, blanks, content, flags;
-    uintptr_t address;
-    uint32_t components;
+    uint16_t kind{}, length{}, blanks{}, content{}, flags{};
+    uintptr_t address{};
+    uint32_t components{};
     bool operator==(const Seen&) const = default;
 };
 

@@ -36,8 +36,8 @@ constexpr uint16_t kOtherProperty = 0x2001;
 
 TEST(TokenProperties, CodesAndFormsAreThoseHostsAreToldOf) {
     struct Row {
-        uint16_t code;
-        uint16_t documented;
+        uint16_t code{};
+        uint16_t documented{};
         TPropForm form;
     };
     const Row rows[] = {
@@ -122,7 +122,7 @@ struct Call {
     TokenId token;
     TokenId first;
     TokenId last;
-    uint32_t row;
+    uint32_t row{};
     TokHandlerContext context;
 };
 
@@ -284,9 +284,9 @@ TEST_F(PostProcessTest, TextBlockOutsideThePoolIsNotRead) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(area_.data());
     uint8_t stack[16] = {};
     struct Case {
-        const char* what;
-        uintptr_t value;
-        bool readable;
+        const char* what{};
+        uintptr_t value{};
+        bool readable{};
     };
     const Case cases[] = {
         {"the block", inside, true},
@@ -352,8 +352,8 @@ TEST_F(PostProcessTest, ClassPropertiesFollowTheContentClass) {
     constexpr uint16_t kTwoByte = NLP_TOK_FLAG_TWO_BYTE;
     struct Case {
         std::string text;
-        uint16_t flags;
-        uint16_t status;
+        uint16_t flags{};
+        uint16_t status{};
         CodeList codes;   // in chain order
     };
     const Case cases[] = {
@@ -507,11 +507,11 @@ TEST_F(PostProcessTest, FirstPassCallsTheRowHandlerOnEachTextTokenUpToTheLast) {
 
 TEST_F(PostProcessTest, HandlerAnswersDecideWhetherTheWalkGoesOnAndTheFinalStatus) {
     struct Case {
-        const char* what;
+        const char* what{};
         std::vector<uint16_t> answers;
-        uint16_t status;
-        size_t calls;
-        bool classPass;
+        uint16_t status{};
+        size_t calls{};
+        bool classPass{};
     };
     const Case cases[] = {
         {"not applicable everywhere", {NLP_RC_NO_MATCH}, NLP_RC_OK, 3, true},
@@ -588,9 +588,9 @@ TEST_F(PostProcessTest, HandlerContextCarriesTheCodePageTablesDictionariesAndSes
     TokenId first = ids.front(), last = ids.back();
     uint8_t dicts[25] = {7, 8, 9};
     struct Case {
-        uint16_t count;
-        const uint8_t* ids;
-        uint16_t expected;
+        uint16_t count{};
+        const uint8_t* ids{};
+        uint16_t expected{};
     };
     const Case cases[] = {{3, dicts, 3}, {0, dicts, 0}, {25, dicts, kMaxDicts}, {2, nullptr, 0}};
     const CodePageSlot& page = *session_->currentCodePage;
@@ -615,10 +615,10 @@ TEST_F(PostProcessTest, HandlerContextCarriesTheCodePageTablesDictionariesAndSes
 
 TEST_F(PostProcessTest, HandlerOfTheSessionsLanguageRowIsTheOneCalled) {
     struct Case {
-        uint16_t language;
-        uint32_t fakeRow;
-        size_t calls;
-        uint16_t status;
+        uint16_t language{};
+        uint32_t fakeRow{};
+        size_t calls{};
+        uint16_t status{};
     };
     const Case cases[] = {
         {kUsEnglish, kUsEnglishRow, 1, NLP_RC_OK},
@@ -713,12 +713,12 @@ TEST_F(PostProcessTest, SentenceThatCannotBeWalkedIsRefused) {
     ASSERT_TRUE(TokStore(*session_, looped, loop));
     TokenId inHeader = 12;
     struct Case {
-        const char* what;
-        TokenId* first;
-        TokenId* last;
+        const char* what{};
+        TokenId* first{};
+        TokenId* last{};
         TokenId firstValue;
         TokenId lastValue;
-        uint16_t status;
+        uint16_t status{};
     };
     const Case cases[] = {
         {"no first slot", nullptr, &last, 0, ids[2], NLP_RC_NO_FIRST_TOKEN},

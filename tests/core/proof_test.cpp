@@ -98,7 +98,7 @@ TEST_F(ProofTest, RequestChecksAnswerInTheirOrder) {
     request.proofSwitchD2 = 2;  // checked for 0x300 only
     struct Row {
         void (*mend)(NlpRequest&, SegmentList&, std::vector<uint8_t>&);
-        uint16_t status;
+        uint16_t status{};
     } rows[] = {
         {[](NlpRequest&, SegmentList&, std::vector<uint8_t>&) {}, NLP_RC_NO_WORD_LIST},
         {[](NlpRequest& r, SegmentList& s, std::vector<uint8_t>&) { r.words = s.records(); }, NLP_RC_NO_WORDS},
@@ -126,11 +126,11 @@ TEST_F(ProofTest, RequestChecksAnswerInTheirOrder) {
 TEST_F(ProofTest, OptionsOfTheOtherCodeAndLevelFiveForJapanese) {
     SegmentList text({TextSegment("one")});
     struct Row {
-        uint16_t function;
-        uint16_t language;
-        uint8_t d6;
-        uint8_t level;
-        uint16_t status;
+        uint16_t function{};
+        uint16_t language{};
+        uint8_t d6{};
+        uint8_t level{};
+        uint16_t status{};
     } rows[] = {
         {NLP_FN_PROOF, kEnglish, 7, 0, NLP_RC_OK},             // 0xd6 belongs to 0x301
         {NLP_FN_PROOF_EXTENDED, kEnglish, 7, 0, NLP_RC_BAD_OPT_D6},
@@ -151,7 +151,7 @@ TEST_F(ProofTest, AContinuationWithOtherOptionsIsRefused) {
     SegmentList text = SegmentList::Lines("one two three four five six seven eight nine ten");
     struct Row {
         void (*change)(NlpRequest&);
-        uint16_t status;
+        uint16_t status{};
     } rows[] = {
         {[](NlpRequest&) {}, NLP_RC_OK},
         {[](NlpRequest& r) { r.proofSwitchDA = 1; }, NLP_RC_PROOF_OPTIONS_DIFFER},
@@ -212,9 +212,9 @@ TEST_F(ProofTest, AContinuationWithoutAStateAnswersBadSession) {
 // ---- The walk ----------------------------------------------------------------------
 
 struct WalkCase {
-    const char* name;
-    uint16_t function;
-    uint16_t language;
+    const char* name{};
+    uint16_t function{};
+    uint16_t language{};
     std::vector<Segment> segments;
     ResultList results;
 };
@@ -284,8 +284,8 @@ TEST_F(ProofTest, AWordBrokenByInlineMarkersIsOneRun) {
 
 TEST_F(ProofTest, RecordsHoldTheNormalisedSpellingOnRequest) {
     struct Row {
-        uint16_t language;
-        uint16_t codePage;
+        uint16_t language{};
+        uint16_t codePage{};
         std::string text;
         std::string record;
     } rows[] = {
@@ -458,8 +458,8 @@ uint16_t FakeAlternatives(NlpSession&, NlpRequest& request, PrfStringList& list)
 constexpr PrfLookupServices kFakeServices{FakeAnalyse, FakeWordInfo, FakeRelated, FakeAlternatives, FakeSpelling};
 
 struct AnalysisCase {
-    const char* name;
-    uint16_t function;
+    const char* name{};
+    uint16_t function{};
     void (*options)(NlpRequest&);
     std::string text;
     ResultList results;
@@ -601,7 +601,7 @@ TEST_F(ProofTest, JapaneseWordsTakeTheBitsOfTheirWordClassesByLevel) {
                       c97 = "9:c97 W#2 f00 cff \"c97\"", c24x50 = "9:c24.50 W#4 f00 c40 \"c24.50\"",
                       c13 = "9:c13 W#5 f00 c20 \"c13\"", c18 = "9:c18 W#6 f00 c10 \"c18\"";
     struct Row {
-        uint8_t level;
+        uint8_t level{};
         ResultList results;
     } rows[] = {
         // Classes not in the table give nothing; no class bits, no result.
@@ -630,9 +630,9 @@ TEST(ProofRecords, ClassBitsAndExtensionBytes) {
     EXPECT_EQ(PrfClassBit(15), 0xFF);
     EXPECT_EQ(PrfClassBit(255), 0xFF);
     struct Row {
-        uint8_t flags;
-        uint16_t code;
-        uint8_t extension;
+        uint8_t flags{};
+        uint16_t code{};
+        uint8_t extension{};
     } rows[] = {
         {0x00, NLP_TPROP_RESULT_WORD, 0x14},   {0x30, NLP_TPROP_RESULT_RELATED, 0x06}, {0x21, NLP_TPROP_RESULT_BASE_FORM, 0x0F},
         {0x10, NLP_TPROP_RESULT_WORD_INFO, 0x0A}, {0x02, NLP_TPROP_RESULT_SPELLING, 0x0A}, {0x03, NLP_TPROP_RESULT_WORD, 0x0A},

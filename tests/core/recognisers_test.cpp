@@ -159,7 +159,7 @@ void OnSmallStack(const std::function<void()>& body) {
 
 // One token of the chain as a host sees it.
 struct Tok {
-    uint16_t id;
+    uint16_t id{};
     std::string text;   // ASCII, also for UCS-2 input
     std::map<uint16_t, uintptr_t> props;   // the first value of each code
     std::map<uint16_t, int> counts;        // how often each code is there

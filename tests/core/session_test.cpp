@@ -112,8 +112,8 @@ TEST_F(SessionLifecycle, OpenWritesHandleTableAndDefaults) {
 
 TEST_F(SessionLifecycle, DictPathIsUsedUpTo254Characters) {
     struct Case {
-        size_t length;
-        bool used;
+        size_t length{};
+        bool used{};
     } cases[] = {{1, true}, {254, true}, {255, false}, {300, false}};
     for (const Case& c : cases) {
         std::string value(c.length, 'd');
@@ -240,10 +240,10 @@ TEST_F(SessionLifecycle, TableAllocationFailuresKeepTheTableThatWas) {
 }
 
 struct ComponentFailure {
-    const char* what;
-    int fileListAnswer;
-    uint16_t engineAnswer;
-    uint16_t expected;
+    const char* what{};
+    int fileListAnswer{};
+    uint16_t engineAnswer{};
+    uint16_t expected{};
 };
 
 int g_fileListAnswer = 0;

@@ -26,11 +26,11 @@ constexpr char kSoftHyphen850 = '\xF0';
 
 // A record as the host reads it: the segment and offset of its text.
 struct Rec {
-    uint16_t segment;
-    long offset;
-    uint16_t length;
-    uint8_t flags;
-    uint8_t following;
+    uint16_t segment{};
+    long offset{};
+    uint16_t length{};
+    uint8_t flags{};
+    uint8_t following{};
     bool operator==(const Rec&) const = default;
 };
 
@@ -73,7 +73,7 @@ protected:
 };
 
 struct Case {
-    const char* name;
+    const char* name{};
     std::vector<Segment> segments;
     std::vector<Rec> records;
 };
@@ -151,7 +151,7 @@ TEST_F(TextModeTest, AFullBufferContinuesWithTheNextWord) {
 
 TEST_F(TextModeTest, AFullBufferNeverCutsAWordGroup) {
     struct Row {
-        const char* name;
+        const char* name{};
         std::vector<Segment> segments;
         std::vector<Rec> first;
         std::vector<Rec> second;
@@ -229,10 +229,10 @@ TEST_F(TextModeTest, TheKeepStateFlagCarriesThePunctuationOfTheLastRequest) {
 TEST_F(TextModeTest, StatusesOfTheTextMode) {
     SegmentList text({TextSegment("one two")});
     struct Row {
-        const char* name;
-        uint16_t function;
+        const char* name{};
+        uint16_t function{};
         void (*change)(NlpRequest&);
-        uint16_t status;
+        uint16_t status{};
     } rows[] = {
         {"no output buffer", NLP_FN_TEXT_CONTINUE, [](NlpRequest& r) { r.output = nullptr; }, NLP_RC_NO_OUTPUT},
         {"no records", NLP_FN_TEXT_CONTINUE, [](NlpRequest& r) { r.words = nullptr; }, NLP_RC_NO_WORDS},
@@ -258,9 +258,9 @@ TEST_F(TextModeTest, AContinuationWithChangedSwitchesIsRefused) {
     // accepts every word.
     SegmentList segments({TextSegment("one two three four")});
     struct Row {
-        uint8_t verifySwitch;
-        uint8_t nextWordClassSwitch;
-        uint16_t status;
+        uint8_t verifySwitch{};
+        uint8_t nextWordClassSwitch{};
+        uint16_t status{};
     } rows[] = {{1, 1, NLP_RC_OPTION_CHANGED}, {0, 0, NLP_RC_SWITCH_CHANGED}, {1, 0, NLP_RC_SWITCH_CHANGED},
                 {0, 1, NLP_RC_OK}};
     for (const Row& row : rows) {
@@ -308,9 +308,9 @@ TEST_F(TextModeTest, TheChinesePathSetsTheFollowingCharacterOfItsRecords) {
 
 TEST(TextModeFollowing, FullWidthPunctuationOfTheChineseCodePagesIsStoredAsAscii) {
     struct Row {
-        uint32_t codePage;
-        uint16_t character;
-        uint8_t stored;
+        uint32_t codePage{};
+        uint16_t character{};
+        uint8_t stored{};
     } rows[] = {
         {950, 0xA141, ','},  {950, 0xA143, '.'},  {950, 0xA15D, '('}, {950, 0xA1A4, ')'}, {950, 0xA161, '{'},
         {950, 0xA1AC, '\''}, {1381, 0xA1A3, '.'}, {1381, 0xA3AC, ','}, {1381, 0xA1AC, '['},

@@ -25,7 +25,7 @@ namespace {
 
 // A segment as a test writes it. `noText` gives the record a null address.
 struct Seg {
-    uint8_t kind;
+    uint8_t kind{};
     std::vector<uint8_t> bytes;
     bool noText = false;
 };
@@ -110,20 +110,20 @@ protected:
 
 // One advance: what next answers and where the cursor then stands.
 struct Step {
-    uint16_t status;
+    uint16_t status{};
     CursorChar character;
-    uint32_t segment;
-    uint32_t offset;
-    uint32_t flags;  // the whole cursor flags word afterwards
+    uint32_t segment{};
+    uint32_t offset{};
+    uint32_t flags{};   // the whole cursor flags word afterwards
 };
 
 struct WalkCase {
-    const char* name;
+    const char* name{};
     CodePage codePage;
-    uint32_t carriedFlags;  // given to the open besides the code page's
+    uint32_t carriedFlags{};   // given to the open besides the code page's
     std::vector<Seg> segments;
     CursorChar first;
-    uint32_t firstFlags;
+    uint32_t firstFlags{};
     std::vector<Step> steps;
 };
 
@@ -458,8 +458,8 @@ TEST_F(CursorTest, InstallSetsTheCallBacksAndRecordsTheMode) {
 
 TEST(TextSource, CodePageFlagsAreKeptAndTheShiftModeIsNeverCleared) {
     struct Selection {
-        uint32_t slotFlags;
-        uint32_t shiftMode;  // afterwards
+        uint32_t slotFlags{};
+        uint32_t shiftMode{};   // afterwards
     } selections[] = {
         {kCpIso8859, 0},
         {kCpEbcdic | kCpDoubleByte | kCpShiftMode, 1},
@@ -481,9 +481,9 @@ TEST(TextSource, FieldsKeepTheirOrder) {
     constexpr size_t P = sizeof(void*);
     constexpr size_t kCollector = (2 * P + 5 * 4 + P - 1) / P * P;  // two pointers, five words, padded
     struct Row {
-        const char* name;
-        size_t offset;
-        size_t expected;
+        const char* name{};
+        size_t offset{};
+        size_t expected{};
     } rows[] = {
         {"checkpoint", offsetof(TextSource, checkpoint), 0},
         {"continuationPending", offsetof(TextSource, continuationPending), 16},

@@ -301,9 +301,9 @@ private:
     }
 
     const Files& files_;
-    const int id_;
-    const uint8_t sharedEngine_;
-    const uint8_t sharedUserDict_;
+    const int id_{};
+    const uint8_t sharedEngine_{};
+    const uint8_t sharedUserDict_{};
     Problems& p_;
     uint16_t session_ = 0;
     std::string where_;

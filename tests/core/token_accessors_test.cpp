@@ -72,7 +72,7 @@ protected:
 // Every accessor, called with a handle, a token (or property) id, and
 // outputs that it reports back: the status and whether every output is 0.
 struct Call {
-    const char* name;
+    const char* name{};
     std::function<uint16_t(uint16_t handle, uint16_t id, bool* outputsZero)> run;
 };
 
@@ -178,8 +178,8 @@ TEST_F(TokenAccessorTest, IdsOutsideTheirAreaAreRefused) {
     session_->activeArea = &session_->areaA;
 
     struct Case {
-        const char* what;
-        uint16_t id;
+        const char* what{};
+        uint16_t id{};
     };
     const Case cases[] = {
         {"past the used part of area A", static_cast<uint16_t>(used)},
@@ -286,7 +286,7 @@ TEST_F(TokenAccessorTest, ComponentsAreReachedByIndexAndTheTokenItselfPastThem) 
     TokenId simple = Append(Make(input_ + 8, 5));
     struct Case {
         TokenId token;
-        uint32_t index;
+        uint32_t index{};
         TokenId expected;
     };
     const Case cases[] = {{token, 0, one},   {token, 1, one},     {token, 2, four},

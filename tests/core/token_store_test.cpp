@@ -237,10 +237,10 @@ protected:
 
 TEST_F(TokenStoreTest, InitPoolChecksTheArea) {
     struct Case {
-        const char* what;
-        bool base;
-        uint32_t size;
-        uint16_t expected;
+        const char* what{};
+        bool base{};
+        uint32_t size{};
+        uint16_t expected{};
     };
     const Case cases[] = {
         {"no base", false, 4096, NLP_RC_NO_BUFFER},
@@ -321,8 +321,8 @@ TEST_F(TokenStoreTest, TextBlocksTakeWholeUnitsWithTheirCountInFront) {
 
 TEST_F(TokenStoreTest, NodesStayInsideTheAreaAndItsFirst65534Bytes) {
     struct Case {
-        bool areaB;
-        size_t size;
+        bool areaB{};
+        size_t size{};
     };
     const Case cases[] = {{false, 300}, {false, 65534}, {false, 200000}, {true, 200000}};
     for (const Case& c : cases) {
@@ -504,9 +504,9 @@ TEST_F(TokenStoreTest, FindPropertiesByCodeSkipsTheComponentLinks) {
 
 TEST_F(TokenStoreTest, FreePropertiesKeepsTheComponentLinks) {
     struct Case {
-        const char* what;
-        uint16_t code;
-        bool all;
+        const char* what{};
+        uint16_t code{};
+        bool all{};
         std::vector<uint16_t> left;
     };
     const uint16_t link = NLP_TPROP_COMPONENT;
@@ -530,8 +530,8 @@ TEST_F(TokenStoreTest, FreePropertiesKeepsTheComponentLinks) {
 TEST_F(TokenStoreTest, OrClassFlagsMapsTheJapaneseWordClasses) {
     struct Case {
         std::vector<uint32_t> values;
-        uint16_t status;
-        uint32_t flags;
+        uint16_t status{};
+        uint32_t flags{};
     };
     const Case cases[] = {
         {{13, 18}, NLP_RC_OK, 0x30},
@@ -633,12 +633,12 @@ TEST_F(TokenStoreTest, FindComponentAtCountsLengthsAndBlanksOfTheFilteredKind) {
     TokenId abc = Make(input_, 3, 1), xyzw = Make(other_, 4, 2);
     TokenId token = Compound({shift, abc, xyzw});
     struct Case {
-        uint32_t offset;
-        uint32_t filter;
-        bool found;
+        uint32_t offset{};
+        uint32_t filter{};
+        bool found{};
         TokenId component;
-        uint32_t inner;
-        uint32_t index;
+        uint32_t inner{};
+        uint32_t index{};
     };
     const Case cases[] = {
         {1, NLP_KIND_FILTER_ALL, true, shift, 1, 1},  {2, NLP_KIND_FILTER_ALL, true, abc, 1, 2},
@@ -680,8 +680,8 @@ TEST_F(TokenStoreTest, RecomputeFromComponentsCoversTheTextUpToTheLastNonEmptyCo
 
 TEST_F(TokenStoreTest, TextClassKeepsLetterAndDigitClassesAndCountsTheRestAsOther) {
     struct Case {
-        const char* text;
-        uint16_t expected;
+        const char* text{};
+        uint16_t expected{};
     };
     const Case cases[] = {{"abc", 1}, {"ABC", 2}, {"Abc", 3}, {"a1", 5}, {"a-b", 9}, {"12.5", 12}, {"", 0}};
     for (const Case& c : cases) {
@@ -699,9 +699,9 @@ TEST_F(TokenStoreTest, CopyTextTakesTheFilteredComponentsAndBracketsShiftOutText
     TokenId simple = Make("XY", 2, 0, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_SHIFT_OUT | NLP_TOK_FLAG_TWO_BYTE);
     struct Case {
         TokenId token;
-        uint32_t filter;
+        uint32_t filter{};
         std::string text;
-        uint16_t length;
+        uint16_t length{};
     };
     const Case cases[] = {
         {token, NLP_KIND_FILTER_ALL, "ab\x0eXY\x0f\x0f" "cd", 7},
@@ -724,7 +724,7 @@ TEST_F(TokenStoreTest, CopyTextTakesTheFilteredComponentsAndBracketsShiftOutText
 TEST_F(TokenStoreTest, CopyTextNeverWritesPastTheBuffer) {
     TokenId token = Make("abcdef", 6);
     struct Case {
-        uint32_t size;
+        uint32_t size{};
         std::string expected;  // the buffer's bytes, '#' untouched
     };
     const Case cases[] = {{0, "########"}, {3, "abc#####"}, {6, "abcdef##"}, {7, std::string("abcdef\0#", 8)}};
@@ -765,9 +765,9 @@ TEST_F(TokenStoreTest, GetTextAnswersFullWhenNoTextBlockIsLeft) {
 
 TEST_F(TokenStoreTest, FirstCharClassLooksAtTheFirstCharacterOfTheText) {
     struct Case {
-        const char* what;
+        const char* what{};
         TokenId token;
-        uint32_t expected;
+        uint32_t expected{};
     };
     const Case cases[] = {
         {"capital", Make("Abc", 3), 2},
@@ -799,12 +799,12 @@ TEST_F(TokenStoreTest, LastSeparatorOffsetCountsFromTheEndOfTheText) {
 TEST_F(TokenStoreTest, FinalMarkTellsSeparatorsAndHyphenMarksBeforeWordsAndLineEnds) {
     const char soft[] = {static_cast<char>(kSoftHyphenByte), 0};
     struct Case {
-        const char* what;
-        const char* text;
-        uint16_t blanks;
-        uint16_t followingKind;  // 0: nothing follows
-        bool isEnd;
-        uint8_t expected;
+        const char* what{};
+        const char* text{};
+        uint16_t blanks{};
+        uint16_t followingKind{};   // 0: nothing follows
+        bool isEnd{};
+        uint8_t expected{};
     };
     const Case cases[] = {
         {"separator before a word", "-", 0, NLP_TOK_KIND_TEXT, false, '$'},
@@ -845,8 +845,8 @@ protected:
 TEST_F(TokenWalkTest, WalkToKindGoesBackToTheNearestTokenOfTheKindWithinTheSentence) {
     struct Case {
         TokenId from;
-        uint16_t kind;
-        uint16_t status;
+        uint16_t kind{};
+        uint16_t status{};
         TokenId found;
     };
     const Case cases[] = {
@@ -884,8 +884,8 @@ TEST_F(TokenWalkTest, WalkUntilStepsToTheKindSkippingKindSixUpToTheEnd) {
         TokenId end;
         TokStep step;
         TokenId from;
-        uint16_t kind;
-        uint16_t status;
+        uint16_t kind{};
+        uint16_t status{};
         TokenId found;
     };
     const Case cases[] = {
@@ -909,19 +909,19 @@ TEST_F(TokenWalkTest, WalkUntilStepsToTheKindSkippingKindSixUpToTheEnd) {
 // The first and the second token of a join, each simple or compound, given by
 // the pieces of text they are made of.
 struct Piece {
-    const char* text;
-    size_t length;
-    uint16_t blanks;
+    const char* text{};
+    size_t length{};
+    uint16_t blanks{};
 };
 
 struct JoinCase {
-    const char* what;
+    const char* what{};
     std::vector<Piece> first;
     std::vector<Piece> second;
     std::vector<std::string> components;  // empty: the result is simple
     std::string text;                     // of a simple result
-    uint16_t length;
-    uint16_t blanks;
+    uint16_t length{};
+    uint16_t blanks{};
 };
 
 class TokenJoinTest : public TokenStoreTest {
@@ -1064,10 +1064,10 @@ TEST_F(TokenStoreTest, MergeRunJoinsFromFirstToLast) {
 
 TEST_F(TokenStoreTest, SplittingASimpleTokenRecomputesBothClasses) {
     struct Case {
-        uint32_t offset;
-        uint16_t status;
+        uint32_t offset{};
+        uint16_t status{};
         std::string first, second;
-        uint16_t firstClass, secondClass;
+        uint16_t firstClass{}, secondClass{};
     };
     const Case cases[] = {
         {2, NLP_RC_OK, "ab", "12x.", 1, 4 | 1 | 8},
@@ -1097,15 +1097,15 @@ TEST_F(TokenStoreTest, SplittingASimpleTokenRecomputesBothClasses) {
 }
 
 struct SplitCase {
-    const char* what;
-    uint32_t offset;
+    const char* what{};
+    uint32_t offset{};
     std::vector<std::string> firstComponents;   // empty: the first part is simple
     std::string firstText;
-    uint16_t firstLength, firstBlanks;
+    uint16_t firstLength{}, firstBlanks{};
     std::vector<std::string> secondComponents;  // empty: the second part is simple
     std::string secondText;
-    uint16_t secondLength, secondBlanks;
-    bool propertiesMove;                        // T's other properties go to the second part
+    uint16_t secondLength{}, secondBlanks{};
+    bool propertiesMove{};                         // T's other properties go to the second part
 };
 
 TEST_F(TokenStoreTest, SplittingACompoundTokenKeepsTheInvariants) {
@@ -1135,7 +1135,7 @@ TEST_F(TokenStoreTest, SplittingACompoundTokenKeepsTheInvariants) {
             TokenId id;
             const std::vector<std::string>& components;
             const std::string& text;
-            uint16_t length, blanks;
+            uint16_t length{}, blanks{};
         };
         for (const Side& side : {Side{token, c.firstComponents, c.firstText, c.firstLength, c.firstBlanks},
                                  Side{second, c.secondComponents, c.secondText, c.secondLength, c.secondBlanks}}) {

@@ -128,9 +128,9 @@ protected:
 };
 
 struct SplitCase {
-    const char* name;
+    const char* name{};
     std::vector<Seg> input;
-    uint16_t abbrevSwitch;
+    uint16_t abbrevSwitch{};
     std::vector<std::string> sentences;
 };
 
@@ -185,9 +185,9 @@ TEST_F(TokenStreamTest, WithTheSwitchOffNoDictionaryIsAsked) {
 
 TEST_F(TokenStreamTest, JoinsAnInitialAndAnAbbreviationWithTheirFullStops) {
     struct Case {
-        const char* text;
-        const char* joined;
-        uintptr_t value;
+        const char* text{};
+        const char* joined{};
+        uintptr_t value{};
     } cases[] = {{"J. Smith", "J.", 0}, {"See etc. and", "etc.", kTokAbbrevUnknown}};
     for (const Case& c : cases) {
         Segments segments({Text(c.text)});

@@ -37,7 +37,7 @@ namespace {
 // ---- Input --------------------------------------------------------------
 
 struct Seg {
-    uint8_t kind;
+    uint8_t kind{};
     std::string bytes;
 };
 
@@ -98,11 +98,11 @@ constexpr uint16_t kAnyClass = 0xFFFF;  // a class the cases do not pin (two-byt
 // A token as the cases write it: a compound token's text is its
 // components' texts joined by '|'.
 struct Tok {
-    uint16_t kind;
+    uint16_t kind{};
     std::string text;
-    uint16_t blanks;
-    uint16_t contentClass;
-    uint16_t flags;
+    uint16_t blanks{};
+    uint16_t contentClass{};
+    uint16_t flags{};
 };
 
 bool operator==(const Tok& a, const Tok& b) {
@@ -137,13 +137,13 @@ Tok TF(const std::string& text, uint16_t blanks, uint16_t cls, uint16_t flags) {
 
 // One call of the creation call-back as the recording call-back saw it.
 struct Call {
-    uint16_t kind;
+    uint16_t kind{};
     std::string text;
-    uint16_t blanks;
-    uint16_t mask;
+    uint16_t blanks{};
+    uint16_t mask{};
     CursorChar following;
-    uint16_t flags;
-    bool pendingBefore;  // the pending slot held something when it was called
+    uint16_t flags{};
+    bool pendingBefore{};   // the pending slot held something when it was called
 };
 
 bool operator==(const Call& a, const Call& b) {
@@ -351,8 +351,8 @@ protected:
 // ---- The boundary rule at work ----------------------------------------
 
 struct ScanCase {
-    const char* name;
-    const char* text;
+    const char* name{};
+    const char* text{};
     std::vector<Tok> tokens;
 };
 
@@ -739,10 +739,10 @@ TEST_F(ChinesePathTest, ATokenThatGoesOnInAnotherCharacterWidthComesInOnePiecePe
 
 TEST_F(ChinesePathTest, TheChinesePathIsNotAskedOutsideChineseModeOrChineseCodePages) {
     struct Case {
-        const char* name;
-        uint32_t ccsid;
-        uint8_t engineBits;
-        uint8_t walk;
+        const char* name{};
+        uint32_t ccsid{};
+        uint8_t engineBits{};
+        uint8_t walk{};
     } cases[] = {
         {"token mode", 1381, 1, 0},
         {"no Chinese engine", 1381, 0, kTokTextModeWalk},
@@ -784,8 +784,8 @@ TEST_F(ChinesePathTest, ADecliningChinesePathLeavesTheSpanToTheCallBack) {
 
 struct ThaiRequest {
     std::vector<uint8_t> letters;
-    uint32_t maxAlternatives;
-    uint32_t capacity;
+    uint32_t maxAlternatives{};
+    uint32_t capacity{};
 };
 std::vector<ThaiRequest> g_thaiRequests;
 uint8_t g_automatonStandIn;
@@ -904,8 +904,8 @@ TEST_F(TokeniserTest, ClosingSymbolsAndTheDoubleQuoteWithoutABlankBeforeIt) {
     ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, text, 1, 1, &hugging), NLP_RC_OK);
     ASSERT_EQ(TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 1, 0, text, 1, 1, &spaced), NLP_RC_OK);
     struct {
-        uint32_t symbol;
-        int closing;
+        uint32_t symbol{};
+        int closing{};
     } cases[] = {{27, 1}, {156, 1}, {258, 1}, {517, 1}, {529, 1}, {516, 0}, {530, 0}, {63, 0}, {75, 0}, {28, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(TokIsClosingSymbol(*session_, c.symbol, hugging), c.closing) << c.symbol;
@@ -928,8 +928,8 @@ TEST_F(TokeniserTest, FirstSymbolOfSingleByteAndEmptyTokens) {
 TEST_F(TokeniserTest, FirstSymbolOfTurkishUcs2KeepsDottedAndDotlessI) {
     UseUcs2(19621, kVariantTurkish);
     struct {
-        uint16_t character;
-        uint16_t symbol;
+        uint16_t character{};
+        uint16_t symbol{};
     } cases[] = {{0x015E, 212}, {0x015F, 84}, {0x0049, 210}, {0x0069, 83}, {0x0131, 82}, {0x0061, 1}};
     for (const auto& c : cases) {
         const uint8_t text[] = {static_cast<uint8_t>(c.character >> 8), static_cast<uint8_t>(c.character), 0, 'a'};
@@ -942,8 +942,8 @@ TEST_F(TokeniserTest, FirstSymbolOfTurkishUcs2KeepsDottedAndDotlessI) {
 TEST_F(TokeniserTest, RestIsLowerLooksAtEveryCharacterButTheFirst) {
     const uint8_t* classes = session_->currentCodePage->classTable;
     struct {
-        const char* text;
-        int lower;
+        const char* text{};
+        int lower{};
     } cases[] = {{"Hello", 1}, {"hello", 1}, {"HeLlo", 0}, {"H", 1}, {"Ab1", 0}, {"ab.", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(TokRestIsLower(static_cast<uint32_t>(std::strlen(c.text)), reinterpret_cast<const uint8_t*>(c.text),
@@ -966,8 +966,8 @@ TEST_F(TokeniserTest, AllDigitsTestsTheBytesOfAOneBasedRange) {
     const uint8_t* classes = session_->currentCodePage->classTable;
     const auto* text = reinterpret_cast<const uint8_t*>("a123b");
     struct {
-        uint32_t start, count;
-        int digits;
+        uint32_t start{}, count{};
+        int digits{};
     } cases[] = {{2, 3, 1}, {1, 3, 0}, {3, 3, 0}, {4, 1, 1}, {2, 0, 1}, {0, 2, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(TokAllDigits(*session_, c.start, c.count, text, classes), c.digits) << c.start << "+" << c.count;
@@ -988,8 +988,8 @@ TEST_F(TokeniserTest, AllDigitsReadsUcs2TextACharacterAtATime) {
 TEST_F(TokeniserTest, DigitValueSkipsOtherBytesAndWrapsAt65536) {
     const uint16_t* symbols = session_->currentCodePage->symbolTable;
     struct {
-        const char* text;
-        uint16_t value;
+        const char* text{};
+        uint16_t value{};
     } cases[] = {{"1a2b3", 123}, {"007", 7}, {"70000", 4464}, {"abc", 0}, {"", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(TokDigitValue(reinterpret_cast<const uint8_t*>(c.text), static_cast<uint32_t>(std::strlen(c.text)),
@@ -1025,10 +1025,10 @@ TEST_F(TokeniserTest, CompareMappedOrdersLikeAStringComparison) {
     const uint16_t abd[] = {1, 2, 4};
     const uint16_t ab[] = {1, 2};
     struct {
-        const char* bytes;
-        const uint16_t* string;
-        uint16_t stringLength;
-        int sign;
+        const char* bytes{};
+        const uint16_t* string{};
+        uint16_t stringLength{};
+        int sign{};
     } cases[] = {{"abc", abc, 3, 0}, {"abc", abd, 3, -1}, {"abd", abc, 3, 1}, {"abc", ab, 2, 1},
                  {"ab", abc, 3, -1}, {"", ab, 0, 0},      {"b", ab, 2, 1},    {"A", abc, 3, 1}};
     for (const auto& c : cases) {

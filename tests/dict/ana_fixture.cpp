@@ -22,8 +22,8 @@ char Ascii(uint8_t e) {
 }
 
 struct Cursor {
-    const uint8_t* bytes;
-    uint32_t used;
+    const uint8_t* bytes{};
+    uint32_t used{};
     uint32_t at = 0;
     bool ok = true;
     uint8_t Byte() {

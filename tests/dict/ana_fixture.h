@@ -54,7 +54,7 @@ InfoResult ReadInfoResult(const uint8_t* bytes, uint32_t used);
 
 // Related-entry records: kind and payload.
 struct RelatedRecord {
-    uint8_t kind;
+    uint8_t kind{};
     std::string payload;
 };
 std::vector<RelatedRecord> ReadRelatedRecords(const uint8_t* bytes, uint32_t used, bool* whole);

@@ -102,9 +102,9 @@ TEST_F(AnaLookupTest, ClassAndKeyOfARecord) {
 TEST_F(AnaLookupTest, StatusesOfTheRequest) {
     Words one({"walked"});
     struct Case {
-        const char* what;
+        const char* what{};
         void (*change)(NlpRequest&);
-        uint16_t status;
+        uint16_t status{};
     } cases[] = {
         {"running text", [](NlpRequest& r) { r.inputForm = NLP_FORM_TEXT; }, NLP_RC_BAD_INPUT_FORM},
         {"no handles", [](NlpRequest& r) { r.dictCount = 0; }, NLP_RC_BAD_DICT_COUNT},

@@ -20,10 +20,10 @@ std::string Kinds(const std::vector<RelatedRecord>& records) {
 }
 
 struct Related {
-    uint16_t status;
+    uint16_t status{};
     std::vector<RelatedRecord> records;
-    uint32_t count;
-    uint8_t answered;
+    uint32_t count{};
+    uint8_t answered{};
 };
 
 Related Ask(AnaTest& t, NlpRequest request, std::vector<uint8_t>& output) {
@@ -65,8 +65,8 @@ TEST_F(AnaRelatedTest, RecordsOfAnEntry) {
 
 TEST_F(AnaRelatedTest, RelatedWordsFollowTheCaseOfTheWord) {
     struct Case {
-        const char* word;
-        const char* list;
+        const char* word{};
+        const char* list{};
     } cases[] = {{"big", "large great"},
                  {"Big", "Large great"},
                  {"BIG", "LARGE GREAT"},

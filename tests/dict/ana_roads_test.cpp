@@ -429,9 +429,9 @@ TEST_F(AnaRoadsTest, StemsOfATextPosition) {
 }
 
 struct Arc {
-    uint32_t position;
-    uint32_t length;
-    uint32_t category;
+    uint32_t position{};
+    uint32_t length{};
+    uint32_t category{};
 };
 std::vector<Arc> g_arcs;
 uint32_t g_codePageAtArc = 0;

@@ -26,11 +26,11 @@ TEST_F(DictFilesTest, OpenFileReadsCreatesOrRefusesAsAsked) {
     std::filesystem::create_symlink(PathOf("target.txt"), PathOf("dangling.txt"));
     ASSERT_EQ(mkfifo(PathOf("fifo.txt").c_str(), 0600), 0);
     struct Case {
-        const char* what;
+        const char* what{};
         std::string path;
-        int create;
-        bool opens;
-        uint16_t status;
+        int create{};
+        bool opens{};
+        uint16_t status{};
     } cases[] = {
         {"read an existing file", existing, 0, true, NLP_RC_OK},
         {"read a missing file", PathOf("none.txt"), 0, false, NLP_RC_CANNOT_OPEN},
@@ -58,9 +58,9 @@ TEST_F(DictFilesTest, OpenFileReadsCreatesOrRefusesAsAsked) {
 
 TEST(DictExtension, TheExtensionStartsAtTheLastDotOfTheFileName) {
     struct Case {
-        const char* name;
-        const char* extension;  // null: none
-        const char* after;      // the name afterwards
+        const char* name{};
+        const char* extension{};   // null: none
+        const char* after{};       // the name afterwards
     } cases[] = {
         {"us.dic", ".dic", "us.dic"},          {"/d/us.dic", ".dic", "/d/us.dic"},
         {"a.b.stw", ".stw", "a.b.stw"},         {"us", nullptr, "us"},
@@ -89,11 +89,11 @@ TEST(DictExtension, AppendingTakesTheFirstRowOfTheKindAndStaysInsideTheBuffer) {
     rows[1].extension = dic2;
     rows[8].extension = stw;
     struct Case {
-        const char* name;
-        uint16_t kind;
-        size_t capacity;
-        bool appended;
-        const char* after;
+        const char* name{};
+        uint16_t kind{};
+        size_t capacity{};
+        bool appended{};
+        const char* after{};
     } cases[] = {
         {"us", 0, 64, true, "us.dic"},
         {"us", 5, 64, true, "us.stw"},
@@ -133,13 +133,13 @@ TEST(DictUserDescriptor, CarriesHeaderBytesZeroToThree) {
 
 TEST(DictLanguageTable, IndexesAndIdsMapBothWays) {
     struct Case {
-        uint8_t index;
-        uint16_t id;
+        uint8_t index{};
+        uint16_t id{};
     } cases[] = {{0, 0}, {1, 6011}, {3, 4841}, {22, 14034}, {30, 10564}, {35, 4841}, {36, 19124}, {37, 0}, {255, 0}};
     for (const Case& c : cases) EXPECT_EQ(DicLanguageId(c.index), c.id) << int(c.index);
     struct Back {
-        uint16_t id;
-        uint8_t index;
+        uint16_t id{};
+        uint8_t index{};
     } back[] = {{6011, 1},  {14034, 4}, {4841, 3},  {14032, 4}, {7012, 5},  {7029, 5},   {14138, 12},
                 {9789, 7},  {5992, 2},  {6009, 2},  {6153, 8},  {19124, 36}, {12345, 37}, {0, 0}};
     for (const Back& b : back) EXPECT_EQ(DicLanguageIndex(b.id), b.index) << b.id;

@@ -20,12 +20,12 @@ namespace nlp::test {
 
 // The open record of NLP_FN_OPEN_DICT (layout in dict/dictionary.h).
 struct OpenRecord {
-    uint8_t handle;
-    uint8_t kind;
-    uint8_t marker;
-    uint8_t version;
-    uint16_t languageId;
-    const char* path;
+    uint8_t handle{};
+    uint8_t kind{};
+    uint8_t marker{};
+    uint8_t version{};
+    uint16_t languageId{};
+    const char* path{};
 };
 
 // Word records over strings that outlive them: group flags per record (none

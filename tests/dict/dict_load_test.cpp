@@ -84,12 +84,12 @@ TEST_F(DictLoadTest, ALoadedDictionaryHoldsEveryWordOfItsList) {
 }
 
 struct FormatCase {
-    const char* what;
-    uint8_t version;
-    size_t offset;  // of a 16-bit field; 0 = none
-    uint16_t value;
-    uint8_t ruleFlag;
-    uint16_t expected;
+    const char* what{};
+    uint8_t version{};
+    size_t offset{};   // of a 16-bit field; 0 = none
+    uint16_t value{};
+    uint8_t ruleFlag{};
+    uint16_t expected{};
 };
 
 // Every header offset, count and block number that would reach outside the
@@ -149,9 +149,9 @@ TEST_F(DictLoadTest, HeaderFieldsThatReachOutsideTheFileFailWithBadFormat) {
 
 TEST_F(DictLoadTest, IndexRecordsOutsideTheFileOrTheirBlockFailWithBadFormat) {
     struct Case {
-        const char* what;
-        size_t field;  // 1 block, 3 nibble offset
-        uint16_t value;
+        const char* what{};
+        size_t field{};   // 1 block, 3 nibble offset
+        uint16_t value{};
     } cases[] = {
         {"block beyond the closing position", 1, 3},
         {"nibble offset inside the entry number", 3, 5},
@@ -170,9 +170,9 @@ TEST_F(DictLoadTest, VersionAndSizeAreCheckedByTheLoadItself) {
     Put("v24.dic", built);
     PutBytes("empty.dic", "");
     struct Case {
-        const char* what;
+        const char* what{};
         std::string path;
-        uint16_t expected;
+        uint16_t expected{};
     } cases[] = {
         {"version 24", PathOf("v24.dic"), NLP_RC_BAD_VERSION},
         {"empty file", PathOf("empty.dic"), NLP_RC_ZERO_SIZE},
@@ -190,13 +190,13 @@ TEST_F(DictLoadTest, VersionAndSizeAreCheckedByTheLoadItself) {
 
 TEST_F(DictLoadTest, SlotFlagsFollowTheHeader) {
     struct Case {
-        const char* what;
-        uint8_t marker;
-        bool shortWords;
-        bool secondary;
-        uint8_t version;
-        const char* date;
-        uint32_t expected;
+        const char* what{};
+        uint8_t marker{};
+        bool shortWords{};
+        bool secondary{};
+        uint8_t version{};
+        const char* date{};
+        uint32_t expected{};
     } cases[] = {
         {"marker bits", 0x22, false, false, 21, "01/01/90", 0x22 | kSlotHeaderBlocks},
         {"short words", 0, true, false, 21, "01/01/90", kSlotShortWords | kSlotHeaderBlocks},
@@ -229,8 +229,8 @@ TEST_F(DictLoadTest, SlotFlagsFollowTheHeader) {
 
 TEST_F(DictLoadTest, Version23FilesDatedAfter16June1991CarrySyncTrailers) {
     struct Case {
-        const char* date;
-        bool dated;
+        const char* date{};
+        bool dated{};
     } cases[] = {
         {"06/17/91", true},  {"06/16/91", false}, {"07/01/91", true},  {"05/30/91", false},
         {"01/01/92", true},  {"12/31/90", false}, {"05  1992", true},  {"06 21991", true},
@@ -249,8 +249,8 @@ TEST_F(DictLoadTest, Version23FilesDatedAfter16June1991CarrySyncTrailers) {
 
 TEST_F(DictLoadTest, JapaneseFilesBefore1994KeepTheirEngineSectionBlockAt104) {
     struct Case {
-        const char* date;
-        uint16_t expected;
+        const char* date{};
+        uint16_t expected{};
     } cases[] = {{"01/01/93", NLP_RC_OK}, {"01/01/94", NLP_RC_BAD_FORMAT}};
     for (const Case& c : cases) {
         DictRecipe recipe;
@@ -312,9 +312,9 @@ BuiltDictionary EngineDictionary(uint8_t languageIndex, uint16_t present, uint16
 
 TEST_F(DictLoadTest, DictionariesWithoutAnEngineForTheirDataFailWith86AndTheErrorLocation) {
     struct Case {
-        const char* what;
-        uint8_t languageIndex;
-        uint32_t line;
+        const char* what{};
+        uint8_t languageIndex{};
+        uint32_t line{};
     } cases[] = {
         {"UK English has no engine", 2, 532},
         {"the Hebrew speller refuses data that is no section of its own", 17, 549},
@@ -332,10 +332,10 @@ TEST_F(DictLoadTest, DictionariesWithoutAnEngineForTheirDataFailWith86AndTheErro
 
 TEST_F(DictLoadTest, EngineSectionsWithoutEngineLoadUnlessTheirSizeWordIsSet) {
     struct Case {
-        const char* what;
-        uint16_t present;
-        uint16_t sizeWord;
-        uint16_t expected;
+        const char* what{};
+        uint16_t present{};
+        uint16_t sizeWord{};
+        uint16_t expected{};
     } cases[] = {{"no engine, size 0", 0, 0, NLP_RC_OK}, {"no engine, size set", 0, 5, NLP_RC_BAD_FORMAT}};
     for (const Case& c : cases) {
         Put("engine.dic", EngineDictionary(2, c.present, c.sizeWord));
@@ -396,8 +396,8 @@ TEST_F(EngineFrameTest, AnEngineThatFailsToCloseStillEmptiesTheSlot) {
 
 TEST_F(EngineFrameTest, ChineseEnginesMarkTheSessionWhileTheirDictionaryIsLoaded) {
     struct Case {
-        uint8_t languageIndex;
-        uint8_t bit;
+        uint8_t languageIndex{};
+        uint8_t bit{};
     } cases[] = {{28, kChineseSimplifiedLoaded}, {29, kChineseTraditionalLoaded}};
     for (const Case& c : cases) {
         EngineOps ops = DicEngineOps(c.languageIndex);
@@ -503,13 +503,13 @@ TEST_F(DictLoadTest, TheRuleCursorIsMadeWhenTheOpenAsksForIt) {
 
 TEST_F(DictLoadTest, ShortWordBucketsIndexTheTableByFirstCodeClass) {
     struct Case {
-        const char* what;
-        uint8_t version;
+        const char* what{};
+        uint8_t version{};
         std::vector<std::string> words;
-        uint16_t width;
+        uint16_t width{};
         std::vector<uint16_t> head;  // entries 0..4
-        uint16_t rest;               // entries 5..31
-        uint16_t longest;
+        uint16_t rest{};                // entries 5..31
+        uint16_t longest{};
     } cases[] = {
         {"classes 1, 1, 3", 21, {"a", "ab", "c"}, 0, {3, 32, 34, 34, 35}, 35, 2},
         {"version 23 ends words at a zero byte", 23, {"a", "ab", "c"}, 9, {3, 32, 34, 34, 35}, 35, 2},

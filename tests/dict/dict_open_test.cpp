@@ -35,7 +35,7 @@ TEST_F(DictOpenTest, OpensByPathAndByBareNameWithTheOpenRecord) {
     const std::string path = Put("uk.dic", SmallDictionary(23, 2));
     UseSearchPath(PathOf("missing") + ";" + directory_);
     struct Case {
-        const char* what;
+        const char* what{};
         std::string name;
     } cases[] = {{"full path", path}, {"bare name along the search path", "uk.dic"}};
     for (const Case& c : cases) {
@@ -100,10 +100,10 @@ TEST_F(DictOpenTest, CloseChecksItsHandles) {
     ASSERT_EQ(Open(PathOf("uk.dic")), NLP_RC_OK);
     const uint8_t two[] = {1, 1};
     struct Case {
-        const char* what;
-        uint16_t count;
-        uint8_t handle;
-        uint16_t expected;
+        const char* what{};
+        uint16_t count{};
+        uint8_t handle{};
+        uint16_t expected{};
     } cases[] = {
         {"handle 0", 1, 0, NLP_RC_BAD_DICT},       {"handle 21", 1, 21, NLP_RC_BAD_DICT},
         {"unopened slot", 1, 2, NLP_RC_BAD_DICT},  {"no handle", 0, 1, NLP_RC_BAD_DICT_COUNT},
@@ -123,13 +123,13 @@ TEST_F(DictOpenTest, OpenChecksItsArgumentsFirst) {
     Put("uk.dic", SmallDictionary());
     UseSearchPath(directory_);
     struct Case {
-        const char* what;
-        bool output;
-        uint32_t size;
+        const char* what{};
+        bool output{};
+        uint32_t size{};
         std::string name;
-        bool nullName;
-        uint16_t expected;
-        uint32_t used;
+        bool nullName{};
+        uint16_t expected{};
+        uint32_t used{};
     } cases[] = {
         {"no output", false, 64, "uk.dic", false, NLP_RC_NO_OUTPUT, 0},
         {"output below the record", true, kOpenRecordSize - 1, "uk.dic", false, NLP_RC_BUFFER_TOO_SMALL, 0},
@@ -162,10 +162,10 @@ TEST_F(DictOpenTest, KindsThatCannotBeOpenedAnswerBadFormat) {
 
 TEST_F(DictOpenTest, FormatFailuresLeaveTheSlotClosedAndEmpty) {
     struct Case {
-        const char* what;
-        size_t offset;
-        uint8_t value;
-        uint16_t expected;
+        const char* what{};
+        size_t offset{};
+        uint8_t value{};
+        uint16_t expected{};
     } cases[] = {
         {"a changed notice byte", kDictNoticeOffset + 7, 0x00, NLP_RC_BAD_FORMAT},
         {"version 24", hdr::kVersion, 24, NLP_RC_BAD_FORMAT},
@@ -208,11 +208,11 @@ BuiltDictionary Companion(const std::string& date) {
 
 TEST_F(DictOpenTest, EnglishMainDictionariesTakeTheirCompanionWhenTheDatesAgree) {
     struct Case {
-        const char* what;
-        bool writeCompanion;
+        const char* what{};
+        bool writeCompanion{};
         std::string companionDate;
-        bool breakCompanion;
-        bool attached;
+        bool breakCompanion{};
+        bool attached{};
     } cases[] = {
         {"same date", true, "03/04/96", false, true},
         {"other date digits", true, "03/05/96", false, false},
@@ -257,10 +257,10 @@ TEST_F(DictOpenTest, AnOpenWhoseCompanionRecordCannotBeMadeFailsAndLeavesNoSlotO
 
 TEST_F(DictOpenTest, OnlyEnglishVersion23MainDictionariesLookForACompanion) {
     struct Case {
-        const char* what;
-        uint8_t languageIndex;
-        uint8_t version;
-        uint8_t section3Byte3;
+        const char* what{};
+        uint8_t languageIndex{};
+        uint8_t version{};
+        uint8_t section3Byte3{};
     } cases[] = {
         {"UK English is English too", 2, 23, 0},
         {"German", 3, 23, 0},
@@ -368,15 +368,15 @@ protected:
 
 TEST_F(UserDictOpenTest, UserDictionariesAreOpenedThroughSubsystem3) {
     struct Case {
-        const char* what;
+        const char* what{};
         std::string file;
         std::string bytes;
-        uint16_t answer;
-        uint16_t expected;
-        bool binary;
-        uint8_t kind;
-        uint8_t marker;
-        uint8_t languageIndex;
+        uint16_t answer{};
+        uint16_t expected{};
+        bool binary{};
+        uint8_t kind{};
+        uint8_t marker{};
+        uint8_t languageIndex{};
     } cases[] = {
         {"binary, German", "de.adb", UserDictionaryHeader(8, 4841), NLP_RC_OK, NLP_RC_OK, true, 8, '%', 35},
         {"binary, duplicates", "de.stb", UserDictionaryHeader(9, 4841), NLP_RC_DUPLICATE, NLP_RC_DUPLICATE, true,

@@ -45,7 +45,7 @@ TEST_F(SearchPathTest, ElementsAreTriedInOrder) {
     PutBytes("dB/second.dic", "x");
     const std::string list = a + ";" + b;
     struct Case {
-        const char* name;
+        const char* name{};
         std::string found;  // empty: not on the path
     } cases[] = {
         {"both.dic", a + "/both.dic"},
@@ -64,7 +64,7 @@ TEST_F(SearchPathTest, ElementsAreTakenAsTheyStand) {
     std::filesystem::create_directories(PathOf("dA"));
     PutBytes("dA/x.dic", "x");
     struct Case {
-        const char* what;
+        const char* what{};
         std::string list;
         std::string name;
         std::string found;
@@ -114,8 +114,8 @@ TEST_F(SearchPathTest, OpeningAMissingWordListLooksForTheMainDictionary) {
     Put("with.dic", withList);
     Put("without.dic", SmallDictionary(23, 2));
     struct Case {
-        const char* name;
-        uint16_t expected;
+        const char* name{};
+        uint16_t expected{};
     } cases[] = {
         {"without.stw", NLP_RC_NOT_ON_PATH},  // no embedded word list
         {"with.stw", NLP_RC_BAD_FORMAT},      // found; block 1 holds no word-list header to export
@@ -202,9 +202,9 @@ TEST_F(IdentifyTest, FilesAreIdentifiedByTheirContent) {
     marked.languageIndex = 3;
     marked.words = {{"a", {}}};
     struct Case {
-        const char* what;
+        const char* what{};
         std::string bytes;
-        uint16_t status;
+        uint16_t status{};
         DictIdentity identity;
     } cases[] = {
         {"compiled main dictionary", Bytes(SmallDictionary(21, 5)), NLP_RC_OK, {0, 0, 21, 7011}},
@@ -295,10 +295,10 @@ TEST_F(DictTest, DirectoryListingsAreSortedAndTellAMissingDirectoryApart) {
 
 // NlpFindDicts over directories of dictionaries.
 struct FoundRecord {
-    uint8_t kind;
-    uint8_t marker;
-    uint8_t version;
-    uint16_t languageId;
+    uint8_t kind{};
+    uint8_t marker{};
+    uint8_t version{};
+    uint16_t languageId{};
     std::string path;
 };
 
@@ -342,7 +342,7 @@ protected:
         return NlpFindDicts(handle_, mode, out_, size, &used_, &count_);
     }
     std::string dirA_, dirB_, dirC_;
-    uint8_t out_[4096];
+    uint8_t out_[4096]{};
     uint32_t used_ = 0;
     uint32_t count_ = 0;
 };
@@ -352,10 +352,10 @@ TEST_F(DiscoveryTest, FileModeListsEachFileOncePerMatchingRowWithItsRealPath) {
     ASSERT_EQ(Find(0, sizeof out_), NLP_RC_OK);
     std::vector<FoundRecord> found = ParseFound(out_, used_);
     struct Expected {
-        uint8_t kind;
-        uint8_t marker;
-        uint8_t version;
-        uint16_t languageId;
+        uint8_t kind{};
+        uint8_t marker{};
+        uint8_t version{};
+        uint16_t languageId{};
         std::string path;
     } expected[] = {
         {0, 0, 21, 5997, dirA_ + "/a.dic"},      // row 0: dic, 21

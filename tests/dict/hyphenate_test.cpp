@@ -119,12 +119,12 @@ protected:
 TEST_F(HyphenateTest, KnownWordsGetEveryPointOrTheBreakAtThePosition) {
     const uint8_t h = OpenEnglish();
     struct Case {
-        const char* word;
-        uint16_t position;  // 1-based, 0 = every point
-        bool keepKinds;
-        uint16_t status;
-        uint8_t first;
-        const char* text;
+        const char* word{};
+        uint16_t position{};   // 1-based, 0 = every point
+        bool keepKinds{};
+        uint16_t status{};
+        uint8_t first{};
+        const char* text{};
     } cases[] = {
         {"computer", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "com~pu~ter"},
         {"Computer", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "Com~pu~ter"},
@@ -188,13 +188,13 @@ TEST_F(HyphenateTest, SpellingChangesAreAppliedAtTheChosenBreak) {
     const uint8_t nl = OpenWith("nl.dic", dutch, dutchBreaks);
 
     struct Case {
-        const char* word;
-        uint8_t handle;
-        uint16_t position;
-        bool keepKinds;
-        uint16_t status;
-        uint8_t first;
-        const char* text;
+        const char* word{};
+        uint8_t handle{};
+        uint16_t position{};
+        bool keepKinds{};
+        uint16_t status{};
+        uint8_t first{};
+        const char* text{};
     } cases[] = {
         {"schiffahrt", de, 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "schiff~fahrt"},
         {"schiffahrt", de, 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "schiff,fahrt"},
@@ -226,12 +226,12 @@ TEST_F(HyphenateTest, AnUnknownCompoundIsHyphenatedPartByPart) {
     breaks.patterns = {"gar|ten", "zim|mer"};
     const uint8_t de = OpenWith("de.dic", german, breaks);
     struct Case {
-        const char* word;
-        uint16_t position;
-        bool keepKinds;
-        uint16_t status;
-        uint8_t first;
-        const char* text;
+        const char* word{};
+        uint16_t position{};
+        bool keepKinds{};
+        uint16_t status{};
+        uint8_t first{};
+        const char* text{};
     } cases[] = {
         {"Gartenhaus", 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "Gar~ten~haus"},
         {"Gartenhaus", 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "Gar~ten=haus"},
@@ -296,14 +296,14 @@ TEST_F(HyphenateTest, UnknownWordsAreHyphenatedByTheRulesOfTheFirstDictionaryTha
     const uint8_t unflagged = withRules("unflagged.dic", 0);
 
     struct Case {
-        const char* word;
+        const char* word{};
         std::vector<uint8_t> dicts;
-        uint16_t position;
-        bool keepKinds;
-        bool rulesOnly;
-        uint16_t status;
-        uint8_t first;
-        const char* text;
+        uint16_t position{};
+        bool keepKinds{};
+        bool rulesOnly{};
+        uint16_t status{};
+        uint8_t first{};
+        const char* text{};
     } cases[] = {
         {"tomato", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "to~ma~to"},
         {"Tomato", {rules}, 0, false, false, NLP_RC_SPELLING_CHANGED, 0xFF, "To~ma~to"},
@@ -356,12 +356,12 @@ TEST_F(HyphenateTest, DutchAfrikaansAndSwissGermanWordsAreHyphenatedInTheirSecon
     const uint8_t en = open("en2.dic", 2, {{"koffie", {}}}, {"kof|fie"});
 
     struct Case {
-        const char* word;
-        uint8_t handle;
-        uint16_t position;
-        uint16_t status;
-        uint8_t first;
-        const char* text;
+        const char* word{};
+        uint8_t handle{};
+        uint16_t position{};
+        uint16_t status{};
+        uint8_t first{};
+        const char* text{};
     } cases[] = {
         // The accents of emphasis are dropped for the lookup and kept in the answer.
         {"kóffie", nl, 0, NLP_RC_SPELLING_CHANGED, 0xFF, "kóf~fie"},

@@ -19,12 +19,12 @@ namespace nlp::test {
 namespace {
 
 struct Outcome {
-    bool found;
-    bool exact;
-    bool caseMatch;
-    uint16_t status;
-    uint32_t entryNumber;
-    uint32_t endingCounter;
+    bool found{};
+    bool exact{};
+    bool caseMatch{};
+    uint16_t status{};
+    uint32_t entryNumber{};
+    uint32_t endingCounter{};
     std::string entry;
     std::string base;
     std::string alphabet;
@@ -171,12 +171,12 @@ protected:
 
 TEST_F(LookupIndexTest, TheIndexAnswersAsTheDecoderDoes) {
     struct Layout {
-        const char* what;
-        uint16_t blockSize;
-        uint16_t keyLength;
-        bool dated;
-        uint32_t syncEvery;
-        bool endingEntries;
+        const char* what{};
+        uint16_t blockSize{};
+        uint16_t keyLength{};
+        bool dated{};
+        uint32_t syncEvery{};
+        bool endingEntries{};
     } layouts[] = {
         {"dated, K 8, sync every 3", 128, 8, true, 3, false},
         {"dated, K 1, sync every 5", 64, 1, true, 5, true},

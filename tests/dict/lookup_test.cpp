@@ -17,8 +17,8 @@ namespace nlp::test {
 namespace {
 
 struct CaseRow {
-    const char* word;
-    bool found;
+    const char* word{};
+    bool found{};
 };
 
 TEST_F(LookupTest, ExactModeFollowsTheCaseRules) {
@@ -47,9 +47,9 @@ TEST_F(LookupTest, AnEndingListMatchesItsFormsWithinItsGrowthBounds) {
     recipe.words = {{"walk", {"walks", "walked", "walking"}}, {"zoo", {}}};
     OpenBuilt(recipe);
     struct Row {
-        const char* word;
-        bool found;
-        uint32_t counter;  // the form's position in the list, 0 for the entry itself
+        const char* word{};
+        bool found{};
+        uint32_t counter{};   // the form's position in the list, 0 for the entry itself
     } rows[] = {{"walk", true, 0}, {"walks", true, 1}, {"walked", true, 2}, {"walking", true, 3},
                 {"walkin", false, 0}, {"walkings", false, 0}, {"walkedx", false, 0}};
     for (const Row& row : rows) {
@@ -65,11 +65,11 @@ TEST_F(LookupTest, AnEndingListMatchesItsFormsWithinItsGrowthBounds) {
 // words between them are not.
 TEST_F(LookupTest, WordsAreFoundInEveryBlockIncludingTheLast) {
     struct Variant {
-        const char* what;
-        uint16_t keyLength;
-        bool endingEntries;
-        uint8_t version;
-        uint32_t syncEvery;
+        const char* what{};
+        uint16_t keyLength{};
+        bool endingEntries{};
+        uint8_t version{};
+        uint32_t syncEvery{};
     } variants[] = {{"keys of 3", 3, false, 21, 0},
                     {"no block keys", 0, false, 21, 0},
                     {"ending-coded entries", 2, true, 21, 0},
@@ -227,8 +227,8 @@ TEST_F(LookupTest, SyncTrailersBoundTheDecodingOfABlock) {
     ASSERT_NE(Slot(handle_of_built_).flags & kSlotDated, 0u);
     struct Row {
         std::string word;
-        bool found;
-        uint32_t decoded;
+        bool found{};
+        uint32_t decoded{};
     } rows[] = {
         {dated.fileOrder[70], true, 11},  // from the third point on
         {missing, false, 20},             // from the first point up to the second
@@ -347,8 +347,8 @@ TEST_F(LookupTest, ThePrefixRetryStripsAnElidedArticle) {
     recipe.words = {{"homme", {}}, {"il", {}}, {"Paris", {}}};
     OpenBuilt(recipe);
     struct Row {
-        const char* word;
-        bool found;
+        const char* word{};
+        bool found{};
     } rows[] = {{"l'homme", true}, {"L'homme", true}, {"L'HOMME", true}, {"qu'il", true},
                 {"qU'il", false},  {"d'Paris", false}, {"homme", false}, {"l'Homme", true}};
     for (const Row& row : rows) {
@@ -458,8 +458,8 @@ TEST_F(LookupTest, EngineDictionariesAreAskedWithTheCapitalRetry) {
     OpenBuilt(built);
 
     struct Row {
-        const char* word;
-        bool found;
+        const char* word{};
+        bool found{};
         std::vector<std::string> asked;
     } rows[] = {
         {"koira", true, {"koira"}},

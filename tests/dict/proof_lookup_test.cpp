@@ -42,7 +42,7 @@ protected:
 TEST_F(ProofLookupTest, ClassBitsAndBaseFormsOfTheAnalysesByLevel) {
     const std::string text = "The mice went walking. Walks big.";
     struct Row {
-        const char* what;
+        const char* what{};
         std::function<void(NlpRequest&)> options;
         ResultList results;
     } rows[] = {

@@ -32,9 +32,9 @@ TEST(RuleSectionTest, StatesDecideWhichRulesApply) {
         {.code = kX, .state = 7, .replacement = {kY}},
     };
     struct Case {
-        int8_t state;
-        const char* word;
-        const char* result;
+        int8_t state{};
+        const char* word{};
+        const char* result{};
     } cases[] = {
         {0, "qrs", "qrs"},      // no index record for any code
         {0, "aca", "bcb"},      // state 0 rules in state 0, not the state-50 rule
@@ -64,8 +64,8 @@ TEST(RuleSectionTest, MatchLimitsAndContexts) {
     };
     const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, classes, rules);
     struct Case {
-        const char* word;
-        const char* result;
+        const char* word{};
+        const char* result{};
     } cases[] = {
         {"xqx", "yqx"},   {"q-xq", "q-yq"},   {"zqz", "zqyy"},  {"z-q", "yy-q"},  {"zq-q", "zq-q"},
         {"aaa", "ea"},    {"qqbq", "qqdq"},   {"qbqq", "qbqq"},  {"qqqb", "qqqb"},

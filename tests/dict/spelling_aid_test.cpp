@@ -21,13 +21,13 @@ namespace {
 
 // One decomposition read back from the output area.
 struct Part {
-    int start;
-    int kind;
-    int restored;
+    int start{};
+    int kind{};
+    int restored{};
     std::string text;
 };
 struct Decomposition {
-    uint16_t languageId;
+    uint16_t languageId{};
     std::vector<Part> parts;
 };
 
@@ -115,8 +115,8 @@ TEST_F(SpellingAidTest, CompoundOfTwoEntriesGivesOneDecompositionWithItsParts) {
 TEST_F(SpellingAidTest, WordsThatAreNoCompoundAnswerNoDecomposition) {
     const uint8_t h = OpenGerman();
     struct Case {
-        const char* word;
-        const char* why;
+        const char* word{};
+        const char* why{};
     } cases[] = {
         {"fenster", "a plain entry is not a compound"},
         {"haus", "four codes are never analysed"},
@@ -159,9 +159,9 @@ TEST_F(SpellingAidTest, VerificationAcceptsCompoundsOfTheListedLanguageOnly) {
     english.words = {{"haus", {}}, {"tuer", {}}};
     const uint8_t en = OpenBuilt("en.dic", english);
     struct Case {
-        const char* word;
-        uint8_t dict;
-        uint16_t status;
+        const char* word{};
+        uint8_t dict{};
+        uint16_t status{};
     } cases[] = {
         {"haustuer", de, NLP_RC_OK},      {"Haustuer", de, NLP_RC_OK},  {"schiffahrt", de, NLP_RC_OK},
         {"haustuerx", de, NLP_RC_NOT_FOUND}, {"hausTuer", de, NLP_RC_NOT_FOUND},

@@ -117,8 +117,8 @@ protected:
 TEST_F(SuggestTest, MisspeltWordsGetTheirCorrectionFirst) {
     const uint8_t en = OpenEnglish();
     struct Case {
-        const char* word;
-        const char* first;
+        const char* word{};
+        const char* first{};
     } cases[] = {
         {"dgo", "dog"},            // neighbours exchanged
         {"aple", "apple"},         // a letter missing
@@ -191,9 +191,9 @@ TEST_F(SuggestTest, WordsWithoutCandidatesAnswerNoEntry) {
 TEST_F(SuggestTest, CaseOfTheInputIsKept) {
     const uint8_t en = OpenEnglish();
     struct Case {
-        const char* word;
-        const char* echo;
-        const char* first;
+        const char* word{};
+        const char* echo{};
+        const char* first{};
     } cases[] = {
         {"Dgo", "Dgo", "Dog"},
         {"DGO", "DGO", "DOG"},
@@ -383,8 +383,8 @@ TEST_F(SplitSuggestTest, KnownPartsStayAndTheUnknownMiddleIsCorrected) {
     const uint8_t de = OpenGerman();
     splits_ = true;
     struct Case {
-        const char* word;
-        const char* split;
+        const char* word{};
+        const char* split{};
     } cases[] = {
         {"hausxyzgarten", "hausgarten"},      // a middle of three codes is dropped
         {"haustsichlampe", "haustischlampe"}, // a middle between two known parts corrected
@@ -537,10 +537,10 @@ uint32_t Distance(const char* a, const char* b, uint32_t bound) {
 
 TEST(SuggestMeasures, BoundedDistanceWithinAndBeyondItsBound) {
     struct Case {
-        const char* a;
-        const char* b;
-        uint32_t bound;
-        uint32_t expected;  // kAbove: any value above the bound
+        const char* a{};
+        const char* b{};
+        uint32_t bound{};
+        uint32_t expected{};   // kAbove: any value above the bound
     } cases[] = {
         {"dog", "dog", 4, 0},   {"dgo", "dog", 4, 1},       {"dog", "dogs", 4, 1},   {"house", "huose", 4, 1},
         {"kitten", "sitting", 4, 3}, {"abcdef", "badcfe", 4, 3}, {"a", "abcdefgh", 4, 8},  // length difference above the bound

@@ -130,9 +130,9 @@ TEST_F(TextExportTest, WritesTheHeaderLineAndEveryWordInFileOrder) {
     BuiltDictionary withList = BuildDictionary(main);
     withList.EmbedWordList(Hyphenated(ListRecipe(kKindStw, {{"garten", {}}, {"baum", {}}}, 3), {"gar|ten"}));
     struct Case {
-        const char* what;
+        const char* what{};
         BuiltDictionary built;
-        uint8_t kind;
+        uint8_t kind{};
         std::string expected;
     } cases[] = {
         {"kind 4, file order, case and apostrophes kept",
@@ -163,7 +163,7 @@ TEST_F(TextExportTest, GreekListsAreWrittenInTheGreekPageOfTheSessionsFamily) {
     const std::string pc = "\xa4\xe2\x9e\xe7\xd6\n\xe5\xa2\xd8\xe9\xed\n";   // 869
     const std::string iso = "\xc1\xe8\xde\xed\xe1\n\xeb\xfc\xe3\xef\xf2\n";  // 813 and 1253
     struct Case {
-        uint32_t session;
+        uint32_t session{};
         std::string words;
     } cases[] = {{850, pc}, {437, pc}, {1252, iso}, {819, iso}, {813, iso}};
     for (const Case& c : cases) {
@@ -196,9 +196,9 @@ TEST_F(TextExportTest, StatusesOfTheWriter) {
     beyond.bytes[data] = 0x1D;            // ... then 1: the list of the entry before
     const std::string header = "QAV v1.0 t4-uk english\n";
     struct Case {
-        const char* what;
+        const char* what{};
         BuiltDictionary built;
-        uint16_t status;
+        uint16_t status{};
         std::string text;
     } cases[] = {
         {"a word the code page cannot show is left out",
@@ -222,9 +222,9 @@ TEST_F(TextExportTest, StatusesOfTheWriter) {
 
 TEST_F(TextExportTest, EveryBlockIsExportedOnceUpToTheLastOne) {
     struct Case {
-        uint16_t blockSize;
-        uint8_t version;
-        uint32_t syncEvery;
+        uint16_t blockSize{};
+        uint8_t version{};
+        uint32_t syncEvery{};
     } cases[] = {{128, 21, 0}, {128, 23, 8}, {64, 21, 0}, {512, 21, 0}};
     for (const Case& c : cases) {
         DictRecipe recipe = ListRecipe(kKindStw, GeneratedWords(3000, 3), 2, c.version);
@@ -342,9 +342,9 @@ TEST_F(TextExportTest, TheMarksAgreeWithTheHyphenationOfTheSameEntries) {
 TEST_F(TextExportTest, TheExportNeverWritesOverAFile) {
     const BuiltDictionary list = BuildDictionary(ListRecipe(kKindAdd, {{"word", {}}}));
     struct Case {
-        const char* what;
-        const char* compiled;  // the compiled list's name
-        const char* existing;  // what stands at the text list's name
+        const char* what{};
+        const char* compiled{};   // the compiled list's name
+        const char* existing{};   // what stands at the text list's name
     } cases[] = {
         {"a file of that name", "list.dic", "file"},
         {"the compiled file itself", "list.add", "self"},
@@ -391,9 +391,9 @@ TEST_F(TextExportTest, AFailedExportLeavesNoTextList) {
     BuiltDictionary noMark = BuildDictionary(ListRecipe(kKindAdd, {{"word", {}}}));
     for (size_t i = hdr::kExportMark; i < hdr::kExportMark + 4; ++i) noMark.bytes[i] = 0;
     struct Case {
-        const char* what;
+        const char* what{};
         BuiltDictionary built;
-        uint16_t status;
+        uint16_t status{};
     } cases[] = {
         {"an ending list (the writer's bad format is no success)",
          BuildDictionary(ListRecipe(kKindAdd, {{"apple", {}}, {"bank", {"banks"}}})), NLP_RC_BAD_FORMAT},
@@ -428,7 +428,7 @@ TEST_F(TextExportTest, AnExportedListOpensWithItsWordsAndPlainBreaks) {
     ASSERT_EQ(ReadAll(PathOf("list.add")), "QAV v1.0 t4-uk english\ncat\ncom_pu_ter\npa_ro,le\nta+ble\nwal_king\n");
     const char hyphen = static_cast<char>(Session().currentCodePage->fromInternal[112]);
     struct Case {
-        const char* word;
+        const char* word{};
         std::string hyphenated;  // '~' for a break; empty: not asked
     } cases[] = {
         {"walking", "wal~king"}, {"Computer", "Com~pu~ter"}, {"parole", "pa~role"}, {"table", ""}, {"cat", ""},
@@ -489,7 +489,7 @@ TEST_F(TextExportTest, TheOpenRequestAndDiscoveryReachTheExport) {
     main.EmbedWordList(BuildDictionary(ListRecipe(kKindStw, {{"baum", {}}}, 3)));
     Put("main.dic", main);
     struct Case {
-        const char* name;
+        const char* name{};
         std::string text;  // the text list written
         std::string list;  // its name
     } cases[] = {

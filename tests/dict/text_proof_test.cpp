@@ -129,7 +129,7 @@ TEST_F(TextProofTest, AContinuationMayListTheSameDictionariesInAnotherOrder) {
     SegmentList segments = SegmentList::Lines("xa xb xc xd xe xf xg xh xi xj xk xl");
     struct Row {
         std::vector<uint8_t> continued;
-        uint16_t status;
+        uint16_t status{};
     } rows[] = {{{b, a}, NLP_RC_OK}, {{a, b, c}, NLP_RC_PROOF_OPTIONS_DIFFER}, {{a, c}, NLP_RC_PROOF_OPTIONS_DIFFER}};
     for (const Row& row : rows) {
         NlpRequest r = Request(NLP_FN_PROOF, segments, ProofBufferFor(4));

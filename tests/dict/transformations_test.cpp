@@ -16,10 +16,10 @@ TEST_F(TransformationTest, TheElisionSplitFollowsThePrefixListsOfTheLanguage) {
     recipe.words = {{"x", {}}};
     OpenBuilt(recipe);
     struct Row {
-        const char* word;
-        uint8_t language;
+        const char* word{};
+        uint8_t language{};
         ElisionAnswer answer;
-        uint32_t split;
+        uint32_t split{};
     } rows[] = {
         {"l'homme", lang::kFrench, kElisionAccepted, 2},
         {"L'homme", lang::kFrench, kElisionAccepted, 2},
@@ -55,8 +55,8 @@ TEST_F(TransformationTest, TheElisionSplitFollowsThePrefixListsOfTheLanguage) {
 }
 
 struct FormRow {
-    const char* word;
-    const char* form;  // "" when the transformation leaves the word
+    const char* word{};
+    const char* form{};   // "" when the transformation leaves the word
 };
 
 TEST_F(TransformationTest, TheSwissAndGermanFormsRewriteCapitalPairs) {
@@ -105,9 +105,9 @@ std::string PortugueseForm(const std::string& word, uint8_t language) {
 
 TEST_F(TransformationTest, PortugueseCliticFormsTurnBackIntoTheVerb) {
     struct Row {
-        const char* word;
-        uint8_t language;
-        const char* form;
+        const char* word{};
+        uint8_t language{};
+        const char* form{};
     } rows[] = {
         {"comprá-lo", lang::kPortuguese, "comprar"},   {"vendê-la", lang::kPortuguese, "vender"},
         {"parti-lo", lang::kPortuguese, "partir"},     {"pô-lo", lang::kPortuguese, "pôr"},
@@ -126,11 +126,11 @@ TEST_F(TransformationTest, PortugueseCliticFormsTurnBackIntoTheVerb) {
 
 TEST_F(TransformationTest, TheRespellingRetryLooksTheSecondSpellingUp) {
     struct Row {
-        const char* what;
-        uint8_t language;
+        const char* what{};
+        uint8_t language{};
         std::vector<WordEntry> words;
-        const char* word;
-        uint8_t answer;
+        const char* word{};
+        uint8_t answer{};
     } rows[] = {
         {"Dutch accent of emphasis", lang::kDutch, {{"een", {}}}, "één", kRespelledDutch},
         {"Afrikaans", lang::kAfrikaans, {{"een", {}}}, "Één", kRespelledDutch},

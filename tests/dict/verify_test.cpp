@@ -59,8 +59,8 @@ protected:
 TEST_F(VerifyTest, WordsFollowTheCaseRulesAndEndingLists) {
     const uint8_t h = OpenEnglish();
     struct Case {
-        const char* word;
-        uint16_t status;
+        const char* word{};
+        uint16_t status{};
     } cases[] = {
         {"cat", NLP_RC_OK},         {"Cat", NLP_RC_OK},        {"CAT", NLP_RC_OK},       {"Paris", NLP_RC_OK},
         {"PARIS", NLP_RC_OK},       {"walks", NLP_RC_OK},      {"walked", NLP_RC_OK},    {"walking", NLP_RC_OK},
@@ -96,10 +96,10 @@ TEST_F(VerifyTest, AListGetsAStatusPerWordAndTheRequestTheLastOnes) {
 TEST_F(VerifyTest, JoinedRecordsAreVerifiedAsOneWord) {
     const uint8_t h = OpenEnglish();
     struct Case {
-        const char* what;
+        const char* what{};
         std::vector<std::string> texts;
         std::vector<uint8_t> flags;
-        uint16_t first, second;
+        uint16_t first{}, second{};
     } cases[] = {
         {"joined by a space, known together", {"ice", "cream"}, {0xA0, 0}, NLP_RC_OK, NLP_RC_OK},
         {"joined by a space, unknown together", {"ice", "crem"}, {0xA0, 0}, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND},
@@ -146,13 +146,13 @@ TEST_F(VerifyTest, TheLastFirstCodeIsFoundWhateverFollowsTheWordList) {
                                          {"walk", {"walks", "walked", "walking"}}};
     const std::vector<WordEntry> zoo = {{"quagga", {}}, {"yak", {}}, {"zebu", {}}, {"zorilla", {}}};
     struct Layout {
-        const char* what;
+        const char* what{};
         std::vector<WordEntry> words;
-        uint16_t blockSize;
-        uint16_t keyLength;       // and dated with a sync point every 8 entries when 8
-        bool closingRecord;
-        uint16_t zeroBlocks;      // appended after the word list
-        bool secondarySmaller;    // the words in a secondary of half the block size, padded
+        uint16_t blockSize{};
+        uint16_t keyLength{};        // and dated with a sync point every 8 entries when 8
+        bool closingRecord{};
+        uint16_t zeroBlocks{};       // appended after the word list
+        bool secondarySmaller{};     // the words in a secondary of half the block size, padded
     } layouts[] = {
         {"one zero block after the list", walk, 128, 8, false, 1, false},
         {"a long last code and a zero block", many, 512, 3, false, 1, false},
@@ -262,7 +262,7 @@ TEST_F(VerifyTest, NextWordCheckMarksArticlesAndCarriesAcrossCalls) {
     const uint8_t h = OpenEnglish();
     struct Case {
         std::vector<std::string> texts;
-        uint8_t leading, following;  // last-byte marks of the two records
+        uint8_t leading{}, following{};   // last-byte marks of the two records
     } cases[] = {
         {{"a", "apple"}, 0x01, 0x02}, {{"an", "apple"}, 0, 0}, {{"a", "cat"}, 0, 0},
         {{"an", "cat"}, 0x01, 0x02},  {{"an", "hour"}, 0, 0},  {{"a", "unit"}, 0, 0},
@@ -367,11 +367,11 @@ TEST_F(VerifyTest, DehyphenationRebuildsTheWord) {
     const uint8_t hu = OpenBuilt("hu.dic", hungarian);
 
     struct Case {
-        const char* what;
+        const char* what{};
         std::vector<std::string> texts;
         std::vector<uint8_t> flags;
-        uint8_t dict;
-        uint16_t status;
+        uint8_t dict{};
+        uint16_t status{};
         std::string word;
     } cases[] = {
         {"a hyphen inside a record", {"foot-ball"}, {}, en, NLP_RC_OK, "football"},
@@ -481,12 +481,12 @@ TEST_F(VerifyTest, LineEndHyphensOfTokenisationAreDecidedByTheDictionaries) {
     german.words = {{"Zucker", {}}};
     const uint8_t de = OpenBuilt("de.dic", german);
     struct Case {
-        const char* what;
-        uint16_t language;
-        const char* first;
-        const char* second;
-        uint8_t dict;
-        const char* spelling;
+        const char* what{};
+        uint16_t language{};
+        const char* first{};
+        const char* second{};
+        uint8_t dict{};
+        const char* spelling{};
     } cases[] = {
         {"the joined word is known", 6011, "inter-", "national", one, "international"},
         {"only the parts are known", 6011, "inter-", "national", two, "inter-national"},

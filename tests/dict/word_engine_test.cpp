@@ -20,7 +20,7 @@ namespace {
 
 TEST(WordEngineStatusMap, MapsEngineStatusesAndEverythingElseTo86) {
     struct Case {
-        uint16_t engine, status;
+        uint16_t engine{}, status{};
     } cases[] = {
         {0, 73},    {1, 73},   {2, 39},   {3, 81},   {256, 87}, {257, 65},  {258, 62},  {266, 104},
         {513, 19},  {514, 11}, {515, 37}, {518, 93}, {520, 12}, {522, 86},  {519, 86},  {1029, 51},
@@ -185,11 +185,11 @@ TEST_F(WordEngineTest, NibbleKeysRoundTrip) {
 
 TEST_F(WordEngineTest, ResultOutputRestoresTheInputsCase) {
     struct Case {
-        const char* what;
-        const char* input;
-        const char* result;
-        uint8_t operation, caseMode;
-        const char* written;
+        const char* what{};
+        const char* input{};
+        const char* result{};
+        uint8_t operation{}, caseMode{};
+        const char* written{};
     } cases[] = {
         {"initial capital", "Dgo", "dog", WRD_OP_SUGGEST, 0, "Dog"},
         {"all capitals", "DGO", "dog", WRD_OP_SUGGEST, 0, "DOG"},

@@ -20,11 +20,11 @@ namespace {
 
 struct Walked {
     std::string word;
-    uint32_t entry;
-    uint32_t block;
-    uint32_t nibble;
-    uint32_t keep;
-    bool generated;
+    uint32_t entry{};
+    uint32_t block{};
+    uint32_t nibble{};
+    uint32_t keep{};
+    bool generated{};
 };
 
 WordListView ViewOf(const BuiltDictionary& built) {
@@ -59,7 +59,7 @@ uint8_t NibbleAt(const std::vector<uint8_t>& bytes, size_t blockStart, uint32_t 
 }
 
 struct RoundTripCase {
-    const char* what;
+    const char* what{};
     DictRecipe recipe;
 };
 
@@ -124,10 +124,10 @@ TEST(WordListTest, EndingListsGenerateTheirFormsWithEachOperation) {
 // Hand-made ending records: u8 n, u8 operation, n codes.
 TEST(WordListTest, EndingOperationsChangeTheWordAsRecorded) {
     struct Case {
-        const char* word;
-        uint8_t operation;
-        const char* added;
-        const char* expected;  // null: the ending does not apply
+        const char* word{};
+        uint8_t operation{};
+        const char* added{};
+        const char* expected{};   // null: the ending does not apply
     } cases[] = {
         {"stop", 0x10, "ed", "stopped"}, {"tab", 0x20, "s", "tbs"},  {"walked", 2, "ing", "walking"},
         {"go", 0, "es", "goes"},         {"a", 0x20, "", nullptr},   {"", 0x10, "x", nullptr},
@@ -181,15 +181,15 @@ TEST(WordListTest, EndingsOutsideTheImageOrBeyondTheWordBufferAreRefused) {
 }
 
 struct HeadCase {
-    const char* what;
+    const char* what{};
     std::vector<uint8_t> nibbles;
     EntryHeadRead read;
-    uint32_t keep;
-    uint32_t count;
-    bool literal;
-    bool hasList;
-    uint32_t list;
-    uint32_t consumed;
+    uint32_t keep{};
+    uint32_t count{};
+    bool literal{};
+    bool hasList{};
+    uint32_t list{};
+    uint32_t consumed{};
 };
 
 TEST(WordListTest, EntryHeadsReadKeepCountFlagsAndExtensions) {
@@ -419,7 +419,7 @@ TEST(WordListTest, BrokenEntriesAreRefusedInsideTheirBounds) {
     const uint32_t last = static_cast<uint32_t>(base.bytes.size());
 
     struct Case {
-        const char* what;
+        const char* what{};
         void (*change)(BuiltDictionary&, size_t firstBlock, uint32_t end);
     } cases[] = {
         {"keep beyond the previous word",

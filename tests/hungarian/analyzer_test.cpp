@@ -43,9 +43,9 @@ Analyzer* HuAnalyzer::an_ = nullptr;
 
 TEST_F(HuAnalyzer, AcceptsAndRejects) {
     struct Case {
-        const char* word;
-        bool accepted;
-        uint32_t flags;
+        const char* word{};
+        bool accepted{};
+        uint32_t flags{};
     };
     const Case cases[] = {
         {"ház", true, 0},           {"házakra", true, 0},        {"(alma),", true, 0},     {"ALMA", true, 0},
@@ -99,8 +99,8 @@ TEST_F(HuAnalyzer, LongWordFails) {
 
 TEST(HuRoman, Values) {
     struct Case {
-        const char* text;
-        int value;
+        const char* text{};
+        int value{};
     };
     for (const Case& c : {Case{"XIV", 14}, Case{"MCMXCIX", 1999}, Case{"MMMMMMMMMM", 10000}, Case{"MMMMMMMMMMM", -1},
                           Case{"IIII", -1}, Case{"IC", -1}, Case{"XIV.", 14}, Case{"XIV..", -1}, Case{"", -1},
@@ -111,8 +111,8 @@ TEST(HuRoman, Values) {
 
 TEST(HuOrdinalSuffix, Letters) {
     struct Case {
-        const char* suffix;
-        bool ok;
+        const char* suffix{};
+        bool ok{};
     };
     for (const Case& c : {Case{"je", true}, Case{"e", true}, Case{"\x82t", true}, Case{"et", false}, Case{"ig", true},
                           Case{"aa", true}, Case{"j", false}}) {

@@ -80,7 +80,7 @@ TEST(HuCharTables, InvariantsOverEveryByte) {
 TEST(HuCharTables, UnicodeCase) {
     struct Case {
         char16_t unit, lower;
-        bool upper, isLower;
+        bool upper{}, isLower{};
     };
     const Case cases[] = {
         {u'A', u'a', true, false},     {u'a', u'a', false, true},    {0xC1, 0xE1, true, false},

@@ -46,7 +46,7 @@ TEST(HuEngine, CheckCodes) {
     ASSERT_TRUE(checker.is_ready());
     struct Case {
         std::string word;  // UTF-8
-        int code;
+        int code{};
     };
     const Case cases[] = {
         {"123", kHuCheckFlagged},       {"", kHuCheckFlagged},        {"ház", kHuCheckFound},
@@ -108,7 +108,7 @@ public:
     std::vector<std::u16string> words;
 
 private:
-    size_t limit_;
+    size_t limit_{};
 };
 
 TEST(HuEngine, SuggestsForTheCoreAndTheCoreWithItsPeriod) {

@@ -146,9 +146,9 @@ TEST(HuLexicon, DamagedFilesFail) {
         return static_cast<size_t>(get32le(image.data() + entryOf(image, id) + 4));
     };
     struct Damage {
-        const char* what;
+        const char* what{};
         std::function<void(std::vector<uint8_t>&)> apply;
-        int code;
+        int code{};
     };
     const std::vector<Damage> damages = {
         {"bad magic", [](auto& f) { f[0] = 'Y'; }, kHuLexBadMagic},
@@ -218,9 +218,9 @@ TEST(HuLexicon, DamagedBlocksFailTheLookup) {
     }
     ASSERT_NE(data, 0u);
     struct Case {
-        const char* what;
-        size_t at;
-        uint8_t value;
+        const char* what{};
+        size_t at{};
+        uint8_t value{};
     };
     // Records: {1,1,data4} {3,1,"ar",data4} {4,3,"ó",data4}
     for (const Case& c : {Case{"P above L", 1, 9}, Case{"key rest past the block", 6 + 0, 254}}) {
@@ -271,8 +271,8 @@ namespace {
 
 TEST(HuMorphologySource, ReportsTheLineOfABadStatement) {
     struct Case {
-        const char* text;
-        const char* error;
+        const char* text{};
+        const char* error{};
     };
     const Case cases[] = {
         {"stem ház N 8002\nstem fa N\n", "line 2: unknown statement or wrong number of fields"},

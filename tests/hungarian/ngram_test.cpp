@@ -19,8 +19,8 @@ namespace {
 //   ("  ") a   (" a") b c   (" b") a   (ab) a c   (ba) b
 // every entry scoring -1, every single-letter score 0.
 struct HandModel {
-    uint8_t map[256];
-    uint8_t flags[256];
+    uint8_t map[256]{};
+    uint8_t flags[256]{};
     int8_t scores[256] = {};
     HuNgramPair pairs[5] = {{0x2020, 0}, {0x2061, 3}, {0x2062, 8}, {0x6162, 11}, {0x6261, 16}};
     uint8_t lists[19] = {'a', 0xFF, 0, 'b', 0xFF, 'c', 0xFF, 0, 'a', 0xFF, 0, 'a', 0xFF, 'c', 0xFF, 0, 'b', 0xFF, 0};
@@ -131,7 +131,7 @@ TEST_F(HuNgramStrategy, CaseOfNewLetters) {
     HandModel hand;
     ngram_use_model_for_test(&hand.model);
     struct Case {
-        const char* word;
+        const char* word{};
         std::vector<std::string> tried;
     };
     const Case cases[] = {

@@ -148,8 +148,8 @@ protected:
         return status;
     }
     struct Unknown {
-        size_t offset;  // in units, from the start of the text
-        size_t units;
+        size_t offset{};   // in units, from the start of the text
+        size_t units{};
     };
     // Code 1 with running text in UTF-16; the unknown words found.
     uint16_t CheckText(std::vector<uint8_t> handles, const std::u16string& text, std::vector<Unknown>* unknown,
@@ -184,7 +184,7 @@ protected:
 
     std::string lexicon_;
     std::vector<uint8_t> opened_;
-    uint8_t output_[512];
+    uint8_t output_[512]{};
     uint32_t used_ = 0;
 };
 
@@ -244,9 +244,9 @@ TEST_F(HuRouteTest, VerifiesWordLists) {
     struct Case {
         std::vector<uint8_t> handles;
         std::string text;
-        uint16_t codePage;
-        uint16_t status;
-        uint16_t wordStatus;
+        uint16_t codePage{};
+        uint16_t status{};
+        uint16_t wordStatus{};
     };
     const Case cases[] = {
         {{50}, HuUtf16Be(u"h\u00E1zakra"), NLP_CCSID_UCS2, NLP_RC_OK, NLP_RC_OK},
@@ -339,8 +339,8 @@ TEST_F(HuRouteTest, CheckWithHandlesCode24) {
     struct Case {
         std::vector<uint8_t> handles;
         const std::string& text;
-        uint16_t codePage;
-        uint16_t status;
+        uint16_t codePage{};
+        uint16_t status{};
     };
     const Case cases[] = {
         {{51, 50}, unknown, 1250, NLP_RC_OK},  {{50, 52}, unknown, 1250, NLP_RC_NOT_FOUND},
@@ -355,9 +355,9 @@ TEST_F(HuRouteTest, CheckWithHandlesCode24) {
 
 TEST_F(HuRouteTest, FilterEdges) {
     struct Case {
-        uint16_t function;
+        uint16_t function{};
         std::vector<uint8_t> handles;
-        uint16_t answer;
+        uint16_t answer{};
         std::vector<uint8_t> after;
     };
     const Case cases[] = {
@@ -443,7 +443,7 @@ TEST_F(HuRouteTest, AddsAndDeletesWords) {
     struct Case {
         std::vector<uint8_t> handles;
         std::u16string word;
-        uint16_t status;
+        uint16_t status{};
     };
     const Case cases[] = {
         {{50, 51}, u"Kov\u00E1cs", NLP_RC_OK},       {{50, 51}, u"KOV\u00C1CS", NLP_RC_OK},

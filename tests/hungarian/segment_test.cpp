@@ -36,8 +36,8 @@ Lexicon* HuSegment::lex_ = nullptr;
 
 TEST_F(HuSegment, WordsAndTheirParts) {
     struct Case {
-        const char* word;
-        bool found;
+        const char* word{};
+        bool found{};
     };
     const Case cases[] = {
         {"ház", true},         {"házra", true},        {"házak", true},      {"házakra", true},

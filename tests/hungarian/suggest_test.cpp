@@ -87,9 +87,9 @@ TEST_F(HuSuggest, StrategiesRunInTheirOrderTwice) {
 
 TEST_F(HuSuggest, TypicalMisspellings) {
     struct Case {
-        const char* word;
-        const char* correct;
-        uint32_t kind;  // of the edit that finds it
+        const char* word{};
+        const char* correct{};
+        uint32_t kind{};   // of the edit that finds it
     };
     const Case cases[] = {
         {"ablka", "ablak", kHuEditSwap},          {"szep", "szép", kHuEditReplace},
@@ -120,9 +120,9 @@ TEST_F(HuSuggest, TwoTableEditsComeFromTheSecondPasses) {
 
 TEST_F(HuSuggest, LengthLimits) {
     struct Case {
-        size_t length;
-        uint32_t kind;
-        bool tried;
+        size_t length{};
+        uint32_t kind{};
+        bool tried{};
     };
     const Case cases[] = {
         {62, kHuEditSpace, true},    {63, kHuEditSpace, false},  {62, kHuEditHyphen, true},
@@ -147,9 +147,9 @@ TEST_F(HuSuggest, LengthLimits) {
 
 TEST_F(HuSuggest, SplitsWhenBothHalvesPass) {
     struct Case {
-        const char* word;
+        const char* word{};
         std::set<std::string> accept;
-        const char* split;  // null: none
+        const char* split{};   // null: none
     };
     const Case cases[] = {
         {"faalma", {"alma", "fa"}, "fa alma"},

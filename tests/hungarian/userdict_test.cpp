@@ -48,8 +48,8 @@ TEST(HuUserDict, CaseRules) {
     struct Case {
         std::u16string entry;
         std::u16string query;
-        bool lookup;
-        bool contains;
+        bool lookup{};
+        bool contains{};
     };
     const Case cases[] = {
         {u"alma", u"alma", true, true},      {u"alma", u"Alma", true, false},

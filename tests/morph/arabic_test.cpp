@@ -60,8 +60,8 @@ uint16_t Check(const ArContext* c, std::string_view utf8, uint16_t strict = 0, u
 
 struct Result {
     std::string prefix, suffix, stem;
-    uint16_t value;
-    uint32_t a, b;
+    uint16_t value{};
+    uint32_t a{}, b{};
 };
 
 uint16_t Analyse(const ArContext* c, const std::string& codes, std::vector<Result>* out) {
@@ -123,7 +123,7 @@ TEST(ArabicLoad, SectionsThatBreakACountOffsetOrBoundaryAreRefused) {
     const std::vector<uint8_t> good = FixAr().Write();
     const ArSectionLayout l = ArLayoutOf(good);
     struct Case {
-        const char* what;
+        const char* what{};
         void (*damage)(std::vector<uint8_t>&, const ArSectionLayout&);
     };
     const Case cases[] = {
@@ -320,6 +320,27 @@ TEST_F(ArabicEntryTest, SuggestionThroughCode2) {
         EXPECT_NE(used.find(record, 1 + 3), std::string::npos) << function << ": كتب is among the corrections";
         EXPECT_GE(r.count, 1) << function;
     }
+}
+
+// The engine accepts every string of digits: "123" with its first two
+// digits exchanged is its first correction, spelt as the engine took it, not
+// a candidate left over from the request before.
+TEST_F(ArabicEntryTest, TheFirstTwoLettersExchangedAreOfferedAsTheEngineAcceptsThem) {
+    const uint8_t ar = OpenFixAr();
+    auto corrections = [&](const std::string& word) {
+        Words words({word});
+        uint8_t output[1024];
+        NlpRequest r = WordRequest(NLP_FN_SUGGEST, words, ar, output, sizeof output);
+        std::vector<std::string> out;
+        if (Submit(r) != NLP_RC_OK) return out;
+        const uint8_t* p = output + 1 + output[0];
+        const uint8_t n = p[4];
+        p += 5;
+        for (uint8_t k = 0; k < n; ++k, p += 1 + p[0]) out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
+        return out;
+    };
+    ASSERT_EQ(corrections(ArabicCp1256("كبت")), std::vector<std::string>{ArabicCp1256("كتب")});
+    EXPECT_EQ(corrections("123"), std::vector<std::string>{"213"});
 }
 
 // ---- Verification ----------------------------------------------------------

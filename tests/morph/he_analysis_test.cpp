@@ -15,11 +15,11 @@ namespace nlp {
 namespace {
 
 struct Reading {
-    uint8_t kind;
+    uint8_t kind{};
     std::string first, second;
-    uint32_t value;
+    uint32_t value{};
     std::string third;
-    uint32_t features;
+    uint32_t features{};
 };
 
 std::vector<uint8_t> Records(const std::vector<Reading>& readings) {
@@ -75,8 +75,8 @@ std::vector<std::string> Filter(const std::string& word, const std::vector<Readi
 
 TEST(HeFeatures, PackingFollowsTheFieldTable) {
     struct Case {
-        const char* features;  // F1 to F9
-        uint32_t packed;
+        const char* features{};   // F1 to F9
+        uint32_t packed{};
     } cases[] = {
         {"10324x120", 0x0020FA5B},
         {"00000x000", 0x0061BAE7},  // every field at its '0' value
@@ -119,7 +119,7 @@ using Kept = std::vector<std::string>;
 TEST(HeFilter, DuplicatesByKind) {
     const std::string word = "\x81\x82\x83";
     struct Case {
-        const char* name;
+        const char* name{};
         std::vector<Reading> readings;
         Kept kept;
     } cases[] = {

@@ -54,8 +54,8 @@ std::string Text(const uint8_t* t, size_t room) {
 // form (the third text) and lemma.
 struct Reading {
     std::string root;
-    uint32_t value;
-    uint8_t marker;
+    uint32_t value{};
+    uint8_t marker{};
     std::string written, lemma;
     bool operator==(const Reading&) const = default;
 };
@@ -71,7 +71,7 @@ Reading R(const char* root, uint32_t value, uint8_t marker, const char* written,
 }
 
 struct Checked {
-    uint16_t status;
+    uint16_t status{};
     std::vector<Reading> readings;
     HeResultArea area;
 };

@@ -127,7 +127,7 @@ TEST_F(HeUserListTest, FilesAreReadAsTheirWordsOrRefused) {
     for (int i = 0; i < 70; ++i) fullText += std::string(55, static_cast<char>('a' + i % 26)) + std::to_string(i) + "\n";
     struct Case {
         std::string bytes;
-        uint16_t status;
+        uint16_t status{};
         std::vector<std::string> words;
     } cases[] = {
         {"###Addenda$$$\nbetaX\nalefY\n", 0, {"alef", "beta"}},
@@ -253,8 +253,8 @@ TEST_F(HeUserListTest, DirectionsWalkTheList) {
     ASSERT_EQ(Load("list.add", &slot), 0);
     std::string word;
     struct Step {
-        uint16_t direction;
-        uint16_t status;
+        uint16_t direction{};
+        uint16_t status{};
         std::string word;
     } steps[] = {
         {kHeListPrevious, kHeListAtFirst, ""}, {kHeListNext, 0, "bet"},   {kHeListNext, 0, "gimel"},

@@ -78,8 +78,8 @@ std::string Hex(const std::vector<uint8_t>& v) {
 
 // HeVerifyWord's answer and status.
 struct Verdict {
-    uint16_t answer;
-    uint16_t status;
+    uint16_t answer{};
+    uint16_t status{};
     bool operator==(const Verdict&) const = default;
 };
 

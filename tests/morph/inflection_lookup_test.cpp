@@ -48,8 +48,8 @@ protected:
 TEST_F(InflectionLookupTest, LookupGivesTheEnginesBaseForms) {
     const uint8_t h = OpenInflection();
     struct Case {
-        const char* word;
-        uint16_t status;
+        const char* word{};
+        uint16_t status{};
         std::vector<std::string> forms;  // of the records, in order
     } cases[] = {
         {"talossa", NLP_RC_OK, {"talo"}},
@@ -101,8 +101,8 @@ TEST_F(InflectionLookupTest, EachLanguageIndexHasItsClassTable) {
     InfLexicon lexicon = InflectionFixture();
     lexicon.classes[2].code = 4;
     struct Case {
-        uint8_t index;
-        uint8_t cls;
+        uint8_t index{};
+        uint8_t cls{};
     } cases[] = {{10, 0}, {26, 9}, {31, 3}, {32, 4}, {33, 1}};
     for (const Case& c : cases) {
         const uint8_t h = OpenInflection(c.index, lexicon);

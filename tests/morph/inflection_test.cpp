@@ -70,7 +70,7 @@ protected:
     }
 
     struct Analysis {
-        uint16_t count;
+        uint16_t count{};
         std::string text;
         std::vector<uint32_t> features;  // as stored, most significant byte first
         std::vector<uint8_t> codes;
@@ -113,10 +113,10 @@ TEST_F(InflectionTest, TheSmallestBlockLoadsAndKnowsNoWord) {
 TEST_F(InflectionTest, ABadHeaderFailsBeforeAnythingIsAllocated) {
     const std::vector<uint8_t> good = WriteInflectionBlock(InflectionFixture());
     struct Case {
-        const char* what;
-        size_t offset;
-        uint32_t value;
-        int width;  // 1, 2 or 4 bytes
+        const char* what{};
+        size_t offset{};
+        uint32_t value{};
+        int width{};   // 1, 2 or 4 bytes
     } cases[] = {
         {"version 10.23.97", infhdr::kVersion + 7, '7', 1},
         {"the version's zero byte", infhdr::kVersion + 8, 'x', 1},
@@ -172,8 +172,8 @@ TEST_F(InflectionTest, AFailedAllocationFreesWhatTheOpenMade) {
 
 TEST_F(InflectionTest, KeptTablesAndFullPagesKeepTheLayoutInStep) {
     struct Case {
-        const char* what;
-        uint32_t auxSize;
+        const char* what{};
+        uint32_t auxSize{};
         std::array<uint16_t, 10> kept;
     } cases[] = {
         {"F = 0, Q4 = 0", 0, {}},
@@ -263,8 +263,8 @@ protected:
 TEST_F(InflectionDictTest, WordsAreVerifiedByTheEngine) {
     const uint8_t h = OpenCzech();
     struct Case {
-        const char* word;
-        uint16_t status;
+        const char* word{};
+        uint16_t status{};
     } cases[] = {
         {"talo", NLP_RC_OK},      {"talossa", NLP_RC_OK},        {"kalan", NLP_RC_OK},
         {"kalatalo", NLP_RC_OK},  {"kalakalatalon", NLP_RC_OK},  {"tete", NLP_RC_OK},
@@ -288,6 +288,22 @@ TEST_F(InflectionDictTest, SuggestionsComeFromTheEngine) {
     EXPECT_EQ(Submit(r), NLP_RC_NOT_USER_DICT);
 }
 
+// The word with its first two letters exchanged is offered as the engine
+// accepted it, not as whatever an earlier request on another dictionary
+// left behind.
+TEST_F(InflectionDictTest, TheFirstTwoLettersExchangedAreOfferedAsTheEngineAcceptsThem) {
+    const uint8_t h = OpenCzech();
+    Put("en.dic", SmallDictionary());
+    OpenRecord other{};
+    ASSERT_EQ(Open(PathOf("en.dic"), &other), NLP_RC_OK);
+    ASSERT_EQ(Suggestions("aplpe", other.handle, NLP_FN_SUGGEST).front(), "apple") << "leaves its entries behind";
+    const struct {
+        const char* word;
+        std::vector<std::string> corrections;
+    } cases[] = {{"atlo", {"talo"}}, {"aklatalo", {"kalatalo"}}, {"Atlossa", {"Talossa"}}, {"ATLON", {"TALON"}}};
+    for (const auto& c : cases) EXPECT_EQ(Suggestions(c.word, h, NLP_FN_SUGGEST), c.corrections) << c.word;
+}
+
 TEST_F(InflectionDictTest, CandidatesOverSeventyCodesAreLeftOut) {
     InfLexicon lexicon = InflectionFixture();
     lexicon.classes[1].entries.push_back({std::vector<uint8_t>(72, static_cast<uint8_t>('k' - 'a' + 3)), {}, 2});
@@ -309,9 +325,9 @@ TEST_F(InflectionDictTest, MorphemeBoundariesBreakTheWordInHyphenation) {
     const uint8_t h = OpenCzech();
     const uint8_t hyphen = Session().currentCodePage->fromInternal[112];
     struct Case {
-        const char* word;
-        uint16_t position;
-        uint8_t first;
+        const char* word{};
+        uint16_t position{};
+        uint8_t first{};
         std::string text;
     } cases[] = {
         {"kalatalo", 0, 0xFF, std::string("kala") + char(hyphen) + "talo"},
@@ -389,9 +405,9 @@ TEST_F(InflectionTest, ABranchingLexiconStopsAfterItsEntryBudget) {
 TEST_F(InflectionTest, MarksStandBeforeEachMorphemeButNeverTheFirstLetter) {
     LoadFixture();
     struct Case {
-        const char* word;
-        int mode;
-        uint16_t status;
+        const char* word{};
+        int mode{};
+        uint16_t status{};
         std::string marked;
     } cases[] = {
         {"kalatalo", kInfEngineLetters, NLP_RC_OK, "kala+talo"},
@@ -416,10 +432,10 @@ TEST_F(InflectionTest, MarksStandBeforeEachMorphemeButNeverTheFirstLetter) {
 TEST_F(InflectionTest, SuggestionEditsTheWordInItsFixedOrder) {
     LoadFixture();
     struct Case {
-        const char* what;
-        const char* word;
-        uint16_t count;
-        const char* list;
+        const char* what{};
+        const char* word{};
+        uint16_t count{};
+        const char* list{};
     } cases[] = {
         {"a known word comes back alone", "talo", 1, "talo"},
         {"insertion", "tlo", 1, "talo "},
@@ -458,11 +474,11 @@ TEST_F(InflectionTest, SuggestionStopsAtTheSixthCandidate) {
 TEST_F(InflectionTest, BaseFormsComeFromTheStemAndItsClass) {
     LoadFixture();
     struct Case {
-        const char* word;
-        uint16_t count;
-        const char* text;
-        uint8_t code;
-        uint16_t number;
+        const char* word{};
+        uint16_t count{};
+        const char* text{};
+        uint8_t code{};
+        uint16_t number{};
     } cases[] = {
         {"talossa", 1, "talo ", 21, 2},           // two equal analyses merge
         {"kalatalon", 1, "kalatalo ", 21, 2},     // a compound keeps its first part

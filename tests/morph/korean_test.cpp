@@ -94,7 +94,7 @@ TEST(KoTablesTest, CharacterTests) {
     EXPECT_FALSE(KoIsLocativeParticle(J(KoText("집에")), 2));
     struct Case {
         KoLiteral text;
-        bool copula;
+        bool copula{};
     };
     const Case cases[] = {{KoText("거든"), true}, {KoText("고"), true},  {KoText("기"), false},
                           {KoText("기에"), true}, {KoText("냐"), true},  {KoText("더라"), true},
@@ -108,8 +108,8 @@ TEST(KoTablesTest, CharacterTests) {
 TEST(KoSplitTest, ParticlesFitTheirStems) {
     struct Case {
         KoLiteral word;
-        size_t at;
-        bool particle;
+        size_t at{};
+        bool particle{};
     };
     const Case cases[] = {
         {KoText("학교로"), 4, true},   {KoText("집으로"), 2, true},  {KoText("집로"), 2, false},
@@ -131,7 +131,7 @@ TEST(KoSplitTest, ParticlesFitTheirStems) {
 TEST(KoSplitTest, FinalEndingsBeginInsideTheStem) {
     struct Case {
         KoLiteral word;
-        size_t at;
+        size_t at{};
         KoString stem, ending;
     };
     const Case cases[] = {
@@ -259,7 +259,7 @@ TEST(KoSplitTest, EndingsGetTheirWrittenForm) {
 
 struct KoWord {
     KoLiteral word;
-    const char* tag;
+    const char* tag{};
 };
 
 // Every tag the fixture uses gets a class record and a paradigm.
@@ -388,7 +388,7 @@ TEST_F(KoAnalysisTest, WordsAnalyse) {
     struct Case {
         KoLiteral word;
         KoString form;
-        uint16_t tag;
+        uint16_t tag{};
     };
     const Case cases[] = {
         {KoText("학교로"), J(KoText("학교")), 1},      {KoText("집으로"), J(KoText("집")), 1},
@@ -497,7 +497,7 @@ TEST_F(KoAnalysisTest, LookupRequestsAnalyseKoreanWords) {
 // its full-width form.
 TEST_F(KoAnalysisTest, OtherKoreanCodePagesReachTheAnalyser) {
     struct Case {
-        uint16_t codePage;
+        uint16_t codePage{};
         std::string word, form, tag = "NN";
         std::string echo = {};  // the word as the answer gives it back, when it differs
     };

@@ -442,7 +442,7 @@ protected:
 // record the tag, class, two u16, then each form behind its ordinal byte
 // and a 0 byte after the forms.
 struct TamilRecord {
-    uint8_t cls;
+    uint8_t cls{};
     std::vector<std::string> forms;
 };
 bool ReadTamilResult(const uint8_t* b, uint32_t used, std::string* word, std::vector<TamilRecord>* records) {

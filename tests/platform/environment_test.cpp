@@ -21,10 +21,10 @@ protected:
 
 TEST_F(GetEnvironmentTest, AnswersLengthWhenTheValueFitsAndNeededSizeWhenNot) {
     struct Case {
-        const char* value;
-        size_t capacity;
-        size_t answer;
-        const char* buffer;  // expected contents afterwards
+        const char* value{};
+        size_t capacity{};
+        size_t answer{};
+        const char* buffer{};   // expected contents afterwards
     };
     const Case cases[] = {
         {"/home/x/dicts", 64, 13, "/home/x/dicts"},

@@ -282,7 +282,7 @@ TEST_F(NamedMutexTest, MissingLockDirectoryIsMadePrivate) {
 
 TEST_F(NamedMutexTest, LockDirectoryThatIsNotPrivateIsRefused) {
     struct Case {
-        const char* what;
+        const char* what{};
         std::function<bool(const std::string& path)> make;
     };
     auto dirWithMode = [](mode_t mode) {
@@ -339,7 +339,7 @@ public:
     }
 
 private:
-    const char* name_;
+    const char* name_{};
     bool had_ = false;
     std::string old_;
 };
@@ -408,7 +408,7 @@ TEST_F(NamedMutexTest, TheRuntimeDirectoryIsPreferredAndAHostileFallbackIsRefuse
     const std::string elsewhere = root_ + "/elsewhere";
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
     struct Case {
-        const char* what;
+        const char* what{};
         std::function<bool()> plant;
     } cases[] = {
         {"a file", [&] { int fd = open(fallback.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); return fd >= 0 && close(fd) == 0; }},

@@ -105,7 +105,7 @@ TEST_F(AutomatonTest, SectionsThatReachOutsideTheirTablesAreRefused) {
     while ((good.arcs[plainArc].flags & kAutArcDispatch) != 0) ++plainArc;
 
     struct Case {
-        const char* what;
+        const char* what{};
         void (*change)(AutSectionSpec&, size_t dispatchArc, size_t plainArc);
     } cases[] = {
         {"257 symbols", [](AutSectionSpec& s, size_t, size_t) { s.symbols = 257; }},

@@ -37,7 +37,7 @@ public:
         status = ZhLoadImage(image_.data(), image_.size(), wanted);
     }
     ~Loaded() { ZhShutdown(); }
-    uint32_t status;
+    uint32_t status{};
 
 private:
     std::vector<uint8_t> image_;
@@ -337,7 +337,7 @@ TEST(ZhLookup, CandidatesOfEachPass) {
 // ---- Segmentation and checking --------------------------------------------------------
 
 struct Segments {
-    uint32_t status;
+    uint32_t status{};
     std::vector<uint32_t> starts;
     std::vector<uint32_t> tags;
     std::vector<uint8_t> flags;
@@ -587,6 +587,19 @@ protected:
         EXPECT_EQ(status, NLP_RC_END);
         return tokens;
     }
+    // The records of the dictionary's group of a code-2 answer for `word`.
+    std::vector<std::string> Corrections(const std::string& word) {
+        Words wrong({word});
+        std::vector<uint8_t> output(1024);
+        NlpRequest r = WordRequest(NLP_FN_SUGGEST, wrong, output);
+        std::vector<std::string> out;
+        if (Submit(r) != NLP_RC_OK) return out;
+        const uint8_t* p = output.data() + 1 + output[0];
+        const uint8_t n = p[4];
+        p += 5;
+        for (uint8_t k = 0; k < n; ++k, p += 1 + p[0]) out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
+        return out;
+    }
     uint8_t dict_ = 0;
 };
 
@@ -606,6 +619,18 @@ TEST_F(ZhServiceTest, VerificationAndCorrections) {
     ASSERT_EQ(Submit(s), NLP_RC_OK);
     const std::string used(reinterpret_cast<const char*>(corrections.data()), s.outputUsed);
     EXPECT_NE(used.find(std::string(1, 4) + Gb("安装")), std::string::npos) << "安装 is among the corrections";
+}
+
+// The word with its first two characters exchanged is offered when the
+// engine accepts it, as the engine accepted it: not a byte pair split
+// across two characters, nor the text of an earlier request's candidates.
+TEST_F(ZhServiceTest, TheFirstTwoCharactersExchangedAreOfferedAsTheEngineAcceptsThem) {
+    ASSERT_EQ(Corrections(Gb("按装")), std::vector<std::string>{Gb("安装")}) << "leaves its candidate behind";
+    const struct {
+        const char* word;
+        const char* correction;
+    } cases[] = {{"国中", "中国"}, {"民人", "人民"}, {"究研生", "研究生"}, {"生学", "学生"}};
+    for (const auto& c : cases) EXPECT_EQ(Corrections(Gb(c.word)), std::vector<std::string>{Gb(c.correction)}) << c.word;
 }
 
 TEST_F(ZhServiceTest, SegmentsAndRelatedWordsThroughTheLookupServices) {

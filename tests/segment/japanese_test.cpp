@@ -26,8 +26,8 @@ namespace {
 struct Seg {
     std::string text;
     std::string name;
-    uint16_t number;
-    uint16_t flag;
+    uint16_t number{};
+    uint16_t flag{};
     bool operator==(const Seg&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Seg& s) {
@@ -119,13 +119,13 @@ TEST_F(JaEngineTest, TheSmallestSectionIs148Bytes) {
 
 TEST_F(JaEngineTest, RefusalsThroughCodeNineCarryTheirLines) {
     struct Case {
-        const char* what;
-        uint32_t maxWordLength;
+        const char* what{};
+        uint32_t maxWordLength{};
         std::string finals;
         std::string outputs;
-        uint16_t status;
-        uint32_t line;
-        const char* module;
+        uint16_t status{};
+        uint32_t line{};
+        const char* module{};
     };
     const std::string longLine = "1 " + std::string(kJaMaxListLine - 2, 'x');
     const std::vector<Case> cases = {
@@ -207,7 +207,7 @@ TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
     };
     const uint32_t node1 = l.trie + 12 + 8, node2 = node1 + 12 + 8;
     struct Case {
-        const char* what;
+        const char* what{};
         std::function<void(std::vector<uint8_t>&)> damage;
     };
     const std::vector<Case> cases = {
@@ -267,7 +267,7 @@ TEST_F(JaEngineTest, AsciiTextGoesThroughAlphanumericRuns) {
 
 TEST_F(JaEngineTest, PathsSegmentsAndNames) {
     struct Case {
-        const char* what;
+        const char* what{};
         JaSectionRecipe recipe;
         std::string text;
         std::vector<Seg> expected;
@@ -343,10 +343,10 @@ TEST_F(JaEngineTest, PathsSegmentsAndNames) {
 TEST_F(JaEngineTest, StringLimits) {
     ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
     struct Case {
-        const char* what;
+        const char* what{};
         std::string text;
-        uint16_t status;
-        uint32_t line;
+        uint16_t status{};
+        uint32_t line{};
     };
     const std::vector<Case> cases = {
         {"384 one-byte characters", std::string(384, 'a'), NLP_RC_OK, 0},
@@ -656,7 +656,7 @@ TEST_F(JaPostTest, ProofReadingReportsTheWordsWhoseClassesMeetTheLevel) {
     const std::string noun = result(kJaNi + kJaHon, 0, "40"), c20 = result(kJaGo, 2, "20"), c10 = result(kA, 3, "10"),
                       all = result(kGa, 4, "ff");
     struct Row {
-        uint8_t level;
+        uint8_t level{};
         std::vector<std::string> results;
     } rows[] = {
         {0, {noun, c20, c10, all}}, {1, {noun, all}},           {2, {noun, c10, all}},

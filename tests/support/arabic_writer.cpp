@@ -103,9 +103,9 @@ void PutText(std::vector<uint8_t>& out, const std::vector<uint8_t>& text, size_t
 }
 
 struct SetLayout {
-    uint32_t bytes;     // B
-    uint32_t patterns;  // offsets in the section
-    uint32_t used;      // 8 B
+    uint32_t bytes = 0;     // B
+    uint32_t patterns = 0;  // offsets in the section
+    uint32_t used = 0;      // 8 B
 };
 
 // Items of one pattern set: index and bitmaps (each cell its own bitmap),

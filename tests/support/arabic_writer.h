@@ -88,8 +88,8 @@ struct ArabicData {
     std::vector<ArAffixSpec> prefixes;   // the empty prefix is added last, with every feature
     std::vector<ArAffixSpec> suffixes;   // the empty suffix likewise (kind 1)
     std::vector<ArEntrySpec> lexicon;    // at most 29,711 records, in any order
-    std::array<ArFeatureBits, 64> stemFeatures;
-    std::array<ArFeatureBits, 32> classFeatures;
+    std::array<ArFeatureBits, 64> stemFeatures = {};
+    std::array<ArFeatureBits, 32> classFeatures = {};
 
     ArabicData();
     // The section. Throws std::invalid_argument for a model the format

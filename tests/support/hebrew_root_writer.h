@@ -27,7 +27,7 @@ namespace nlp::test {
 // suffixes the column filter (20 any) and, for long suffixes, the feature
 // code (three characters).
 struct HeAffixAnalysis {
-    uint8_t kind;
+    uint8_t kind = 0;
     std::string code;
     uint8_t column = 20;
     std::string feature = "000";
@@ -36,8 +36,8 @@ struct HeAffixAnalysis {
 // A pattern of the cell (prefix kind, column, stem length): strings 0 to 3
 // ('X' a root slot) and its affix code.
 struct HePatternSpec {
-    uint8_t prefixKind;
-    uint8_t column;
+    uint8_t prefixKind = 0;
+    uint8_t column = 0;
     std::string surface, form, root, lemma;
     std::string code;
 };
@@ -46,9 +46,9 @@ struct HePatternSpec {
 // column and its two prefix-kind masks.
 struct HeRootSpec {
     std::string letters;
-    uint8_t column;
-    uint8_t mask;
-    uint8_t longMask;
+    uint8_t column = 0;
+    uint8_t mask = 0;
+    uint8_t longMask = 0;
 };
 
 // A skeleton's root records in the root area. aligned: the block ends on a

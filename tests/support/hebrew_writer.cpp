@@ -36,7 +36,7 @@ std::vector<uint8_t> Regular(std::vector<uint8_t> word) {
 
 struct Filed {
     std::vector<uint8_t> word;  // last letter regular
-    const HeEntrySpec* spec;
+    const HeEntrySpec* spec = nullptr;
 };
 
 std::vector<uint8_t> EntryBytes(const Filed& f) {

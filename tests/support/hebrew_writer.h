@@ -51,8 +51,8 @@ struct HeEntrySpec {
 };
 
 struct HeFrequency {
-    uint32_t key;
-    uint32_t count;
+    uint32_t key = 0;
+    uint32_t count = 0;
 };
 
 struct HebrewData {

@@ -11,17 +11,17 @@
 namespace nlp::test {
 
 struct JaTransitionSpec {
-    uint16_t from;
-    uint16_t to;
-    uint16_t wordClass;
-    uint32_t output;
-    uint32_t cost;
+    uint16_t from = 0;
+    uint16_t to = 0;
+    uint16_t wordClass = 0;
+    uint32_t output = 0;
+    uint32_t cost = 0;
 };
 struct JaArcSpec {
-    uint16_t from;   // trie arcs only
-    uint16_t to;
-    uint32_t output;
-    uint32_t cost;
+    uint16_t from = 0;  // trie arcs only
+    uint16_t to = 0;
+    uint32_t output = 0;
+    uint32_t cost = 0;
 };
 struct JaTrieNodeSpec {
     uint16_t depth = 0;
@@ -48,7 +48,8 @@ std::vector<uint8_t> WriteJaSection(const JaSectionRecipe& recipe);
 
 // Byte offsets of the parts of a written section, for tests that damage it.
 struct JaSectionLayout {
-    uint32_t classTable, transitions, stateTable, emptyArcs, trieSizeField, trie, finals, outputs;
+    uint32_t classTable = 0, transitions = 0, stateTable = 0, emptyArcs = 0, trieSizeField = 0, trie = 0, finals = 0,
+        outputs = 0;
 };
 JaSectionLayout JaLayoutOf(const JaSectionRecipe& recipe);
 

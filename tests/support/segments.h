@@ -15,7 +15,7 @@ namespace nlp::test {
 
 // One segment: its kind (1 text, 2 to 6 markers) and its bytes.
 struct Seg {
-    uint8_t kind;
+    uint8_t kind = 0;
     std::string bytes;
 };
 

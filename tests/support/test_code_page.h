@@ -22,10 +22,10 @@ constexpr size_t kAddressWidening = sizeof(void*) - 4;
 // One field of a caller-visible layout: its offset in this build, its
 // 32-bit offset, and how many pointer-width fields stand before it.
 struct LayoutField {
-    const char* name;
-    size_t offset;
-    size_t documented;
-    size_t addressesBefore;
+    const char* name = nullptr;
+    size_t offset = 0;
+    size_t documented = 0;
+    size_t addressesBefore = 0;
 };
 
 // Every field sits at its 32-bit offset plus the widening of the address

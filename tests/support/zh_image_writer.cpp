@@ -20,7 +20,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 struct Placed {
-    uint32_t cell;
+    uint32_t cell = 0;
     ZhEntrySpec spec;
 };
 
@@ -310,9 +310,9 @@ constexpr uint32_t kSingleWord = 0x3F;  // not marked between, at the start, at 
 
 void Vocabulary(ZhImageModel& m, std::string (*enc)(std::string_view)) {
     struct Word {
-        const char* utf8;
-        uint8_t kind;
-        uint8_t tag;
+        const char* utf8 = nullptr;
+        uint8_t kind = 0;
+        uint8_t tag = 0;
     } words[] = {
         {"中国", 60, 4}, {"中国人", 40, 4}, {"人民", 50, 4}, {"中华", 30, 4}, {"国家", 50, 4}, {"我们", 90, 20},
         {"学生", 40, 4}, {"学习", 40, 12}, {"研究", 40, 12}, {"研究生", 30, 4}, {"生命", 30, 4}, {"起源", 30, 4},

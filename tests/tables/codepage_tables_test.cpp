@@ -88,7 +88,7 @@ private:
         return std::vector<uint8_t>(buffer, outPtr);
     }
 
-    bool shifts_;
+    bool shifts_{};
     iconv_t decode_;
     iconv_t encode_;
 };
@@ -155,8 +155,8 @@ uint16_t ExpectedSymbol(uint32_t c, uint32_t script) {
 
 // The single-byte code pages glibc has, by CCSID.
 struct GlibcPage {
-    uint16_t ccsid;
-    const char* name;
+    uint16_t ccsid{};
+    const char* name{};
 };
 const GlibcPage kGlibcPages[] = {
     {367, "IBM367"},     {437, "IBM437"},     {848, "IBM848"},       {850, "IBM850"},      {852, "IBM852"},
@@ -186,7 +186,7 @@ const uint16_t kDerivedPages[] = {806, 808, 833, 836, 838, 849, 867, 872, 896, 8
 
 // The bytes of a page decoded by glibc: byte -> character (kRefused when refused).
 struct DecodedPage {
-    const SingleByteCodePage* page;
+    const SingleByteCodePage* page{};
     std::vector<uint32_t> chars;
 };
 
@@ -298,9 +298,9 @@ const uint16_t* SingleBytesOf(uint16_t ccsid) { return FindDouble(ccsid)->symbol
 // A derived page is its base page but for the documented bytes, where it
 // has the documented characters (kRefused: unassigned).
 struct Derivation {
-    uint16_t ccsid;
-    const uint16_t* base;
-    int first, last;  // the byte range taken from the base
+    uint16_t ccsid{};
+    const uint16_t* base{};
+    int first{}, last{};   // the byte range taken from the base
     std::vector<std::pair<uint8_t, uint32_t>> changes;
 };
 
@@ -445,9 +445,9 @@ TEST(SingleByteTables, AsciiLettersAreCodes1To26) {
 
 // The double-byte rows as documented: {CCSID, column, family, mode}.
 struct DoubleRow {
-    uint16_t ccsid;
-    uint32_t column, family, mode;
-    bool tables;  // has pair tables of its own or shared
+    uint16_t ccsid{};
+    uint32_t column{}, family{}, mode{};
+    bool tables{};   // has pair tables of its own or shared
 };
 const DoubleRow kDoubleRows[] = {
     {13488, 1, 0, kDbcsLeadBytes, false}, {935, 2, 8, kDbcsShifts, true},     {1388, 2, 8, kDbcsShifts, true},
@@ -544,9 +544,9 @@ TEST_F(DoubleByteSessionTest, LeadClassesAreTheClassesTheEngineDerives) {
 // The converters that stand for a double-byte column's codes (columns 6
 // and 12 are derived pages without one).
 struct ColumnConverter {
-    uint32_t column;
-    const char* name;
-    bool shifts;
+    uint32_t column{};
+    const char* name{};
+    bool shifts{};
 };
 const ColumnConverter kColumnConverters[] = {
     {2, "IBM935", true},  {3, "EUC-CN", false}, {4, "GBK", false},     {5, "IBM937", true},

@@ -62,8 +62,8 @@ TEST(LookupTables, TagListsAreDistinctEbcdicNames) {
 TEST(LookupTables, ChineseDigitsAreDistinctDoubleByteCharacters) {
     struct Case {
         const uint8_t (*digits)[2];
-        size_t count;
-        const char* code;
+        size_t count{};
+        const char* code{};
     };
     for (const Case& c : {Case{kZhDigitsSimplified, kZhDigitsSimplifiedCount, "EUC-CN"},
                           Case{kZhDigitsTraditional, kZhDigitsTraditionalCount, "BIG5"}}) {

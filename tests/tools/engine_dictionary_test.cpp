@@ -27,15 +27,15 @@ namespace nlp::test {
 namespace {
 
 struct EngineCase {
-    const char* name;
-    uint8_t languageIndex;
+    const char* name{};
+    uint8_t languageIndex{};
     std::vector<uint8_t> section;
-    uint16_t codePage;
-    uint16_t languageId;
+    uint16_t codePage{};
+    uint16_t languageId{};
     std::string word;
     std::string form;      // a form of code 17's records
-    uint16_t related;      // code 5's answer: 62 when the dictionary relates nothing to the analysed word
-    uint16_t information;  // code 18's: 65 when no dictionary was consulted, 62 when the word has no grammar
+    uint16_t related{};       // code 5's answer: 62 when the dictionary relates nothing to the analysed word
+    uint16_t information{};   // code 18's: 65 when no dictionary was consulted, 62 when the word has no grammar
 };
 
 class EngineDictionaryTest : public DictTest {
@@ -120,11 +120,11 @@ TEST_F(EngineDictionaryTest, CodesSeventeenAndFiveAnalyseThroughTheEngineTheTool
 // last byte (the next-word marks) comes back cleared.
 TEST_F(EngineDictionaryTest, CodeOneAnswersEachWordWhateverItsRecordHeldBefore) {
     struct Road {
-        const char* name;
-        uint8_t languageIndex;
+        const char* name{};
+        uint8_t languageIndex{};
         std::vector<uint8_t> section;  // none: a compiled word list
-        uint16_t codePage;
-        uint16_t languageId;
+        uint16_t codePage{};
+        uint16_t languageId{};
         std::string word;
         std::string nonWord;
     };

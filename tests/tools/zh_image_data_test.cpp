@@ -47,14 +47,14 @@ std::string JiebaSlice() {
 }
 
 struct Variant {
-    uint8_t languageIndex;
-    uint16_t codePage;
-    uint16_t languageId;
-    const char* option;
-    const char* charset;
+    uint8_t languageIndex{};
+    uint16_t codePage{};
+    uint16_t languageId{};
+    const char* option{};
+    const char* charset{};
     std::vector<std::string> words;     // UTF-8, in the variant's script
     std::vector<std::string> nonWords;  // the same characters in an order no word has
-    const char* phrase;                 // 中国人民喜欢学习, for code 17
+    const char* phrase{};                  // 中国人民喜欢学习, for code 17
 };
 
 // The records of code 17 on the phrase: 中国 (a place name), 人民 (a noun),
