@@ -121,15 +121,8 @@ private:
         record.text = word.data();
         record.length = static_cast<uint16_t>(word.size());
         record.following = ' ';
-        NlpRequest r = MakeRequest(NLP_FN_VERIFY, session_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = codePage;
-        r.languageId = languageId;
+        NlpRequest r = WordListRequest(NLP_FN_VERIFY, session_, &record, 1, handles, codePage, languageId);
         r.verifySwitch = 1;
-        r.words = &record;
-        r.wordCount = 1;
-        r.dictCount = static_cast<uint8_t>(handles.size());
-        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
         Submit(r);
         return record.status;
     }
@@ -141,16 +134,7 @@ private:
         record.length = static_cast<uint16_t>(word.size());
         record.following = ' ';
         std::vector<uint8_t> output(1024);
-        NlpRequest r = MakeRequest(NLP_FN_SUGGEST, session_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = codePage;
-        r.languageId = languageId;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output.data();
-        r.outputSize = static_cast<uint32_t>(output.size());
-        r.dictCount = static_cast<uint8_t>(handles.size());
-        for (size_t i = 0; i < handles.size(); ++i) r.dicts[i] = handles[i];
+        NlpRequest r = WordListRequest(NLP_FN_SUGGEST, session_, &record, 1, handles, codePage, languageId, &output);
         const uint16_t status = Submit(r);
         written->assign(reinterpret_cast<const char*>(output.data()), r.outputUsed);
         return status;
@@ -160,13 +144,7 @@ private:
         NlpWordRecord record{};
         record.text = word.data();
         record.length = static_cast<uint16_t>(word.size());
-        NlpRequest r = MakeRequest(NLP_FN_ADD_WORDS, session_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = codePage;
-        r.words = &record;
-        r.wordCount = 1;
-        r.dictCount = 1;
-        r.dicts[0] = handle;
+        NlpRequest r = WordListRequest(NLP_FN_ADD_WORDS, session_, &record, 1, {handle}, codePage, 0);
         return Submit(r);
     }
     // Code 11: a new user dictionary; its handle, 0 when refused.

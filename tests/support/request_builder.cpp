@@ -1,6 +1,7 @@
 // Request blocks and sessions for tests. See request_builder.h.
 #include "support/request_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,25 @@ NlpRequest MakeRequest(uint16_t function, uint16_t handle) {
     request.handle = handle;
     request.codePage = 850;
     return request;
+}
+
+NlpRequest WordListRequest(uint16_t function, uint16_t handle, NlpWordRecord* words, uint16_t count,
+                           const std::vector<uint8_t>& dicts, uint16_t codePage, uint16_t languageId,
+                           std::vector<uint8_t>* output) {
+    NlpRequest r = MakeRequest(function, handle);
+    r.inputForm = NLP_FORM_WORD_LIST;
+    r.codePage = codePage;
+    r.languageId = languageId;
+    r.words = words;
+    r.wordCount = count;
+    const size_t n = std::min(dicts.size(), sizeof r.dicts);
+    std::memcpy(r.dicts, dicts.data(), n);
+    r.dictCount = static_cast<uint16_t>(n);
+    if (output != nullptr) {
+        r.output = output->data();
+        r.outputSize = static_cast<uint32_t>(output->size());
+    }
+    return r;
 }
 
 std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,

@@ -15,6 +15,14 @@ namespace nlp::test {
 // A zeroed request for `function` on session `handle`.
 NlpRequest MakeRequest(uint16_t function, uint16_t handle = 0);
 
+// A request for `function` on session `handle` over the `count` word
+// records at `words`, a word list in code page `codePage` and language
+// `languageId`, with the dictionaries `dicts`, writing into `output` when
+// one is given.
+NlpRequest WordListRequest(uint16_t function, uint16_t handle, NlpWordRecord* words, uint16_t count,
+                           const std::vector<uint8_t>& dicts, uint16_t codePage, uint16_t languageId,
+                           std::vector<uint8_t>* output = nullptr);
+
 // Opens a session through NlpEntry; answers its handle (0 on failure).
 uint16_t OpenSession();
 

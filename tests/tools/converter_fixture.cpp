@@ -89,17 +89,8 @@ namespace {
 
 NlpRequest WordRequest(uint16_t session, uint16_t function, Words& words, uint8_t dict, uint16_t codePage,
                        uint16_t languageId, std::vector<uint8_t>& output) {
-    NlpRequest r = MakeRequest(function, session);
-    r.inputForm = NLP_FORM_WORD_LIST;
-    r.codePage = codePage;
-    r.languageId = languageId;
-    r.words = words.records.data();
-    r.wordCount = static_cast<uint16_t>(words.records.size());
-    r.dictCount = 1;
-    r.dicts[0] = dict;
-    r.output = output.data();
-    r.outputSize = static_cast<uint32_t>(output.size());
-    return r;
+    return WordListRequest(function, session, words.records.data(), static_cast<uint16_t>(words.records.size()), {dict},
+                           codePage, languageId, &output);
 }
 
 }  // namespace

@@ -55,17 +55,9 @@ protected:
     }
     // A request of `function` on the records of `words` with `dict`.
     uint16_t Ask(uint16_t function, Words& words, uint16_t codePage, uint16_t languageId, uint8_t dict) {
-        request_ = MakeRequest(function, handle_);
-        request_.inputForm = NLP_FORM_WORD_LIST;
-        request_.codePage = codePage;
-        request_.languageId = languageId;
-        request_.words = words.records.data();
-        request_.wordCount = static_cast<uint16_t>(words.records.size());
-        request_.dictCount = 1;
-        request_.dicts[0] = dict;
+        request_ = WordListRequest(function, handle_, words.records.data(), static_cast<uint16_t>(words.records.size()),
+                                   {dict}, codePage, languageId, &output);
         request_.verifySwitch = 1;
-        request_.output = output.data();
-        request_.outputSize = static_cast<uint32_t>(output.size());
         const uint16_t status = Submit(request_);
         request_.words = nullptr;
         return status;
