@@ -16,7 +16,8 @@ constexpr uint32_t kLexiconOptions[6] = {0, 0, 0, 0, 1, 1};
 
 enum class Part { kLanguage, kCountry, kScript, kVariant, kEdition };
 
-// True for the codes with which the engine's parts say that memory ran out.
+// True for the codes with which the checker, the lexicon, the analyser or the
+// suggester say that memory ran out.
 bool IsNoMemory(int code) {
     switch (code) {
         case kHuChNoMemory: case kHuChSetupNoMemory:
