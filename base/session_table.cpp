@@ -1,9 +1,12 @@
 // The process-wide session table: handle lookup, slot allocation for the
 // session open and release for the close. The table grows by four slots and
 // is freed with the last session. One mutex guards it: sessions open, close
-// and are looked up on any thread.
+// and are looked up on any thread. Every accessor call looks its session up,
+// so each thread keeps its last lookup and takes the mutex only when another
+// handle is asked for or a session has closed since.
 #include "base/session.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/memory.h"
@@ -17,6 +20,18 @@ NlpSession** g_table = nullptr;
 uint16_t g_count = 0;
 
 constexpr uint16_t kTableGrowth = 4;
+
+// Counts the closes: a thread's last lookup stands while the count is the
+// one it was made under (a slot that held a session changes only when that
+// session closes).
+std::atomic<uint64_t> g_closes{0};
+
+struct LastLookup {
+    uint16_t handle = 0;
+    NlpSession* session = nullptr;
+    uint64_t closes = 0;
+};
+thread_local LastLookup t_last;
 
 // The lowest empty slot, after making the table or growing it by four when
 // every slot is taken; -1 when memory runs out (the old table stays). The
@@ -45,9 +60,14 @@ int FreeSlot() {
 }  // namespace
 
 NlpSession* SesLookup(uint16_t handle) {
+    if (handle != 0 && handle == t_last.handle && t_last.closes == g_closes.load(std::memory_order_acquire)) {
+        return t_last.session;
+    }
     const std::lock_guard<std::mutex> guard(g_tableMutex);
     if (handle == 0 || handle > g_count) return nullptr;
-    return g_table[handle - 1];
+    NlpSession* session = g_table[handle - 1];
+    if (session != nullptr) t_last = LastLookup{handle, session, g_closes.load(std::memory_order_relaxed)};
+    return session;
 }
 
 uint16_t SesExportNotAvailable(uint16_t handle) {
@@ -77,6 +97,7 @@ void SesReleaseSlot(uint16_t handle) {
     const std::lock_guard<std::mutex> guard(g_tableMutex);
     if (handle == 0 || handle > g_count) return;
     g_table[handle - 1] = nullptr;
+    g_closes.fetch_add(1, std::memory_order_release);
     for (int i = 0; i < g_count; ++i) {
         if (g_table[i] != nullptr) return;
     }
