@@ -3,6 +3,8 @@
 // stored-phrase step of the tokeniser's abbreviation check, which asks the
 // same fetch (function code 512) for a phrase that grows token by token
 // (the tokens' texts run together, as a stored word holds no blank). Called by NlpEntry's dispatch and the token stream.
+// Also the reader through which the lookup services (codes 5, 17, 18 and
+// the word information) take a word's paired word and lists.
 //
 // Answer of a user-dictionary hit, in the caller's buffer: the
 // AddendaEntryData (include/nlp.h) followed by every present field, in the
@@ -224,6 +226,37 @@ uint16_t AddFetchWordData(NlpSession& session, uint16_t function, uint8_t fetchO
         if (status == NLP_RC_OK) *found = 1;
     }
     return status;
+}
+
+uint16_t AddStoredDataOfRecord(const uint8_t* record, size_t length, AnaStoredData* out) {
+    *out = AnaStoredData{};
+    AddEntryFields fields;
+    AddParseEntryData(&fields, record, length);
+    auto copy = [](const AddField& field, std::vector<uint8_t>* to) {
+        if (field.length > 0) to->assign(field.bytes, field.bytes + field.length);
+    };
+    copy(fields.pair, &out->pairedWord);
+    copy(fields.list, &out->listField);
+    copy(fields.secondList, &out->secondList);
+    const bool any = !out->pairedWord.empty() || !out->listField.empty() || !out->secondList.empty();
+    return any ? NLP_RC_OK : NLP_RC_NO_ENTRY;
+}
+
+uint16_t AddReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
+                           AnaStoredData* out) {
+    *out = AnaStoredData{};
+    if (!AddIsUserKind(slot.kind) || (slot.open & kSlotOpen) == 0 || session.userFiles == nullptr ||
+        length == 0 || length > kAddMaxKey) {
+        return NLP_RC_NOT_FOUND;
+    }
+    uint8_t key[kAddMaxKey + 1];
+    size_t keyLength = length;
+    std::memcpy(key, word, length);
+    AddEntryFields fields;
+    std::vector<uint8_t> record;
+    const uint16_t status = AddLookupWord(session, slot.openFileId, &keyLength, key, kAddSearchExact, &fields, &record);
+    if (status != NLP_RC_OK) return status;
+    return AddStoredDataOfRecord(record.data(), record.size(), out);
 }
 
 uint16_t AddServeFetch(NlpSession& session, NlpRequest& request) {

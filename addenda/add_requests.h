@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dict/ana_seams.h"
 #include "tokens/token_store.h"
 #include "nlp.h"
 
@@ -44,6 +45,22 @@ constexpr uint16_t kAddFetchForPhrase = 512;
 uint16_t AddFetchWordData(NlpSession& session, uint16_t function, uint8_t fetchOption, uint16_t handleCount,
                           const uint8_t* handles, NlpWordRecord* records, uint16_t recordCount, uint32_t answerSize,
                           uint8_t* answer, uint32_t* used, uint32_t* found, uint8_t* answeringHandle);
+
+// The stored-data reader of the lookup services (AnaStoredDataReader,
+// dict/ana_seams.h), installed with every session's list of user-dictionary
+// files: looks `word` up by its exact spelling in the user dictionary of
+// `slot` and copies the paired word, the list and the second list of its
+// data to *out. NLP_RC_OK; NLP_RC_NO_ENTRY when the word has none of the
+// three; NLP_RC_NOT_FOUND when the dictionary does not hold the word (or
+// holds it only as a hidden companion), or the slot holds no user
+// dictionary; NLP_RC_IO_ERROR, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL.
+uint16_t AddReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
+                           AnaStoredData* out);
+// The part of that answer that a stored record gives: the three fields of
+// `record` (a word's data as the file holds it) copied to *out; NLP_RC_OK,
+// or NLP_RC_NO_ENTRY when the record has none of them. The fields before a
+// damaged one count.
+uint16_t AddStoredDataOfRecord(const uint8_t* record, size_t length, AnaStoredData* out);
 
 // The size of the answer the phrase lookup asks the fetch for.
 constexpr size_t kAddPhraseAnswerSize = 64 + sizeof(AddendaEntryData);

@@ -9,6 +9,7 @@
 // its related words.
 #include "dict/ana_related.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -551,18 +552,34 @@ bool CollectRecord(const AnaParsedRecord& record, void* context) {
     return true;
 }
 
-// The related lists a user dictionary stores with the word.
-uint16_t UserRelated(NlpSession& session, EngineRequest& engine, DictSlot& slot, RecordWriter& writer,
-                     const uint8_t* input, uint32_t inputLength) {
+// The related lists a user dictionary stores with the word: the word as
+// the dictionary spells it (as typed when the dictionary lacks it), the
+// list stored with it, and the lists stored with the forms of the base form
+// it names.
+uint16_t UserRelated(NlpSession& session, EngineRequest& engine, uint32_t listIndex, DictSlot& slot,
+                     RecordWriter& writer, const uint8_t* input, uint32_t inputLength) {
     WordEngine& e = *engine.engine;
-    AnaStoredData data;
-    const uint16_t status = AnaReadStoredData(session, slot, e.word, e.length, &data);
-    if (status != NLP_RC_OK && status != NLP_RC_NO_ENTRY) return status;
-    AnaOutput& out = writer.out();
-    std::vector<uint8_t> word;
     const bool capitals = (e.casePattern & kCaseLower) == 0;
     const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
-    writer.Text(e.folded, e.length, capitals ? kCapitals : (initial ? kInitialCapital : kAsStored), true, word);
+    AnaSearchResult hit;
+    uint16_t status = AnaSearchWord(engine, listIndex, false, &hit);
+    if (status != NLP_RC_OK && status != NLP_RC_NOT_FOUND) return status;
+    const bool held = status == NLP_RC_OK;
+    AnaStoredData data;
+    if (held) {
+        status = AnaReadStoredData(session, slot, e.entry, e.entryLength, &data);
+        if (status != NLP_RC_OK && status != NLP_RC_NO_ENTRY && status != NLP_RC_NOT_FOUND) return status;
+    }
+    AnaOutput& out = writer.out();
+    std::vector<uint8_t> word;
+    if (held) {
+        const WordClass stored = WrdClassifyWord(e.entry, e.entryLength);
+        const bool storedLower = !stored.initialCapital && !stored.capitalInside;
+        const uint8_t mode = capitals ? kCapitals : (initial && storedLower ? kInitialCapital : kAsStored);
+        writer.Text(e.entry, e.entryLength, mode, true, word);
+    } else {
+        writer.Text(e.folded, e.length, capitals ? kCapitals : (initial ? kInitialCapital : kAsStored), true, word);
+    }
     if (writer.Record(kRelWord, word.data(), static_cast<uint32_t>(word.size())) != NLP_RC_OK) return NLP_RC_FULL;
     auto writeList = [&](const uint8_t* list, uint32_t length) {
         for (uint32_t at = 0; at < length;) {
@@ -577,16 +594,18 @@ uint16_t UserRelated(NlpSession& session, EngineRequest& engine, DictSlot& slot,
         }
         return NLP_RC_OK;
     };
-    if (status == NLP_RC_OK && writeList(data.listField, data.listLength) != NLP_RC_OK) return NLP_RC_FULL;
-    if (status == NLP_RC_OK && data.secondLength > 0) {
+    if (writeList(data.listField.data(), static_cast<uint32_t>(data.listField.size())) != NLP_RC_OK) {
+        return NLP_RC_FULL;
+    }
+    if (!data.secondList.empty()) {
         // The base form: analysed in the first compiled dictionary that
         // knows it; the lists stored with each of its forms.
         std::vector<uint8_t> buffer(kUserBaseBuffer);
         for (uint32_t i = 0; i < engine.dictCount; ++i) {
             DictSlot* other = AnaListedSlot(engine, i);
             if (other == nullptr || !AnaIsCompiledKind(other->kind)) continue;
-            const uint32_t n = data.secondLength < kMaxWordCodes ? data.secondLength : kMaxWordCodes;
-            std::memcpy(e.word, data.secondList, n);
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(data.secondList.size(), kMaxWordCodes));
+            std::memcpy(e.word, data.secondList.data(), n);
             e.length = n;
             WrdRefoldWord(0, e);
             AnaSearchResult hit;
@@ -617,7 +636,7 @@ uint16_t UserRelated(NlpSession& session, EngineRequest& engine, DictSlot& slot,
                 if (SameFolded(form.data(), static_cast<uint32_t>(form.size()), input, inputLength)) continue;
                 AnaStoredData stored;
                 if (AnaReadStoredData(session, slot, form.data(), static_cast<uint32_t>(form.size()), &stored) == NLP_RC_OK &&
-                    writeList(stored.listField, stored.listLength) != NLP_RC_OK) {
+                    writeList(stored.listField.data(), static_cast<uint32_t>(stored.listField.size())) != NLP_RC_OK) {
                     return NLP_RC_FULL;
                 }
             }
@@ -718,7 +737,7 @@ uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t pro
         WrdRefoldWord(0, e);
         if (AnaIsUserKind(slot->kind)) {
             if (slot->kind == kKindStw || slot->kind == kKindStb) continue;
-            fallback = UserRelated(session, engine, *slot, writer, input, inputLength);
+            fallback = UserRelated(session, engine, i, *slot, writer, input, inputLength);
             full = fallback == NLP_RC_FULL;
             if (fallback == NLP_RC_OK) request.stopHandle = static_cast<uint8_t>(i + 1);
             continue;

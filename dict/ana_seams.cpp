@@ -25,12 +25,12 @@ uint16_t NoRelatedWords(NlpSession&, DictSlot&, const uint8_t*, uint32_t, AnaZhW
 
 uint16_t NoProofReading(NlpSession&, void*, const uint8_t*, uint32_t) { return NLP_RC_NOT_AVAILABLE; }
 
-AnaStoredDataReader g_storedData = NoStoredData;
-
 // The components install themselves while other sessions' requests run (a
-// Chinese open installs the segmenter, every proof-reading the attacher):
-// each seam is an atomic, so that an install never races with a call.
+// Chinese open installs the segmenter, every proof-reading the attacher,
+// every session open the stored-data reader): each seam is an atomic, so
+// that an install never races with a call.
 struct InstalledComponents {
+    std::atomic<AnaStoredDataReader> storedData{NoStoredData};
     std::atomic<AnaKoreanAnalyser> korean{KoServeCjkWord};
     std::atomic<AnaChineseSegmenter> segmenter{NoSegmenter};
     std::atomic<AnaChineseRelated> chineseRelated{NoRelatedWords};
@@ -40,12 +40,14 @@ InstalledComponents g_components;
 
 }  // namespace
 
-void AnaSetStoredDataReader(AnaStoredDataReader reader) { g_storedData = reader != nullptr ? reader : NoStoredData; }
+void AnaSetStoredDataReader(AnaStoredDataReader reader) {
+    g_components.storedData.store(reader != nullptr ? reader : NoStoredData, std::memory_order_release);
+}
 
 uint16_t AnaReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
                            AnaStoredData* out) {
     *out = AnaStoredData{};
-    return g_storedData(session, slot, word, length, out);
+    return g_components.storedData.load(std::memory_order_acquire)(session, slot, word, length, out);
 }
 
 void AnaSetKoreanAnalyser(AnaKoreanAnalyser analyser) {
@@ -70,7 +72,7 @@ AnaComponents AnaInstalledComponents() {
 
 #ifdef NLP_TEST_HOOKS
 void AnaResetComponentsForTest() {
-    g_storedData = NoStoredData;
+    AnaSetStoredDataReader(nullptr);
     AnaSetKoreanAnalyser(nullptr);
     AnaSetChineseSegmenter(nullptr);
     AnaSetChineseRelated(nullptr);

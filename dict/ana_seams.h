@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace nlp {
 
@@ -18,8 +19,8 @@ struct DictSlot;
 // ---- User dictionaries ------------------------------------------------------
 
 // The data stored with a user-dictionary word, as the user-dictionary word
-// operations parse it (the fields of their parsed record; a length of 0
-// means the field is absent). What the lookup services take from it:
+// operations parse it (copies of the fields of its parsed record; an empty
+// field is absent). What the lookup services take from it:
 //   paired word       the replacement form of lookups and word information
 //                     (17, 18), internal letter code;
 //   list field        the related list of function code 5, entries
@@ -29,20 +30,20 @@ struct DictSlot;
 //                     word information (decimal numbers in digit codes,
 //                     separated by 155).
 struct AnaStoredData {
-    const uint8_t* pairedWord = nullptr;
-    uint32_t pairedLength = 0;
-    const uint8_t* listField = nullptr;
-    uint32_t listLength = 0;
-    const uint8_t* secondList = nullptr;
-    uint32_t secondLength = 0;
+    std::vector<uint8_t> pairedWord;
+    std::vector<uint8_t> listField;
+    std::vector<uint8_t> secondList;
 };
-// Reads the stored data of `word` (letter codes) in user-dictionary slot
-// `slot`: NLP_RC_OK with *out, NLP_RC_NO_ENTRY when the word has no stored
-// data, NLP_RC_NOT_FOUND when the dictionary does not hold it, or a
-// failure. The default answers NLP_RC_NO_ENTRY.
+// Reads the stored data of `word` (letter codes, the spelling the
+// dictionary stores) in user-dictionary slot `slot`: NLP_RC_OK with *out,
+// NLP_RC_NO_ENTRY when the word has none of these fields, NLP_RC_NOT_FOUND
+// when the dictionary does not hold the word, or a failure. The user
+// dictionaries install theirs whenever a session makes its list of
+// user-dictionary files; until then (and after a reset) the answer is
+// NLP_RC_NO_ENTRY.
 using AnaStoredDataReader = uint16_t (*)(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
                                          AnaStoredData* out);
-void AnaSetStoredDataReader(AnaStoredDataReader reader);  // null restores the default
+void AnaSetStoredDataReader(AnaStoredDataReader reader);  // null: no stored data
 uint16_t AnaReadStoredData(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
                            AnaStoredData* out);
 

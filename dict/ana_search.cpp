@@ -216,16 +216,16 @@ uint16_t AnaBuildRequestWord(NlpSession& session, NlpRequest& request, AnaShownW
 bool AnaTakeReplacement(NlpSession& session, EngineRequest& request, DictSlot& slot, uint16_t* status) {
     WordEngine& e = *request.engine;
     AnaStoredData data;
-    if (AnaReadStoredData(session, slot, e.entry, e.entryLength, &data) != NLP_RC_OK || data.pairedLength == 0 ||
-        data.pairedLength > kMaxWordCodes) {
+    if (AnaReadStoredData(session, slot, e.entry, e.entryLength, &data) != NLP_RC_OK || data.pairedWord.empty() ||
+        data.pairedWord.size() > kMaxWordCodes) {
         *status = NLP_RC_NO_ENTRY;
         return false;
     }
     e.word = e.forms;
     e.folded = e.forms + kWordBufferSize;
     e.alphabet = e.forms + 2 * kWordBufferSize;
-    std::memcpy(e.word, data.pairedWord, data.pairedLength);
-    e.length = data.pairedLength;
+    std::memcpy(e.word, data.pairedWord.data(), data.pairedWord.size());
+    e.length = static_cast<uint32_t>(data.pairedWord.size());
     WrdRefoldWord(0, e);
     return true;
 }

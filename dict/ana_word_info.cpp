@@ -8,6 +8,7 @@
 // the item count and the answering handle, entries 1 to 100 the items
 // (allocated on first use and kept), a null entry after the last one.
 #include <cstring>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/memory.h"
@@ -167,12 +168,13 @@ uint16_t UserItems(NlpSession& session, DictSlot& slot, const uint8_t* word, uin
     if (status != NLP_RC_OK) return status;
     uint16_t count = 0;
     bool first = true;
-    for (uint32_t at = 0; at <= data.secondLength && count < kWordInfoItems;) {
-        uint32_t end = at;
-        while (end < data.secondLength && data.secondList[end] != kItemSeparator) ++end;
+    const std::vector<uint8_t>& items = data.secondList;
+    for (size_t at = 0; at <= items.size() && count < kWordInfoItems;) {
+        size_t end = at;
+        while (end < items.size() && items[end] != kItemSeparator) ++end;
         uint32_t value = 0;
-        for (uint32_t i = at; i < end && WrdIsDigit(data.secondList[i]); ++i) {
-            value = value * 10 + (data.secondList[i] - kCodeDigitZero);
+        for (size_t i = at; i < end && WrdIsDigit(items[i]); ++i) {
+            value = value * 10 + (items[i] - kCodeDigitZero);
             if (value > UINT16_MAX) value = UINT16_MAX;
         }
         if (first || value != 0) {

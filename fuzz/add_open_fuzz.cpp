@@ -1,6 +1,7 @@
 // libFuzzer target: opens arbitrary bytes as a binary user-dictionary file
 // (addenda/add_tree.h) and walks it: the enumeration both ways with every
-// record's data, searches in every mode, and a few inserts and deletes that
+// record's data read as a word's stored fields (as the fetch and the lookup
+// services read them), searches in every mode, and a few inserts and deletes that
 // split, release and take pages of whatever tree the bytes describe. Built
 // with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh runs it on a
 // seed corpus written by fuzz/make_add_seeds.cpp.
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include "addenda/add_btree.h"
+#include "addenda/add_entry.h"
+#include "addenda/add_requests.h"
 #include "addenda/add_store.h"
 #include "addenda/add_tree.h"
 
@@ -23,6 +26,10 @@ void Walk(nlp::AddendaFileNode& node, int direction) {
     std::vector<uint8_t> data;
     for (int n = 0; n < 2000; ++n) {
         if (nlp::AddNextEntry(node, direction, key, &data, nullptr) != nlp::ADD_RC_OK) return;
+        nlp::AddEntryFields fields;
+        nlp::AddParseEntryData(&fields, data.data(), data.size());
+        nlp::AnaStoredData stored;
+        nlp::AddStoredDataOfRecord(data.data(), data.size(), &stored);
     }
 }
 

@@ -1,11 +1,16 @@
 // The word services that consult user dictionaries through NlpEntry:
 // verification under the case rules, suggestions, hyphenation from a
-// stored written form, compounds whose parts a user dictionary holds, and
-// the stored phrases of the tokeniser's abbreviation check.
+// stored written form, compounds whose parts a user dictionary holds, the
+// stored phrases of the tokeniser's abbreviation check, and the lookup
+// services (codes 17, 18 and 5) that take the paired words and lists
+// stored with the words.
 #include "user_dict_fixture.h"
 
+#include "dict/ana_services.h"
 #include "tokens/token_properties.h"
 #include "tools/dict_builder.h"
+#include "tools/grammar_builder.h"
+#include "tools/grammar_text.h"
 
 namespace nlp::test {
 namespace {
@@ -191,6 +196,139 @@ TEST_F(UserLookupTest, StoredPhrasesJoinInTheAbbreviationCheck) {
     EXPECT_EQ(sentences("Pens etc. and more."), (std::vector<std::string>{"Pens <etc.> and <more.>"}));
     EXPECT_EQ(sentences("Ask Dx. Who now."), (std::vector<std::string>{"Ask <Dx.> ", "Who <now.>"}))
         << "no phrase: an abbreviation the next word ends";
+}
+
+// ---- The lookup services over a user dictionary and the sample grammar ----
+
+class UserLookupServicesTest : public UserLookupTest {
+protected:
+    void SetUp() override {
+        UserLookupTest::SetUp();
+        GrammarRecipe recipe;
+        std::string error;
+        ASSERT_TRUE(tools::ReadGrammarFile(NLP_SAMPLE_GRAMMAR, &recipe, &error)) << error;
+        const std::string path = PathOf("sample.dic");
+        ASSERT_TRUE(BuildGrammarDictionary(recipe).Write(path));
+        ASSERT_EQ(Open(path, &grammar_), NLP_RC_OK);
+        user_ = Create(PathOf("stored.adb"));
+        ASSERT_NE(user_, 0);
+        WordData wlkd;
+        wlkd.pair = "walked";
+        wlkd.list = "car auto";
+        WordData car;
+        car.list = "automobile, auto";
+        WordData motorcar;
+        motorcar.secondList = "car";  // its base form
+        WordData loop;
+        loop.pair = "loop";
+        WordData zzq;
+        zzq.pair = "qqz";
+        WordData iPod;
+        iPod.list = "player";
+        WordData items;
+        items.secondList = "12,0,7";  // word-information items
+        ASSERT_EQ(Add(user_, {"wlkd", "car", "motorcar", "plain", "loop", "zzq", "iPod", "items"},
+                      {wlkd, car, motorcar, WordData{}, loop, zzq, iPod, items}),
+                  NLP_RC_OK);
+    }
+
+    // Code `function` on one word (code page 850) over `dicts`; the
+    // output in *bytes.
+    uint16_t Ask(uint16_t function, const std::string& word, const std::vector<uint8_t>& dicts,
+                 std::string* bytes, NlpRequest* done = nullptr) {
+        NlpWordRecord record{};
+        record.text = word.data();
+        record.length = static_cast<uint16_t>(word.size());
+        record.following = ' ';
+        std::vector<uint8_t> output(4096, 0xEE);
+        NlpRequest request = WordListRequest(function, handle_, &record, 1, dicts, 850, 0, &output);
+        const uint16_t status = Submit(request);
+        bytes->assign(reinterpret_cast<const char*>(output.data()), request.outputUsed);
+        if (done != nullptr) *done = request;
+        return status;
+    }
+
+    uint8_t grammar_ = 0;
+    uint8_t user_ = 0;
+};
+
+// Codes 17 and 18: a word with a paired word is analysed as that word (the
+// walk starts again at the first dictionary); without one it answers 62.
+TEST_F(UserLookupServicesTest, APairedWordIsAnalysedInItsPlace) {
+    const struct {
+        const char* word;
+        uint16_t status;
+        const char* as;  // the word whose analysis the answer is, or nullptr
+    } cases[] = {
+        {"wlkd", NLP_RC_OK, "walked"},
+        {"Wlkd", NLP_RC_OK, "Walked"},  // in the case it was asked in
+        {"walked", NLP_RC_OK, "walked"},
+        {"plain", NLP_RC_NO_ENTRY, nullptr},   // held without data
+        {"loop", NLP_RC_NO_ENTRY, nullptr},    // paired with itself: one restart only
+        {"zzq", NLP_RC_NOT_FOUND, nullptr},    // paired with a word no dictionary holds
+    };
+    for (const uint16_t function : {NLP_FN_LOOKUP, NLP_FN_WORD_INFO}) {
+        for (const auto& c : cases) {
+            std::string answer;
+            NlpRequest done{};
+            EXPECT_EQ(Ask(function, c.word, {user_, grammar_}, &answer, &done), c.status)
+                << function << " " << c.word;
+            if (c.as == nullptr) continue;
+            std::string expected;
+            ASSERT_EQ(Ask(function, c.as, {grammar_}, &expected), NLP_RC_OK) << c.as;
+            ASSERT_GT(expected.size(), 1u + std::strlen(c.as) + 1u) << "the analysis has records";
+            EXPECT_EQ(answer, expected) << function << " " << c.word;
+            EXPECT_EQ(done.stopHandle, std::string(c.word) == c.as ? 2 : 1) << function << " " << c.word;
+        }
+    }
+}
+
+// Code 5: the word as the user dictionary spells it in the case it was
+// asked in, then the lists stored with it and with the forms of the base
+// form it names.
+TEST_F(UserLookupServicesTest, StoredListsAreTheRelatedEntries) {
+    const struct {
+        const char* word;
+        uint16_t status;
+        std::vector<std::string> records;  // kind digit, then the payload
+    } cases[] = {
+        {"wlkd", NLP_RC_OK, {"1wlkd", "7car auto"}},
+        {"Wlkd", NLP_RC_OK, {"1Wlkd", "7car auto"}},
+        {"WLKD", NLP_RC_OK, {"1WLKD", "7car auto"}},
+        {"car", NLP_RC_OK, {"1car", "7automobile", "7auto"}},
+        {"motorcar", NLP_RC_OK, {"1motorcar", "7automobile", "7auto"}},
+        {"iPod", NLP_RC_OK, {"1iPod", "7player"}},
+        {"IPOD", NLP_RC_OK, {"1IPOD", "7player"}},
+        {"plain", NLP_RC_NO_ENTRY, {}},
+        {"absent", NLP_RC_NO_ENTRY, {}},
+    };
+    for (const auto& c : cases) {
+        std::string answer;
+        NlpRequest done{};
+        EXPECT_EQ(Ask(NLP_FN_RELATED, c.word, {user_, grammar_}, &answer, &done), c.status) << c.word;
+        std::vector<std::string> records;
+        for (size_t at = 0; at + 3 <= answer.size();) {
+            const size_t n = get16le(reinterpret_cast<const uint8_t*>(answer.data()) + at + 1);
+            records.push_back(static_cast<char>('0' + answer[at]) + answer.substr(at + 3, n));
+            at += 3 + n;
+        }
+        EXPECT_EQ(records, c.records) << c.word;
+        EXPECT_EQ(done.count, c.records.size()) << c.word;
+        EXPECT_EQ(done.stopHandle, c.records.empty() ? 255 : 1) << c.word;
+    }
+}
+
+// The word information of a user-dictionary word: the numbers of its
+// second list, the first always and the others when not 0.
+TEST_F(UserLookupServicesTest, WordInformationItemsComeFromTheSecondList) {
+    const uint8_t word[] = {9, 20, 5, 13, 19};  // "items" in letter codes
+    ASSERT_EQ(AnaGetWordInfo(Session(), Slot(user_), word, sizeof word, nullptr, nullptr), NLP_RC_OK);
+    const WordInfoView list = AnaWordInfoList(Session());
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(list.items[0]->tagNumber, 12);
+    EXPECT_EQ(list.items[1]->tagNumber, 7);
+    const uint8_t plain[] = {16, 12, 1, 9, 14};
+    EXPECT_EQ(AnaGetWordInfo(Session(), Slot(user_), plain, sizeof plain, nullptr, nullptr), NLP_RC_NO_ENTRY);
 }
 
 }  // namespace

@@ -139,13 +139,29 @@ private:
         written->assign(reinterpret_cast<const char*>(output.data()), r.outputUsed);
         return status;
     }
-    // Code 13 with one word.
-    uint16_t Add(uint8_t handle, const std::string& word, uint16_t codePage) {
+    // Code 13 with one word (and the list stored with it, when given).
+    uint16_t Add(uint8_t handle, const std::string& word, uint16_t codePage, const std::string& list = "") {
         NlpWordRecord record{};
         record.text = word.data();
         record.length = static_cast<uint16_t>(word.size());
+        AddendaEntryData data{};
+        data.listLength = static_cast<uint16_t>(list.size());
+        data.list = list.data();
+        if (!list.empty()) record.data = &data;
         NlpRequest r = WordListRequest(NLP_FN_ADD_WORDS, session_, &record, 1, {handle}, codePage, 0);
         return Submit(r);
+    }
+    // Code 5 on one word; the request's status and the bytes it wrote.
+    uint16_t Related(const std::vector<uint8_t>& handles, const std::string& word, std::string* written) {
+        NlpWordRecord record{};
+        record.text = word.data();
+        record.length = static_cast<uint16_t>(word.size());
+        record.following = ' ';
+        std::vector<uint8_t> output(1024);
+        NlpRequest r = WordListRequest(NLP_FN_RELATED, session_, &record, 1, handles, 850, NLP_LANG_US_ENGLISH, &output);
+        const uint16_t status = Submit(r);
+        written->assign(reinterpret_cast<const char*>(output.data()), r.outputUsed);
+        return status;
     }
     // Code 11: a new user dictionary; its handle, 0 when refused.
     uint8_t Create(const std::string& name, uint8_t routeHandle = 0) {
@@ -193,9 +209,14 @@ private:
         const uint8_t dict = Create(path);
         if (dict == 0) return;
         const std::string mine = OwnWord("zorblex"), theirs = OwnWord("quaffle");
-        p_.ExpectStatus(Add(dict, mine, 850), NLP_RC_OK, where_ + "add " + mine);
+        p_.ExpectStatus(Add(dict, mine, 850, theirs), NLP_RC_OK, where_ + "add " + mine);
         p_.ExpectStatus(Verify({dict}, mine, 850), NLP_RC_OK, where_ + mine + " in its user dictionary");
         p_.ExpectStatus(Verify({dict}, theirs, 850), NLP_RC_NOT_FOUND, where_ + theirs + " in the user dictionary");
+        // The list stored with the word is its related entry, while other
+        // sessions open (each installs the stored-data reader again).
+        std::string written;
+        p_.ExpectStatus(Related({dict}, mine, &written), NLP_RC_OK, where_ + "the related entries of " + mine);
+        p_.Expect(written.find(theirs) != std::string::npos, where_ + theirs + " is the list stored with " + mine);
         Close(dict, "the user dictionary");
         std::remove(path.c_str());
     }

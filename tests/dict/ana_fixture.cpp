@@ -129,8 +129,9 @@ std::vector<RelatedRecord> ReadRelatedRecords(const uint8_t* bytes, uint32_t use
 }
 
 void AnaTest::SetUp() {
-    DictTest::SetUp();
+    // Reset first: the session open installs what the user dictionaries give.
     AnaResetComponentsForTest();
+    DictTest::SetUp();
     sample_ = OpenGrammar("sample.dic", SampleGrammar());
 }
 

@@ -340,6 +340,7 @@ protected:
     }
     void TearDown() override {
         DicSetUserSearch(nullptr);
+        AnaSetStoredDataReader(nullptr);
         AnaRoadsTest::TearDown();
     }
     uint8_t user_ = 0;
@@ -347,9 +348,7 @@ protected:
 
 TEST_F(AnaUserTest, AReplacementFormRestartsTheWalkOnce) {
     g_known = Codes("wlk");
-    const std::vector<uint8_t> walk = Codes("walk");
-    g_stored.pairedWord = walk.data();
-    g_stored.pairedLength = static_cast<uint32_t>(walk.size());
+    g_stored.pairedWord = Codes("walk");
     Words w({"wlk"});
     NlpRequest request = Request(NLP_FN_LOOKUP, w, {user_, sample_});
     ASSERT_EQ(Submit(request), NLP_RC_OK);
@@ -357,9 +356,7 @@ TEST_F(AnaUserTest, AReplacementFormRestartsTheWalkOnce) {
     request = Request(NLP_FN_WORD_INFO, w, {user_, sample_});
     EXPECT_EQ(Submit(request), NLP_RC_OK);
 
-    const std::vector<uint8_t> itself = Codes("wlk");
-    g_stored.pairedWord = itself.data();
-    g_stored.pairedLength = static_cast<uint32_t>(itself.size());
+    g_stored.pairedWord = Codes("wlk");
     request = Request(NLP_FN_LOOKUP, w, {user_, sample_});
     EXPECT_EQ(Submit(request), NLP_RC_NO_ENTRY) << "a form that leads back to itself restarts once";
     g_stored = AnaStoredData{};
@@ -368,9 +365,8 @@ TEST_F(AnaUserTest, AReplacementFormRestartsTheWalkOnce) {
 }
 
 TEST_F(AnaUserTest, RelatedListsStoredWithTheWord) {
-    const std::vector<uint8_t> list = {1, 21, 20, 15, 155, 13, 15, 20, 15, 18};  // auto, motor
-    g_stored.listField = list.data();
-    g_stored.listLength = static_cast<uint32_t>(list.size());
+    g_known = Codes("car");
+    g_stored.listField = {1, 21, 20, 15, 155, 13, 15, 20, 15, 18};  // auto, motor
     Words w({"Car"});
     NlpRequest request = Request(NLP_FN_RELATED, w, {user_});
     ASSERT_EQ(Submit(request), NLP_RC_OK);
@@ -388,9 +384,7 @@ TEST_F(AnaUserTest, RelatedListsStoredWithTheWord) {
 }
 
 TEST_F(AnaUserTest, WordInformationItemsOfAUserDictionary) {
-    const std::vector<uint8_t> items = {65, 66, 155, 64, 155, 71};  // "12", "0", "7"
-    g_stored.secondList = items.data();
-    g_stored.secondLength = static_cast<uint32_t>(items.size());
+    g_stored.secondList = {65, 66, 155, 64, 155, 71};  // "12", "0", "7"
     DictSlot& slot = Slot(user_);
     slot.flags |= 0x20;
     const std::vector<uint8_t> word = Codes("word");
