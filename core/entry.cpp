@@ -21,7 +21,7 @@
 #include "core/java_route.h"
 #include "core/request.h"
 #include "dict/dictionary.h"
-#include "dict/ana_services.h"
+#include "services/lookup_services.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
 #include "proof/proof.h"

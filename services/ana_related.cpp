@@ -7,7 +7,7 @@
 // comments collected, and per related group the records are written. User
 // dictionaries give the lists stored with their words; the Chinese engine
 // its related words.
-#include "dict/ana_related.h"
+#include "services/ana_related.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
 #include "dict/lookup.h"
+#include "services/lookup_services.h"
 #include "text/codepage.h"
 
 namespace nlp {
@@ -658,7 +659,7 @@ uint16_t ChineseRelated(NlpRequest& request, NlpSession& session, EngineRequest&
     const WordEngine& e = *engine.engine;
     AnaZhWord words[kMaxChineseWords];
     uint32_t count = 0;
-    const uint16_t status = AnaInstalledComponents().chineseRelated(session, slot, e.word, e.length, words,
+    const uint16_t status = AnaEngineCalls().chineseRelated(session, slot, e.word, e.length, words,
                                                                     kMaxChineseWords, &count);
     const NlpWordRecord& first = request.words[0];
     const uint8_t relation = kNoClass;
