@@ -313,7 +313,7 @@ uint16_t AnaCollectTagValues(const uint8_t* values, const uint8_t* end, uint8_t*
 // 1 when any of the n bytes is non-zero (0 for a null pointer or n < 1).
 int AnaAnyNonZero(const uint8_t* bytes, int n);
 
-// The load's reader of the global rule set (the seam DicSetRuleSetReader):
+// The load's reader of the global rule set (dict_load.h):
 // decodes rule set `number` of section 7 in mode 1 into `buffer`
 // (kRuleSetBufferSize bytes: a 20-byte head, then the rule set).
 constexpr size_t kGlobalRuleSetHead = 20;

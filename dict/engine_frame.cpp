@@ -51,6 +51,14 @@ const EngineOps& DicEngineOps(uint8_t languageIndex) {
     return languageIndex < kLanguageIndexCount ? *g_rows[languageIndex] : kNone;
 }
 
+// The built rows, not those a test set: what a session made is freed
+// whatever row a test put in its place since.
+void DicFreeEngineWorkAreas(NlpSession& session) {
+    for (const EngineOps* row : kBuiltRows) {
+        if (row->freeWorkArea != nullptr) row->freeWorkArea(session);
+    }
+}
+
 #ifdef NLP_TEST_HOOKS
 void DicSetEngineOpsForTest(uint8_t languageIndex, const EngineOps& ops) {
     if (languageIndex < kLanguageIndexCount) {

@@ -90,8 +90,15 @@ struct EngineOps {
     // of the word) or NLP_RC_INTERNAL (the word cannot be searched).
     uint16_t (*marks)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                       bool boundariesOnly, uint8_t* out) = nullptr;
+    // Frees the engine's per-session work area at session close, also when
+    // a dictionary of the engine could not be closed; leaves none behind, so
+    // that a second call does nothing. Null: the engine keeps none.
+    void (*freeWorkArea)(NlpSession& session) = nullptr;
 };
 constexpr size_t kEngineMarkedSize = 512;
+
+// Frees the per-session work areas of every built engine (session close).
+void DicFreeEngineWorkAreas(NlpSession& session);
 
 // The operations of the engines, each defined in its own folder.
 extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp
