@@ -2,7 +2,7 @@
 // the hit lists (section 6), the paradigm table with its rule sets, class
 // records and tag lists (section 7), the hit positions (section 8), and the
 // nibble coding they share with the related-entries section (section 3,
-// ana_related.h). The base-form analysis (ana_analyse.cpp), the word
+// services/ana_related.h). The base-form analysis (ana_analyse.cpp), the word
 // information (ana_word_info.cpp) and the related-entries walk read the
 // sections through these routines; the loader decodes the global rule set
 // through AnaLoadGlobalRuleSet. Every number is BIG-ENDIAN. The grammar

@@ -2,13 +2,12 @@
 // reaches the language engines. A table with one row per language index
 // (header byte 3) names the engine of the index and its operations; the
 // loader opens the engine of a dictionary that carries engine data and the
-// unload closes it. The engines come with their own subsystems, in layers
-// above this one: each defines its EngineOps in its own folder (open, close,
-// work area now; verify, suggest, analyse and boundary marks when the lookup
-// services that call them exist), declared here, and its rows name that
-// constant, so that no include points up. A row whose engine is not built
-// yet has no open, so its dictionaries fail to load as an engine that
-// cannot open does.
+// unload closes it, the word lookup verifies and suggests through it, the
+// word services and hyphenation take its analyses and boundary marks, and
+// session close frees its work areas. The engines live in layers above this
+// one: each defines its EngineOps in its own folder, declared here, and the
+// rows (engine_frame.cpp) name those constants, so that no include points
+// up. A language index without an engine has a row with no operations.
 #ifndef NLP_DICT_ENGINE_FRAME_H
 #define NLP_DICT_ENGINE_FRAME_H
 
