@@ -46,11 +46,10 @@ uint16_t AddFetchWordData(NlpSession& session, uint16_t function, uint8_t fetchO
                           const uint8_t* handles, NlpWordRecord* records, uint16_t recordCount, uint32_t answerSize,
                           uint8_t* answer, uint32_t* used, uint32_t* found, uint8_t* answeringHandle);
 
-// The stored-data reader of the lookup services (AnaStoredDataReader,
-// dict/ana_seams.h), installed with every session's list of user-dictionary
-// files: looks `word` up by its exact spelling in the user dictionary of
-// `slot` and copies the paired word, the list and the second list of its
-// data to *out. NLP_RC_OK; NLP_RC_NO_ENTRY when the word has none of the
+// The stored-data reader of the word services (kUserWordOps,
+// dict/ana_seams.h): looks `word` up by its exact spelling in the user
+// dictionary of `slot` and copies the paired word, the list and the second
+// list of its data to *out. NLP_RC_OK; NLP_RC_NO_ENTRY when the word has none of the
 // three; NLP_RC_NOT_FOUND when the dictionary does not hold the word (or
 // holds it only as a hidden companion), or the slot holds no user
 // dictionary; NLP_RC_IO_ERROR, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL.

@@ -11,7 +11,6 @@
 #include "addenda/add_store.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "dict/ana_seams.h"
 #include "dict/lookup.h"
 #include "platform/streams.h"
 
@@ -47,10 +46,8 @@ void FreeTree(AddendaTree* tree) {
 int AddCreateFileList(NlpSession& session) {
     session.userFiles = nullptr;
     // Every lookup of the session's word services searches the user
-    // dictionaries of its list through this, and the lookup services read
-    // the paired words and lists stored with their words through the other.
+    // dictionaries of its list through this.
     DicSetUserSearch(AddSearchSlot);
-    AnaSetStoredDataReader(AddReadStoredData);
     return AddInitFileList(&session.userFiles);
 }
 

@@ -21,7 +21,7 @@
 #include "core/java_route.h"
 #include "core/request.h"
 #include "dict/dictionary.h"
-#include "dict/ana_services.h"
+#include "services/lookup_services.h"
 #include "dict/word_engine.h"
 #include "hungarian/hu_route.h"
 #include "proof/proof.h"
@@ -74,13 +74,13 @@ constexpr ReqWorker kProof = PrfCheckText;
 NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     // code                          gate        routes form               text          list
     {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
-    {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
-    {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       WrdServeHyphenate,   WrdServeHyphenate},
-    {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdServeDehyphenate, WrdServeDehyphenate},
+    {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdOpSuggest, WrdOpSuggest},
+    {NLP_FN_HYPHENATE,               Gate::kB,    false, Form::kList,       WrdOpHyphenate, WrdOpHyphenate},
+    {NLP_FN_DEHYPHENATE,             Gate::kB,    false, Form::kList,       WrdOpDehyphenate, WrdOpDehyphenate},
     {NLP_FN_RELATED,                 Gate::kPass, false, Form::kAny,        AnaServeRelatedRequest,    AnaServeRelatedRequest},
     {6,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
     {7,                              Gate::kB,    false, Form::kAny,        nullptr,      nullptr},
-    {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       WrdServeDecompose,   WrdServeDecompose},
+    {NLP_FN_DECOMPOSE,               Gate::kB,    false, Form::kList,       WrdOpDecompose, WrdOpDecompose},
     {NLP_FN_OPEN_DICT,               Gate::kPass, true,  Form::kAny,        DicServeOpenRequest,  DicServeOpenRequest},
     {NLP_FN_CLOSE_DICT,              Gate::kPass, true,  Form::kAny,        DicServeCloseRequest, DicServeCloseRequest},
     {NLP_FN_CREATE_USER_DICT,        Gate::kPass, true,  Form::kAny,        AddServeCreateRequest, AddServeCreateRequest},
@@ -93,7 +93,7 @@ NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     {NLP_FN_SAVE_USER_DICT,          Gate::kPass, true,  Form::kAny,        AddServeSave, AddServeSave},
     {NLP_FN_GET_STORED_DATA,         Gate::kPass, true,  Form::kList,       AddServeFetch, AddServeFetch},
     {NLP_FN_LOOKUP_INFO,             Gate::kB,    false, Form::kAny,        AnaServeLookupInfoRequest, AnaServeLookupInfoRequest},
-    {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdServePhraseLookup},
+    {NLP_FN_PHRASE_LOOKUP,           Gate::kB,    false, Form::kTextOrList, kTextMode,    WrdOpPhraseLookup},
     {NLP_FN_TEXT_CONTINUE,           Gate::kPass, false, Form::kText,       kTextMode,    nullptr},
     {NLP_FN_TOKENIZE,                Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
     {NLP_FN_TOKENIZE_WORDS,          Gate::kPass, false, Form::kText,       Tokenise,     nullptr},
@@ -101,7 +101,7 @@ NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     {NLP_FN_CLOSE_SESSION,           Gate::kPass, false, Form::kAny,        CloseSession, CloseSession},
     {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kProof,       kProof},
     {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kProof,       kProof},
-    {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       WrdServeSuggest,     WrdServeSuggest},
+    {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       WrdOpSuggest, WrdOpSuggest},
 };
 
 constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};

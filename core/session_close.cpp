@@ -9,11 +9,10 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "morph/inflection.h"
-#include "morph/tamil.h"
 #include "proof/proof.h"
 #include "core/session_internal.h"
 #include "dict/dictionary.h"
+#include "dict/engine_frame.h"
 #include "text/codepage.h"
 #include "text/text_source.h"
 #include "tokens/token_store.h"
@@ -59,11 +58,7 @@ void FreeSessionObjects(NlpSession& session) {
     session.searchPath = nullptr;
     session.searchPathCapacity = 0;
     SesCurrentHooks().freeUserFileList(session);
-    InfFreeWorkArea(session.infWorkArea);
-    session.infWorkArea = nullptr;
-    TaFreeWorkRecord(session);  // when a Tamil dictionary could not be closed
-    MemFree(session.autWorkArea);
-    session.autWorkArea = nullptr;
+    DicFreeEngineWorkAreas(session);  // also when a dictionary of an engine could not be closed
     if (session.textBuffer != nullptr) {
         MemFree(session.textBuffer->buffer);
         MemFree(session.textBuffer);

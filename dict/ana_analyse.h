@@ -5,7 +5,7 @@
 // stem, and writes the records of the lookup (function code 17) or of the
 // word information (18) into the caller's output buffer. The word packer
 // that writes words in the caller's code page lives here too. Called by the
-// lookup services (ana_lookup.cpp, ana_word_info.cpp, ana_related.cpp).
+// lookup services (services/).
 //
 // CLASS CODES inside endings (the ending's literal part is its codes up to
 // the first class code; the variable letters stand inside it):

@@ -47,14 +47,6 @@ bool AnaTakeReplacement(NlpSession& session, EngineRequest& request, DictSlot& s
 AnaWordArgs AnaArgsOfHit(EngineRequest& request, DictSlot& slot, const AnaSearchResult& hit,
                          const AnaShownWord& shown, bool alternatives);
 
-// The analyses of a dictionary's open language engine, written from the
-// start of `out` (ana_lookup.cpp): NLP_RC_OK, NLP_RC_NOT_FOUND, the
-// engine's failure, or kAnaPassedOver when the engine gives no analyses.
-constexpr uint16_t kAnaPassedOver = 0;
-bool AnaHasEngineRoad(const DictSlot& slot, uint8_t languageIndex);
-uint16_t AnaEngineAnalysis(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot,
-                           uint8_t languageIndex, AnaOutput& out, bool raw);
-
 }  // namespace nlp
 
 #endif  // NLP_DICT_ANA_INTERNAL_H

@@ -2,7 +2,7 @@
 // the hit lists (section 6), the paradigm table with its rule sets, class
 // records and tag lists (section 7), the hit positions (section 8), and the
 // nibble coding they share with the related-entries section (section 3,
-// ana_related.h). The base-form analysis (ana_analyse.cpp), the word
+// services/ana_related.h). The base-form analysis (ana_analyse.cpp), the word
 // information (ana_word_info.cpp) and the related-entries walk read the
 // sections through these routines; the loader decodes the global rule set
 // through AnaLoadGlobalRuleSet. Every number is BIG-ENDIAN. The grammar
@@ -313,7 +313,7 @@ uint16_t AnaCollectTagValues(const uint8_t* values, const uint8_t* end, uint8_t*
 // 1 when any of the n bytes is non-zero (0 for a null pointer or n < 1).
 int AnaAnyNonZero(const uint8_t* bytes, int n);
 
-// The load's reader of the global rule set (the seam DicSetRuleSetReader):
+// The load's reader of the global rule set (dict_load.h):
 // decodes rule set `number` of section 7 in mode 1 into `buffer`
 // (kRuleSetBufferSize bytes: a 20-byte head, then the rule set).
 constexpr size_t kGlobalRuleSetHead = 20;

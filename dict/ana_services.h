@@ -1,15 +1,11 @@
-// The lookup services: analyses of a word (NLP_FN_LOOKUP 17), word
-// information (NLP_FN_WORD_INFO 18), the two-step lookup of NLP_FN_LOOKUP_INFO
-// (25) and related entries (NLP_FN_RELATED 5), with the search of one word in
-// one dictionary, the word-information list of CJK dictionaries and the
-// services other components use: stems, lattice arcs, alternatives and
-// spelling rules. NlpEntry calls the Serve...Request workers; proof-reading,
-// the segmenters and the Korean analyser call the rest.
+// The word services under the request-level lookup services (services/):
+// the search of one word in one dictionary, the word-information list of
+// CJK and user dictionaries, and what the engines and proof-reading use:
+// stems, lattice arcs, alternatives and spelling rules.
 //
-// Files: ana_search.cpp (the search service), ana_word_info.cpp (18 and the
-// CJK word information), ana_lookup.cpp (17 and 25), ana_cjk.cpp (17 on
-// double-byte code pages), ana_related.cpp (5), ana_stems.cpp (stems,
-// alternatives, spelling rules), ana_format.cpp (the engine formatters).
+// Files: ana_search.cpp (the search service), ana_word_info.cpp (the
+// word-information list), ana_stems.cpp (stems, alternatives, spelling
+// rules), ana_format.cpp (the engine formatters).
 #ifndef NLP_DICT_ANA_SERVICES_H
 #define NLP_DICT_ANA_SERVICES_H
 
@@ -24,27 +20,6 @@ namespace nlp {
 
 struct NlpSession;
 struct DictSlot;
-
-// ---- NlpEntry's workers ---------------------------------------------------------
-
-uint16_t AnaServeLookupRequest(NlpSession& session, NlpRequest& request);      // 17
-uint16_t AnaServeWordInfoRequest(NlpSession& session, NlpRequest& request);    // 18
-uint16_t AnaServeLookupInfoRequest(NlpSession& session, NlpRequest& request);  // 25
-uint16_t AnaServeRelatedRequest(NlpSession& session, NlpRequest& request);     // 5
-
-// The workers with their options: the analyse-alternatives flag of 17,
-// the all-capitals option of 18, the proof flag and case flags of 5.
-uint16_t AnaServeAnalysis(NlpRequest& request, NlpSession& session, uint8_t alternatives);
-uint16_t AnaServeWordInfo(NlpRequest& request, NlpSession& session, uint8_t alternatives);
-uint16_t AnaServeLookupInfo(NlpRequest& request, NlpSession& session);
-uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t proofFlag, uint8_t caseFlags);
-
-// True for the language indexes whose engine answers the analyses of 17 and
-// 5 when the dictionary's engine is open: the automaton (1, 34), the
-// inflection engine (10, 26, 31 to 33), Hebrew (17), Arabic (18), Chinese
-// (28, 29) and Tamil (36). make_dictionary marks such a dictionary for the
-// lookup services when it writes an engine section.
-bool AnaEngineAnalyses(uint8_t languageIndex);
 
 // ---- The search service (ana_search.cpp) -----------------------------------------
 
@@ -161,10 +136,10 @@ uint16_t AnaCollectAlternatives(NlpSession& session, NlpRequest& request, const 
                                 AnaStringList* list);
 // Applies the spelling-change rules of the first listed dictionary with a
 // "V1.0" rule section to `text` and, when they change it, attaches the
-// changed spelling to `propertySlot` (property 0x403D). NLP_RC_OK when no
-// listed dictionary has such a section.
+// changed spelling to `propertySlot` through `attach` (property 0x403D).
+// NLP_RC_OK when no listed dictionary has such a section.
 uint16_t AnaApplySpellingRules(NlpSession& session, NlpRequest& request, const uint8_t* text, uint32_t length,
-                               void* propertySlot);
+                               AnaSpellingAttacher attach, void* propertySlot);
 
 }  // namespace nlp
 

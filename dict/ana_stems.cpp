@@ -175,7 +175,7 @@ uint16_t AnaCollectAlternatives(NlpSession& session, NlpRequest& request, const 
 }
 
 uint16_t AnaApplySpellingRules(NlpSession& session, NlpRequest& request, const uint8_t* text, uint32_t length,
-                               void* propertySlot) {
+                               AnaSpellingAttacher attach, void* propertySlot) {
     const DictDescriptor* d = nullptr;
     for (uint16_t i = 0; i < request.dictCount && i < kMaxDicts && d == nullptr; ++i) {
         const uint8_t handle = request.dicts[i];
@@ -204,7 +204,7 @@ uint16_t AnaApplySpellingRules(NlpSession& session, NlpRequest& request, const u
     AnaOutput out{packed, packed, sizeof packed};
     status = AnaPackWord(engine, out, changed, n, e.casePattern);
     if (status != NLP_RC_OK) return status;
-    return AnaInstalledComponents().spelling(session, propertySlot, packed + 1, packed[0]);
+    return attach(session, propertySlot, packed + 1, packed[0]);
 }
 
 }  // namespace nlp

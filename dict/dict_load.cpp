@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "dict/engine_frame.h"
 #include "dict/lookup_index.h"
 #include "dict/word_list.h"
@@ -47,7 +48,7 @@ constexpr size_t kRuleSectionHead = 21;
 // Secondary descriptors use only these sections.
 constexpr uint8_t kSecondarySections[] = {2, 4, 6, 7, 8, 11};
 
-DicRuleSetReader g_ruleSetReader = AnaLoadGlobalRuleSet;
+NLP_TEST_WRITABLE DicRuleSetReader g_ruleSetReader = AnaLoadGlobalRuleSet;
 
 // The address of `need` bytes at block `block` inside `extent` bytes from
 // `base`, or null when they do not fit.
@@ -310,9 +311,11 @@ uint16_t ReadFile(DictSlot& slot, uint8_t ruleFlag, NlpSession& session,
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void DicSetRuleSetReader(DicRuleSetReader reader) {
     g_ruleSetReader = reader != nullptr ? reader : AnaLoadGlobalRuleSet;
 }
+#endif
 
 uint16_t DicAcceptImage(DictSlot& slot, size_t imageSize, uint8_t ruleFlag, NlpSession& session, bool* dated) {
     uint8_t* image = slot.image;

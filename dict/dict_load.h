@@ -88,11 +88,13 @@ void DicFreeData(NlpSession& session, void* block);
 // (the paradigm reader of the analysis services): reads rule set `page` of
 // section 7 into `buffer` (kRuleSetBufferSize bytes) with the work record
 // `work` (kRuleSetWorkSize bytes): AnaLoadGlobalRuleSet unless a test
-// installs another.
+// puts another in its place (NLP_TEST_HOOKS).
 constexpr size_t kRuleSetWorkSize = 1494;
 using DicRuleSetReader = uint16_t (*)(DictSlot& slot, uint16_t page, uint8_t* buffer, uint8_t* work,
                                       NlpSession& session);
-void DicSetRuleSetReader(DicRuleSetReader reader);  // null restores the seam
+#ifdef NLP_TEST_HOOKS
+void DicSetRuleSetReader(DicRuleSetReader reader);  // null restores AnaLoadGlobalRuleSet
+#endif
 
 }  // namespace nlp
 

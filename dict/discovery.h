@@ -92,10 +92,12 @@ uint16_t DicIdentifyTextList(NlpSession& session, const char* path, DictIdentity
 // bytes) to it and answers NLP_RC_OK (NLP_RC_PARTIAL: words were left
 // out); identification then identifies the text list. Any other answer is the export's failure, returned by
 // identification as it stands. DicExportWordList (text_export.h) serves
-// unless a test installs another.
+// unless a test puts another in its place (NLP_TEST_HOOKS).
 using DicWordListExporter = uint16_t (*)(NlpSession& session, std::FILE* compiled, char* path, size_t capacity,
                                          uint8_t kind);
+#ifdef NLP_TEST_HOOKS
 void DicSetWordListExporter(DicWordListExporter exporter);  // null restores DicExportWordList
+#endif
 
 // Scans one directory for one definition row (NlpFindDicts): `directory`
 // ends with '/'; the files whose names end in '.' + extension (ASCII case

@@ -1,7 +1,7 @@
-// The rows of the engine frame (engine_frame.h), by language index. Read by
-// the loader and the unload (dict_load.cpp). Each engine fills the
-// operations of its rows when it is built; until then a row names its
-// engine and has no operations.
+// The rows of the engine frame (engine_frame.h), by language index: the
+// one list of the engines. Read by the loader and the unload
+// (dict_load.cpp), the word lookup, hyphenation and the word services;
+// session close frees the engines' work areas through it.
 #include "dict/engine_frame.h"
 
 #include <array>
@@ -28,7 +28,7 @@ constexpr std::array<const EngineOps*, kLanguageIndexCount> kBuiltRows = {
     &kArabicEngine,        // 18
     &kNone, &kNone, &kNone, &kNone, &kNone, &kNone, &kNone,         // 19-25
     &kInflectionEngine,    // 26 Polish
-    &kNone,                // 27 Korean: the lookup service calls the analyser directly
+    &kNone,                // 27 Korean: the lookup services call the analyser directly
     &kChineseSimplifiedEngine,   // 28
     &kChineseTraditionalEngine,  // 29
     &kJapaneseEngine,      // 30
@@ -49,6 +49,14 @@ std::array<EngineOps, kLanguageIndexCount> g_testRows;  // the rows tests set
 
 const EngineOps& DicEngineOps(uint8_t languageIndex) {
     return languageIndex < kLanguageIndexCount ? *g_rows[languageIndex] : kNone;
+}
+
+// The built rows, not those a test set: what a session made is freed
+// whatever row a test put in its place since.
+void DicFreeEngineWorkAreas(NlpSession& session) {
+    for (const EngineOps* row : kBuiltRows) {
+        if (row->freeWorkArea != nullptr) row->freeWorkArea(session);
+    }
 }
 
 #ifdef NLP_TEST_HOOKS

@@ -2,13 +2,12 @@
 // reaches the language engines. A table with one row per language index
 // (header byte 3) names the engine of the index and its operations; the
 // loader opens the engine of a dictionary that carries engine data and the
-// unload closes it. The engines come with their own subsystems, in layers
-// above this one: each defines its EngineOps in its own folder (open, close,
-// work area now; verify, suggest, analyse and boundary marks when the lookup
-// services that call them exist), declared here, and its rows name that
-// constant, so that no include points up. A row whose engine is not built
-// yet has no open, so its dictionaries fail to load as an engine that
-// cannot open does.
+// unload closes it, the word lookup verifies and suggests through it, the
+// word services and hyphenation take its analyses and boundary marks, and
+// session close frees its work areas. The engines live in layers above this
+// one: each defines its EngineOps in its own folder, declared here, and the
+// rows (engine_frame.cpp) name those constants, so that no include points
+// up. A language index without an engine has a row with no operations.
 #ifndef NLP_DICT_ENGINE_FRAME_H
 #define NLP_DICT_ENGINE_FRAME_H
 
@@ -90,8 +89,15 @@ struct EngineOps {
     // of the word) or NLP_RC_INTERNAL (the word cannot be searched).
     uint16_t (*marks)(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length,
                       bool boundariesOnly, uint8_t* out) = nullptr;
+    // Frees the engine's per-session work area at session close, also when
+    // a dictionary of the engine could not be closed; leaves none behind, so
+    // that a second call does nothing. Null: the engine keeps none.
+    void (*freeWorkArea)(NlpSession& session) = nullptr;
 };
 constexpr size_t kEngineMarkedSize = 512;
+
+// Frees the per-session work areas of every built engine (session close).
+void DicFreeEngineWorkAreas(NlpSession& session);
 
 // The operations of the engines, each defined in its own folder.
 extern const EngineOps kAutomatonEngine;  // segment/aut_engine.cpp

@@ -7,6 +7,7 @@
 #include "base/bytes.h"
 #include "base/languages.h"
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "dict/dict_format.h"
 #include "dict/discovery.h"
 #include "dict/text_export.h"
@@ -27,7 +28,7 @@ constexpr size_t kTextKind = kTextListKindAt;
 constexpr uint8_t kRawStop = 0x01;  // the converted header line stops before this byte
 constexpr uint8_t kCodeSeparator = kTextListNameSeparator;
 
-DicWordListExporter g_exporter = DicExportWordList;
+NLP_TEST_WRITABLE DicWordListExporter g_exporter = DicExportWordList;
 
 // Binary user dictionaries of kinds 9 and 11 and text lists of kinds 5 and 10
 // report marker 0; every other user dictionary its language group's marker.
@@ -60,9 +61,11 @@ uint16_t IdentifyExport(NlpSession& session, std::FILE* file, char* path, DictId
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void DicSetWordListExporter(DicWordListExporter exporter) {
     g_exporter = exporter != nullptr ? exporter : DicExportWordList;
 }
+#endif
 
 uint16_t DicIdentifyHeader(NlpSession& session, char* path, DictIdentity* identity, int mode, bool listed) {
     uint16_t status = NLP_RC_OK;

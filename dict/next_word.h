@@ -34,10 +34,6 @@ uint16_t WrdCheckNextWord(NlpWordRecord* current, NlpWordRecord* previous, NlpWo
 // the next record is a short word of the follower table.
 bool WrdCheckGreekFollower(EngineRequest& request);
 
-// The compound and split analysis verification asks last (installed by the
-// spelling aid; none in this build): answers whether it found the word.
-extern bool (*g_wrdCompoundAnalysis)(EngineRequest& request);
-
 }  // namespace nlp
 
 #endif  // NLP_DICT_NEXT_WORD_H

@@ -9,11 +9,10 @@
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
+#include "dict/spelling_aid.h"
 #include "dict/work_word.h"
 
 namespace nlp {
-
-WrdCompoundProbe g_wrdCompoundProbe{nullptr};
 
 namespace {
 
@@ -91,7 +90,7 @@ void RejoinGermanCk(EngineRequest& request, uint32_t p) {
     WordEngine& e = *request.engine;
     if (FoundInGermanDictionaries(request)) return;
     uint32_t end = 0;
-    if (g_wrdCompoundProbe.analyse != nullptr && g_wrdCompoundProbe.analyse(request, &end)) return;
+    if (WrdProbeCompound(request, &end)) return;
     if (end >= p) return;
     e.word[p - 1] = WrdIsCapital(e.word[p - 1]) ? static_cast<uint8_t>(kCodeC | kCodeCapitalBit) : kCodeC;
     Changed(e);

@@ -509,19 +509,6 @@ bool AidTransformed(EngineRequest& request, uint8_t selector, bool output, const
     return found;
 }
 
-bool VerifyHook(EngineRequest& request) { return WrdAnalyseCompound(request, false); }
-
-bool ProbeHook(EngineRequest& request, uint32_t* endPosition) {
-    const bool found = WrdAnalyseCompound(request, false);
-    *endPosition = request.engine->aid.covered;
-    request.engine->modeWord &= ~kModeAid;
-    return found;
-}
-
-struct Installer {
-    Installer() { WrdInstallSpellingAid(); }
-} g_installer;
-
 }  // namespace
 
 uint8_t WrdAidLanguageClass(uint8_t languageIndex) {
@@ -618,9 +605,11 @@ uint32_t WrdDropRestored(EngineRequest& request) {
     return removed;
 }
 
-void WrdInstallSpellingAid() {
-    g_wrdCompoundAnalysis = VerifyHook;
-    g_wrdCompoundProbe.analyse = ProbeHook;
+bool WrdProbeCompound(EngineRequest& request, uint32_t* endPosition) {
+    const bool found = WrdAnalyseCompound(request, false);
+    *endPosition = request.engine->aid.covered;
+    request.engine->modeWord &= ~kModeAid;
+    return found;
 }
 
 }  // namespace nlp

@@ -70,9 +70,9 @@ void WrdAddAidCandidate(EngineRequest& request);
 // number of codes removed.
 uint32_t WrdDropRestored(EngineRequest& request);
 
-// Installs the aid into verification and the German "ck" rule. Called by
-// static initialisation of spelling_aid.cpp; idempotent.
-void WrdInstallSpellingAid();
+// The compound analysis of the German "ck" rule (rejoin.cpp): answers
+// whether it found the word, with *endPosition where the analysis ended.
+bool WrdProbeCompound(EngineRequest& request, uint32_t* endPosition);
 
 }  // namespace nlp
 

@@ -15,6 +15,7 @@
 #include "dict/lookup_index.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
+#include "dict/spelling_aid.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 
@@ -259,9 +260,9 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
     }
     if (flags != 0 && request.dictCount != 0) {
         const uint32_t kind = SlotAt(request, 0).kind;
-        if (kind != kKindUserBinary && kind != kKindUserText && g_wrdCompoundAnalysis != nullptr) {
+        if (kind != kKindUserBinary && kind != kKindUserText) {
             const uint16_t before = request.status;
-            const bool hit = g_wrdCompoundAnalysis(request);
+            const bool hit = WrdAnalyseCompound(request, false);
             if (request.status == WRD_ST_NOT_FOUND || request.status == WRD_ST_FOUND) request.status = before;
             e.modeWord &= ~kModeAid;
             if (hit) return Pass::kAcceptedClearElision;
@@ -319,8 +320,6 @@ bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** 
 }
 
 }  // namespace
-
-bool (*g_wrdCompoundAnalysis)(EngineRequest& request) = nullptr;
 
 void WrdVerifyWords(EngineRequest& request) {
     WordEngine& e = *request.engine;

@@ -26,24 +26,19 @@ int WrdCandidateValues(const NlpSession& session, uint16_t* out, int capacity);
 // Keeps the session's mixed single/double-byte mode flag in the engine.
 void WrdSetMixedMode(NlpSession& session, uint32_t flag);
 
-// Adapters of the word operations that the tokeniser and the text mode call
-// as NlpEntry does: the request carries the dictionary list, the word
-// records and, for dehyphenation, the output area. Each answers the
+// The word operations, as NlpEntry (their dispatch rows), the tokeniser and
+// the text mode call them: the request carries the dictionary list, the
+// word records and, for dehyphenation, the output area. Each answers the
 // interface status of the operation.
 uint16_t WrdOpVerify(NlpSession& session, NlpRequest& request, int form);
 uint16_t WrdOpDehyphenate(NlpSession& session, NlpRequest& request);
-uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request);
+uint16_t WrdOpSuggest(NlpSession& session, NlpRequest& request);       // codes 2 and 0x400
 uint16_t WrdOpHyphenate(NlpSession& session, NlpRequest& request);
 uint16_t WrdOpDecompose(NlpSession& session, NlpRequest& request);
-uint16_t WrdOpPhraseLookup(NlpSession& session, NlpRequest& request);
+uint16_t WrdOpPhraseLookup(NlpSession& session, NlpRequest& request);  // code 26
 
-// NlpEntry's workers: NLP_FN_VERIFY with input form 1, NLP_FN_DEHYPHENATE.
+// NlpEntry's worker of NLP_FN_VERIFY with input form 1 (the word list).
 uint16_t WrdServeVerifyList(NlpSession& session, NlpRequest& request);
-uint16_t WrdServeDehyphenate(NlpSession& session, NlpRequest& request);
-uint16_t WrdServeSuggest(NlpSession& session, NlpRequest& request);     // codes 2 and 0x400
-uint16_t WrdServeHyphenate(NlpSession& session, NlpRequest& request);
-uint16_t WrdServeDecompose(NlpSession& session, NlpRequest& request);
-uint16_t WrdServePhraseLookup(NlpSession& session, NlpRequest& request);  // code 26, input form 1
 
 // Verifies one word (the tokeniser's abbreviation check) with the listed
 // dictionaries: NLP_RC_OK known, NLP_RC_NOT_FOUND unknown, NLP_RC_PARTIAL

@@ -180,18 +180,9 @@ uint16_t WrdOpPhraseLookup(NlpSession& session, NlpRequest& request) {
     return Finish(session, engine, kPhraseFailed);
 }
 
-uint16_t WrdServeSuggest(NlpSession& session, NlpRequest& request) { return WrdOpSuggest(session, request); }
-uint16_t WrdServeHyphenate(NlpSession& session, NlpRequest& request) { return WrdOpHyphenate(session, request); }
-uint16_t WrdServeDecompose(NlpSession& session, NlpRequest& request) { return WrdOpDecompose(session, request); }
-uint16_t WrdServePhraseLookup(NlpSession& session, NlpRequest& request) {
-    return WrdOpPhraseLookup(session, request);
-}
-
 uint16_t WrdServeVerifyList(NlpSession& session, NlpRequest& request) {
     return WrdOpVerify(session, request, NLP_FORM_WORD_LIST);
 }
-
-uint16_t WrdServeDehyphenate(NlpSession& session, NlpRequest& request) { return WrdOpDehyphenate(session, request); }
 
 uint16_t WrdVerifyOneWord(NlpSession& session, const NlpWordRecord& word, uint16_t dictCount, const uint8_t* dictIds) {
     NlpRequest request{};

@@ -32,15 +32,6 @@ uint16_t WrdPrepareWord(uint32_t* length, uint8_t* word, uint8_t* folded, uint8_
                         NlpWordRecord* records, uint16_t wordCount, uint16_t dictCount, const uint8_t* dictList,
                         NlpSession& session);
 
-// The compound analysis that the German "ck" rule consults: answers
-// whether it found the word and the position where it ended. Installed by
-// the spelling aid; without one the rule takes the word as not found there
-// with the analysis ending at position 0.
-struct WrdCompoundProbe {
-    bool (*analyse)(EngineRequest& request, uint32_t* endPosition) = nullptr;
-};
-extern WrdCompoundProbe g_wrdCompoundProbe;
-
 }  // namespace nlp
 
 #endif  // NLP_DICT_WORK_WORD_H

@@ -131,9 +131,14 @@ uint16_t Analyse(EngineRequest& request, DictSlot& slot, const uint8_t* word, ui
     return NLP_RC_OK;
 }
 
+void FreeWorkArea(NlpSession& session) {
+    InfFreeWorkArea(session.infWorkArea);
+    session.infWorkArea = nullptr;
+}
+
 }  // namespace
 
 extern const EngineOps kInflectionEngine{"inflection engine", Open, Close, CreateWorkArea, 0, Verify, Suggest,
-                                         Analyse, Marks};
+                                         Analyse, Marks, FreeWorkArea};
 
 }  // namespace nlp

@@ -4,14 +4,12 @@
 // compound splits, and keeps one KoResult per analysis whose stem the
 // dictionary knows; words with a Latin lead and words that begin with
 // Hanja have analysers of their own. The lookup service of NLP_FN_LOOKUP
-// reaches it through the Korean seam (KoServeCjkWord), which keeps the
+// calls KoServeCjkWord (korean.h), which keeps the
 // analysis state in the session and hands the results over for formatting.
 #include <cstring>
 
 #include "base/memory.h"
 #include "base/session.h"
-#include "dict/ana_seams.h"
-#include "dict/ana_services.h"
 #include "morph/ko_internal.h"
 #include "morph/korean.h"
 #include "nlp.h"
@@ -615,14 +613,15 @@ uint16_t KoAnalyseWord(NlpSession& session, uint8_t handle, uint8_t mode, uint8_
     return state.count > 0 ? NLP_RC_OK : status;
 }
 
-// The Korean seam of the lookup service: the session keeps the state; a
+// The Korean road of the lookup service: the session keeps the state; a
 // word that begins with Hanja gives its one fixed record like any analysis.
 uint16_t KoServeCjkWord(NlpSession& session, DictSlot&, uint8_t handle, const uint8_t* word, uint32_t length,
                         AnaCjkResult* results, uint32_t capacity, uint32_t* count) {
     *count = 0;
-    void** block = AnaKoreanStateBlock(session);
     void* own = nullptr;
-    if (block == nullptr) block = &own;
+    void** block = session.koreanLookupArray != nullptr
+                       ? reinterpret_cast<void**>(&session.koreanLookupArray[kKoreanStateEntry])
+                       : &own;
     if (*block == nullptr) *block = MemCalloc(1, sizeof(KoAnalysisState));
     if (*block == nullptr) return NLP_RC_NO_MEMORY;
     KoAnalysisState& state = *static_cast<KoAnalysisState*>(*block);

@@ -21,6 +21,7 @@
 namespace nlp {
 
 struct NlpSession;
+struct DictSlot;
 
 // Categories of a result's tag number that no dictionary entry gives.
 constexpr uint16_t kKoTagRestored = 101;  // a stem found through a restoration, without its entry's tag
@@ -126,6 +127,37 @@ constexpr uint16_t kKoFixedForm = 75;
 // dictionary lookups count as "not found".
 uint16_t KoAnalyseWord(NlpSession& session, uint8_t handle, uint8_t mode, uint8_t level, const uint8_t* word,
                        uint32_t length, KoAnalysisState& state);
+
+// ---- The CJK road of the lookup service (NLP_FN_LOOKUP 17) -------------------
+
+// One analysis of the CJK road: the form (the word, in the caller's
+// double-byte code), the tag number, the key (the tag's rule set or
+// category), the tag text and the part-of-speech class.
+struct AnaCjkResult {
+    uint8_t form[270] = {};
+    uint16_t length = 0;
+    uint16_t tagNumber = 0;
+    uint16_t key = 0;
+    uint8_t tag[7] = {};
+    uint8_t cls = 0;
+};
+constexpr size_t kAnaMaxCjkResults = 100;
+
+// The session's CJK result array (NlpSession::koreanLookupArray): entry 0
+// the count, entry 1 the answering place, entry 2 the block of result
+// records, entry 3 the Korean analyser's state, then a null entry. The
+// session close frees the blocks from entry 2 on.
+constexpr size_t kCjkArrayEntries = 5;
+constexpr size_t kCjkResultsEntry = 2;
+constexpr size_t kKoreanStateEntry = 3;
+
+// Analyses a Johab word of `length` bytes with the Korean dictionary of
+// `slot` (handle `handle`), appending at most `capacity` results, keeping
+// the analyser's state in the session's CJK result array (or, without the
+// array, for this word only). NLP_RC_OK with analyses, NLP_RC_NOT_FOUND
+// without, or a failure.
+uint16_t KoServeCjkWord(NlpSession& session, DictSlot& slot, uint8_t handle, const uint8_t* word, uint32_t length,
+                        AnaCjkResult* results, uint32_t capacity, uint32_t* count);
 
 }  // namespace nlp
 

@@ -119,6 +119,6 @@ uint16_t AnalyseTamil(EngineRequest& request, DictSlot& slot, const uint8_t* wor
 }  // namespace
 
 extern const EngineOps kTamilEngine{"Tamil engine", OpenTamil, CloseTamil, nullptr, 0,
-                                    VerifyTamil, nullptr, AnalyseTamil};
+                                    VerifyTamil, nullptr, AnalyseTamil, nullptr, TaFreeWorkRecord};
 
 }  // namespace nlp

@@ -22,6 +22,7 @@ constexpr size_t kReadChunk = 16 * 1024;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kUsualUmask = 022;
 
+#ifdef NLP_TEST_HOOKS
 // Counted operations left before the hook makes one fail; negative = never.
 std::atomic<int> g_operationsLeft{-1};
 std::atomic<int> g_operationsDone{0};
@@ -38,6 +39,12 @@ bool Allowed() {
     }
     return true;
 }
+#else
+bool Sync(int fd) { return fsync(fd) == 0; }
+
+// As shipped, no operation is counted or failed on purpose.
+constexpr bool Allowed() { return true; }
+#endif
 
 // The process's file-creation mask, read without changing it.
 mode_t CurrentUmask() {

@@ -9,8 +9,8 @@
 // user-dictionary save and import call it.
 //
 // Every write, sync, close, rename and removal counts as one operation for
-// the fault hook, which makes one chosen operation fail as a full disk or
-// a dying device would.
+// the tests' fault hook (NLP_TEST_HOOKS), which makes one chosen operation
+// fail as a full disk or a dying device would.
 #ifndef NLP_PLATFORM_FILE_REPLACE_H
 #define NLP_PLATFORM_FILE_REPLACE_H
 

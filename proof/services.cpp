@@ -15,9 +15,9 @@
 #include "proof/services.h"
 #include "base/session.h"
 #include "tokens/token_properties.h"
-#include "dict/ana_seams.h"
 #include "dict/ana_services.h"
 #include "dict/word_engine.h"
+#include "services/lookup_services.h"
 
 namespace nlp {
 
@@ -57,10 +57,9 @@ uint16_t AttachSpelling(NlpSession& session, void*, const uint8_t* text, uint32_
 }
 
 uint16_t SpellingRules(NlpSession& session, NlpRequest& request) {
-    AnaSetSpellingAttacher(AttachSpelling);
     const NlpWordRecord& word = request.words[0];
     return AnaApplySpellingRules(session, request, reinterpret_cast<const uint8_t*>(word.text), word.length,
-                                 nullptr);
+                                 AttachSpelling, nullptr);
 }
 
 constexpr PrfLookupServices kBuiltServices{Analyse, WordInfo, Related, Alternatives, SpellingRules};

@@ -5,6 +5,7 @@
 // verifies through it, the lookup services (codes 17 and 5) analyse
 // through it. The latest Thai automaton opened serves the tokeniser's Thai
 // splitting (the session's automaton slot, handle + 1; 0 for none).
+#include "base/memory.h"
 #include "base/session.h"
 #include "dict/dict_format.h"
 #include "dict/dictionary.h"
@@ -53,6 +54,11 @@ uint16_t CreateAutomatonWorkArea(NlpSession& session) {
     return AutCreateWorkArea(&session.autWorkArea);
 }
 
+void FreeAutomatonWorkArea(NlpSession& session) {
+    MemFree(session.autWorkArea);
+    session.autWorkArea = nullptr;
+}
+
 bool VerifyWithAutomaton(EngineRequest& request, DictSlot& slot, const uint8_t* word, uint32_t length) {
     AutWorkArea* area = request.session != nullptr ? request.session->autWorkArea : nullptr;
     if (area == nullptr || slot.descriptor == nullptr) return false;
@@ -81,6 +87,6 @@ uint16_t AnalyseWithAutomaton(EngineRequest& request, DictSlot& slot, const uint
 
 extern const EngineOps kAutomatonEngine{"dictionary automaton", OpenAutomaton, CloseAutomaton,
                                          CreateAutomatonWorkArea, 0, VerifyWithAutomaton, nullptr,
-                                         AnalyseWithAutomaton};
+                                         AnalyseWithAutomaton, nullptr, FreeAutomatonWorkArea};
 
 }  // namespace nlp

@@ -165,6 +165,36 @@ bool ZhLoaded();
 // session's next call.
 std::unique_lock<std::mutex> ZhLockEngine();
 
+// ---- What the lookup services ask (codes 17 and 5) -----------------------------
+
+struct NlpSession;
+struct DictSlot;
+
+// The segmenter's answer for one word: per segment its list of attribute
+// values (ended by 0; values index the Chinese attribute table).
+constexpr size_t kAnaMaxZhSegments = 64;
+struct AnaZhSegments {
+    uint32_t count = 0;
+    const uint32_t* attributes[kAnaMaxZhSegments] = {};
+};
+// Segments `word` (the caller's double-byte bytes, at most 72) with the
+// loaded engine. Interface statuses (the engine's mapped): NLP_RC_OK with
+// segments, NLP_RC_NOT_FOUND, or a failure; NLP_RC_NOT_AVAILABLE while no
+// image is loaded.
+uint16_t ZhServeSegments(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
+                         AnaZhSegments* out);
+
+// One related word: a text in the caller's code page.
+struct AnaZhWord {
+    const uint8_t* text = nullptr;
+    uint32_t length = 0;
+};
+// The engine's related words of `word`: at most `capacity` texts.
+// NLP_RC_OK with words, NLP_RC_NOT_FOUND without (also while no image is
+// loaded), or the engine's mapped failure.
+uint16_t ZhServeRelated(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length, AnaZhWord* words,
+                        uint32_t capacity, uint32_t* count);
+
 // ---- Lookups and candidates ----------------------------------------------------
 constexpr size_t kZhCandidateSize = 49;  // a word of at most 48 bytes and a NUL
 constexpr size_t kZhMaxCandidates = 20;

@@ -7,7 +7,6 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "dict/ana_seams.h"
 #include "dict/ana_services.h"
 #include "dict/dictionary.h"
 #include "dict/engine.h"

@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "dict/ana_services.h"
 #include "dict/engine.h"
 #include "nlp.h"
@@ -64,7 +65,7 @@ uint16_t DictionaryEntries(NlpSession& session, uint16_t dictCount, const uint8_
 }
 
 constexpr SegDictionaryServices kBuiltIn = {DictionaryWords, DictionaryEntries};
-SegDictionaryServices gServices = kBuiltIn;
+NLP_TEST_WRITABLE SegDictionaryServices gServices = kBuiltIn;
 
 uint8_t* RecordAt(const SesSegBuffers& buffers, uint32_t number) {
     return buffers.records + size_t{number - 1} * kSegRecordBytes;
@@ -249,9 +250,11 @@ bool LowSurrogateAt(const uint8_t* text) { return text[0] >= 0xDC && text[0] <= 
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
 void SegSetDictionaryServices(const SegDictionaryServices* services) {
     gServices = services == nullptr ? kBuiltIn : *services;
 }
+#endif
 
 SegRecord SegGetRecord(const SesSegBuffers& buffers, uint32_t number) {
     const uint8_t* at = RecordAt(buffers, number);

@@ -75,9 +75,12 @@ struct SegDictionaryServices {
     uint16_t (*entries)(NlpSession& session, uint16_t dictCount, const uint8_t* dictIds, const uint8_t* word,
                         uint32_t length, SegEntryTexts* out) = nullptr;
 };
-// Installs the services (null restores the built-in ones: the stems and the
-// word-information tags of the lookup services, dict/ana_services.h).
+// The built services are the stems and the word-information tags of the
+// word services (dict/ana_services.h); a test may put others in their place
+// (null restores the built ones).
+#ifdef NLP_TEST_HOOKS
 void SegSetDictionaryServices(const SegDictionaryServices* services);
+#endif
 
 // The class of the character at byte `offset` of the run text: 1 or 2 from
 // the buffers' pair-class table, else 0 (also without a table).

@@ -1,15 +1,15 @@
 // The Chinese engine in the engine frame: the rows of language indexes 28
 // (simplified) and 29 (traditional). The open loads the image of the
 // dictionary's engine section into the one engine of the process (a second
-// Chinese dictionary anywhere fails its open and leaves the first in use)
-// and installs the engine's segmenter and related words in the lookup
-// services (codes 17 and 5); the close shuts the engine down. The word
+// Chinese dictionary anywhere fails its open and leaves the first in use);
+// the close shuts the engine down. The lookup services (codes 17 and 5)
+// segment words and ask for related words through ZhServeSegments and
+// ZhServeRelated. The word
 // lookup verifies through ZhCheckText and takes the candidates of
 // ZhSuggestWord.
 #include <cstring>
 
 #include "base/memory.h"
-#include "dict/ana_seams.h"
 #include "dict/engine_frame.h"
 #include "dict/dictionary.h"
 #include "nlp.h"
@@ -33,10 +33,13 @@ struct WordCopy {
     }
 };
 
-uint16_t SegmentWord(NlpSession&, DictSlot&, const uint8_t* word, uint32_t length, AnaZhSegments* out) {
+}  // namespace
+
+uint16_t ZhServeSegments(NlpSession&, DictSlot&, const uint8_t* word, uint32_t length, AnaZhSegments* out) {
     out->count = 0;
     const WordCopy copy(word, length);
     const auto lock = ZhLockEngine();
+    if (!ZhLoaded()) return NLP_RC_NOT_AVAILABLE;
     ZhSegmentResult result{};
     const uint16_t status = ZhMapResult(ZhGetSegments(copy.bytes, kZhOptExtraValues, &result));
     if (status != NLP_RC_OK) return status;
@@ -46,11 +49,12 @@ uint16_t SegmentWord(NlpSession&, DictSlot&, const uint8_t* word, uint32_t lengt
     return NLP_RC_OK;
 }
 
-uint16_t RelatedWords(NlpSession&, DictSlot&, const uint8_t* word, uint32_t length, AnaZhWord* words,
-                      uint32_t capacity, uint32_t* count) {
+uint16_t ZhServeRelated(NlpSession&, DictSlot&, const uint8_t* word, uint32_t length, AnaZhWord* words,
+                        uint32_t capacity, uint32_t* count) {
     *count = 0;
     const WordCopy copy(word, length);
     const auto lock = ZhLockEngine();
+    if (!ZhLoaded()) return NLP_RC_NOT_FOUND;
     const char* const* result = nullptr;
     const uint32_t status = ZhGetRelatedWords(copy.bytes, 0, &result);
     if (status != ZH_RC_OK) return ZhMapResult(status);
@@ -61,6 +65,8 @@ uint16_t RelatedWords(NlpSession&, DictSlot&, const uint8_t* word, uint32_t leng
     }
     return *count > 0 ? NLP_RC_OK : NLP_RC_NOT_FOUND;
 }
+
+namespace {
 
 uint16_t Open(const EngineLoad& load, void** context, bool simplified) {
     const size_t available = load.imageEnd > load.engineData ? static_cast<size_t>(load.imageEnd - load.engineData) : 0;
@@ -75,8 +81,6 @@ uint16_t Open(const EngineLoad& load, void** context, bool simplified) {
         ZhShutdown();
         return NLP_RC_NO_MEMORY;
     }
-    AnaSetChineseSegmenter(SegmentWord);
-    AnaSetChineseRelated(RelatedWords);
     *context = placeholder;
     return NLP_RC_OK;
 }

@@ -5,7 +5,7 @@
 #include <exception>
 #include <iterator>
 
-#include "dict/ana_services.h"
+#include "services/lookup_services.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "dict/engine_frame.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "base/bytes.h"
-#include "dict/ana_related.h"
+#include "services/ana_related.h"
 #include "dict/ana_sections.h"
 #include "dict/dict_format.h"
 

@@ -3,7 +3,7 @@
 // records, rule sets, tag lists and global rule set (section 7), and the
 // related-entries section (section 3). Each is the inverse of its reader;
 // the layouts are described once, beside the readers (dict/ana_sections.h,
-// dict/ana_related.h), and the constants are theirs. The grammar builder
+// services/ana_related.h), and the constants are theirs. The grammar builder
 // (grammar_builder.h) computes these structures from paradigms and lemmas;
 // the decoder tests write them directly.
 //

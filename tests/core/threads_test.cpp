@@ -213,7 +213,7 @@ private:
         p_.ExpectStatus(Verify({dict}, mine, 850), NLP_RC_OK, where_ + mine + " in its user dictionary");
         p_.ExpectStatus(Verify({dict}, theirs, 850), NLP_RC_NOT_FOUND, where_ + theirs + " in the user dictionary");
         // The list stored with the word is its related entry, while other
-        // sessions open (each installs the stored-data reader again).
+        // sessions open.
         std::string written;
         p_.ExpectStatus(Related({dict}, mine, &written), NLP_RC_OK, where_ + "the related entries of " + mine);
         p_.Expect(written.find(theirs) != std::string::npos, where_ + theirs + " is the list stored with " + mine);

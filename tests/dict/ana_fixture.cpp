@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "dict/ana_seams.h"
+#include "services/lookup_services.h"
 #include "tools/grammar_text.h"
 
 namespace nlp::test {

@@ -1,6 +1,6 @@
 // The other roads of the lookup services: the CJK road of code 17 (the
 // word-information list of a Japanese nibble-key dictionary, Chinese
-// numbers, the Korean analyser's seam), a language engine's analyses (a
+// numbers, the Korean analyser or a test's stand-in), a language engine's analyses (a
 // fake engine row) for codes 17 and 5, the Chinese engine's segments and
 // related words, user dictionaries' replacement forms and stored lists,
 // and the services of other components: stems, lattice arcs, alternatives
@@ -20,6 +20,7 @@
 #include "dict/dictionary.h"
 #include "dict/engine_frame.h"
 #include "dict/lookup.h"
+#include "services/lookup_services.h"
 #include "lookup_test_support.h"
 #include "support/ja_section_writer.h"
 #include "text/codepage.h"
@@ -484,7 +485,6 @@ uint16_t Attach(NlpSession&, void*, const uint8_t* text, uint32_t length) {
 }
 
 TEST_F(AnaRoadsTest, SpellingRulesAttachTheChangedForm) {
-    AnaSetSpellingAttacher(Attach);
     NlpRequest request = MakeRequest(NLP_FN_PROOF, handle_);
     request.codePage = 850;
     request.dictCount = 1;
@@ -494,7 +494,7 @@ TEST_F(AnaRoadsTest, SpellingRulesAttachTheChangedForm) {
                                        {"walk", ""}}) {
         g_attached.clear();
         EXPECT_EQ(AnaApplySpellingRules(Session(), request, reinterpret_cast<const uint8_t*>(word.data()),
-                                        static_cast<uint32_t>(word.size()), &slot),
+                                        static_cast<uint32_t>(word.size()), Attach, &slot),
                   NLP_RC_OK);
         EXPECT_EQ(g_attached, changed) << word;
     }
@@ -503,7 +503,8 @@ TEST_F(AnaRoadsTest, SpellingRulesAttachTheChangedForm) {
     request.dicts[0] = OpenBuilt("plain.dic", plain);
     g_attached.clear();
     const std::string colour = "colour";
-    EXPECT_EQ(AnaApplySpellingRules(Session(), request, reinterpret_cast<const uint8_t*>(colour.data()), 6, &slot),
+    EXPECT_EQ(AnaApplySpellingRules(Session(), request, reinterpret_cast<const uint8_t*>(colour.data()), 6, Attach,
+                                    &slot),
               NLP_RC_OK)
         << "no V1.0 section";
     EXPECT_TRUE(g_attached.empty());

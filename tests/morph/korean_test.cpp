@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ana_fixture.h"
-#include "dict/ana_seams.h"
 #include "dict/dict_format.h"
 #include "morph/ko_internal.h"
 #include "morph/korean.h"

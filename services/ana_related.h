@@ -65,8 +65,8 @@
 //   1 a word; 2 one byte, the class code (255 when the engine gives none);
 //   3 a group begins; 4 it ends; 5 the entry ends; 6 a sub-kind byte (1
 //   comment, 2 annotation) and a text; 7 words separated by the blank.
-#ifndef NLP_DICT_ANA_RELATED_H
-#define NLP_DICT_ANA_RELATED_H
+#ifndef NLP_SERVICES_ANA_RELATED_H
+#define NLP_SERVICES_ANA_RELATED_H
 
 #include <cstddef>
 #include <cstdint>
@@ -124,4 +124,4 @@ bool AnaClassMatches(uint8_t c, uint8_t w);
 
 }  // namespace nlp
 
-#endif  // NLP_DICT_ANA_RELATED_H
+#endif  // NLP_SERVICES_ANA_RELATED_H

@@ -7,7 +7,7 @@
 // comments collected, and per related group the records are written. User
 // dictionaries give the lists stored with their words; the Chinese engine
 // its related words.
-#include "dict/ana_related.h"
+#include "services/ana_related.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
 #include "dict/lookup.h"
+#include "services/lookup_services.h"
 #include "text/codepage.h"
 
 namespace nlp {
@@ -658,7 +659,7 @@ uint16_t ChineseRelated(NlpRequest& request, NlpSession& session, EngineRequest&
     const WordEngine& e = *engine.engine;
     AnaZhWord words[kMaxChineseWords];
     uint32_t count = 0;
-    const uint16_t status = AnaInstalledComponents().chineseRelated(session, slot, e.word, e.length, words,
+    const uint16_t status = AnaEngineCalls().chineseRelated(session, slot, e.word, e.length, words,
                                                                     kMaxChineseWords, &count);
     const NlpWordRecord& first = request.words[0];
     const uint8_t relation = kNoClass;
@@ -676,6 +677,134 @@ uint16_t ChineseRelated(NlpRequest& request, NlpSession& session, EngineRequest&
     writer.Reset(0);
     writer.Empty(kRelGroupEnds);
     return NLP_RC_NOTHING_FOUND;
+}
+
+// ---- The phases of the related-entries walk over one compiled dictionary ----------
+
+// The raw analysis of the work word: the base forms and their classes into
+// `scratch`, through the dictionary's engine or its own search; with a hit
+// of the search its entry and sense, and the case its records are written
+// in (*caseMode). *lastStep receives the analysis's status.
+struct RawAnalysis {
+    bool found = false;
+    bool passedOver = false;  // the engine gives no analyses: the dictionary is skipped
+    uint32_t entry = 0;
+    uint16_t sense = 0;
+};
+RawAnalysis AnalyseRaw(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot,
+                       uint32_t listIndex, uint8_t index, const AnaShownWord& shown, AnaOutput& scratch,
+                       uint8_t& caseMode, uint16_t& lastStep) {
+    RawAnalysis raw;
+    if (AnaHasEngineRoad(slot, index)) {
+        lastStep = AnaEngineAnalysis(request, session, engine, slot, index, scratch, true);
+        raw.passedOver = lastStep == kAnaPassedOver;
+        raw.found = !raw.passedOver && lastStep != NLP_RC_NOT_FOUND;
+        return raw;
+    }
+    WordEngine& e = *engine.engine;
+    AnaSearchResult hit;
+    lastStep = AnaSearchWord(engine, listIndex, false, &hit);
+    raw.found = lastStep == NLP_RC_OK;
+    if (!raw.found) return raw;
+    const WordClass spelled = WrdClassifyWord(e.entry, e.entryLength);
+    if (caseMode != kNibbleKey && spelled.lowerCase && !spelled.capitalInside) {
+        const bool capitals = (e.casePattern & kCaseLower) == 0;
+        const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
+        if (capitals) caseMode = kCapitals;
+        else if ((initial && !spelled.initialCapital) || request.analyseAlternatives == 1) caseMode = kInitialCapital;
+    }
+    raw.entry = hit.entry;
+    raw.sense = hit.sense;
+    AnaWordArgs args = AnaArgsOfHit(engine, slot, hit, shown, false);
+    args.raw = true;
+    lastStep = AnaAnalyseForLookup(engine, args, scratch);
+    return raw;
+}
+
+// The word groups: the word as the dictionary spells it (the hit's entry,
+// or the work word), then the base forms of the `analysed` bytes of the
+// raw analysis, each looked up again for its entry.
+void CollectGroups(EngineRequest& engine, uint32_t listIndex, RelatedWork& work, uint32_t analysed, uint32_t entry,
+                   uint16_t sense) {
+    WordEngine& e = *engine.engine;
+    work.groupCount = 1;
+    WordGroup& head = work.groups[0];
+    head = WordGroup{};
+    head.kind = kWordKindInput;
+    const bool hit = entry != 0;
+    const uint8_t* spelled = hit ? e.entry : e.word;
+    head.length = static_cast<uint16_t>(std::min<uint32_t>(hit ? e.entryLength : e.length, kAnaWordSize));
+    std::memcpy(head.text, spelled, head.length);
+    head.entry = entry;
+    head.sense = sense;
+    if (analysed > 0) {
+        const uint8_t* word = nullptr;
+        Collect c{&work, head.text, head.length};
+        AnaReadAnalysis(work.analysis, analysed, &word, CollectRecord, &c);
+    }
+    for (uint32_t g = (hit ? 1 : 0); g < work.groupCount; ++g) {
+        WordGroup& group = work.groups[g];
+        std::memcpy(e.word, group.text, group.length);
+        e.length = group.length;
+        WrdRefoldWord(0, e);
+        AnaSearchResult again;
+        if (AnaSearchWord(engine, listIndex, false, &again, true) == NLP_RC_OK) {
+            group.entry = again.entry;
+            group.sense = again.sense;
+        }
+    }
+}
+
+// Writes the related entries of every word group that has an entry (each
+// entry once): the group's word and class, then what its entry shows; a
+// group that shows nothing leaves no records. True when the output is full.
+bool WriteGroups(NlpSession& session, EngineRequest& engine, DictSlot& slot, RelatedWork& work, RecordWriter& writer,
+                 AnaOutput& out, const Section& section, uint8_t caseMode, bool restrictionOn) {
+    bool full = false;
+    for (uint32_t g = 0; g < work.groupCount && !full; ++g) {
+        const WordGroup& group = work.groups[g];
+        if (group.entry == 0) continue;
+        bool repeated = false;
+        for (uint32_t k = 0; k < g; ++k) repeated = repeated || work.groups[k].entry == group.entry;
+        if (repeated) continue;
+        PageWindow w;
+        uint32_t current = 0;
+        if (!Locate(section, group.entry, w, &current)) continue;
+        EntryWalk skip(session, engine, slot, work, writer, group, caseMode, restrictionOn);
+        uint16_t walked = NLP_RC_OK;
+        for (; current < group.entry && walked == NLP_RC_OK; ++current) walked = skip.Walk(w, false);
+        if (walked != NLP_RC_OK) continue;
+        uint8_t* start = out.cursor;
+        const uint32_t room = out.room;
+        const uint32_t count = writer.count();
+        std::vector<uint8_t> text;
+        writer.Text(group.text, group.length, caseMode, true, text);
+        const uint8_t cls = ClassOfGroup(group);
+        EntryWalk walk(session, engine, slot, work, writer, group, caseMode, restrictionOn);
+        if (writer.Record(kRelWord, text.data(), static_cast<uint32_t>(text.size())) != NLP_RC_OK ||
+            writer.Record(kRelClass, &cls, 1) != NLP_RC_OK || (walked = walk.Walk(w, true)) == NLP_RC_FULL ||
+            (walked == NLP_RC_OK && walk.wrote() && writer.Empty(kRelEntryEnds) != NLP_RC_OK)) {
+            full = true;
+        }
+        if (!full && (walked != NLP_RC_OK || !walk.wrote())) {
+            out.cursor = start;  // the word group showed nothing
+            out.room = room;
+            writer.Reset(count);
+        }
+    }
+    return full;
+}
+
+// The answer when more than two records were written: restricted for a
+// restricting section of a language other than English, incomplete when
+// the last analysis failed.
+uint16_t WrittenStatus(uint16_t languageId, bool restrictionOn, uint16_t lastStep) {
+    uint16_t result = NLP_RC_OK;
+    if (!IsEnglish(languageId) && restrictionOn) result = NLP_RC_RESTRICTED;
+    if (lastStep != NLP_RC_OK && lastStep != NLP_RC_NOTHING_FOUND && lastStep != kNoTagList && lastStep != kNoTagKey) {
+        result = NLP_RC_ANALYSIS_INCOMPLETE;
+    }
+    return result;
 }
 
 }  // namespace
@@ -760,35 +889,10 @@ uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t pro
             }
             caseMode = kNibbleKey;
         }
-        // The analysis, raw: the base forms and their classes.
         AnaOutput scratch{work.analysis, work.analysis, kAnalysisBuffer};
-        uint32_t entry = 0;
-        uint16_t sense = 0;
-        bool found = false;
-        if (AnaHasEngineRoad(*slot, index)) {
-            lastStep = AnaEngineAnalysis(request, session, engine, *slot, index, scratch, true);
-            if (lastStep == kAnaPassedOver) continue;
-            found = lastStep != NLP_RC_NOT_FOUND;
-        } else {
-            AnaSearchResult hit;
-            lastStep = AnaSearchWord(engine, i, false, &hit);
-            found = lastStep == NLP_RC_OK;
-            if (found) {
-                const WordClass spelled = WrdClassifyWord(e.entry, e.entryLength);
-                if (caseMode != kNibbleKey && spelled.lowerCase && !spelled.capitalInside) {
-                    const bool capitals = (e.casePattern & kCaseLower) == 0;
-                    const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
-                    if (capitals) caseMode = kCapitals;
-                    else if ((initial && !spelled.initialCapital) || request.analyseAlternatives == 1) caseMode = kInitialCapital;
-                }
-                entry = hit.entry;
-                sense = hit.sense;
-                AnaWordArgs args = AnaArgsOfHit(engine, *slot, hit, shown, false);
-                args.raw = true;
-                lastStep = AnaAnalyseForLookup(engine, args, scratch);
-            }
-        }
-        if (!found) {
+        const RawAnalysis raw = AnalyseRaw(request, session, engine, *slot, i, index, shown, scratch, caseMode, lastStep);
+        if (raw.passedOver) continue;
+        if (!raw.found) {
             if (fallback == NLP_RC_NOTHING_FOUND) fallback = NLP_RC_NOT_FOUND;
             continue;
         }
@@ -806,79 +910,14 @@ uint16_t AnaServeThesaurus(NlpRequest& request, NlpSession& session, uint8_t pro
         }
         languageId = slot->languageId;
         restrictionOn = request.restrictOption == kRestrictionOn && section.restricting;
-        // The word groups: the word as the dictionary spells it, then its
-        // base forms, each looked up again for its entry.
-        work.groupCount = 1;
-        WordGroup& head = work.groups[0];
-        head = WordGroup{};
-        head.kind = kWordKindInput;
-        const bool hit = entry != 0;
-        const uint8_t* spelled = hit ? e.entry : e.word;
-        head.length = static_cast<uint16_t>(std::min<uint32_t>(hit ? e.entryLength : e.length, kAnaWordSize));
-        std::memcpy(head.text, spelled, head.length);
-        head.entry = entry;
-        head.sense = sense;
-        if (scratch.Used() > 0) {
-            const uint8_t* word = nullptr;
-            Collect c{&work, head.text, head.length};
-            AnaReadAnalysis(work.analysis, scratch.Used(), &word, CollectRecord, &c);
-        }
-        for (uint32_t g = (hit ? 1 : 0); g < work.groupCount; ++g) {
-            WordGroup& group = work.groups[g];
-            std::memcpy(e.word, group.text, group.length);
-            e.length = group.length;
-            WrdRefoldWord(0, e);
-            AnaSearchResult again;
-            if (AnaSearchWord(engine, i, false, &again, true) == NLP_RC_OK) {
-                group.entry = again.entry;
-                group.sense = again.sense;
-            }
-        }
+        CollectGroups(engine, i, work, scratch.Used(), raw.entry, raw.sense);
         request.stopHandle = static_cast<uint8_t>(i + 1);
-        for (uint32_t g = 0; g < work.groupCount && !full; ++g) {
-            const WordGroup& group = work.groups[g];
-            if (group.entry == 0) continue;
-            bool repeated = false;
-            for (uint32_t k = 0; k < g; ++k) repeated = repeated || work.groups[k].entry == group.entry;
-            if (repeated) continue;
-            PageWindow w;
-            uint32_t current = 0;
-            if (!Locate(section, group.entry, w, &current)) continue;
-            EntryWalk skip(session, engine, *slot, work, writer, group, caseMode, restrictionOn);
-            uint16_t walked = NLP_RC_OK;
-            for (; current < group.entry && walked == NLP_RC_OK; ++current) walked = skip.Walk(w, false);
-            if (walked != NLP_RC_OK) continue;
-            uint8_t* start = out.cursor;
-            const uint32_t room = out.room;
-            const uint32_t count = writer.count();
-            std::vector<uint8_t> text;
-            writer.Text(group.text, group.length, caseMode, true, text);
-            const uint8_t cls = ClassOfGroup(group);
-            EntryWalk walk(session, engine, *slot, work, writer, group, caseMode, restrictionOn);
-            if (writer.Record(kRelWord, text.data(), static_cast<uint32_t>(text.size())) != NLP_RC_OK ||
-                writer.Record(kRelClass, &cls, 1) != NLP_RC_OK || (walked = walk.Walk(w, true)) == NLP_RC_FULL ||
-                (walked == NLP_RC_OK && walk.wrote() && writer.Empty(kRelEntryEnds) != NLP_RC_OK)) {
-                full = true;
-            }
-            if (!full && (walked != NLP_RC_OK || !walk.wrote())) {
-                out.cursor = start;  // the word group showed nothing
-                out.room = room;
-                writer.Reset(count);
-            }
-        }
+        full = WriteGroups(session, engine, *slot, work, writer, out, section, caseMode, restrictionOn);
     }
     request.outputUsed = out.Used();
     request.count = writer.count();
     if (full) return NLP_RC_FULL;
-    if (writer.count() > 2) {
-        uint16_t result = NLP_RC_OK;
-        if (!IsEnglish(languageId) && restrictionOn) result = NLP_RC_RESTRICTED;
-        if (lastStep != NLP_RC_OK && lastStep != NLP_RC_NOTHING_FOUND && lastStep != kNoTagList &&
-            lastStep != kNoTagKey) {
-            result = NLP_RC_ANALYSIS_INCOMPLETE;
-        }
-        return result;
-    }
+    if (writer.count() > 2) return WrittenStatus(languageId, restrictionOn, lastStep);
     return fallback;
 }
 

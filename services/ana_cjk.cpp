@@ -7,9 +7,7 @@
 // the tag number in the reserved field, the tag's rule set as key and the
 // word itself as its one form.
 //
-// The results live in the session's CJK result array: entry 0 the count,
-// entry 1 the answering place, entry 2 the block of result records, entry 3
-// the Korean analyser's state (then a null entry).
+// The results live in the session's CJK result array (morph/korean.h).
 #include <cstring>
 
 #include "base/bytes.h"
@@ -18,6 +16,7 @@
 #include "dict/ana_analyse.h"
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
+#include "services/lookup_services.h"
 #include "tables/lookup_tables.h"
 #include "text/codepage.h"
 
@@ -36,8 +35,6 @@ constexpr uint8_t kNumberTag[kTagSize] = {0xD5, 0xE4, 0xD4, 0xD1, 0, 0, 0};  // 
 constexpr uint8_t kNumberClass = 3;
 constexpr uint16_t kNumberTagNumber = 27;
 constexpr uint16_t kNumberKey = 1;
-constexpr size_t kArrayEntries = 5;
-constexpr size_t kKoreanStateEntry = 3;
 constexpr uint32_t kRecordFixed = kTagSize + 1 + 2 + 2 + 1 + 1 + 1;  // + the form's bytes
 constexpr uint32_t kSimplifiedPages[] = {935, 1381, 1386, 1388};
 constexpr uint32_t kTraditionalPages[] = {937, 948, 950, 1370, 1371};
@@ -47,15 +44,15 @@ bool IsChinese(uint16_t id) { return id == kLangIdChineseSimplified || id == kLa
 // The session's result block, made on first use and cleared.
 AnaCjkResult* Results(NlpSession& session) {
     if (session.koreanLookupArray == nullptr) {
-        session.koreanLookupArray = static_cast<uint8_t**>(MemCalloc(kArrayEntries, sizeof(uint8_t*)));
+        session.koreanLookupArray = static_cast<uint8_t**>(MemCalloc(kCjkArrayEntries, sizeof(uint8_t*)));
         if (session.koreanLookupArray == nullptr) return nullptr;
     }
     uint8_t** array = session.koreanLookupArray;
-    if (array[2] == nullptr) array[2] = static_cast<uint8_t*>(MemCalloc(kAnaMaxCjkResults, sizeof(AnaCjkResult)));
-    if (array[2] == nullptr) return nullptr;
+    if (array[kCjkResultsEntry] == nullptr) array[kCjkResultsEntry] = static_cast<uint8_t*>(MemCalloc(kAnaMaxCjkResults, sizeof(AnaCjkResult)));
+    if (array[kCjkResultsEntry] == nullptr) return nullptr;
     std::memset(&array[0], 0, 2 * sizeof(uint8_t*));
-    std::memset(array[2], 0, kAnaMaxCjkResults * sizeof(AnaCjkResult));
-    return reinterpret_cast<AnaCjkResult*>(array[2]);
+    std::memset(array[kCjkResultsEntry], 0, kAnaMaxCjkResults * sizeof(AnaCjkResult));
+    return reinterpret_cast<AnaCjkResult*>(array[kCjkResultsEntry]);
 }
 
 void SetArrayHead(NlpSession& session, uint16_t count, uint16_t place) {
@@ -117,11 +114,6 @@ void TagOut(const uint8_t* tag, bool asStored, bool chinese, uint8_t out[kTagSiz
 
 }  // namespace
 
-void** AnaKoreanStateBlock(NlpSession& session) {
-    if (session.koreanLookupArray == nullptr) return nullptr;
-    return reinterpret_cast<void**>(&session.koreanLookupArray[kKoreanStateEntry]);
-}
-
 uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t languageId) {
     request.stopHandle = 0;
     request.outputUsed = 0;
@@ -142,7 +134,7 @@ uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t lang
         if (languageId == kLangIdKorean) {
             DictSlot* slot = AnaListedSlot(engine, 0);
             if (slot == nullptr) return NLP_RC_BAD_DICT;
-            status = AnaInstalledComponents().korean(session, *slot, request.dicts[0], e.word, e.length, results,
+            status = AnaEngineCalls().korean(session, *slot, request.dicts[0], e.word, e.length, results,
                                                      kAnaMaxCjkResults, &count);
             if (count > kAnaMaxCjkResults) count = kAnaMaxCjkResults;
             if (status == NLP_RC_OK) place = 1;

@@ -20,12 +20,11 @@
 #include "dict/ana_services.h"
 #include "dict/engine_frame.h"
 #include "dict/operations.h"
+#include "services/lookup_services.h"
 #include "tables/lookup_tables.h"
 #include "text/codepage.h"
 
 namespace nlp {
-
-uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t languageId);
 
 namespace {
 
@@ -74,7 +73,7 @@ uint16_t ChineseRoad(NlpRequest& request, NlpSession& session, EngineRequest& en
     if (out.room == 0) return NLP_RC_FULL;
     AnaZhSegments segments{};
     const uint32_t length = e.length < kMaxZhWordBytes ? e.length : kMaxZhWordBytes;
-    const uint16_t status = AnaInstalledComponents().segmenter(session, slot, e.word, length, &segments);
+    const uint16_t status = AnaEngineCalls().segmenter(session, slot, e.word, length, &segments);
     if (status != NLP_RC_OK) return status;
     AnaOutput o{out.start, out.start, capacity};
     uint8_t word[256];
