@@ -14,6 +14,7 @@
 #include "tools/grammar_text.h"
 
 using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 
