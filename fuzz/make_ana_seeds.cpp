@@ -13,7 +13,6 @@
 #include "tools/grammar_sections.h"
 #include "tools/grammar_text.h"
 
-using namespace nlp::test;
 using namespace nlp::tools;
 
 namespace {

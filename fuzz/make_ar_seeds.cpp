@@ -11,7 +11,6 @@
 
 #include "tools/arabic_writer.h"
 
-using namespace nlp::test;
 using namespace nlp::tools;
 
 namespace {

@@ -10,7 +10,6 @@
 
 #include "tools/tamil_writer.h"
 
-using namespace nlp::test;
 using namespace nlp::tools;
 
 namespace {
