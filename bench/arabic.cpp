@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "support/arabic_writer.h"
+#include "tools/arabic_writer.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ const std::u32string kLetters = U"ءإأؤئابةتثجحخدذرزسشصضطظ
 
 // One random edit of an Arabic word, different from it.
 std::string OneEditAway(const std::string& utf8, std::mt19937_64& rng) {
-    const std::u32string word = nlp::test::DecodeUtf8(utf8);
+    const std::u32string word = nlp::tools::DecodeUtf8(utf8);
     for (;;) {
         std::u32string e = word;
         const char32_t letter = kLetters[bench::Below(rng, kLetters.size())];
@@ -53,7 +53,7 @@ std::string OneEditAway(const std::string& utf8, std::mt19937_64& rng) {
                 break;
             }
         }
-        if (e != word) return nlp::test::EncodeUtf8(e);
+        if (e != word) return nlp::tools::EncodeUtf8(e);
     }
 }
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     size_t read = 0, refused = 0;
     while (std::getline(in, line)) {
         ++read;
-        if (!nlp::test::IsArabicWord(line) || unique.count(line) != 0) continue;
+        if (!nlp::tools::IsArabicWord(line) || unique.count(line) != 0) continue;
         if (!hunspell->spell(line)) {
             ++refused;
             continue;
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         const std::string& form = forms[bench::Below(rng, forms.size())];
         const bool fromList = bench::Below(rng, 10) < 8;
         const std::string text = fromList ? form : OneEditAway(form, rng);
-        queries.push_back({text, nlp::test::ArabicCp1256(text), fromList, form});
+        queries.push_back({text, nlp::tools::ArabicCp1256(text), fromList, form});
     }
     std::vector<uint16_t> nlpAnswers;
     const double nlpSeconds = bench::BestSeconds(options.repeat, [&] { return nlp.Verify(queries, options.batch, nlpAnswers); });
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         const std::string& form = forms[bench::Below(rng, forms.size())];
         const std::string text = OneEditAway(form, rng);
         if (hunspell->spell(text)) continue;
-        misspelt.push_back({text, nlp::test::ArabicCp1256(text), false, form});
+        misspelt.push_back({text, nlp::tools::ArabicCp1256(text), false, form});
     }
     size_t nlpTop1 = 0, nlpTop5 = 0, nlpAny = 0, nlpNone = 0, hunTop1 = 0, hunTop5 = 0, hunNone = 0;
     std::vector<std::string> got;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (const Query& q : misspelt) {
         if (!nlp.SuggestFirstGroup(q.cp1256, 1256, got)) return 1;
-        const std::string intended = nlp::test::ArabicCp1256(q.intended);
+        const std::string intended = nlp::tools::ArabicCp1256(q.intended);
         nlpNone += got.empty() ? 1 : 0;
         nlpTop1 += !got.empty() && got[0] == intended ? 1 : 0;
         nlpTop5 += bench::InTop(got, intended) ? 1 : 0;

@@ -24,7 +24,7 @@
 #include "morph/he_analysis.h"
 #include "morph/he_engine.h"
 #include "support/hebrew_root_writer.h"
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 namespace {
 

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     compile.wordList = options.wordList;
     compile.hyphenation = options.patterns;
     if (options.blockEntries != 0) compile.hyphenEntriesPerBlock = options.blockEntries;
-    nlp::test::BuiltDictionary built;
+    nlp::tools::BuiltDictionary built;
     nlp::tools::CompileReport report;
     std::string error;
     const auto buildStart = std::chrono::steady_clock::now();

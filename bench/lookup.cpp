@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lookup: needs a grammar text and hunspell-en-us (%s)\n", kHunAff);
         return 2;
     }
-    nlp::test::GrammarRecipe recipe;
+    nlp::tools::GrammarRecipe recipe;
     std::string error;
     if (!nlp::tools::ReadGrammarFile(grammarPath, &recipe, &error)) {
         std::fprintf(stderr, "lookup: %s\n", error.c_str());
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     }
     nlp::tools::ApplyLayout(nlp::tools::kDictLayouts[0], recipe.layout);  // make_dictionary's default
     const auto begin = std::chrono::steady_clock::now();
-    const nlp::test::BuiltDictionary built = nlp::test::BuildGrammarDictionary(recipe);
+    const nlp::tools::BuiltDictionary built = nlp::tools::BuildGrammarDictionary(recipe);
     const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const std::string compiled = std::filesystem::temp_directory_path() / ("nlp-lookup-bench-" + std::to_string(getpid()) + ".dic");
     if (!built.Write(compiled)) return 1;
@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
 
     std::vector<Query> queries;
     std::set<std::string> seen;
-    const nlp::test::GrammarFormGenerator generator(recipe);
-    for (const nlp::test::GrammarWord& word : recipe.words) {
-        for (const nlp::test::GrammarReference& ref : word.references) {
+    const nlp::tools::GrammarFormGenerator generator(recipe);
+    for (const nlp::tools::GrammarWord& word : recipe.words) {
+        for (const nlp::tools::GrammarReference& ref : word.references) {
             for (const auto& cell : generator.Forms(word.word, ref)) {
                 for (const std::string& form : cell) {
                     if (seen.insert(form + '\n' + word.word).second) queries.push_back(Query{form, word.word});

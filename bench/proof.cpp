@@ -472,12 +472,12 @@ bool BuildCompiled(const std::string& path, const Options& options) {
         std::fprintf(stderr, "cannot read the word forms %s\n", options.forms.c_str());
         return false;
     }
-    nlp::test::DictRecipe recipe;
+    nlp::tools::DictRecipe recipe;
     for (const std::string& word : file.words) recipe.words.push_back({word, {}});
     for (const nlp::tools::DictLayout& layout : nlp::tools::kDictLayouts) {
         nlp::tools::ApplyLayout(layout, recipe);
         try {
-            const nlp::test::BuiltDictionary built = nlp::test::BuildDictionary(recipe);
+            const nlp::tools::BuiltDictionary built = nlp::tools::BuildDictionary(recipe);
             if (!built.Write(path)) return false;
             std::printf("compiled dictionary: %zu words (%zu lines skipped), %zu bytes; %s\n", file.words.size(),
                         file.skipped, built.bytes.size(), nlp::tools::DescribeLayout(layout).c_str());

@@ -425,10 +425,10 @@ int main(int argc, char** argv) {
     }
     const std::string dictionary = std::string(directoryTemplate) + "/th.dic";
     {
-        nlp::test::DictRecipe recipe;
+        nlp::tools::DictRecipe recipe;
         recipe.languageIndex = kThaiIndex;
         recipe.words = {{"thai", {}}};
-        nlp::test::BuiltDictionary built = nlp::test::BuildDictionary(recipe);
+        nlp::tools::BuiltDictionary built = nlp::tools::BuildDictionary(recipe);
         built.AppendEngineSection(section);
         if (!built.Write(dictionary)) {
             std::fprintf(stderr, "cannot write %s\n", dictionary.c_str());

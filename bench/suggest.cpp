@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
         compile.layout = options.layout;
         compile.layoutGiven = options.layoutGiven;
         compile.suggestionData = options.suggestionData;
-        nlp::test::BuiltDictionary built;
+        nlp::tools::BuiltDictionary built;
         nlp::tools::CompileReport report;
         std::string error;
         if (!nlp::tools::CompileDictionary(compile, &built, &report, &error)) {

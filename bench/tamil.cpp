@@ -30,9 +30,9 @@
 
 #include "bench_common.h"
 #include "morph/tamil.h"
-#include "support/arabic_writer.h"
-#include "support/tamil_writer.h"
 #include "tables/tamil_tables.h"
+#include "tools/arabic_writer.h"
+#include "tools/tamil_writer.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::u32string EditLetters() {
     std::u32string out;
     for (char32_t c = 0x0B82; c <= 0x0BCD; ++c) {
         try {
-            nlp::test::TamilCodes(nlp::test::EncodeUtf8(std::u32string(1, c)));
+            nlp::tools::TamilCodes(nlp::tools::EncodeUtf8(std::u32string(1, c)));
             out.push_back(c);
         } catch (const std::invalid_argument&) {
         }
@@ -71,7 +71,7 @@ std::u32string EditLetters() {
 }
 
 std::string OneEditAway(const std::string& utf8, const std::u32string& letters, std::mt19937_64& rng) {
-    const std::u32string word = nlp::test::DecodeUtf8(utf8);
+    const std::u32string word = nlp::tools::DecodeUtf8(utf8);
     for (;;) {
         std::u32string e = word;
         const char32_t letter = letters[bench::Below(rng, letters.size())];
@@ -89,7 +89,7 @@ std::string OneEditAway(const std::string& utf8, const std::u32string& letters, 
                 break;
             }
         }
-        if (e != word && e.size() < 30) return nlp::test::EncodeUtf8(e);
+        if (e != word && e.size() < 30) return nlp::tools::EncodeUtf8(e);
     }
 }
 
@@ -101,7 +101,7 @@ std::string ScriptOf(const std::string& letters) {
     uint8_t out[nlp::kTaConvertSize];
     if (!nlp::TaTranslitToScript(codes.data(), out)) return "";
     try {
-        return nlp::test::TamilUtf8(std::vector<uint8_t>(out, out + std::strlen(reinterpret_cast<const char*>(out))));
+        return nlp::tools::TamilUtf8(std::vector<uint8_t>(out, out + std::strlen(reinterpret_cast<const char*>(out))));
     } catch (const std::invalid_argument&) {
         return "";
     }
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         const Headword& h = *kept[bench::Below(rng, kept.size())];
         const bool fromList = bench::Below(rng, 10) < 8;
         const std::string text = fromList ? h.utf8 : OneEditAway(h.utf8, letters, rng);
-        queries.push_back({text, nlp::test::Ucs2Bytes(text), fromList});
+        queries.push_back({text, nlp::tools::Ucs2Bytes(text), fromList});
     }
     std::vector<uint16_t> nlpAnswers;
     std::vector<uint8_t> aspellAnswers(queries.size());
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
 
     // Every headword of aspell-ta.
     std::vector<Query> all;
-    for (const Headword& h : headwords) all.push_back({h.utf8, nlp::test::Ucs2Bytes(h.utf8), true});
+    for (const Headword& h : headwords) all.push_back({h.utf8, nlp::tools::Ucs2Bytes(h.utf8), true});
     if (!nlp.Verify(all, NLP_CCSID_UCS2, options.batch, nlpAnswers)) return 1;
     size_t nlpAll = 0, aspellAll = 0;
     for (size_t i = 0; i < all.size(); ++i) {

@@ -349,7 +349,7 @@ void CrossCheck(const Run& run, const std::vector<std::string>& words, const cha
 
 // Compiles `compile` into `path`; false after saying why.
 bool CompileInto(const nlp::tools::CompileOptions& compile, const std::string& path, const char* what) {
-    nlp::test::BuiltDictionary built;
+    nlp::tools::BuiltDictionary built;
     nlp::tools::CompileReport report;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
@@ -436,7 +436,7 @@ int main(int argc, char** argv) {
         if (!nlp::tools::ReadHunspell(affixed.hunDic, affixed.hunAff, &expanded, &error)) {
             std::printf("\nnote: %s; the Hunspell run is skipped (Debian: hunspell-en-us)\n", error.c_str());
         } else if (CompileInto(fromHunspell, affixed.compiled, affixed.label.c_str())) {
-            for (const nlp::test::WordEntry& e : expanded.entries) {
+            for (const nlp::tools::WordEntry& e : expanded.entries) {
                 affixed.words.push_back(e.word);
                 affixed.words.insert(affixed.words.end(), e.forms.begin(), e.forms.end());
             }

@@ -13,7 +13,7 @@
 #include "tools/grammar_sections.h"
 #include "tools/grammar_text.h"
 
-using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

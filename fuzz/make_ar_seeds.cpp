@@ -1,6 +1,6 @@
 // Writes the seed corpus of the Arabic fuzz target (ar_load_fuzz.cpp): each
 // seed a length byte, a word, one verb bitmap row and a section of
-// tests/support/arabic_writer without its verb bitmaps (FIX-AR, FIX-AR with
+// tools/arabic_writer without its verb bitmaps (FIX-AR, FIX-AR with
 // stems of other kinds; a second lexicon group would pass the fuzz step's
 // 16,384-byte inputs, and the tests cover it).
 //
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/arabic_writer.h"
+#include "tools/arabic_writer.h"
 
-using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

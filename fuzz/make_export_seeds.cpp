@@ -15,11 +15,11 @@
 #include "tools/dict_builder.h"
 #include "tools/hyphen_sections.h"
 
-using nlp::test::BuildDictionary;
-using nlp::test::BuiltDictionary;
-using nlp::test::DictRecipe;
-using nlp::test::GeneratedWords;
-using nlp::test::HyphenationRecipe;
+using nlp::tools::BuildDictionary;
+using nlp::tools::BuiltDictionary;
+using nlp::tools::DictRecipe;
+using nlp::tools::GeneratedWords;
+using nlp::tools::HyphenationRecipe;
 
 namespace {
 
@@ -38,7 +38,7 @@ std::vector<BuiltDictionary> Seeds() {
     HyphenationRecipe hyphens;
     hyphens.patterns = {"com|pu|ter", "hy|phen1a|tion", "ta3ble", "won|der2ful"};
     hyphens.entriesPerBlock = 2;
-    nlp::test::AddHyphenation(withBreaks, hyphens);
+    nlp::tools::AddHyphenation(withBreaks, hyphens);
     seeds.push_back(withBreaks);
 
     DictRecipe main;

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the Hebrew fuzz target (he_section_fuzz.cpp):
 // each seed a length byte, a word and a section of
-// tests/support/hebrew_writer without its frequency table (FIX-HE, and a
+// tools/hebrew_writer without its frequency table (FIX-HE, and a
 // lexicon with entries of every family, forms and coded forms; FIX-HER of
 // hebrew_root_writer with words for each road of the second chance).
 //
@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "support/hebrew_root_writer.h"
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Writes the seed corpus of inf_load_fuzz into the directory given: control
-// blocks made by the test writer (tests/support/inflection_writer.h): the
+// blocks made by the section writer (tools/inflection_writer.h): the
 // smallest one, the engine tests' fixture, and the fixture with kept tables.
 //
 //   inf_seed_corpus DIRECTORY
@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "support/inflection_writer.h"
+#include "tools/inflection_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
         return 2;
     }
-    nlp::test::InfLexicon kept = nlp::test::InflectionFixture();
+    nlp::tools::InfLexicon kept = nlp::tools::InflectionFixture();
     kept.auxSize = 6;
     kept.kept = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const std::vector<std::vector<uint8_t>> seeds = {
-        nlp::test::WriteInflectionBlock(nlp::test::EmptyInflectionLexicon()),
-        nlp::test::WriteInflectionBlock(nlp::test::InflectionFixture()),
-        nlp::test::WriteInflectionBlock(kept),
+        nlp::tools::WriteInflectionBlock(nlp::tools::EmptyInflectionLexicon()),
+        nlp::tools::WriteInflectionBlock(nlp::tools::InflectionFixture()),
+        nlp::tools::WriteInflectionBlock(kept),
     };
     int n = 0;
     for (const auto& seed : seeds) {

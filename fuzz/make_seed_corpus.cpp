@@ -13,10 +13,10 @@
 #include "fuzz/seed_files.h"
 #include "tools/dict_builder.h"
 
-using nlp::test::BuildDictionary;
-using nlp::test::BuiltDictionary;
-using nlp::test::DictRecipe;
-using nlp::test::GeneratedWords;
+using nlp::tools::BuildDictionary;
+using nlp::tools::BuiltDictionary;
+using nlp::tools::DictRecipe;
+using nlp::tools::GeneratedWords;
 
 namespace {
 

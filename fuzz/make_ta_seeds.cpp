@@ -1,6 +1,6 @@
 // Writes the seed corpus of the Tamil fuzz target (ta_lexicon_fuzz.cpp):
 // each seed a length byte, a word, and the runs of a section of
-// tests/support/tamil_writer (FIX-TA and its variants), the empty entries
+// tools/tamil_writer (FIX-TA and its variants), the empty entries
 // of each section given as a count.
 //
 //   ta_seed_corpus DIRECTORY
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/tamil_writer.h"
+#include "tools/tamil_writer.h"
 
-using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

@@ -491,11 +491,11 @@ bool SetUp() {
     RemoveDirectory();
     std::atexit(RemoveDirectory);
     std::filesystem::create_directories(g_world.directory + "/tmp");
-    nlp::test::DictRecipe recipe;
+    nlp::tools::DictRecipe recipe;
     recipe.words = {{"apple", {"apples"}}, {"cat", {}},      {"dog", {}},   {"house", {}}, {"walk", {"walks", "walked"}},
                     {"Paris", {}},         {"can't", {}},    {"x-ray", {}}, {"Mr", {}},    {"new", {}},
                     {"york", {}},          {"football", {}}, {"foot", {}},  {"ball", {}}};
-    if (!nlp::test::BuildDictionary(recipe).Write(g_world.directory + "/en.dic")) return false;
+    if (!nlp::tools::BuildDictionary(recipe).Write(g_world.directory + "/en.dic")) return false;
     setenv("TMPDIR", (g_world.directory + "/tmp").c_str(), 1);
     setenv("DICTPATH", g_world.directory.c_str(), 1);
     nlp::platform::SetLockDirectoryForTest((g_world.directory + "/locks").c_str());

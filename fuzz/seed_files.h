@@ -33,9 +33,9 @@ inline int WriteSeedFiles(int argc, char** argv, const std::vector<std::vector<u
     return 0;
 }
 
-inline int WriteSeedFiles(int argc, char** argv, const std::vector<nlp::test::BuiltDictionary>& seeds) {
+inline int WriteSeedFiles(int argc, char** argv, const std::vector<nlp::tools::BuiltDictionary>& seeds) {
     std::vector<std::vector<uint8_t>> files;
-    for (const nlp::test::BuiltDictionary& seed : seeds) files.push_back(seed.bytes);
+    for (const nlp::tools::BuiltDictionary& seed : seeds) files.push_back(seed.bytes);
     return WriteSeedFiles(argc, argv, files, ".dic");
 }
 

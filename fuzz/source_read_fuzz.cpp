@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             nlp::tools::CompileOptions options;
             options.wordList = first;
             options.hyphenation = second;
-            nlp::test::BuiltDictionary built;
+            nlp::tools::BuiltDictionary built;
             nlp::tools::CompileReport report;
             nlp::tools::CompileDictionary(options, &built, &report, &error);
             break;

@@ -1,7 +1,7 @@
 // The Hebrew speller's letters and the reading of a word that selects its
 // lexicon block: the suffix reading (HeSuffixClass), the prefix region and
 // the three-letter key. The lookup (he_lookup.cpp) and every writer of
-// lexicon blocks (tests/support/hebrew_writer, tools/hspell_to_lexicon) take
+// lexicon blocks (tools/hebrew_writer, tools/hspell_to_lexicon) take
 // keys from here, so that data and lookup agree. Self-contained: the
 // writers include it without linking the library.
 //

@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "morph/tamil.h"
-#include "support/tamil_writer.h"
 #include "tables/tamil_tables.h"
 #include "tools/command_line.h"
+#include "tools/tamil_writer.h"
 
 using namespace nlp;
-using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "base/bytes.h"
 #include "dict/dict_format.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -882,4 +882,4 @@ void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>
     dictionary.SetSection(hdr::kSection4, block, 1);
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

@@ -1,4 +1,4 @@
-// A writer of compiled dictionaries for tests and the fuzz corpus. It
+// A writer of compiled dictionaries for the tools, the tests and the fuzz corpus. It
 // inverts the library's reader (the layout is described once, in
 // dict/dict_format.h; the entry coding is read by dict/word_list.h) and
 // shares its constants. It writes the header, the rights notice, the
@@ -52,7 +52,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nlp::test {
+namespace nlp::tools {
 
 // The internal letter codes of a spelling: a-z 1-26, A-Z 129-154, ' 27,
 // - 28, 0-9 64-73, the Latin letters of codes 29-61 (á 29 ... þ 61,
@@ -137,6 +137,6 @@ void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>
 // need many blocks.
 std::vector<WordEntry> GeneratedWords(size_t count, size_t length = 6);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
 #endif  // NLP_TOOLS_DICT_BUILDER_H

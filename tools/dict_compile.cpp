@@ -24,12 +24,12 @@ namespace {
 
 constexpr uint32_t kMaxBlocks = UINT16_MAX;  // block numbers of the format are 16 bits wide
 
-uint32_t BlockCount(const test::BuiltDictionary& built) {
+uint32_t BlockCount(const BuiltDictionary& built) {
     return static_cast<uint32_t>(built.bytes.size() / built.blockSize);
 }
 
 // The words of a plain list, each an entry without forms.
-bool ReadPlainList(const CompileOptions& options, std::vector<test::WordEntry>* words, CompileReport* report,
+bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words, CompileReport* report,
                    std::string* error) {
     WordFile list;
     if (!ReadWordFile(options.wordList, &list)) {
@@ -40,15 +40,15 @@ bool ReadPlainList(const CompileOptions& options, std::vector<test::WordEntry>* 
     report->duplicates = list.duplicates;
     report->skippedExamples = list.skippedExamples;
     words->reserve(list.words.size());
-    for (std::string& word : list.words) words->push_back(test::WordEntry{std::move(word), {}});
+    for (std::string& word : list.words) words->push_back(WordEntry{std::move(word), {}});
     return true;
 }
 
 // The break points of every entry from the patterns, into the hyphenation
 // section; false when the file would pass the format's block numbers.
 bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions& options, uint8_t languageIndex,
-                           test::BuiltDictionary& built, CompileReport* report, std::string* error) {
-    std::vector<test::EntryBreaks> entries(built.fileOrder.size());
+                           BuiltDictionary& built, CompileReport* report, std::string* error) {
+    std::vector<EntryBreaks> entries(built.fileOrder.size());
     report->hyphenatedEntries = 0;
     report->breaks = 0;
     report->droppedBreaks = 0;
@@ -57,12 +57,12 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
         entries[n].breaks = patterns.Hyphenate(lower);
         if (entries[n].breaks.empty()) continue;
         report->droppedBreaks +=
-            test::DropUncodableBreaks(test::Codes(built.fileOrder[n]), languageIndex, &entries[n]);
+            DropUncodableBreaks(Codes(built.fileOrder[n]), languageIndex, &entries[n]);
         report->breaks += entries[n].breaks.size();
         report->hyphenatedEntries += entries[n].breaks.empty() ? 0 : 1;
     }
     try {
-        test::AddEntryBreaks(built, entries, languageIndex, options.hyphenEntriesPerBlock, true);
+        AddEntryBreaks(built, entries, languageIndex, options.hyphenEntriesPerBlock, true);
     } catch (const std::exception& e) {
         *error = std::string("hyphenation section: ") + e.what();
         return false;
@@ -75,7 +75,7 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
 }
 
 // The entries of a Hunspell dictionary.
-bool ReadHunspellSource(const CompileOptions& options, std::vector<test::WordEntry>* words, CompileReport* report,
+bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* words, CompileReport* report,
                         std::string* error) {
     HunspellWords source;
     if (!ReadHunspell(options.wordList, options.affixes, &source, error)) return false;
@@ -92,17 +92,17 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<test::WordEnt
 }  // namespace
 
 std::u32string LowerCodePoints(const std::string& spelling) {
-    std::vector<uint8_t> codes = test::Codes(spelling);
+    std::vector<uint8_t> codes = Codes(spelling);
     for (uint8_t& c : codes) c = kCaseFold[c];
     std::u32string out;
-    DecodeUtf8(test::Spelling(codes.data(), codes.size()), &out);
+    DecodeUtf8(Spelling(codes.data(), codes.size()), &out);
     return out;
 }
 
-bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out, CompileReport* report,
+bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, CompileReport* report,
                        std::string* error) {
     *report = CompileReport{};
-    test::GrammarRecipe grammar;
+    GrammarRecipe grammar;
     if (!options.grammar.empty()) {
         std::string grammarError;
         if (!ReadGrammarFile(options.grammar, &grammar, &grammarError)) {
@@ -110,7 +110,7 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
             return false;
         }
     }
-    std::vector<test::WordEntry> words;
+    std::vector<WordEntry> words;
     if (!options.wordList.empty()) {
         const bool read = options.affixes.empty() ? ReadPlainList(options, &words, report, error)
                                                   : ReadHunspellSource(options, &words, report, error);
@@ -134,7 +134,7 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
         return false;
     }
 
-    test::DictRecipe recipe = grammar.layout;
+    DictRecipe recipe = grammar.layout;
     recipe.languageIndex = options.grammar.empty() || options.languageGiven ? options.languageIndex
                                                                            : grammar.layout.languageIndex;
     recipe.kind = options.kind;
@@ -148,13 +148,13 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
         if (DicEngineOps(recipe.languageIndex).marks != nullptr) recipe.marker |= kDictMarkerEngineMarks;
     }
     if (options.suggestionData) {
-        std::vector<test::WordEntry> all = words;
-        for (const test::GrammarWord& w : grammar.words) all.push_back(test::WordEntry{w.word, {}});
+        std::vector<WordEntry> all = words;
+        for (const GrammarWord& w : grammar.words) all.push_back(WordEntry{w.word, {}});
         recipe.firstLetterAlternates = FirstLetterAlternates(all);
         report->alternates = recipe.firstLetterAlternates.size();
     }
     recipe.words = std::move(words);
-    for (const test::WordEntry& w : recipe.words) report->forms += w.forms.size();
+    for (const WordEntry& w : recipe.words) report->forms += w.forms.size();
 
     // The given layout, else the first of the defaults the words fit.
     std::vector<DictLayout> layouts(std::begin(kDictLayouts), std::end(kDictLayouts));
@@ -165,10 +165,10 @@ bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out
         failure.clear();
         try {
             if (options.grammar.empty()) {
-                *out = test::BuildDictionary(recipe);
+                *out = BuildDictionary(recipe);
             } else {
                 grammar.layout = recipe;
-                *out = test::BuildGrammarDictionary(grammar);
+                *out = BuildGrammarDictionary(grammar);
             }
         } catch (const std::exception& e) {
             failure = e.what();

@@ -4,7 +4,7 @@
 // The words come from a plain word list (one word a line, tools/word_file.h)
 // or from a Hunspell dictionary (.dic with its .aff, tools/hunspell_source.h:
 // each stem with the forms its affixes give, as an entry and its ending
-// list). The dictionary writer of tests/support lays them out in the first
+// list). The dictionary writer (tools/dict_builder.h) lays them out in the first
 // layout of tools/dict_layout.h that they fit (or the one given), with the
 // suggestion data the words give (tools/suggest_data.h) and, from a
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
@@ -59,7 +59,7 @@ struct CompileReport {
 
 // Compiles the dictionary; false with `error` set when a source cannot be
 // read or the words fit no layout.
-bool CompileDictionary(const CompileOptions& options, test::BuiltDictionary* out, CompileReport* report,
+bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, CompileReport* report,
                        std::string* error);
 
 // The lower-case spelling of an entry (the writer's file-order spelling),

@@ -37,7 +37,7 @@ constexpr const char* kDatedDate = "06/17/91";
 constexpr uint8_t kUndatedVersion = 21;
 constexpr const char* kUndatedDate = "01/01/90";
 
-inline void ApplyLayout(const DictLayout& layout, test::DictRecipe& recipe) {
+inline void ApplyLayout(const DictLayout& layout, DictRecipe& recipe) {
     recipe.blockSize = layout.blockSize;
     recipe.keyLength = layout.keyLength;
     recipe.syncEvery = layout.syncEvery;

@@ -23,7 +23,7 @@
 #include "tables/lookup_tables.h"
 #include "tools/grammar_sections.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -757,4 +757,4 @@ bool GrammarEntryOf(const BuiltDictionary& built, const std::string& word, uint3
     return false;
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

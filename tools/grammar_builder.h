@@ -35,8 +35,8 @@
 //  - forms that hold class codes the writer does not generate (76, 117,
 //    118, 146, variable letters) stay in the paradigm but not in the word
 //    list.
-#ifndef NLP_TESTS_SUPPORT_GRAMMAR_BUILDER_H
-#define NLP_TESTS_SUPPORT_GRAMMAR_BUILDER_H
+#ifndef NLP_TOOLS_GRAMMAR_BUILDER_H
+#define NLP_TOOLS_GRAMMAR_BUILDER_H
 
 #include <array>
 #include <cstdint>
@@ -46,7 +46,7 @@
 
 #include "tools/dict_builder.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 // The codes of one ending: literal letters, then class codes with their
 // parameters; {0} is the empty ending.
@@ -115,6 +115,6 @@ std::vector<std::vector<std::string>> GrammarForms(const GrammarRecipe& recipe, 
 bool GrammarEntryOf(const BuiltDictionary& built, const std::string& word, uint32_t* entry, uint16_t* block,
                     uint16_t* index);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_GRAMMAR_BUILDER_H
+#endif  // NLP_TOOLS_GRAMMAR_BUILDER_H

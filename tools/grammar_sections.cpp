@@ -11,7 +11,7 @@
 #include "dict/ana_sections.h"
 #include "dict/dict_format.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -482,4 +482,4 @@ void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpe
     dictionary.SetSection(hdr::kSection7, first, tableBlocks);
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

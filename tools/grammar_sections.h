@@ -20,8 +20,8 @@
 //    header (never across a block end), its endings, then its rule lists;
 //  - rule-list codes end with a byte whose top bits are 00; selectors carry
 //    the top bits 01.
-#ifndef NLP_TESTS_SUPPORT_GRAMMAR_SECTIONS_H
-#define NLP_TESTS_SUPPORT_GRAMMAR_SECTIONS_H
+#ifndef NLP_TOOLS_GRAMMAR_SECTIONS_H
+#define NLP_TOOLS_GRAMMAR_SECTIONS_H
 
 #include <array>
 #include <cstdint>
@@ -31,7 +31,7 @@
 
 #include "tools/dict_builder.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 // A nibble stream as the readers take it (high nibble first).
 class NibbleWriter {
@@ -171,6 +171,6 @@ std::vector<uint8_t> Ebcdic7(const std::string& text, bool spacePadded = false);
 // The frequent-character table of a built dictionary (header bytes 20-21).
 const uint8_t* CharTableOf(const BuiltDictionary& dictionary);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_GRAMMAR_SECTIONS_H
+#endif  // NLP_TOOLS_GRAMMAR_SECTIONS_H

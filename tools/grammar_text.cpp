@@ -15,7 +15,6 @@ namespace nlp::tools {
 
 namespace {
 
-using test::GrammarEnding;
 
 constexpr uint8_t kCodeSeparator = 28;
 constexpr uint8_t kBoundary = 117;  // a rule context item: the start or end of the word
@@ -75,7 +74,7 @@ GrammarEnding ParseEnding(const std::string& form) {
     for (const std::string& item : Split(form, '+')) {
         if (item.empty()) continue;
         if (item[0] != '^') {
-            const std::vector<uint8_t> codes = test::Codes(item);
+            const std::vector<uint8_t> codes = Codes(item);
             e.insert(e.end(), codes.begin(), codes.end());
             continue;
         }
@@ -100,7 +99,7 @@ GrammarEnding ParseEnding(const std::string& form) {
         } else if (name == "link") {
             e.push_back(cc::kLinkLetters);
             for (size_t i = 0; i + 1 < arg.size(); i += 2) {
-                e.push_back(test::Codes(arg.substr(i, 1))[0]);
+                e.push_back(Codes(arg.substr(i, 1))[0]);
                 e.push_back(static_cast<uint8_t>(64 + Number(arg.substr(i + 1, 1), 1, 9)));
             }
         } else if (name == "list") {
@@ -124,8 +123,8 @@ GrammarEnding ParseEnding(const std::string& form) {
     return e;
 }
 
-test::GrammarReference ParseReference(const std::string& text) {
-    test::GrammarReference ref;
+GrammarReference ParseReference(const std::string& text) {
+    GrammarReference ref;
     std::string rest = text;
     const size_t hash = rest.find('#');
     if (hash != std::string::npos) {
@@ -151,23 +150,23 @@ std::array<uint8_t, 4> Value(const std::string& text) {
     return out;
 }
 
-struct Spelling {
+struct SpellingPair {
     std::vector<uint8_t> from;
     std::vector<uint8_t> to;
 };
 
-void Statement(const std::vector<std::string>& w, const std::string& line, test::GrammarRecipe& r,
-               std::vector<Spelling>& spellings) {
+void Statement(const std::vector<std::string>& w, const std::string& line, GrammarRecipe& r,
+               std::vector<SpellingPair>& spellings) {
     const std::string& verb = w[0];
     if (verb == "language" && w.size() == 2) {
         r.layout.languageIndex = static_cast<uint8_t>(Number(w[1], 1, 36));
     } else if (verb == "version" && w.size() == 2) {
         r.layout.version = static_cast<uint8_t>(Number(w[1], 21, 23));
     } else if (verb == "class" && w.size() == 4) {
-        r.classes.push_back(test::GrammarClass{w[1], w[2], static_cast<uint8_t>(Number(w[3], 0, 255))});
+        r.classes.push_back(GrammarClass{w[1], w[2], static_cast<uint8_t>(Number(w[3], 0, 255))});
     } else if (verb == "values" && w.size() >= 4 && w.size() % 2 == 0) {
-        test::GrammarClass* cls = nullptr;
-        for (test::GrammarClass& c : r.classes) {
+        GrammarClass* cls = nullptr;
+        for (GrammarClass& c : r.classes) {
             if (c.name == w[1]) cls = &c;
         }
         if (cls == nullptr) throw std::invalid_argument("values of no class " + w[1]);
@@ -175,7 +174,7 @@ void Statement(const std::vector<std::string>& w, const std::string& line, test:
             cls->values.emplace_back(static_cast<uint16_t>(Number(w[i], 1, 65535)), Value(w[i + 1]));
         }
     } else if (verb == "paradigm" && w.size() >= 4) {
-        test::GrammarParadigm p{w[1], w[2]};
+        GrammarParadigm p{w[1], w[2]};
         for (const std::string& cell : Split(RestAfter(line, 3), '|')) {
             std::vector<GrammarEnding> forms;
             for (const std::string& form : Split(Trim(cell), ',')) {
@@ -188,13 +187,13 @@ void Statement(const std::vector<std::string>& w, const std::string& line, test:
     } else if (verb == "global" && w.size() == 3) {
         r.globalRules.emplace_back(ParseEnding(w[1]), ParseEnding(w[2]));
     } else if (verb == "word" && w.size() >= 2) {
-        test::GrammarWord word{w[1]};
-        test::Codes(w[1]);
+        GrammarWord word{w[1]};
+        Codes(w[1]);
         for (size_t i = 2; i < w.size(); ++i) word.references.push_back(ParseReference(w[i]));
         r.words.push_back(word);
     } else if (verb == "related" && w.size() >= 4 && w[3] == ":") {
-        test::GrammarRelated related{w[1], w[2]};
-        std::vector<test::GrammarRelatedItem> group;
+        GrammarRelated related{w[1], w[2]};
+        std::vector<GrammarRelatedItem> group;
         for (size_t i = 4; i <= w.size(); ++i) {
             if (i == w.size() || w[i] == ";") {
                 if (!group.empty()) related.groups.push_back(group);
@@ -202,7 +201,7 @@ void Statement(const std::vector<std::string>& w, const std::string& line, test:
                 continue;
             }
             const std::string& item = w[i];
-            using Item = test::GrammarRelatedItem;
+            using Item = GrammarRelatedItem;
             if (item.rfind("note:", 0) == 0) group.push_back(Item{Item::kAnnotation, Blanks(item.substr(5))});
             else if (item.rfind("comment:", 0) == 0) group.push_back(Item{Item::kComment, Blanks(item.substr(8))});
             else if (item.rfind("field:", 0) == 0) group.push_back(Item{Item::kField, item.substr(6)});
@@ -212,7 +211,7 @@ void Statement(const std::vector<std::string>& w, const std::string& line, test:
     } else if (verb == "restricting" && w.size() == 1) {
         r.restricting = true;
     } else if (verb == "spelling" && w.size() == 3) {
-        spellings.push_back(Spelling{test::Codes(w[1]), test::Codes(w[2])});
+        spellings.push_back(SpellingPair{Codes(w[1]), Codes(w[2])});
     } else {
         throw std::invalid_argument("a statement this text does not know");
     }
@@ -220,11 +219,11 @@ void Statement(const std::vector<std::string>& w, const std::string& line, test:
 
 }  // namespace
 
-bool ParseGrammarText(const std::string& text, test::GrammarRecipe* recipe, std::string* error) {
+bool ParseGrammarText(const std::string& text, GrammarRecipe* recipe, std::string* error) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
-    std::vector<Spelling> spellings;
+    std::vector<SpellingPair> spellings;
     try {
         while (std::getline(in, line)) {
             ++number;
@@ -234,16 +233,16 @@ bool ParseGrammarText(const std::string& text, test::GrammarRecipe* recipe, std:
             Statement(Words(body), body, *recipe, spellings);
         }
         if (!spellings.empty()) {
-            std::vector<test::RuleSpec> rules;
-            for (const Spelling& s : spellings) {
-                test::RuleSpec rule{s.from[0]};
+            std::vector<RuleSpec> rules;
+            for (const SpellingPair& s : spellings) {
+                RuleSpec rule{s.from[0]};
                 rule.match.assign(s.from.begin() + 1, s.from.end());
                 rule.right = {kBoundary};
                 rule.left = {kBoundary};
                 rule.replacement = s.to;
                 rules.push_back(rule);
             }
-            recipe->spellingRules = test::BuildRuleSection({0, -1, -1, -1}, {}, rules);
+            recipe->spellingRules = BuildRuleSection({0, -1, -1, -1}, {}, rules);
         }
     } catch (const std::exception& e) {
         *error = "line " + std::to_string(number) + ": " + e.what();
@@ -252,7 +251,7 @@ bool ParseGrammarText(const std::string& text, test::GrammarRecipe* recipe, std:
     return true;
 }
 
-bool ReadGrammarFile(const std::string& path, test::GrammarRecipe* recipe, std::string* error) {
+bool ReadGrammarFile(const std::string& path, GrammarRecipe* recipe, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot read " + path;

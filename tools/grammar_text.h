@@ -55,8 +55,8 @@ namespace nlp::tools {
 
 // Parses a grammar text into `recipe` (its layout fields are set only by
 // the statements). Answers false with a message naming the line.
-bool ParseGrammarText(const std::string& text, test::GrammarRecipe* recipe, std::string* error);
-bool ReadGrammarFile(const std::string& path, test::GrammarRecipe* recipe, std::string* error);
+bool ParseGrammarText(const std::string& text, GrammarRecipe* recipe, std::string* error);
+bool ReadGrammarFile(const std::string& path, GrammarRecipe* recipe, std::string* error);
 
 }  // namespace nlp::tools
 

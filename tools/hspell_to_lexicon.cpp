@@ -9,7 +9,7 @@
 // count of the letters it drops; one prefix specifier byte per form; one
 // line per form of three-character stem numbers (base 94 from '!', least
 // significant first) naming the form of its lemma. Every form is filed as
-// a plain entry under the library's own key (tests/support/hebrew_writer):
+// a plain entry under the library's own key (tools/hebrew_writer):
 // class 155 when it takes every prefix, 182 for an imperative, 153 where
 // hspell forbids the article; its lemma is the base text. Blocks of one
 // first letter stop at 60 KB (block offsets are 16-bit); what does not fit
@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "support/hebrew_writer.h"
 #include "tools/command_line.h"
+#include "tools/hebrew_writer.h"
 
-using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

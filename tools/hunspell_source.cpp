@@ -384,7 +384,7 @@ bool ReadHunspell(const std::string& dic, const std::string& aff, HunspellWords*
             std::vector<uint8_t> codes;
             const std::string spelled = EncodeUtf8(form.word);
             try {
-                codes = test::Codes(spelled);
+                codes = Codes(spelled);
             } catch (const std::invalid_argument&) {
                 codes.clear();
             }
@@ -413,7 +413,7 @@ bool ReadHunspell(const std::string& dic, const std::string& aff, HunspellWords*
             for (size_t k = 0; k < members.size(); ++k) {
                 if (taken[k]) continue;
                 taken[k] = true;
-                test::WordEntry entry{test::Spelling(members[k].data(), members[k].size()), {}};
+                WordEntry entry{Spelling(members[k].data(), members[k].size()), {}};
                 std::vector<const std::vector<uint8_t>*> attached;
                 for (size_t m = k + 1; m < members.size(); ++m) {
                     const auto entryFolded = Folded(members[k]);
@@ -426,7 +426,7 @@ bool ReadHunspell(const std::string& dic, const std::string& aff, HunspellWords*
                     attached.push_back(&members[m]);
                 }
                 std::stable_sort(attached.begin(), attached.end(), [](auto* x, auto* y) { return x->size() < y->size(); });
-                for (auto* form : attached) entry.forms.push_back(test::Spelling(form->data(), form->size()));
+                for (auto* form : attached) entry.forms.push_back(Spelling(form->data(), form->size()));
                 out->entries.push_back(std::move(entry));
             }
         }

@@ -38,7 +38,7 @@
 namespace nlp::tools {
 
 struct HunspellWords {
-    std::vector<test::WordEntry> entries;
+    std::vector<WordEntry> entries;
     size_t stems = 0;         // lines of the .dic read as stems
     size_t forms = 0;         // distinct words the stems give (entries and their forms)
     size_t leftOut = 0;       // words without letter codes or too long

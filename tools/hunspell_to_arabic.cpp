@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "support/arabic_writer.h"
+#include "tools/arabic_writer.h"
 #include "tools/command_line.h"
 
-using namespace nlp::test;
+using namespace nlp::tools;
 
 namespace {
 

@@ -31,13 +31,13 @@
 #include <vector>
 
 #include "morph/inf_data.h"
-#include "support/inflection_writer.h"
 #include "tables/codepage_tables.h"
 #include "tools/command_line.h"
+#include "tools/inflection_writer.h"
 
 namespace {
 
-using nlp::test::InfLexicon;
+using nlp::tools::InfLexicon;
 
 // UTF-8 <-> ISO 8859-2 through iconv; false when a character has no byte.
 struct Converter {
@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     }
     x.outputMap[' '] = 191;
     x.outputMap['+'] = 28;
-    const std::vector<uint8_t> block = nlp::test::WriteInflectionBlock(x);
+    const std::vector<uint8_t> block = nlp::tools::WriteInflectionBlock(x);
     std::FILE* out = std::fopen(blockFile, "wb");
     if (out == nullptr || std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
         std::fprintf(stderr, "cannot write %s\n", blockFile);

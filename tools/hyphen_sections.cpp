@@ -10,7 +10,7 @@
 #include "dict/dict_format.h"
 #include "dict/hyphenate.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 namespace {
 
 constexpr uint32_t kStepEscape = 255;
@@ -217,4 +217,4 @@ void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>&
     AppendSection(dictionary, hdr::kSection11, {kindStream.Bytes()}, {static_cast<uint32_t>(special[0] + 1)});
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

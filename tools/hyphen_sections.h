@@ -26,7 +26,7 @@
 
 #include "tools/dict_builder.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 // The hyphenation of one word of the word list, written as the word with a
 // mark at each break: '|' a plain break, '1', '2' or '3' a break with a
@@ -63,6 +63,6 @@ void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>&
 // (a break with no vowel after the break before it); answers how many.
 size_t DropUncodableBreaks(const std::vector<uint8_t>& word, uint8_t languageIndex, EntryBreaks* entry);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
 #endif  // NLP_TOOLS_HYPHEN_SECTIONS_H

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                                 "or --affixes");
     }
 
-    nlp::test::BuiltDictionary built;
+    nlp::tools::BuiltDictionary built;
     nlp::tools::CompileReport report;
     std::string error;
     if (!nlp::tools::CompileDictionary(options, &built, &report, &error)) {

@@ -7,7 +7,7 @@
 #include "base/bytes.h"
 #include "dict/dict_format.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassDef>& classes,
                                       const std::vector<RuleSpec>& rules) {
@@ -57,4 +57,4 @@ std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::v
     return s;
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

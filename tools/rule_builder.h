@@ -1,14 +1,14 @@
 // A writer of rule sections (the layout is described beside the reader, in
 // dict/rule_sections.h) for the tests of the rule interpreter and of the
 // operations that apply rules.
-#ifndef NLP_TESTS_SUPPORT_RULE_BUILDER_H
-#define NLP_TESTS_SUPPORT_RULE_BUILDER_H
+#ifndef NLP_TOOLS_RULE_BUILDER_H
+#define NLP_TOOLS_RULE_BUILDER_H
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace nlp::test {
+namespace nlp::tools {
 
 struct RuleSpec {
     uint8_t code = 0;              // the first code the rule matches
@@ -34,6 +34,6 @@ struct ClassDef {
 std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassDef>& classes,
                                       const std::vector<RuleSpec>& rules);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_RULE_BUILDER_H
+#endif  // NLP_TOOLS_RULE_BUILDER_H

@@ -37,13 +37,13 @@ bool SoundAlike(uint8_t a, uint8_t b) {
 
 }  // namespace
 
-std::vector<std::string> FirstLetterAlternates(const std::vector<test::WordEntry>& words) {
+std::vector<std::string> FirstLetterAlternates(const std::vector<WordEntry>& words) {
     std::array<uint64_t, 256> starts{};                          // words that begin with a letter
     std::vector<std::array<uint64_t, 256>> before(256);          // [second][first]: words beginning first, second
     auto count = [&](const std::string& spelling) {
         std::vector<uint8_t> codes;
         try {
-            codes = test::Codes(spelling);
+            codes = Codes(spelling);
         } catch (const std::invalid_argument&) {
             return;
         }
@@ -52,7 +52,7 @@ std::vector<std::string> FirstLetterAlternates(const std::vector<test::WordEntry
         ++starts[first];
         if (codes.size() >= 2 && WrdIsLowerLetter(kCaseFold[codes[1]])) ++before[kCaseFold[codes[1]]][first];
     };
-    for (const test::WordEntry& w : words) {
+    for (const WordEntry& w : words) {
         count(w.word);
         for (const std::string& form : w.forms) count(form);
     }
@@ -69,7 +69,7 @@ std::vector<std::string> FirstLetterAlternates(const std::vector<test::WordEntry
         std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
         std::vector<uint8_t> record = {static_cast<uint8_t>(x)};
         for (size_t k = 0; k < ranked.size() && k < kAlternates; ++k) record.push_back(ranked[k].second);
-        if (record.size() > 1) records.push_back(test::Spelling(record.data(), record.size()));
+        if (record.size() > 1) records.push_back(Spelling(record.data(), record.size()));
     }
     return records;
 }

@@ -29,7 +29,7 @@ namespace nlp::tools {
 // The first-letter alternate records for `words` (their entries and
 // forms), each a letter followed by its three alternates, as the writer's
 // recipe takes them.
-std::vector<std::string> FirstLetterAlternates(const std::vector<test::WordEntry>& words);
+std::vector<std::string> FirstLetterAlternates(const std::vector<WordEntry>& words);
 
 }  // namespace nlp::tools
 

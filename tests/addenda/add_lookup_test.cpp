@@ -13,6 +13,8 @@
 #include "tools/grammar_text.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 class UserLookupTest : public UserDictTest {

@@ -76,6 +76,8 @@ void operator delete(void* block, std::size_t) noexcept { Release(block); }
 void operator delete[](void* block, std::size_t) noexcept { Release(block); }
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 enum class Failing { kEngineBlocks, kOperatorNew };

@@ -24,14 +24,16 @@
 
 #include <unistd.h>
 
-#include "support/hebrew_writer.h"
 #include "support/hu_lexicon_fixture.h"
 #include "support/ja_dictionary.h"
 #include "support/request_builder.h"
 #include "support/zh_image_writer.h"
 #include "tools/dict_builder.h"
+#include "tools/hebrew_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr int kThreads = 4;

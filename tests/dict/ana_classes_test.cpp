@@ -12,6 +12,8 @@
 #include "tools/grammar_sections.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 // One paradigm of the given endings (cell i holds ending i + 1) and the

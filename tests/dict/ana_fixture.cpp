@@ -9,6 +9,8 @@
 
 namespace nlp::test {
 
+using namespace nlp::tools;
+
 namespace {
 
 char Ascii(uint8_t e) {

@@ -14,7 +14,7 @@
 namespace nlp::test {
 
 // The sample grammar, as the tests read it.
-GrammarRecipe SampleGrammar();
+tools::GrammarRecipe SampleGrammar();
 
 // One analysis record read back (tags as ASCII, forms as code page 850
 // bytes, values as 4-character strings).
@@ -68,7 +68,7 @@ protected:
     void TearDown() override;
 
     // Builds `recipe` and opens it; answers its handle.
-    uint8_t OpenGrammar(const std::string& name, const GrammarRecipe& recipe);
+    uint8_t OpenGrammar(const std::string& name, const tools::GrammarRecipe& recipe);
     // A request of `function` for the words (one record each, code page
     // 850 unless `codePage`), with the listed handles and the output buffer.
     NlpRequest Request(uint16_t function, Words& words, std::vector<uint8_t> handles, uint32_t size = 4096);

@@ -14,6 +14,8 @@
 #include "dict/engine.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 class AnaFormatTest : public DictTest {

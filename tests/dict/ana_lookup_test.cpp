@@ -12,6 +12,8 @@
 #include "dict/lookup_index.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 // Code page 850 bytes of a UTF-8 word (the German letters of the sample).

@@ -9,6 +9,8 @@
 #include "ana_fixture.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 using AnaRelatedTest = AnaTest;

@@ -27,6 +27,8 @@
 #include "tools/grammar_sections.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 // Shift-JIS full-width lower-case letters of an ASCII word.

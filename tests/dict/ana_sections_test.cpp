@@ -13,6 +13,8 @@
 #include "tools/grammar_sections.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 BuiltDictionary Base(uint16_t blockSize = 64) {

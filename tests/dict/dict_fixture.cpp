@@ -18,6 +18,8 @@
 
 namespace nlp::test {
 
+using namespace nlp::tools;
+
 namespace {
 
 std::atomic<int> g_directories{0};

@@ -43,7 +43,7 @@ protected:
     void TearDown() override;
 
     // Writes `dictionary` as `name` in the test directory; answers its path.
-    std::string Put(const std::string& name, const BuiltDictionary& dictionary);
+    std::string Put(const std::string& name, const tools::BuiltDictionary& dictionary);
     // Writes raw bytes as `name` in the test directory; answers its path.
     std::string PutBytes(const std::string& name, const std::string& bytes);
     std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
@@ -51,7 +51,7 @@ protected:
 
     // Writes a dictionary of `recipe` as `name` and opens it; answers its
     // handle.
-    uint8_t OpenBuilt(const std::string& name, const DictRecipe& recipe);
+    uint8_t OpenBuilt(const std::string& name, const tools::DictRecipe& recipe);
     // Opens `name` through NlpEntry; the record is read when the open
     // succeeded (NLP_RC_OK, NLP_RC_DUPLICATE or NLP_RC_PARTIAL).
     uint16_t Open(const std::string& name, OpenRecord* record = nullptr, uint8_t ruleFlag = 0);
@@ -71,7 +71,7 @@ protected:
 };
 
 // A built dictionary of a few words, the usual fixture of these tests.
-BuiltDictionary SmallDictionary(uint8_t version = 21, uint8_t languageIndex = 2);
+tools::BuiltDictionary SmallDictionary(uint8_t version = 21, uint8_t languageIndex = 2);
 
 }  // namespace nlp::test
 

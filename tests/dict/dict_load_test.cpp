@@ -27,6 +27,8 @@
 #include "support/child_lock.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 using DictLoadTest = DictTest;

@@ -18,6 +18,8 @@
 #include "dict_fixture.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 using DictOpenTest = DictTest;

@@ -21,6 +21,9 @@
 #include "tables/codepage_tables.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
+
 namespace {
 
 using SearchPathTest = DictTest;

@@ -19,6 +19,8 @@
 #include "tools/rule_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct Result {

@@ -16,6 +16,8 @@
 #include "support/request_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct Outcome {

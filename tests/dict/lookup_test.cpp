@@ -14,6 +14,8 @@
 #include "dict/lookup_index.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct CaseRow {

@@ -10,6 +10,8 @@
 
 namespace nlp::test {
 
+using namespace nlp::tools;
+
 void LookupTest::TearDown() {
     DicSetUserSearch(nullptr);
     DicEnableExactIndexForTest(true);

@@ -19,8 +19,8 @@ protected:
     void TearDown() override;
 
     // Builds and opens a dictionary; handle_of_built_ names its slot.
-    BuiltDictionary OpenBuilt(const DictRecipe& recipe);
-    void OpenBuilt(const BuiltDictionary& built);
+    tools::BuiltDictionary OpenBuilt(const tools::DictRecipe& recipe);
+    void OpenBuilt(const tools::BuiltDictionary& built);
     void CloseBuilt();
 
     EngineRequest& Request();
@@ -41,7 +41,7 @@ protected:
 
 // Appends an engine section that marks an engine as present (its data one
 // block after the section).
-void AppendEngineSection(BuiltDictionary& built);
+void AppendEngineSection(tools::BuiltDictionary& built);
 
 }  // namespace nlp::test
 

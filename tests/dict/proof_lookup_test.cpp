@@ -14,6 +14,8 @@
 #include "support/text_segments.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint16_t kEnglish = 6011;

@@ -10,6 +10,8 @@
 #include "tools/rule_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint8_t kA = 1, kB = 2, kC = 3, kD = 4, kE = 5, kX = 24, kY = 25, kZ = 26;

@@ -17,6 +17,8 @@
 #include "tools/dict_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 // One decomposition read back from the output area.

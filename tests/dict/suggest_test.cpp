@@ -25,6 +25,8 @@
 #include "text/codepage.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 // What a suggestion wrote: the echo and the groups of records.

@@ -30,6 +30,8 @@
 #include "tools/hyphen_sections.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 std::string ReadAll(const std::string& path) {

@@ -7,6 +7,8 @@
 #include "tables/language_forms.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 using TransformationTest = LookupTest;

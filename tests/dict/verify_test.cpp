@@ -19,6 +19,8 @@
 #include "tokens/token_properties.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 class VerifyTest : public DictTest {

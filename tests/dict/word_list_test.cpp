@@ -16,6 +16,8 @@
 #include "tools/dict_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct Walked {

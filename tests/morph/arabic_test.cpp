@@ -2,7 +2,7 @@
 // and boundary, every allocation failing in turn), verification through
 // NlpEntry in code page 1256 and through ArCheckWord, analysis records
 // directly and through code 17, and suggestion candidates directly and
-// through code 2. The data is FIX-AR of tests/support/arabic_writer.
+// through code 2. The data is FIX-AR of tools/arabic_writer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,13 +15,15 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "dict/dict_format.h"
 #include "dict/ana_format.h"
+#include "dict/dict_format.h"
 #include "dict_fixture.h"
 #include "morph/arabic.h"
-#include "support/arabic_writer.h"
+#include "tools/arabic_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint8_t kArabicIndex = 18;

@@ -11,18 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "ana_fixture.h"
 #include "base/bytes.h"
 #include "dict/ana_format.h"
-#include "ana_fixture.h"
 #include "dict_fixture.h"
 #include "hebrew_entry_fixture.h"
 #include "morph/he_analysis.h"
 #include "morph/he_engine.h"
 #include "support/hebrew_grammar.h"
 #include "support/hebrew_root_writer.h"
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct ContextDeleter {

@@ -16,7 +16,7 @@
 
 #include "morph/he_engine.h"
 #include "morph/he_userlist.h"
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 namespace nlp {
 namespace {
@@ -30,7 +30,7 @@ protected:
                      std::to_string(g_directories.fetch_add(1));
         std::filesystem::remove_all(directory_);
         ASSERT_TRUE(std::filesystem::create_directories(directory_));
-        image_ = test::FixHe().Write();
+        image_ = tools::FixHe().Write();
         HeContext* c = nullptr;
         ASSERT_EQ(HeOpen(image_.data(), image_.size(), 0, &c), kHeDone);
         context_ = c;

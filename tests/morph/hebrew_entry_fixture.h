@@ -21,11 +21,11 @@ protected:
     // Opens a Hebrew dictionary carrying `section` (with `marker`); its
     // handle, 0 when the open fails.
     uint8_t OpenHebrew(const std::string& name, const std::vector<uint8_t>& section, uint8_t marker = 0) {
-        DictRecipe recipe;
+        tools::DictRecipe recipe;
         recipe.languageIndex = kHebrewLanguageIndex;
         recipe.marker = marker;
         recipe.words = {{"zz", {}}};
-        BuiltDictionary built = BuildDictionary(recipe);
+        tools::BuiltDictionary built = tools::BuildDictionary(recipe);
         built.AppendEngineSection(section);
         Put(name, built);
         OpenRecord record{};

@@ -2,7 +2,7 @@
 // sections and counts, the frequency table, the blocks), verification
 // through HeVerifyWord, HeDispatch and NlpEntry in code page 862, the entry
 // check's families and records, and suggestion. The data is FIX-HE of
-// tests/support/hebrew_writer and small additions to it.
+// tools/hebrew_writer and small additions to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +19,11 @@
 #include "hebrew_entry_fixture.h"
 #include "morph/he_engine.h"
 #include "morph/he_letters.h"
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint8_t kHebrewIndex = 17;

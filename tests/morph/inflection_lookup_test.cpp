@@ -1,7 +1,7 @@
 // The inflection engine's base forms through the lookup services: code 17
 // (the analysis records of a word) and code 5 (the related entries of its
 // base forms) on a dictionary with a grammar and the engine fixture of
-// tests/support/inflection_writer.h.
+// tools/inflection_writer.h.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +9,11 @@
 
 #include "../dict/ana_fixture.h"
 #include "base/bytes.h"
-#include "support/inflection_writer.h"
+#include "tools/inflection_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 uint32_t Value(const std::string& bytes) { return get32le(reinterpret_cast<const uint8_t*>(bytes.data())); }

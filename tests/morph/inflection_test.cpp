@@ -1,7 +1,7 @@
 // The inflection engine: loading its control block (InfOpen, InfClose),
 // verification, suggestion and hyphenation of its dictionaries through
 // NlpEntry, and its operations directly (morpheme marks, suggestion lists,
-// base forms) on the fixture of tests/support/inflection_writer.h.
+// base forms) on the fixture of tools/inflection_writer.h.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../dict/dict_fixture.h"
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "base/session.h"
@@ -18,10 +19,11 @@
 #include "morph/inf_data.h"
 #include "morph/inf_search.h"
 #include "morph/inflection.h"
-#include "support/inflection_writer.h"
-#include "../dict/dict_fixture.h"
+#include "tools/inflection_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -19,6 +19,8 @@
 #include "tables/ko_morphemes.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 KoString J(KoLiteral l) { return KoString(l.view()); }

@@ -4,7 +4,7 @@
 // through NlpEntry: code 1 on transliterated words in code page 850 and on
 // script in UCS-2, one work record shared by two dictionaries, and codes
 // 17 and 5 with forms back in script. The data is FIX-TA of
-// tests/support/tamil_writer.
+// tools/tamil_writer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,10 +18,12 @@
 #include "dict/dict_format.h"
 #include "dict_fixture.h"
 #include "morph/tamil.h"
-#include "support/tamil_writer.h"
 #include "tables/tamil_tables.h"
+#include "tools/tamil_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint8_t kTamilIndex = 36;

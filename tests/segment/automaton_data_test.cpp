@@ -22,6 +22,8 @@
 #include "support/require_data.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr const char* kThaiTrie = "/usr/share/libthai/thbrk";

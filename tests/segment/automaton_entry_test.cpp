@@ -20,6 +20,8 @@
 #include "tools/grammar_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint8_t kUsEnglish = 1;

@@ -21,6 +21,8 @@
 #include "tools/grammar_text.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr const char* kIpadic = "/usr/share/mecab/dic/ipadic";

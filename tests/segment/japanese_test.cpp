@@ -21,6 +21,8 @@
 #include "support/text_segments.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct Seg {

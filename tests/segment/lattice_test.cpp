@@ -25,6 +25,8 @@
 #include "tools/grammar_builder.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr uint16_t kSimplifiedChinese = 4029;

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "morph/he_letters.h"
-#include "support/hebrew_writer.h"
 #include "tools/dict_builder.h"
+#include "tools/hebrew_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 
 std::string HebrewSpelling(std::string_view utf8) {
     const std::vector<uint8_t> text = HebrewCp862(utf8);

@@ -23,7 +23,7 @@ namespace nlp::test {
 // Greek letters of the same codes.
 std::string HebrewSpelling(std::string_view utf8);
 
-GrammarRecipe FixHerGrammar();
+tools::GrammarRecipe FixHerGrammar();
 
 }  // namespace nlp::test
 

@@ -10,6 +10,8 @@
 
 namespace nlp::test {
 
+using namespace nlp::tools;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 namespace nlp::test {
 
@@ -78,10 +78,10 @@ HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec);
 std::string PatternText(std::string_view utf8);
 
 // `data` with the root-and-pattern data of `spec`.
-HebrewData WithRootData(HebrewData data, const HeRootDataSpec& spec);
+tools::HebrewData WithRootData(tools::HebrewData data, const HeRootDataSpec& spec);
 
 HeRootDataSpec FixHerRoots();
-HebrewData FixHer();
+tools::HebrewData FixHer();
 
 }  // namespace nlp::test
 

@@ -5,6 +5,8 @@
 
 namespace nlp::test {
 
+using namespace nlp::tools;
+
 namespace {
 
 constexpr uint8_t kJapaneseIndex = 30;

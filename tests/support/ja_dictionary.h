@@ -25,7 +25,7 @@ JaSectionRecipe JaWordSection(const std::string& number = "5");
 
 // A Japanese dictionary of `words` (word, tag; none: one word without
 // grammar) carrying `section`.
-BuiltDictionary JaWordDictionary(const std::vector<std::pair<std::string, std::string>>& words,
+tools::BuiltDictionary JaWordDictionary(const std::vector<std::pair<std::string, std::string>>& words,
                                  const std::vector<uint8_t>& section);
 
 }  // namespace nlp::test

@@ -13,6 +13,8 @@
 
 namespace nlp::test {
 
+using namespace nlp::tools;
+
 namespace {
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {

@@ -80,7 +80,7 @@ ZhImageModel FullerGb();
 ZhImageModel SmallBig5();
 
 // A compiled dictionary of `languageIndex` (28 or 29) carrying `image`.
-BuiltDictionary ChineseDictionary(const std::vector<uint8_t>& image, uint8_t languageIndex);
+tools::BuiltDictionary ChineseDictionary(const std::vector<uint8_t>& image, uint8_t languageIndex);
 
 }  // namespace nlp::test
 

@@ -19,6 +19,8 @@
 #include "tools/suggest_data.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 std::string TempPath(const std::string& name) {

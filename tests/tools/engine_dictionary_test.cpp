@@ -2,7 +2,7 @@
 // section (--engine-section), as the README tells a user to build them,
 // opened through NlpEntry: the lookup services analyse through the engine
 // of every language whose engine analyses, and read no grammar the file
-// does not carry. The sections come from the writers of tests/support.
+// does not carry. The sections come from the format writers (nlp_writers).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,15 +15,17 @@
 
 #include "ana_fixture.h"
 #include "dict_fixture.h"
-#include "support/arabic_writer.h"
 #include "support/automaton_writer.h"
 #include "support/hebrew_root_writer.h"
-#include "support/hebrew_writer.h"
-#include "support/inflection_writer.h"
-#include "support/tamil_writer.h"
 #include "support/zh_image_writer.h"
+#include "tools/arabic_writer.h"
+#include "tools/hebrew_writer.h"
+#include "tools/inflection_writer.h"
+#include "tools/tamil_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 struct EngineCase {

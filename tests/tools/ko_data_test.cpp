@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "converter_fixture.h"
-#include "support/arabic_writer.h"
 #include "support/require_data.h"
 #include "support/zh_image_writer.h"
+#include "tools/arabic_writer.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr const char* kKoDic = "/usr/share/hunspell/ko.dic";

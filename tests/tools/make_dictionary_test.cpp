@@ -19,6 +19,8 @@
 #include "tools/word_file.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 std::string TempPath(const std::string& name) {

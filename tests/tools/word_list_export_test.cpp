@@ -22,6 +22,8 @@
 #include "tools/word_file.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 constexpr const char* kWamerican = "/usr/share/dict/american-english";

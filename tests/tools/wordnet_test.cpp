@@ -20,6 +20,8 @@
 #include "tools/grammar_text.h"
 
 namespace nlp::test {
+
+using namespace nlp::tools;
 namespace {
 
 class WordNetTest : public SessionTest {

@@ -1,15 +1,15 @@
-// The Tamil lexicon writer of the tests (tamil_writer.h); the format is
+// The Tamil lexicon writer (tamil_writer.h); the format is
 // described beside its reader in morph/tamil.h.
-#include "support/tamil_writer.h"
+#include "tools/tamil_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "morph/tamil.h"
-#include "support/arabic_writer.h"
 #include "tables/codepage_tables.h"
+#include "tools/arabic_writer.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::string Ucs2Bytes(std::string_view utf8) {
     return out;
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

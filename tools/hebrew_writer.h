@@ -15,8 +15,8 @@
 // 00 00 00 05 | 05 9B 02 82 98 (one plain entry of class 155), the second
 // empty, no affix or root data. The tests, the fuzz seeds and
 // tools/hspell_to_lexicon write their sections with it.
-#ifndef NLP_TESTS_SUPPORT_HEBREW_WRITER_H
-#define NLP_TESTS_SUPPORT_HEBREW_WRITER_H
+#ifndef NLP_TOOLS_HEBREW_WRITER_H
+#define NLP_TOOLS_HEBREW_WRITER_H
 
 #include <array>
 #include <cstddef>
@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nlp::test {
+namespace nlp::tools {
 
 // CP862 text of a UTF-8 text of Hebrew letters (U+05D0 to U+05EA), ASCII
 // apostrophe and quotation mark; throws std::invalid_argument otherwise.
@@ -102,6 +102,6 @@ HeKey HebrewKeyOf(const std::vector<uint8_t>& word);
 
 HebrewData FixHe();
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_HEBREW_WRITER_H
+#endif  // NLP_TOOLS_HEBREW_WRITER_H

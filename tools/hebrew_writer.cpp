@@ -1,5 +1,5 @@
 // The Hebrew section writer (hebrew_writer.h).
-#include "support/hebrew_writer.h"
+#include "tools/hebrew_writer.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include "morph/he_key.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -344,4 +344,4 @@ HebrewData FixHe() {
     return d;
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

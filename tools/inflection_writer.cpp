@@ -1,6 +1,6 @@
 // The control-block writer (inflection_writer.h); the layout it writes is
 // described in morph/inf_data.h.
-#include "support/inflection_writer.h"
+#include "tools/inflection_writer.h"
 
 #include <cstring>
 #include <deque>
@@ -12,7 +12,7 @@
 #include "dict/dict_format.h"
 #include "text/char_class.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -380,4 +380,4 @@ BuiltDictionary InflectionDictionary(const std::vector<uint8_t>& block, uint8_t 
     return built;
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

@@ -5,8 +5,8 @@
 // tests: an identity noun-1 pattern, one verb pattern, one lexicon group,
 // the prefixes و and ال and the suffixes ه and ها. The tests, the fuzz
 // seeds and tools/hunspell_to_arabic write their sections with it.
-#ifndef NLP_TESTS_SUPPORT_ARABIC_WRITER_H
-#define NLP_TESTS_SUPPORT_ARABIC_WRITER_H
+#ifndef NLP_TOOLS_ARABIC_WRITER_H
+#define NLP_TOOLS_ARABIC_WRITER_H
 
 #include <array>
 #include <cstdint>
@@ -15,17 +15,19 @@
 #include <string_view>
 #include <vector>
 
-namespace nlp::test {
+#include "tools/text_encoding.h"
+
+namespace nlp::tools {
 
 // The engine letters of a UTF-8 text of Arabic letters and ASCII digits;
 // throws std::invalid_argument for another character.
 std::vector<uint8_t> ArabicCodes(std::string_view utf8);
 // The same text in code page 1256.
 std::string ArabicCp1256(std::string_view utf8);
-// UTF-8 to code points and back (the tools and benchmarks that read
-// Hunspell's files share them).
+// UTF-8 to code points, throwing std::invalid_argument past three-byte
+// sequences (the tools and benchmarks that read Hunspell's files share it;
+// EncodeUtf8 of text_encoding.h turns them back).
 std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(const std::u32string& text);
 // True when every character of the UTF-8 text is an Arabic letter the
 // engine knows.
 bool IsArabicWord(std::string_view utf8);
@@ -108,6 +110,6 @@ constexpr uint16_t kFixArNounLink = 1;
 constexpr uint16_t kFixArVerbLink = 2;
 ArabicData FixAr();
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_ARABIC_WRITER_H
+#endif  // NLP_TOOLS_ARABIC_WRITER_H

@@ -1,10 +1,10 @@
 // Arabic engine sections from a model (arabic_writer.h).
-#include "support/arabic_writer.h"
+#include "tools/arabic_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace nlp::test {
+namespace nlp::tools {
 
 namespace {
 
@@ -42,23 +42,6 @@ std::u32string DecodeUtf8(std::string_view s) {
         }
         out.push_back(c);
         i += n;
-    }
-    return out;
-}
-
-std::string EncodeUtf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | c >> 12));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
     }
     return out;
 }
@@ -390,4 +373,4 @@ ArabicData FixAr() {
     return d;
 }
 
-}  // namespace nlp::test
+}  // namespace nlp::tools

@@ -3,8 +3,8 @@
 // with their entries, tails, flags, codes, strips and endings, glosses and
 // rewrite rules. The letter tree, the rule tables, the partner lists and
 // the padding of the paged sections are derived here.
-#ifndef NLP_TESTS_SUPPORT_INFLECTION_WRITER_H
-#define NLP_TESTS_SUPPORT_INFLECTION_WRITER_H
+#ifndef NLP_TOOLS_INFLECTION_WRITER_H
+#define NLP_TOOLS_INFLECTION_WRITER_H
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include "tools/dict_builder.h"
 
-namespace nlp::test {
+namespace nlp::tools {
 
 // Header fields tests patch (big-endian).
 namespace infhdr {
@@ -106,6 +106,6 @@ void AppendInflectionSection(BuiltDictionary& built, const std::vector<uint8_t>&
 // boundaries in hyphenation.
 BuiltDictionary InflectionDictionary(const std::vector<uint8_t>& block, uint8_t languageIndex = 33);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_INFLECTION_WRITER_H
+#endif  // NLP_TOOLS_INFLECTION_WRITER_H

@@ -5,15 +5,15 @@
 // scrambles every text. FixTa() is the small lexicon of the tests: the
 // stems "maram" (pe) and "paTi" (vi) and the suffix "kaL" (pe). The tests,
 // the fuzz seeds and tools/aspell_to_tamil write their sections with it.
-#ifndef NLP_TESTS_SUPPORT_TAMIL_WRITER_H
-#define NLP_TESTS_SUPPORT_TAMIL_WRITER_H
+#ifndef NLP_TOOLS_TAMIL_WRITER_H
+#define NLP_TOOLS_TAMIL_WRITER_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace nlp::test {
+namespace nlp::tools {
 
 struct TaStemSpec {
     std::string text;
@@ -51,6 +51,6 @@ std::string TamilUtf8(const std::vector<uint8_t>& codes);
 // UTF-8 text as big-endian UCS-2 bytes (code page 13488).
 std::string Ucs2Bytes(std::string_view utf8);
 
-}  // namespace nlp::test
+}  // namespace nlp::tools
 
-#endif  // NLP_TESTS_SUPPORT_TAMIL_WRITER_H
+#endif  // NLP_TOOLS_TAMIL_WRITER_H
