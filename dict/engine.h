@@ -417,12 +417,6 @@ void WrdCannotBuild(EngineRequest& request);
 // and cuts the alphabet form there.
 void WrdRefoldWord(uint32_t position, WordEngine& engine);
 
-struct DigitValue {
-    uint16_t value = 0;
-    uint32_t count = 0;
-};
-DigitValue WrdParseDigits(const uint8_t* codes);
-
 struct WordClass {
     bool initialCapital = false;
     bool capitalInside = false;
