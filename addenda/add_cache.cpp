@@ -260,17 +260,6 @@ uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file) {
     return ADD_RC_OK;
 }
 
-void AddDropCache(AddendaTree& tree) {
-    for (uint16_t i = 0; i < tree.cacheEntries; ++i) {
-        AddSetCachedPage(tree, i, 0);
-        uint16_t* listed = tree.index[i].listed;
-        tree.index[i] = AddCacheEntry{};
-        tree.index[i].listed = listed;
-    }
-    tree.cacheFilled = 0;
-    tree.dirtyEntries = 0;
-}
-
 uint16_t AddWriteFixedHeader(AddendaFileNode& node) { return WriteHeader(*node.tree, node.file); }
 
 uint16_t AddCopyFile(std::FILE* from, std::FILE* to) {

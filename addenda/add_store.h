@@ -161,8 +161,6 @@ uint8_t* AddCacheBuffer(AddendaTree& tree, uint16_t cacheIndex);
 // entry, and flushes the file; ADD_RC_WRITE at once for a broken tree.
 uint16_t AddFlushCache(AddendaTree& tree, std::FILE* file);
 uint16_t AddWriteFixedHeader(AddendaFileNode& node);
-// Forgets the cached copy of every page (after the file was rewritten).
-void AddDropCache(AddendaTree& tree);
 
 // Lets the cache of `node` grow, as pages are asked for, up to `limit`
 // entries instead of replacing its pages, so that the tree of a

@@ -126,13 +126,6 @@ uint8_t AddBinaryKindOf(uint32_t textKind) {
     return 0;
 }
 
-uint8_t AddTextKindOf(uint32_t binaryKind) {
-    for (const KindRow& row : kKinds) {
-        if (row.binary == binaryKind) return row.text;
-    }
-    return 0;
-}
-
 void AddCharsToBytes(const NlpSession& session, const AddChars& chars, std::vector<uint8_t>* out) {
     const bool ucs2 = IsUcs2(session.currentCodePage);
     for (uint32_t c : chars) {

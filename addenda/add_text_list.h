@@ -63,7 +63,6 @@ constexpr size_t kAddLineLimit = 80;  // bytes of a saved line, its line end not
 // The binary kind a text kind is imported into, and back: 4 <-> 8, 5 <-> 9,
 // 10 <-> 11 (0 for other kinds).
 uint8_t AddBinaryKindOf(uint32_t textKind);
-uint8_t AddTextKindOf(uint32_t binaryKind);
 
 // Characters of the body of a text list: one byte each under single-byte
 // code pages, a big-endian unit under UCS-2, a lead byte and its trail byte

@@ -197,11 +197,6 @@ uint16_t AddCreateFile(AddendaFileList* list, const char* name, uint16_t cacheSi
     return ADD_RC_WRITE;
 }
 
-AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize,
-                             AddOpenInfo* info, uint16_t* status) {
-    return AddOpenTreeOnStream(list, name, nullptr, mode, cacheSize, info, status);
-}
-
 AddendaFileNode* AddOpenTreeOnStream(AddendaFileList* list, const char* name, std::FILE* file, uint8_t mode,
                                      uint16_t cacheSize, AddOpenInfo* info, uint16_t* status) {
     AddendaFileNode* node = file != nullptr ? AddNewTreeOnStream(name, list, file, cacheSize, status)

@@ -73,8 +73,6 @@ AddendaFileNode* AddCreateTree(AddendaFileList* list, const char* name, std::FIL
 // Opens a tree file (read-only when its header says so, else for update).
 uint16_t AddOpen(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize, uint32_t* id,
                  AddOpenInfo* info);
-AddendaFileNode* AddOpenTree(AddendaFileList* list, const char* name, uint8_t mode, uint16_t cacheSize,
-                             AddOpenInfo* info, uint16_t* status);
 // The same on a stream the caller holds open for reading and writing (a
 // temporary copy, never looked up by its name again), which the node takes
 // over; null opens `name` as AddOpen does. The stream is closed on failure.

@@ -205,10 +205,6 @@ struct NlpSession {
 // The session of `handle`, or null when the handle names none.
 NlpSession* SesLookup(uint16_t handle);
 
-// The answer of an export whose function is not part of this build:
-// NLP_RC_BAD_SESSION for an invalid handle, else NLP_RC_NOT_AVAILABLE.
-uint16_t SesExportNotAvailable(uint16_t handle);
-
 // Number of slots in the session table (0 while no session exists).
 uint16_t SesTableSize();
 

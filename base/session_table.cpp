@@ -70,10 +70,6 @@ NlpSession* SesLookup(uint16_t handle) {
     return session;
 }
 
-uint16_t SesExportNotAvailable(uint16_t handle) {
-    return SesLookup(handle) == nullptr ? NLP_RC_BAD_SESSION : NLP_RC_NOT_AVAILABLE;
-}
-
 uint16_t SesTableSize() {
     const std::lock_guard<std::mutex> guard(g_tableMutex);
     return g_count;

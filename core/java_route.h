@@ -29,8 +29,6 @@ struct NlpSession;
 constexpr uint8_t kVmDictFirst = 30;
 constexpr uint8_t kVmDictLast = 49;
 
-inline bool ReqIsVmHandle(uint8_t handle) { return handle >= kVmDictFirst && handle <= kVmDictLast; }
-
 // The handles a request can list.
 constexpr size_t kVmMaxHandles = sizeof(NlpRequest{}.dicts);
 

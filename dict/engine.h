@@ -41,6 +41,11 @@ constexpr uint8_t WRD_OP_HYPHENATE = 10;
 constexpr uint8_t WRD_OP_DEHYPHENATE = 11;
 constexpr uint8_t WRD_OP_PHRASE = 14;
 constexpr uint8_t WRD_OP_DECOMPOSE = 16;
+// The driver checks the dictionary list of every operation from
+// WRD_OP_FIRST_LISTED on except WRD_OP_UNLISTED; neither number is an
+// operation of this build.
+constexpr uint8_t WRD_OP_FIRST_LISTED = 4;
+constexpr uint8_t WRD_OP_UNLISTED = 7;
 
 // Engine statuses; WrdMapStatus turns them into interface statuses.
 constexpr uint16_t WRD_ST_FOUND = 0;
@@ -416,12 +421,6 @@ void WrdCannotBuild(EngineRequest& request);
 // Terminates the three forms at the word length, refolds from `position`
 // and cuts the alphabet form there.
 void WrdRefoldWord(uint32_t position, WordEngine& engine);
-
-struct DigitValue {
-    uint16_t value = 0;
-    uint32_t count = 0;
-};
-DigitValue WrdParseDigits(const uint8_t* codes);
 
 struct WordClass {
     bool initialCapital = false;

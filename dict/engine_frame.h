@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace nlp {
 
@@ -111,6 +112,27 @@ extern const EngineOps kChineseTraditionalEngine;  // segment/zh_engine.cpp
 
 // The row of a language index; indexes above 36 have an empty row.
 const EngineOps& DicEngineOps(uint8_t languageIndex);
+
+// ---- Glue the engines' rows share ----------------------------------------
+
+// The engine data an engine's open left in the descriptor of `slot`, as the
+// engine's own type; null when the slot has no descriptor. (The slot type is
+// a parameter so that this header needs no definition of DictSlot.)
+template <typename T, typename Slot>
+T* EngineContext(const Slot& slot) {
+    return slot.descriptor != nullptr ? static_cast<T*>(slot.descriptor->engineData) : nullptr;
+}
+
+// Adds `length` letter codes as the next of the *count corrections in `out`.
+// False, and nothing added, for an empty word, one longer than a candidate
+// holds, or when the candidates are full.
+inline bool EngineAddCandidate(const uint8_t* codes, size_t length, EngineCandidates* out, uint32_t* count) {
+    if (length == 0 || length > kEngineCandidateSize || *count >= kMaxEngineCandidates) return false;
+    out->lengths[*count] = static_cast<uint8_t>(length);
+    std::memcpy(out->words[*count], codes, length);
+    ++*count;
+    return true;
+}
 
 #ifdef NLP_TEST_HOOKS
 // Replaces the row of `languageIndex` (0..36); tests use it to reach the

@@ -133,11 +133,6 @@ EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view);
 EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view, const uint8_t* entry,
                               uint32_t entryLength, uint32_t* differsAt);
 
-// Applies a front-coding delta record {u8 count of new codes; u8 drop;
-// codes} to engine.entry. False (entry unchanged) when the record breaks
-// the entry's bounds.
-bool DicApplyEntryDelta(EngineRequest& request, const uint8_t* record);
-
 // The prefix filter of the candidate mode: answers true when the entry is
 // rejected (too many mismatches on its second to fourth codes).
 bool DicPrefixFilter(EngineRequest& request, const WordListView& view);

@@ -17,8 +17,6 @@ namespace {
 
 constexpr uint8_t kKeyFlag = 0x80;
 constexpr uint32_t kPrefixFilterThreshold = 4;  // keep threshold after a rejected candidate
-constexpr uint8_t kOpRepeatLast = 0x10;
-constexpr uint8_t kOpRemoveBeforeLast = 0x20;
 
 inline uint8_t AlphabetOf(const WordListView& view, uint8_t code) { return view.alphabetMap[kCaseFold[code]]; }
 
@@ -226,34 +224,6 @@ EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view, 
 EntryOrder DicCheckEntryOrder(EngineRequest& request, const WordListView& view) {
     const WordEngine& e = *request.engine;
     return DicCheckEntryOrder(request, view, e.entry, e.entryLength, nullptr);
-}
-
-bool DicApplyEntryDelta(EngineRequest& request, const uint8_t* record) {
-    WordEngine& e = *request.engine;
-    const uint8_t count = record[0];
-    const uint8_t drop = record[1];
-    uint32_t length = e.entryLength;
-    uint8_t entry[kDecodedEntrySize];
-    std::memcpy(entry, e.entry, kDecodedEntrySize);
-    if (drop == kOpRepeatLast) {
-        if (length == 0 || length >= kDecodedEntrySize) return false;
-        entry[length] = entry[length - 1];
-        ++length;
-    } else if (drop == kOpRemoveBeforeLast) {
-        if (length < 2) return false;
-        entry[length - 2] = entry[length - 1];
-        --length;
-    } else {
-        if (drop > length) return false;
-        length -= drop;
-    }
-    if (count > kDecodedEntrySize - length) return false;
-    std::memcpy(entry + length, record + 2, count);
-    length += count;
-    std::memcpy(e.entry, entry, length);
-    e.entry[length] = 0;
-    e.entryLength = length;
-    return true;
 }
 
 bool DicPrefixFilter(EngineRequest& request, const WordListView& view) {

@@ -266,7 +266,9 @@ void WrdRunOperation(EngineRequest& request) {
     request.used = 0;
     try {
         engine.slots = request.side->slots;
-        if (request.operation >= 4 && request.operation != 7) WrdSetDictionarySet(request);
+        if (request.operation >= WRD_OP_FIRST_LISTED && request.operation != WRD_OP_UNLISTED) {
+            WrdSetDictionarySet(request);
+        }
         if (request.operation > WRD_OP_DECOMPOSE) WrdFail(request, WRD_ST_BAD_OP);
         ResetPerCall(request);
         Dispatch(request);

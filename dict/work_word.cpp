@@ -111,15 +111,6 @@ void WrdRefoldWord(uint32_t position, WordEngine& engine) {
     engine.alphabet[position < n ? position : n] = 0;
 }
 
-DigitValue WrdParseDigits(const uint8_t* codes) {
-    DigitValue result{0, 0};
-    while (WrdIsDigit(codes[result.count])) {
-        result.value = static_cast<uint16_t>(result.value * 10 + (codes[result.count] - kCodeDigitZero));
-        ++result.count;
-    }
-    return result;
-}
-
 WordClass WrdClassifyWord(const uint8_t* codes, uint32_t length) {
     WordClass c{false, false, false};
     for (uint32_t i = 0; i < length; ++i) {

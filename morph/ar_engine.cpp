@@ -3,7 +3,6 @@
 // lookup verifies through ArCheckWord and takes the candidates of ArSuggest
 // (the extended series), and the lookup services analyse through
 // ArAnalyseWord, whose 37-byte records the Arabic formatter writes.
-#include <cstring>
 
 #include "base/bytes.h"
 #include "base/session.h"
@@ -16,9 +15,7 @@ namespace nlp {
 
 namespace {
 
-ArContext* ContextOf(const DictSlot& slot) {
-    return slot.descriptor != nullptr ? static_cast<ArContext*>(slot.descriptor->engineData) : nullptr;
-}
+ArContext* ContextOf(const DictSlot& slot) { return EngineContext<ArContext>(slot); }
 
 uint16_t OpenArabic(const EngineLoad& load, void** context) {
     ArContext* data = nullptr;
@@ -48,10 +45,7 @@ uint32_t SuggestArabic(EngineRequest&, DictSlot& slot, const uint8_t* word, uint
     for (uint32_t i = 0; i < count && n < kMaxEngineCandidates; ++i) {
         const uint8_t* r = records + i * kArOutputSize;
         const uint32_t size = get32le(r + kArOutputLength);
-        if (size == 0 || size > kArMaxLetters) continue;
-        out->lengths[n] = static_cast<uint8_t>(size);
-        std::memcpy(out->words[n], r + kArOutputText, size);
-        ++n;
+        if (size <= kArMaxLetters) EngineAddCandidate(r + kArOutputText, size, out, &n);
     }
     return n;
 }

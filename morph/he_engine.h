@@ -295,6 +295,9 @@ uint16_t HeLocateKey(HeContext& context, const uint8_t key[kHeKeySize]);
 // (zero-terminated, at most 63 characters) has its last letter made regular
 // during the lookup and given back on every exit.
 uint16_t HeCheckWord(HeContext& context, HeCommand& command, uint8_t* word, HeResultArea& result);
+// The lookup of a word whose last letter is already regular: its key, the
+// key's block and the prefix splits, without the second chance.
+uint16_t HeFindWord(HeContext& context, HeCommand& command, uint8_t* word, size_t length);
 
 // The dictionary layer's verification: *status 73 (72 too with mode 'a'),
 // 72 or 87. Answers 73, 86 without a word or output, 37 for a length

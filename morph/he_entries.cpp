@@ -68,30 +68,30 @@ bool ReadEntry(HeContext& c, uint32_t position, uint16_t variant) {
 // Whether the family of the entry's class runs under the word's conditions.
 bool FamilyRuns(HeContext& c, unsigned cls, int e, int k, int n6, const Prefix& p) {
     const uint16_t article = c.lookup.suffix.article;
-    if (Between(cls, 1, 105)) {
+    if (InRange(cls, kHeNounClasses)) {
         if (e == 1) return cls == 9;
         if (k == 0) return cls == 10 || cls == 80;
         if (cls == 12 || cls == 16 || cls == 17 || cls == 86 || cls == 87) return article == 1;
         return true;
     }
-    if (Between(cls, 176, 180)) return e == 1 && k == 1;
+    if (InRange(cls, kHePlainEndingClasses)) return e == 1 && k == 1;
     if (e != 0) return false;
-    if (Between(cls, 111, 129)) return k == 1;
-    if (Between(cls, 131, 135)) return n6 == 0;
-    if (cls == 136) return p.Is({kHeKaf}) || p.Is({kHeVav, kHeKaf});
-    if (Between(cls, 141, 145)) return true;
-    if (cls == 146) return k == 1;
+    if (InRange(cls, kHeVerbClasses)) return k == 1;
+    if (InRange(cls, kHeObjectSuffixClasses)) {
+        return cls == kHeObjectSuffixClasses.last ? p.Is({kHeKaf}) || p.Is({kHeVav, kHeKaf}) : n6 == 0;
+    }
+    if (InRange(cls, kHeParticipleClasses)) return cls != kHeParticipleClasses.last || k == 1;
     if (cls == 151 || cls == 184 || cls == 191) return p.length == 0;
     if (cls == 152 || cls == 162 || cls == 181 || cls == 194) return n6 == 0;
     if (cls == 153 || cls == 183) return article == 1;
     if (cls == 154) return !p.EndsIn(kHeMem);
     if (cls == 155) return true;
     if (cls == 161 || cls == 201 || cls == 193) return InP4(p);
-    if (Between(cls, 171, 175)) return k == 1;
+    if (InRange(cls, kHePlainAfterPrefixClasses)) return k == 1;
     if (cls == 182 || cls == 192) return p.length == 0 || p.Is({kHeVav});
     if (cls == 202) return InP10(p) && !p.EndsIn(kHeBet);
     if (cls == 203) return InP10(p);
-    if (cls == 211 || cls == 212) return n6 == 0;
+    if (InRange(cls, kHeFixedFormClasses)) return n6 == 0;
     return false;
 }
 
@@ -127,9 +127,9 @@ uint16_t CheckObjectSuffixForms(HeContext& c) {
         record(10);
         return e.variant;
     }
-    if (Between(cls, 131, 134)) {
+    if (InRange(cls, kHeSuffixTableClasses)) {
         for (int person = 0; person <= 9; ++person) {
-            const uint8_t* s = kObjectSuffixes[cls - 131][person];
+            const uint8_t* s = kObjectSuffixes[cls - kHeSuffixTableClasses.first][person];
             const size_t n = s[0] == 0 ? 0 : s[1] == 0 ? 1 : s[2] == 0 ? 2 : 3;
             if (HeMatchForm(c, 1, 0, s, n) == kHeNotFound) continue;
             found = true;
@@ -160,12 +160,18 @@ uint16_t CheckPlainForms(HeContext& c) {
     if ((cls == 175 || cls == 180) && p.length != 0) return kHeNotFound;
     if (HeMatchForm(c, 0, 0, nullptr, 0) == kHeNotFound) return kHeNotFound;
     if (Command3(c)) {
+        // The record kind by class; 11 for the classes outside these rows.
+        static constexpr struct {
+            HeClassRange classes;
+            uint8_t kind = 0;
+        } kPlainKinds[] = {{{151, 155}, 0}, {{161, 162}, 4}, {{181, 184}, 10}, {{191, 194}, 7}, {{201, 203}, 8}};
         uint8_t kind = 11;
-        if (Between(cls, 151, 155)) kind = 0;
-        else if (Between(cls, 161, 162)) kind = 4;
-        else if (Between(cls, 181, 184)) kind = 10;
-        else if (Between(cls, 191, 194)) kind = 7;
-        else if (Between(cls, 201, 203)) kind = 8;
+        for (const auto& row : kPlainKinds) {
+            if (InRange(cls, row.classes)) {
+                kind = row.kind;
+                break;
+            }
+        }
         HeRecordEntryAnalysis(c, kind, c.entry.variant, '9', '9', '9', 10, nullptr, 0);
     }
     return c.entry.variant;
@@ -409,7 +415,7 @@ void HeRecordEntryAnalysis(HeContext& c, uint8_t kind, uint16_t status, uint8_t 
         rec.marker = 0;
     } else {
         Append(rec.lemma, e.base, e.baseLength);
-        keepsRegular = e.baseLength >= 2 && e.base[e.baseLength - 2] == kHeGershayim && !Between(cls, 171, 175);
+        keepsRegular = e.baseLength >= 2 && e.base[e.baseLength - 2] == kHeGershayim && !InRange(cls, kHePlainAfterPrefixClasses);
     }
     // The written form.
     if ((c.lookup.suffix.variant == 1 && e.formKind != 2) || cls == 52 || cls == 54) {
@@ -446,7 +452,7 @@ void HeRecordEntryAnalysis(HeContext& c, uint8_t kind, uint16_t status, uint8_t 
         const size_t n = TextLength(text, kHeTextSize);
         if (n > 0) text[n - 1] = HeFinalForm(text[n - 1]);
     };
-    const bool plainEnding = Between(cls, 176, 180);
+    const bool plainEnding = InRange(cls, kHePlainEndingClasses);
     if (!plainEnding && cls != 9 && !keepsRegular) finalize(rec.lemma);
     if (!plainEnding && !(cls == 9 && f1 == '1')) {
         finalize(rec.written);
@@ -483,11 +489,11 @@ uint16_t HeCheckEntries(HeContext& c, uint32_t position, uint16_t variant) {
         const unsigned cls = c.entry.classCode;
         if (!skip && FamilyRuns(c, cls, e, kk, n6, p)) {
             uint16_t r = kHeNotFound;
-            if (Between(cls, 1, 105)) r = HeCheckNoun(c);
-            else if (Between(cls, 111, 129)) r = HeCheckVerbForms(c);
-            else if (Between(cls, 131, 136)) r = CheckObjectSuffixForms(c);
-            else if (Between(cls, 141, 146)) r = CheckParticipleForms(c);
-            else if (cls == 211 || cls == 212) r = CheckFixedForm(c);
+            if (InRange(cls, kHeNounClasses)) r = HeCheckNoun(c);
+            else if (InRange(cls, kHeVerbClasses)) r = HeCheckVerbForms(c);
+            else if (InRange(cls, kHeObjectSuffixClasses)) r = CheckObjectSuffixForms(c);
+            else if (InRange(cls, kHeParticipleClasses)) r = CheckParticipleForms(c);
+            else if (InRange(cls, kHeFixedFormClasses)) r = CheckFixedForm(c);
             else r = CheckPlainForms(c);
             if (r < best) best = r;
         }

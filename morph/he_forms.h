@@ -15,6 +15,27 @@ namespace nlp {
 
 inline bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; }
 
+// A range of lexicon class codes, both ends included.
+struct HeClassRange {
+    uint8_t first = 0;
+    uint8_t last = 0;
+};
+inline bool InRange(unsigned cls, HeClassRange range) { return Between(cls, range.first, range.last); }
+
+// The families of lexicon classes, each with its checker (he_entries.cpp).
+// The classes from 151 to 203 outside these are plain forms.
+constexpr HeClassRange kHeNounClasses{1, 105};
+constexpr HeClassRange kHeVerbClasses{111, 129};
+constexpr HeClassRange kHeObjectSuffixClasses{131, 136};  // 131-134 take the object suffixes
+constexpr HeClassRange kHeSuffixTableClasses{131, 134};
+constexpr HeClassRange kHeParticipleClasses{141, 146};
+constexpr HeClassRange kHeFixedFormClasses{211, 212};
+// Plain forms that run unless the prefix ends in mem, bet or lamed and kaf,
+// and plain forms of words whose last letter is not a final form (they run
+// only for such words and their last letters stay as written).
+constexpr HeClassRange kHePlainAfterPrefixClasses{171, 175};
+constexpr HeClassRange kHePlainEndingClasses{176, 180};
+
 // The prefix letters of the current split.
 struct Prefix {
     const uint8_t* letters = nullptr;

@@ -18,9 +18,7 @@ namespace nlp {
 
 namespace {
 
-HeContext* ContextOf(const DictSlot& slot) {
-    return slot.descriptor != nullptr ? static_cast<HeContext*>(slot.descriptor->engineData) : nullptr;
-}
+HeContext* ContextOf(const DictSlot& slot) { return EngineContext<HeContext>(slot); }
 
 uint16_t OpenHebrew(const EngineLoad& load, void** context) {
     const DictDescriptor* d = load.slot != nullptr ? load.slot->descriptor : nullptr;
@@ -60,10 +58,9 @@ uint32_t SuggestHebrew(EngineRequest&, DictSlot& slot, const uint8_t* word, uint
     for (uint32_t i = 0; i < count && n < kMaxEngineCandidates; ++i) {
         size_t size = 0;
         while (size < kHeSuggestionSize && slots[i][size] != 0) ++size;
+        uint8_t codes[kEngineCandidateSize];
         if (size == 0 || size == kHeSuggestionSize || size > kEngineCandidateSize) continue;
-        if (!HeLetterCodes(slots[i], size, out->words[n])) continue;
-        out->lengths[n] = static_cast<uint8_t>(size);
-        ++n;
+        if (HeLetterCodes(slots[i], size, codes)) EngineAddCandidate(codes, size, out, &n);
     }
     return n;
 }

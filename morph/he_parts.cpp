@@ -14,9 +14,6 @@
 
 namespace nlp {
 
-// The lexicon lookup of a word whose last letter is regular (he_lookup.cpp).
-uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t length);
-
 namespace {
 
 constexpr uint8_t kBlank = ' ';

@@ -343,36 +343,43 @@ bool KoSplitCompound(KoContext& ctx, std::string_view whole, long split) {
     }
 }
 
-size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, KoAnalysis (&out)[kKoMaxAnalyses]) {
-    for (KoAnalysis& a : out) {
-        a.first.clear();
-        a.second.clear();
-    }
-    size_t n = 0;
-    if (s.size() < 2) return 0;
-    const Head h = HeadOf(e);
-    const uint16_t last = KoLast(s);
-    KoScratchInfo info(ctx);
+namespace {
 
-    // 1. The stem as it is.
+using KoAnalyses = KoAnalysis[kKoMaxAnalyses];
+
+// What the lookup of the stem as it is found, for the derived stems.
+struct StemAsIs {
+    bool known = false;
     KoIrregularity flags{};
-    flags.used = 3;
-    bool stemKnown = false;
+    bool hasIrregular = false;
+    KoItem irregular{};  // a copy: the lookup's list is gone by then
+};
+
+// 1. The stem as it is.
+StemAsIs AnalyseStemAsIs(KoContext& ctx, std::string_view s, std::string_view e, const Head& h, uint16_t last,
+                         KoAnalyses& out, size_t* n) {
+    StemAsIs stem;
+    stem.flags.used = 3;
+    KoScratchInfo info(ctx);
     if (KoLookup(ctx, s, info.get())) {
-        stemKnown = true;
-        flags = KoIrregularFlags(*info);
+        stem.known = true;
+        stem.flags = KoIrregularFlags(*info);
+        const KoIrregularity& flags = stem.flags;
         const bool refused = (KoFinal(last) == kFinL && h.begins(kIniO, kVowEU)) ||
                              (!KoHasFinal(last) && h.begins(kIniS, kVowEU));
         if (!refused && (flags.verb() || flags.adjective()) && KoIrregularFits(e, s, flags)) {
-            Emit(out, &n, s, KoFindTagged(*info, kKoAllItems, 16));
+            Emit(out, n, s, KoFindTagged(*info, kKoAllItems, 16));
         }
     }
-    const KoItem* stemIrregular = stemKnown ? KoFindTagged(*info, kKoAllItems, 16) : nullptr;
-    KoItem stemIrregularCopy{};
-    if (stemIrregular != nullptr) stemIrregularCopy = *stemIrregular;
-    const bool hasStemIrregular = stemIrregular != nullptr;
+    const KoItem* irregular = stem.known ? KoFindTagged(*info, kKoAllItems, 16) : nullptr;
+    if (irregular != nullptr) stem.irregular = *irregular;
+    stem.hasIrregular = irregular != nullptr;
+    return stem;
+}
 
-    // 2. A derived stem.
+// 2. A derived stem: a base and a derivational suffix.
+void AnalyseDerivedStem(KoContext& ctx, std::string_view s, std::string_view e, const Head& h, const StemAsIs& stem,
+                        KoAnalyses& out, size_t* n) {
     KoString base, suffix;
     if (s.size() >= 3 && KoSplitDerivedStem(s, e, ctx.level, &base, &suffix)) {
         KoScratchInfo b(ctx);
@@ -386,7 +393,7 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
                 ok = data != nullptr && !h.bareVowel(kVowA) && !h.bareVowel(kVowEO);
             } else if (suffix == KoText("하").view()) {
                 if (ctx.level > 3) {
-                    data = hasStemIrregular ? &stemIrregularCopy : nullptr;
+                    data = stem.hasIrregular ? &stem.irregular : nullptr;
                     ok = !h.begins(kIniO, kVowA);
                 } else {
                     data = KoFindTagged(*b, kKoAllItems, 1);
@@ -407,20 +414,20 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
             } else if (suffix == KoText("답").view()) {
                 KoIrregularity d{};
                 // Without an entry of the stem itself, 답 makes adjectives.
-                d.slots[0] = stemKnown ? flags.slots[0] : 0;
-                d.slots[1] = stemKnown ? flags.slots[1] : 1;
+                d.slots[0] = stem.known ? stem.flags.slots[0] : 0;
+                d.slots[1] = stem.known ? stem.flags.slots[1] : 1;
                 d.slots[2] = 0;
                 d.slots[3] = 'B';
                 d.used = 4;
                 ok = KoIrregularFits(e, s, d);
                 data = KoFindTagged(*b, kKoAllItems, 16);
             }
-            if (ok) Emit(out, &n, base, data, suffix);
+            if (ok) Emit(out, n, base, data, suffix);
         } else {
             const uint16_t bl = KoLast(base);
             if (base.size() >= 3 && SylIn(bl, {KoSyl("들"), KoSyl("등"), KoSyl("뿐"), KoSyl("적")})) {
                 const KoStemHit hit = KoLookupStem(ctx, base);
-                if (hit.answer != 0) Emit(out, &n, base, hit.hasItem ? &hit.item : nullptr, suffix, hit.particle);
+                if (hit.answer != 0) Emit(out, n, base, hit.hasItem ? &hit.item : nullptr, suffix, hit.particle);
             } else if (!base.empty() && (KoFinal(bl) == kFinM || bl == KoSyl("기"))) {
                 KoString form = base;
                 KoString nominaliser;
@@ -434,38 +441,43 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
                 KoScratchInfo f(ctx);
                 if (KoLookup(ctx, form, f.get())) {
                     const KoIrregularity ff = KoIrregularFlags(*f);
-                    if (ff.verb() || ff.adjective()) Emit(out, &n, form, nullptr, suffix, nominaliser);
+                    if (ff.verb() || ff.adjective()) Emit(out, n, form, nullptr, suffix, nominaliser);
                 }
             }
         }
     }
+}
 
-    // 3. Irregular stems: at most one of 우 -> ㅂ, 고오/도오, and 르/러/ㅅ/ㄷ.
-    auto restore = [&](const KoString& form, uint8_t cls, std::string_view first = {}) {
-        KoScratchInfo r(ctx);
-        if (!KoLookup(ctx, form, r.get())) return false;
-        const KoItem* item = KoFindTagged(*r, kKoAllItems, cls);
-        if (item == nullptr) return false;
-        Emit(out, &n, form, item, first);
-        return true;
-    };
+// Writes `form` when the dictionary knows it with an item of class `cls`.
+bool Restore(KoContext& ctx, KoAnalyses& out, size_t* n, const KoString& form, uint8_t cls,
+             std::string_view first = {}) {
+    KoScratchInfo r(ctx);
+    if (!KoLookup(ctx, form, r.get())) return false;
+    const KoItem* item = KoFindTagged(*r, kKoAllItems, cls);
+    if (item == nullptr) return false;
+    Emit(out, n, form, item, first);
+    return true;
+}
+
+// 3. Irregular stems: at most one of 우 -> ㅂ, 고오/도오, and 르/러/ㅅ/ㄷ.
+void AnalyseIrregularStem(KoContext& ctx, std::string_view s, const Head& h, uint16_t last, KoAnalyses& out, size_t* n) {
     const bool wooEnding = h.begins(kIniN) || h.begins(kIniR) || h.begins(kIniM) || h.bareVowel(kVowEO) ||
                            h.bareConsonant(kFinN) || h.bareConsonant(kFinL) || h.bareConsonant(kFinM) ||
                            h.begins(kIniS, kVowI) || h.begins(kIniO, kVowO);
     if (s.size() >= 4 && last == KoSyl("우") && wooEnding) {
         KoString form(s.substr(0, s.size() - 2));
         KoSetLast(form, KoWithFinal(KoLast(form), kFinB));
-        if (!restore(form, 17)) {
+        if (!Restore(ctx, out, n, form, 17)) {
             if (s.size() > 6 && KoEndsWith(form, KoText("스럽"))) {
-                restore(form.substr(0, form.size() - 4), 11, KoText("스럽"));
+                Restore(ctx, out, n, form.substr(0, form.size() - 4), 11, KoText("스럽"));
             } else if (ctx.level != 1 && KoLast(form) == KoSyl("답") && form.size() > 2) {
-                restore(form.substr(0, form.size() - 2), 4, KoText("답"));
+                Restore(ctx, out, n, form.substr(0, form.size() - 2), 4, KoText("답"));
             }
         }
     } else if ((s == KoText("고오").view() || s == KoText("도오").view()) &&
                (h.vow == kVowA || h.bareConsonant(kFinN) || h.bareConsonant(kFinL) || h.bareConsonant(kFinM) ||
                 h.begins(kIniS, kVowI) || h.begins(kIniO, kVowO))) {
-        restore(KoString(s == KoText("고오").view() ? KoText("곱") : KoText("돕")), 17);
+        Restore(ctx, out, n, KoString(s == KoText("고오").view() ? KoText("곱") : KoText("돕")), 17);
     } else if (s.size() >= 4 && (last == KoSyl("러") || last == KoSyl("라")) &&
                (h.bareConsonant(kFinSS) || h.bareVowel(kVowEO) || h.bareVowel(kVowA))) {
         const uint16_t before = KoBeforeLast(s);
@@ -473,19 +485,21 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
             KoString form(s);
             KoPut(form, form.size() - 4, KoWithFinal(before, kFinNone));
             KoSetLast(form, KoSyl("르"));
-            restore(form, 21);
+            Restore(ctx, out, n, form, 21);
         } else if (before == KoSyl("르")) {
-            restore(KoString(s.substr(0, s.size() - 2)), 23);
+            Restore(ctx, out, n, KoString(s.substr(0, s.size() - 2)), 23);
         }
     } else if (h.begins(kIniO, kVowEO) || h.begins(kIniO, kVowA) || h.begins(kIniO, kVowEU)) {
         if (!KoHasFinal(last)) {
-            restore(WithLast(s, KoWithFinal(last, kFinS)), 24);
+            Restore(ctx, out, n, WithLast(s, KoWithFinal(last, kFinS)), 24);
         } else if (KoFinal(last) == kFinL) {
-            restore(WithLast(s, KoWithFinal(last, kFinD)), 18);
+            Restore(ctx, out, n, WithLast(s, KoWithFinal(last, kFinD)), 18);
         }
     }
+}
 
-    // 4. ㅡ elision (써 -> 쓰, 아파 -> 아프).
+// 4. ㅡ elision (써 -> 쓰, 아파 -> 아프).
+void AnalyseEuElision(KoContext& ctx, std::string_view s, const Head& h, uint16_t last, KoAnalyses& out, size_t* n) {
     if (h.bare() && (h.vow == kVowFill || h.vow == KoVowel(last))) {
         const uint8_t beforeVowel = s.size() >= 4 ? KoVowel(KoBeforeLast(s)) : 0;
         const bool brightBefore = beforeVowel == kVowA || beforeVowel == kVowO;
@@ -499,12 +513,14 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
                 KoFindTagged(*r, kKoAllItems, 14) == nullptr && KoFindTagged(*r, kKoAllItems, 15) == nullptr) {
                 const KoItem* item = KoFindTagged(*r, kKoAllItems, 6);
                 if (item == nullptr) item = KoFindTagged(*r, kKoAllItems, 8);
-                if (item != nullptr) Emit(out, &n, form, item);
+                if (item != nullptr) Emit(out, n, form, item);
             }
         }
     }
+}
 
-    // 5. ㄹ dropping (사 -> 살).
+// 5. ㄹ dropping (사 -> 살).
+void AnalyseLDropping(KoContext& ctx, std::string_view s, const Head& h, uint16_t last, KoAnalyses& out, size_t* n) {
     if (!KoHasFinal(last) && (h.bareConsonant(kFinN) || h.bareConsonant(kFinB) || h.begins(kIniN) ||
                               (h.begins(kIniS) && h.vow != kVowEO && h.vow != kVowEU) || h.begins(kIniO, kVowO))) {
         const KoString form = WithLast(s, KoWithFinal(last, kFinL));
@@ -512,11 +528,13 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
         if (KoLookup(ctx, form, r.get())) {
             const KoItem* item = KoFindTagged(*r, kKoAllItems, 6);
             if (item == nullptr) item = KoFindTagged(*r, kKoAllItems, 8);
-            if (item != nullptr) Emit(out, &n, form, item);
+            if (item != nullptr) Emit(out, n, form, item);
         }
     }
+}
 
-    // 6. ㅎ irregularity (그러 -> 그렇, 파래 -> 파랗, 하얘 -> 하얗).
+// 6. ㅎ irregularity (그러 -> 그렇, 파래 -> 파랗, 하얘 -> 하얗).
+void AnalyseHIrregular(KoContext& ctx, std::string_view s, const Head& h, uint16_t last, KoAnalyses& out, size_t* n) {
     const uint8_t beforeVowel = s.size() >= 4 ? KoVowel(KoBeforeLast(s)) : 0;
     const bool bright = beforeVowel == kVowA || beforeVowel == kVowO;
     KoString hForm;
@@ -528,7 +546,26 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
     } else if (s.size() >= 4 && (h.bareVowel(kVowYAE) || (h.bareConsonant(kFinSS) && KoVowel(last) == kVowYAE))) {
         hForm = WithLast(s, KoSyllable(KoInitial(last), bright ? kVowYA : kVowYEO, kFinH));
     }
-    if (!hForm.empty()) restore(hForm, 20);
+    if (!hForm.empty()) Restore(ctx, out, n, hForm, 20);
+}
+
+}  // namespace
+
+size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, KoAnalysis (&out)[kKoMaxAnalyses]) {
+    for (KoAnalysis& a : out) {
+        a.first.clear();
+        a.second.clear();
+    }
+    size_t n = 0;
+    if (s.size() < 2) return 0;
+    const Head h = HeadOf(e);
+    const uint16_t last = KoLast(s);
+    const StemAsIs stem = AnalyseStemAsIs(ctx, s, e, h, last, out, &n);
+    AnalyseDerivedStem(ctx, s, e, h, stem, out, &n);
+    AnalyseIrregularStem(ctx, s, h, last, out, &n);
+    AnalyseEuElision(ctx, s, h, last, out, &n);
+    AnalyseLDropping(ctx, s, h, last, out, &n);
+    AnalyseHIrregular(ctx, s, h, last, out, &n);
     return n;
 }
 

@@ -21,9 +21,7 @@ namespace nlp {
 
 namespace {
 
-const TaLexicon* LexiconOf(const DictSlot& slot) {
-    return slot.descriptor != nullptr ? static_cast<const TaLexicon*>(slot.descriptor->engineData) : nullptr;
-}
+const TaLexicon* LexiconOf(const DictSlot& slot) { return EngineContext<const TaLexicon>(slot); }
 
 uint16_t OpenTamil(const EngineLoad& load, void** context) {
     const size_t size = load.imageEnd > load.engineData ? static_cast<size_t>(load.imageEnd - load.engineData) : 0;

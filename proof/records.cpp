@@ -23,15 +23,53 @@ namespace nlp {
 
 namespace {
 
-constexpr uint16_t kGerman = 4841;
-constexpr uint16_t kSwissGerman = 4839;
-constexpr uint16_t kDanish = 4714;
-constexpr uint16_t kNorwegianBokmal = 14122;
-constexpr uint16_t kNorwegianNynorsk = 14134;
-constexpr uint16_t kSwedish = 18835;
-constexpr uint16_t kGreek = 5942;
-constexpr uint16_t kThai = 19311;
-constexpr uint16_t kTamil = 19124;
+constexpr uint16_t kGerman = NLP_LANG_GERMAN;
+constexpr uint16_t kSwissGerman = NLP_LANG_SWISS_GERMAN;
+constexpr uint16_t kDanish = NLP_LANG_DANISH;
+constexpr uint16_t kNorwegianBokmal = NLP_LANG_NORWEGIAN_BOKMAL;
+constexpr uint16_t kNorwegianNynorsk = NLP_LANG_NORWEGIAN_NYNORSK;
+constexpr uint16_t kSwedish = NLP_LANG_SWEDISH;
+constexpr uint16_t kGreek = NLP_LANG_GREEK;
+constexpr uint16_t kThai = NLP_LANG_THAI;
+constexpr uint16_t kTamil = NLP_LANG_TAMIL;
+
+// The letter codes the normalised spelling rewrites (internal letter code).
+namespace letter {
+constexpr uint8_t kA = 1;
+constexpr uint8_t kE = 5;
+constexpr uint8_t kO = 15;
+constexpr uint8_t kS = 19;
+constexpr uint8_t kU = 21;
+constexpr uint8_t kADiaeresis = 45;
+constexpr uint8_t kODiaeresis = 48;
+constexpr uint8_t kUDiaeresis = 49;
+constexpr uint8_t kSharpS = 58;
+constexpr uint8_t kARing = 55;
+constexpr uint8_t kAe = 56;
+constexpr uint8_t kOStroke = 59;
+// Greek: the sigmas, and the accented vowels with the plain vowel each becomes.
+constexpr uint8_t kCapitalSigma = 226;
+constexpr uint8_t kSigma = 98;
+constexpr uint8_t kFinalSigma = 99;
+constexpr uint8_t kAlpha = 81;
+constexpr uint8_t kEpsilon = 85;
+constexpr uint8_t kEta = 87;
+constexpr uint8_t kIota = 89;
+constexpr uint8_t kOmicron = 95;
+constexpr uint8_t kUpsilon = 101;
+constexpr uint8_t kOmega = 105;
+constexpr uint8_t kAlphaTonos = 106;
+constexpr uint8_t kEpsilonTonos = 107;
+constexpr uint8_t kEtaTonos = 108;
+constexpr uint8_t kIotaTonos = 109;
+constexpr uint8_t kIotaDialytika = 110;
+constexpr uint8_t kIotaDialytikaTonos = 120;
+constexpr uint8_t kOmicronTonos = 111;
+constexpr uint8_t kUpsilonTonos = 121;
+constexpr uint8_t kUpsilonDialytika = 122;
+constexpr uint8_t kUpsilonDialytikaTonos = 123;
+constexpr uint8_t kOmegaTonos = 124;
+}  // namespace letter
 
 constexpr uint32_t kMaxRecordText = 255;
 
@@ -125,20 +163,21 @@ struct Spelled {
 };
 
 Spelled Normalise(uint16_t language, uint8_t code, bool last) {
+    using namespace letter;
     if (language == kThai || language == kTamil) return {{code, 0}, 1};
     if (language == kGreek) {
         // The capital sigma becomes the final form at the end of the word;
         // it is tested before folding, which would make it the inner form.
-        if (code == 226) return {{static_cast<uint8_t>(last ? 99 : 98), 0}, 1};
+        if (code == kCapitalSigma) return {{last ? kFinalSigma : kSigma, 0}, 1};
         code = kCaseFold[code];
         switch (code) {
-            case 106: return {{81, 0}, 1};
-            case 107: return {{85, 0}, 1};
-            case 108: return {{87, 0}, 1};
-            case 109: case 110: case 120: return {{89, 0}, 1};
-            case 111: return {{95, 0}, 1};
-            case 121: case 122: case 123: return {{101, 0}, 1};
-            case 124: return {{105, 0}, 1};
+            case kAlphaTonos: return {{kAlpha, 0}, 1};
+            case kEpsilonTonos: return {{kEpsilon, 0}, 1};
+            case kEtaTonos: return {{kEta, 0}, 1};
+            case kIotaTonos: case kIotaDialytika: case kIotaDialytikaTonos: return {{kIota, 0}, 1};
+            case kOmicronTonos: return {{kOmicron, 0}, 1};
+            case kUpsilonTonos: case kUpsilonDialytika: case kUpsilonDialytikaTonos: return {{kUpsilon, 0}, 1};
+            case kOmegaTonos: return {{kOmega, 0}, 1};
             default: return {{code, 0}, 1};
         }
     }
@@ -146,22 +185,22 @@ Spelled Normalise(uint16_t language, uint8_t code, bool last) {
     switch (language) {
         case kGerman:
         case kSwissGerman:
-            if (code == 45) return {{1, 5}, 2};
-            if (code == 48) return {{15, 5}, 2};
-            if (code == 49) return {{21, 5}, 2};
-            if (code == 58 && language == kGerman) return {{19, 19}, 2};
+            if (code == kADiaeresis) return {{kA, kE}, 2};
+            if (code == kODiaeresis) return {{kO, kE}, 2};
+            if (code == kUDiaeresis) return {{kU, kE}, 2};
+            if (code == kSharpS && language == kGerman) return {{kS, kS}, 2};
             break;
         case kDanish:
         case kNorwegianBokmal:
         case kNorwegianNynorsk:
-            if (code == 55) return {{1, 1}, 2};
-            if (code == 56) return {{1, 5}, 2};
-            if (code == 59) return {{15, 5}, 2};
+            if (code == kARing) return {{kA, kA}, 2};
+            if (code == kAe) return {{kA, kE}, 2};
+            if (code == kOStroke) return {{kO, kE}, 2};
             break;
         case kSwedish:
-            if (code == 55) return {{1, 1}, 2};
-            if (code == 45) return {{1, 5}, 2};
-            if (code == 48) return {{15, 5}, 2};
+            if (code == kARing) return {{kA, kA}, 2};
+            if (code == kADiaeresis) return {{kA, kE}, 2};
+            if (code == kODiaeresis) return {{kO, kE}, 2};
             break;
         default:
             break;

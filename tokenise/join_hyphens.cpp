@@ -33,7 +33,9 @@ constexpr uint8_t kMarkHyphenAtLineEnd = 17;
 constexpr ErrorSite kPlainJoinBroken{1, "qomzx30a"};
 
 // Languages whose line-end spellings the dictionaries rebuild.
-constexpr uint16_t kDehyphenatingLanguages[] = {14122, 14134, 3820, 4841, 4839, 18835};
+constexpr uint16_t kDehyphenatingLanguages[] = {NLP_LANG_NORWEGIAN_BOKMAL, NLP_LANG_NORWEGIAN_NYNORSK,
+                                                NLP_LANG_CATALAN,          NLP_LANG_GERMAN,
+                                                NLP_LANG_SWISS_GERMAN,     NLP_LANG_SWEDISH};
 
 bool Continues(uint16_t status) { return status == NLP_RC_OK || status == NLP_RC_NO_MATCH; }
 
@@ -48,6 +50,23 @@ bool IsSoft(uint8_t mark) { return mark == kMarkHyphen || mark == kMarkHyphenAtL
 uint16_t KindOf(const NlpSession& session, TokenId token) {
     TokenNode node;
     return TokLoad(session, token, &node) ? node.kind : 0;
+}
+
+// The scan both joiners make: visits the tokens from `from` on (at most
+// 4096) until `visit` answers false or the token at *last was visited.
+// `visit` gets each token and its node and may move the token on (a handler
+// that split it) or move *last.
+constexpr uint32_t kMaxScanSteps = 4096;
+template <typename Visit>
+void ScanJoin(const NlpSession& session, TokenId from, const TokenId* last, Visit visit) {
+    TokenId token = from;
+    for (uint32_t steps = 0; token != 0 && steps < kMaxScanSteps; ++steps) {
+        TokenNode node;
+        if (!TokLoad(session, token, &node)) break;
+        if (!visit(token, node)) break;
+        if (token == *last) break;
+        token = TokChainNext(session, token);
+    }
 }
 
 // One hyphen of a walk.
@@ -132,19 +151,23 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
     std::vector<TokenId> words{previous};
     std::vector<Hyphen> hyphens;
     bool expectHyphen = true;
-    TokenId token = t;
-    for (uint32_t steps = 0; token != 0 && steps < 4096; ++steps) {
-        TokenNode node;
-        if (!TokLoad(session, token, &node)) break;
+    bool stopped = false;  // the walk ends the joiner with stopStatus
+    uint16_t stopStatus = NLP_RC_NO_MATCH;
+    auto finish = [&](uint16_t status) {
+        stopped = true;
+        stopStatus = status;
+        return false;
+    };
+    ScanJoin(session, t, call.last, [&](TokenId& token, TokenNode& node) {
         if (expectHyphen) {
-            if (node.kind != NLP_TOK_KIND_TEXT || node.contentClass != kChOther) break;
+            if (node.kind != NLP_TOK_KIND_TEXT || node.contentClass != kChOther) return false;
             const uint8_t mark = Mark(session, token, *call.last);
             if (mark == 0) {
                 TokText stop;
                 if (TokReadChars(session, token, &stop) && stop.chars.size() == 1 && stop.Symbol(0) == kSymFullStop) {
                     TokFreeProperties(session, token, NLP_TPROP_ABBREVIATION, true);
                 }
-                break;
+                return false;
             }
             const bool soft = IsSoft(mark);
             const bool lineEnd = !soft && token != *call.last && KindOf(session, TokChainNext(session, token)) == NLP_TOK_KIND_LINE_END;
@@ -162,12 +185,12 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
                 const bool wasLast = token == *call.last;
                 const TokenId before = token;
                 uint16_t status = call.RunHandler(&token);
-                if (!Continues(status)) return status;
+                if (!Continues(status)) return finish(status);
                 if (wasLast) *call.last = token;
                 // An elision split keeps the elided part in the old token;
                 // a split contraction hands back its suffix, which stays a
                 // token of its own after the word.
-                if (TokHasProperty(session, before, NLP_TPROP_ELISION)) return NLP_RC_NO_MATCH;
+                if (TokHasProperty(session, before, NLP_TPROP_ELISION)) return finish(NLP_RC_NO_MATCH);
                 if (token != before && TokHasProperty(session, token, NLP_TPROP_CONTRACTION)) {
                     token = before;
                     contractionSplit = true;
@@ -178,23 +201,23 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
                     TokPropertyLog log(session, previous);
                     status = p.contentClass == kChDigit ? log.AddIfAbsent(NLP_TPROP_NUMBER, kTPropFlag) : NLP_RC_OK;
                     if (status == NLP_RC_OK) status = log.AddIfAbsent(NLP_TPROP_RANGE, kTPropFlag);
-                    if (status != NLP_RC_OK) return status;
+                    if (status != NLP_RC_OK) return finish(status);
                 }
-                if (!TokLoad(session, token, &node)) break;
+                if (!TokLoad(session, token, &node)) return false;
             }
             if (contractionSplit) {
                 words.push_back(token);
-                break;
+                return false;
             }
             words.push_back(token);
-            if (node.trailingBlanks != 0) break;
+            if (node.trailingBlanks != 0) return false;
             expectHyphen = true;
         } else {
-            break;
+            return false;
         }
-        if (token == *call.last) break;
-        token = TokChainNext(session, token);
-    }
+        return true;
+    });
+    if (stopped) return stopStatus;
     if (!expectHyphen && hyphens.size() == words.size()) hyphens.pop_back();
     if (words.size() < 2) return NLP_RC_NO_MATCH;
 
@@ -330,39 +353,35 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
     Link pending;
     Item last = Item::Word;
     if (p.trailingBlanks == 0 && previous != *call.last) {
-        TokenId token = TokChainNext(session, previous);
-        for (uint32_t steps = 0; token != 0 && steps < 4096; ++steps) {
-            TokenNode node;
-            if (!TokLoad(session, token, &node)) break;
+        ScanJoin(session, TokChainNext(session, previous), call.last, [&](TokenId& token, const TokenNode& node) {
             const bool text = node.kind == NLP_TOK_KIND_TEXT;
             if (text && node.contentClass == kChOther) {
                 const uint8_t mark = Mark(session, token, *call.last);
-                if (mark == 0) break;
+                if (mark == 0) return false;
                 if (last == Item::Word) {
                     pending = Link{token, false, false};
                 } else if (last == Item::LineEnd && pending.hyphen != 0 && !pending.repeated && !IsSoft(mark)) {
                     pending.repeated = true;
                 } else {
-                    break;
+                    return false;
                 }
                 last = Item::Hyphen;
             } else if (node.kind == NLP_TOK_KIND_LINE_END) {
-                if (last == Item::Word) break;
+                if (last == Item::Word) return false;
                 pending.lineEnd = true;
                 last = Item::LineEnd;
             } else if (text) {
-                if (last == Item::Word) break;
+                if (last == Item::Word) return false;
                 words.push_back(token);
                 links.push_back(pending);
                 pending = Link{};
                 last = Item::Word;
-                if (node.trailingBlanks != 0) break;
+                if (node.trailingBlanks != 0) return false;
             } else {
-                break;
+                return false;
             }
-            if (token == *call.last) break;
-            token = TokChainNext(session, token);
-        }
+            return true;
+        });
     }
     if (words.size() < 2) return NLP_RC_NO_MATCH;
 

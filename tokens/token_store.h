@@ -329,8 +329,6 @@ uint16_t TokGetText(NlpSession& session, TokenId token, const uint8_t** address,
 // Content class of a text under the current code page: 1, 2 and 4 kept,
 // every other class but 256 (none) counted as 8. `flags` tells two-byte text.
 uint16_t TokTextClass(const NlpSession& session, const uint8_t* text, uint32_t length, uint16_t flags);
-// The same over a token's text (a compound token: its text components).
-uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* mask);
 
 // Class of the first character of a text token's first text component,
 // reduced to 1, 2, 4 or 8; 0 for another kind or an empty text.
@@ -367,11 +365,6 @@ uint16_t TokWalkUntil(const NlpSession& session, TokenId end, TokStep step, Toke
                       TokenId* out);
 
 // ---- Joining and splitting -----------------------------------------------
-
-// Two simple text tokens whose texts are one piece of the input: the first
-// has text, the second's text begins where the first's text and blanks end,
-// and both have the same two-byte flag.
-bool TokAreContiguous(const NlpSession& session, TokenId first, TokenId second);
 
 // Merges contiguous `second` into `first` in place (lengths, blanks, the
 // second's properties after the first's, classes and flags OR-ed); the

@@ -528,14 +528,6 @@ uint16_t TokTextClass(const NlpSession& session, const uint8_t* text, uint32_t l
     return mask;
 }
 
-uint16_t TokTextClassMask(const NlpSession& session, TokenId token, uint16_t* mask) {
-    *mask = 0;
-    std::vector<TokenNode> pieces;
-    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return NLP_RC_BAD_TOKEN;
-    for (const TokenNode& piece : pieces) *mask |= TokTextClass(session, piece.text, piece.length, piece.flags);
-    return NLP_RC_OK;
-}
-
 uint32_t TokFirstCharClass(const NlpSession& session, TokenId token) {
     TokenNode node{};
     std::vector<TokenNode> pieces;
@@ -701,11 +693,6 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
 }
 
 // ---- Joining and splitting --------------------------------------------------------
-
-bool TokAreContiguous(const NlpSession& session, TokenId first, TokenId second) {
-    TokenNode a, b;
-    return TokLoad(session, first, &a) && TokLoad(session, second, &b) && Contiguous(a, b);
-}
 
 uint16_t TokMergeAdjacentText(NlpSession& session, TokenId first, TokenId second) {
     TokenNode a, b;

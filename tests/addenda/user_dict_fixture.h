@@ -167,12 +167,8 @@ protected:
                 records[i].data = &layouts[i];
             }
         }
-        NlpRequest request = MakeRequest(function, handle_);
-        request.inputForm = NLP_FORM_WORD_LIST;
-        request.words = records.data();
-        request.wordCount = static_cast<uint16_t>(records.size());
-        request.dictCount = 1;
-        request.dicts[0] = handle;
+        NlpRequest request =
+            WordListRequest(function, handle_, records.data(), static_cast<uint16_t>(records.size()), {handle}, 850, 0);
         request.addWordsParam = replaceMode;
         const uint16_t status = Submit(request);
         if (statuses != nullptr) {
@@ -194,13 +190,8 @@ protected:
         NlpWordRecord record{};
         record.text = word.data();
         record.length = static_cast<uint16_t>(word.size());
-        NlpRequest request = MakeRequest(NLP_FN_VERIFY, handle_);
-        request.inputForm = NLP_FORM_WORD_LIST;
-        request.words = &record;
-        request.wordCount = 1;
+        NlpRequest request = WordListRequest(NLP_FN_VERIFY, handle_, &record, 1, handles, 850, 0);
         request.verifySwitch = 1;
-        request.dictCount = static_cast<uint16_t>(handles.size());
-        if (!handles.empty()) std::memcpy(request.dicts, handles.data(), handles.size());
         const uint16_t status = Submit(request);
         return status == NLP_RC_OK || status == NLP_RC_NOT_FOUND ? record.status : status;
     }

@@ -87,13 +87,7 @@ uint16_t DictTest::Open(const std::string& name, OpenRecord* record, uint8_t rul
 }
 
 NlpRequest DictTest::WordsRequest(uint16_t function, Words& words, const std::vector<uint8_t>& dicts) {
-    NlpRequest r = MakeRequest(function, handle_);
-    r.inputForm = NLP_FORM_WORD_LIST;
-    r.codePage = 850;
-    r.words = words.records.data();
-    r.wordCount = static_cast<uint16_t>(words.records.size());
-    r.dictCount = static_cast<uint16_t>(dicts.size());
-    if (!dicts.empty()) std::memcpy(r.dicts, dicts.data(), dicts.size());
+    NlpRequest r = WordListRequest(function, handle_, words.records.data(), static_cast<uint16_t>(words.records.size()), dicts, 850, 0);
     r.verifySwitch = 1;
     return r;
 }

@@ -67,13 +67,7 @@ protected:
         record.text = word.c_str();
         record.length = static_cast<uint16_t>(word.size());
         record.following = ' ';
-        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = &record;
-        r.wordCount = 1;
-        r.dictCount = static_cast<uint16_t>(dicts.size());
-        std::memcpy(r.dicts, dicts.data(), dicts.size());
+        NlpRequest r = WordListRequest(NLP_FN_HYPHENATE, handle_, &record, 1, dicts, 850, 0);
         r.output = output_;
         r.outputSize = size;
         r.hyphenPosition = position;

@@ -155,13 +155,8 @@ protected:
                 records[i].length = static_cast<uint16_t>(probes[at + i].size());
                 records[i].following = ' ';
             }
-            NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
-            r.inputForm = NLP_FORM_WORD_LIST;
-            r.codePage = 850;
-            r.words = records.data();
-            r.wordCount = static_cast<uint16_t>(n);
-            r.dictCount = 1;
-            r.dicts[0] = handle_of_built_;
+            NlpRequest r = WordListRequest(NLP_FN_VERIFY, handle_, records.data(), static_cast<uint16_t>(n),
+                                           {handle_of_built_}, 850, 0);
             r.verifySwitch = 1;
             const uint16_t status = Submit(r);
             EXPECT_TRUE(status == NLP_RC_OK || status == NLP_RC_NOT_FOUND) << status;

@@ -44,13 +44,7 @@ protected:
     }
 
     NlpRequest Request(uint16_t function, Words& words, std::vector<uint8_t> dicts) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = static_cast<uint16_t>(dicts.size());
-        std::memcpy(r.dicts, dicts.data(), dicts.size());
+        NlpRequest r = WordListRequest(function, handle_, words.records.data(), static_cast<uint16_t>(words.records.size()), dicts, 850, 0);
         r.verifySwitch = 1;
         return r;
     }

@@ -34,13 +34,7 @@ protected:
     // A request of `function` for `words` in code page 862 with dictionary
     // `handle`, not yet submitted.
     NlpRequest WordRequest(uint16_t function, Words& words, uint8_t handle, uint8_t* output, uint32_t size) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 862;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = handle;
+        NlpRequest r = WordListRequest(function, handle_, words.records.data(), static_cast<uint16_t>(words.records.size()), {handle}, 862, 0);
         r.output = output;
         r.outputSize = size;
         return r;

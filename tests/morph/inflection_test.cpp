@@ -221,13 +221,7 @@ protected:
         record.text = text_.c_str();
         record.length = static_cast<uint16_t>(text_.size());
         record.following = ' ';
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = &record;
-        r.wordCount = 1;
-        r.dictCount = 1;
-        r.dicts[0] = handle;
+        NlpRequest r = WordListRequest(function, handle_, &record, 1, {handle}, 850, 0);
         r.verifySwitch = 1;
         std::memset(buffer_, 0xEE, sizeof buffer_);
         r.output = buffer_;

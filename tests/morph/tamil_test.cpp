@@ -417,16 +417,8 @@ protected:
         return status == NLP_RC_OK ? record.handle : 0;
     }
     NlpRequest WordRequest(uint16_t function, Words& words, uint8_t handle, uint32_t codePage) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = codePage;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = handle;
-        r.output = output.data();
-        r.outputSize = static_cast<uint32_t>(output.size());
-        return r;
+        return WordListRequest(function, handle_, words.records.data(), static_cast<uint16_t>(words.records.size()), {handle}, static_cast<uint16_t>(codePage), 0,
+                               &output);
     }
     std::vector<uint16_t> Verify(const std::vector<std::string>& texts, uint8_t handle, uint32_t codePage) {
         Words words(texts);

@@ -123,13 +123,8 @@ TEST_F(AutomatonDataTest, EveryWordOfWamericanVerifiesThroughTheUsEnglishAutomat
         const size_t count = texts.size();
         for (size_t i = 0; i < count; ++i) texts.push_back(texts[i] + "qx");  // not words
         Words records(texts);
-        NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = records.records.data();
-        r.wordCount = static_cast<uint16_t>(records.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = handle;
+        NlpRequest r = WordListRequest(NLP_FN_VERIFY, handle_, records.records.data(),
+                                       static_cast<uint16_t>(records.records.size()), {handle}, 850, 0);
         r.verifySwitch = 1;
         Submit(r);
         for (size_t i = 0; i < count; ++i) {

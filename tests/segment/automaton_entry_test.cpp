@@ -114,13 +114,8 @@ protected:
     // The per-word statuses of verifying `texts` (code page 850).
     std::vector<uint16_t> Verify(const std::vector<std::string>& texts, uint8_t handle) {
         Words words(texts);
-        NlpRequest r = MakeRequest(NLP_FN_VERIFY, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = handle;
+        NlpRequest r = WordListRequest(NLP_FN_VERIFY, handle_, words.records.data(),
+                                       static_cast<uint16_t>(words.records.size()), {handle}, 850, 0);
         r.verifySwitch = 1;
         Submit(r);
         std::vector<uint16_t> statuses;

@@ -565,17 +565,7 @@ protected:
         ASSERT_EQ(OpenImage("zh.dic", FullerGb().Write(), 28, &dict_), NLP_RC_OK);
     }
     NlpRequest WordRequest(uint16_t function, Words& words, std::vector<uint8_t>& output) {
-        NlpRequest r = MakeRequest(function, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 1381;
-        r.languageId = kSimplified;
-        r.words = words.records.data();
-        r.wordCount = static_cast<uint16_t>(words.records.size());
-        r.dictCount = 1;
-        r.dicts[0] = dict_;
-        r.output = output.data();
-        r.outputSize = static_cast<uint32_t>(output.size());
-        return r;
+        return WordListRequest(function, handle_, words.records.data(), static_cast<uint16_t>(words.records.size()), {dict_}, 1381, kSimplified, &output);
     }
     // The tokens of `text` under code 0x103, joined by '|'.
     std::string Tokens(const std::string& text) {

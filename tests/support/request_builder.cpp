@@ -33,7 +33,7 @@ NlpRequest WordListRequest(uint16_t function, uint16_t handle, NlpWordRecord* wo
     r.words = words;
     r.wordCount = count;
     const size_t n = std::min(dicts.size(), sizeof r.dicts);
-    std::memcpy(r.dicts, dicts.data(), n);
+    if (n > 0) std::memcpy(r.dicts, dicts.data(), n);  // an empty list may have no data
     r.dictCount = static_cast<uint16_t>(n);
     if (output != nullptr) {
         r.output = output->data();
