@@ -327,6 +327,10 @@ constexpr uint8_t kPolish = 26;
 constexpr uint8_t kKorean = 27;
 constexpr uint8_t kChineseSimplified = 28;
 constexpr uint8_t kChineseTraditional = 29;
+// The two Chinese indexes, whose dictionaries the Chinese engine serves.
+inline constexpr bool IsChineseIndex(uint8_t index) {
+    return index == kChineseSimplified || index == kChineseTraditional;
+}
 constexpr uint8_t kJapanese = 30;
 constexpr uint8_t kTurkish = 31;
 constexpr uint8_t kHungarian = 32;

@@ -85,7 +85,6 @@ bool VerifyRetriesCapitals(uint8_t index) {
     return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
 }
 bool SuggestRetriesCapitals(uint8_t index) { return index != 1 && VerifyRetriesCapitals(index); }
-bool IsChinese(uint8_t index) { return index == lang::kChineseSimplified || index == lang::kChineseTraditional; }
 
 // The forms of the capital retry: answers how many of `forms` to try (0:
 // the word is of mixed case and is refused with 256).
@@ -128,7 +127,7 @@ void TakeEngineHit(WordEngine& e, const uint8_t* accepted, uint32_t length) {
 void EngineVerify(EngineRequest& request, DictSlot& slot, const EngineOps& ops, uint8_t index) {
     WordEngine& e = *request.engine;
     if (ops.verify == nullptr) return;
-    if (IsChinese(index) && e.record != nullptr && e.record->status != 0) return;
+    if (lang::IsChineseIndex(index) && e.record != nullptr && e.record->status != 0) return;
     if (ops.verify(request, slot, e.word, e.length)) {
         TakeEngineHit(e, e.word, e.length);
         return;

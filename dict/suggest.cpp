@@ -166,7 +166,7 @@ void FirstLetterWidths(const EngineRequest& request, uint8_t index, uint32_t* fi
     const WordEngine& e = *request.engine;
     *first = 1;
     *second = 1;
-    if (index != lang::kChineseSimplified && index != lang::kChineseTraditional) return;
+    if (!lang::IsChineseIndex(index)) return;
     const CodePageSlot* page = request.session != nullptr ? request.session->currentCodePage : nullptr;
     if (page == nullptr || page->classTable == nullptr) return;
     auto width = [&](uint32_t at) { return at + 1 < e.length && page->classTable[e.word[at]] == kClassLeadByte ? 2u : 1u; };

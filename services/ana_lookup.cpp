@@ -46,7 +46,6 @@ bool RunsCjkRoad(const NlpSession& session) {
 bool RetriesCapitals(uint8_t index) {
     return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
 }
-bool IsChinese(uint8_t index) { return index == 28 || index == 29; }
 
 // The forms of the capital retry of an engine that found nothing.
 uint32_t RetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]) {
@@ -119,7 +118,7 @@ uint16_t ChineseRoad(NlpRequest& request, NlpSession& session, EngineRequest& en
 // engine gives none.
 uint16_t EngineRoad(NlpRequest& request, NlpSession& session, EngineRequest& engine, DictSlot& slot, uint8_t index,
                     AnaOutput& out, bool raw) {
-    if (IsChinese(index)) return ChineseRoad(request, session, engine, slot, out);
+    if (lang::IsChineseIndex(index)) return ChineseRoad(request, session, engine, slot, out);
     const EngineOps& ops = DicEngineOps(index);
     if (ops.analyse == nullptr) return kPassedOver;
     WordEngine& e = *engine.engine;
