@@ -8,12 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter_fixture.h"
+#include "jieba_slice.h"
 #include "segment/chinese.h"
 #include "support/require_data.h"
 #include "support/zh_image_writer.h"
@@ -21,30 +20,13 @@
 namespace nlp::test {
 namespace {
 
-constexpr const char* kJieba = "/usr/lib/python3/dist-packages/jieba/dict.txt";
+constexpr const char* kJieba = kJiebaDict;
 constexpr uint8_t kSimplifiedIndex = 28, kTraditionalIndex = 29;
 constexpr uint16_t kGbCodePage = 1381, kBig5CodePage = 950;
 
 // We study Chinese in the library today. The Chinese people like to eat
 // with friends. The teacher says the students' questions are important.
 const char* const kSentences = "我们今天在图书馆学习中文。中国人民喜欢和朋友一起吃饭。老师说学生的问题很重要。";
-
-// The lines of dict.txt whose words use only the sentences' characters
-// (each three bytes of UTF-8).
-std::string JiebaSlice() {
-    const std::string sentences = kSentences;
-    std::set<std::string> characters;
-    for (size_t at = 0; at + 3 <= sentences.size(); at += 3) characters.insert(sentences.substr(at, 3));
-    std::istringstream in(ReadFileBytes(kJieba));
-    std::string slice;
-    for (std::string line; std::getline(in, line);) {
-        const size_t end = line.find(' ');
-        bool ours = end != std::string::npos && end > 0 && end % 3 == 0;
-        for (size_t at = 0; ours && at < end; at += 3) ours = characters.count(line.substr(at, 3)) != 0;
-        if (ours) slice += line + "\n";
-    }
-    return slice;
-}
 
 struct Variant {
     uint8_t languageIndex{};
@@ -71,7 +53,7 @@ protected:
     void Check(const Variant& v) {
         NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kJieba) && HaveProgram("python3") && HaveProgram("opencc"),
                                  "needs python3, " << kJieba << " (Debian: python3-jieba) and opencc");
-        const std::string slice = PutBytes("dict.txt", JiebaSlice());
+        const std::string slice = PutBytes("dict.txt", JiebaSlice(kSentences));
         const std::string image = PathOf("zh.img");
         ASSERT_TRUE(Run(Script("zh_image.py") + " " + image + v.option + " --dict " + slice + " --english /dev/null"));
         const uint8_t dict = OpenEngine("zh.dic", v.languageIndex, image);
