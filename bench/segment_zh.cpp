@@ -9,15 +9,20 @@
 // -DNLP_BUILD_BENCH=ON and run by `scripts/run-bench.sh zh`; a measurement,
 // not a test.
 //
-//   segment_zh --dictionary FILE --image FILE --sentences FILE --charset GB2312|BIG5
-//              [--jieba FILE --jieba-seconds S] [--repeat N]
+//   segment_zh [--dictionary FILE --image FILE] --sentences FILE --charset GB2312|BIG5
+//              [--lattice FILE] [--jieba FILE --jieba-seconds S] [--repeat N]
 //
 // --sentences holds UTF-8 sentences, one a line; --jieba the same sentences
 // as jieba's words separated by U+001F. Boundaries are counts of the
-// non-blank characters before them.
+// non-blank characters before them. --lattice names a word dictionary
+// (tools/zh_lattice_grammar.py): NLP_FN_TOKENIZE_FULL in a session that
+// lists it and no Chinese engine dictionary cuts the runs with the plain
+// lattice, timed in turn with ICU as well; without --image the engine's
+// lines are left out.
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -167,7 +172,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dictionary, image, sentencesPath, jiebaPath, charset = "GB2312";
+    std::string dictionary, image, sentencesPath, jiebaPath, latticePath, charset = "GB2312";
     double jiebaSeconds = 0;
     int repeat = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -176,6 +181,7 @@ int main(int argc, char** argv) {
         else if (arg == "--image") image = argv[i + 1];
         else if (arg == "--sentences") sentencesPath = argv[i + 1];
         else if (arg == "--jieba") jiebaPath = argv[i + 1];
+        else if (arg == "--lattice") latticePath = argv[i + 1];
         else if (arg == "--jieba-seconds") jiebaSeconds = std::atof(argv[i + 1]);
         else if (arg == "--charset") charset = argv[i + 1];
         else if (arg == "--repeat") repeat = std::atoi(argv[i + 1]);
@@ -237,75 +243,130 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    // The engine alone, in turn with ICU (processor time of this thread).
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream f(image, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(f), {});
-    }
-    const size_t heap0 = bench::HeapInUse();
-    if (nlp::ZhLoadImage(bytes.data(), bytes.size(), 0) != nlp::ZH_RC_OK) {
-        std::fprintf(stderr, "the image does not load\n");
-        return 1;
-    }
-    const size_t engineHeap = bench::HeapGrowth(heap0) + bytes.size();
-    std::vector<std::vector<uint32_t>> engineCuts(sentences.size());
-    double engineSeconds = 0, icuSeconds = 0, entrySeconds = 0, icuSeconds2 = 0;
-    bench::BestThreadSecondsInTurn(
-        repeat,
-        [&] {
-            for (size_t i = 0; i < sentences.size(); ++i) engineCuts[i] = EngineCuts(sentences[i].local);
-            return true;
-        },
-        runIcu, &engineSeconds, &icuSeconds);
-    nlp::ZhShutdown();
-
-    // Through NlpEntry.
-    ZhSession session(big5 ? 950 : 1381, big5 ? 4030 : 4029);
-    const size_t heap1 = bench::HeapInUse();
-    if (!session.Open(dictionary)) return 1;
-    const size_t entryHeap = bench::HeapGrowth(heap1);
-    std::vector<std::vector<uint32_t>> entryCuts(sentences.size());
-    bench::BestThreadSecondsInTurn(
-        repeat,
-        [&] {
-            for (size_t i = 0; i < sentences.size(); ++i) {
-                if (sentences[i].local.size() >= 65535 || !session.Tokens(sentences[i].local, &entryCuts[i])) return false;
-            }
-            return true;
-        },
-        runIcu, &entrySeconds, &icuSeconds2);
-
-    Score engineJieba, entryJieba, engineIcu, jiebaIcu;
-    for (size_t i = 0; i < sentences.size(); ++i) {
-        const Boundaries e = LocalBoundaries(sentences[i].local, engineCuts[i]);
-        const Boundaries t = LocalBoundaries(sentences[i].local, entryCuts[i]);
-        engineIcu.Add(e, icuBoundaries[i]);
-        if (!jiebaPath.empty()) {
-            const Boundaries j = WordBoundaries(jieba[i]);
-            engineJieba.Add(e, j);
-            entryJieba.Add(t, j);
-            jiebaIcu.Add(j, icuBoundaries[i]);
-        }
-    }
     const double c = static_cast<double>(characters);
-    std::printf("ZhGetSegments alone  %10.0f chars/s  %.2fx ICU  heap %zu KB (image included)\n", c / engineSeconds,
-                icuSeconds / engineSeconds, engineHeap / 1024);
-    std::printf("NlpEntry 0x103       %10.0f chars/s  %.2fx ICU  heap %zu KB\n", c / entrySeconds,
-                icuSeconds2 / entrySeconds, entryHeap / 1024);
-    std::printf("ICU BreakIterator    %10.0f chars/s  heap %zu KB\n", c / icuSeconds, icuHeap / 1024);
-    if (jiebaSeconds > 0) {
-        std::printf("jieba cut(HMM=False) %10.0f chars/s  (python, timed apart)  engine %.2fx jieba\n", c / jiebaSeconds,
-                    jiebaSeconds / engineSeconds);
-    }
-    std::printf("boundary F1: engine vs ICU %.3f", engineIcu.F1());
-    if (!jiebaPath.empty()) {
-        std::printf(", engine vs jieba %.3f, 0x103 vs jieba %.3f, jieba vs ICU %.3f", engineJieba.F1(), entryJieba.F1(),
-                    jiebaIcu.F1());
-    }
-    std::printf("\n");
+    std::vector<Boundaries> jiebaBoundaries;
+    for (const auto& ws : jieba) jiebaBoundaries.push_back(WordBoundaries(ws));
+    ZhSession session(big5 ? 950 : 1381, big5 ? 4030 : 4029);
+    if (!image.empty()) {
+        // The engine alone, in turn with ICU (processor time of this thread).
+        std::vector<uint8_t> bytes;
+        {
+            std::ifstream f(image, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(f), {});
+        }
+        const size_t heap0 = bench::HeapInUse();
+        if (nlp::ZhLoadImage(bytes.data(), bytes.size(), 0) != nlp::ZH_RC_OK) {
+            std::fprintf(stderr, "the image does not load\n");
+            return 1;
+        }
+        const size_t engineHeap = bench::HeapGrowth(heap0) + bytes.size();
+        std::vector<std::vector<uint32_t>> engineCuts(sentences.size());
+        double engineSeconds = 0, icuSeconds = 0, entrySeconds = 0, icuSeconds2 = 0;
+        bench::BestThreadSecondsInTurn(
+            repeat,
+            [&] {
+                for (size_t i = 0; i < sentences.size(); ++i) engineCuts[i] = EngineCuts(sentences[i].local);
+                return true;
+            },
+            runIcu, &engineSeconds, &icuSeconds);
+        nlp::ZhShutdown();
 
-    if (!jiebaPath.empty()) {
+        // Through NlpEntry.
+        const size_t heap1 = bench::HeapInUse();
+        if (!session.Open(dictionary)) return 1;
+        const size_t entryHeap = bench::HeapGrowth(heap1);
+        std::vector<std::vector<uint32_t>> entryCuts(sentences.size());
+        bench::BestThreadSecondsInTurn(
+            repeat,
+            [&] {
+                for (size_t i = 0; i < sentences.size(); ++i) {
+                    if (sentences[i].local.size() >= 65535 || !session.Tokens(sentences[i].local, &entryCuts[i])) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            runIcu, &entrySeconds, &icuSeconds2);
+
+        Score engineJieba, entryJieba, engineIcu, jiebaIcu;
+        for (size_t i = 0; i < sentences.size(); ++i) {
+            const Boundaries e = LocalBoundaries(sentences[i].local, engineCuts[i]);
+            const Boundaries t = LocalBoundaries(sentences[i].local, entryCuts[i]);
+            engineIcu.Add(e, icuBoundaries[i]);
+            if (!jiebaPath.empty()) {
+                engineJieba.Add(e, jiebaBoundaries[i]);
+                entryJieba.Add(t, jiebaBoundaries[i]);
+                jiebaIcu.Add(jiebaBoundaries[i], icuBoundaries[i]);
+            }
+        }
+        std::printf("ZhGetSegments alone  %10.0f chars/s  %.2fx ICU  heap %zu KB (image included)\n", c / engineSeconds,
+                    icuSeconds / engineSeconds, engineHeap / 1024);
+        std::printf("NlpEntry 0x103       %10.0f chars/s  %.2fx ICU  heap %zu KB\n", c / entrySeconds,
+                    icuSeconds2 / entrySeconds, entryHeap / 1024);
+        std::printf("ICU BreakIterator    %10.0f chars/s  heap %zu KB\n", c / icuSeconds, icuHeap / 1024);
+        if (jiebaSeconds > 0) {
+            std::printf("jieba cut(HMM=False) %10.0f chars/s  (python, timed apart)  engine %.2fx jieba\n",
+                        c / jiebaSeconds, jiebaSeconds / engineSeconds);
+        }
+        std::printf("boundary F1: engine vs ICU %.3f", engineIcu.F1());
+        if (!jiebaPath.empty()) {
+            std::printf(", engine vs jieba %.3f, 0x103 vs jieba %.3f, jieba vs ICU %.3f", engineJieba.F1(),
+                        entryJieba.F1(), jiebaIcu.F1());
+        }
+        std::printf("\n");
+    }
+
+    if (!latticePath.empty()) {
+        // The plain lattice: 0x103 with the word dictionary alone, in turn
+        // with ICU, every round's time kept for the spread.
+        ZhSession lattice(big5 ? 950 : 1381, big5 ? 4030 : 4029);
+        const size_t heap = bench::HeapInUse();
+        if (!lattice.Open(latticePath)) return 1;
+        const size_t latticeHeap = bench::HeapGrowth(heap);
+        std::vector<std::vector<uint32_t>> latticeCuts(sentences.size());
+        std::vector<double> latticeRounds, icuRounds;
+        for (int round = 0; round < repeat; ++round) {
+            double latticeSeconds = 0, icuSeconds = 0;
+            const bool done = bench::BestThreadSecondsInTurn(
+                1,
+                [&] {
+                    for (size_t i = 0; i < sentences.size(); ++i) {
+                        if (sentences[i].local.size() >= 65535 || !lattice.Tokens(sentences[i].local, &latticeCuts[i])) {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                runIcu, &latticeSeconds, &icuSeconds);
+            if (!done) {
+                std::fprintf(stderr, "code 0x103 with the lattice dictionary fails\n");
+                return 1;
+            }
+            latticeRounds.push_back(latticeSeconds);
+            icuRounds.push_back(icuSeconds);
+        }
+        Score latticeIcu, latticeJieba, jiebaIcu;
+        for (size_t i = 0; i < sentences.size(); ++i) {
+            const Boundaries l = LocalBoundaries(sentences[i].local, latticeCuts[i]);
+            latticeIcu.Add(l, icuBoundaries[i]);
+            if (!jiebaPath.empty()) {
+                latticeJieba.Add(l, jiebaBoundaries[i]);
+                jiebaIcu.Add(jiebaBoundaries[i], icuBoundaries[i]);
+            }
+        }
+        const auto [lBest, lWorst] = std::minmax_element(latticeRounds.begin(), latticeRounds.end());
+        const auto [iBest, iWorst] = std::minmax_element(icuRounds.begin(), icuRounds.end());
+        std::printf("lattice 0x103        %10.0f chars/s (worst round %.0f)  %.2fx ICU  heap %zu KB\n", c / *lBest,
+                    c / *lWorst, *iBest / *lBest, latticeHeap / 1024);
+        std::printf("ICU BreakIterator    %10.0f chars/s (worst round %.0f)\n", c / *iBest, c / *iWorst);
+        std::printf("boundary F1: lattice vs ICU %.3f", latticeIcu.F1());
+        if (!jiebaPath.empty()) {
+            std::printf(", lattice vs jieba %.3f, jieba vs ICU %.3f", latticeJieba.F1(), jiebaIcu.F1());
+        }
+        std::printf("\n");
+    }
+
+    if (!jiebaPath.empty() && !image.empty()) {
         std::vector<std::string> list;
         for (const auto& ws : jieba) {
             for (const std::string& w : ws) {

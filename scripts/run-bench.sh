@@ -72,6 +72,10 @@
 #                        manpages-zh sentences (zh_CN in GB2312, zh_TW in Big5) through
 #                        the images of tools/zh_image.py (python3-jieba, opencc), ICU's
 #                        word BreakIterator and jieba; installs what is missing as root
+#   scripts/run-bench.sh zh-lattice [options of bench/segment_zh]
+#                        the plain lattice on the same zh_CN sentences: NLP_FN_TOKENIZE_FULL
+#                        with the word dictionary of tools/zh_lattice_grammar.py (python3-jieba's
+#                        list) and no engine, against ICU's word BreakIterator, in turn
 #   scripts/run-bench.sh ko [options of bench/analyse_ko]
 #                        the Korean analysis benchmark (bench/analyse_ko.cpp): the words
 #                        of debian-faq-ko through the dictionary of tools/ko_from_hunspell.py
@@ -109,7 +113,7 @@ done
 if command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists hunspell; then
     missing+=(libhunspell-dev)
 fi
-if [[ ${1:-} == tokenise || ${1:-} == zh ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
+if [[ ${1:-} == tokenise || ${1:-} == zh || ${1:-} == zh-lattice ]] && command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists icu-uc icu-i18n; then
     missing+=(libicu-dev)
 fi
 if [[ ${#missing[@]} -gt 0 ]]; then
@@ -148,6 +152,9 @@ if [[ ${1:-} == ja ]]; then
 fi
 if [[ ${1:-} == zh ]]; then
     need_packages libicu-dev python3-jieba opencc manpages-zh wamerican python3
+fi
+if [[ ${1:-} == zh-lattice ]]; then
+    need_packages libicu-dev python3-jieba manpages-zh python3
 fi
 if [[ ${1:-} == hu || ${1:-} == hu-suggest ]]; then
     need=()
@@ -309,6 +316,16 @@ if [[ ${1:-} == zh ]]; then
             --sentences "$dir/$variant-sentences.txt" --charset $charset "${jieba[@]}" "$@"
     done
     exit 0
+fi
+if [[ ${1:-} == zh-lattice ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_segment_zh make_dictionary
+    python3 "$root/tools/zh_lattice_grammar.py" "$dir/zh-lattice-grammar.txt"
+    "$dir/tools/make_dictionary" "$dir/zh-lattice.dic" --grammar "$dir/zh-lattice-grammar.txt"
+    python3 "$root/tools/manpage_sentences.py" "$dir/zh_CN-sentences.txt" --dir /usr/share/man/zh_CN --max 5000
+    seconds=$(/usr/bin/python3 "$root/bench/segment_zh_jieba.py" "$dir/zh_CN-sentences.txt" "$dir/zh_CN-jieba.txt")
+    exec "$dir/bench/segment_zh" --lattice "$dir/zh-lattice.dic" --sentences "$dir/zh_CN-sentences.txt" \
+        --charset GB2312 --jieba "$dir/zh_CN-jieba.txt" --jieba-seconds "$seconds" "$@"
 fi
 if [[ ${1:-} == automaton ]]; then
     shift

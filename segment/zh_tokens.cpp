@@ -76,11 +76,19 @@ uint16_t Segment(const uint8_t* text, uint32_t from, uint32_t to, Visit visit) {
 
 }  // namespace
 
-uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t length, const ZhWordSink& sink) {
+uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t length, uint16_t classMask,
+                        const ZhWordSink& sink) {
     if (!ChineseCodePage(session)) return NLP_RC_NOT_AVAILABLE;
     const auto lock = ZhLockEngine();  // the marks of the check are read while the pieces are segmented
     if (!ZhLoaded()) return NLP_RC_NOT_AVAILABLE;
     if (length == 0) return NLP_RC_OK;
+    const bool mark = classMask == kZhMarkDelimiter || classMask == kZhMarkRepeated || classMask == kZhMarkStop;
+    if (mark && length < kZhMarkBytes) {
+        const uint16_t character = length == 2 && text[0] >= 0x80 ? static_cast<uint16_t>(text[0] << 8 | text[1])
+                                                                  : text[0];
+        if (sink.following != nullptr) sink.following(sink.context, character);
+        return NLP_RC_OK;
+    }
     auto* copy = static_cast<uint8_t*>(MemCalloc(1, size_t{length} + 6));
     if (copy == nullptr) return NLP_RC_NO_MEMORY;
     std::memcpy(copy, text, length);

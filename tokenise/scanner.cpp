@@ -21,6 +21,7 @@
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
+#include "tokenise/text_mode.h"
 
 namespace nlp {
 
@@ -74,9 +75,14 @@ uint16_t AppendChineseRecord(void* context, uint32_t offset, uint32_t length, bo
     return status;
 }
 
+void SetChineseFollowing(void* context, uint16_t character) {
+    TokSetFollowingChar(static_cast<ChineseRecords*>(context)->session, character);
+}
+
 uint16_t ChineseSpanRecords(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending) {
     ChineseRecords records{session, span, create, pending};
-    return ZhTokenizeText(session, span.text, span.length, ZhWordSink{AppendChineseRecord, &records});
+    return ZhTokenizeText(session, span.text, span.length, span.classMask,
+                          ZhWordSink{AppendChineseRecord, SetChineseFollowing, &records});
 }
 
 constexpr TokSegmenters kBuiltSegmenters{ChineseSpanRecords, ThSplitSpan};

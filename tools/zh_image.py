@@ -16,8 +16,19 @@ double-byte form (GB2312, or Big5 after opencc's s2t conversion with
   - surname and given-name scores from the person names (nr), the
     transliterated-name flags from nrt words; the single characters of the
     most frequent one-character words are never marked alone;
-  - the numeral and unit classes of the number rule and a short list of
-    characters confused with each other, written here by hand;
+  - pattern rows (bucket tables 10 and 11, {first, third character}) from
+    the frames that many four-character and three-character words of part
+    of speech i or l share (不X不X, 一X一X; 说X话, 吃X饭);
+  - the similar-character lists: a short list of characters confused with
+    each other, written here by hand, then the characters that sound alike
+    (the Mandarin readings of Unicode's Unihan database, Debian's
+    unicode-data, without their tones), the same tone first, each group by
+    how often jieba's words use the character;
+  - related-word links (reference list 2, code 5): the words that the
+    mainland and Taiwan use for one another (opencc's TWPhrases and
+    TWPhrasesRev tables, 支持 and 支援, 软件 and 软体), each pair linked
+    both ways where the image holds both words;
+  - the numeral and unit classes of the number rule, written here by hand;
   - the English words of wamerican (/usr/share/dict/american-english) under
     their initial letter.
 
@@ -25,11 +36,16 @@ The data area is scrambled with the engine's key, read from
 segment/zh_image.cpp.
 
     python3 tools/zh_image.py OUT.img [--traditional] [--dict dict.txt] [--english words]
+                              [--unihan Unihan_Readings.txt.bz2] [--opencc DIR]
 
 Then: make_dictionary WORDS OUT.dic --language-index 28 (29 for
 --traditional) --engine-section OUT.img. Needs glibc's iconv (libc-bin),
-python3-jieba and, for --traditional, opencc.
+python3-jieba, unicode-data (without it the lists hold the hand-written
+characters only) and opencc (for --traditional, and for the related words:
+without it the image has no links).
 """
+import bz2
+import collections
 import math
 import pathlib
 import re
@@ -37,6 +53,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
 import command_line  # noqa: E402
@@ -44,6 +61,9 @@ import command_line  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 JIEBA = pathlib.Path("/usr/lib/python3/dist-packages/jieba/dict.txt")
 ENGLISH = pathlib.Path("/usr/share/dict/american-english")
+UNIHAN = pathlib.Path("/usr/share/unicode/Unihan_Readings.txt.bz2")
+OPENCC = pathlib.Path("/usr/share/opencc")
+REGIONAL_PHRASES = ("TWPhrases", "TWPhrasesRev")
 
 # Tag numbers of the engine's tag list (the low 5 bits of an entry's flag byte).
 TAGS = {"n": 1, "nr": 5, "nrt": 5, "ns": 4, "nt": 1, "nz": 1, "ng": 1, "v": 14, "vn": 14, "vd": 14, "vg": 14,
@@ -67,8 +87,17 @@ REPEATING = "看想试说问听走尝查找等谈写读学聊玩笑跳"
 MIDDLES = "一了"
 SIMILAR = ["在再", "的地得", "做作", "己已", "那哪", "他她它", "象像", "即既", "幅副", "练炼", "辨辩辫"]
 COMMON_SINGLES = 2000
+# At most this many characters in one similar-character list (the candidate
+# passes try each of them at every position of a word).
+MAX_SIMILAR = 12
+# A frame of pattern rows: shared by at least this many words, at most the
+# 1023 rows of a bucket table, the most shared first.
+FRAME_WORDS = 5
+FRAME_POS = ("i", "l")
+TONE_MARKS = {"\u0300", "\u0301", "\u0304", "\u030c"}
 
-FLAG_TAGS, FLAG_EXTRA = 0x1, 0x4
+FLAG_TAGS, FLAG_EXTRA, FLAG_RELATED = 0x1, 0x4, 0x200
+MAX_REFERENCES = 15  # the low nibble of an entry's count byte
 
 
 def key():
@@ -134,6 +163,82 @@ def read_words(path, traditional):
                 seen[t] = (f, p)
         words = [(w, f, p) for w, (f, p) in seen.items()]
     return words
+
+
+def mandarin(path):
+    """Each character's Mandarin readings without their tones (ü kept), and
+    its readings with them, from Unihan's kMandarin field."""
+    toneless, toned = {}, {}
+    if not pathlib.Path(path).exists():
+        return toneless, toned
+    with bz2.open(path, "rt", encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) != 3 or parts[1] != "kMandarin":
+                continue
+            c = chr(int(parts[0][2:], 16))
+            toned[c] = set(parts[2].split())
+            toneless[c] = {unicodedata.normalize("NFC", "".join(
+                m for m in unicodedata.normalize("NFD", r) if m not in TONE_MARKS)) for r in toned[c]}
+    return toneless, toned
+
+
+def sound_alikes(chars, toneless, toned, frequency):
+    """For each character, the other characters that share a reading
+    without tones: one that shares a toned reading first, then by
+    frequency."""
+    groups = collections.defaultdict(list)
+    for c in chars:
+        for r in toneless.get(c, ()):
+            groups[r].append(c)
+    out = {}
+    for c in chars:
+        others = {o for r in toneless.get(c, ()) for o in groups[r] if o != c}
+        out[c] = sorted(others, key=lambda o: (not (toned.get(o, set()) & toned.get(c, set())), -frequency.get(o, 0), o))
+    return out
+
+
+def frames(words, length, encode):
+    """The frames {first, third character} that at least FRAME_WORDS words
+    of `length` characters and of the parts of speech FRAME_POS share, as
+    4-byte rows, the most shared first, at most 1023 of them, sorted."""
+    counts = collections.Counter()
+    for word, _, pos in words:
+        if len(word) == length and pos in FRAME_POS:
+            data = encode(word)
+            if data is not None:
+                counts[data[0:2] + data[4:6]] += 1
+    rows = [r for r, n in sorted(counts.items(), key=lambda rn: (-rn[1], rn[0])) if n >= FRAME_WORDS][:1023]
+    return sorted(rows)
+
+
+def regional_groups(path, traditional):
+    """The groups of words of opencc's regional phrase tables (a word and
+    the words the other region uses for it), in the image's script; none
+    when opencc_dict or the tables are missing."""
+    lines = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in REGIONAL_PHRASES:
+            table = pathlib.Path(path) / (name + ".ocd2")
+            out = pathlib.Path(tmp) / (name + ".txt")
+            if not table.exists():
+                continue
+            try:
+                subprocess.run(["opencc_dict", "-i", str(table), "-o", str(out), "-f", "ocd2", "-t", "text"],
+                               capture_output=True, check=True)
+            except (OSError, subprocess.CalledProcessError):
+                return []
+            lines += [line for line in out.read_text(encoding="utf-8").splitlines() if "\t" in line]
+    if not lines:
+        return []
+    groups = [[line.split("\t")[0]] + line.split("\t")[1].split() for line in lines]
+    if not traditional:
+        flat = [w for g in groups for w in g]
+        run = subprocess.run(["opencc", "-c", "t2s.json"], input="\n".join(flat).encode("utf-8"),
+                             capture_output=True, check=True)
+        simplified = iter(run.stdout.decode("utf-8").split("\n"))
+        groups = [[next(simplified) for _ in g] for g in groups]
+    return [list(dict.fromkeys(g)) for g in groups]
 
 
 def u32s(values):
@@ -232,13 +337,56 @@ def build(args):
     for c in hand_chars(MIDDLES):
         if c in forms and enc.cell(forms[c]) is not None:
             classes[enc.cell(forms[c])] |= 1 << 26
-    similar = {}
+    def ideograph(c):
+        return c in forms and enc.cell(forms[c]) is not None and enc.cell(forms[c]) >= enc.first_ideograph
+
+    frequency = collections.Counter()
+    for word, freq, _ in words:
+        for c in set(word):
+            frequency[c] += freq
+    toneless, toned = mandarin(args.unihan)
+    ideographs = sorted(c for c in forms if ideograph(c))
+    alike = sound_alikes(ideographs, toneless, toned, frequency)
+    lists = collections.defaultdict(list)
     for group in SIMILAR:
-        group = [forms[c] for c in hand_chars(group) if c in forms and enc.cell(forms[c]) is not None]
-        for ch in group:
-            similar[enc.cell(ch)] = b"".join(o for o in group if o != ch)
+        group = [c for c in hand_chars(group) if ideograph(c)]
+        for c in group:
+            lists[c] += [o for o in group if o != c and o not in lists[c]]
+    for c in ideographs:
+        lists[c] += [o for o in alike.get(c, []) if o not in lists[c]]
+    similar = {}
+    for c, others in lists.items():
+        if others:
+            similar[enc.cell(forms[c])] = b"".join(forms[o] for o in others[:MAX_SIMILAR])
 
     # Entries in cell order, each cell's sorted by bytes.
+    # Entry numbers in cell order, each cell's entries sorted by bytes.
+    numbers = {}
+    for c in range(enc.cells):
+        for rest in sorted(cells.get(c, {})):
+            numbers[(c, rest)] = len(numbers)
+
+    # Related words: one reference into list 2 per group, naming the
+    # entries of the group's words that the image holds.
+    references = collections.defaultdict(list)
+    ref_offsets, ref_values = [0], []
+    for group in regional_groups(args.opencc, args.traditional):
+        entries = []
+        for w in group:
+            data = encode(w)
+            at = (enc.cell(data[:2]), data[2:]) if data is not None and len(data) >= 2 else None
+            if at in numbers and numbers[at] not in entries:
+                entries.append(numbers[at])
+        if len(entries) < 2:
+            continue
+        if any(len(references[e]) >= MAX_REFERENCES for e in entries):
+            continue
+        for e in entries:
+            references[e].append(len(ref_offsets) - 1)
+        ref_values += entries
+        ref_offsets.append(len(ref_values))
+    related = len(ref_offsets) > 1
+
     entry_offsets, records, cell_index = [], bytearray(), []
     count = 0
     for c in range(enc.cells):
@@ -247,6 +395,9 @@ def build(args):
             kind, tag, attribute = cells[c][rest]
             entry_offsets.append(len(records))
             records += rest + b"\0" + bytes([kind, 1, attribute, tag & 0x1F])
+            if related:
+                refs = references.get(count, [])
+                records += bytes([len(refs)]) + b"".join(struct.pack("<H", r) for r in refs)
             count += 1
     cell_index.append(count)
     entry_offsets.append(len(records))
@@ -272,13 +423,17 @@ def build(args):
         english_offsets = []
     # A bucket table holds at most 1023 rows: the most frequent idioms.
     idiom_rows = sorted(sorted(idioms, key=lambda r: -idioms[r])[:1023])
+    four_frames = frames(words, 4, encode)
+    three_frames = frames(words, 3, encode)
 
-    data = (u32s(entry_offsets) + u32s(cell_index) + u32s(classes) + u32s(pair_index) + u32s(similar_at) +
+    reference_list = u32s(ref_offsets) + u32s(ref_values) if related else b""
+    data = (u32s(entry_offsets) + u32s(cell_index) + u32s(classes) + u32s(pair_index) + reference_list +
+            u32s(similar_at) +
             u32s(letter_index) + u32s(english_offsets) + bytes(records) + bytes(pair_records) + bytes(similar_text) +
-            bytes(english_text) + b"".join(idiom_rows))
+            bytes(english_text) + b"".join(four_frames) + b"".join(three_frames) + b"".join(idiom_rows))
     header = bytearray(512)
     header[0:4] = b"6524"
-    flags = FLAG_TAGS | FLAG_EXTRA
+    flags = FLAG_TAGS | FLAG_EXTRA | (FLAG_RELATED if related else 0)
 
     def put(offset, value):
         header[offset:offset + 4] = struct.pack("<I", value)
@@ -289,7 +444,7 @@ def build(args):
     put(272, len(records))
     put(276, 4 * (2 * enc.cells + enc.cells + 1) + 4)
     put(280, len(pair_records))
-    put(284, 6 * len(idiom_rows))
+    put(284, 4 * len(four_frames) + 4 * len(three_frames) + 6 * len(idiom_rows))
     put(288, count)
     put(292, len(pair_records) // 3)
     put(296, enc.cells)
@@ -300,12 +455,19 @@ def build(args):
     put(336, len(english_text))
     put(340, 4 * count + 4)
     put(352, len(similar_text))
+    if related:
+        put(432, len(ref_offsets) - 1)
+        put(448, len(ref_values))
+    put(372 + 4 * 10, len(four_frames) | 4 << 18)
+    put(372 + 4 * 11, len(three_frames) | 4 << 18)
     put(372 + 4 * 12, len(idiom_rows) | 6 << 18)
     k = key()
     scrambled = bytes(b ^ k[i % 24] for i, b in enumerate(data))
     pathlib.Path(args.out).write_bytes(bytes(header) + scrambled)
-    print("%s: %d words of %d, %d pairs, %d idioms, %d English words, %d bytes" %
-          (args.out, kept, len(words), len(pair_records) // 3, len(idiom_rows), len(english), len(data) + 512))
+    print("%s: %d words of %d, %d pairs, %d idioms, %d + %d frames, %d similar-character lists, "
+          "%d related groups, %d English words, %d bytes" %
+          (args.out, kept, len(words), len(pair_records) // 3, len(idiom_rows), len(four_frames), len(three_frames),
+           len(similar), len(ref_offsets) - 1, len(english), len(data) + 512))
 
 
 def main():
@@ -314,6 +476,8 @@ def main():
     parser.add_argument("--traditional", action="store_true")
     parser.add_argument("--dict", default=str(JIEBA))
     parser.add_argument("--english", default=str(ENGLISH))
+    parser.add_argument("--unihan", default=str(UNIHAN))
+    parser.add_argument("--opencc", default=str(OPENCC), help="the folder of opencc's tables")
     args = parser.parse_args()
     build(args)
 

@@ -590,6 +590,25 @@ protected:
         for (uint8_t k = 0; k < n; ++k, p += 1 + p[0]) out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
         return out;
     }
+    // Code `function` on the running text of `segments` in code page 1381
+    // (verification switch `verifySwitch`): the status, and the records.
+    uint16_t TextRecords(uint16_t function, SegmentList& segments, std::vector<NlpWordRecord>* records,
+                         uint8_t verifySwitch = 0) {
+        std::vector<uint8_t> output;
+        NlpRequest r = TextRequest(function, handle_, kSimplified, segments, output, 4096);
+        r.codePage = 1381;
+        r.dictCount = 1;
+        r.dicts[0] = dict_;
+        r.verifySwitch = verifySwitch;
+        const uint16_t status = Submit(r);
+        records->clear();
+        for (uint32_t i = 0; i < r.count; ++i) {
+            NlpWordRecord record;
+            std::memcpy(&record, output.data() + i * sizeof record, sizeof record);
+            records->push_back(record);
+        }
+        return status;
+    }
     uint8_t dict_ = 0;
 };
 
@@ -659,17 +678,11 @@ TEST_F(ZhServiceTest, TheTokenChainIsCutAlongTheSegments) {
 
 TEST_F(ZhServiceTest, TextModeMakesARecordPerSegmentAndMarksDoubtfulStretches) {
     SegmentList segments({TextSegment(Gb("中国饕人民"))});
-    std::vector<uint8_t> output;
-    NlpRequest r = TextRequest(NLP_FN_TEXT_CONTINUE, handle_, kSimplified, segments, output, 4096);
-    r.codePage = 1381;
-    r.dictCount = 1;
-    r.dicts[0] = dict_;
-    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    std::vector<NlpWordRecord> made;
+    ASSERT_EQ(TextRecords(NLP_FN_TEXT_CONTINUE, segments, &made), NLP_RC_OK);
     std::vector<std::pair<long, uint16_t>> records;
     std::vector<uint16_t> statuses;
-    for (uint32_t i = 0; i < r.count; ++i) {
-        NlpWordRecord record;
-        std::memcpy(&record, output.data() + i * sizeof record, sizeof record);
+    for (const NlpWordRecord& record : made) {
         records.push_back({segments.OffsetIn(0, record.text), record.length});
         statuses.push_back(record.status);
     }
@@ -678,19 +691,43 @@ TEST_F(ZhServiceTest, TextModeMakesARecordPerSegmentAndMarksDoubtfulStretches) {
 
     // Code 1 on the running text keeps the segmentation's verdict.
     SegmentList again({TextSegment(Gb("中国饕人民"))});
-    r = TextRequest(NLP_FN_VERIFY, handle_, kSimplified, again, output, 4096);
-    r.codePage = 1381;
-    r.dictCount = 1;
-    r.dicts[0] = dict_;
-    r.verifySwitch = 1;
-    ASSERT_EQ(Submit(r), NLP_RC_OK) << "the status of the last word";
+    ASSERT_EQ(TextRecords(NLP_FN_VERIFY, again, &made, 1), NLP_RC_OK) << "the status of the last word";
     statuses.clear();
-    for (uint32_t i = 0; i < r.count; ++i) {
-        NlpWordRecord record;
-        std::memcpy(&record, output.data() + i * sizeof record, sizeof record);
-        statuses.push_back(record.status);
-    }
+    for (const NlpWordRecord& record : made) statuses.push_back(record.status);
     EXPECT_EQ(statuses, (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_OK}));
+}
+
+// A punctuation mark of one character after a word is no record of its own:
+// it becomes the word's following character, full-width marks as their
+// ASCII forms (two marks of one byte count as one). Three marks are no
+// word either, and leave the following character alone.
+TEST_F(ZhServiceTest, TextModeGivesAWordThePunctuationMarkAfterItAsItsFollowingCharacter) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<long, uint16_t>> records;   // offset, length
+        std::vector<uint8_t> following;
+    } cases[] = {
+        {"a full-width comma and full stop", Gb("中国，人民。"), {{0, 4}, {6, 4}}, {',', '.'}},
+        {"an ideographic full stop and a question mark", Gb("中国。人民？"), {{0, 4}, {6, 4}}, {'.', '?'}},
+        {"an ASCII mark", Gb("中国") + "!" + Gb("人民"), {{0, 4}, {5, 4}}, {'!', 0}},
+        {"two marks of one byte", Gb("中国") + "!!" + Gb("人民"), {{0, 4}, {6, 4}}, {'!', 0}},
+        {"three marks", Gb("中国") + "!!!" + Gb("人民"), {{0, 4}, {7, 4}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentList segments({TextSegment(c.text)});
+        std::vector<NlpWordRecord> made;
+        ASSERT_EQ(TextRecords(NLP_FN_TEXT_CONTINUE, segments, &made), NLP_RC_OK);
+        std::vector<std::pair<long, uint16_t>> records;
+        std::vector<uint8_t> following;
+        for (const NlpWordRecord& record : made) {
+            records.push_back({segments.OffsetIn(0, record.text), record.length});
+            following.push_back(record.following);
+        }
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(following, c.following);
+    }
 }
 
 }  // namespace

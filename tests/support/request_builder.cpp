@@ -42,28 +42,34 @@ NlpRequest WordListRequest(uint16_t function, uint16_t handle, NlpWordRecord* wo
     return r;
 }
 
-std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,
-                                    uint8_t dict, uint16_t* status) {
-    constexpr size_t kMostTokens = 4096;
-    std::string bytes = text;
+uint16_t TokenChain(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId, uint8_t dict,
+                    std::vector<uint8_t>* output, uint16_t* status) {
     NlpWordRecord record{};
-    record.text = bytes.data();
-    record.length = static_cast<uint16_t>(bytes.size());
+    record.text = text.data();
+    record.length = static_cast<uint16_t>(text.size());
     record.kind = 1;
-    std::vector<uint8_t> output(8192, 0);
+    output->assign(output->empty() ? 8192 : output->size(), 0);
     NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle);
     r.codePage = codePage;
     r.languageId = languageId;
     r.inputForm = NLP_FORM_TEXT;
     r.words = &record;
     r.wordCount = 1;
-    r.output = output.data();
-    r.outputSize = static_cast<uint32_t>(output.size());
+    r.output = output->data();
+    r.outputSize = static_cast<uint32_t>(output->size());
     r.dictCount = 1;
     r.dicts[0] = dict;
     *status = Submit(r);
+    return r.chainId;
+}
+
+std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,
+                                    uint8_t dict, uint16_t* status) {
+    constexpr size_t kMostTokens = 4096;
+    std::vector<uint8_t> output;
     std::vector<std::string> texts;
-    for (uint16_t t = r.chainId; t != 0 && texts.size() < kMostTokens;) {
+    for (uint16_t t = TokenChain(handle, text, codePage, languageId, dict, &output, status);
+         t != 0 && texts.size() < kMostTokens;) {
         char buffer[256] = {};
         NlpGetString(handle, t, buffer, sizeof buffer, 255);
         if (buffer[0] != 0) texts.emplace_back(buffer);

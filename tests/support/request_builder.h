@@ -32,6 +32,13 @@ uint16_t CloseSession(uint16_t handle);
 // Submits `request` through NlpEntry; answers the status.
 uint16_t Submit(NlpRequest& request);
 
+// Code 0x103 on `text` (one text record in code page `codePage`, language
+// `languageId`, dictionary `dict`) on session `handle`, into
+// `output` (8192 bytes when it is empty; `text` and `output` must outlive
+// the walk): the chain's first token; *status := the request's answer.
+uint16_t TokenChain(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId, uint8_t dict,
+                    std::vector<uint8_t>* output, uint16_t* status);
+
 // The texts of the tokens code 0x103 makes of `text` (one text record in
 // code page `codePage`, language `languageId`, dictionary `dict`) on session
 // `handle`, in chain order, empty texts left out (at most 4096 tokens);

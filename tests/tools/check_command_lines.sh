@@ -55,6 +55,7 @@ manpage_sentences.py   | ; a b ; a --max 0 ; a --max x
 th_automaton.py        | ; a ; a --words w --trie t ; --words w a b
 wordnet_grammar.py     | ; a b ; a --limit x
 zh_image.py            | ; a b ; a --traditional x
+zh_lattice_grammar.py  | ; a b ; a --min-frequency x ; a --min-frequency -1
 command_line.py        | module
 '
 # The rows joined into one line per program.
