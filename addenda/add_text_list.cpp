@@ -206,7 +206,7 @@ bool AddFormatEntry(const NlpSession& session, const AddListSyntax& syntax, cons
     if (formOnLine) {
         AddCodesToText(session, fields.form.bytes, fields.form.length, hyphen, &wordBytes);
     } else {
-        AddCodesToText(session, key, keyLength, 0, &wordBytes);
+        AddWordToText(session, key, keyLength, &wordBytes);
     }
     AddChars word;
     AddBytesToChars(session, wordBytes.data(), wordBytes.size(), &word);

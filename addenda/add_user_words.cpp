@@ -182,6 +182,16 @@ void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t leng
     }
 }
 
+void AddWordToText(const NlpSession& session, const uint8_t* key, size_t length, std::vector<uint8_t>* out) {
+    // The longest form: two bytes a code and the two shift bytes.
+    const size_t at = out->size();
+    out->resize(at + 2 * length + 2);
+    uint32_t written = 0;
+    CpAppendOutputWord(const_cast<NlpSession&>(session), key, static_cast<uint32_t>(length), out->data() + at,
+                       static_cast<uint32_t>(out->size() - at), &written);
+    out->resize(at + written);
+}
+
 uint8_t AddHyphenByte(const NlpSession& session) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || page->symbolTable == nullptr) return kAsciiHyphen;

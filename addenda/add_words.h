@@ -63,6 +63,11 @@ void AddTextToCodes(const NlpSession& session, const uint8_t* text, size_t lengt
 void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t length, uint8_t hyphen,
                     std::vector<uint8_t>* out);
 
+// Appends the caller's-code-page bytes of a stored word (a key, as the word
+// engine built it: under double-byte code pages its internal pairs) to
+// `out` (CpAppendOutputWord).
+void AddWordToText(const NlpSession& session, const uint8_t* key, size_t length, std::vector<uint8_t>* out);
+
 // The byte of the session's code page that writes a hyphen: the
 // hyphen-minus, else the first byte of the hyphen class.
 uint8_t AddHyphenByte(const NlpSession& session);
