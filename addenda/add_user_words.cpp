@@ -17,8 +17,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kShiftOutByte = 14;
-constexpr uint8_t kShiftInByte = 15;
 constexpr uint8_t kAsciiHyphen = 0x2D;
 
 bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
@@ -162,13 +160,6 @@ void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t leng
         uint32_t n = static_cast<uint32_t>(length);
         CpBytesToUcs2(const_cast<NlpSession&>(session), out->data() + at, mapped.data(), &n);
         out->resize(at + n);
-        return;
-    }
-    if (IsDoubleByte(page)) {
-        const bool shifts = (page->flags & kCpShiftMode) != 0;
-        if (shifts) out->push_back(kShiftOutByte);
-        out->insert(out->end(), codes, codes + length);
-        if (shifts) out->push_back(kShiftInByte);
         return;
     }
     const uint8_t* fromInternal = page != nullptr ? page->fromInternal : nullptr;

@@ -56,10 +56,10 @@ enum class AddTextRole {
 void AddTextToCodes(const NlpSession& session, const uint8_t* text, size_t length, AddTextRole role,
                     std::vector<uint8_t>* out);
 
-// Appends the caller's-code-page bytes of `length` internal codes to `out`
-// (single-byte pages through the from-internal table, with `hyphen` for code
-// 112 when it is not 0; UCS-2 two bytes a code; other double-byte pages the
-// bytes as stored, between shift bytes in shift code pages).
+// Appends the caller's-code-page bytes of `length` internal codes of a
+// stored field (as AddTextToCodes made them) to `out`: through the
+// from-internal table, with `hyphen` for code 112 when it is not 0; UCS-2
+// two bytes a code.
 void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t length, uint8_t hyphen,
                     std::vector<uint8_t>* out);
 

@@ -2,7 +2,7 @@
 // NlpEntry: the words a request adds in one code page are listed (code 22)
 // and saved as text lists (code 23) in the code page of the request that
 // asks, shift bytes and all, and such a list reads back; the listing's
-// bound on the caller's buffer.
+// bound on the caller's buffer; the fields a fetch (code 24) gives back.
 #include "user_dict_fixture.h"
 
 namespace nlp::test {
@@ -163,6 +163,40 @@ TEST_F(CodePageListTest, AListingRecordInTheCallersCodePageFitsOrIsLeftForTheNex
     EXPECT_EQ(ListIn(h, 16, 930, kJapanese, &bytes, &more), NLP_RC_OK);
     EXPECT_EQ(bytes, first + second);
     EXPECT_EQ(more, 0);
+}
+
+// The fields stored with a word under a double-byte code page come back as
+// the caller gave them; the second list as stored.
+TEST_F(CodePageListTest, TheFieldsOfAWordAddedUnderADoubleBytePageFetchAsGiven) {
+    WordData data;
+    data.list = "abc";
+    data.pair = "xy";
+    data.secondList = "\x82\xA4";
+    const uint8_t h = Create(PathOf("fields.adb"), kJapanese);
+    ASSERT_EQ(AddIn(h, "\x82\xA0", 932, kJapanese, data), NLP_RC_OK);
+    NlpWordRecord record{};
+    const std::string word = "\x82\xA0";
+    record.text = word.data();
+    record.length = static_cast<uint16_t>(word.size());
+    std::vector<uint8_t> answer(512, 0);
+    NlpRequest request = In(MakeRequest(NLP_FN_GET_STORED_DATA, handle_), 932, kJapanese);
+    request.inputForm = NLP_FORM_WORD_LIST;
+    request.words = &record;
+    request.wordCount = 1;
+    request.fetchOption = 1;
+    request.dictCount = 1;
+    request.dicts[0] = h;
+    request.output = answer.data();
+    request.outputSize = static_cast<uint32_t>(answer.size());
+    ASSERT_EQ(Submit(request), NLP_RC_OK);
+    ASSERT_EQ(request.count, 1u);
+    auto text = [&](size_t lengthAt, size_t addressAt) {
+        const uint16_t n = get16le(answer.data() + lengthAt);
+        return n == 0 ? std::string() : std::string(reinterpret_cast<const char*>(getPtr(answer.data() + addressAt)), n);
+    };
+    EXPECT_EQ(text(offsetof(AddendaEntryData, listLength), offsetof(AddendaEntryData, list)), "abc");
+    EXPECT_EQ(text(offsetof(AddendaEntryData, pairedWordLength), offsetof(AddendaEntryData, pairedWord)), "xy");
+    EXPECT_EQ(text(offsetof(AddendaEntryData, secondListLength), offsetof(AddendaEntryData, secondList)), "\x82\xA4");
 }
 
 }  // namespace
