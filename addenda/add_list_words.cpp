@@ -84,6 +84,7 @@ uint16_t AddServeListWords(NlpSession& session, NlpRequest& request) {
         cursor = AddListingCursor{};
         cursor.id = slot->openFileId;
     }
+    AddUseWordsVariant(session, *slot);
     uint32_t used = 0;
     uint32_t count = 0;
     status = ListWords(session, *node, cursor, request.output, request.outputSize, &used, &count);

@@ -183,6 +183,13 @@ void AddWordToText(const NlpSession& session, const uint8_t* key, size_t length,
     out->resize(at + written);
 }
 
+void AddUseWordsVariant(NlpSession& session, const DictSlot& slot) {
+    // As WrdBuildWord chooses it for the words it builds for this slot.
+    const uint8_t index = slot.languageIndex;
+    if (session.currentCodePage == nullptr || index == 0 || index >= kLanguageIndexUnknown) return;
+    session.currentCodePage->variant = CpGetLanguageVariant(DicLanguageId(index));
+}
+
 uint8_t AddHyphenByte(const NlpSession& session) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || page->symbolTable == nullptr) return kAsciiHyphen;

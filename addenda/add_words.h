@@ -68,6 +68,12 @@ void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t leng
 // `out` (CpAppendOutputWord).
 void AddWordToText(const NlpSession& session, const uint8_t* key, size_t length, std::vector<uint8_t>* out);
 
+// Gives the session's current code page the character-set variant of the
+// dictionary's language, the one its words were built under (UCS-2 pages
+// read and write a Korean dictionary's words as pairs, another's as letter
+// codes), before they are written back.
+void AddUseWordsVariant(NlpSession& session, const DictSlot& slot);
+
 // The byte of the session's code page that writes a hyphen: the
 // hyphen-minus, else the first byte of the hyphen class.
 uint8_t AddHyphenByte(const NlpSession& session);

@@ -199,5 +199,30 @@ TEST_F(CodePageListTest, TheFieldsOfAWordAddedUnderADoubleBytePageFetchAsGiven) 
     EXPECT_EQ(text(offsetof(AddendaEntryData, secondListLength), offsetof(AddendaEntryData, secondList)), "\x82\xA4");
 }
 
+// In a Korean UCS-2 session a Korean dictionary's words are pairs and an
+// English one's letter codes: each is written back as its own, whichever
+// dictionary the session used last.
+TEST_F(CodePageListTest, EachDictionaryOfAUcs2SessionWritesItsWordsAsTheyWereBuilt) {
+    const uint8_t korean = Create(PathOf("korean.adb"), kKorean);
+    const uint8_t english = Create(PathOf("english.adb"), 6011);
+    const std::string ga = Ucs2({0xAC00});
+    const std::string walk = Ucs2({'w', 'a', 'l', 'k'});
+    ASSERT_EQ(AddIn(korean, ga, NLP_CCSID_UCS2, kKorean), NLP_RC_OK);
+    ASSERT_EQ(AddIn(english, walk, NLP_CCSID_UCS2, kKorean), NLP_RC_OK);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [handle, word] : {std::pair{korean, ga}, std::pair{english, walk}}) {
+            std::string listed;
+            ASSERT_EQ(ListIn(handle, 256, NLP_CCSID_UCS2, kKorean, &listed), NLP_RC_OK);
+            EXPECT_EQ(RecordWords(listed), std::vector<std::string>{word}) << "round " << round;
+            const std::string path = PathOf("saved" + std::to_string(handle) + ".add");
+            ASSERT_EQ(SaveTextIn(handle, path, NLP_CCSID_UCS2, kKorean), NLP_RC_OK);
+            const std::string text = ReadText(path);
+            EXPECT_EQ(text.substr(text.find('\n') + 1), word + Ucs2({0x0A})) << "round " << round;
+        }
+        // The other dictionary's word built last.
+        ASSERT_EQ(AddIn(korean, ga, NLP_CCSID_UCS2, kKorean), NLP_RC_DUPLICATE);
+    }
+}
+
 }  // namespace
 }  // namespace nlp::test
