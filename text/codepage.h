@@ -26,12 +26,12 @@ constexpr uint32_t kCpIso8859 = 32;
 constexpr uint32_t kCpWindows = 64;
 
 constexpr uint32_t kCpTableBlockSize = 1280;
+constexpr uint16_t kDefaultCodePage = 850;
 
 // The bytes that open and close a run of pairs in shift-out/shift-in code
 // pages.
 constexpr uint8_t kCpShiftOutByte = 14;
 constexpr uint8_t kCpShiftInByte = 15;
-constexpr uint16_t kDefaultCodePage = 850;
 
 
 // Index of the slot holding `ccsid`, else of the first empty slot, else 20.
