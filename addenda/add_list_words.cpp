@@ -49,7 +49,7 @@ uint16_t ListWords(NlpSession& session, AddendaFileNode& node, AddListingCursor&
         const uint16_t flags = AddRecordFlags(data.data(), data.size());
         if ((flags & kAddFlagHidden) != 0) continue;
         bytes.clear();
-        AddCodesToText(session, key + 1, key[0], 0, &bytes);
+        AddWordToText(session, key + 1, key[0], &bytes);
         if (bytes.size() > kLongestRecordWord) continue;  // no word of the engine is that long
         const size_t need = kRecordHead + bytes.size();
         if (need > size - *used) {
@@ -84,6 +84,7 @@ uint16_t AddServeListWords(NlpSession& session, NlpRequest& request) {
         cursor = AddListingCursor{};
         cursor.id = slot->openFileId;
     }
+    AddUseWordsVariant(session, *slot);
     uint32_t used = 0;
     uint32_t count = 0;
     status = ListWords(session, *node, cursor, request.output, request.outputSize, &used, &count);

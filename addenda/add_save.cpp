@@ -51,6 +51,7 @@ uint16_t WriteTextList(NlpSession& session, AddendaFileNode& node, const DictSlo
     if (!out.Write(header.data(), header.size())) return NLP_RC_IO_ERROR;
     std::vector<uint8_t> bytes;
 
+    AddUseWordsVariant(session, slot);
     const AddListSyntax syntax = AddMakeListSyntax(session);
     const uint8_t hyphen = AddHyphenByte(session);
     std::vector<uint8_t> lineEnd;

@@ -50,15 +50,8 @@ bool IsDoubleByte(const CodePageSlot* page) { return page != nullptr && (page->f
 // Internal codes as characters of the code page: the single-byte part of
 // the code page (UCS-2: its characters).
 AddChars MappedChars(const NlpSession& session, const uint8_t* codes, size_t length, uint8_t hyphen) {
-    const CodePageSlot* page = session.currentCodePage;
     std::vector<uint8_t> bytes;
-    if (IsUcs2(page) || !IsDoubleByte(page)) {
-        AddCodesToText(session, codes, length, hyphen, &bytes);
-    } else {
-        for (size_t i = 0; i < length; ++i) {
-            bytes.push_back(codes[i] == kCodeHyphenMark && hyphen != 0 ? hyphen : page->fromInternal[codes[i]]);
-        }
-    }
+    AddCodesToText(session, codes, length, hyphen, &bytes);
     AddChars chars;
     AddBytesToChars(session, bytes.data(), bytes.size(), &chars);
     return chars;
@@ -206,7 +199,7 @@ bool AddFormatEntry(const NlpSession& session, const AddListSyntax& syntax, cons
     if (formOnLine) {
         AddCodesToText(session, fields.form.bytes, fields.form.length, hyphen, &wordBytes);
     } else {
-        AddCodesToText(session, key, keyLength, 0, &wordBytes);
+        AddWordToText(session, key, keyLength, &wordBytes);
     }
     AddChars word;
     AddBytesToChars(session, wordBytes.data(), wordBytes.size(), &word);

@@ -26,7 +26,9 @@
 // the marks of the other kinds are dropped.
 //
 // The save writes a word line with the word's written form when the form
-// is the key with hyphens (else the key, and the form as a [form] section),
+// is the key with hyphens (else the key, under double-byte code pages and
+// UCS-2 as the word engine gives its words back; and the form as a [form]
+// section),
 // then the attribute, the second list, the list, the paired word and the
 // raw field, each as a blank, the keyword and the value. A line holds at
 // most 80 bytes: a section that would pass that starts a new line with one

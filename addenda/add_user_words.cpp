@@ -17,8 +17,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kShiftOutByte = 14;
-constexpr uint8_t kShiftInByte = 15;
 constexpr uint8_t kAsciiHyphen = 0x2D;
 
 bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
@@ -164,13 +162,6 @@ void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t leng
         out->resize(at + n);
         return;
     }
-    if (IsDoubleByte(page)) {
-        const bool shifts = (page->flags & kCpShiftMode) != 0;
-        if (shifts) out->push_back(kShiftOutByte);
-        out->insert(out->end(), codes, codes + length);
-        if (shifts) out->push_back(kShiftInByte);
-        return;
-    }
     const uint8_t* fromInternal = page != nullptr ? page->fromInternal : nullptr;
     for (size_t i = 0; i < length; ++i) {
         const uint8_t code = codes[i];
@@ -180,6 +171,23 @@ void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t leng
             out->push_back(fromInternal != nullptr ? fromInternal[code] : code);
         }
     }
+}
+
+void AddWordToText(const NlpSession& session, const uint8_t* key, size_t length, std::vector<uint8_t>* out) {
+    // The longest form: two bytes a code and the two shift bytes.
+    const size_t at = out->size();
+    out->resize(at + 2 * length + 2);
+    uint32_t written = 0;
+    CpAppendOutputWord(const_cast<NlpSession&>(session), key, static_cast<uint32_t>(length), out->data() + at,
+                       static_cast<uint32_t>(out->size() - at), &written);
+    out->resize(at + written);
+}
+
+void AddUseWordsVariant(NlpSession& session, const DictSlot& slot) {
+    // As WrdBuildWord chooses it for the words it builds for this slot.
+    const uint8_t index = slot.languageIndex;
+    if (session.currentCodePage == nullptr || index == 0 || index >= kLanguageIndexUnknown) return;
+    session.currentCodePage->variant = CpGetLanguageVariant(DicLanguageId(index));
 }
 
 uint8_t AddHyphenByte(const NlpSession& session) {

@@ -56,12 +56,23 @@ enum class AddTextRole {
 void AddTextToCodes(const NlpSession& session, const uint8_t* text, size_t length, AddTextRole role,
                     std::vector<uint8_t>* out);
 
-// Appends the caller's-code-page bytes of `length` internal codes to `out`
-// (single-byte pages through the from-internal table, with `hyphen` for code
-// 112 when it is not 0; UCS-2 two bytes a code; other double-byte pages the
-// bytes as stored, between shift bytes in shift code pages).
+// Appends the caller's-code-page bytes of `length` internal codes of a
+// stored field (as AddTextToCodes made them) to `out`: through the
+// from-internal table, with `hyphen` for code 112 when it is not 0; UCS-2
+// two bytes a code.
 void AddCodesToText(const NlpSession& session, const uint8_t* codes, size_t length, uint8_t hyphen,
                     std::vector<uint8_t>* out);
+
+// Appends the caller's-code-page bytes of a stored word (a key, as the word
+// engine built it: under double-byte code pages its internal pairs) to
+// `out` (CpAppendOutputWord).
+void AddWordToText(const NlpSession& session, const uint8_t* key, size_t length, std::vector<uint8_t>* out);
+
+// Gives the session's current code page the character-set variant of the
+// dictionary's language, the one its words were built under (UCS-2 pages
+// read and write a Korean dictionary's words as pairs, another's as letter
+// codes), before they are written back.
+void AddUseWordsVariant(NlpSession& session, const DictSlot& slot);
 
 // The byte of the session's code page that writes a hyphen: the
 // hyphen-minus, else the first byte of the hyphen class.

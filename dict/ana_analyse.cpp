@@ -26,8 +26,6 @@ constexpr uint8_t kCodeGreekFinalCapital = 227;
 constexpr uint8_t kCodeGreekSigmaCapital = 226;
 constexpr uint8_t kCodeS = 19;
 constexpr uint8_t kTagNumberFirst = 240;       // a tag that begins with EBCDIC '0': only the word itself
-constexpr uint8_t kShiftOut = 14;
-constexpr uint8_t kShiftIn = 15;
 constexpr uint32_t kRecordHead = kTagSize + 1 + 2 + 2 + 1;  // tag, class, reserved, key, form count
 constexpr uint32_t kMaxBytes = 255;
 constexpr uint32_t kFormsAsStored = kCaseLower;             // the case pattern that leaves forms as stored
@@ -272,18 +270,14 @@ int AnaWordBytes(EngineRequest& request, const uint8_t* word, uint32_t length, u
         bytes[n++] = b;
         return true;
     };
-    if (raw || dbcs) {
-        const bool shifts = dbcs && !raw && (page->flags & kCpShiftMode) != 0;
-        if (shifts && !put(kShiftOut)) return -1;
-        const uint32_t start = n;
+    if (raw) {
         for (uint32_t i = 0; i < length; ++i) {
             if (!put(word[i])) return -1;
         }
-        if (dbcs && !raw && page->internalToPair != nullptr) {
-            CpConvertDbcsPairs(bytes + start, page->internalToPair, length & ~1u);
-        }
-        if (shifts && !put(kShiftIn)) return -1;
         return static_cast<int>(n);
+    }
+    if (dbcs) {
+        return CpAppendOutputWord(session, word, length, bytes, capacity, &n) == NLP_RC_OK ? static_cast<int>(n) : -1;
     }
     const bool initial = (casePattern & kCaseInitialCapital) != 0;
     const bool capitals = (casePattern & kCaseLower) == 0;

@@ -28,6 +28,11 @@ constexpr uint32_t kCpWindows = 64;
 constexpr uint32_t kCpTableBlockSize = 1280;
 constexpr uint16_t kDefaultCodePage = 850;
 
+// The bytes that open and close a run of pairs in shift-out/shift-in code
+// pages.
+constexpr uint8_t kCpShiftOutByte = 14;
+constexpr uint8_t kCpShiftInByte = 15;
+
 
 // Index of the slot holding `ccsid`, else of the first empty slot, else 20.
 int CpFindSlot(const NlpSession& session, uint32_t ccsid);
@@ -113,6 +118,18 @@ bool CpWordsThroughPairs(const CodePageSlot* page);
 // character has no internal code.
 uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t length, uint8_t* out,
                              uint32_t* outLength, bool* changed);
+
+// Appends a word of the word engine (`length` internal codes; where words
+// go through pairs, CpWordsThroughPairs, its internal two-byte codes) at
+// *offset of `buffer` (`size` bytes) in the current code page: pairs
+// through the page's internal -> pair table when it has one (as stored
+// when it has none), between shift bytes in shift code pages; UCS-2
+// through the character converter, two bytes a code, high byte first;
+// single-byte pages through the from-internal table. *offset advances by
+// the bytes written. NLP_RC_BUFFER_TOO_SMALL, *offset unchanged and no byte
+// at or past `size` written, when the word's form does not fit.
+uint16_t CpAppendOutputWord(NlpSession& session, const uint8_t* word, uint32_t length, uint8_t* buffer,
+                            uint32_t size, uint32_t* offset);
 
 // Copies `n` bytes of `source` through a 256-byte map into `buffer` at
 // *offset; NLP_RC_BUFFER_TOO_SMALL when fewer than n bytes are left.

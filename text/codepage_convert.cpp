@@ -1,8 +1,9 @@
 // Conversions between the caller's code page and the internal letter code
 // beyond the byte tables of a slot: UCS-2 (the tables of internal code ->
 // UCS-2 character, one per variant, and the word converter), double-byte
-// pair tables, mapped copies, the width test of the tokeniser, and language
-// names.
+// pair tables, the two-byte form of words for the word engine and the
+// caller's form of the words it gives back, mapped copies, the width test of
+// the tokeniser, and language names.
 #include <array>
 #include <cstring>
 
@@ -209,7 +210,6 @@ bool CpWordsThroughPairs(const CodePageSlot* page) {
 uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t length, uint8_t* out,
                              uint32_t* outLength, bool* changed) {
     constexpr uint32_t kMaxForm = 64;
-    constexpr uint8_t kShiftOut = 14, kShiftIn = 15;
     const CodePageSlot* page = session.currentCodePage;
     *outLength = 0;
     *changed = false;
@@ -223,8 +223,8 @@ uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t 
     bool inPairs = false;
     for (uint32_t i = 0; i < length; ++i) {
         const uint8_t b = text[i];
-        if (shifts && (b == kShiftOut || b == kShiftIn)) {
-            inPairs = b == kShiftOut;
+        if (shifts && (b == kCpShiftOutByte || b == kCpShiftInByte)) {
+            inPairs = b == kCpShiftOutByte;
             continue;
         }
         const bool pair = shifts ? inPairs : (leadClasses != nullptr && leadClasses[b] == kClassLeadByte);
@@ -254,6 +254,46 @@ uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t 
     }
     *changed = true;
     *outLength = n;
+    return NLP_RC_OK;
+}
+
+uint16_t CpAppendOutputWord(NlpSession& session, const uint8_t* word, uint32_t length, uint8_t* buffer,
+                            uint32_t size, uint32_t* offset) {
+    if (*offset > size) return NLP_RC_BUFFER_TOO_SMALL;
+    const uint32_t room = size - *offset;
+    uint8_t* out = buffer + *offset;
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || (page->flags & kCpDoubleByte) == 0) {
+        if (room < length) return NLP_RC_BUFFER_TOO_SMALL;
+        const uint8_t* fromInternal = page != nullptr ? page->fromInternal : nullptr;
+        for (uint32_t i = 0; i < length; ++i) out[i] = fromInternal != nullptr ? fromInternal[word[i]] : word[i];
+        *offset += length;
+        return NLP_RC_OK;
+    }
+    if (CpWordsThroughPairs(page)) {
+        const uint32_t shifts = (page->flags & kCpShiftMode) != 0 ? 2 : 0;
+        if (room < shifts || room - shifts < length) return NLP_RC_BUFFER_TOO_SMALL;
+        uint32_t n = 0;
+        if (shifts != 0) out[n++] = kCpShiftOutByte;
+        std::memcpy(out + n, word, length);
+        if (page->internalToPair != nullptr) CpConvertDbcsPairs(out + n, page->internalToPair, length);
+        n += length;
+        if (shifts != 0) out[n++] = kCpShiftInByte;
+        *offset += n;
+        return NLP_RC_OK;
+    }
+    // UCS-2: one character a code.
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        uint32_t width = 1;
+        uint16_t value = word[i];
+        if (page->charConverter != nullptr) value = page->charConverter(session, word[i], &width);
+        width = width >= 2 ? 2 : 1;
+        if (width > room - n) return NLP_RC_BUFFER_TOO_SMALL;
+        if (width == 2) out[n++] = static_cast<uint8_t>(value >> 8);
+        out[n++] = static_cast<uint8_t>(value);
+    }
+    *offset += n;
     return NLP_RC_OK;
 }
 
