@@ -382,10 +382,11 @@ protected:
 
     // Verifies `count` texts (text(i) the i-th, in code page `codePage`)
     // against the open dictionary, `batch` word records a request, as a
-    // host checks a word list; answers[i] := the status of text i.
+    // host checks a word list (in language `languageId`, 0: the
+    // dictionary's); answers[i] := the status of text i.
     template <typename TextOf>
-    bool VerifyInBatches(size_t count, size_t batch, uint16_t codePage, TextOf text,
-                         std::vector<uint16_t>& answers) const {
+    bool VerifyInBatches(size_t count, size_t batch, uint16_t codePage, TextOf text, std::vector<uint16_t>& answers,
+                         uint16_t languageId = 0) const {
         answers.resize(count);
         std::vector<NlpWordRecord> records(batch);
         for (size_t first = 0; first < count; first += batch) {
@@ -399,6 +400,7 @@ protected:
             }
             NlpRequest r = Request(NLP_FN_VERIFY);
             r.codePage = codePage;
+            r.languageId = languageId;
             r.inputForm = NLP_FORM_WORD_LIST;
             r.verifySwitch = 1;
             r.dictCount = 1;

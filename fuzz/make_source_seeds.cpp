@@ -2,7 +2,8 @@
 // small pattern files (one level with exceptions and directives, two
 // levels, a Latin-1 one) with words to hyphenate, Hunspell affix files with
 // their stems (single-letter, long and numeric flags, aliases, cross
-// products, twofold suffixes, circumfixes) and word lists with patterns.
+// products, twofold suffixes, circumfixes), word lists with patterns, and
+// the ranking lists of the capped converters with words to look up.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,9 +11,9 @@
 namespace {
 
 struct Seed {
-    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns
+    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns, 3 ranking lists
     std::string first;
-    std::string second;
+    std::string second;  // reader 3: the web-text list, a NUL, the words to look up
 };
 
 const char* const kPatterns =
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
         {1, "FLAG num\nPFX 10 Y 1\nPFX 10 0 re .\nSFX 200 Y 1\nSFX 200 e ing e\n",
          "2\nmake/10,200\nwrite/200\n"},
         {2, "walk\nwalks\nWalker\nhyphenation\ntable\nzebra\nzebras\nzoo\n", kPatterns},
+        {3, "# pronouns\nje na se\n\tpro  nebo\n#\n",
+         std::string("je\njeden\njedna\nna\nnad\nsoubor\nsouboru\n") + '\0' + "je\nsoubor\nnic\n\nj"},
     };
     int n = 0;
     for (const Seed& seed : seeds) {

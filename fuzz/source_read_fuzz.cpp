@@ -4,7 +4,9 @@
 //   0: a libhyphen pattern file, then words (one a line) it hyphenates;
 //   1: a Hunspell .aff, then its .dic, expanded into entries;
 //   2: a plain word list, then a pattern file, compiled into a dictionary
-//      with its hyphenation section and first-letter alternates.
+//      with its hyphenation section and first-letter alternates;
+//   3: the ranking lists of the capped converters (tools/word_use.h), a
+//      closed-class list then a web-text list, and words looked up in both.
 // Built with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh runs it
 // on a seed corpus written by fuzz/make_source_seeds.cpp.
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "tools/dict_compile.h"
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
+#include "tools/word_use.h"
 
 namespace {
 
@@ -75,13 +78,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string second = FilePath(2);
     if (!WriteFile(first, parts[0]) || !WriteFile(second, parts[1])) return 0;
     std::string error;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             HyphenateLines(first, parts[1]);
             break;
         case 1: {
             nlp::tools::HunspellWords words;
             nlp::tools::ReadHunspell(second, first, &words, &error);
+            break;
+        }
+        case 3: {
+            nlp::tools::WordUse use;
+            const auto asIs = [](const std::string& utf8, std::string* out) {
+                *out = utf8;
+                return true;
+            };
+            use.ReadClosedClass(first, asIs, &error);
+            use.ReadFrequent(second, asIs, &error);
+            size_t start = 0;
+            while (start <= parts[2].size()) {
+                size_t end = parts[2].find('\n', start);
+                if (end == std::string::npos) end = parts[2].size();
+                const std::string word = parts[2].substr(start, end - start);
+                if (use.FrequentWithPrefix(word, end - start) > use.FrequentCount() ||
+                    (use.IsFrequent(word) && use.FrequentWithPrefix(word, 0) == 0)) {
+                    __builtin_trap();
+                }
+                use.IsClosedClass(word);
+                start = end + 1;
+            }
             break;
         }
         default: {

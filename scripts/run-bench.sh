@@ -62,6 +62,15 @@
 #                        the inflection-engine benchmark (bench/inflection.cpp): a
 #                        control block converted from hunspell-cs (cs_CZ) by
 #                        tools/hunspell_to_inflection against Hunspell on the same words
+#   scripts/run-bench.sh coverage cs|ar|ta [options of bench/coverage]
+#                        the coverage benchmark (bench/coverage.cpp): the running words
+#                        of translated text (Czech: manpages-cs, tools/hu_man_tokens.py;
+#                        Arabic and Tamil: the message catalogues of /usr/share/locale/LANG,
+#                        tools/catalogue_words.py)
+#                        through NlpEntry code 1 on the engine the converter writes with
+#                        the ranking lists (tools/LANG-closed-class.txt, tesseract-ocr-LANG's
+#                        words), against Hunspell (cs_CZ, ar) or Aspell (ta); installs
+#                        what is missing when run as root
 #   scripts/run-bench.sh ja [options of bench/segment_ja]
 #                        the Japanese segmentation benchmark (bench/segment_ja.cpp):
 #                        manpages-ja sentences through the IPADIC dictionary of
@@ -146,6 +155,14 @@ if [[ ${1:-} == ko ]]; then
 fi
 if [[ ${1:-} == tamil ]]; then
     need_packages aspell-ta libaspell-dev
+fi
+if [[ ${1:-} == coverage ]]; then
+    case ${2:-} in
+        cs) need_packages hunspell-cs tesseract-ocr-ces manpages-cs python3 ;;
+        ar) need_packages hunspell-ar tesseract-ocr-ara python3 ;;
+        ta) need_packages aspell-ta libaspell-dev tesseract-ocr-tam python3 ;;
+        *) echo "usage: scripts/run-bench.sh coverage cs|ar|ta [options]" >&2; exit 2 ;;
+    esac
 fi
 if [[ ${1:-} == ja ]]; then
     need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
@@ -271,6 +288,40 @@ if [[ ${1:-} == inflection ]]; then
     ninja -C "$dir" -j"$(nproc)" nlp_bench_inflection hunspell_to_inflection
     "$dir/tools/hunspell_to_inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms"
     exec "$dir/bench/inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms" "$@"
+fi
+if [[ ${1:-} == coverage ]]; then
+    lang=$2
+    shift 2
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_coverage hunspell_to_inflection hunspell_to_arabic aspell_to_tamil \
+        make_dictionary
+    models=/usr/share/tesseract-ocr/5/tessdata
+    ranking=(--closed-class "$root/tools/$lang-closed-class.txt" --frequent "$dir/$lang.frequent")
+    case $lang in
+        cs) model=ces index=33 peer=(/usr/share/hunspell/cs_CZ.aff /usr/share/hunspell/cs_CZ.dic) ;;
+        ar) model=ara index=18 peer=(/usr/share/hunspell/ar.aff /usr/share/hunspell/ar.dic) ;;
+        ta) model=tam index=36 peer=() ;;
+    esac
+    python3 "$root/tools/tesseract_words.py" "$models/$model.traineddata" >"$dir/$lang.frequent"
+    case $lang in
+        cs)
+            "$dir/tools/hunspell_to_inflection" "${peer[@]}" "$dir/cs-ranked.section" "$dir/cs-ranked.forms" \
+                "${ranking[@]}"
+            python3 "$root/tools/hu_man_tokens.py" /usr/share/man/cs >"$dir/cs-running.txt"
+            ;;
+        ar)
+            "$dir/tools/hunspell_to_arabic" "${peer[@]}" "$dir/ar-ranked.section" "$dir/ar-ranked.forms" "${ranking[@]}"
+            python3 "$root/tools/catalogue_words.py" ar >"$dir/ar-running.txt"
+            ;;
+        ta)
+            zcat /usr/share/aspell/ta.cwl.gz >"$dir/ta.cwl"
+            "$dir/tools/aspell_to_tamil" "$dir/ta.cwl" "$dir/ta-ranked.section" "$dir/ta-ranked-words.txt" "${ranking[@]}"
+            python3 "$root/tools/catalogue_words.py" ta >"$dir/ta-running.txt"
+            ;;
+    esac
+    echo zz >"$dir/coverage-filler.txt"
+    "$dir/tools/make_dictionary" "$dir/coverage-filler.txt" "$dir/$lang-ranked.dic" --language-index $index \
+        --engine-section "$dir/$lang-ranked.section" >/dev/null
+    exec "$dir/bench/coverage" $lang "$dir/$lang-ranked.dic" "$dir/$lang-running.txt" "${peer[@]}" "$@"
 fi
 if [[ ${1:-} == th ]]; then
     shift

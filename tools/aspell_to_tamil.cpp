@@ -2,15 +2,19 @@
 // list of GNU Aspell's Tamil dictionary (Debian's aspell-ta: ta.cwl, once
 // gunzipped), and the list of its headwords.
 //
-//   aspell_to_tamil CWL SECTION WORDS [--stems N]
+//   aspell_to_tamil CWL SECTION WORDS [--stems N] [--closed-class FILE] [--frequent FILE]
 //
 // ta.cwl is Aspell's prefix-compressed list: a 0x02 byte, then per word the
 // number of bytes it shares with the word before (a byte below 0x20, or
 // 0x1E and a byte that counts 30 more) and the bytes that follow, in UTF-8. Each
-// headword is converted to the engine's transliteration through the
-// library's script conversion; the lexicon keeps the first N (9520, all a
-// lexicon holds) distinct ones of at most 39 letters that pass the
-// engine's letter scan, in the dictionary's order. A stem's class is "vi"
+// headword, its two-part vowel signs composed, is converted to the
+// engine's transliteration through the library's script conversion; the lexicon keeps N (9520, all a lexicon
+// holds) distinct ones of at most 39 letters that pass the engine's letter
+// scan, those that carry the most running text first (tools/word_use.h:
+// the closed-class words of --closed-class, then the headwords with the
+// most words of the web-text list of --frequent that begin with them, a
+// stem and up to six characters of endings, then the shorter), the
+// dictionary's order only among equals. A stem's class is "vi"
 // when it ends like a verb's imperative (-u after one of k s T t p R),
 // otherwise "pe"; no sub-classes. The suffixes are the common noun endings
 // below (attribute "pe") and a few verb endings (attribute "3").
@@ -32,6 +36,8 @@
 #include "tables/tamil_tables.h"
 #include "tools/command_line.h"
 #include "tools/tamil_writer.h"
+#include "tools/text_encoding.h"
+#include "tools/word_use.h"
 
 using namespace nlp;
 using namespace nlp::tools;
@@ -74,6 +80,27 @@ bool ReadWords(const std::string& path, std::vector<std::string>* words) {
     return true;
 }
 
+// The headword with its two-part vowel signs written as one: ta.cwl
+// spells some o, O and au vowels as the e sign followed by the aa (or au
+// length) sign, as text rarely does and the script conversion does not
+// read; false when the headword is not UTF-8.
+bool ComposeVowelSigns(const std::string& utf8, std::string* out) {
+    std::u32string text;
+    if (!DecodeUtf8(utf8, &text)) return false;
+    std::u32string composed;
+    for (char32_t c : text) {
+        if (!composed.empty() && (c == 0x0BBE || c == 0x0BD7)) {
+            char32_t& last = composed.back();
+            if (last == 0x0BC6 && c == 0x0BBE) { last = 0x0BCA; continue; }  // e + aa = o
+            if (last == 0x0BC7 && c == 0x0BBE) { last = 0x0BCB; continue; }  // E + aa = O
+            if (last == 0x0BC6 && c == 0x0BD7) { last = 0x0BCC; continue; }  // e + au length = au
+        }
+        composed.push_back(c);
+    }
+    *out = EncodeUtf8(composed);
+    return true;
+}
+
 // The transliteration of a UTF-8 headword, empty when a character has no
 // letter.
 std::string Transliterate(const std::string& utf8) {
@@ -102,12 +129,15 @@ bool EndsLikeVerb(const std::string& s) {
 }  // namespace
 
 constexpr char kUsage[] =
-    "usage: aspell_to_tamil CWL SECTION WORDS [--stems N]\n"
+    "usage: aspell_to_tamil CWL SECTION WORDS [--stems N] [--closed-class FILE] [--frequent FILE]\n"
     "\n"
     "Writes a Tamil lexicon section (SECTION) and the list of its headwords (WORDS) from\n"
     "aspell-ta's ta.cwl, gunzipped (CWL).\n"
     "\n"
-    "  --stems N   keep the first N stems, 1-9520 (default 9520, all a lexicon holds)\n"
+    "  --stems N   keep N stems, 1-9520 (default 9520, all a lexicon holds)\n"
+    "  --closed-class FILE  words kept first (tools/ta-closed-class.txt)\n"
+    "  --frequent FILE      words of web text: the headwords most of them begin with come next\n"
+    "                       (tools/tesseract_words.py over tesseract-ocr-tam's tam.traineddata)\n"
     "  -h, --help  print this and exit\n";
 
 int main(int argc, char** argv) {
@@ -116,6 +146,9 @@ int main(int argc, char** argv) {
     nlp::tools::CommandLine commandLine("aspell_to_tamil", kUsage);
     commandLine.Operands(&files, 3, 3, "CWL SECTION WORDS");
     commandLine.Number("--stems", 1, kTaStemCount, &wanted);
+    std::string closedClassFile, frequentFile;
+    commandLine.Text("--closed-class", &closedClassFile);
+    commandLine.Text("--frequent", &frequentFile);
     int status = 0;
     if (!commandLine.Parse(argc, argv, &status)) return status;
     const char* const cwl = files[0].c_str();
@@ -126,21 +159,58 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s: not an Aspell prefix-compressed word list\n", cwl);
         return 1;
     }
+    for (std::string& word : words) {
+        std::string composed;
+        if (ComposeVowelSigns(word, &composed)) word = composed;
+    }
+    WordUse use;
+    {
+        const auto asIs = [](const std::string& utf8, std::string* out) {
+            *out = utf8;
+            return true;
+        };
+        std::string error;
+        if ((!closedClassFile.empty() && !use.ReadClosedClass(closedClassFile, asIs, &error)) ||
+            (!frequentFile.empty() && !use.ReadFrequent(frequentFile, asIs, &error))) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    // The headwords the lexicon can hold, each spelling once, with the
+    // running text each carries.
+    constexpr size_t kEndingBytes = 18;  // six Tamil characters of UTF-8
+    std::vector<std::string> letters(words.size());
+    std::vector<size_t> candidates;
+    std::vector<StemUse> uses;
+    std::set<std::string> spellings;
+    for (size_t i = 0; i < words.size(); ++i) {
+        letters[i] = Transliterate(words[i]);
+        char scanned[kTaWordSize];
+        if (letters[i].empty() || letters[i].size() >= kTaStemSize ||
+            TaScanLetters(letters[i].c_str(), scanned) != letters[i].size() || !spellings.insert(letters[i]).second) {
+            continue;
+        }
+        StemUse u;
+        u.closedClass = use.IsClosedClass(words[i]);
+        u.attested = use.FrequentWithPrefix(words[i], kEndingBytes);
+        u.length = letters[i].size();
+        candidates.push_back(i);
+        uses.push_back(u);
+    }
+    std::vector<bool> keep(words.size());
+    size_t closedClass = 0, others = 0;
+    for (size_t rank : RankByUse(uses)) {
+        if (closedClass + others == wanted) break;
+        keep[candidates[rank]] = true;
+        closedClass += uses[rank].closedClass ? 1 : 0;
+        others += uses[rank].closedClass ? 0 : 1;
+    }
     TamilLexicon lexicon;
-    std::set<std::string> kept;
     std::ofstream list(listFile, std::ios::binary);
     size_t headwords = 0;
-    for (const std::string& word : words) {
-        const std::string letters = Transliterate(word);
-        char scanned[kTaWordSize];
-        bool keep = false;
-        if (!letters.empty() && letters.size() < kTaStemSize && kept.size() < wanted &&
-            TaScanLetters(letters.c_str(), scanned) == letters.size() && kept.count(letters) == 0) {
-            kept.insert(letters);
-            lexicon.stems.push_back({letters, EndsLikeVerb(letters) ? "vi" : "pe", ""});
-            keep = true;
-        }
-        list << word << '\t' << letters << '\t' << (keep ? 1 : 0) << '\n';
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (keep[i]) lexicon.stems.push_back({letters[i], EndsLikeVerb(letters[i]) ? "vi" : "pe", ""});
+        list << words[i] << '\t' << letters[i] << '\t' << (keep[i] ? 1 : 0) << '\n';
         ++headwords;
     }
     for (const char* s : kNounSuffixes) lexicon.suffixes.push_back({s, "pe"});
@@ -152,7 +222,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: cannot write %s or %s\n", sectionFile, listFile);
         return 1;
     }
-    std::fprintf(stderr, "%zu headwords, %zu stems, %zu suffixes\n", headwords, lexicon.stems.size(),
-                 lexicon.suffixes.size());
+    std::fprintf(stderr, "%zu headwords, %zu stems (%zu closed-class words), %zu suffixes\n", headwords,
+                 lexicon.stems.size(), closedClass, lexicon.suffixes.size());
     return 0;
 }

@@ -2,11 +2,15 @@
 // Hunspell dictionary (Debian's hunspell-ar: ar.aff, ar.dic), and the forms
 // of its stems.
 //
-//   hunspell_to_arabic AFF DIC SECTION FORMS [--stems N]
+//   hunspell_to_arabic AFF DIC SECTION FORMS [--stems N] [--closed-class FILE] [--frequent FILE]
 //
 // The lexicon holds up to N stems (29,711, what the groups at their fixed
-// record numbers hold) of 1 to 12 letters, taken evenly across the
-// dictionary: kind-2 entries that take any prefix, matched by an identity
+// record numbers hold) of 1 to 12 letters, those that carry the most
+// running text (tools/word_use.h: the closed-class words of --closed-class,
+// then the stems that most words of the web-text list of --frequent come
+// from, a word taken back to a stem by a prefix string and a suffix rule
+// of the affix file, then the shorter; the dictionary's order among
+// equals): kind-2 entries that take any prefix, matched by an identity
 // noun-1 pattern (the candidate is the core itself) and by up to 15 noun-1
 // patterns that undo the suffix rules which take letters off a stem (the
 // core's last letter, the first of such an ending, gives way to the letters
@@ -32,6 +36,7 @@
 
 #include "tools/arabic_writer.h"
 #include "tools/command_line.h"
+#include "tools/word_use.h"
 
 using namespace nlp::tools;
 
@@ -224,15 +229,87 @@ bool Usable(const std::u32string& affix) {
     return affix.size() <= kMaxAffixLetters && (affix.empty() || IsArabicWord(Encode(affix)));
 }
 
+// The `wanted` stems that carry the most running text, in the dictionary's
+// order. A word of the web-text list counts for each stem it comes from:
+// the word less a prefix string of the affix file, less the letters one
+// suffix rule (or a rule and one of its continuations) adds, with the
+// letters the rule took off put back.
+std::vector<std::pair<std::u32string, std::string>> ChooseByUse(
+    const Affixes& a, const std::vector<std::pair<std::u32string, std::string>>& stems, const WordUse& use,
+    size_t wanted, size_t* closedClass) {
+    // The letters a suffix adds: the letters it may have taken off.
+    std::map<std::u32string, std::set<std::u32string>> undo{{{}, {{}}}};
+    size_t longest = 0;
+    for (const auto& [flag, rules] : a.rules) {
+        for (const Rule& r : rules) {
+            if (r.prefix) continue;
+            undo[r.add].insert(r.strip);
+            longest = std::max(longest, r.add.size());
+            for (size_t i = 0; i + 1 < r.continuation.size(); i += 2) {
+                const auto it = a.rules.find(r.continuation.substr(i, 2));
+                if (it == a.rules.end()) continue;
+                for (const Rule& second : it->second) {
+                    if (second.prefix || !second.strip.empty()) continue;
+                    undo[r.add + second.add].insert(r.strip);
+                    longest = std::max(longest, r.add.size() + second.add.size());
+                }
+            }
+        }
+    }
+    std::map<std::u32string, size_t> index;
+    for (size_t i = 0; i < stems.size(); ++i) index.emplace(stems[i].first, i);
+    std::vector<StemUse> uses(stems.size());
+    for (size_t i = 0; i < stems.size(); ++i) {
+        uses[i].closedClass = use.IsClosedClass(Encode(stems[i].first));
+        uses[i].length = stems[i].first.size();
+    }
+    std::vector<std::u32string> prefixes{{}};
+    prefixes.insert(prefixes.end(), a.prefixStrings.begin(), a.prefixStrings.end());
+    for (const std::string& listed : use.FrequentWords()) {
+        const std::u32string word = Decode(listed);
+        std::set<size_t> from;
+        for (const std::u32string& p : prefixes) {
+            if (word.size() <= p.size() || word.compare(0, p.size(), p) != 0) continue;
+            const std::u32string rest = word.substr(p.size());
+            for (size_t k = 0; k < rest.size() && k <= longest; ++k) {
+                const auto added = undo.find(rest.substr(rest.size() - k));
+                if (added == undo.end()) continue;
+                for (const std::u32string& strip : added->second) {
+                    const auto it = index.find(rest.substr(0, rest.size() - k) + strip);
+                    if (it != index.end()) from.insert(it->second);
+                }
+            }
+        }
+        for (size_t i : from) ++uses[i].attested;
+    }
+    std::vector<bool> keep(stems.size());
+    *closedClass = 0;
+    size_t kept = 0;
+    for (size_t i : RankByUse(uses)) {
+        if (kept == wanted) break;
+        keep[i] = true;
+        ++kept;
+        *closedClass += uses[i].closedClass ? 1 : 0;
+    }
+    std::vector<std::pair<std::u32string, std::string>> chosen;
+    for (size_t i = 0; i < stems.size(); ++i) {
+        if (keep[i]) chosen.push_back(stems[i]);
+    }
+    return chosen;
+}
+
 }  // namespace
 
 constexpr char kUsage[] =
-    "usage: hunspell_to_arabic AFF DIC SECTION FORMS [--stems N]\n"
+    "usage: hunspell_to_arabic AFF DIC SECTION FORMS [--stems N] [--closed-class FILE] [--frequent FILE]\n"
     "\n"
     "Writes an Arabic engine section (SECTION) and the forms of its stems (FORMS) from a Hunspell\n"
     "dictionary with FLAG long (AFF, DIC: hunspell-ar's ar.aff and ar.dic).\n"
     "\n"
-    "  --stems N   take N stems evenly across the dictionary, 1-29711 (default 29711)\n"
+    "  --stems N   keep N stems, 1-29711 (default 29711)\n"
+    "  --closed-class FILE  words whose stems are kept first (tools/ar-closed-class.txt)\n"
+    "  --frequent FILE      words of web text: the stems most of them come from are kept next\n"
+    "                       (tools/tesseract_words.py over tesseract-ocr-ara's ara.traineddata)\n"
     "  -h, --help  print this and exit\n";
 
 int main(int argc, char** argv) {
@@ -241,6 +318,9 @@ int main(int argc, char** argv) {
     nlp::tools::CommandLine commandLine("hunspell_to_arabic", kUsage);
     commandLine.Operands(&files, 4, 4, "AFF DIC SECTION FORMS");
     commandLine.Number("--stems", 1, kMaxStems, &wanted);
+    std::string closedClassFile, frequentFile;
+    commandLine.Text("--closed-class", &closedClassFile);
+    commandLine.Text("--frequent", &frequentFile);
     int status = 0;
     if (!commandLine.Parse(argc, argv, &status)) return status;
     const char* const affFile = files[0].c_str();
@@ -251,6 +331,19 @@ int main(int argc, char** argv) {
     if (!ReadAffixes(affFile, affixes)) {
         std::fprintf(stderr, "error: %s: not an affix file with FLAG long\n", affFile);
         return 1;
+    }
+    WordUse use;
+    {
+        const auto arabic = [](const std::string& utf8, std::string* out) {
+            *out = utf8;
+            return IsArabicWord(utf8);
+        };
+        std::string error;
+        if ((!closedClassFile.empty() && !use.ReadClosedClass(closedClassFile, arabic, &error)) ||
+            (!frequentFile.empty() && !use.ReadFrequent(frequentFile, arabic, &error))) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 1;
+        }
     }
     std::ifstream dic(dicFile);
     if (!dic) {
@@ -277,10 +370,9 @@ int main(int argc, char** argv) {
         seen.emplace(word, stems.size());
         stems.emplace_back(word, flags);
     }
-    // Evenly across the dictionary.
-    std::vector<std::pair<std::u32string, std::string>> chosen;
-    const size_t n = std::min(wanted, stems.size());
-    for (size_t i = 0; i < n; ++i) chosen.push_back(stems[i * stems.size() / n]);
+    size_t closedClass = 0;
+    const std::vector<std::pair<std::u32string, std::string>> chosen =
+        ChooseByUse(affixes, stems, use, wanted, &closedClass);
 
     ArabicData data;
     ArPatternSpec identity;
@@ -346,8 +438,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: cannot write %s or %s\n", sectionFile, formsFile);
         return 1;
     }
-    std::printf("%zu stems of %zu, %zu prefixes, %zu suffixes, %zu noun-1 patterns, %zu forms; section %zu bytes\n",
-                chosen.size(), stems.size(), data.prefixes.size(), data.suffixes.size(), data.nouns1.size(), formCount,
+    std::printf("%zu stems of %zu (%zu closed-class words), %zu prefixes, %zu suffixes, %zu noun-1 patterns, %zu forms; section %zu bytes\n",
+                chosen.size(), stems.size(), closedClass, data.prefixes.size(), data.suffixes.size(), data.nouns1.size(), formCount,
                 section.size());
     return 0;
 }

@@ -5,11 +5,15 @@
 // a headword are cut at their common prefix into a stem and an ending set,
 // the commonest ending sets become paradigm classes whose base ending is the
 // headword's, and the stems of those classes fill the letter tree up to the
-// engine's entry limit; the .aff file's REP pairs become suggestion's
+// engine's entry limit, those that carry the most running text first
+// (tools/word_use.h: the closed-class words of --closed-class, then the
+// stems with the most forms in the web-text list of --frequent, then the
+// shorter); the .aff file's REP pairs become suggestion's
 // rewrites. One rule allows every pair; the letters are the
 // dictionary's ISO 8859-2 bytes, mapped to the letter codes of code page 912.
 //
 //   hunspell_to_inflection AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]
+//                          [--closed-class FILE] [--frequent FILE]
 //
 // FORMS.txt receives every form the block accepts with its base form
 // ("form<TAB>base", UTF-8), for the benchmark.
@@ -34,6 +38,7 @@
 #include "tables/codepage_tables.h"
 #include "tools/command_line.h"
 #include "tools/inflection_writer.h"
+#include "tools/word_use.h"
 
 namespace {
 
@@ -118,6 +123,15 @@ struct Headword {
     std::string base;                  // the headword's ending
     std::vector<std::string> forms;
     std::string word;
+    std::string prefixes;  // the flags of its prefix rules
+};
+
+// A stem the tree may take: a headword, or a headword with a prefix of
+// the .aff file in front of every form (ne-, nej-: the negated and
+// superlative words, stems of their own in the same class).
+struct Candidate {
+    size_t headword = 0;
+    std::string prefix;
 };
 
 }  // namespace
@@ -127,12 +141,16 @@ constexpr size_t kFirstParadigm = 3;
 
 constexpr char kUsage[] =
     "usage: hunspell_to_inflection AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]\n"
+    "                              [--closed-class FILE] [--frequent FILE]\n"
     "\n"
     "Writes an inflection-engine control block (OUT.bin) and every form it accepts with its base\n"
     "form (FORMS.txt) from a Hunspell dictionary in ISO 8859-2 (AFF, DIC: hunspell-cs).\n"
     "\n"
     "  --classes N  the commonest N ending sets become paradigm classes, 1-509 (default 500)\n"
     "  --entries N  entries of the letter tree, 1-180000 (default 180000)\n"
+    "  --closed-class FILE  words whose stems are kept first (tools/cs-closed-class.txt)\n"
+    "  --frequent FILE      words of web text: the stems with the most forms there come next\n"
+    "                       (tools/tesseract_words.py over tesseract-ocr-ces's ces.traineddata)\n"
     "  -h, --help   print this and exit\n";
 
 int main(int argc, char** argv) {
@@ -143,6 +161,9 @@ int main(int argc, char** argv) {
     commandLine.Operands(&files, 4, 4, "AFF DIC OUT.bin FORMS.txt");
     commandLine.Number("--classes", 1, nlp::kInfMaxClasses - kFirstParadigm, &maxClasses);
     commandLine.Number("--entries", 1, nlp::kInfMaxEntries, &maxEntries);
+    std::string closedClassFile, frequentFile;
+    commandLine.Text("--closed-class", &closedClassFile);
+    commandLine.Text("--frequent", &frequentFile);
     int status = 0;
     if (!commandLine.Parse(argc, argv, &status)) return status;
     const char* const affFile = files[0].c_str();
@@ -150,7 +171,18 @@ int main(int argc, char** argv) {
     const char* const blockFile = files[2].c_str();
     const char* const formsFile = files[3].c_str();
     Converter cv;
+    nlp::tools::WordUse use;
+    {
+        const auto latin2 = [&cv](const std::string& utf8, std::string* out) { return cv.Latin2(utf8, out); };
+        std::string error;
+        if ((!closedClassFile.empty() && !use.ReadClosedClass(closedClassFile, latin2, &error)) ||
+            (!frequentFile.empty() && !use.ReadFrequent(frequentFile, latin2, &error))) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
     std::map<char, std::vector<Suffix>> suffixes;
+    std::map<char, std::vector<std::string>> prefixRules;  // flag: the letters each rule puts in front
     std::string forbidden, needAffix;
     std::vector<std::pair<std::string, std::string>> replacements;  // REP: typed, meant
     {
@@ -169,9 +201,15 @@ int main(int argc, char** argv) {
             if (key == "FORBIDDENWORD") forbidden += flag;
             if (key == "NEEDAFFIX") needAffix += flag;
             if (key == "REP" && in >> a) replacements.push_back({flag, a});
-            if (key != "SFX" || flag.size() != 1) continue;
+            if ((key != "SFX" && key != "PFX") || flag.size() != 1) continue;
             if (!(in >> a >> b >> c)) continue;
             if (a == "Y" || a == "N") continue;  // the group's header
+            if (key == "PFX") {
+                // Only the prefixes that strip nothing and apply to any
+                // word: those are the whole of hunspell-cs's.
+                if (a == "0" && c == "." && b.find('/') == std::string::npos) prefixRules[flag[0]].push_back(b);
+                continue;
+            }
             Suffix s;
             s.strip = a == "0" ? "" : a;
             const size_t slash = b.find('/');
@@ -230,6 +268,9 @@ int main(int argc, char** argv) {
             }
             Headword h;
             h.word = word;
+            for (char f : flags) {
+                if (prefixRules.count(f) != 0) h.prefixes.push_back(f);
+            }
             if (needAffix.empty() || flags.find_first_of(needAffix) == std::string::npos) h.forms.push_back(word);
             expand(word, flags, &h.forms);
             std::sort(h.forms.begin(), h.forms.end());
@@ -250,10 +291,43 @@ int main(int argc, char** argv) {
             words.push_back(std::move(h));
         }
     }
-    // The commonest ending sets become the paradigm classes 3, 4, ...
-    std::vector<std::pair<size_t, std::pair<std::vector<std::string>, std::string>>> ranked;
-    for (const auto& [key, n] : frequency) ranked.push_back({n, key});
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Every stem the tree may take, and the running text it carries.
+    std::vector<Candidate> candidates;
+    std::vector<nlp::tools::StemUse> uses;
+    auto useOf = [&](const Headword& h, const std::string& prefix) {
+        nlp::tools::StemUse u;
+        u.length = prefix.size() + h.word.size();
+        std::string form;
+        for (const std::string& f : h.forms) {
+            form.assign(prefix).append(f);
+            u.closedClass = u.closedClass || use.IsClosedClass(form);
+            u.attested += use.IsFrequent(form) ? 1 : 0;
+        }
+        return u;
+    };
+    // The ending sets of the stems that carry text.
+    std::map<std::pair<std::vector<std::string>, std::string>, size_t> used;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const Headword& h = words[i];
+        std::vector<std::string> prefixes{""};
+        for (char f : h.prefixes) {
+            for (const std::string& p : prefixRules[f]) prefixes.push_back(p);
+        }
+        std::sort(prefixes.begin() + 1, prefixes.end());
+        prefixes.erase(std::unique(prefixes.begin(), prefixes.end()), prefixes.end());
+        for (const std::string& p : prefixes) {
+            const nlp::tools::StemUse u = useOf(h, p);
+            if (!p.empty() && !u.closedClass && u.attested == 0) continue;  // a prefixed word nobody writes
+            if (u.closedClass || u.attested != 0) ++used[{h.endings, h.base}];
+            candidates.push_back({i, p});
+            uses.push_back(u);
+        }
+    }
+    // The ending sets that most stems carrying text have, then the
+    // commonest, become the paradigm classes 3, 4, ...
+    std::vector<std::pair<std::pair<size_t, size_t>, std::pair<std::vector<std::string>, std::string>>> ranked;
+    for (const auto& [key, n] : frequency) ranked.push_back({{used[key], n}, key});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (ranked.size() > maxClasses) ranked.resize(maxClasses);
     std::map<std::pair<std::vector<std::string>, std::string>, uint16_t> classOf;
     for (size_t i = 0; i < ranked.size(); ++i) classOf[ranked[i].second] = static_cast<uint16_t>(kFirstParadigm + i);
@@ -324,23 +398,30 @@ int main(int argc, char** argv) {
         c.ending = static_cast<int>(x.endings.size());
         x.endings.push_back(lex(ranked[i].second.second));
     }
-    // The stems, in the dictionary's order, while the tree has room.
+    // The stems, those that carry the most running text first, each that
+    // still fits the tree.
     std::unordered_set<std::string> prefixes;
     std::ofstream forms(formsFile);
-    size_t stems = 0, formCount = 0;
-    for (const Headword& h : words) {
+    size_t stems = 0, formCount = 0, closedClass = 0, attested = 0, prefixed = 0;
+    for (size_t rank : nlp::tools::RankByUse(uses)) {
+        const Candidate& candidate = candidates[rank];
+        const Headword& h = words[candidate.headword];
         auto it = classOf.find({h.endings, h.base});
         if (it == classOf.end()) continue;
+        const std::string stem = candidate.prefix + h.stem;
         size_t added = 1;
-        for (size_t k = 1; k < h.stem.size(); ++k) added += prefixes.count(h.stem.substr(0, k)) == 0 ? 1 : 0;
-        if (entries + added > maxEntries) break;
-        for (size_t k = 1; k < h.stem.size(); ++k) prefixes.insert(h.stem.substr(0, k));
+        for (size_t k = 1; k < stem.size(); ++k) added += prefixes.count(stem.substr(0, k)) == 0 ? 1 : 0;
+        if (entries + added > maxEntries) continue;
+        prefixed += candidate.prefix.empty() ? 0 : 1;
+        closedClass += uses[rank].closedClass ? 1 : 0;
+        attested += !uses[rank].closedClass && uses[rank].attested != 0 ? 1 : 0;
+        for (size_t k = 1; k < stem.size(); ++k) prefixes.insert(stem.substr(0, k));
         entries += added;
-        x.classes[1].entries.push_back({lex(h.stem), {}, it->second});
+        x.classes[1].entries.push_back({lex(stem), {}, it->second});
         ++stems;
-        const std::string base = cv.Utf8(h.word);
+        const std::string base = cv.Utf8(candidate.prefix + h.word);
         for (const std::string& f : h.forms) {
-            forms << cv.Utf8(f) << '\t' << base << '\n';
+            forms << cv.Utf8(candidate.prefix + f) << '\t' << base << '\n';
             ++formCount;
         }
     }
@@ -366,9 +447,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fclose(out);
-    std::printf("%zu headwords, %zu ending sets; %zu classes, %zu stems, %zu forms, %zu entries, %zu rewrites, "
-                "%zu bytes\n",
-                words.size(), frequency.size(), ranked.size(), stems, formCount, entries, x.rewrites.size(),
-                block.size());
+    std::printf("%zu headwords, %zu ending sets; %zu classes, %zu stems (%zu with a closed-class form, %zu more with "
+                "forms in the web-text list; %zu with a prefix), %zu forms, %zu entries, %zu rewrites, %zu bytes\n",
+                words.size(), frequency.size(), ranked.size(), stems, closedClass, attested, prefixed, formCount,
+                entries, x.rewrites.size(), block.size());
     return 0;
 }

@@ -3,8 +3,11 @@
 // of a common word. The section it writes is opened through NlpEntry in an
 // Arabic dictionary: in code page 1256 the words and their prefixed and
 // suffixed forms verify, strings that are no words do not, and code 17
-// takes a word apart into its stem. Skipped without the data (failed under
-// NLP_REQUIRE_DATA=1).
+// takes a word apart into its stem. When the lexicon cannot hold every
+// stem the converter keeps those that carry running text (the closed-class
+// words of tools/ar-closed-class.txt, then the stems most words of the web
+// text of tesseract-ocr-ara come from). Skipped without the data (failed
+// under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +23,7 @@ namespace {
 
 constexpr const char* kArabicAff = "/usr/share/hunspell/ar.aff";
 constexpr const char* kArabicDic = "/usr/share/hunspell/ar.dic";
+constexpr const char* kArabicModel = "/usr/share/tesseract-ocr/5/tessdata/ara.traineddata";
 constexpr uint8_t kArabicIndex = 18;
 constexpr uint16_t kArabicCodePage = 1256;
 
@@ -63,6 +67,27 @@ TEST_F(ArabicDataTest, ASectionFromASliceOfHunspellArVerifiesCommonWords) {
         ASSERT_FALSE(result.records.empty()) << c.word;
         EXPECT_EQ(result.records[0].forms, std::vector<std::string>{Encode(c.stem, "CP1256")}) << c.word;
     }
+}
+
+TEST_F(ArabicDataTest, AFullLexiconKeepsTheStemsOfRunningText) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kArabicAff) && std::filesystem::exists(kArabicDic) &&
+                                 std::filesystem::exists(kArabicModel),
+                             kArabicDic << " or " << kArabicModel << " is missing (Debian: hunspell-ar, tesseract-ocr-ara)");
+    // From, this, at, other than (not), book, file, name, error, in, on;
+    // the slice holds the entries of ar.dic that begin with their first
+    // two letters (3,055 stems), of which the lexicon keeps 300. Taken
+    // evenly across the slice, the 300 would hold four of them.
+    const std::vector<std::string> common = {"من", "هذه", "عند", "غير", "كتاب", "ملف", "اسم", "خطأ", "في", "على"};
+    const std::string dic = PutBytes("ar.dic", LeadSlice(kArabicDic, common, 2));
+    const std::string frequent = WebWords(kArabicModel, "ara.words");
+    ASSERT_FALSE(frequent.empty());
+    const std::string section = PathOf("ar.section");
+    ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
+                    PathOf("ar.forms") + " --stems 300 --closed-class " NLP_SOURCE_DIR
+                    "/tools/ar-closed-class.txt --frequent " + frequent));
+    const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, section);
+    ASSERT_NE(dict, 0);
+    ExpectWords(common, {"منمن", "هذههذه"}, "CP1256", dict, kArabicCodePage, NLP_LANG_ARABIC);
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ make_dictionary        | ; a b c ; w o --kind 3 ; w o --block-size 0 ; w o --blo
 make_hu_lexicon        | ; a b ; o.lex --block-size abc ; o.lex --block-size 1 ; o.lex --block-size 1048577 ;
                          o.lex --words
 hspell_to_lexicon      | ; a b c d ; a b c d e f
-aspell_to_tamil        | ; a b ; a b c d ; a b c --stems x ; a b c --stems 0 ; a b c --stems 9521
-hunspell_to_arabic     | ; a b c ; a b c d e ; a b c d --stems -1 ; a b c d --stems 0 ; a b c d --stems 29712
+aspell_to_tamil        | ; a b ; a b c d ; a b c --stems x ; a b c --stems 0 ; a b c --stems 9521 ; a b c --frequent ;
+                         a b c --closed-class
+hunspell_to_arabic     | ; a b c ; a b c d e ; a b c d --stems -1 ; a b c d --stems 0 ; a b c d --stems 29712 ;
+                         a b c d --frequent ; a b c d --closed-class
 hunspell_to_inflection | ; a b c ; a b c d e ; a b c d --classes 1e3 ; a b c d --classes 510 ;
-                         a b c d --entries 0 ; a b c d --entries 180001
+                         a b c d --entries 0 ; a b c d --entries 180001 ; a b c d --frequent ; a b c d --closed-class
 nlp_host               | 0x999 ; 12x ; hello ; verify ; verify -x
 gen_arabic_tables.py   | ; --write --check
 gen_codepages.py       | ; --write --check ; --quiet
@@ -52,6 +54,8 @@ hu_man_tokens.py       | a b
 ja_from_ipadic.py      | ; a ; a b c ; a b --limit x ; a b --limit -1
 ko_from_hunspell.py    | ; a b ; a --limit x ; a --limit -2
 manpage_sentences.py   | ; a b ; a --max 0 ; a --max x
+catalogue_words.py     | ; a b ; ../x
+tesseract_words.py     | ; a b
 th_automaton.py        | ; a ; a --words w --trie t ; --words w a b
 wordnet_grammar.py     | ; a b ; a --limit x
 zh_image.py            | ; a b ; a --traditional x

@@ -69,6 +69,11 @@ std::string ConverterTest::Tool(const std::string& name) {
 
 std::string ConverterTest::Script(const std::string& name) { return "python3 " NLP_SOURCE_DIR "/tools/" + name; }
 
+std::string ConverterTest::WebWords(const char* model, const std::string& name) {
+    const std::string path = PathOf(name);
+    return Run(Script("tesseract_words.py") + " " + model + " >" + path) ? path : std::string();
+}
+
 std::string ConverterTest::Gunzip(const std::string& path) {
     const std::string out = PathOf("gunzipped");
     if (std::system(("gzip -dc " + path + " >" + out + " 2>/dev/null").c_str()) != 0) return "";

@@ -45,6 +45,11 @@ protected:
     static std::string Tool(const std::string& name);
     static std::string Script(const std::string& name);
 
+    // The words of web text of a Tesseract model (`model`, a .traineddata
+    // file of tesseract-ocr-LANG) written by tools/tesseract_words.py into
+    // the test directory as `name`: its path, empty when the script fails.
+    std::string WebWords(const char* model, const std::string& name);
+
     // The bytes of gzip file `path`, gunzipped (empty when that fails).
     std::string Gunzip(const std::string& path);
 

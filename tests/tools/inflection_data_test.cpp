@@ -4,10 +4,12 @@
 // the inflection-engine block it writes into a Czech dictionary (language
 // index 33), opened through NlpEntry: in code page 912 (ISO 8859-2) the
 // sentences' words verify, strings that are no words do not, and code 17
-// gives a form its base form. (From the whole dictionary the converter keeps the stems up
-// to the engine's entry limit: the first 59,915, up to Höschl, and nothing
-// from ch- to ž-.) Skipped without the data (failed under
-// NLP_REQUIRE_DATA=1).
+// gives a form its base form. When the tree is full the converter keeps
+// the stems that carry running text (the closed-class words of
+// tools/cs-closed-class.txt, then the stems with the most forms in the web
+// text of tesseract-ocr-ces): a slice whose stems fill the tree many times
+// over still verifies the commonest words of Czech text. Skipped without
+// the data (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kCzechAff = "/usr/share/hunspell/cs_CZ.aff";
 constexpr const char* kCzechDic = "/usr/share/hunspell/cs_CZ.dic";
+constexpr const char* kCzechModel = "/usr/share/tesseract-ocr/5/tessdata/ces.traineddata";
 constexpr uint8_t kCzechIndex = 33;
 constexpr uint16_t kLatin2CodePage = 912;
 
@@ -59,6 +62,29 @@ TEST_F(InflectionDataTest, ABlockFromASliceOfHunspellCsVerifiesCommonWords) {
         ASSERT_FALSE(result.records.empty()) << c.form;
         EXPECT_EQ(result.records[0].forms, std::vector<std::string>{Encode(c.base, "ISO-8859-2")}) << c.form;
     }
+}
+
+TEST_F(InflectionDataTest, AFullTreeKeepsTheStemsOfRunningText) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kCzechAff) && std::filesystem::exists(kCzechDic) &&
+                                 std::filesystem::exists(kCzechModel),
+                             kCzechDic << " or " << kCzechModel << " is missing (Debian: hunspell-cs, tesseract-ocr-ces)");
+    // is, on, oneself, for, or, is not, at, as, file, error, are, this, are
+    // not (ne- before jsou); the slice holds every headword that begins with
+    // their first two letters (24,106), a tree of 16,000 entries (12,400 of
+    // them the classes' endings) some 1,500 stems. In the dictionary's
+    // order the tree would hold the ch- and ja- words and one of these.
+    const std::vector<std::string> common = {"je",     "na",    "se",   "pro",  "nebo",  "není", "při",
+                                             "jako",   "soubor", "chyba", "jsou", "této", "nejsou"};
+    const std::string dic = PutBytes("cs_CZ.dic", LeadSlice(kCzechDic, common, 2));
+    const std::string frequent = WebWords(kCzechModel, "ces.words");
+    ASSERT_FALSE(frequent.empty());
+    const std::string block = PathOf("cs_CZ.inf");
+    ASSERT_TRUE(Run(Tool("hunspell_to_inflection") + " " + kCzechAff + " " + dic + " " + block + " " +
+                    PathOf("cs_CZ.forms") + " --entries 16000 --closed-class " NLP_SOURCE_DIR
+                    "/tools/cs-closed-class.txt --frequent " + frequent));
+    const uint8_t dict = OpenEngine("cs.dic", kCzechIndex, block);
+    ASSERT_NE(dict, 0);
+    ExpectWords(common, {"sepro", "nebopro"}, "ISO-8859-2", dict, kLatin2CodePage, NLP_LANG_CZECH);
 }
 
 }  // namespace

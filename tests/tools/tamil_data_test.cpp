@@ -1,7 +1,9 @@
 // tools/aspell_to_tamil on aspell-ta's word list: the whole of ta.cwl
-// (13,940 headwords, 134 KB), since the lexicon keeps the first 9,520
-// stems in the list's order and a shorter slice would hide which words
-// that leaves out. The section is opened through NlpEntry in a Tamil
+// (13,940 headwords, 134 KB), since the lexicon keeps 9,520 stems, those
+// that carry running text (the closed-class words of
+// tools/ta-closed-class.txt, then the headwords most words of the web text
+// of tesseract-ocr-tam begin with), and a shorter slice would hide which
+// words that leaves out. The section is opened through NlpEntry in a Tamil
 // dictionary: common words verify in Tamil script (UCS-2) and in the
 // engine's transliteration, strings that are no words do not, and code 17
 // takes an inflected word back to its stem. Skipped without the data
@@ -20,27 +22,33 @@ namespace nlp::test {
 namespace {
 
 constexpr const char* kTamilList = "/usr/share/aspell/ta.cwl.gz";
+constexpr const char* kTamilModel = "/usr/share/tesseract-ocr/5/tessdata/tam.traineddata";
 constexpr uint8_t kTamilIndex = 36;
 constexpr uint16_t kLatinCodePage = 850;
 
 class TamilDataTest : public ConverterTest {};
 
 TEST_F(TamilDataTest, ALexiconFromAspellTaVerifiesCommonWords) {
-    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kTamilList), kTamilList << " is missing (Debian: aspell-ta)");
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kTamilList) && std::filesystem::exists(kTamilModel),
+                             kTamilList << " or " << kTamilModel << " is missing (Debian: aspell-ta, tesseract-ocr-tam)");
     const std::string list = PutBytes("ta.cwl", Gunzip(kTamilList));
+    const std::string frequent = WebWords(kTamilModel, "tam.words");
+    ASSERT_FALSE(frequent.empty());
     const std::string section = PathOf("ta.section");
-    ASSERT_TRUE(Run(Tool("aspell_to_tamil") + " " + list + " " + section + " " + PathOf("ta-words.txt")));
+    ASSERT_TRUE(Run(Tool("aspell_to_tamil") + " " + list + " " + section + " " + PathOf("ta-words.txt") +
+                    " --closed-class " NLP_SOURCE_DIR "/tools/ta-closed-class.txt --frequent " + frequent));
     const uint8_t dict = OpenEngine("ta.dic", kTamilIndex, section);
     ASSERT_NE(dict, 0);
 
     // Tree, I, he, water, school, book, mother, father, day, man, town,
     // good, big, go, come, water, eye, Tamil, country, world, people,
-    // money, she, you, we, this, that; trees, to school. வீடு (house),
-    // வீட்டில் (in the house) and வேலை (work) are refused: they come after
-    // the first 9,520 stems.
+    // money, she, you, we, this, that; trees, to school; house, work,
+    // language, kind, north, on, must, one, not; and collection and button,
+    // whose vowel signs ta.cwl writes in two parts.
     ExpectWords({"மரம்", "நான்", "அவன்", "தண்ணீர்", "பள்ளி", "புத்தகம்", "அம்மா", "அப்பா", "நாள்", "மனிதன்", "ஊர்",
                  "நல்ல", "பெரிய", "போ", "வா", "நீர்", "கண்", "தமிழ்", "நாடு", "உலகம்", "மக்கள்", "பணம்", "அவள்", "நீ",
-                 "நாம்", "இது", "அது", "மரங்கள்", "பள்ளிக்கு"},
+                 "நாம்", "இது", "அது", "மரங்கள்", "பள்ளிக்கு", "வீடு", "வேலை", "மொழி", "வகை", "வடக்கு",
+                 "மேல்", "வேண்டும்", "ஒரு", "இல்லை", "தொகுப்பு", "பொத்தான்"},
                 {"மரமர", "நாந்"}, "UCS-2BE", dict, NLP_CCSID_UCS2, NLP_LANG_TAMIL);
     ExpectWords({"maram", "nAn2", "marankaL"}, {"maramara"}, "CP850", dict, kLatinCodePage, NLP_LANG_TAMIL);
 
