@@ -6,7 +6,7 @@ reads the manual pages of manpages-cs through tools/hu_man_tokens.py):
 
     python3 tools/catalogue_words.py ar > words.txt
 
-The catalogues are /usr/share/locale/LANG/LC_MESSAGES/*.mo of the installed
+The catalogues are /usr/share/locale/<language>/LC_MESSAGES/*.mo of the installed
 packages, but those of iso-codes (lists of names of countries, languages
 and currencies, not running text). A word is a run of letters and
 combining marks (the vowel signs of Tamil, the vowel marks of Arabic); the
