@@ -36,6 +36,9 @@ constexpr const char* kHuDic = "/usr/share/hunspell/hu_HU.dic";
 constexpr const char* kEnPatterns = "/usr/share/hyphen/hyph_en_US.dic";
 constexpr const char* kEnDic = "/usr/share/hunspell/en_US.dic";
 constexpr const char* kEnAff = "/usr/share/hunspell/en_US.aff";
+constexpr const char* kAmericanWords = "/usr/share/dict/american-english";
+constexpr uint16_t kWesternEuropean = 850;
+constexpr uint8_t kSoftHyphen850 = 0xF0;     // the hyphen point in code page 850
 constexpr uint16_t kCentralEuropean = 1250;  // Windows-1250: every Hungarian letter
 constexpr uint8_t kEveryBreak = 0xFF;        // first output byte: every break is given
 constexpr uint8_t kSoftHyphen = 0xAD;        // the hyphen point in Windows-1250
@@ -204,6 +207,58 @@ TEST_F(HyphenDataTest, HungarianWordsInAndOutsideTheListBreakAsLibhyphenWithThei
         std::printf("hyphen-hu, %s: %zu words, %.2f%% as libhyphen\n", set.what, set.words->size(), 100 * share);
         EXPECT_GE(share, set.least) << set.what << ":" << shown;
     }
+}
+
+TEST_F(HyphenDataTest, EveryAffixedFormOfAHunspellSourceHasTheBreaksOfItsOwn) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kEnPatterns) && std::filesystem::exists(kEnDic) &&
+                                 std::filesystem::exists(kAmericanWords),
+                             kEnPatterns << " (hyphen-en-us), " << kEnDic << " (hunspell-en-us) or " << kAmericanWords
+                                         << " (wamerican) is missing");
+    PeerDictionary peer(hnj_hyphen_load(kEnPatterns));
+    ASSERT_NE(peer, nullptr);
+    // The stems that begin like these words, with the whole .aff.
+    const std::vector<std::string> leads = {"follow", "contain", "number"};
+    const std::string slice = PathOf("en-slice.dic");
+    std::ofstream(slice) << LeadSlice(kEnDic, leads, 3);
+    ASSERT_TRUE(Run(Tool("make_dictionary") + " " + slice + " " + PathOf("en.dic") + " --affixes " + kEnAff +
+                    " --hyphenation " + kEnPatterns));
+    OpenRecord record;
+    ASSERT_EQ(Open(PathOf("en.dic"), &record), NLP_RC_OK);
+
+    const struct {
+        const char* word;
+        const char* hyphenated;
+    } rows[] = {
+        {"following", "fol-low-ing"}, {"containing", "con-tain-ing"}, {"number", "num-ber"}, {"numbers", "num-bers"},
+        {"containers", "con-tain-ers"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Hyphenate(row.word, record.handle, "CP850", kWesternEuropean, NLP_LANG_US_ENGLISH, kSoftHyphen850),
+                  row.hyphenated)
+            << row.word;
+    }
+    // The words of wamerican that the dictionary holds: mostly forms of its
+    // stems' affixes.
+    std::vector<std::string> candidates;
+    std::istringstream lines(ReadFileBytes(kAmericanWords));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() >= 5 && IsLowerAscii(line) &&
+            std::any_of(leads.begin(), leads.end(), [&](const std::string& l) { return line.compare(0, 3, l, 0, 3) == 0; })) {
+            candidates.push_back(line);
+        }
+    }
+    const std::vector<uint16_t> statuses = Verify(candidates, record.handle, kWesternEuropean, NLP_LANG_US_ENGLISH);
+    std::vector<std::string> known;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (statuses[i] == NLP_RC_OK) known.push_back(candidates[i]);
+    }
+    ASSERT_GT(known.size(), 500u);
+    std::string shown;
+    const double share = Agreement(known, record.handle, peer.get(), "CP850", kWesternEuropean, NLP_LANG_US_ENGLISH,
+                                   kSoftHyphen850, &shown);
+    std::printf("hyphen-en-us with hunspell-en-us's affixes: %zu words of the dictionary, %.2f%% as libhyphen\n",
+                known.size(), 100 * share);
+    EXPECT_GE(share, 0.995) << shown;
 }
 
 }  // namespace
