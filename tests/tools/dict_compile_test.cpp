@@ -252,6 +252,30 @@ TEST_F(CompiledDictionaryTest, HungarianLongConsonantsAreBrokenWithTheirSpelling
         EXPECT_EQ(Hyphenate(dict, row.word, &status), row.hyphenated) << row.word;
         EXPECT_EQ(status, NLP_RC_SPELLING_CHANGED) << row.word;
     }
+    // Broken at a position, the word is written as it is spelled there:
+    // "asz" before the break, "szony" after it.
+    for (const char* word : {"asszony", "asszonyok"}) {
+        NlpWordRecord record{};
+        record.text = word;
+        record.length = static_cast<uint16_t>(std::strlen(word));
+        record.following = ' ';
+        uint8_t output[64] = {};
+        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.dictCount = 1;
+        r.dicts[0] = dict;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = sizeof output;
+        r.hyphenPosition = 4;
+        EXPECT_EQ(Submit(r), NLP_RC_SPELLING_CHANGED) << word;
+        EXPECT_EQ(output[0], 3) << word << ": three letters before the break";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(output + 2), output[1]),
+                  "asz" + std::string(word).substr(2))
+            << word;
+    }
 }
 
 // A small Hunspell dictionary with the affix features the expander reads:
