@@ -162,6 +162,13 @@ TEST_F(HyphenDataTest, HungarianWordsInAndOutsideTheListBreakAsLibhyphenWithThei
                     " --language-index 32 --hyphenation " + kHuPatterns));
     OpenRecord record;
     ASSERT_EQ(Open(PathOf("hu.dic"), &record), NLP_RC_OK);
+    {
+        // A copy opens with the rule flag too (the rule cursor reads the section).
+        std::filesystem::copy_file(PathOf("hu.dic"), PathOf("hu-copy.dic"));
+        OpenRecord copy;
+        EXPECT_EQ(Open(PathOf("hu-copy.dic"), &copy, 1), NLP_RC_OK);
+        Close(copy.handle);
+    }
 
     // The pattern file's own spelling-change patterns: their letters, as a
     // word ("as5szon2y/sz=,2,1": asszony).
