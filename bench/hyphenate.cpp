@@ -8,6 +8,7 @@
 // a measurement, not a test.
 //
 //   hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N] [--block-entries N]
+//             [--affixes stems.aff] [--words FILE]
 //
 // The word list defaults to /usr/share/dict/american-english (wamerican),
 // the patterns to /usr/share/hyphen/hyph_en_US.dic (hyphen-en-us). libhyphen
@@ -17,6 +18,11 @@
 // words whose break points agree, the first disagreements, and the memory
 // of both loaded files. --block-entries sets the most entries a data block
 // of the hyphenation section holds (make_dictionary's default otherwise).
+// With --affixes the word list is the .dic of a Hunspell dictionary
+// (make_dictionary --affixes); --words hyphenates the words of FILE (one a
+// line, e.g. the words of running text) instead of the dictionary's
+// entries, and the agreement is also given for the words that libhyphen
+// breaks and for those of them that the dictionary holds (code 1).
 #include <hyphen.h>
 #include <stdlib.h>
 
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +54,8 @@ struct Options {
     int repeat = 3;
     size_t show = 10;
     uint32_t blockEntries = 0;  // 0: the pipeline's default
+    std::string affixes;        // the word list is a Hunspell .dic with these affixes
+    std::string words;          // the words to hyphenate (empty: the dictionary's entries)
 };
 
 using Breaks = std::vector<uint32_t>;
@@ -74,6 +83,13 @@ public:
             }
         }
         return true;
+    }
+
+    // True when code 1 finds `word`.
+    bool Known(const std::string& word) {
+        NlpWordRecord record;
+        SubmitWord(NLP_FN_VERIFY, word, record, output_, sizeof output_);
+        return record.status == NLP_RC_OK;
     }
 
 private:
@@ -122,6 +138,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!bench::NextNumber(argc, argv, i, options.repeat)) return false;
         } else if (arg == "--show") {
             if (!bench::NextNumber(argc, argv, i, options.show)) return false;
+        } else if (arg == "--affixes" && i + 1 < argc) {
+            options.affixes = argv[++i];
+        } else if (arg == "--words" && i + 1 < argc) {
+            options.words = argv[++i];
         } else if (arg == "--block-entries") {
             if (!bench::NextNumber(argc, argv, i, options.blockEntries)) return false;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -139,7 +159,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N]\n"
-                             "                 [--block-entries N]\n");
+                             "                 [--block-entries N] [--affixes stems.aff] [--words FILE]\n");
         return 2;
     }
     const bench::TempDirectory scratch;
@@ -152,6 +172,7 @@ int main(int argc, char** argv) {
     nlp::tools::CompileOptions compile;
     compile.wordList = options.wordList;
     compile.hyphenation = options.patterns;
+    compile.affixes = options.affixes;
     if (options.blockEntries != 0) compile.hyphenEntriesPerBlock = options.blockEntries;
     nlp::tools::BuiltDictionary built;
     nlp::tools::CompileReport report;
@@ -164,7 +185,18 @@ int main(int argc, char** argv) {
     }
     const double buildSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
-    const std::vector<std::string>& words = built.fileOrder;
+    std::vector<std::string> words = built.fileOrder;
+    if (!options.words.empty()) {
+        std::ifstream in(options.words);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", options.words.c_str());
+            return 1;
+        }
+        words.clear();
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty()) words.push_back(line);
+        }
+    }
     std::printf("word list: %s, %zu words; patterns: %s\n", options.wordList.c_str(), words.size(),
                 options.patterns.c_str());
     std::printf("compiled dictionary: %zu bytes in %.2f s, %zu entries with %zu breaks (%zu breaks the section "
@@ -233,6 +265,22 @@ int main(int argc, char** argv) {
     std::printf("ratio NlpEntry / libhyphen: %.2f\n", peerSeconds / nlpSeconds);
     std::printf("agreement: %zu of %zu words (%.2f%%) have the same break points; %zu differ\n", agree, words.size(),
                 100.0 * static_cast<double>(agree) / n, differ.size());
+    if (!options.words.empty()) {
+        // The words libhyphen breaks, and those of them the dictionary holds.
+        size_t broken = 0, brokenAgree = 0, known = 0, knownAgree = 0;
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (theirs[i].empty()) continue;
+            ++broken;
+            brokenAgree += ours[i] == theirs[i] ? 1 : 0;
+            if (!nlpEngine.Known(words[i])) continue;
+            ++known;
+            knownAgree += ours[i] == theirs[i] ? 1 : 0;
+        }
+        std::printf("  of the %zu words libhyphen breaks: %.2f%% the same; of the %zu of them the dictionary holds: "
+                    "%.2f%%\n",
+                    broken, broken == 0 ? 0.0 : 100.0 * static_cast<double>(brokenAgree) / static_cast<double>(broken),
+                    known, known == 0 ? 0.0 : 100.0 * static_cast<double>(knownAgree) / static_cast<double>(known));
+    }
     for (size_t k = 0; k < differ.size() && k < options.show; ++k) {
         const size_t i = differ[k];
         std::printf("  %-28s NlpEntry %-30s libhyphen %s\n", words[i].c_str(), Marked(words[i], ours[i]).c_str(),

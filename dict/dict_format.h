@@ -239,6 +239,9 @@ constexpr uint8_t kDictMarkerGrammar = 0x20;
 // boundaries (the inflection engine): hyphenation breaks the words the
 // engine knows at those boundaries.
 constexpr uint8_t kDictMarkerEngineMarks = 0x01;
+// Header byte 1 of a dictionary whose rule section (header bytes 86-87)
+// holds hyphenation rules: words it does not list are hyphenated by them.
+constexpr uint8_t kDictMarkerHyphenationRules = 0x40;
 
 constexpr size_t kDictHeaderSize = 120;
 constexpr size_t kDictNoticeOffset = 132;

@@ -27,7 +27,7 @@ namespace {
 constexpr uint16_t kMinimumSide = 2;
 constexpr uint32_t kShortestWord = 5;
 constexpr uint8_t kMarkerSecondaryHyphenation = 0x01;  // secondary header byte 1: it has hyphenation data
-constexpr uint32_t kSlotHyphenationRules = 0x40;        // slot flag: the dictionary has hyphenation rules
+constexpr uint32_t kSlotHyphenationRules = kDictMarkerHyphenationRules;  // slot flag: it has hyphenation rules
 constexpr uint32_t kSlotEngineMarks = kDictMarkerEngineMarks;  // slot flag: its engine marks morpheme boundaries
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
@@ -48,6 +48,7 @@ struct Hit {
     uint8_t languageIndex = 0;
     uint32_t prefix = 0;  // codes of an elided prefix before the entry
     bool engineMarks = false;  // the breaks are the engine's morpheme boundaries, final as they stand
+    bool rulesSettled = false;  // the breaks are the rules', their spelling changes settled
     HypBreakList breaks;
 };
 
@@ -152,6 +153,8 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
     hit->breaks.count = kept;
 }
 
+bool ApplySlotRules(EngineRequest& request, const DictSlot& slot, HypBreakList* breaks);
+
 // Looks the work word up in list entry i: its secondary sub-dictionary
 // when that carries hyphenation data, then its main list.
 bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) {
@@ -192,8 +195,18 @@ bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) 
         hit->found = true;
         hit->languageIndex = index;
         hit->prefix = e.prefixLength;
-        // A language engine's answer carries no entry of the word list.
-        if (e.descriptor->engineData == nullptr || index == lang::kJapanese) TakeEntryBreaks(request, index, hit);
+        // A language engine's answer carries no entry of the word list. A
+        // form that the entry's ending list gives has breaks of its own: the
+        // dictionary's rules give them, where it has rules (its entry's
+        // breaks cover only the part it shares with the entry).
+        if (e.descriptor->engineData == nullptr || index == lang::kJapanese) {
+            const bool generated = e.endingCounter != 0 && e.baseLength != 0 && e.prefixLength == 0;
+            if (!generated || !ApplySlotRules(request, slot, &hit->breaks)) {
+                TakeEntryBreaks(request, index, hit);
+            } else {
+                hit->rulesSettled = true;
+            }
+        }
         if ((e.compoundFlags != 0) && IsCompoundHyphenationLanguage(index)) e.modeWord &= ~kModeAid;
         return true;
     }
@@ -250,17 +263,52 @@ bool TransformedPass(EngineRequest& request, Hit* hit) {
     return found;
 }
 
+// True when `slot` carries hyphenation rules.
+bool HasRules(const DictSlot& slot) {
+    return (slot.flags & kSlotHyphenationRules) != 0 && slot.descriptor != nullptr && slot.descriptor->header != nullptr;
+}
+
+// The breaks that the hyphenation rules of `slot` give the work word: the
+// rules run over the folded word and their marks become breaks (a plain
+// mark 112, or the kind of a break with a spelling change). False when the
+// dictionary has no rules or they respell the word.
+bool ApplySlotRules(EngineRequest& request, const DictSlot& slot, HypBreakList* breaks) {
+    WordEngine& e = *request.engine;
+    breaks->count = 0;
+    if (!HasRules(slot)) return false;
+    const RuleSection section = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
+    uint8_t out[kRuleOutputSize];
+    const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
+    if (n == 0) return false;
+    // Merge: the output is the folded word with marks between its codes.
+    HypBreakList marks;
+    uint32_t w = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+        if (w < e.length && out[j] == e.folded[w]) {
+            ++w;
+        } else if (HypIsBreakCode(out[j])) {
+            if (w > 0 && w < e.length && marks.count < kMaxHypBreaks &&
+                (marks.count == 0 || marks.items[marks.count - 1].position < w)) {
+                marks.items[marks.count++] = HypMakeBreak(w, out[j] == kHypDictionary ? kHypPlain : out[j]);
+            }
+        } else {
+            return false;  // the rules respelled the word: no marks of it are used
+        }
+    }
+    if (w != e.length) return false;
+    HypCopyBreaks(marks, breaks);
+    HypSettleBreaks(request, WrdSlotLanguageIndex(slot), breaks);
+    return true;
+}
+
 // The rules of the first listed dictionary that has them, over the folded
-// word; their marks become plain breaks of the work word.
+// word.
 bool RulePass(EngineRequest& request, HypBreakList* breaks) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
     for (uint32_t i = 0; i < request.dictCount; ++i) {
         DictSlot& slot = request.side->slots[request.dictList[i] - 1];
-        if ((slot.flags & kSlotHyphenationRules) == 0 || slot.descriptor == nullptr ||
-            slot.descriptor->header == nullptr) {
-            continue;
-        }
+        if (!HasRules(slot)) continue;
         // An engine that marks boundaries is asked for the word's boundaries
         // first; they carry no marks, and the rules run whatever it answers.
         const EngineOps& ops = DicEngineOps(WrdSlotLanguageIndex(slot));
@@ -269,27 +317,7 @@ bool RulePass(EngineRequest& request, HypBreakList* breaks) {
             uint8_t marked[kEngineMarkedSize];
             ops.marks(request, slot, e.word, e.length, true, marked);
         }
-        const RuleSection section = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
-        uint8_t out[kRuleOutputSize];
-        const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
-        if (n == 0) continue;
-        // Merge: the output is the folded word with marks between its codes.
-        HypBreakList marks;
-        uint32_t w = 0;
-        bool fits = true;
-        for (uint32_t j = 0; j < n && fits; ++j) {
-            if (w < e.length && out[j] == e.folded[w]) {
-                ++w;
-            } else if (HypIsBreakCode(out[j]) && w > 0 && w < e.length && marks.count < kMaxHypBreaks &&
-                       (marks.count == 0 || marks.items[marks.count - 1].position < w)) {
-                marks.items[marks.count++] = HypMakeBreak(w, out[j] == kHypDictionary ? kHypPlain : out[j]);
-            } else if (!HypIsBreakCode(out[j])) {
-                fits = false;  // the rules respelled the word: no marks of it are used
-            }
-        }
-        if (!fits || w != e.length) continue;
-        HypCopyBreaks(marks, breaks);
-        return true;
+        if (ApplySlotRules(request, slot, breaks)) return true;
     }
     return false;
 }
@@ -335,7 +363,7 @@ void HyphenateWord(EngineRequest& request) {
     HypBreakList& breaks = hit.breaks;  // the rules fill it when no dictionary knows the word
     if (found) {
         for (uint32_t i = 0; i < breaks.count; ++i) breaks.items[i].position += hit.prefix;
-        if (!hit.engineMarks) HypSettleBreaks(request, hit.languageIndex, &breaks);
+        if (!hit.engineMarks && !hit.rulesSettled) HypSettleBreaks(request, hit.languageIndex, &breaks);
     } else if ((request.options & kHypNoRules) == 0) {
         found = RulePass(request, &breaks);
     }

@@ -35,8 +35,8 @@ inline bool HypIsBreakCode(uint8_t code) {
 // The breaks recorded for one word, in ascending order. A break stands
 // after `position` codes of the work word; its spelling change replaces the
 // `dropLeft` codes before it and the `dropRight` codes after it by `left`
-// (before the break) and `right` (after it): a plain break replaces
-// nothing.
+// (and `leftNext` when leftLength is 2; before the break) and `right` (after
+// it): a plain break replaces nothing.
 // Lists are copied and made for every word, so only their first `count`
 // items are ever set or read (HypMakeBreak, HypCopyBreaks).
 constexpr uint32_t kMaxDecodedBreaks = 16;  // breaks taken from one entry
@@ -50,6 +50,7 @@ struct HypBreak {
     uint8_t left = 0;
     uint8_t rightLength = 0;
     uint8_t right = 0;
+    uint8_t leftNext = 0;
 };
 struct HypBreakList {
     uint32_t count = 0;
@@ -153,6 +154,13 @@ void HypDecodeBreakCodes(EngineRequest& request, uint32_t entryNumber, HypBreakL
 
 // The vowel class (4) of a code in the hyphenation data of `languageIndex`.
 bool HypIsVowel(uint8_t code, uint8_t languageIndex);
+
+// The codes a Hungarian long consonant written doubled as one letter and
+// a digraph (ssz, nny, ddzs) spells again before a break of kind 3 after
+// `position` codes of `word` (folded or not): the letters of the digraph
+// after its first, into `insert` (2 codes at most). 0 when the break does
+// not split such a consonant.
+uint32_t HypHungarianLongConsonant(const uint8_t* word, uint32_t length, uint32_t position, uint8_t* insert);
 
 // Gives each recorded break of the work word the spelling change of the
 // language of `languageIndex` at it (a break that cannot stand there is dropped).

@@ -1,7 +1,7 @@
 // The breaks of a hyphenated word and what is written of them: the
 // spelling changes of a language at a break (restored double consonants,
 // the German ck, the Dutch vowel and diaeresis rules, the Catalan middle
-// dot), the hyphen buffer, the choice of one break at or before a position
+// dot, the Hungarian long consonants), the hyphen buffer, the choice of one break at or before a position
 // and the result record. The hyphenation operation (hyphenate.cpp) calls
 // these for every word it found.
 #include <cstring>
@@ -22,6 +22,26 @@ constexpr uint8_t kFirstDiaeresis = 45;  // ä ë ï ö ü
 constexpr uint8_t kLastDiaeresis = 49;
 constexpr uint8_t kCkBit = 0x08;         // c | 0x08 = k, in either case
 constexpr uint8_t kDutchVowelE = 5;
+constexpr uint8_t kCodeD = 4;
+constexpr uint8_t kCodeG = 7;
+constexpr uint8_t kCodeN = 14;
+constexpr uint8_t kCodeS = 19;
+constexpr uint8_t kCodeT = 20;
+constexpr uint8_t kCodeY = 25;
+constexpr uint8_t kCodeZ = 26;
+
+// The Hungarian letters of two codes: cs, dz, gy, ly, ny, sz, ty, zs (dzs
+// is dz followed by s).
+bool IsHungarianDigraph(uint8_t first, uint8_t second) {
+    switch (first) {
+        case kCodeC: return second == kCodeS;
+        case kCodeD: return second == kCodeZ;
+        case kCodeG: case kCodeL: case kCodeN: case kCodeT: return second == kCodeY;
+        case kCodeS: return second == kCodeZ;
+        case kCodeZ: return second == kCodeS;
+        default: return false;
+    }
+}
 
 // The Dutch vowel classes: each plain vowel with its accented forms
 // (acute, grave, circumflex, diaeresis). 0: no class.
@@ -75,6 +95,19 @@ bool Changes(const HypBreak& b) {
 
 }  // namespace
 
+uint32_t HypHungarianLongConsonant(const uint8_t* word, uint32_t length, uint32_t position, uint8_t* insert) {
+    if (position == 0 || position + 1 >= length) return 0;
+    const uint8_t first = kCaseFold[word[position]];
+    const uint8_t second = kCaseFold[word[position + 1]];
+    if (kCaseFold[word[position - 1]] != first || !IsHungarianDigraph(first, second)) return 0;
+    insert[0] = second;
+    if (first == kCodeD && position + 2 < length && kCaseFold[word[position + 2]] == kCodeS) {
+        insert[1] = kCodeS;  // ddzs: dzs-dzs
+        return 2;
+    }
+    return 1;
+}
+
 void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList* breaks) {
     const WordEngine& e = *request.engine;
     const uint8_t* w = e.word;
@@ -82,6 +115,7 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
     const bool keepBeforeSeparator = languageIndex == lang::kPortuguese || languageIndex == lang::kBrazilian;
     const bool german = languageIndex == lang::kGerman || languageIndex == lang::kSwissGerman;
     const bool dutch = languageIndex == lang::kDutch || languageIndex == lang::kDutchNew;
+    const bool hungarian = languageIndex == lang::kHungarian;
     uint32_t kept = 0;
     uint32_t spanEnd = 0;  // the first code after the last kept break's change
     for (uint32_t i = 0; i < breaks->count; ++i) {
@@ -101,6 +135,15 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
         } else if (german && b.code == kHypChangeThree) {
             b.leftLength = 1;  // a consonant dropped before the same one is written again
             b.left = w[p];
+        } else if (hungarian && b.code == kHypChangeThree) {
+            // A long consonant written as one letter and a digraph (ssz) is
+            // written in full on both sides (sz-sz).
+            // Elsewhere the break is a plain one.
+            uint8_t insert[2] = {};
+            const uint32_t count = HypHungarianLongConsonant(w, n, p, insert);
+            b.leftLength = static_cast<uint8_t>(count);
+            b.left = WithCaseOf(insert[0], w[p - 1]);
+            b.leftNext = WithCaseOf(insert[1], w[p - 1]);
         } else if (dutch && b.code == kHypChangeThree) {
             const uint8_t classBefore = DutchClass(before);
             if (after >= kFirstDiaeresis && after <= kLastDiaeresis) {
@@ -141,6 +184,7 @@ void HypBuildBuffer(const uint8_t* word, uint32_t length, const HypBreakList& br
         if (b.position < b.dropLeft || b.position - b.dropLeft < i || b.position + b.dropRight > length) continue;
         for (; i < b.position - b.dropLeft; ++i) put(word[i]);
         if (b.leftLength != 0) put(b.left);
+        if (b.leftLength > 1) put(b.leftNext);
         put(codeMap != nullptr ? codeMap[b.code] : b.code);
         if (b.rightLength != 0) put(b.right);
         i = b.position + b.dropRight;
@@ -172,6 +216,7 @@ void HypChooseBreak(const uint8_t* word, uint32_t length, const HypBreakList& br
     uint32_t out = 0;
     for (uint32_t i = 0; i < chosen->position - chosen->dropLeft; ++i) choice->codes[out++] = word[i];
     if (chosen->leftLength != 0) choice->codes[out++] = chosen->left;
+    if (chosen->leftLength > 1) choice->codes[out++] = chosen->leftNext;
     if (chosen->rightLength != 0) choice->codes[out++] = chosen->right;
     for (uint32_t i = chosen->position + chosen->dropRight; i < length; ++i) choice->codes[out++] = word[i];
     choice->length = out;

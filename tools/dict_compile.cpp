@@ -2,8 +2,10 @@
 // (dict_compile.h).
 #include "tools/dict_compile.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 
 #include "services/lookup_services.h"
 #include "dict/dict_format.h"
@@ -13,6 +15,7 @@
 #include "tools/grammar_text.h"
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
+#include "tools/hyphen_rules.h"
 #include "tools/hyphen_sections.h"
 #include "tools/suggest_data.h"
 #include "tools/text_encoding.h"
@@ -45,7 +48,10 @@ bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words,
 }
 
 // The break points of every entry from the patterns, into the hyphenation
-// section; false when the file would pass the format's block numbers.
+// sections (with the kinds of the breaks that change the spelling), and
+// the patterns as the dictionary's hyphenation rules for the words it
+// does not list; false when the file would pass the format's block
+// numbers.
 bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions& options, uint8_t languageIndex,
                            BuiltDictionary& built, CompileReport* report, std::string* error) {
     std::vector<EntryBreaks> entries(built.fileOrder.size());
@@ -54,8 +60,15 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
     report->droppedBreaks = 0;
     for (size_t n = 0; n < built.fileOrder.size(); ++n) {
         const std::u32string lower = LowerCodePoints(built.fileOrder[n]);
-        entries[n].breaks = patterns.Hyphenate(lower);
-        if (entries[n].breaks.empty()) continue;
+        HyphenPatterns::Breaks breaks = patterns.HyphenateWithKinds(lower);
+        if (breaks.at.empty()) continue;
+        entries[n].breaks = std::move(breaks.at);
+        // The kinds stand in section 11, which only version-23 files (the
+        // dated layouts) have: an undated file's breaks are all plain.
+        const bool kinds = built.bytes[hdr::kVersion] == kDatedVersion;
+        if (kinds && std::any_of(breaks.kinds.begin(), breaks.kinds.end(), [](uint8_t k) { return k != 0; })) {
+            entries[n].kinds = std::move(breaks.kinds);
+        }
         report->droppedBreaks +=
             DropUncodableBreaks(Codes(built.fileOrder[n]), languageIndex, &entries[n]);
         report->breaks += entries[n].breaks.size();
@@ -63,6 +76,14 @@ bool AddHyphenationSection(const HyphenPatterns& patterns, const CompileOptions&
     }
     try {
         AddEntryBreaks(built, entries, languageIndex, options.hyphenEntriesPerBlock, true);
+        HyphenRuleReport rules;
+        const std::vector<uint8_t> section = HyphenRuleSection(patterns, &rules);
+        const size_t blocks = (section.size() + built.blockSize - 1) / built.blockSize;
+        if (blocks > kMaxBlocks) throw std::invalid_argument("hyphenation rules of too many blocks");
+        built.Set16(hdr::kRuleSection, built.AppendBlocks(section, static_cast<uint16_t>(blocks)));
+        built.bytes[hdr::kMarker] |= kDictMarkerHyphenationRules;
+        report->hyphenationRules = rules.rules;
+        report->patternsLeftOut = rules.patternsLeftOut;
     } catch (const std::exception& e) {
         *error = std::string("hyphenation section: ") + e.what();
         return false;
@@ -120,9 +141,13 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         *error = options.wordList + " holds no words";
         return false;
     }
+    const uint8_t language =
+        options.grammar.empty() || options.languageGiven ? options.languageIndex : grammar.layout.languageIndex;
     HyphenPatterns patterns;
     if (!options.hyphenation.empty()) {
-        if (!patterns.Load(options.hyphenation, error)) return false;
+        if (!patterns.Load(options.hyphenation, error, language)) return false;
+        report->changingPatterns = patterns.changing;
+        report->skippedPatterns = patterns.skipped;
         if (options.leftMin >= 0) patterns.leftMin = static_cast<uint32_t>(options.leftMin);
         if (options.rightMin >= 0) patterns.rightMin = static_cast<uint32_t>(options.rightMin);
         report->leftMin = patterns.leftMin;
@@ -135,8 +160,7 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
     }
 
     DictRecipe recipe = grammar.layout;
-    recipe.languageIndex = options.grammar.empty() || options.languageGiven ? options.languageIndex
-                                                                           : grammar.layout.languageIndex;
+    recipe.languageIndex = language;
     recipe.kind = options.kind;
     // A main dictionary whose engine analyses is marked for the lookup
     // services, so that codes 17 and 5 consult it; the services ask the

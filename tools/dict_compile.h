@@ -8,7 +8,8 @@
 // layout of tools/dict_layout.h that they fit (or the one given), with the
 // suggestion data the words give (tools/suggest_data.h) and, from a
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
-// every entry in its hyphenation section. With a grammar text
+// every entry in its hyphenation sections and the patterns as its
+// hyphenation rules (tools/hyphen_rules.h). With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
 // beside the list's words.
 #ifndef NLP_TOOLS_DICT_COMPILE_H
@@ -50,6 +51,10 @@ struct CompileReport {
     size_t hyphenatedEntries = 0;  // entries with at least one break
     size_t breaks = 0;
     size_t droppedBreaks = 0;      // breaks the section cannot code (no vowel since the break before)
+    size_t changingPatterns = 0;   // non-standard patterns kept as breaks that change the spelling
+    size_t skippedPatterns = 0;    // non-standard patterns left out (not a change the language makes)
+    size_t hyphenationRules = 0;   // rules of the rule section, for the words the list does not hold
+    size_t patternsLeftOut = 0;    // patterns with letters the internal code does not have
     uint32_t leftMin = 0;
     uint32_t rightMin = 0;
     size_t alternates = 0;         // first-letter alternate records

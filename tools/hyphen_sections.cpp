@@ -197,24 +197,44 @@ void AddEntryBreaks(BuiltDictionary& dictionary, const std::vector<EntryBreaks>&
     }
     if (special.empty()) return;
     if (dictionary.bytes[hdr::kVersion] != 23) throw std::invalid_argument("break kinds need a version-23 file");
+    // A data block holds the records of consecutive entries; its first
+    // record steps 0 from the block's first entry number and starts a list
+    // of its own.
+    std::vector<std::vector<uint8_t>> kindBlocks;
+    std::vector<uint32_t> kindFirsts;
     CodeStream kindStream;
-    uint32_t previous = static_cast<uint32_t>(special[0] + 1);
+    uint32_t previous = 0;
+    const std::vector<uint8_t>* previousKinds = nullptr;
     for (size_t i = 0; i < special.size(); ++i) {
         const uint32_t number = static_cast<uint32_t>(special[i] + 1);
-        const uint32_t step = number - previous;
-        if (i > 0 && step < kStepEscape) {
-            kindStream.Number(step, 4);
-        } else if (i == 0) {
-            kindStream.Number(0, 4);
-        } else {
-            kindStream.Number(kStepEscape, 4);
-            kindStream.Number(number, 12);
+        auto record = [&](bool first) {
+            CodeStream r;
+            const uint32_t step = number - previous;
+            if (first) {
+                r.Number(0, 4);
+            } else if (step < kStepEscape) {
+                r.Number(step, 4);
+            } else {
+                r.Number(kStepEscape, 4);
+                r.Number(number, 12);
+            }
+            r.Delta(first ? std::vector<uint8_t>{} : *previousKinds, kinds[special[i]], first);
+            return r;
+        };
+        CodeStream r = record(kindStream.codes.empty());
+        if (!kindStream.codes.empty() && kindStream.codes.size() + r.codes.size() > capacity) {
+            kindBlocks.push_back(kindStream.Bytes());
+            kindStream = CodeStream{};
+            r = record(true);
         }
-        kindStream.Delta(i > 0 ? kinds[special[i - 1]] : std::vector<uint8_t>{}, kinds[special[i]], i == 0);
+        if (kindStream.codes.empty()) kindFirsts.push_back(number);
+        if (r.codes.size() > capacity) throw std::invalid_argument("break kinds of an entry do not fit a block");
+        kindStream.codes.insert(kindStream.codes.end(), r.codes.begin(), r.codes.end());
         previous = number;
+        previousKinds = &kinds[special[i]];
     }
-    if (kindStream.codes.size() > capacity) throw std::invalid_argument("break kinds do not fit one block");
-    AppendSection(dictionary, hdr::kSection11, {kindStream.Bytes()}, {static_cast<uint32_t>(special[0] + 1)});
+    kindBlocks.push_back(kindStream.Bytes());
+    AppendSection(dictionary, hdr::kSection11, kindBlocks, kindFirsts);
 }
 
 }  // namespace nlp::tools

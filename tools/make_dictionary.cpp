@@ -169,7 +169,13 @@ int main(int argc, char** argv) {
                     report.hyphenatedEntries, report.breaks, static_cast<unsigned>(report.leftMin),
                     static_cast<unsigned>(report.rightMin));
         if (report.droppedBreaks > 0) std::printf(", %zu breaks left out that the section cannot code", report.droppedBreaks);
+        std::printf("\n  hyphenation rules: %zu, for the words the list does not hold", report.hyphenationRules);
+        if (report.patternsLeftOut > 0) std::printf(" (%zu patterns with other letters left out)", report.patternsLeftOut);
         std::printf("\n");
+        if (report.changingPatterns + report.skippedPatterns > 0) {
+            std::printf("  breaks that change the spelling: %zu patterns kept, %zu left out\n", report.changingPatterns,
+                        report.skippedPatterns);
+        }
     }
     return 0;
 }

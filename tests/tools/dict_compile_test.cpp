@@ -88,6 +88,31 @@ TEST(HyphenPatternsTest, BreaksFollowThePatternsTheExceptionsAndTheMinimums) {
     for (const auto& row : rows) EXPECT_EQ(Marked(row.word, HyphenateAscii(patterns, row.word)), row.marked) << row.word;
 }
 
+// libhyphen's non-standard patterns of Debian's hyphen-hu: "ssz" is broken
+// "sz-sz", "nny" "ny-ny"; the last changes letters that are no long
+// consonant and is left out.
+const char* const kHungarianPatterns =
+    "UTF-8\n"
+    "as5sz/sz=,2,1\n"
+    "on5ny/ny=ny,2,3\n"
+    "1ka\n"
+    "o1k/k=k,1,2\n";
+
+TEST(HyphenPatternsTest, SpellingChangesAreKeptAsBreaksOfAKindWhereTheLanguageMakesThem) {
+    tools::HyphenPatterns patterns;
+    std::string error;
+    ASSERT_TRUE(patterns.Load(WriteFile("hu.pat", kHungarianPatterns), &error, 32)) << error;
+    EXPECT_EQ(patterns.changing, 2u);
+    EXPECT_EQ(patterns.skipped, 1u);
+    const tools::HyphenPatterns::Breaks breaks = patterns.HyphenateWithKinds(U"asszonnyal");
+    EXPECT_EQ(breaks.at, (std::vector<uint32_t>{2, 6}));
+    EXPECT_EQ(breaks.kinds, (std::vector<uint8_t>{3, 3}));
+    EXPECT_EQ(patterns.HyphenateWithKinds(U"asszonka").kinds, (std::vector<uint8_t>{3, 0}));
+    ASSERT_TRUE(patterns.Load(WriteFile("hu.pat", kHungarianPatterns), &error, 2)) << error;
+    EXPECT_EQ(patterns.changing, 0u) << "English makes no such change";
+    EXPECT_EQ(patterns.skipped, 3u);
+}
+
 TEST(HyphenPatternsTest, TwoLevelFilesCutCompoundsFirstInTheirCharacterSet) {
     // ISO 8859-1: "ü" is the byte FC. The first level cuts after "über",
     // the second breaks inside the parts with the compound minimums.
@@ -188,7 +213,8 @@ TEST_F(CompiledDictionaryTest, CodeThreeBreaksTheWordsAtThePatternsBreaks) {
         {"amsterdam", "am-ster-dam", NLP_RC_SPELLING_CHANGED},
         {"zebra", "zebra", NLP_RC_SPELLING_CHANGED},  // known, no break
         {"abby", "abby", NLP_RC_OK},                  // fewer than 5 codes: as it is
-        {"hyphenations", "", NLP_RC_NOT_FOUND},
+        {"hyphenations", "hy-phen-ations", NLP_RC_SPELLING_CHANGED},  // not listed: the patterns' rules break it
+        {"tablet", "tablet", NLP_RC_SPELLING_CHANGED},               // not listed, no pattern rates a break
     };
     for (const auto& row : rows) {
         uint16_t status = 0;
@@ -197,6 +223,58 @@ TEST_F(CompiledDictionaryTest, CodeThreeBreaksTheWordsAtThePatternsBreaks) {
         if (status != NLP_RC_NOT_FOUND) {
             EXPECT_EQ(got, row.hyphenated) << row.word;
         }
+    }
+}
+
+TEST_F(CompiledDictionaryTest, HungarianLongConsonantsAreBrokenWithTheirSpellingInAndOutsideTheList) {
+    std::string list = "asszony\nkutya\n";
+    tools::CompileOptions options;
+    options.wordList = WriteFile("hu-words.txt", list);
+    options.hyphenation = WriteFile("hu.pat", kHungarianPatterns);
+    options.languageIndex = 32;
+    BuiltDictionary built;
+    tools::CompileReport report;
+    std::string error;
+    ASSERT_TRUE(tools::CompileDictionary(options, &built, &report, &error)) << error;
+    EXPECT_EQ(report.changingPatterns, 2u);
+    EXPECT_GT(report.hyphenationRules, 0u);
+    const uint8_t dict = WriteAndOpen(built, "hu.dic");
+    const struct {
+        const char* word;
+        const char* hyphenated;
+    } rows[] = {
+        {"asszony", "asz-szony"},            // listed: its break's kind from the dictionary data
+        {"Asszonnyal", "Asz-szony-nyal"},    // not listed: the rules give the kinds
+        {"ASSZONKA", "ASZ-SZON-KA"},
+    };
+    for (const auto& row : rows) {
+        uint16_t status = 0;
+        EXPECT_EQ(Hyphenate(dict, row.word, &status), row.hyphenated) << row.word;
+        EXPECT_EQ(status, NLP_RC_SPELLING_CHANGED) << row.word;
+    }
+    // Broken at a position, the word is written as it is spelled there:
+    // "asz" before the break, "szony" after it.
+    for (const char* word : {"asszony", "asszonyok"}) {
+        NlpWordRecord record{};
+        record.text = word;
+        record.length = static_cast<uint16_t>(std::strlen(word));
+        record.following = ' ';
+        uint8_t output[64] = {};
+        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
+        r.inputForm = NLP_FORM_WORD_LIST;
+        r.codePage = 850;
+        r.dictCount = 1;
+        r.dicts[0] = dict;
+        r.words = &record;
+        r.wordCount = 1;
+        r.output = output;
+        r.outputSize = sizeof output;
+        r.hyphenPosition = 4;
+        EXPECT_EQ(Submit(r), NLP_RC_SPELLING_CHANGED) << word;
+        EXPECT_EQ(output[0], 3) << word << ": three letters before the break";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(output + 2), output[1]),
+                  "asz" + std::string(word).substr(2))
+            << word;
     }
 }
 
