@@ -27,11 +27,17 @@ constexpr int32_t kEngineWeightStep = 100;
 constexpr uint32_t kCjkStep = 4;
 constexpr uint32_t kShortestPrefix = 2;
 
-void FindsNothing(EngineRequest&, DictSlot&) {}
-// Every session open installs the user dictionaries' search here while other
-// threads' lookups read it: an atomic, so that the store and the loads never
-// race.
-std::atomic<DicUserSearch> g_userSearch{FindsNothing};
+#ifdef NLP_TEST_HOOKS
+// A test's search in place of the user dictionaries'; null for none.
+std::atomic<DicUserSearch> g_testUserSearch{nullptr};
+#endif
+
+DicUserSearch UserSearch() {
+#ifdef NLP_TEST_HOOKS
+    if (const DicUserSearch search = g_testUserSearch.load(std::memory_order_acquire); search != nullptr) return search;
+#endif
+    return kUserWordOps.search;
+}
 
 bool IsUserKind(uint32_t kind) {
     switch (kind) {
@@ -339,9 +345,9 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
     SearchRanges(request, view, useSync);
 }
 
-void DicSetUserSearch(DicUserSearch search) {
-    g_userSearch.store(search != nullptr ? search : FindsNothing, std::memory_order_release);
-}
+#ifdef NLP_TEST_HOOKS
+void DicSetUserSearch(DicUserSearch search) { g_testUserSearch.store(search, std::memory_order_release); }
+#endif
 
 void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     WordEngine& e = *request.engine;
@@ -363,7 +369,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
         e.folded[e.length - 1] = kGreekFinalSigma;
     }
     if (IsUserKind(slot->kind)) {
-        g_userSearch.load(std::memory_order_acquire)(request, *slot);
+        UserSearch()(request, *slot);
         SettleAlternatives(e);
         return;
     }

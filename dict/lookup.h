@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dict/ana_seams.h"
 #include "dict/engine.h"
 #include "dict/word_list.h"
 #include "tables/language_forms.h"
@@ -50,13 +51,11 @@ constexpr uint8_t kRespelledSwiss = 4;
 constexpr uint8_t kRespelledPortuguese = 5;
 uint8_t DicLookupRespelled(EngineRequest& request);
 
-// The user-dictionary search of a slot of kinds 4, 5, 8, 9, 10 and 11: sets
-// the found bit (and the result word) when the slot holds the work word, or
-// hands its entries to the candidate modes. The user dictionaries install
-// theirs (AddSearchSlot) when a session makes its list of user-dictionary
-// files; tests install their own. A null search finds nothing.
-using DicUserSearch = void (*)(EngineRequest& request, DictSlot& slot);
-void DicSetUserSearch(DicUserSearch search);
+// DicLookupWord searches a user-dictionary slot with kUserWordOps.search
+// (dict/ana_seams.h); tests may put a search of their own in its place.
+#ifdef NLP_TEST_HOOKS
+void DicSetUserSearch(DicUserSearch search);  // null restores kUserWordOps.search
+#endif
 
 // ---- Block fetch and decoders (lookup_decode.cpp) -------------------------
 
