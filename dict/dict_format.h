@@ -255,6 +255,9 @@ constexpr size_t kAlternateRecordSize = 4;
 constexpr uint32_t kFirstEntryNibble = 6;  // right after a block's entry number
 constexpr size_t kSyncTriples = 3;
 constexpr size_t kSyncTrailerSize = 9;
+// The two ending operations that are not a count of characters removed.
+constexpr uint8_t kOpRepeatLast = 0x10;        // repeat the last character
+constexpr uint8_t kOpRemoveBeforeLast = 0x20;  // remove the character before the last
 
 // The case section.
 constexpr size_t kCaseTableEntries = 2;     // offset of the first entry numbers in the table
