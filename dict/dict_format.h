@@ -338,6 +338,13 @@ constexpr uint8_t kJapanese = 30;
 constexpr uint8_t kTurkish = 31;
 constexpr uint8_t kHungarian = 32;
 constexpr uint8_t kCzech = 33;
+// The indexes whose engines (the US English automaton, the inflection
+// engine) are asked again in the folded and capitalised forms of a word
+// they refuse (DicCapitalRetryForms).
+inline constexpr bool RetriesCapitals(uint8_t index) {
+    return index == kUsEnglish || index == kFinnish || index == kPolish || index == kTurkish || index == kHungarian ||
+           index == kCzech;
+}
 constexpr uint8_t kThai = 34;
 constexpr uint8_t kGermanUser = 35;  // German, for user dictionaries
 }  // namespace lang

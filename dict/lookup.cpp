@@ -86,32 +86,18 @@ void SettleAlternatives(WordEngine& e) {
 
 // ---- Engine road -----------------------------------------------------------
 
-// Engines that retry a refused word in its folded and capitalised forms.
-bool VerifyRetriesCapitals(uint8_t index) {
-    return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
-}
-bool SuggestRetriesCapitals(uint8_t index) { return index != 1 && VerifyRetriesCapitals(index); }
+// The suggestions of the US English automaton are not retried.
+bool SuggestRetriesCapitals(uint8_t index) { return index != lang::kUsEnglish && lang::RetriesCapitals(index); }
 
-// The forms of the capital retry: answers how many of `forms` to try (0:
-// the word is of mixed case and is refused with 256).
+// The forms of the capital retry of a verification or suggestion: a word
+// with capitals inside after a lower-case letter is refused with 256.
 uint32_t CapitalRetryForms(EngineRequest& request, uint8_t forms[2][kWordBufferSize]) {
-    WordEngine& e = *request.engine;
-    const bool lower = (e.casePattern & kCaseLower) != 0;
-    const bool inside = (e.casePattern & kCaseCapitalInside) != 0;
-    const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
-    if (inside && lower) {
+    const WordEngine& e = *request.engine;
+    if ((e.casePattern & kCaseCapitalInside) != 0 && (e.casePattern & kCaseLower) != 0) {
         request.status = WRD_ST_NOT_FOUND;
         return 0;
     }
-    if (inside && !initial) return 0;
-    uint32_t n = 0;
-    if (inside && initial) {
-        std::memcpy(forms[n], e.folded, e.length);
-        forms[n][0] = kCaseInverse[forms[n][0]];
-        ++n;
-    }
-    std::memcpy(forms[n], e.folded, e.length);
-    return n + 1;
+    return DicCapitalRetryForms(e, forms);
 }
 
 // The hit of an engine's find: the spelling the engine accepted, with no
@@ -138,7 +124,7 @@ void EngineVerify(EngineRequest& request, DictSlot& slot, const EngineOps& ops, 
         TakeEngineHit(e, e.word, e.length);
         return;
     }
-    if (!VerifyRetriesCapitals(index)) return;
+    if (!lang::RetriesCapitals(index)) return;
     uint8_t forms[2][kWordBufferSize];
     const uint32_t n = CapitalRetryForms(request, forms);
     for (uint32_t i = 0; i < n; ++i) {
@@ -343,6 +329,21 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
     if (!AddRange(request, view, code, e.length, false)) return;
     if (stem) AddPrefixRanges(request, view, code, cjk);
     SearchRanges(request, view, useSync);
+}
+
+uint32_t DicCapitalRetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]) {
+    const bool lower = (e.casePattern & kCaseLower) != 0;
+    const bool inside = (e.casePattern & kCaseCapitalInside) != 0;
+    const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
+    if (inside && (lower || !initial)) return 0;
+    uint32_t n = 0;
+    if (inside) {
+        std::memcpy(forms[n], e.folded, e.length);
+        forms[n][0] = kCaseInverse[forms[n][0]];
+        ++n;
+    }
+    std::memcpy(forms[n], e.folded, e.length);
+    return n + 1;
 }
 
 #ifdef NLP_TEST_HOOKS

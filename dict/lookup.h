@@ -51,6 +51,14 @@ constexpr uint8_t kRespelledSwiss = 4;
 constexpr uint8_t kRespelledPortuguese = 5;
 uint8_t DicLookupRespelled(EngineRequest& request);
 
+// The capital retry of an engine that refused the work word (the indexes of
+// lang::RetriesCapitals): fills `forms` and answers how many to try. A word
+// with capitals inside and an initial capital is tried with its first
+// letter's case inverted and folded; any other word folded; a word with
+// capitals inside and no initial capital, or after a lower-case letter,
+// has none (0).
+uint32_t DicCapitalRetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]);
+
 // DicLookupWord searches a user-dictionary slot with kUserWordOps.search
 // (dict/ana_seams.h); tests may put a search of their own in its place.
 #ifdef NLP_TEST_HOOKS
