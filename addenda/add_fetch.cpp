@@ -297,6 +297,6 @@ uint16_t AddAppendAndLookup(NlpSession& session, TokenId current, std::vector<ui
     return status;
 }
 
-extern const UserWordOps kUserWordOps{AddReadStoredData};
+extern const UserWordOps kUserWordOps{AddReadStoredData, AddSearchSlot};
 
 }  // namespace nlp

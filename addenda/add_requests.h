@@ -29,7 +29,7 @@ uint16_t AddServeSave(NlpSession& session, NlpRequest& request);          // NLP
 uint16_t AddServeFetch(NlpSession& session, NlpRequest& request);         // NLP_FN_GET_STORED_DATA
 
 // The search of a user-dictionary slot inside DicLookupWord and the
-// spelling aid: by the engine's status and mode words an exact lookup
+// spelling aid (kUserWordOps.search, dict/ana_seams.h): by the engine's status and mode words an exact lookup
 // (found bit, with the stored written form kept for hyphenation), a walk
 // of correction candidates, of stem candidates or of spelling-aid parts.
 // Its outcome is the engine status in the request (0, 256, 1024, 1030,

@@ -137,7 +137,7 @@ void AddBytesToChars(const NlpSession& session, const uint8_t* bytes, size_t len
             const uint32_t low = i + 1 < length ? bytes[i + 1] : 0;
             out->push_back(static_cast<uint32_t>(bytes[i]) << 8 | low);
             ++i;
-        } else if (leadBytes && page->classTable[bytes[i]] == kClassLeadByte && i + 1 < length) {
+        } else if (leadBytes && IsLeadByteOf(page->classTable, bytes[i]) && i + 1 < length) {
             out->push_back(static_cast<uint32_t>(bytes[i]) << 8 | bytes[i + 1]);
             ++i;
         } else {

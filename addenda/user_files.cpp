@@ -11,7 +11,6 @@
 #include "addenda/add_store.h"
 #include "base/memory.h"
 #include "base/session.h"
-#include "dict/lookup.h"
 #include "platform/streams.h"
 
 namespace nlp {
@@ -45,9 +44,6 @@ void FreeTree(AddendaTree* tree) {
 
 int AddCreateFileList(NlpSession& session) {
     session.userFiles = nullptr;
-    // Every lookup of the session's word services searches the user
-    // dictionaries of its list through this.
-    DicSetUserSearch(AddSearchSlot);
     return AddInitFileList(&session.userFiles);
 }
 

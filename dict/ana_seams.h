@@ -1,6 +1,7 @@
 // What the word services under the lookup services read from the layers
-// above them, and the callbacks they are handed: the stored data of
-// user-dictionary words (the user dictionaries define kUserStoredData),
+// above them, and the callbacks they are handed: the search of a
+// user-dictionary slot and the stored data of user-dictionary words (the
+// user dictionaries define kUserWordOps),
 // the lattice of the Japanese segmenter, and the attacher of a changed
 // spelling that proof-reading passes in.
 #ifndef NLP_DICT_ANA_SEAMS_H
@@ -14,6 +15,7 @@ namespace nlp {
 
 struct NlpSession;
 struct DictSlot;
+struct EngineRequest;
 
 // ---- User dictionaries ------------------------------------------------------
 
@@ -39,10 +41,16 @@ struct AnaStoredData {
 // when the dictionary does not hold the word, or a failure.
 using AnaStoredDataReader = uint16_t (*)(NlpSession& session, DictSlot& slot, const uint8_t* word, uint32_t length,
                                          AnaStoredData* out);
+// The search of a user-dictionary slot (kinds 4, 5, 8, 9, 10 and 11) inside
+// a word lookup (DicLookupWord): sets the found bit (and the result word)
+// when the slot holds the work word, or hands its entries to the candidate
+// modes.
+using DicUserSearch = void (*)(EngineRequest& request, DictSlot& slot);
 // The user dictionaries' operations that the word services call, defined
 // by the user dictionaries (addenda/add_fetch.cpp).
 struct UserWordOps {
     AnaStoredDataReader readStoredData = nullptr;
+    DicUserSearch search = nullptr;
 };
 extern const UserWordOps kUserWordOps;
 // Reads through kUserWordOps (or the reader a test set).

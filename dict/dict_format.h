@@ -258,6 +258,9 @@ constexpr size_t kAlternateRecordSize = 4;
 constexpr uint32_t kFirstEntryNibble = 6;  // right after a block's entry number
 constexpr size_t kSyncTriples = 3;
 constexpr size_t kSyncTrailerSize = 9;
+// The two ending operations that are not a count of characters removed.
+constexpr uint8_t kOpRepeatLast = 0x10;        // repeat the last character
+constexpr uint8_t kOpRemoveBeforeLast = 0x20;  // remove the character before the last
 
 // The case section.
 constexpr size_t kCaseTableEntries = 2;     // offset of the first entry numbers in the table
@@ -338,6 +341,13 @@ constexpr uint8_t kJapanese = 30;
 constexpr uint8_t kTurkish = 31;
 constexpr uint8_t kHungarian = 32;
 constexpr uint8_t kCzech = 33;
+// The indexes whose engines (the US English automaton, the inflection
+// engine) are asked again in the folded and capitalised forms of a word
+// they refuse (DicCapitalRetryForms).
+inline constexpr bool RetriesCapitals(uint8_t index) {
+    return index == kUsEnglish || index == kFinnish || index == kPolish || index == kTurkish || index == kHungarian ||
+           index == kCzech;
+}
 constexpr uint8_t kThai = 34;
 constexpr uint8_t kGermanUser = 35;  // German, for user dictionaries
 }  // namespace lang

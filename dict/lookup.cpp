@@ -27,11 +27,17 @@ constexpr int32_t kEngineWeightStep = 100;
 constexpr uint32_t kCjkStep = 4;
 constexpr uint32_t kShortestPrefix = 2;
 
-void FindsNothing(EngineRequest&, DictSlot&) {}
-// Every session open installs the user dictionaries' search here while other
-// threads' lookups read it: an atomic, so that the store and the loads never
-// race.
-std::atomic<DicUserSearch> g_userSearch{FindsNothing};
+#ifdef NLP_TEST_HOOKS
+// A test's search in place of the user dictionaries'; null for none.
+std::atomic<DicUserSearch> g_testUserSearch{nullptr};
+#endif
+
+DicUserSearch UserSearch() {
+#ifdef NLP_TEST_HOOKS
+    if (const DicUserSearch search = g_testUserSearch.load(std::memory_order_acquire); search != nullptr) return search;
+#endif
+    return kUserWordOps.search;
+}
 
 bool IsUserKind(uint32_t kind) {
     switch (kind) {
@@ -80,32 +86,18 @@ void SettleAlternatives(WordEngine& e) {
 
 // ---- Engine road -----------------------------------------------------------
 
-// Engines that retry a refused word in its folded and capitalised forms.
-bool VerifyRetriesCapitals(uint8_t index) {
-    return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
-}
-bool SuggestRetriesCapitals(uint8_t index) { return index != 1 && VerifyRetriesCapitals(index); }
+// The suggestions of the US English automaton are not retried.
+bool SuggestRetriesCapitals(uint8_t index) { return index != lang::kUsEnglish && lang::RetriesCapitals(index); }
 
-// The forms of the capital retry: answers how many of `forms` to try (0:
-// the word is of mixed case and is refused with 256).
+// The forms of the capital retry of a verification or suggestion: a word
+// with capitals inside after a lower-case letter is refused with 256.
 uint32_t CapitalRetryForms(EngineRequest& request, uint8_t forms[2][kWordBufferSize]) {
-    WordEngine& e = *request.engine;
-    const bool lower = (e.casePattern & kCaseLower) != 0;
-    const bool inside = (e.casePattern & kCaseCapitalInside) != 0;
-    const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
-    if (inside && lower) {
+    const WordEngine& e = *request.engine;
+    if ((e.casePattern & kCaseCapitalInside) != 0 && (e.casePattern & kCaseLower) != 0) {
         request.status = WRD_ST_NOT_FOUND;
         return 0;
     }
-    if (inside && !initial) return 0;
-    uint32_t n = 0;
-    if (inside && initial) {
-        std::memcpy(forms[n], e.folded, e.length);
-        forms[n][0] = kCaseInverse[forms[n][0]];
-        ++n;
-    }
-    std::memcpy(forms[n], e.folded, e.length);
-    return n + 1;
+    return DicCapitalRetryForms(e, forms);
 }
 
 // The hit of an engine's find: the spelling the engine accepted, with no
@@ -132,7 +124,7 @@ void EngineVerify(EngineRequest& request, DictSlot& slot, const EngineOps& ops, 
         TakeEngineHit(e, e.word, e.length);
         return;
     }
-    if (!VerifyRetriesCapitals(index)) return;
+    if (!lang::RetriesCapitals(index)) return;
     uint8_t forms[2][kWordBufferSize];
     const uint32_t n = CapitalRetryForms(request, forms);
     for (uint32_t i = 0; i < n; ++i) {
@@ -339,9 +331,24 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
     SearchRanges(request, view, useSync);
 }
 
-void DicSetUserSearch(DicUserSearch search) {
-    g_userSearch.store(search != nullptr ? search : FindsNothing, std::memory_order_release);
+uint32_t DicCapitalRetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]) {
+    const bool lower = (e.casePattern & kCaseLower) != 0;
+    const bool inside = (e.casePattern & kCaseCapitalInside) != 0;
+    const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
+    if (inside && (lower || !initial)) return 0;
+    uint32_t n = 0;
+    if (inside) {
+        std::memcpy(forms[n], e.folded, e.length);
+        forms[n][0] = kCaseInverse[forms[n][0]];
+        ++n;
+    }
+    std::memcpy(forms[n], e.folded, e.length);
+    return n + 1;
 }
+
+#ifdef NLP_TEST_HOOKS
+void DicSetUserSearch(DicUserSearch search) { g_testUserSearch.store(search, std::memory_order_release); }
+#endif
 
 void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     WordEngine& e = *request.engine;
@@ -363,7 +370,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
         e.folded[e.length - 1] = kGreekFinalSigma;
     }
     if (IsUserKind(slot->kind)) {
-        g_userSearch.load(std::memory_order_acquire)(request, *slot);
+        UserSearch()(request, *slot);
         SettleAlternatives(e);
         return;
     }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dict/ana_seams.h"
 #include "dict/engine.h"
 #include "dict/word_list.h"
 #include "tables/language_forms.h"
@@ -50,13 +51,19 @@ constexpr uint8_t kRespelledSwiss = 4;
 constexpr uint8_t kRespelledPortuguese = 5;
 uint8_t DicLookupRespelled(EngineRequest& request);
 
-// The user-dictionary search of a slot of kinds 4, 5, 8, 9, 10 and 11: sets
-// the found bit (and the result word) when the slot holds the work word, or
-// hands its entries to the candidate modes. The user dictionaries install
-// theirs (AddSearchSlot) when a session makes its list of user-dictionary
-// files; tests install their own. A null search finds nothing.
-using DicUserSearch = void (*)(EngineRequest& request, DictSlot& slot);
-void DicSetUserSearch(DicUserSearch search);
+// The capital retry of an engine that refused the work word (the indexes of
+// lang::RetriesCapitals): fills `forms` and answers how many to try. A word
+// with capitals inside and an initial capital is tried with its first
+// letter's case inverted and folded; any other word folded; a word with
+// capitals inside and no initial capital, or after a lower-case letter,
+// has none (0).
+uint32_t DicCapitalRetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]);
+
+// DicLookupWord searches a user-dictionary slot with kUserWordOps.search
+// (dict/ana_seams.h); tests may put a search of their own in its place.
+#ifdef NLP_TEST_HOOKS
+void DicSetUserSearch(DicUserSearch search);  // null restores kUserWordOps.search
+#endif
 
 // ---- Block fetch and decoders (lookup_decode.cpp) -------------------------
 

@@ -15,8 +15,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kOpRepeatLast = 0x10;
-constexpr uint8_t kOpRemoveBeforeLast = 0x20;
 constexpr uint32_t kShortEntry = 4;          // entries below it are scored on their length alone
 constexpr uint32_t kShortWord = 3;           // words below it take no longer entries
 constexpr uint32_t kShortWordThreshold = 4;  // the keep threshold they set

@@ -169,7 +169,7 @@ void FirstLetterWidths(const EngineRequest& request, uint8_t index, uint32_t* fi
     if (!lang::IsChineseIndex(index)) return;
     const CodePageSlot* page = request.session != nullptr ? request.session->currentCodePage : nullptr;
     if (page == nullptr || page->classTable == nullptr) return;
-    auto width = [&](uint32_t at) { return at + 1 < e.length && page->classTable[e.word[at]] == kClassLeadByte ? 2u : 1u; };
+    auto width = [&](uint32_t at) { return at + 1 < e.length && IsLeadByteOf(page->classTable, e.word[at]) ? 2u : 1u; };
     *first = width(0);
     *second = *first < e.length ? width(*first) : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "nlp.h"
 
@@ -15,8 +16,6 @@ namespace nlp {
 namespace {
 
 constexpr uint8_t kNibbleExtend = kDicNibbleExtend;
-constexpr uint8_t kOpRepeatLast = 0x10;
-constexpr uint8_t kOpRemoveBeforeLast = 0x20;
 
 bool Fits(size_t offset, size_t length, size_t extent) { return offset <= extent && length <= extent - offset; }
 

@@ -385,7 +385,7 @@ void HeRecordEntryAnalysis(HeContext& c, uint8_t kind, uint16_t status, uint8_t 
     rec.marker = e.formKind != 2 && status == kHeReserved ? kHeMarkerAlternative : 0;
     uint8_t f2Value = '9';
     if (kind == kHeKindNoun) {
-        f2Value = cls < 69 ? '1' : '2';
+        f2Value = InRange(cls, kHeNounClassesWithF2Two) ? '2' : '1';
         if (cls == 16 || cls == 17 || cls == 86 || cls == 87) {
             rec.kind = kHeKindNounArticle;
             rec.features[3] = '9';
@@ -421,7 +421,7 @@ void HeRecordEntryAnalysis(HeContext& c, uint8_t kind, uint16_t status, uint8_t 
     if ((c.lookup.suffix.variant == 1 && e.formKind != 2) || cls == 52 || cls == 54) {
         uint8_t lemma[kHeTextSize];
         size_t ln = 0;
-        if (Between(cls, 61, 68) || Between(cls, 101, 105)) {
+        if (HeIsWideNoun(cls)) {
             size_t n = e.textLength;
             if (c.lookup.suffix.kind == kHePronominal) {
                 const size_t cut = cls == 63 || cls == 103 ? 3 : 2;

@@ -36,6 +36,16 @@ constexpr HeClassRange kHeFixedFormClasses{211, 212};
 constexpr HeClassRange kHePlainAfterPrefixClasses{171, 175};
 constexpr HeClassRange kHePlainEndingClasses{176, 180};
 
+// Noun classes by what their analyses carry: F1 '2' for the two ranges of
+// wide nouns (whose written form also drops the suffix's letters), F2 '2'
+// from class 69 up.
+constexpr HeClassRange kHeWideNounClasses{61, 68};
+constexpr HeClassRange kHeWideNounClassesUpper{101, 105};
+constexpr HeClassRange kHeNounClassesWithF2Two{69, 105};
+inline bool HeIsWideNoun(unsigned cls) {
+    return InRange(cls, kHeWideNounClasses) || InRange(cls, kHeWideNounClassesUpper);
+}
+
 // The prefix letters of the current split.
 struct Prefix {
     const uint8_t* letters = nullptr;

@@ -11,6 +11,17 @@ namespace nlp {
 
 namespace {
 
+// The noun classes whose plural readings are checked, and the further ones
+// checked for the entry as written (PluralClass).
+constexpr HeClassRange kPluralNounClasses{1, 52};
+constexpr HeClassRange kPluralNounClassesUpper{71, 78};
+constexpr unsigned kPluralNounClassWritten = 80;
+constexpr HeClassRange kPluralNounClassesWritten{91, 98};
+// The classes whose pronominal readings under the article also try the
+// defective forms (CheckVariant).
+constexpr HeClassRange kDefectiveGroupClasses{31, 38};
+constexpr HeClassRange kDefectiveGroupClassesUpper{91, 98};
+
 struct Letters {
     uint8_t at[6] = {};
     size_t n = 0;
@@ -56,14 +67,14 @@ bool BothAt(const uint8_t* f, size_t n, size_t i, uint8_t l) { return i + 1 < n 
 
 void RecordNounAnalysis(HeContext& c, uint16_t status) {
     const unsigned cls = c.entry.classCode;
-    const bool wide = Between(cls, 61, 68) || Between(cls, 101, 105);
+    const bool wide = HeIsWideNoun(cls);
     const uint8_t f1 = wide ? '2' : '1';
     uint8_t f4 = '1';
     if (c.lookup.suffix.article == 1) {
         const uint8_t* t = c.entry.text;
         const size_t n = c.entry.textLength;
         const bool endsInHe = EndsWith(t, n, {kHeHe}) || EndsWith(t, n, {kHeHe, kHeGershayim});
-        f4 = endsInHe && cls >= 69 ? '1' : '0';
+        f4 = endsInHe && InRange(cls, kHeNounClassesWithF2Two) ? '1' : '0';
         if (wide) f4 = cls == 62 || cls == 102 ? '0' : '1';
     }
     if (cls == 12 || cls == 14) f4 = '2';
@@ -478,8 +489,11 @@ bool MemYodTest(const HeContext& c) {
     return s.length > 0 && s.word[s.length - 1] == kHeMem && n >= 2 && t[n - 1] == kHeYod && t[n - 2] != kHeAlef;
 }
 
+// The noun classes whose plural readings are checked (CheckNounPlurals); with
+// `withOthers`, also those checked only for the entry as written.
 bool PluralClass(unsigned cls, bool withOthers) {
-    return Between(cls, 1, 52) || Between(cls, 71, 78) || (withOthers && (cls == 80 || Between(cls, 91, 98)));
+    return InRange(cls, kPluralNounClasses) || InRange(cls, kPluralNounClassesUpper) ||
+           (withOthers && (cls == kPluralNounClassWritten || InRange(cls, kPluralNounClassesWritten)));
 }
 
 uint16_t WithVariant(HeContext& c, uint16_t variant, uint16_t (*check)(HeContext&)) {
@@ -536,7 +550,7 @@ uint16_t CheckVariant(HeContext& c) {
     }
     bool toSuffixes = false;
     if (x.kind == kHePluralEnding) {
-        if (Between(cls, 1, 52) || Between(cls, 71, 78)) r = CheckNounPlurals(c);
+        if (PluralClass(cls, false)) r = CheckNounPlurals(c);
         toSuffixes = MemYodTest(c);
     } else if (x.kind == kHePronominal) {
         if (x.subtype != 0 || x.person != 0) {
@@ -556,7 +570,7 @@ uint16_t CheckVariant(HeContext& c) {
     }
     if (command.mode != 0 && r != kHeNotFound) return r;
     const unsigned t = x.subtype, p = x.person;
-    const bool group3 = Between(cls, 31, 38) || Between(cls, 91, 98);
+    const bool group3 = InRange(cls, kDefectiveGroupClasses) || InRange(cls, kDefectiveGroupClassesUpper);
     const bool defective =
         (x.kind == kHePluralEnding && t == 0 && (cls == 3 || cls == 21 || cls == 73)) ||
         (x.kind == kHePronominal && x.article == 1 &&

@@ -103,7 +103,7 @@ uint32_t WidthAt(const NlpSession& session, const uint8_t* text, uint32_t at, ui
     if (IsUcs2(session)) return at + 1 < length ? 2 : 1;
     const CodePageSlot* page = session.currentCodePage;
     if (page != nullptr && (page->flags & kCpDoubleByte) != 0 && page->classTable != nullptr &&
-        page->classTable[text[at]] == kClassLeadByte && at + 1 < length) {
+        IsLeadByteOf(page->classTable, text[at]) && at + 1 < length) {
         return 2;
     }
     return 1;

@@ -12,6 +12,7 @@
 #include "dict/engine.h"
 #include "nlp.h"
 #include "segment/japanese.h"
+#include "text/lead_bytes.h"
 
 namespace nlp {
 
@@ -21,8 +22,6 @@ constexpr ErrorSite kStringTooLong{1821, "qomzcj0a"};
 constexpr ErrorSite kLeadWithoutTrail{2118, "qomzcj0a"};
 constexpr ErrorSite kPoolFull{2426, "qomzcj0a"};
 constexpr ErrorSite kNodeTooLong{2433, "qomzcj0a"};
-
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 uint32_t Add(uint32_t a, uint64_t b) {
     const uint64_t sum = a + b;
@@ -380,7 +379,7 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
             return nullptr;
         }
         starts[n] = i;
-        if (IsLeadByte(text[i])) {
+        if (kShiftJis.IsLead(text[i])) {
             if (i + 1 >= length) {
                 *status = ErrInternal(session, kLeadWithoutTrail);
                 return nullptr;
@@ -416,7 +415,7 @@ namespace {
 
 uint32_t CharacterCount(const uint8_t* text, uint32_t length) {
     uint32_t n = 0;
-    for (uint32_t i = 0; i < length; ++n) i += IsLeadByte(text[i]) && i + 1 < length ? 2 : 1;
+    for (uint32_t i = 0; i < length; ++n) i += kShiftJis.IsLead(text[i]) && i + 1 < length ? 2 : 1;
     return n;
 }
 
@@ -438,7 +437,7 @@ const uint8_t* CutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, ui
     uint32_t ends[kJaPieceLimit];
     uint32_t count = 0;
     for (uint32_t i = 0; i < length && count <= startIndex && count < kJaPieceLimit;) {
-        const uint32_t width = IsLeadByte(text[i]) && i + 1 < length ? 2 : 1;
+        const uint32_t width = kShiftJis.IsLead(text[i]) && i + 1 < length ? 2 : 1;
         codes[count] = width == 2 ? static_cast<uint16_t>(text[i] << 8 | text[i + 1]) : text[i];
         i += width;
         ends[count++] = i;
@@ -502,7 +501,7 @@ JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCoun
 
 void JaFoldFullWidth(uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length;) {
-        if (IsLeadByte(text[i]) && i + 1 < length) {
+        if (kShiftJis.IsLead(text[i]) && i + 1 < length) {
             if (text[i] == 0x82 && text[i + 1] >= 0x81 && text[i + 1] <= 0x9A) text[i + 1] -= 33;
             i += 2;
         } else {

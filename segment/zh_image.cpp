@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "nlp.h"
 #include "segment/zh_internal.h"
+#include "text/lead_bytes.h"
 
 namespace nlp {
 
@@ -293,6 +294,16 @@ void FreeHeadAndWork() {
     MemFree(g_state.relatedWords);
 }
 
+// The character set the engine reads in an encoding, or null.
+const DoubleByteSet* CharacterSetOf(uint32_t encoding) {
+    switch (encoding) {
+        case kZhEncodingBig5: return &kBig5;
+        case kZhEncodingGb2312: return &kGb2312Ideographs;
+        case kZhEncodingGbk: return &kGbk;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 uint16_t ZhMapResult(uint32_t code) {
@@ -356,19 +367,13 @@ int32_t ZhCellOf(uint8_t b1, uint8_t b2) {
     int32_t cell = -1;
     switch (g_state.encoding) {
         case kZhEncodingBig5:
-            if (b1 >= 0xA1 && b1 <= 0xF9) {
-                if (b2 >= 0x40 && b2 <= 0x7E) cell = (b1 - 0xA1) * 157 + (b2 - 0x40);
-                if (b2 >= 0xA1 && b2 <= 0xFE) cell = (b1 - 0xA1) * 157 + (b2 - 0x62);
-            }
+            if (kBig5.IsPair(b1, b2)) cell = (b1 - 0xA1) * 157 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x62);
             break;
         case kZhEncodingGb2312:
-            if (b1 >= 0xB0 && b1 <= 0xF7 && b2 >= 0xA1 && b2 <= 0xFE) cell = (b1 - 0xB0) * 94 + (b2 - 0xA1);
+            if (kGb2312Ideographs.IsPair(b1, b2)) cell = (b1 - 0xB0) * 94 + (b2 - 0xA1);
             break;
         case kZhEncodingGbk:
-            if (b1 >= 0x81 && b1 <= 0xFE) {
-                if (b2 >= 0x40 && b2 <= 0x7E) cell = (b1 - 0x81) * 190 + (b2 - 0x40);
-                if (b2 >= 0x80 && b2 <= 0xFE) cell = (b1 - 0x81) * 190 + (b2 - 0x41);
-            }
+            if (kGbk.IsPair(b1, b2)) cell = (b1 - 0x81) * 190 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x41);
             break;
         default: break;
     }
@@ -398,21 +403,13 @@ void ZhCharOfCell(uint32_t cell, uint8_t out[2]) {
 }
 
 bool ZhIsLeadByte(uint8_t b) {
-    switch (g_state.encoding) {
-        case kZhEncodingBig5: return b >= 0xA1 && b <= 0xF9;
-        case kZhEncodingGb2312: return b >= 0xB0 && b <= 0xF7;
-        case kZhEncodingGbk: return b >= 0x81 && b <= 0xFE;
-        default: return false;
-    }
+    const DoubleByteSet* set = CharacterSetOf(g_state.encoding);
+    return set != nullptr && set->IsLead(b);
 }
 
 bool ZhIsDoubleByte(uint8_t b1, uint8_t b2) {
-    switch (g_state.encoding) {
-        case kZhEncodingBig5: return b1 >= 0xA1 && b1 <= 0xF9 && ((b2 >= 0x40 && b2 <= 0x7E) || (b2 >= 0xA1 && b2 <= 0xFE));
-        case kZhEncodingGb2312: return b1 >= 0xB0 && b1 <= 0xF7 && b2 >= 0xA1 && b2 <= 0xFE;
-        case kZhEncodingGbk: return b1 >= 0x81 && b1 <= 0xFE && ((b2 >= 0x40 && b2 <= 0x7E) || (b2 >= 0x80 && b2 <= 0xFE));
-        default: return false;
-    }
+    const DoubleByteSet* set = CharacterSetOf(g_state.encoding);
+    return set != nullptr && set->IsPair(b1, b2);
 }
 
 uint32_t ZhCellClass(int32_t cell) {

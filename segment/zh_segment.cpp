@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "segment/zh_internal.h"
 #include "tables/zh_tables.h"
+#include "text/lead_bytes.h"
 
 namespace nlp {
 
@@ -113,7 +114,6 @@ void Widen(uint32_t encoding, uint8_t c, uint8_t* out) {
     }
 }
 
-bool IsGbkPair(uint8_t a, uint8_t b) { return a >= 0x81 && a <= 0xFE && ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE)); }
 bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
 
 // Loads characters from `text` + `from` (up to `end`) into the work area:
@@ -150,10 +150,9 @@ size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
         if (a == 0xFF && b == 0xFF) {
             Space(encoding, out);
             used = 2;
-        } else if (b != 0 && ((encoding == kZhEncodingGb2312 && a >= 0xA1 && a <= 0xF7 && b >= 0xA1 && b <= 0xFE) ||
-                              (encoding == kZhEncodingGbk && IsGbkPair(a, b)) ||
-                              (encoding == kZhEncodingBig5 && a >= 0xA1 && a <= 0xF9 &&
-                               ((b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE))))) {
+        } else if (b != 0 && ((encoding == kZhEncodingGb2312 && kGb2312Rows.IsPair(a, b)) ||
+                              (encoding == kZhEncodingGbk && kGbk.IsPair(a, b)) ||
+                              (encoding == kZhEncodingBig5 && kBig5.IsPair(a, b)))) {
             out[0] = a;
             out[1] = b;
             used = 2;
@@ -168,7 +167,7 @@ size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
             if (gb && i + 3 < end && IsDigitByte(b) && text[i + 2] >= 0x81 && text[i + 2] <= 0xFE &&
                 IsDigitByte(text[i + 3])) {
                 used = 4;
-            } else if (encoding == kZhEncodingGb2312 && b != 0 && IsGbkPair(a, b)) {
+            } else if (encoding == kZhEncodingGb2312 && b != 0 && kGbk.IsPair(a, b)) {
                 used = 2;
             }
             out[0] = encoding == kZhEncodingBig5 ? 0xC8 : 0xAF;

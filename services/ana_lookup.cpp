@@ -19,6 +19,7 @@
 #include "dict/ana_internal.h"
 #include "dict/ana_services.h"
 #include "dict/engine_frame.h"
+#include "dict/lookup.h"
 #include "dict/operations.h"
 #include "services/lookup_services.h"
 #include "tables/lookup_tables.h"
@@ -43,25 +44,12 @@ bool RunsCjkRoad(const NlpSession& session) {
     return page->codePage != NLP_CCSID_UCS2 || (CpIsCjkVariant(page->variant) && LangIsCjk(session.languageId));
 }
 
-bool RetriesCapitals(uint8_t index) {
-    return index == 1 || index == 10 || index == 26 || index == 31 || index == 32 || index == 33;
-}
-
-// The forms of the capital retry of an engine that found nothing.
+// The forms of the capital retry of an engine whose analysis found
+// nothing: none for an empty word or one without capitals (it was
+// analysed as folded).
 uint32_t RetryForms(const WordEngine& e, uint8_t forms[2][kWordBufferSize]) {
-    const bool lower = (e.casePattern & kCaseLower) != 0;
-    const bool inside = (e.casePattern & kCaseCapitalInside) != 0;
-    const bool initial = (e.casePattern & kCaseInitialCapital) != 0;
-    if ((inside && lower) || (inside && !initial) || e.length == 0) return 0;
-    uint32_t n = 0;
-    if (inside && initial) {
-        std::memcpy(forms[n], e.folded, e.length);
-        forms[n][0] = kCaseInverse[forms[n][0]];
-        ++n;
-    }
-    if (!initial && !inside) return 0;  // already as folded
-    std::memcpy(forms[n++], e.folded, e.length);
-    return n;
+    if (e.length == 0 || (e.casePattern & (kCaseCapitalInside | kCaseInitialCapital)) == 0) return 0;
+    return DicCapitalRetryForms(e, forms);
 }
 
 // The Chinese engine's segments of the word as analysis records.
@@ -124,7 +112,7 @@ uint16_t EngineRoad(NlpRequest& request, NlpSession& session, EngineRequest& eng
     WordEngine& e = *engine.engine;
     EngineAnalysis analysis{};
     uint16_t status = ops.analyse(engine, slot, e.word, e.length, &analysis);
-    if (status == NLP_RC_OK && (analysis.count == 0 || analysis.partial) && RetriesCapitals(index)) {
+    if (status == NLP_RC_OK && (analysis.count == 0 || analysis.partial) && lang::RetriesCapitals(index)) {
         // The capital retry: the first form that analyses whole wins; else
         // the first analyses of a start stand (the word's own before its
         // forms). The engine keeps the analyses of its last call only, so

@@ -224,7 +224,7 @@ uint16_t ChrReadFileChar(const NlpSession& session, std::FILE* file, uint32_t* c
     if (slot != nullptr && (slot->flags & kCpShiftMode) != 0) {
         pair = (slot->flags & kCpInShiftOut) != 0 && value != kShiftOut && value != kShiftIn;
     } else {
-        pair = slot != nullptr && slot->classTable[value] == kClassLeadByte;
+        pair = slot != nullptr && IsLeadByteOf(slot->classTable, value);
     }
     if (pair) {
         int second = platform::ReadByte(file, &failed);

@@ -46,6 +46,10 @@ constexpr uint16_t kClassBlank = NLP_CLASS_BLANK;
 constexpr uint16_t kClassLeadByte = 255;
 constexpr uint16_t kClassNone = NLP_CLASS_NONE;  // ideographs and the like
 
+// Whether byte `b` is a lead byte under a code page's class table (256
+// entries).
+constexpr bool IsLeadByteOf(const uint8_t* classTable, uint32_t b) { return classTable[b] == kClassLeadByte; }
+
 // The class a symbol code from 256 up has in a derived class table.
 uint8_t ChrSymbolClass(uint16_t symbol);
 

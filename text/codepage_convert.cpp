@@ -227,7 +227,7 @@ uint16_t CpConvertEngineWord(NlpSession& session, const uint8_t* text, uint32_t 
             inPairs = b == kCpShiftOutByte;
             continue;
         }
-        const bool pair = shifts ? inPairs : (leadClasses != nullptr && leadClasses[b] == kClassLeadByte);
+        const bool pair = shifts ? inPairs : (leadClasses != nullptr && IsLeadByteOf(leadClasses, b));
         if (n + 2 > kMaxForm) return NLP_RC_PARTIAL;
         if (pair) {
             if (i + 1 >= length) return NLP_RC_PARTIAL;

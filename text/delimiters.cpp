@@ -133,7 +133,7 @@ NLP_API uint16_t NlpIsDelimiter(uint16_t handle, uint32_t c1, uint32_t c2, uint3
         const nlp::CodePageSlot& page = *session->currentCodePage;
         const bool separator = (page.flags & nlp::kCpDoubleByte) != 0
                                    ? nlp::ChrGetSymbolCode(c2, page.column) == nlp::kInternalSeparator ||
-                                         (c2 < 256 && page.classTable[c2] != nlp::kClassLeadByte &&
+                                         (c2 < 256 && !nlp::IsLeadByteOf(page.classTable, c2) &&
                                           page.symbolTable[c2] == nlp::kInternalSeparator)
                                    : c2 < 256 && page.symbolTable[c2] == nlp::kInternalSeparator;
         if (separator) {

@@ -54,7 +54,7 @@ CharAt ReadChar(const SegmentCursor& cursor, const NlpWordRecord& record, uint32
     if ((cursor.flags & kCursorShiftCodePage) != 0) {
         startsPair = (cursor.flags & kCursorInShiftOut) != 0 && !IsShiftByte(byte);
     } else {
-        startsPair = cursor.classTable != nullptr && cursor.classTable[byte] == kClassLeadByte;
+        startsPair = cursor.classTable != nullptr && IsLeadByteOf(cursor.classTable, byte);
     }
     if (startsPair && offset + 1 < length) {
         uint8_t trail = static_cast<uint8_t>(text[offset + 1]);

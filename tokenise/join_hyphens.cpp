@@ -135,6 +135,99 @@ uint16_t TokDehyphenateParts(TokHandlerContext& context, NlpSession& session, st
     }
 }
 
+namespace {
+
+// Sets the hyphen after a part kept (its own byte) or dropped (the soft hyphen).
+void SetHyphen(NlpWordRecord& record, bool keep, uint8_t hyphenByte, uint8_t softByte) {
+    record.groupFlags = keep ? kPartKeptHyphen : kPartDroppedHyphen;
+    record.following = keep ? hyphenByte : softByte;
+}
+
+// One word record per word of a walk, with what stands after it: the
+// hyphen's last byte where the hyphen is kept, the soft hyphen where it is
+// dropped (soft and uncertain hyphens). *hyphenByte gets each hyphen's last
+// byte, *hyphenBytes the text of the first hyphen that is not soft.
+uint16_t WordRecords(NlpSession& session, const TokHandlerContext& context, const std::vector<TokenId>& words,
+                     const std::vector<Hyphen>& hyphens, std::vector<NlpWordRecord>* records,
+                     std::vector<uint8_t>* hyphenByte, std::vector<uint8_t>* hyphenBytes) {
+    try {
+        records->resize(words.size());
+    } catch (const std::bad_alloc&) {
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    hyphenByte->assign(hyphens.size(), 0);
+    const uint8_t softByte = context.fromInternal[kSymSoftHyphen];
+    for (size_t i = 0; i < words.size(); ++i) {
+        const uint8_t* text = nullptr;
+        uint32_t length = 0;
+        uint16_t status = TokGetText(session, words[i], &text, &length, 0);
+        if (status != NLP_RC_OK) return status;
+        NlpWordRecord& record = (*records)[i];
+        record.text = reinterpret_cast<const char*>(text);
+        record.length = static_cast<uint16_t>(length);
+        record.kind = 1;
+        if (i + 1 == words.size()) {
+            record.groupFlags = kPartLast;
+            record.following = context.fromInternal[kSymLetterZero];
+            continue;
+        }
+        const Hyphen& hyphen = hyphens[i];
+        TokText h;
+        if (!TokReadChars(session, hyphen.token, &h) || h.bytes.empty()) return NLP_RC_BAD_TOKEN;
+        (*hyphenByte)[i] = h.bytes.back();
+        if (!hyphen.soft && hyphenBytes->empty()) *hyphenBytes = h.bytes;
+        SetHyphen(record, !(hyphen.soft || hyphen.uncertain), (*hyphenByte)[i], softByte);
+    }
+    return NLP_RC_OK;
+}
+
+// The verification of the uncertain hyphens (those before a line end), each
+// dropped at first: after each verification of the parts, the hyphens whose
+// two neighbours are known words keep their setting; the others (at most
+// kMaxTriedHyphens of them, those beyond are kept) go through the settings
+// of a counter until none is open or every setting was tried, and those
+// still open are kept. Answers NLP_RC_OK or the verification's failure.
+uint16_t VerifyUncertainHyphens(TokHandlerContext& context, NlpSession& session, const std::vector<Hyphen>& hyphens,
+                                const std::vector<uint8_t>& hyphenByte, uint8_t softByte,
+                                std::vector<NlpWordRecord>& records) {
+    auto set = [&](size_t i, bool keep) { SetHyphen(records[i], keep, hyphenByte[i], softByte); };
+    std::vector<size_t> open;
+    for (size_t i = 0; i < hyphens.size(); ++i) {
+        if (hyphens[i].uncertain) open.push_back(i);
+    }
+    // Settles the open hyphens whose neighbours both are known words;
+    // true when one was.
+    auto settle = [&]() {
+        const size_t before = open.size();
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](size_t i) {
+                                      return records[i].status == NLP_RC_OK && records[i + 1].status == NLP_RC_OK;
+                                  }),
+                   open.end());
+        return open.size() != before;
+    };
+    uint16_t status = TokVerifyParts(context, session, records);
+    if (status != NLP_RC_OK) return status;
+    settle();
+    // Beyond the hyphens whose settings are tried, every one is kept.
+    while (open.size() > kMaxTriedHyphens) {
+        set(open.back(), true);
+        open.pop_back();
+    }
+    uint32_t setting = 1;
+    while (!open.empty() && setting < (1u << open.size()) - 1) {
+        for (size_t j = 0; j < open.size(); ++j) set(open[j], (setting >> j) & 1u);
+        status = TokVerifyParts(context, session, records);
+        if (status != NLP_RC_OK) return status;
+        const uint32_t tried = setting;
+        setting = settle() ? (tried == 1 ? 2 : 1) : setting + 1;
+    }
+    for (size_t i : open) set(i, true);
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
 uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId next) {
     NlpSession& session = *call.session;
     TokHandlerContext& context = *call.context;
@@ -239,77 +332,15 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
         return status == NLP_RC_OK ? static_cast<uint16_t>(NLP_RC_OK) : status;
     }
 
-    // One word record per word, with what stands after it.
     std::vector<NlpWordRecord> records;
+    std::vector<uint8_t> hyphenByte;
     std::vector<uint8_t> hyphenBytes;
-    try {
-        records.resize(words.size());
-    } catch (const std::bad_alloc&) {
-        return NLP_RC_LOAD_NO_MEMORY;
-    }
     const uint8_t softByte = context.fromInternal[kSymSoftHyphen];
-    std::vector<uint8_t> hyphenByte(hyphens.size(), 0);
-    for (size_t i = 0; i < words.size(); ++i) {
-        const uint8_t* text = nullptr;
-        uint32_t length = 0;
-        uint16_t status = TokGetText(session, words[i], &text, &length, 0);
-        if (status != NLP_RC_OK) return status;
-        NlpWordRecord& record = records[i];
-        record.text = reinterpret_cast<const char*>(text);
-        record.length = static_cast<uint16_t>(length);
-        record.kind = 1;
-        if (i + 1 == words.size()) {
-            record.groupFlags = kPartLast;
-            record.following = context.fromInternal[kSymLetterZero];
-            continue;
-        }
-        const Hyphen& hyphen = hyphens[i];
-        TokText h;
-        if (!TokReadChars(session, hyphen.token, &h) || h.bytes.empty()) return NLP_RC_BAD_TOKEN;
-        hyphenByte[i] = h.bytes.back();
-        if (!hyphen.soft && hyphenBytes.empty()) hyphenBytes = h.bytes;
-        const bool drop = hyphen.soft || hyphen.uncertain;
-        record.groupFlags = drop ? kPartDroppedHyphen : kPartKeptHyphen;
-        record.following = drop ? softByte : hyphenByte[i];
-    }
-    auto set = [&](size_t i, bool keep) {
-        records[i].groupFlags = keep ? kPartKeptHyphen : kPartDroppedHyphen;
-        records[i].following = keep ? hyphenByte[i] : softByte;
-    };
-
+    uint16_t status = WordRecords(session, context, words, hyphens, &records, &hyphenByte, &hyphenBytes);
+    if (status != NLP_RC_OK) return status;
     if (anyUncertain) {
-        std::vector<size_t> open;
-        for (size_t i = 0; i < hyphens.size(); ++i) {
-            if (hyphens[i].uncertain) open.push_back(i);
-        }
-        // Settles the open hyphens whose neighbours both are known words;
-        // true when one was.
-        auto settle = [&]() {
-            const size_t before = open.size();
-            open.erase(std::remove_if(open.begin(), open.end(),
-                                      [&](size_t i) {
-                                          return records[i].status == NLP_RC_OK && records[i + 1].status == NLP_RC_OK;
-                                      }),
-                       open.end());
-            return open.size() != before;
-        };
-        uint16_t status = TokVerifyParts(context, session, records);
+        status = VerifyUncertainHyphens(context, session, hyphens, hyphenByte, softByte, records);
         if (status != NLP_RC_OK) return status;
-        settle();
-        // Beyond the hyphens whose settings are tried, every one is kept.
-        while (open.size() > kMaxTriedHyphens) {
-            set(open.back(), true);
-            open.pop_back();
-        }
-        uint32_t setting = 1;
-        while (!open.empty() && setting < (1u << open.size()) - 1) {
-            for (size_t j = 0; j < open.size(); ++j) set(open[j], (setting >> j) & 1u);
-            status = TokVerifyParts(context, session, records);
-            if (status != NLP_RC_OK) return status;
-            const uint32_t tried = setting;
-            setting = settle() ? (tried == 1 ? 2 : 1) : setting + 1;
-        }
-        for (size_t i : open) set(i, true);
     }
 
     std::vector<TokPart> parts;
@@ -319,7 +350,7 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
                                 record.following});
         anyDropped |= record.groupFlags == kPartDroppedHyphen;
     }
-    uint16_t status = TokJoinRange(session, previous, words.back(), &joined, call.last);
+    status = TokJoinRange(session, previous, words.back(), &joined, call.last);
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
     if (anyLineEnd || anyDropped) {

@@ -89,7 +89,7 @@ bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* c
         const bool wide = ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
         for (uint32_t i = 0; i < piece.length;) {
             uint32_t code = piece.text[i];
-            const bool pair = i + 1 < piece.length && (wide || classTable[code] == kClassLeadByte);
+            const bool pair = i + 1 < piece.length && (wide || IsLeadByteOf(classTable, code));
             if (pair) code = (code << 8) | piece.text[i + 1];
             if (!visit(CharClass(session, classTable, code))) return true;
             i += pair ? 2 : 1;

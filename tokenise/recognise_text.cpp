@@ -43,7 +43,7 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
     chars->reserve(chars->size() + length);
     for (uint32_t i = 0; i < length;) {
         const uint8_t byte = bytes[i];
-        const bool pair = i + 1 < length && (wide || ucs2 || page->classTable[byte] == kClassLeadByte);
+        const bool pair = i + 1 < length && (wide || ucs2 || IsLeadByteOf(page->classTable, byte));
         TokChar ch{};
         ch.offset = base + i;
         if (pair) {

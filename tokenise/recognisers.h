@@ -23,6 +23,7 @@
 
 #include "nlp.h"
 #include "tables/elision_lists.h"
+#include "text/char_class.h"
 #include "tokens/token_store.h"
 
 namespace nlp {
@@ -31,18 +32,18 @@ struct NlpSession;
 struct TokHandlerContext;
 
 // Symbol codes the recognisers look for (codes below 256 are internal
-// letter codes).
-constexpr uint16_t kSymApostrophe = 27;
-constexpr uint16_t kSymHyphenMinus = 28;
-constexpr uint16_t kSymFullStop = 63;
-constexpr uint16_t kSymDigitZero = 64;
-constexpr uint16_t kSymDigitNine = 73;
+// letter codes); those text/char_class.h names come from there.
+constexpr uint16_t kSymApostrophe = kInternalApostrophe;
+constexpr uint16_t kSymHyphenMinus = kInternalSeparator;
+constexpr uint16_t kSymFullStop = kSymbolFullStop;
+constexpr uint16_t kSymDigitZero = kSymbolFirstDigit;
+constexpr uint16_t kSymDigitNine = kSymbolLastDigit;
 constexpr uint16_t kSymOpeningParenthesis = 75;
 constexpr uint16_t kSymColon = 79;
-constexpr uint16_t kSymSoftHyphen = 112;
+constexpr uint16_t kSymSoftHyphen = kSymbolSoftHyphen;
 constexpr uint16_t kSymDollar = 114;
 constexpr uint16_t kSymComma = 155;
-constexpr uint16_t kSymClosingParenthesis = 156;
+constexpr uint16_t kSymClosingParenthesis = kSymbolClosingParenthesis;
 constexpr uint16_t kSymSlash = 190;
 constexpr uint16_t kSymCent = 259;
 constexpr uint16_t kSymLetterZero = 0;   // the letter code whose byte ends a word record
@@ -59,12 +60,12 @@ constexpr uint16_t kLetterV = 22;
 constexpr uint16_t kLetterE = 5;
 constexpr uint16_t kCapitalOffset = 128;
 
-// Reduced character classes of a decoded character.
-constexpr uint8_t kChLower = 1;
-constexpr uint8_t kChUpper = 2;
-constexpr uint8_t kChDigit = 4;
-constexpr uint8_t kChOther = 8;
-constexpr uint8_t kChBlank = 9;
+// Reduced character classes of a decoded character (text/char_class.h).
+constexpr uint8_t kChLower = kClassLower;
+constexpr uint8_t kChUpper = kClassUpper;
+constexpr uint8_t kChDigit = kClassDigit;
+constexpr uint8_t kChOther = kClassOther;
+constexpr uint8_t kChBlank = kClassBlank;
 
 // One decoded character of a token's text.
 struct TokChar {

@@ -304,7 +304,7 @@ private:
     // The character of `width` bytes at `at` of the segment's bytes, or
     // false when the cursor would read another width there.
     bool FastChar(const uint8_t* text, uint32_t at, CursorChar* c) const {
-        const bool lead = cursor_.classTable[text[at]] == kClassLeadByte;
+        const bool lead = IsLeadByteOf(cursor_.classTable, text[at]);
         if (fastWidth_ == 1) {
             *c = text[at];
             return !lead;

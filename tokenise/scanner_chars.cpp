@@ -59,7 +59,7 @@ uint16_t TokFirstSymbol(const NlpSession& session, TokenId token) {
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     const bool pair = node.length >= 2 &&
                       (ucs2 || (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0 ||
-                       (page->classTable != nullptr && page->classTable[text[0]] == kClassLeadByte));
+                       (page->classTable != nullptr && IsLeadByteOf(page->classTable, text[0])));
     if (!pair) return page->symbolTable[text[0]];
     const uint32_t character = static_cast<uint32_t>(text[0]) << 8 | text[1];
     if (ucs2 && page->variant == kVariantTurkish) {
@@ -94,7 +94,7 @@ int TokAllDigits(const NlpSession& session, uint32_t start, uint32_t count, cons
     const uint32_t end = start - 1 + count;
     for (uint32_t i = start - 1; i < end;) {
         const uint8_t byte = text[i];
-        if (classTable[byte] != kClassLeadByte) {
+        if (!IsLeadByteOf(classTable, byte)) {
             if (classTable[byte] != kClassDigit) return 0;
             ++i;
             continue;

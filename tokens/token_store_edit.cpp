@@ -63,7 +63,7 @@ void ForEachChar(const CharModel& model, const uint8_t* text, uint32_t length, u
     const uint8_t* classes = model.page != nullptr ? model.page->classTable : nullptr;
     for (uint32_t i = 0; i < length;) {
         uint32_t code = text[i];
-        bool pair = i + 1 < length && (wideText || (classes != nullptr && classes[code] == kClassLeadByte));
+        bool pair = i + 1 < length && (wideText || (classes != nullptr && IsLeadByteOf(classes, code)));
         if (pair) code = (code << 8) | text[i + 1];
         if (!visit(code, i, pair ? 2u : 1u, pair || wideText)) return;
         i += pair ? 2 : 1;
