@@ -239,6 +239,10 @@ constexpr uint8_t kDictMarkerGrammar = 0x20;
 // boundaries (the inflection engine): hyphenation breaks the words the
 // engine knows at those boundaries.
 constexpr uint8_t kDictMarkerEngineMarks = 0x01;
+// Header byte 1 of a word list that holds phrase entries (the multi-word
+// lookup consults it; a secondary sub-dictionary carries it in its own
+// header).
+constexpr uint8_t kDictMarkerPhrases = 0x02;
 
 constexpr size_t kDictHeaderSize = 120;
 constexpr size_t kDictNoticeOffset = 132;

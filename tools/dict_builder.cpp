@@ -139,6 +139,7 @@ struct Prepared {
     Codes_t folded;
     std::vector<Codes_t> forms;
     uint8_t caseClass = 0;
+    uint8_t phraseValue = 0;
 };
 
 struct EntryPlace {
@@ -169,6 +170,11 @@ public:
         }
         BuiltDictionary built = Assemble();
         if (recipe_.caseSection) AppendCaseSection(built);
+        if (recipe_.phraseSection) {
+            std::vector<uint8_t> values;
+            for (const Prepared& p : words_) values.push_back(p.phraseValue);
+            AppendPhraseSection(built, values);
+        }
         if (!recipe_.secondaryWords.empty()) AppendSecondary(built);
         return built;
     }
@@ -189,7 +195,7 @@ private:
 
     void Prepare() {
         for (const WordEntry& entry : recipe_.words) {
-            Prepared p{Codes(entry.word), {}, {}, entry.caseClass};
+            Prepared p{Codes(entry.word), {}, {}, entry.caseClass, entry.phraseValue};
             if (p.codes.empty() || p.codes.size() > kMaxWordCodes) throw std::invalid_argument("word length");
             p.folded = FoldAll(p.codes);
             for (const std::string& form : entry.forms) {
@@ -688,6 +694,11 @@ private:
         sub.secondaryWords.clear();
         sub.caseSection = false;
         sub.shortWords.clear();
+        sub.secondaryPhrases = false;
+        if (recipe_.secondaryPhrases) {
+            sub.marker = kDictMarkerPhrases;
+            sub.phraseSection = true;
+        }
         const BuiltDictionary secondary = BuildDictionary(sub);
         const uint16_t blocks = static_cast<uint16_t>(secondary.bytes.size() / secondary.blockSize);
         const uint16_t first = built.AppendBlocks(secondary.bytes, blocks);
@@ -864,22 +875,40 @@ std::vector<WordEntry> GeneratedWords(size_t count, size_t length) {
 }
 
 void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>& values) {
-    std::vector<uint8_t> index(11, 0);
-    put16be(index.data(), 1);      // one data page
-    put24be(index.data() + 8, 1);  // its first entry
+    constexpr size_t kPagesField = 0;
+    constexpr size_t kFirstPageEntry = 8;
+    constexpr size_t kPageEntries = 11;  // the first entry numbers of pages 1, 2, ...
+    const size_t pageNibbles = size_t{dictionary.blockSize} * 2;
+    std::vector<std::vector<uint8_t>> pages;
+    std::vector<uint32_t> firsts;
     std::vector<uint8_t> nibbles;
-    for (uint8_t value : values) {
+    for (size_t n = 0; n < values.size(); ++n) {
+        const uint8_t value = values[n];
         if (value == 2 || value > 16) throw std::invalid_argument("phrase value the reader cannot give");
-        nibbles.push_back(0);
-        nibbles.push_back(0);
-        nibbles.push_back(static_cast<uint8_t>(value == 0 ? 1 : value - 1));
+        const std::vector<uint8_t> entry =
+            value == 1 ? std::vector<uint8_t>{0, 0, 0} : std::vector<uint8_t>{static_cast<uint8_t>(value == 0 ? 1 : value - 1)};
+        if (n == 0 || nibbles.size() + entry.size() > pageNibbles) {
+            if (n != 0) pages.push_back(nibbles);
+            nibbles.clear();
+            firsts.push_back(static_cast<uint32_t>(n + 1));
+        }
+        nibbles.insert(nibbles.end(), entry.begin(), entry.end());
     }
-    std::vector<uint8_t> page((nibbles.size() + 1) / 2, 0);
-    for (size_t i = 0; i < nibbles.size(); ++i) page[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]);
-    if (page.size() > dictionary.blockSize) throw std::invalid_argument("phrase values beyond one page");
-    const uint16_t block = dictionary.AppendBlocks(index);
-    dictionary.AppendBlocks(page);
-    dictionary.SetSection(hdr::kSection4, block, 1);
+    pages.push_back(nibbles);
+    if (firsts.empty()) firsts.push_back(1);
+    if (pages.size() > UINT16_MAX) throw std::invalid_argument("phrase pages beyond the index");
+    std::vector<uint8_t> index(kPageEntries + 3 * (pages.size() - 1), 0);
+    put16be(index.data() + kPagesField, static_cast<uint16_t>(pages.size()));
+    put24be(index.data() + kFirstPageEntry, firsts[0]);
+    for (size_t p = 1; p < pages.size(); ++p) put24be(index.data() + kPageEntries + 3 * (p - 1), firsts[p]);
+    const uint16_t indexBlocks = static_cast<uint16_t>((index.size() + dictionary.blockSize - 1) / dictionary.blockSize);
+    const uint16_t block = dictionary.AppendBlocks(index, indexBlocks);
+    for (const std::vector<uint8_t>& page : pages) {
+        std::vector<uint8_t> bytes((page.size() + 1) / 2, 0);
+        for (size_t i = 0; i < page.size(); ++i) bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? page[i] << 4 : page[i]);
+        dictionary.AppendBlocks(bytes, 1);
+    }
+    dictionary.SetSection(hdr::kSection4, block, indexBlocks);
 }
 
 }  // namespace nlp::tools

@@ -28,9 +28,10 @@ uint32_t BlockCount(const BuiltDictionary& built) {
     return static_cast<uint32_t>(built.bytes.size() / built.blockSize);
 }
 
-// The words of a plain list, each an entry without forms.
-bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words, CompileReport* report,
-                   std::string* error) {
+// The words of a plain list, each an entry without forms, and its phrases,
+// each an entry of the phrase list.
+bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words, std::vector<WordEntry>* phrases,
+                   CompileReport* report, std::string* error) {
     WordFile list;
     if (!ReadWordFile(options.wordList, &list)) {
         *error = "cannot read " + options.wordList;
@@ -41,6 +42,7 @@ bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words,
     report->skippedExamples = list.skippedExamples;
     words->reserve(list.words.size());
     for (std::string& word : list.words) words->push_back(WordEntry{std::move(word), {}});
+    for (const std::string& phrase : list.phrases) phrases->push_back(PhraseEntry(phrase));
     return true;
 }
 
@@ -91,6 +93,15 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* w
 
 }  // namespace
 
+WordEntry PhraseEntry(const std::string& words) {
+    WordEntry entry{words, {}};
+    for (char& c : entry.word) {
+        if (c == ' ') c = '-';
+    }
+    entry.phraseValue = kPhraseEntryValue;
+    return entry;
+}
+
 std::u32string LowerCodePoints(const std::string& spelling) {
     std::vector<uint8_t> codes = Codes(spelling);
     for (uint8_t& c : codes) c = kCaseFold[c];
@@ -111,8 +122,9 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         }
     }
     std::vector<WordEntry> words;
+    std::vector<WordEntry> phrases;
     if (!options.wordList.empty()) {
-        const bool read = options.affixes.empty() ? ReadPlainList(options, &words, report, error)
+        const bool read = options.affixes.empty() ? ReadPlainList(options, &words, &phrases, report, error)
                                                   : ReadHunspellSource(options, &words, report, error);
         if (!read) return false;
     }
@@ -155,6 +167,15 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
     }
     recipe.words = std::move(words);
     for (const WordEntry& w : recipe.words) report->forms += w.forms.size();
+    // The phrases make the secondary sub-dictionary of phrase entries, which
+    // the multi-word lookup consults; a compiled word list has none.
+    recipe.secondaryWords.insert(recipe.secondaryWords.end(), phrases.begin(), phrases.end());
+    if (!recipe.secondaryWords.empty() && recipe.kind != kKindDic) {
+        report->leftOutPhrases = recipe.secondaryWords.size();
+        recipe.secondaryWords.clear();
+    }
+    recipe.secondaryPhrases = !recipe.secondaryWords.empty();
+    report->phrases = recipe.secondaryWords.size();
 
     // The given layout, else the first of the defaults the words fit.
     std::vector<DictLayout> layouts(std::begin(kDictLayouts), std::end(kDictLayouts));

@@ -8,7 +8,9 @@
 // layout of tools/dict_layout.h that they fit (or the one given), with the
 // suggestion data the words give (tools/suggest_data.h) and, from a
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
-// every entry in its hyphenation section. With a grammar text
+// every entry in its hyphenation section. The phrases of a plain list
+// (lines of words separated by blanks) and of a grammar text make a
+// secondary sub-dictionary of phrase entries. With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
 // beside the list's words.
 #ifndef NLP_TOOLS_DICT_COMPILE_H
@@ -46,6 +48,8 @@ struct CompileReport {
     size_t forms = 0;             // forms of their ending lists
     size_t skipped = 0;           // source lines that are not words
     size_t duplicates = 0;
+    size_t phrases = 0;           // entries of the phrase list (the secondary sub-dictionary)
+    size_t leftOutPhrases = 0;    // phrases of the source that a compiled word list does not carry
     std::vector<std::string> skippedExamples;
     size_t hyphenatedEntries = 0;  // entries with at least one break
     size_t breaks = 0;
@@ -61,6 +65,11 @@ struct CompileReport {
 // read or the words fit no layout.
 bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, CompileReport* report,
                        std::string* error);
+
+// The entry of a phrase of a source: its words (separated by single
+// blanks) joined by the part separator, with the phrase value of the
+// tools.
+WordEntry PhraseEntry(const std::string& words);
 
 // The lower-case spelling of an entry (the writer's file-order spelling),
 // as code points.

@@ -18,7 +18,10 @@
 // --language-index gives another.
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
-// repeated words are kept once. The writer orders the words itself, so the
+// repeated words are kept once. A line of words separated by blanks is a
+// phrase: the phrases (and those of a grammar's phrase statements) make the
+// phrase list, a secondary sub-dictionary whose entries join their words
+// by hyphens, that code 26 finds over the records of the words. The writer orders the words itself, so the
 // list may come in any order. With --affixes the first file is the .dic of a
 // Hunspell dictionary and every stem is written with the forms its affixes
 // give. The language index (header byte 3) is 2, UK English, unless given:
@@ -61,7 +64,7 @@ constexpr char kUsage[] =
     "                       [--no-suggestion-data] [--engine-section FILE]\n"
     "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
     "\n"
-    "Compiles a word list (one word a line) or a Hunspell dictionary into a dictionary file.\n"
+    "Compiles a word list (one word or phrase a line) or a Hunspell dictionary into a dictionary file.\n"
     "\n"
     "  --affixes FILE        the Hunspell .aff: the first file is its .dic\n"
     "  --language-index N    header byte 3, 0-255 (default 2, UK English; a grammar's own)\n"
@@ -153,6 +156,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\n");
     }
     if (!report.sourceNote.empty()) std::fprintf(stderr, "make_dictionary: %s\n", report.sourceNote.c_str());
+    if (report.leftOutPhrases > 0) {
+        std::fprintf(stderr, "make_dictionary: left out %zu phrase(s): a compiled word list holds no phrases\n",
+                     report.leftOutPhrases);
+    }
     if (!built.Write(output)) {
         std::fprintf(stderr, "make_dictionary: cannot write %s\n", output.c_str());
         return 1;
@@ -163,6 +170,7 @@ int main(int argc, char** argv) {
                 report.skipped, report.duplicates, static_cast<unsigned>(built.headerBlocks),
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
+    if (report.phrases > 0) std::printf("  phrases: %zu entries of the phrase list\n", report.phrases);
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
     if (!options.hyphenation.empty()) {
         std::printf("  hyphenation: %zu entries with %zu breaks (at least %u characters before a break, %u after)",
