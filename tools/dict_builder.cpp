@@ -568,7 +568,8 @@ private:
         if (!recipe_.shortWords.empty()) {
             std::vector<Codes_t> shorts;
             for (const std::string& w : recipe_.shortWords) shorts.push_back(Codes(w));
-            std::stable_sort(shorts.begin(), shorts.end(), [](auto& a, auto& b) { return a[0] < b[0]; });
+            // ascending, so that the lookup halves each bucket of a first code
+            std::sort(shorts.begin(), shorts.end());
             if (width == 0) {
                 for (const Codes_t& w : shorts) width = std::max(width, w.size());
             }

@@ -87,7 +87,7 @@ struct DictRecipe {
     std::vector<WordEntry> words;
     bool endingEntries = false;  // code every entry after the first of a block through an ending record
     uint32_t syncEvery = 0;      // dated files: a sync point at every n-th entry of a block (at most 3)
-    std::vector<std::string> shortWords;
+    std::vector<std::string> shortWords;  // written in ascending order of their codes
     uint16_t shortWordWidth = 0;  // 0: the longest short word
     bool caseSection = false;     // write section 0 with each word's case class
     uint32_t caseMarkEvery = 0;   // a sub-index mark at every n-th entry of a case block (0: none)

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <iterator>
+#include <set>
 
 #include "services/lookup_services.h"
 #include "dict/dict_format.h"
@@ -91,6 +92,27 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* w
     return true;
 }
 
+// The short-word table: the lower-case words (letters and apostrophes) of
+// at most `length` characters, and the forms of their ending lists.
+std::vector<std::string> ShortWords(const std::vector<WordEntry>& words, const std::vector<GrammarWord>& more,
+                                    uint32_t length) {
+    std::set<std::string> shorts;
+    auto take = [&](const std::string& word) {
+        const std::vector<uint8_t> codes = Codes(word);
+        if (codes.empty() || codes.size() > length) return;
+        for (uint8_t c : codes) {
+            if (c >= kCodeCapitalBit || (c >= kCodeDigitZero && c <= kCodeDigitNine) || c == kCodeSeparator) return;
+        }
+        shorts.insert(word);
+    };
+    for (const WordEntry& w : words) {
+        take(w.word);
+        for (const std::string& form : w.forms) take(form);
+    }
+    for (const GrammarWord& w : more) take(w.word);
+    return std::vector<std::string>(shorts.begin(), shorts.end());
+}
+
 }  // namespace
 
 WordEntry PhraseEntry(const std::string& words) {
@@ -164,6 +186,12 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         for (const GrammarWord& w : grammar.words) all.push_back(WordEntry{w.word, {}});
         recipe.firstLetterAlternates = FirstLetterAlternates(all);
         report->alternates = recipe.firstLetterAlternates.size();
+    }
+    // An engine answers for its words: its dictionary's list is no word list
+    // of the language, and its words take no short cut.
+    if (options.shortWordLength > 0 && engineData.empty()) {
+        recipe.shortWords = ShortWords(words, grammar.words, options.shortWordLength);
+        report->shortWords = recipe.shortWords.size();
     }
     recipe.words = std::move(words);
     for (const WordEntry& w : recipe.words) report->forms += w.forms.size();

@@ -10,7 +10,8 @@
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
 // every entry in its hyphenation section. The phrases of a plain list
 // (lines of words separated by blanks) and of a grammar text make a
-// secondary sub-dictionary of phrase entries. With a grammar text
+// secondary sub-dictionary of phrase entries; the short lower-case words
+// make the short-word table. With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
 // beside the list's words.
 #ifndef NLP_TOOLS_DICT_COMPILE_H
@@ -25,6 +26,10 @@
 #include "tools/dict_layout.h"
 
 namespace nlp::tools {
+
+// The longest word of the short-word table by default, and at most.
+constexpr uint32_t kShortWordLength = 3;
+constexpr uint32_t kMaxShortWordLength = 8;
 
 struct CompileOptions {
     std::string wordList;         // a plain list, or the .dic of a Hunspell dictionary
@@ -41,6 +46,7 @@ struct CompileOptions {
     bool suggestionData = true;   // the first-letter alternates (tools/suggest_data.h)
     std::string engineSection;    // a file appended as the dictionary's engine data, empty: none
     std::string grammar;          // a grammar text; the word list may then be empty (no list)
+    uint32_t shortWordLength = kShortWordLength;  // the short-word table: words up to this length (0: none)
 };
 
 struct CompileReport {
@@ -57,6 +63,7 @@ struct CompileReport {
     uint32_t leftMin = 0;
     uint32_t rightMin = 0;
     size_t alternates = 0;         // first-letter alternate records
+    size_t shortWords = 0;         // words of the short-word table
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
 };

@@ -7,7 +7,7 @@
 //   make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
-//                   [--no-suggestion-data] [--engine-section FILE]
+//                   [--no-suggestion-data] [--engine-section FILE] [--short-words N]
 //   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
 //
 // With --grammar the dictionary also carries the grammar of the text
@@ -32,6 +32,9 @@
 // (kind 0) unless --kind gives 4 or 5: a compiled word list, which the open
 // request writes out as a text list beside it (give it another extension
 // than "add" or "stw", which the text list takes).
+// The lower-case words of up to three characters (--short-words sets the
+// length) also make the short-word table, which verification searches
+// before the word list (not for a dictionary with an engine).
 // --engine-section appends FILE as the dictionary's engine data (the
 // automaton sections of tools/th_automaton.py, with --language-index 1 or
 // 34, and the sections of the other converters in tools/). When the
@@ -61,7 +64,7 @@ constexpr char kUsage[] =
     "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
     "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
     "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-    "                       [--no-suggestion-data] [--engine-section FILE]\n"
+    "                       [--no-suggestion-data] [--engine-section FILE] [--short-words N]\n"
     "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
     "\n"
     "Compiles a word list (one word or phrase a line) or a Hunspell dictionary into a dictionary file.\n"
@@ -75,6 +78,8 @@ constexpr char kUsage[] =
     "  --sync-every N        the layout: blocks between sync points (0: an undated file)\n"
     "  --kind 0|4|5          a main dictionary (0) or a compiled word list (4, 5)\n"
     "  --no-suggestion-data  leave out the first-letter alternates of suggestion\n"
+    "  --short-words N       the short-word table: lower-case words up to N characters, 0-8\n"
+    "                        (default 3; 0: none)\n"
     "  --engine-section FILE append FILE as the dictionary's engine data\n"
     "  --grammar FILE        a grammar text (a main dictionary of kind 0, without --affixes)\n"
     "  -h, --help            print this and exit\n";
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
         return TakeMinimums(text, &options.leftMin, &options.rightMin, problem);
     });
     commandLine.Flag("--no-suggestion-data", &noSuggestionData);
+    commandLine.Number("--short-words", 0, nlp::tools::kMaxShortWordLength, &options.shortWordLength);
     int status = 0;
     if (!commandLine.Parse(argc, argv, &status)) return status;
     options.languageGiven = commandLine.Given("--language-index");
@@ -171,6 +177,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
     if (report.phrases > 0) std::printf("  phrases: %zu entries of the phrase list\n", report.phrases);
+    if (report.shortWords > 0) std::printf("  short words: %zu in the short-word table\n", report.shortWords);
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
     if (!options.hyphenation.empty()) {
         std::printf("  hyphenation: %zu entries with %zu breaks (at least %u characters before a break, %u after)",
