@@ -326,6 +326,7 @@ constexpr uint8_t kBrazilian = 20;
 constexpr uint8_t kSwissGerman = 21;
 constexpr uint8_t kDutchNew = 22;
 constexpr uint8_t kNorwegianNynorsk = 23;
+constexpr uint8_t kAustralianEnglish = 24;
 constexpr uint8_t kRussian = 25;
 constexpr uint8_t kPolish = 26;
 constexpr uint8_t kKorean = 27;

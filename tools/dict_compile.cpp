@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <set>
+#include <unordered_set>
 
 #include "services/lookup_services.h"
 #include "dict/dict_format.h"
@@ -15,6 +16,7 @@
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
 #include "tools/hyphen_sections.h"
+#include "tools/spelling_variants.h"
 #include "tools/suggest_data.h"
 #include "tools/text_encoding.h"
 #include "tools/word_file.h"
@@ -113,6 +115,49 @@ std::vector<std::string> ShortWords(const std::vector<WordEntry>& words, const s
     return std::vector<std::string>(shorts.begin(), shorts.end());
 }
 
+// Every word of a plain list, or every form of a Hunspell dictionary.
+bool ReadAllWords(const std::string& list, const std::string& affixes, std::vector<std::string>* out,
+                  std::string* error) {
+    if (affixes.empty()) {
+        WordFile file;
+        if (!ReadWordFile(list, &file)) {
+            *error = "cannot read " + list;
+            return false;
+        }
+        *out = std::move(file.words);
+        return true;
+    }
+    HunspellWords source;
+    if (!ReadHunspell(list, affixes, &source, error)) return false;
+    for (WordEntry& entry : source.entries) {
+        out->push_back(std::move(entry.word));
+        for (std::string& form : entry.forms) out->push_back(std::move(form));
+    }
+    return true;
+}
+
+// The variant spellings of the main words that the variant source gives.
+bool ReadVariants(const CompileOptions& options, uint8_t languageIndex, const std::vector<WordEntry>& words,
+                  const std::vector<GrammarWord>& more, std::vector<WordEntry>* out, std::string* error) {
+    if (!HasSpellingPairs(languageIndex)) {
+        *error = "--variants: no spelling pairs for language index " + std::to_string(languageIndex) +
+                 " (English: 1, 2 or 24)";
+        return false;
+    }
+    std::vector<std::string> candidates;
+    if (!ReadAllWords(options.variants, options.variantAffixes, &candidates, error)) return false;
+    std::unordered_set<std::string> main;
+    for (const WordEntry& w : words) {
+        main.insert(w.word);
+        main.insert(w.forms.begin(), w.forms.end());
+    }
+    for (const GrammarWord& w : more) main.insert(w.word);
+    for (std::string& variant : SpellingVariants(main, candidates, languageIndex)) {
+        out->push_back(WordEntry{std::move(variant), {}});
+    }
+    return true;
+}
+
 }  // namespace
 
 WordEntry PhraseEntry(const std::string& words) {
@@ -193,6 +238,12 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         recipe.shortWords = ShortWords(words, grammar.words, options.shortWordLength);
         report->shortWords = recipe.shortWords.size();
     }
+    std::vector<WordEntry> variants;
+    if (!options.variants.empty() &&
+        !ReadVariants(options, recipe.languageIndex, words, grammar.words, &variants, error)) {
+        return false;
+    }
+    report->variants = variants.size();
     recipe.words = std::move(words);
     for (const WordEntry& w : recipe.words) report->forms += w.forms.size();
     // The phrases make the secondary sub-dictionary of phrase entries, which
@@ -204,6 +255,13 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
     }
     recipe.secondaryPhrases = !recipe.secondaryWords.empty();
     report->phrases = recipe.secondaryWords.size();
+    // The variant spellings share the secondary sub-dictionary (a phrase
+    // lookup finds them alone, without a value).
+    if (!variants.empty() && recipe.kind != kKindDic) {
+        *error = "--variants makes a main dictionary (kind 0)";
+        return false;
+    }
+    recipe.secondaryWords.insert(recipe.secondaryWords.end(), variants.begin(), variants.end());
 
     // The given layout, else the first of the defaults the words fit.
     std::vector<DictLayout> layouts(std::begin(kDictLayouts), std::end(kDictLayouts));

@@ -10,8 +10,9 @@
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
 // every entry in its hyphenation section. The phrases of a plain list
 // (lines of words separated by blanks) and of a grammar text make a
-// secondary sub-dictionary of phrase entries; the short lower-case words
-// make the short-word table. With a grammar text
+// secondary sub-dictionary of phrase entries, together with the variant
+// spellings a second source gives (tools/spelling_variants.h); the short
+// lower-case words make the short-word table. With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
 // beside the list's words.
 #ifndef NLP_TOOLS_DICT_COMPILE_H
@@ -47,6 +48,8 @@ struct CompileOptions {
     std::string engineSection;    // a file appended as the dictionary's engine data, empty: none
     std::string grammar;          // a grammar text; the word list may then be empty (no list)
     uint32_t shortWordLength = kShortWordLength;  // the short-word table: words up to this length (0: none)
+    std::string variants;         // a plain list, or a Hunspell .dic, whose variant spellings are kept
+    std::string variantAffixes;   // the Hunspell .aff of `variants`
 };
 
 struct CompileReport {
@@ -64,6 +67,7 @@ struct CompileReport {
     uint32_t rightMin = 0;
     size_t alternates = 0;         // first-letter alternate records
     size_t shortWords = 0;         // words of the short-word table
+    size_t variants = 0;           // variant spellings (entries of the secondary sub-dictionary)
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
 };

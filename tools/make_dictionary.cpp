@@ -8,6 +8,7 @@
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
 //                   [--no-suggestion-data] [--engine-section FILE] [--short-words N]
+//                   [--variants FILE [--variant-affixes FILE]]
 //   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
 //
 // With --grammar the dictionary also carries the grammar of the text
@@ -35,6 +36,11 @@
 // The lower-case words of up to three characters (--short-words sets the
 // length) also make the short-word table, which verification searches
 // before the word list (not for a dictionary with an engine).
+// --variants names a second source of the language (a word list, or a
+// Hunspell .dic with --variant-affixes): the variant spellings it gives of
+// the dictionary's words (tools/spelling_variants.h; en_US against en_GB:
+// color for colour) make the secondary word list, which verification
+// accepts and suggestion never offers.
 // --engine-section appends FILE as the dictionary's engine data (the
 // automaton sections of tools/th_automaton.py, with --language-index 1 or
 // 34, and the sections of the other converters in tools/). When the
@@ -65,6 +71,7 @@ constexpr char kUsage[] =
     "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
     "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
     "                       [--no-suggestion-data] [--engine-section FILE] [--short-words N]\n"
+    "                       [--variants FILE [--variant-affixes FILE]]\n"
     "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
     "\n"
     "Compiles a word list (one word or phrase a line) or a Hunspell dictionary into a dictionary file.\n"
@@ -82,6 +89,9 @@ constexpr char kUsage[] =
     "                        (default 3; 0: none)\n"
     "  --engine-section FILE append FILE as the dictionary's engine data\n"
     "  --grammar FILE        a grammar text (a main dictionary of kind 0, without --affixes)\n"
+    "  --variants FILE       keep the variant spellings of the words that FILE (a word list, or a\n"
+    "                        Hunspell .dic with --variant-affixes) gives, e.g. en_US against en_GB\n"
+    "  --variant-affixes FILE the Hunspell .aff of the --variants .dic\n"
     "  -h, --help            print this and exit\n";
 
 // "L,R": the fewest characters before and after a break.
@@ -127,6 +137,8 @@ int main(int argc, char** argv) {
     commandLine.Text("--hyphenation", &options.hyphenation);
     commandLine.Text("--engine-section", &options.engineSection);
     commandLine.Text("--grammar", &options.grammar);
+    commandLine.Text("--variants", &options.variants);
+    commandLine.Text("--variant-affixes", &options.variantAffixes);
     commandLine.Value("--hyphen-min", [&](const char* text, std::string* problem) {
         return TakeMinimums(text, &options.leftMin, &options.rightMin, problem);
     });
@@ -142,6 +154,9 @@ int main(int argc, char** argv) {
     if (files.size() == 2) options.wordList = files[0];
     if (files.size() == 1 && options.grammar.empty()) {
         return commandLine.Fail("missing operand: takes a word list and the dictionary to write (or --grammar)");
+    }
+    if (!options.variantAffixes.empty() && options.variants.empty()) {
+        return commandLine.Fail("--variant-affixes needs --variants");
     }
     if (!options.grammar.empty() && (options.kind != nlp::kKindDic || !options.affixes.empty())) {
         // only a main dictionary has a grammar; its words come from a plain list
@@ -177,6 +192,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
     if (report.phrases > 0) std::printf("  phrases: %zu entries of the phrase list\n", report.phrases);
+    if (report.variants > 0) std::printf("  variants: %zu spellings of the secondary word list\n", report.variants);
     if (report.shortWords > 0) std::printf("  short words: %zu in the short-word table\n", report.shortWords);
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
     if (!options.hyphenation.empty()) {

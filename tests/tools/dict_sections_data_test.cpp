@@ -1,9 +1,11 @@
 // The sections make_dictionary writes from the words of its source, on
 // Debian's data, each opened through NlpEntry the way a host opens it: the
-// short-word table of wamerican's short lower-case words. Skipped without
-// the data (failed under NLP_REQUIRE_DATA=1).
+// short-word table of wamerican's short lower-case words, and the variant
+// spellings en_US gives an en_GB dictionary in its secondary word list.
+// Skipped without the data (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -72,6 +74,48 @@ TEST_F(DictSectionsDataTest, TheShortLowerCaseWordsOfWamericanMakeItsShortWordTa
     }
     EXPECT_EQ(Verify({"qzx", "xq", "tHe"}, dict, 850, kEnglish),
               (std::vector<uint16_t>{NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND}));
+}
+
+constexpr const char* kGbDic = "/usr/share/hunspell/en_GB.dic";
+constexpr const char* kGbAff = "/usr/share/hunspell/en_GB.aff";
+constexpr const char* kUsDic = "/usr/share/hunspell/en_US.dic";
+constexpr const char* kUsAff = "/usr/share/hunspell/en_US.aff";
+
+// en_GB (hunspell-en-gb) with the variant spellings of en_US
+// (hunspell-en-us), on slices of both: the stems that begin like a few
+// words that the two spell differently.
+TEST_F(DictSectionsDataTest, EnUsSpellingsAreVariantsOfAnEnGbDictionary) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kGbDic) && std::filesystem::exists(kUsDic),
+                             "needs " << kGbDic << " and " << kUsDic << " (Debian: hunspell-en-gb, hunspell-en-us)");
+    const std::vector<std::string> leads = {"colour", "centre", "analyse", "travel", "defence", "neighbour", "catalogue"};
+    const std::string gb = PutBytes("en_GB.dic", LeadSlice(kGbDic, leads, 4));
+    const std::string us = PutBytes("en_US.dic", LeadSlice(kUsDic, leads, 4));
+    ASSERT_TRUE(Run(Tool("make_dictionary") + " " + gb + " " + PathOf("plain.dic") + " --affixes " + kGbAff));
+    ASSERT_TRUE(Run(Tool("make_dictionary") + " " + gb + " " + PathOf("gb.dic") + " --affixes " + kGbAff +
+                    " --variants " + us + " --variant-affixes " + kUsAff));
+    const uint8_t plain = OpenFile(PathOf("plain.dic"));
+    const uint8_t dict = OpenFile(PathOf("gb.dic"));
+    ASSERT_NE(plain, 0);
+    ASSERT_NE(dict, 0);
+    EXPECT_NE(Slot(dict).flags & kSlotSecondary, 0u);
+
+    const std::vector<std::string> british = {"colour", "centre", "analysed", "travelled", "defence", "neighbours",
+                                              "catalogue"};
+    const std::vector<std::string> american = {"color", "center", "analyzed", "traveled", "defense", "neighbors",
+                                               "catalog"};
+    const std::vector<uint16_t> known(british.size(), NLP_RC_OK);
+    const std::vector<uint16_t> unknown(british.size(), NLP_RC_NOT_FOUND);
+    EXPECT_EQ(Verify(british, plain, 850, kEnglish), known);
+    EXPECT_EQ(Verify(american, plain, 850, kEnglish), unknown) << "en_GB alone";
+    EXPECT_EQ(Verify(british, dict, 850, kEnglish), known);
+    EXPECT_EQ(Verify(american, dict, 850, kEnglish), known) << "the variants";
+    EXPECT_EQ(Verify({"Color", "COLOR", "colr"}, dict, 850, kEnglish),
+              (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_OK, NLP_RC_NOT_FOUND}));
+
+    // Suggestion offers the dictionary's own spellings, never a variant.
+    const std::vector<std::string> candidates = Suggest("colr", dict, 850, kEnglish);
+    EXPECT_NE(std::find(candidates.begin(), candidates.end(), "colour"), candidates.end());
+    EXPECT_EQ(std::find(candidates.begin(), candidates.end(), "color"), candidates.end());
 }
 
 }  // namespace
