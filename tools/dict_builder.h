@@ -74,6 +74,10 @@ struct WordEntry {
     std::vector<std::string> forms;
     uint8_t caseClass = 0;  // written to the case section when the recipe asks for one
     uint8_t phraseValue = 0;  // written to the phrase-entry section when the recipe asks for one
+    // The case classes of the forms, in the order of `forms` (empty, or a
+    // missing one: the word's class); a form whose class is not its word's
+    // goes into the case section's alternatives table.
+    std::vector<uint8_t> formClasses = {};
 };
 
 struct DictRecipe {

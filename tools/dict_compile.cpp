@@ -86,6 +86,7 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* w
     if (!ReadHunspell(options.wordList, options.affixes, &source, error)) return false;
     report->skipped = source.leftOut;
     report->skippedExamples = source.leftOutExamples;
+    report->compoundClasses = source.compoundClasses;
     report->sourceNote = std::to_string(source.stems) + " stems give " + std::to_string(source.forms) +
                          " words; " + std::to_string(source.notWords) +
                          " affixed forms are words only inside compounds, forbidden or need more affixes";
@@ -99,7 +100,9 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* w
 std::vector<std::string> ShortWords(const std::vector<WordEntry>& words, const std::vector<GrammarWord>& more,
                                     uint32_t length) {
     std::set<std::string> shorts;
-    auto take = [&](const std::string& word) {
+    auto take = [&](const std::string& word, uint8_t cls) {
+        // a part of compounds only is no word alone
+        if (cls == kClassLastOnly || cls == kClassPartOnly) return;
         const std::vector<uint8_t> codes = Codes(word);
         if (codes.empty() || codes.size() > length) return;
         for (uint8_t c : codes) {
@@ -108,10 +111,10 @@ std::vector<std::string> ShortWords(const std::vector<WordEntry>& words, const s
         shorts.insert(word);
     };
     for (const WordEntry& w : words) {
-        take(w.word);
-        for (const std::string& form : w.forms) take(form);
+        take(w.word, w.caseClass);
+        for (size_t k = 0; k < w.forms.size(); ++k) take(w.forms[k], k < w.formClasses.size() ? w.formClasses[k] : w.caseClass);
     }
-    for (const GrammarWord& w : more) take(w.word);
+    for (const GrammarWord& w : more) take(w.word, 0);
     return std::vector<std::string>(shorts.begin(), shorts.end());
 }
 
@@ -244,6 +247,12 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         return false;
     }
     report->variants = variants.size();
+    // Where the source tells where its words may stand in compounds, the
+    // case section carries the class of each entry and form.
+    if (report->compoundClasses && recipe.kind == kKindDic) {
+        recipe.caseSection = true;
+        recipe.marker |= kDictMarkerCaseClasses;
+    }
     recipe.words = std::move(words);
     for (const WordEntry& w : recipe.words) report->forms += w.forms.size();
     // The phrases make the secondary sub-dictionary of phrase entries, which

@@ -68,6 +68,7 @@ struct CompileReport {
     size_t alternates = 0;         // first-letter alternate records
     size_t shortWords = 0;         // words of the short-word table
     size_t variants = 0;           // variant spellings (entries of the secondary sub-dictionary)
+    bool compoundClasses = false;  // the source gives compound classes: the case section holds them
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
 };

@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
     if (report.phrases > 0) std::printf("  phrases: %zu entries of the phrase list\n", report.phrases);
+    if (report.compoundClasses) std::printf("  case section: the compound class of every entry and form\n");
     if (report.variants > 0) std::printf("  variants: %zu spellings of the secondary word list\n", report.variants);
     if (report.shortWords > 0) std::printf("  short words: %zu in the short-word table\n", report.shortWords);
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);

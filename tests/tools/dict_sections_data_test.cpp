@@ -1,7 +1,8 @@
 // The sections make_dictionary writes from the words of its source, on
 // Debian's data, each opened through NlpEntry the way a host opens it: the
-// short-word table of wamerican's short lower-case words, and the variant
-// spellings en_US gives an en_GB dictionary in its secondary word list.
+// short-word table of wamerican's short lower-case words, the variant
+// spellings en_US gives an en_GB dictionary in its secondary word list, and
+// the case section of de_DE's compound classes with its alternatives.
 // Skipped without the data (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
@@ -116,6 +117,47 @@ TEST_F(DictSectionsDataTest, EnUsSpellingsAreVariantsOfAnEnGbDictionary) {
     const std::vector<std::string> candidates = Suggest("colr", dict, 850, kEnglish);
     EXPECT_NE(std::find(candidates.begin(), candidates.end(), "colour"), candidates.end());
     EXPECT_EQ(std::find(candidates.begin(), candidates.end(), "color"), candidates.end());
+}
+
+constexpr const char* kDeDic = "/usr/share/hunspell/de_DE.dic";
+constexpr const char* kDeAff = "/usr/share/hunspell/de_DE.aff";
+constexpr uint16_t kGerman = 4841;
+
+// de_DE (hunspell-de-de) says where its words may stand in compounds: the
+// case section of the German dictionary holds the class of each entry, and
+// its alternatives table the forms whose class is not their entry's, on a
+// slice of the stems that begin like a few words.
+TEST_F(DictSectionsDataTest, TheCompoundClassesOfDeDeMakeTheCaseSectionAndItsAlternatives) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kDeDic), "needs " << kDeDic << " (Debian: hunspell-de-de)");
+    const std::vector<std::string> leads = {"Haus", "haus", "Zimmer", "zimmer", "Arbeit", "arbeit", "Kinder",
+                                            "kinder", "Abend", "abend", "Abschied", "abschied", "Anfang", "anfang"};
+    const std::string slice = PutBytes("de_DE.dic", LeadSlice(kDeDic, leads, 4));
+    ASSERT_TRUE(Run(Tool("make_dictionary") + " " + slice + " " + PathOf("de.dic") + " --affixes " + kDeAff +
+                    " --language-index 3"));
+    const uint8_t dict = OpenFile(PathOf("de.dic"));
+    ASSERT_NE(dict, 0);
+
+    const struct {
+        const char* word;
+        uint16_t status;
+        const char* what;
+    } cases[] = {
+        {"Haus", NLP_RC_OK, "a word that also begins compounds"},
+        {"HAUS", NLP_RC_OK, "in capitals"},
+        {"haus", NLP_RC_NOT_FOUND, "a part of compounds only"},
+        {"Arbeits", NLP_RC_NOT_FOUND, "the first part of compounds only"},
+        {"Arbeitszimmer", NLP_RC_OK, "a compound of a first part and a last one"},
+        {"Kinderzimmer", NLP_RC_OK, "of two words"},
+        {"Hausarbeit", NLP_RC_OK, "a word before a last part"},
+        {"Abschied", NLP_RC_OK, "a word"},
+        {"abends", NLP_RC_OK, "a form of a part that is a word itself: its alternative"},
+        {"anfangs", NLP_RC_OK, "likewise"},
+        {"abschieds", NLP_RC_NOT_FOUND, "a form of a word that is a part only: its alternative"},
+    };
+    std::vector<std::string> words;
+    for (const auto& c : cases) words.push_back(c.word);
+    const std::vector<uint16_t> statuses = Verify(words, dict, 850, kGerman);
+    for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(statuses[i], cases[i].status) << cases[i].word << ": " << cases[i].what;
 }
 
 }  // namespace
