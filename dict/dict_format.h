@@ -152,8 +152,12 @@
 //   1+4S  codes, one per nibble, high nibble first: a code of 8 or more
 //         starts the next entry and its low 3 bits are the entry's class;
 //         codes below 8 belong to the entry before (not read by the lookup)
-// The section has no table of alternative forms: an alternative hit takes
-// the class of its entry.
+// The table's blocks go on after the P entry numbers with the alternatives
+// (absent when the table ends there or the count is 0): u24 count A, then A
+// records of 5 bytes {u24 entry number; u8 ending counter, the form's place
+// in the entry's ending list from 1; u8 class}, ascending by entry number
+// and counter. A hit on a form of an ending list takes the class of its
+// record; a form without a record, like the entry itself, the entry's.
 //
 // Secondary sub-dictionary: a header of its own (kind 3) at the secondary
 // block, with its own block size; its block numbers count from its own
@@ -242,6 +246,14 @@ constexpr uint8_t kDictMarkerEngineMarks = 0x01;
 // Header byte 1 of a dictionary whose rule section (header bytes 86-87)
 // holds hyphenation rules: words it does not list are hyphenated by them.
 constexpr uint8_t kDictMarkerHyphenationRules = 0x40;
+// Header byte 1 of a word list that holds phrase entries (the multi-word
+// lookup consults it; a secondary sub-dictionary carries it in its own
+// header).
+constexpr uint8_t kDictMarkerPhrases = 0x02;
+// Header byte 1 of a dictionary whose entries carry case classes in its
+// case section (section 0): verification, suggestion and the spelling aid
+// read them.
+constexpr uint8_t kDictMarkerCaseClasses = 0x10;
 
 constexpr size_t kDictHeaderSize = 120;
 constexpr size_t kDictNoticeOffset = 132;
@@ -268,6 +280,8 @@ constexpr size_t kCaseTableEntrySize = 3;
 constexpr size_t kCaseMarkSize = 4;
 constexpr uint8_t kCaseEntryStart = 8;      // a code from 8 up starts an entry
 constexpr uint8_t kCaseClassMask = 0x07;
+constexpr size_t kCaseAlternativeCountSize = 3;
+constexpr size_t kCaseAlternativeSize = 5;
 
 // The fixed rights notice at file offset 132: "(C) NLP DICTIONARY DATA" in
 // EBCDIC. The loader refuses files without it.
@@ -328,6 +342,7 @@ constexpr uint8_t kBrazilian = 20;
 constexpr uint8_t kSwissGerman = 21;
 constexpr uint8_t kDutchNew = 22;
 constexpr uint8_t kNorwegianNynorsk = 23;
+constexpr uint8_t kAustralianEnglish = 24;
 constexpr uint8_t kRussian = 25;
 constexpr uint8_t kPolish = 26;
 constexpr uint8_t kKorean = 27;

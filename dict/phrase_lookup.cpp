@@ -7,11 +7,15 @@
 // A phrase is stored as one entry whose words are joined by the part
 // separator (28); its value comes from the phrase-entry section 4 of the
 // dictionary (read by DicSeekPhraseEntry, layout in dict/lookup_decode.cpp).
+// Records whose words stand apart by a hyphen or a blank are joined when a
+// word alone is not found: the longest group that ends at the word first;
+// the records of a phrase found before keep its value.
 // Per record: status 0 and the value in the record's last byte when the
 // value is non-zero; 258 for an entry without value; 256 when no phrase
 // dictionary knows the word, 257 when none was consulted.
 #include <cstring>
 
+#include "dict/dict_format.h"
 #include "dict/dictionary.h"
 #include "dict/lookup.h"
 #include "dict/operations.h"
@@ -21,8 +25,10 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kPhraseFlag = 0x02;  // header byte 1: the list holds phrase entries
 constexpr uint8_t kDone = 0x01;
+// The bytes of the records of a group that may still make one word: a code
+// takes at most two bytes of a record.
+constexpr size_t kMaxJoinedBytes = 2 * kMaxWordCodes;
 
 DictSlot* SlotOf(EngineRequest& request, uint32_t i) {
     const WordEngine& e = *request.engine;
@@ -32,14 +38,18 @@ DictSlot* SlotOf(EngineRequest& request, uint32_t i) {
 }
 
 bool HasPhraseFlag(const DictDescriptor* d) {
-    return d != nullptr && d->header != nullptr && (d->header[hdr::kMarker] & kPhraseFlag) != 0;
+    return d != nullptr && d->header != nullptr && (d->header[hdr::kMarker] & kDictMarkerPhrases) != 0;
 }
 
 uint8_t FollowingCode(const EngineRequest& request, const NlpWordRecord& record) {
     return request.byteToCode != nullptr ? request.byteToCode[record.following] : kCodeEnd;
 }
 
-bool IsSeparatorCode(uint8_t code) { return code == kCodeSeparator || code == kCodeHyphenMark; }
+// The words of a phrase stand apart by a hyphen, a hyphen mark or a blank
+// (a phrase entry joins them all by the part separator).
+bool IsSeparatorCode(uint8_t code) {
+    return code == kCodeSeparator || code == kCodeHyphenMark || code == kInternalBlank;
+}
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
 
@@ -122,14 +132,21 @@ void WrdPhraseLookup(EngineRequest& request) {
             const bool separated = IsSeparatorCode(previousFollowing) ||
                                    IsSeparatorCode(FollowingCode(request, request.words[last - 1]));
             if (!hit && separated && index > 1) {
+                // The records before that stand apart by a separator, those
+                // of a phrase found too (new york, then new york city), as
+                // far as their bytes may still make one word.
                 uint16_t start = index;
-                // A record that already belongs to a phrase found ends the walk.
-                while (start > 1 && IsSeparatorCode(FollowingCode(request, request.words[start - 2])) &&
-                       (request.words[start - 2].kind & kDone) == 0) {
+                size_t bytes = request.words[index - 1].length;
+                while (start > 1 && IsSeparatorCode(FollowingCode(request, request.words[start - 2]))) {
+                    bytes += 1u + request.words[start - 2].length;
+                    if (bytes > kMaxJoinedBytes) break;
                     --start;
                 }
+                // The longest group first, then shorter ones: in running
+                // text the words before a phrase stand apart by blanks too.
                 e.joinMode = 1;
-                if (start < index && BuildJoined(request, start, last)) {
+                for (; start < index && !hit; ++start) {
+                    if (!BuildJoined(request, start, last)) continue;
                     hit = LookUpPhrase(request, &consulted);
                     if (hit) first = start;
                 }

@@ -269,6 +269,40 @@ void WrdMatchResult(EngineRequest& request) {
     e.statusWord |= kStFound;
 }
 
+namespace {
+
+// The class of form `counter` of entry `entry` in the alternatives that
+// follow the case table's entry numbers (dict_format.h); false when the
+// form has none.
+bool AlternativeClass(const uint8_t* table, size_t tableBytes, size_t pages, uint32_t entry, uint32_t counter,
+                      uint32_t* cls) {
+    const size_t start = kCaseTableEntries + kCaseTableEntrySize * pages;
+    if (counter > UINT8_MAX || tableBytes - start < kCaseAlternativeCountSize) return false;
+    const size_t count = get24be(table + start);
+    const uint8_t* records = table + start + kCaseAlternativeCountSize;
+    if (count == 0 || count > (tableBytes - start - kCaseAlternativeCountSize) / kCaseAlternativeSize) return false;
+    const uint64_t key = uint64_t{entry} << 8 | counter;
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        const uint8_t* r = records + kCaseAlternativeSize * mid;
+        const uint64_t at = uint64_t{get24be(r)} << 8 | r[3];
+        if (at == key) {
+            *cls = r[4] & kCaseClassMask;
+            return true;
+        }
+        if (at < key) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 uint8_t WrdCaseClass(EngineRequest& request, uint32_t entryNumber) {
     WordEngine& e = *request.engine;
     e.hitCaseClass = 0;
@@ -285,6 +319,9 @@ uint8_t WrdCaseClass(EngineRequest& request, uint32_t entryNumber) {
     const size_t tableBytes = count * blockSize;
     const size_t pages = get16be(table);
     if (pages == 0 || kCaseTableEntries + kCaseTableEntrySize * pages > tableBytes) return 0;
+    if (e.endingCounter != 0 && AlternativeClass(table, tableBytes, pages, entryNumber, e.endingCounter, &e.hitCaseClass)) {
+        return static_cast<uint8_t>(e.hitCaseClass);
+    }
     size_t low = 0;
     size_t high = pages;  // the page is the last one whose first entry is not above the number
     while (high - low > 1) {

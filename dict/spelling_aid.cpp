@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kTakenPerLevel = 6;
 constexpr uint8_t kDefaultMinimumPart = 2;
 constexpr uint8_t kDefaultPartLimit = 2;
-constexpr uint8_t kCaseCheckFlag = 0x10;    // header byte 1: entries carry case classes
 constexpr uint32_t kTrNoAidRetries = 0x0400;  // transformation word: no transformed passes
 constexpr uint32_t kModeAidCleared = 0x1000;
 constexpr uint8_t kCodeS = 19;
@@ -174,7 +173,7 @@ uint8_t PartKind(Search& s, const AidCandidate& c) {
     uint8_t kind = kPartAny;
     DictSlot* slot = c.length == 1 && c.entryNumber == 0 ? nullptr : SlotOf(s.request, c.listIndex);
     const bool caseCheck = slot != nullptr && slot->descriptor != nullptr && slot->descriptor->header != nullptr &&
-                           (slot->descriptor->header[hdr::kMarker] & kCaseCheckFlag) != 0 &&
+                           (slot->descriptor->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0 &&
                            slot->kind != kKindUserAdd && slot->kind != kKindUserAdb;
     if (caseCheck) {
         kind = static_cast<uint8_t>(c.field1);
@@ -376,12 +375,15 @@ void SearchLevel(Search& s, uint32_t level, uint32_t start, uint8_t restored) {
         const bool link = cand.length == 1 && cand.entryNumber == 0;
         if (!link && cand.length < s.minimumPart) continue;
         if (cand.length <= (restored != 0 ? 1u : 0u)) continue;
-        lengths[taken++] = cand.length;
         const uint32_t end = start + cand.length - (restored != 0 ? 1u : 0u);
         if (end > s.a.length) continue;
         const bool reachesEnd = end == s.a.length;
         const uint8_t kind = PartKind(s, cand);
+        // A spelling that cannot stand here leaves its length to another
+        // entry of it (Zimmer, a word that only begins compounds, before
+        // zimmer, which ends them).
         if (!Acceptable(s, kind, reachesEnd, level, cand.capital != 0)) continue;
+        lengths[taken++] = cand.length;
         AidPart& p = s.path[level];
         p.start = static_cast<uint8_t>(start);
         p.end = static_cast<uint8_t>(end);
@@ -578,7 +580,7 @@ void WrdAddAidCandidate(EngineRequest& request) {
     c.entryNumber = e.entryNumber;
     c.field2 = static_cast<uint16_t>(e.endingCounter);
     const DictDescriptor* d = e.descriptor;
-    if (d != nullptr && d->header != nullptr && (d->header[hdr::kMarker] & kCaseCheckFlag) != 0) {
+    if (d != nullptr && d->header != nullptr && (d->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0) {
         c.field1 = WrdCaseClass(request, e.entryNumber);
     }
     std::memcpy(c.result, e.entry, length);

@@ -28,7 +28,6 @@ constexpr uint8_t kGroupNewText = 0x10;
 constexpr uint8_t kCodeNumberMark = 114;   // accepted in front of a number
 constexpr uint8_t kCodeNumberSign = 190;
 constexpr uint8_t kCodeNumberColon = 79;
-constexpr uint8_t kMarkerCaseClasses = 0x10;  // header byte 1: the dictionary has a case section
 constexpr uint8_t kKindWordListA = 4;
 constexpr uint8_t kKindWordListB = 8;
 constexpr uint8_t kKindUserText = 5;
@@ -123,7 +122,7 @@ bool CaseClassRejects(EngineRequest& request, const DictSlot& slot) {
     const DictDescriptor* d = slot.descriptor;
     if (d == nullptr || d->header == nullptr) return false;
     const uint8_t kind = d->header[hdr::kKind] & 0x0F;
-    if ((d->header[hdr::kMarker] & kMarkerCaseClasses) == 0 || kind == kKindWordListA || kind == kKindWordListB) {
+    if ((d->header[hdr::kMarker] & kDictMarkerCaseClasses) == 0 || kind == kKindWordListA || kind == kKindWordListB) {
         return false;
     }
     e.descriptor = slot.descriptor;

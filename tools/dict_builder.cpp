@@ -137,7 +137,28 @@ struct Prepared {
     Codes_t folded;
     std::vector<Codes_t> forms;
     uint8_t caseClass = 0;
+    uint8_t phraseValue = 0;
+    std::vector<uint8_t> formClasses;  // one for each form
 };
+
+// Keeps the forms of `p` that `keep` takes; every other form becomes a
+// word of its own, with its own class, in `own`.
+template <class Keep>
+void SplitForms(Prepared& p, Keep keep, std::vector<Prepared>& own) {
+    std::vector<Codes_t> kept;
+    std::vector<uint8_t> keptClasses;
+    for (size_t k = 0; k < p.forms.size(); ++k) {
+        Codes_t folded = FoldAll(p.forms[k]);
+        if (keep(p.forms[k], folded)) {
+            kept.push_back(std::move(p.forms[k]));
+            keptClasses.push_back(p.formClasses[k]);
+        } else {
+            own.push_back(Prepared{std::move(p.forms[k]), std::move(folded), {}, p.formClasses[k], 0, {}});
+        }
+    }
+    p.forms = std::move(kept);
+    p.formClasses = std::move(keptClasses);
+}
 
 struct EntryPlace {
     uint32_t block = 0;  // relative to the word list
@@ -167,6 +188,11 @@ public:
         }
         BuiltDictionary built = Assemble();
         if (recipe_.caseSection) AppendCaseSection(built);
+        if (recipe_.phraseSection) {
+            std::vector<uint8_t> values;
+            for (const Prepared& p : words_) values.push_back(p.phraseValue);
+            AppendPhraseSection(built, values);
+        }
         if (!recipe_.secondaryWords.empty()) AppendSecondary(built);
         return built;
     }
@@ -187,7 +213,7 @@ private:
 
     void Prepare() {
         for (const WordEntry& entry : recipe_.words) {
-            Prepared p{Codes(entry.word), {}, {}, entry.caseClass};
+            Prepared p{Codes(entry.word), {}, {}, entry.caseClass, entry.phraseValue, {}};
             if (p.codes.empty() || p.codes.size() > kMaxWordCodes) throw std::invalid_argument("word length");
             p.folded = FoldAll(p.codes);
             for (const std::string& form : entry.forms) {
@@ -196,6 +222,8 @@ private:
                     throw std::invalid_argument("a form is never shorter than its word");
                 }
                 p.forms.push_back(codes);
+                const size_t k = p.formClasses.size();
+                p.formClasses.push_back(k < entry.formClasses.size() ? entry.formClasses[k] : entry.caseClass);
             }
 
             words_.push_back(std::move(p));
@@ -227,19 +255,16 @@ private:
         for (size_t i = 0; i < ranked.size() && i <= UINT8_MAX; ++i) EndingIndex(ranked[i].second);
         std::vector<Prepared> own;
         for (Prepared& p : words_) {
-            std::vector<Codes_t> kept;
-            for (Codes_t& form : p.forms) {
-                auto it = endings_.find(EndingFor(p.codes, form));
-                const size_t head = std::min<size_t>(p.folded.size(), size_t{recipe_.keyLength} + 1);
-                const Codes_t folded = FoldAll(form);
-                const bool begins = std::equal(p.folded.begin(), p.folded.begin() + static_cast<long>(head), folded.begin());
-                if (it != endings_.end() && it->second <= UINT8_MAX && begins) {
-                    kept.push_back(std::move(form));
-                } else {
-                    own.push_back(Prepared{form, FoldAll(form), {}, p.caseClass});
-                }
-            }
-            p.forms = std::move(kept);
+            SplitForms(
+                p,
+                [&](const Codes_t& form, const Codes_t& folded) {
+                    auto it = endings_.find(EndingFor(p.codes, form));
+                    const size_t head = std::min<size_t>(p.folded.size(), size_t{recipe_.keyLength} + 1);
+                    const bool begins =
+                        std::equal(p.folded.begin(), p.folded.begin() + static_cast<long>(head), folded.begin());
+                    return it != endings_.end() && it->second <= UINT8_MAX && begins;
+                },
+                own);
         }
         for (Prepared& p : own) words_.push_back(std::move(p));
     }
@@ -247,10 +272,16 @@ private:
     // Orders the words by their folded codes, then their codes (a word with
     // an ending list before the same word without), once each, and marks
     // where blocks may begin.
+    // With a case section, spellings that fold alike come capitals first: the
+    // lookup takes the first entry the case rules match, and a capitalised
+    // word is then its own entry before a lower-case one of another class
+    // (Haus, a word, before haus, a part of compounds).
     void SortWords() {
-        std::sort(words_.begin(), words_.end(), [](const Prepared& a, const Prepared& b) {
+        const bool capitalsFirst = recipe_.caseSection;
+        std::sort(words_.begin(), words_.end(), [capitalsFirst](const Prepared& a, const Prepared& b) {
             if (a.folded != b.folded) return a.folded < b.folded;
-            return a.codes != b.codes ? a.codes < b.codes : a.forms.size() > b.forms.size();
+            if (a.codes != b.codes) return capitalsFirst ? a.codes > b.codes : a.codes < b.codes;
+            return a.forms.size() > b.forms.size();
         });
         words_.erase(std::unique(words_.begin(), words_.end(),
                                  [](const Prepared& a, const Prepared& b) { return a.codes == b.codes; }),
@@ -268,18 +299,16 @@ private:
         bool moved = false;
         std::vector<Prepared> own;
         for (size_t i = 0; i < words_.size(); ++i) {
-            std::vector<Codes_t> kept;
-            for (Codes_t& form : words_[i].forms) {
-                const Codes_t f = FoldAll(form);
-                const size_t at = static_cast<size_t>(std::lower_bound(folded.begin(), folded.end(), f) - folded.begin());
-                if (at <= i + 1 + reach) {
-                    kept.push_back(std::move(form));
-                } else {
-                    own.push_back(Prepared{form, f, {}, words_[i].caseClass});
-                }
-            }
-            moved = moved || kept.size() != words_[i].forms.size();
-            words_[i].forms = std::move(kept);
+            const size_t before = words_[i].forms.size();
+            SplitForms(
+                words_[i],
+                [&](const Codes_t&, const Codes_t& f) {
+                    const size_t at =
+                        static_cast<size_t>(std::lower_bound(folded.begin(), folded.end(), f) - folded.begin());
+                    return at <= i + 1 + reach;
+                },
+                own);
+            moved = moved || words_[i].forms.size() != before;
         }
         if (!moved) return;
         for (Prepared& p : own) words_.push_back(std::move(p));
@@ -292,16 +321,7 @@ private:
         const Codes_t limit = words_[to].folded;
         std::vector<Prepared> own;
         for (size_t i = from; i < to; ++i) {
-            std::vector<Codes_t> kept;
-            for (Codes_t& form : words_[i].forms) {
-                Codes_t f = FoldAll(form);
-                if (f < limit) {
-                    kept.push_back(std::move(form));
-                } else {
-                    own.push_back(Prepared{form, std::move(f), {}, words_[i].caseClass});
-                }
-            }
-            words_[i].forms = std::move(kept);
+            SplitForms(words_[i], [&](const Codes_t&, const Codes_t& f) { return f < limit; }, own);
         }
         for (Prepared& p : own) words_.push_back(std::move(p));
         SortWords();
@@ -560,7 +580,8 @@ private:
         if (!recipe_.shortWords.empty()) {
             std::vector<Codes_t> shorts;
             for (const std::string& w : recipe_.shortWords) shorts.push_back(Codes(w));
-            std::stable_sort(shorts.begin(), shorts.end(), [](auto& a, auto& b) { return a[0] < b[0]; });
+            // ascending, so that the lookup halves each bucket of a first code
+            std::sort(shorts.begin(), shorts.end());
             if (width == 0) {
                 for (const Codes_t& w : shorts) width = std::max(width, w.size());
             }
@@ -667,15 +688,36 @@ private:
             firsts.push_back(static_cast<uint32_t>(i + 1));
             i += n;
         }
-        std::vector<uint8_t> table(bs, 0);
-        if (kCaseTableEntries + kCaseTableEntrySize * firsts.size() > bs) throw std::invalid_argument("case table");
+        // The table: the data blocks' first entries, then the alternatives:
+        // the forms of ending lists whose class is not their entry's.
+        std::vector<uint8_t> table(kCaseTableEntries + kCaseTableEntrySize * firsts.size(), 0);
         put16be(table.data(), static_cast<uint16_t>(firsts.size()));
         for (size_t p = 0; p < firsts.size(); ++p) {
             put24be(table.data() + kCaseTableEntries + kCaseTableEntrySize * p, firsts[p]);
         }
-        const uint16_t first = built.AppendBlocks(table);
+        std::vector<uint8_t> alternatives;
+        size_t count = 0;
+        for (size_t i = 0; i < words_.size(); ++i) {
+            for (size_t k = 0; k < words_[i].forms.size(); ++k) {
+                if (words_[i].formClasses[k] == words_[i].caseClass) continue;
+                if (k + 1 > UINT8_MAX) throw std::invalid_argument("an alternative beyond form 255");
+                uint8_t record[kCaseAlternativeSize] = {};
+                put24be(record, static_cast<uint32_t>(i + 1));
+                record[3] = static_cast<uint8_t>(k + 1);
+                record[4] = static_cast<uint8_t>(words_[i].formClasses[k] & kCaseClassMask);
+                alternatives.insert(alternatives.end(), record, record + kCaseAlternativeSize);
+                ++count;
+            }
+        }
+        if (count > 0) {
+            table.resize(table.size() + kCaseAlternativeCountSize, 0);
+            put24be(table.data() + table.size() - kCaseAlternativeCountSize, static_cast<uint32_t>(count));
+            table.insert(table.end(), alternatives.begin(), alternatives.end());
+        }
+        const uint16_t tableBlocks = static_cast<uint16_t>((table.size() + bs - 1) / bs);
+        const uint16_t first = built.AppendBlocks(table, tableBlocks);
         for (const auto& block : data) built.AppendBlocks(block);
-        built.SetSection(hdr::kSection0, first, 1);
+        built.SetSection(hdr::kSection0, first, tableBlocks);
     }
 
     // A kind-3 dictionary of the secondary words, appended whole.
@@ -686,6 +728,11 @@ private:
         sub.secondaryWords.clear();
         sub.caseSection = false;
         sub.shortWords.clear();
+        sub.secondaryPhrases = false;
+        if (recipe_.secondaryPhrases) {
+            sub.marker = kDictMarkerPhrases;
+            sub.phraseSection = true;
+        }
         const BuiltDictionary secondary = BuildDictionary(sub);
         const uint16_t blocks = static_cast<uint16_t>(secondary.bytes.size() / secondary.blockSize);
         const uint16_t first = built.AppendBlocks(secondary.bytes, blocks);
@@ -862,22 +909,40 @@ std::vector<WordEntry> GeneratedWords(size_t count, size_t length) {
 }
 
 void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>& values) {
-    std::vector<uint8_t> index(11, 0);
-    put16be(index.data(), 1);      // one data page
-    put24be(index.data() + 8, 1);  // its first entry
+    constexpr size_t kPagesField = 0;
+    constexpr size_t kFirstPageEntry = 8;
+    constexpr size_t kPageEntries = 11;  // the first entry numbers of pages 1, 2, ...
+    const size_t pageNibbles = size_t{dictionary.blockSize} * 2;
+    std::vector<std::vector<uint8_t>> pages;
+    std::vector<uint32_t> firsts;
     std::vector<uint8_t> nibbles;
-    for (uint8_t value : values) {
+    for (size_t n = 0; n < values.size(); ++n) {
+        const uint8_t value = values[n];
         if (value == 2 || value > 16) throw std::invalid_argument("phrase value the reader cannot give");
-        nibbles.push_back(0);
-        nibbles.push_back(0);
-        nibbles.push_back(static_cast<uint8_t>(value == 0 ? 1 : value - 1));
+        const std::vector<uint8_t> entry =
+            value == 1 ? std::vector<uint8_t>{0, 0, 0} : std::vector<uint8_t>{static_cast<uint8_t>(value == 0 ? 1 : value - 1)};
+        if (n == 0 || nibbles.size() + entry.size() > pageNibbles) {
+            if (n != 0) pages.push_back(nibbles);
+            nibbles.clear();
+            firsts.push_back(static_cast<uint32_t>(n + 1));
+        }
+        nibbles.insert(nibbles.end(), entry.begin(), entry.end());
     }
-    std::vector<uint8_t> page((nibbles.size() + 1) / 2, 0);
-    for (size_t i = 0; i < nibbles.size(); ++i) page[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]);
-    if (page.size() > dictionary.blockSize) throw std::invalid_argument("phrase values beyond one page");
-    const uint16_t block = dictionary.AppendBlocks(index);
-    dictionary.AppendBlocks(page);
-    dictionary.SetSection(hdr::kSection4, block, 1);
+    pages.push_back(nibbles);
+    if (firsts.empty()) firsts.push_back(1);
+    if (pages.size() > UINT16_MAX) throw std::invalid_argument("phrase pages beyond the index");
+    std::vector<uint8_t> index(kPageEntries + 3 * (pages.size() - 1), 0);
+    put16be(index.data() + kPagesField, static_cast<uint16_t>(pages.size()));
+    put24be(index.data() + kFirstPageEntry, firsts[0]);
+    for (size_t p = 1; p < pages.size(); ++p) put24be(index.data() + kPageEntries + 3 * (p - 1), firsts[p]);
+    const uint16_t indexBlocks = static_cast<uint16_t>((index.size() + dictionary.blockSize - 1) / dictionary.blockSize);
+    const uint16_t block = dictionary.AppendBlocks(index, indexBlocks);
+    for (const std::vector<uint8_t>& page : pages) {
+        std::vector<uint8_t> bytes((page.size() + 1) / 2, 0);
+        for (size_t i = 0; i < page.size(); ++i) bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? page[i] << 4 : page[i]);
+        dictionary.AppendBlocks(bytes, 1);
+    }
+    dictionary.SetSection(hdr::kSection4, block, indexBlocks);
 }
 
 }  // namespace nlp::tools

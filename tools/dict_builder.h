@@ -39,7 +39,8 @@
 //    block, then data blocks of one class code per entry in file order;
 //  - a secondary sub-dictionary is a complete kind-3 dictionary of the same
 //    block size and version appended after everything else (header bytes
-//    46-49 give its block and its block count);
+//    46-49 give its block and its block count); one of phrases carries the
+//    phrase flag and its own section 4;
 //  - header bytes 4-7 hold 1 (a compiled word list of kind 4 or 5 is then
 //    exported as a text list); an embedded word list is a complete kind-5
 //    list appended at a block of the main file's block size.
@@ -72,6 +73,11 @@ struct WordEntry {
     std::string word;
     std::vector<std::string> forms;
     uint8_t caseClass = 0;  // written to the case section when the recipe asks for one
+    uint8_t phraseValue = 0;  // written to the phrase-entry section when the recipe asks for one
+    // The case classes of the forms, in the order of `forms` (empty, or a
+    // missing one: the word's class); a form whose class is not its word's
+    // goes into the case section's alternatives table.
+    std::vector<uint8_t> formClasses = {};
 };
 
 struct DictRecipe {
@@ -85,11 +91,15 @@ struct DictRecipe {
     std::vector<WordEntry> words;
     bool endingEntries = false;  // code every entry after the first of a block through an ending record
     uint32_t syncEvery = 0;      // dated files: a sync point at every n-th entry of a block (at most 3)
-    std::vector<std::string> shortWords;
+    std::vector<std::string> shortWords;  // written in ascending order of their codes
     uint16_t shortWordWidth = 0;  // 0: the longest short word
     bool caseSection = false;     // write section 0 with each word's case class
     uint32_t caseMarkEvery = 0;   // a sub-index mark at every n-th entry of a case block (0: none)
     std::vector<WordEntry> secondaryWords;  // non-empty: append a secondary sub-dictionary of these
+    bool phraseSection = false;   // write section 4 with each entry's phrase value
+    // The secondary sub-dictionary holds phrase entries: its header carries
+    // only the phrase flag, and its section 4 the values of its entries.
+    bool secondaryPhrases = false;
     bool closingRecord = false;   // close the index with a record one past the word list
     // First-letter alternates (header bytes 24-27): each a letter followed by
     // up to three letters that may stand for it at the start of a word ("kc").
@@ -126,11 +136,17 @@ struct BuiltDictionary {
 
 BuiltDictionary BuildDictionary(const DictRecipe& recipe);
 
-// Appends the phrase-entry section 4 (its page index block, then one data
-// page) and points header bytes 62-65 at it. `values` holds the phrase
+// The phrase value the tools give a multi-word entry of their sources (the
+// multi-word lookup hands it to each record of the phrase).
+constexpr uint8_t kPhraseEntryValue = 1;
+
+// Appends the phrase-entry section 4 (its page index blocks, then its data
+// pages) and points header bytes 62-65 at it. `values` holds the phrase
 // value of entries 1, 2, ... in file order (0 to 16, but not 2: the reader
-// answers 0 for the stored code of 2). Each entry is written as its own
-// form {0; count 0; value - 1} (value 0 as the code 1).
+// answers 0 for the stored code of 2). An entry is one nibble, value - 1
+// (value 0 as the code 1), but value 1, which is written in the long form
+// {0; count 0; 0}. A data page holds as many entries as fit its block; the
+// index holds the first entry number of each page.
 void AppendPhraseSection(BuiltDictionary& dictionary, const std::vector<uint8_t>& values);
 
 // A dictionary of `count` generated words ("aa", "ab", ...) for tests that

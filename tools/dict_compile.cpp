@@ -6,6 +6,8 @@
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <set>
+#include <unordered_set>
 
 #include "services/lookup_services.h"
 #include "dict/dict_format.h"
@@ -17,6 +19,7 @@
 #include "tools/hyphen_patterns.h"
 #include "tools/hyphen_rules.h"
 #include "tools/hyphen_sections.h"
+#include "tools/spelling_variants.h"
 #include "tools/suggest_data.h"
 #include "tools/text_encoding.h"
 #include "tools/word_file.h"
@@ -31,9 +34,10 @@ uint32_t BlockCount(const BuiltDictionary& built) {
     return static_cast<uint32_t>(built.bytes.size() / built.blockSize);
 }
 
-// The words of a plain list, each an entry without forms.
-bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words, CompileReport* report,
-                   std::string* error) {
+// The words of a plain list, each an entry without forms, and its phrases,
+// each an entry of the phrase list.
+bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words, std::vector<WordEntry>* phrases,
+                   CompileReport* report, std::string* error) {
     WordFile list;
     if (!ReadWordFile(options.wordList, &list)) {
         *error = "cannot read " + options.wordList;
@@ -44,6 +48,7 @@ bool ReadPlainList(const CompileOptions& options, std::vector<WordEntry>* words,
     report->skippedExamples = list.skippedExamples;
     words->reserve(list.words.size());
     for (std::string& word : list.words) words->push_back(WordEntry{std::move(word), {}});
+    for (const std::string& phrase : list.phrases) phrases->push_back(PhraseEntry(phrase));
     return true;
 }
 
@@ -102,6 +107,7 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* w
     if (!ReadHunspell(options.wordList, options.affixes, &source, error)) return false;
     report->skipped = source.leftOut;
     report->skippedExamples = source.leftOutExamples;
+    report->compoundClasses = source.compoundClasses;
     report->sourceNote = std::to_string(source.stems) + " stems give " + std::to_string(source.forms) +
                          " words; " + std::to_string(source.notWords) +
                          " affixed forms are words only inside compounds, forbidden or need more affixes";
@@ -110,7 +116,82 @@ bool ReadHunspellSource(const CompileOptions& options, std::vector<WordEntry>* w
     return true;
 }
 
+// The short-word table: the lower-case words (letters and apostrophes) of
+// at most `length` characters, and the forms of their ending lists.
+std::vector<std::string> ShortWords(const std::vector<WordEntry>& words, const std::vector<GrammarWord>& more,
+                                    uint32_t length) {
+    std::set<std::string> shorts;
+    auto take = [&](const std::string& word, uint8_t cls) {
+        // a part of compounds only is no word alone
+        if (cls == kClassLastOnly || cls == kClassPartOnly) return;
+        const std::vector<uint8_t> codes = Codes(word);
+        if (codes.empty() || codes.size() > length) return;
+        for (uint8_t c : codes) {
+            if (c >= kCodeCapitalBit || (c >= kCodeDigitZero && c <= kCodeDigitNine) || c == kCodeSeparator) return;
+        }
+        shorts.insert(word);
+    };
+    for (const WordEntry& w : words) {
+        take(w.word, w.caseClass);
+        for (size_t k = 0; k < w.forms.size(); ++k) take(w.forms[k], k < w.formClasses.size() ? w.formClasses[k] : w.caseClass);
+    }
+    for (const GrammarWord& w : more) take(w.word, 0);
+    return std::vector<std::string>(shorts.begin(), shorts.end());
+}
+
+// Every word of a plain list, or every form of a Hunspell dictionary.
+bool ReadAllWords(const std::string& list, const std::string& affixes, std::vector<std::string>* out,
+                  std::string* error) {
+    if (affixes.empty()) {
+        WordFile file;
+        if (!ReadWordFile(list, &file)) {
+            *error = "cannot read " + list;
+            return false;
+        }
+        *out = std::move(file.words);
+        return true;
+    }
+    HunspellWords source;
+    if (!ReadHunspell(list, affixes, &source, error)) return false;
+    for (WordEntry& entry : source.entries) {
+        out->push_back(std::move(entry.word));
+        for (std::string& form : entry.forms) out->push_back(std::move(form));
+    }
+    return true;
+}
+
+// The variant spellings of the main words that the variant source gives.
+bool ReadVariants(const CompileOptions& options, uint8_t languageIndex, const std::vector<WordEntry>& words,
+                  const std::vector<GrammarWord>& more, std::vector<WordEntry>* out, std::string* error) {
+    if (!HasSpellingPairs(languageIndex)) {
+        *error = "--variants: no spelling pairs for language index " + std::to_string(languageIndex) +
+                 " (English: 1, 2 or 24)";
+        return false;
+    }
+    std::vector<std::string> candidates;
+    if (!ReadAllWords(options.variants, options.variantAffixes, &candidates, error)) return false;
+    std::unordered_set<std::string> main;
+    for (const WordEntry& w : words) {
+        main.insert(w.word);
+        main.insert(w.forms.begin(), w.forms.end());
+    }
+    for (const GrammarWord& w : more) main.insert(w.word);
+    for (std::string& variant : SpellingVariants(main, candidates, languageIndex)) {
+        out->push_back(WordEntry{std::move(variant), {}});
+    }
+    return true;
+}
+
 }  // namespace
+
+WordEntry PhraseEntry(const std::string& words) {
+    WordEntry entry{words, {}};
+    for (char& c : entry.word) {
+        if (c == ' ') c = '-';
+    }
+    entry.phraseValue = kPhraseEntryValue;
+    return entry;
+}
 
 std::u32string LowerCodePoints(const std::string& spelling) {
     std::vector<uint8_t> codes = Codes(spelling);
@@ -132,8 +213,9 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         }
     }
     std::vector<WordEntry> words;
+    std::vector<WordEntry> phrases;
     if (!options.wordList.empty()) {
-        const bool read = options.affixes.empty() ? ReadPlainList(options, &words, report, error)
+        const bool read = options.affixes.empty() ? ReadPlainList(options, &words, &phrases, report, error)
                                                   : ReadHunspellSource(options, &words, report, error);
         if (!read) return false;
     }
@@ -177,8 +259,42 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         recipe.firstLetterAlternates = FirstLetterAlternates(all);
         report->alternates = recipe.firstLetterAlternates.size();
     }
+    // An engine answers for its words: its dictionary's list is no word list
+    // of the language, and its words take no short cut.
+    if (options.shortWordLength > 0 && engineData.empty()) {
+        recipe.shortWords = ShortWords(words, grammar.words, options.shortWordLength);
+        report->shortWords = recipe.shortWords.size();
+    }
+    std::vector<WordEntry> variants;
+    if (!options.variants.empty() &&
+        !ReadVariants(options, recipe.languageIndex, words, grammar.words, &variants, error)) {
+        return false;
+    }
+    report->variants = variants.size();
+    // Where the source tells where its words may stand in compounds, the
+    // case section carries the class of each entry and form.
+    if (report->compoundClasses && recipe.kind == kKindDic) {
+        recipe.caseSection = true;
+        recipe.marker |= kDictMarkerCaseClasses;
+    }
     recipe.words = std::move(words);
     for (const WordEntry& w : recipe.words) report->forms += w.forms.size();
+    // The phrases make the secondary sub-dictionary of phrase entries, which
+    // the multi-word lookup consults; a compiled word list has none.
+    recipe.secondaryWords.insert(recipe.secondaryWords.end(), phrases.begin(), phrases.end());
+    if (!recipe.secondaryWords.empty() && recipe.kind != kKindDic) {
+        report->leftOutPhrases = recipe.secondaryWords.size();
+        recipe.secondaryWords.clear();
+    }
+    recipe.secondaryPhrases = !recipe.secondaryWords.empty();
+    report->phrases = recipe.secondaryWords.size();
+    // The variant spellings share the secondary sub-dictionary (a phrase
+    // lookup finds them alone, without a value).
+    if (!variants.empty() && recipe.kind != kKindDic) {
+        *error = "--variants makes a main dictionary (kind 0)";
+        return false;
+    }
+    recipe.secondaryWords.insert(recipe.secondaryWords.end(), variants.begin(), variants.end());
 
     // The given layout, else the first of the defaults the words fit.
     std::vector<DictLayout> layouts(std::begin(kDictLayouts), std::end(kDictLayouts));

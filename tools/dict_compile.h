@@ -9,7 +9,11 @@
 // suggestion data the words give (tools/suggest_data.h) and, from a
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
 // every entry in its hyphenation sections and the patterns as its
-// hyphenation rules (tools/hyphen_rules.h). With a grammar text
+// hyphenation rules (tools/hyphen_rules.h). The phrases of a plain list
+// (lines of words separated by blanks) and of a grammar text make a
+// secondary sub-dictionary of phrase entries, together with the variant
+// spellings a second source gives (tools/spelling_variants.h); the short
+// lower-case words make the short-word table. With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
 // beside the list's words.
 #ifndef NLP_TOOLS_DICT_COMPILE_H
@@ -24,6 +28,10 @@
 #include "tools/dict_layout.h"
 
 namespace nlp::tools {
+
+// The longest word of the short-word table by default, and at most.
+constexpr uint32_t kShortWordLength = 3;
+constexpr uint32_t kMaxShortWordLength = 8;
 
 struct CompileOptions {
     std::string wordList;         // a plain list, or the .dic of a Hunspell dictionary
@@ -40,6 +48,9 @@ struct CompileOptions {
     bool suggestionData = true;   // the first-letter alternates (tools/suggest_data.h)
     std::string engineSection;    // a file appended as the dictionary's engine data, empty: none
     std::string grammar;          // a grammar text; the word list may then be empty (no list)
+    uint32_t shortWordLength = kShortWordLength;  // the short-word table: words up to this length (0: none)
+    std::string variants;         // a plain list, or a Hunspell .dic, whose variant spellings are kept
+    std::string variantAffixes;   // the Hunspell .aff of `variants`
 };
 
 struct CompileReport {
@@ -47,6 +58,8 @@ struct CompileReport {
     size_t forms = 0;             // forms of their ending lists
     size_t skipped = 0;           // source lines that are not words
     size_t duplicates = 0;
+    size_t phrases = 0;           // entries of the phrase list (the secondary sub-dictionary)
+    size_t leftOutPhrases = 0;    // phrases of the source that a compiled word list does not carry
     std::vector<std::string> skippedExamples;
     size_t hyphenatedEntries = 0;  // entries with at least one break
     size_t breaks = 0;
@@ -58,6 +71,9 @@ struct CompileReport {
     uint32_t leftMin = 0;
     uint32_t rightMin = 0;
     size_t alternates = 0;         // first-letter alternate records
+    size_t shortWords = 0;         // words of the short-word table
+    size_t variants = 0;           // variant spellings (entries of the secondary sub-dictionary)
+    bool compoundClasses = false;  // the source gives compound classes: the case section holds them
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
 };
@@ -66,6 +82,11 @@ struct CompileReport {
 // read or the words fit no layout.
 bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, CompileReport* report,
                        std::string* error);
+
+// The entry of a phrase of a source: its words (separated by single
+// blanks) joined by the part separator, with the phrase value of the
+// tools.
+WordEntry PhraseEntry(const std::string& words);
 
 // The lower-case spelling of an entry (the writer's file-order spelling),
 // as code points.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dict/ana_analyse.h"
+#include "dict/dict_format.h"
 #include "tools/rule_builder.h"
 
 namespace nlp::tools {
@@ -208,6 +209,22 @@ void Statement(const std::vector<std::string>& w, const std::string& line, Gramm
             else group.push_back(Item{Item::kWord, item});
         }
         r.related.push_back(related);
+    } else if (verb == "phrase" && (w.size() == 2 || w.size() == 3)) {
+        // the words of the phrase joined by '_'; the entry joins them by
+        // the part separator
+        std::string entry = w[1];
+        for (char& c : entry) {
+            if (c == '_') c = '-';
+        }
+        if (entry.empty() || entry.front() == '-' || entry.back() == '-' || entry.find("--") != std::string::npos ||
+            Codes(entry).size() > kMaxWordCodes) {
+            throw std::invalid_argument("a phrase is words joined by '_': " + w[1]);
+        }
+        WordEntry phrase{entry, {}};
+        phrase.phraseValue = w.size() == 3 ? static_cast<uint8_t>(Number(w[2], 0, 16)) : kPhraseEntryValue;
+        if (phrase.phraseValue == 2) throw std::invalid_argument("a phrase value is 0, 1 or 3 to 16");
+        r.layout.secondaryWords.push_back(phrase);
+        r.layout.secondaryPhrases = true;
     } else if (verb == "restricting" && w.size() == 1) {
         r.restricting = true;
     } else if (verb == "spelling" && w.size() == 3) {

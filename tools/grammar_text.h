@@ -40,6 +40,12 @@
 //                              a related word, note:TEXT (an annotation),
 //                              comment:TEXT or field:CODE ('_' stands for a
 //                              blank in texts)
+//   phrase WORD_WORD... [VALUE]
+//                              a phrase: its words joined by '_' (at most
+//                              64 characters), an entry of the phrase list
+//                              (the secondary sub-dictionary) that the
+//                              multi-word lookup finds; VALUE is its phrase
+//                              value, 0, 1 or 3 to 16 (default 1)
 //   restricting                section 3 keeps its restriction mark
 //   spelling FROM TO           a spelling-change rule of the "V1.0" rule
 //                              section (version 23): the word FROM is

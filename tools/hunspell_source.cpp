@@ -58,8 +58,22 @@ struct Affixes {
     Flag forbidden = 0;
     Flag onlyInCompound = 0;
     Flag circumfix = 0;
+    // The places of compounds (COMPOUNDFLAG, COMPOUNDBEGIN, COMPOUNDMIDDLE,
+    // COMPOUNDEND): with any of them the forms get compound classes.
+    Flag compoundAny = 0;
+    Flag compoundBegin = 0;
+    Flag compoundMiddle = 0;
+    Flag compoundEnd = 0;
     std::set<std::string> ignored;
+
+    bool Compounds() const { return compoundAny != 0 || compoundBegin != 0 || compoundMiddle != 0 || compoundEnd != 0; }
 };
+
+// Where a form may stand: alone, or as a part of a compound.
+constexpr uint8_t kAlone = 0x01;
+constexpr uint8_t kBegin = 0x02;
+constexpr uint8_t kMiddle = 0x04;
+constexpr uint8_t kEnd = 0x08;
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
@@ -207,6 +221,14 @@ bool ReadAffixes(const std::string& path, Affixes* a, std::string* charset, std:
             a->onlyInCompound = OneFlag(*a, f[1]);
         } else if (key == "CIRCUMFIX" && f.size() >= 2) {
             a->circumfix = OneFlag(*a, f[1]);
+        } else if (key == "COMPOUNDFLAG" && f.size() >= 2) {
+            a->compoundAny = OneFlag(*a, f[1]);
+        } else if (key == "COMPOUNDBEGIN" && f.size() >= 2) {
+            a->compoundBegin = OneFlag(*a, f[1]);
+        } else if (key == "COMPOUNDMIDDLE" && f.size() >= 2) {
+            a->compoundMiddle = OneFlag(*a, f[1]);
+        } else if (key == "COMPOUNDEND" && f.size() >= 2) {
+            a->compoundEnd = OneFlag(*a, f[1]);
         } else if ((key == "PFX" || key == "SFX") && f.size() >= 4) {
             const Flag flag = OneFlag(*a, f[1]);
             AffixClass& c = a->classes[flag];
@@ -239,6 +261,7 @@ bool ReadAffixes(const std::string& path, Affixes* a, std::string* charset, std:
 struct Form {
     std::u32string word;
     const Rule* prefix = nullptr;
+    uint8_t places = kAlone;  // kAlone and the compound places
 };
 
 class Expander {
@@ -249,12 +272,13 @@ public:
     // words alone are counted in `notWords`.
     void Expand(const std::u32string& stem, const Flags& flags, std::vector<Form>* out, size_t* notWords) {
         out->clear();
-        if (Has(flags, a_.forbidden) || Has(flags, a_.onlyInCompound)) {
+        stemFlags_ = &flags;
+        if (Has(flags, a_.forbidden) || (Has(flags, a_.onlyInCompound) && !a_.Compounds())) {
             ++*notWords;
             return;
         }
         const bool stemNeedsAffix = Has(flags, a_.needAffix);
-        if (!stemNeedsAffix) out->push_back(Form{stem, nullptr});
+        if (!stemNeedsAffix) Keep(out, notWords, stem, nullptr, Flags{}, nullptr);
         for (Flag f : flags) {
             auto it = a_.classes.find(f);
             if (it == a_.classes.end() || it->second.prefix) continue;
@@ -313,15 +337,38 @@ private:
         const bool compoundOnly = Has(last, a_.onlyInCompound) || (other != nullptr && Has(*other, a_.onlyInCompound));
         const bool circumfixHere = Has(last, a_.circumfix);
         const bool circumfixThere = other != nullptr && Has(*other, a_.circumfix);
-        if (needs || compoundOnly || Has(last, a_.forbidden) || circumfixHere != circumfixThere) {
+        if (needs || (compoundOnly && !a_.Compounds()) || Has(last, a_.forbidden) || circumfixHere != circumfixThere) {
             ++*notWords;
             return;
         }
-        out->push_back(Form{word, prefix});
+        Form form{word, prefix};
+        if (a_.Compounds()) {
+            // the places of the stem's flags and of its affixes'
+            auto has = [&](Flag flag) {
+                return Has(*stemFlags_, flag) || Has(last, flag) || (other != nullptr && Has(*other, flag));
+            };
+            form.places = static_cast<uint8_t>((compoundOnly || Has(*stemFlags_, a_.onlyInCompound) ? 0 : kAlone) |
+                                               (has(a_.compoundAny) || has(a_.compoundBegin) ? kBegin : 0) |
+                                               (has(a_.compoundAny) || has(a_.compoundMiddle) ? kMiddle : 0) |
+                                               (has(a_.compoundAny) || has(a_.compoundEnd) ? kEnd : 0));
+        }
+        out->push_back(form);
     }
 
     const Affixes& a_;
+    const Flags* stemFlags_ = nullptr;
 };
+
+// The compound class of a spelling from the places its forms may stand:
+// 1 alone only, 4 alone or before other parts, 3 alone and as the last
+// part, 5 the last part only, 6 a part only.
+uint8_t CompoundClass(uint8_t places) {
+    const bool alone = (places & kAlone) != 0;
+    const bool before = (places & (kBegin | kMiddle)) != 0;
+    const bool last = (places & kEnd) != 0;
+    if (alone) return last ? kClassAnywhere : before ? kClassAloneOrBefore : kClassAlone;
+    return last && !before ? kClassLastOnly : kClassPartOnly;
+}
 
 // The case-folded codes, by which the writer orders its entries.
 std::vector<uint8_t> Folded(const std::vector<uint8_t>& codes) {
@@ -353,6 +400,7 @@ bool ReadHunspell(const std::string& dic, const std::string& aff, HunspellWords*
     Expander expander(affixes);
     std::vector<Form> forms;
     std::set<std::vector<uint8_t>> seen;
+    std::map<std::vector<uint8_t>, uint8_t> places;  // of every spelling, over all its forms
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;  // comments of some files
@@ -395,6 +443,7 @@ bool ReadHunspell(const std::string& dic, const std::string& aff, HunspellWords*
                 if (out->leftOutExamples.size() < kLeftOutExamples) out->leftOutExamples.push_back(spelled);
                 continue;
             }
+            places[codes] |= form.places;
             if (!seen.insert(codes).second) continue;
             ++out->forms;
             groups[form.prefix].push_back(std::move(codes));
@@ -429,6 +478,13 @@ bool ReadHunspell(const std::string& dic, const std::string& aff, HunspellWords*
                 for (auto* form : attached) entry.forms.push_back(Spelling(form->data(), form->size()));
                 out->entries.push_back(std::move(entry));
             }
+        }
+    }
+    if (affixes.Compounds()) {
+        out->compoundClasses = true;
+        for (WordEntry& entry : out->entries) {
+            entry.caseClass = CompoundClass(places[Codes(entry.word)]);
+            for (const std::string& form : entry.forms) entry.formClasses.push_back(CompoundClass(places[Codes(form)]));
         }
     }
     for (const std::string& key : affixes.ignored) out->ignored += (out->ignored.empty() ? "" : " ") + key;

@@ -7,7 +7,8 @@
 //   make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
-//                   [--no-suggestion-data] [--engine-section FILE]
+//                   [--no-suggestion-data] [--engine-section FILE] [--short-words N]
+//                   [--variants FILE [--variant-affixes FILE]]
 //   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
 //
 // With --grammar the dictionary also carries the grammar of the text
@@ -18,7 +19,10 @@
 // --language-index gives another.
 //
 // Lines that are not words (see tools/word_file.h) are skipped and counted;
-// repeated words are kept once. The writer orders the words itself, so the
+// repeated words are kept once. A line of words separated by blanks is a
+// phrase: the phrases (and those of a grammar's phrase statements) make the
+// phrase list, a secondary sub-dictionary whose entries join their words
+// by hyphens, that code 26 finds over the records of the words. The writer orders the words itself, so the
 // list may come in any order. With --affixes the first file is the .dic of a
 // Hunspell dictionary and every stem is written with the forms its affixes
 // give. The language index (header byte 3) is 2, UK English, unless given:
@@ -29,6 +33,14 @@
 // (kind 0) unless --kind gives 4 or 5: a compiled word list, which the open
 // request writes out as a text list beside it (give it another extension
 // than "add" or "stw", which the text list takes).
+// The lower-case words of up to three characters (--short-words sets the
+// length) also make the short-word table, which verification searches
+// before the word list (not for a dictionary with an engine).
+// --variants names a second source of the language (a word list, or a
+// Hunspell .dic with --variant-affixes): the variant spellings it gives of
+// the dictionary's words (tools/spelling_variants.h; en_US against en_GB:
+// color for colour) make the secondary word list, which verification
+// accepts and suggestion never offers.
 // --engine-section appends FILE as the dictionary's engine data (the
 // automaton sections of tools/th_automaton.py, with --language-index 1 or
 // 34, and the sections of the other converters in tools/). When the
@@ -58,10 +70,11 @@ constexpr char kUsage[] =
     "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
     "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
     "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-    "                       [--no-suggestion-data] [--engine-section FILE]\n"
+    "                       [--no-suggestion-data] [--engine-section FILE] [--short-words N]\n"
+    "                       [--variants FILE [--variant-affixes FILE]]\n"
     "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
     "\n"
-    "Compiles a word list (one word a line) or a Hunspell dictionary into a dictionary file.\n"
+    "Compiles a word list (one word or phrase a line) or a Hunspell dictionary into a dictionary file.\n"
     "\n"
     "  --affixes FILE        the Hunspell .aff: the first file is its .dic\n"
     "  --language-index N    header byte 3, 0-255 (default 2, UK English; a grammar's own)\n"
@@ -72,8 +85,13 @@ constexpr char kUsage[] =
     "  --sync-every N        the layout: blocks between sync points (0: an undated file)\n"
     "  --kind 0|4|5          a main dictionary (0) or a compiled word list (4, 5)\n"
     "  --no-suggestion-data  leave out the first-letter alternates of suggestion\n"
+    "  --short-words N       the short-word table: lower-case words up to N characters, 0-8\n"
+    "                        (default 3; 0: none)\n"
     "  --engine-section FILE append FILE as the dictionary's engine data\n"
     "  --grammar FILE        a grammar text (a main dictionary of kind 0, without --affixes)\n"
+    "  --variants FILE       keep the variant spellings of the words that FILE (a word list, or a\n"
+    "                        Hunspell .dic with --variant-affixes) gives, e.g. en_US against en_GB\n"
+    "  --variant-affixes FILE the Hunspell .aff of the --variants .dic\n"
     "  -h, --help            print this and exit\n";
 
 // "L,R": the fewest characters before and after a break.
@@ -119,10 +137,13 @@ int main(int argc, char** argv) {
     commandLine.Text("--hyphenation", &options.hyphenation);
     commandLine.Text("--engine-section", &options.engineSection);
     commandLine.Text("--grammar", &options.grammar);
+    commandLine.Text("--variants", &options.variants);
+    commandLine.Text("--variant-affixes", &options.variantAffixes);
     commandLine.Value("--hyphen-min", [&](const char* text, std::string* problem) {
         return TakeMinimums(text, &options.leftMin, &options.rightMin, problem);
     });
     commandLine.Flag("--no-suggestion-data", &noSuggestionData);
+    commandLine.Number("--short-words", 0, nlp::tools::kMaxShortWordLength, &options.shortWordLength);
     int status = 0;
     if (!commandLine.Parse(argc, argv, &status)) return status;
     options.languageGiven = commandLine.Given("--language-index");
@@ -133,6 +154,9 @@ int main(int argc, char** argv) {
     if (files.size() == 2) options.wordList = files[0];
     if (files.size() == 1 && options.grammar.empty()) {
         return commandLine.Fail("missing operand: takes a word list and the dictionary to write (or --grammar)");
+    }
+    if (!options.variantAffixes.empty() && options.variants.empty()) {
+        return commandLine.Fail("--variant-affixes needs --variants");
     }
     if (!options.grammar.empty() && (options.kind != nlp::kKindDic || !options.affixes.empty())) {
         // only a main dictionary has a grammar; its words come from a plain list
@@ -153,6 +177,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\n");
     }
     if (!report.sourceNote.empty()) std::fprintf(stderr, "make_dictionary: %s\n", report.sourceNote.c_str());
+    if (report.leftOutPhrases > 0) {
+        std::fprintf(stderr, "make_dictionary: left out %zu phrase(s): a compiled word list holds no phrases\n",
+                     report.leftOutPhrases);
+    }
     if (!built.Write(output)) {
         std::fprintf(stderr, "make_dictionary: cannot write %s\n", output.c_str());
         return 1;
@@ -163,6 +191,10 @@ int main(int argc, char** argv) {
                 report.skipped, report.duplicates, static_cast<unsigned>(built.headerBlocks),
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
+    if (report.phrases > 0) std::printf("  phrases: %zu entries of the phrase list\n", report.phrases);
+    if (report.compoundClasses) std::printf("  case section: the compound class of every entry and form\n");
+    if (report.variants > 0) std::printf("  variants: %zu spellings of the secondary word list\n", report.variants);
+    if (report.shortWords > 0) std::printf("  short words: %zu in the short-word table\n", report.shortWords);
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
     if (!options.hyphenation.empty()) {
         std::printf("  hyphenation: %zu entries with %zu breaks (at least %u characters before a break, %u after)",

@@ -16,12 +16,18 @@ namespace nlp::tools {
 // least one of them a letter.
 bool IsListWord(std::string_view line);
 
+// The phrase of a line of two or more words separated by blanks or tabs:
+// the words joined by single blanks, when every word is a list word and the
+// words joined by one character each hold at most 64 characters; else "".
+std::string ListPhrase(std::string_view line);
+
 struct WordFile {
     std::vector<std::string> words;  // distinct words, in file order
+    std::vector<std::string> phrases;  // distinct phrases (ListPhrase), in file order
     size_t lines = 0;                // lines read, blank ones included
     size_t blank = 0;                // empty lines (not counted as skipped)
-    size_t skipped = 0;              // lines that are not words
-    size_t duplicates = 0;           // repeated words (case counts: "Polish" is not "polish")
+    size_t skipped = 0;              // lines that are neither words nor phrases
+    size_t duplicates = 0;           // repeated words or phrases (case counts: "Polish" is not "polish")
     std::vector<std::string> skippedExamples;  // the first few skipped lines
 };
 

@@ -227,5 +227,35 @@ TEST_F(SpellingAidTest, PhraseLookupFindsAMultiWordEntryOverItsRecords) {
     EXPECT_EQ(none.records[0].status, NLP_RC_NOTHING_FOUND);
 }
 
+// A phrase list of many pages, in the secondary sub-dictionary of small
+// blocks: the page index leads to the value of entries on every page, each
+// value the reader can give (1 in its long form).
+TEST_F(SpellingAidTest, PhraseValuesAreFoundOnEveryPageOfTheirSection) {
+    DictRecipe recipe;
+    recipe.blockSize = 64;
+    recipe.words = {{"zz", {}}};
+    constexpr uint8_t kValues[] = {0, 1, 3, 4, 9, 16};
+    std::vector<WordEntry> phrases = GeneratedWords(2000, 4);
+    for (size_t n = 0; n < phrases.size(); ++n) {
+        phrases[n].word = "x-" + phrases[n].word;
+        phrases[n].phraseValue = kValues[n % std::size(kValues)];
+    }
+    recipe.secondaryWords = phrases;
+    recipe.secondaryPhrases = true;
+    const uint8_t h = OpenBuilt("pages.dic", recipe);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{700}, size_t{1001}, size_t{1999}}) {
+        Words words({"x", phrases[n].word.substr(2)});
+        NlpRequest r = Request(NLP_FN_PHRASE_LOOKUP, words, {h});
+        Submit(r);
+        const uint8_t value = phrases[n].phraseValue;
+        EXPECT_EQ(words.records[1].status, value != 0 ? NLP_RC_OK : NLP_RC_NO_ENTRY) << phrases[n].word;
+        EXPECT_EQ(words.records[1].reserved, value) << phrases[n].word;
+    }
+    Words main({"zz"});
+    NlpRequest r = Request(NLP_FN_PHRASE_LOOKUP, main, {h});
+    Submit(r);
+    EXPECT_EQ(main.records[0].status, NLP_RC_NOT_FOUND) << "the main list holds no phrases";
+}
+
 }  // namespace
 }  // namespace nlp::test

@@ -133,6 +133,18 @@ TEST_F(VerifyTest, ShortWordAndSecondaryPassesAcceptWordsTheMainListLacks) {
     for (size_t i = 0; i < 10; ++i) EXPECT_EQ(words.records[i].status, expected[i]) << words.texts[i];
 }
 
+// The writer orders the short words itself: the lookup halves a bucket, so
+// that a table in the recipe's order (ac, ab, aa) would hide its words.
+TEST_F(VerifyTest, ShortWordsGivenInAnyOrderAreAllFound) {
+    DictRecipe recipe;
+    recipe.words = {{"zebra", {}}};
+    recipe.shortWords = {"ac", "ab", "aa", "ad"};
+    const uint8_t h = OpenBuilt("unordered.dic", recipe);
+    Words words({"aa", "ab", "ac", "ad"});
+    Verify(words, {h});
+    for (size_t i = 0; i < words.records.size(); ++i) EXPECT_EQ(words.records[i].status, NLP_RC_OK) << words.texts[i];
+}
+
 // Word lists as other builders lay them out: an index of exactly one record
 // per first code (no closing record one block past the list), followed by
 // zero blocks or, in a secondary sub-dictionary of smaller blocks, by the

@@ -33,7 +33,7 @@ std::string WriteFile(const std::string& name, const std::string& text) {
     return path;
 }
 
-TEST(WordFileTest, KeepsWordsOnceAndCountsTheLinesItSkips) {
+TEST(WordFileTest, KeepsWordsAndPhrasesOnceAndCountsTheLinesItSkips) {
     const std::string path = WriteFile("list.txt",
                                        "cat\r\n"            // a carriage return ends the line
                                        "Cat\n"              // another word: case counts
@@ -43,7 +43,11 @@ TEST(WordFileTest, KeepsWordsOnceAndCountsTheLinesItSkips) {
                                        "well-known\n"
                                        "caf\xC3\xA9\n"      // not ASCII
                                        "r2d2\n"             // a digit
-                                       "two words\n"
+                                       "two words\n"       // a phrase
+                                       " two \t words \n"  // the same phrase
+                                       "New York City\n"
+                                       "two w0rds\n"        // a phrase of a word that is none
+                                       + std::string(32, 'p') + " " + std::string(32, 'q') + "\n"  // 65 characters
                                        "'-'\n"              // no letter
                                        + std::string(64, 'a') + "\n" + std::string(65, 'b') + "\n"
                                        "last");             // no line end
@@ -51,10 +55,11 @@ TEST(WordFileTest, KeepsWordsOnceAndCountsTheLinesItSkips) {
     ASSERT_TRUE(tools::ReadWordFile(path, &list));
     const std::vector<std::string> expected = {"cat", "Cat", "o'clock", "well-known", std::string(64, 'a'), "last"};
     EXPECT_EQ(list.words, expected);
-    EXPECT_EQ(list.duplicates, 1u);
+    EXPECT_EQ(list.phrases, (std::vector<std::string>{"two words", "New York City"}));
+    EXPECT_EQ(list.duplicates, 2u);
     EXPECT_EQ(list.blank, 1u);
-    EXPECT_EQ(list.skipped, 5u);
-    EXPECT_EQ(list.lines, 13u);
+    EXPECT_EQ(list.skipped, 6u);
+    EXPECT_EQ(list.lines, 17u);
     std::remove(path.c_str());
     EXPECT_FALSE(tools::ReadWordFile(TempPath("missing.txt"), &list));
 }
