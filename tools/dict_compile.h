@@ -10,7 +10,8 @@
 // libhyphen pattern file (tools/hyphen_patterns.h), the break points of
 // every entry in its hyphenation section. With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
-// beside the list's words.
+// beside the list's words. A phonetic rule set becomes the sound rules of
+// the suggestion (tools/sound_rules.h).
 #ifndef NLP_TOOLS_DICT_COMPILE_H
 #define NLP_TOOLS_DICT_COMPILE_H
 
@@ -21,6 +22,7 @@
 
 #include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
+#include "tools/sound_rules.h"
 
 namespace nlp::tools {
 
@@ -39,6 +41,7 @@ struct CompileOptions {
     bool suggestionData = true;   // the first-letter alternates (tools/suggest_data.h)
     std::string engineSection;    // a file appended as the dictionary's engine data, empty: none
     std::string grammar;          // a grammar text; the word list may then be empty (no list)
+    std::string soundRules;       // a phonetic rule set (tools/sound_rules.h), empty: no sound rules
 };
 
 struct CompileReport {
@@ -55,6 +58,7 @@ struct CompileReport {
     size_t alternates = 0;         // first-letter alternate records
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
+    SoundRuleReport sound;         // the sound rules compiled
 };
 
 // Compiles the dictionary; false with `error` set when a source cannot be

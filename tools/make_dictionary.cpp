@@ -7,7 +7,7 @@
 //   make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
-//                   [--no-suggestion-data] [--engine-section FILE]
+//                   [--no-suggestion-data] [--engine-section FILE] [--sound-rules FILE]
 //   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
 //
 // With --grammar the dictionary also carries the grammar of the text
@@ -38,7 +38,10 @@
 // boundaries (the inflection engine of language index 10, 26 and 31 to 33,
 // with the block of tools/hunspell_to_inflection), it is marked for
 // hyphenation too (0x01), so that code 3 breaks the engine's words at
-// them. The word list is still the
+// them. --sound-rules compiles a phonetic rule set in the format of
+// Aspell's *_phonet.dat (tools/sound_rules.h) into the dictionary's sound
+// rules: suggestion ranks first the candidates that sound like the word.
+// The word list is still the
 // dictionary's own and holds at least one word that the writer can spell:
 // the word lookup of a dictionary with an engine asks the engine, and only
 // the services that keep to the word list read it (a Thai dictionary's list
@@ -58,7 +61,7 @@ constexpr char kUsage[] =
     "usage: make_dictionary <word-list.txt | stems.dic> <out.dic> [--affixes stems.aff]\n"
     "                       [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]\n"
     "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
-    "                       [--no-suggestion-data] [--engine-section FILE]\n"
+    "                       [--no-suggestion-data] [--engine-section FILE] [--sound-rules FILE]\n"
     "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
     "\n"
     "Compiles a word list (one word a line) or a Hunspell dictionary into a dictionary file.\n"
@@ -73,6 +76,7 @@ constexpr char kUsage[] =
     "  --kind 0|4|5          a main dictionary (0) or a compiled word list (4, 5)\n"
     "  --no-suggestion-data  leave out the first-letter alternates of suggestion\n"
     "  --engine-section FILE append FILE as the dictionary's engine data\n"
+    "  --sound-rules FILE    the sound rules of suggestion, from an Aspell phonet file\n"
     "  --grammar FILE        a grammar text (a main dictionary of kind 0, without --affixes)\n"
     "  -h, --help            print this and exit\n";
 
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
     commandLine.Text("--hyphenation", &options.hyphenation);
     commandLine.Text("--engine-section", &options.engineSection);
     commandLine.Text("--grammar", &options.grammar);
+    commandLine.Text("--sound-rules", &options.soundRules);
     commandLine.Value("--hyphen-min", [&](const char* text, std::string* problem) {
         return TakeMinimums(text, &options.leftMin, &options.rightMin, problem);
     });
@@ -164,6 +169,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(built.wordListBlocks), built.bytes.size(),
                 nlp::tools::DescribeLayout(report.layout).c_str());
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
+    if (!options.soundRules.empty()) {
+        std::printf("  sound rules: %zu rules of the set (%zu left out) as %zu rules of the section", report.sound.rules,
+                    report.sound.skipped, report.sound.sectionRules);
+        if (report.sound.approximated > 0) std::printf(", %zu applied as they stand", report.sound.approximated);
+        std::printf("\n");
+    }
     if (!options.hyphenation.empty()) {
         std::printf("  hyphenation: %zu entries with %zu breaks (at least %u characters before a break, %u after)",
                     report.hyphenatedEntries, report.breaks, static_cast<unsigned>(report.leftMin),
