@@ -163,6 +163,18 @@ constexpr auto kPlainExceptions =
     NLP_WORDS(u8"di", u8"fi", u8"bendi", u8"maldi", u8"contradi", u8"predi", u8"condu", u8"produ", u8"tradu",
               u8"redu", u8"sedu", u8"introdu");
 
+// The capital maps of the suggestion output (language_forms.h): a word
+// written in capitals drops its accents. French usage writes capitals
+// without them (L'HOPITAL); Greek writes no tonos on capitals (ΣΠΙΤΙ for
+// σπίτι), keeps the dialytika (Ϊ, Ϋ) and has no capital of the final ς, so
+// σ stays σ here (its table-form map would make it ς).
+constexpr auto kSecondOutput = CodeMap({{29, 1}, {30, 5}, {31, 9}, {32, 15}, {33, 21}, {34, 25},
+                                        {35, 1}, {36, 5}, {37, 9}, {38, 15}, {39, 21},
+                                        {40, 1}, {41, 5}, {42, 9}, {43, 15}, {44, 21},
+                                        {45, 1}, {46, 5}, {47, 9}, {48, 15}, {49, 21}});
+constexpr auto kGreekOutput = CodeMap({{106, 81}, {107, 85}, {108, 87}, {109, 89}, {111, 95}, {121, 101},
+                                       {124, 105}});
+
 // The Dutch rejoin rules: {u8 entry size (the bytes of the entry); u8
 // pattern length; pattern; u8 replacement length; replacement}, ended by a
 // zero byte. A '-' in a rule's pattern is the hyphen's place, written as
@@ -281,6 +293,8 @@ const LanguageTable kLanguageTables[kLanguageTableCount] = {
 const PortugueseLists kPortugueseLists = {kTails.data(), kPronouns.data(), kAccentedExceptions.data(),
                                           kPlainExceptions.data()};
 
+const uint8_t* const kSecondOutputMap = kSecondOutput.data();
+const uint8_t* const kGreekOutputMap = kGreekOutput.data();
 const uint8_t* const kDutchRejoinRules = kDutchRejoin.data();
 const uint8_t* const kDutchRejoinExceptions = kDutchRejoinExceptionWords.data();
 

@@ -47,6 +47,14 @@ struct PortugueseLists {
 };
 extern const PortugueseLists kPortugueseLists;
 
+// The capital maps of the suggestion output (256 bytes over the case-
+// folded codes, like a code map): the second table (case flag 0x100, set
+// for French words after an elision) and the Greek table (0x200). A word
+// of a suggestion written in capitals has its capitals mapped through the
+// table its candidate list chose.
+extern const uint8_t* const kSecondOutputMap;
+extern const uint8_t* const kGreekOutputMap;
+
 // The Dutch rejoin rules of the work word (dict/rejoin.cpp): where a
 // Dutch word was broken at a line end, the spelling it has unbroken.
 //   rules       entries {u8 entry size; u8 pattern length; pattern; u8
