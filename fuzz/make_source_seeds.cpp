@@ -2,7 +2,8 @@
 // small pattern files (one level with exceptions and directives, two
 // levels, a Latin-1 one) with words to hyphenate, Hunspell affix files with
 // their stems (single-letter, long and numeric flags, aliases, cross
-// products, twofold suffixes, circumfixes) and word lists with patterns.
+// products, twofold suffixes, circumfixes), word lists with patterns and a
+// phonetic rule set with words.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace {
 
 struct Seed {
-    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns
+    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns, 3 sound rules
     std::string first;
     std::string second;
 };
@@ -47,6 +48,11 @@ int main(int argc, char** argv) {
         {1, "FLAG num\nPFX 10 Y 1\nPFX 10 0 re .\nSFX 200 Y 1\nSFX 200 e ing e\n",
          "2\nmake/10,200\nwrite/200\n"},
         {2, "walk\nwalks\nWalker\nhyphenation\ntable\nzebra\nzebras\nzoo\n", kPatterns},
+        {3,
+         "# rules in the form of Aspell's phonet files\nversion 1.0\nfollowup 1\n"
+         "AH(AEIOUY)-^ *H\nA^ *\nCC< C\nC(EIY)- S\nC K\nDG(EIY) K\nD T\nE(HR) _\nGG9 K\nG K\n"
+         "ING6 N\nMB$ M\nPH F\nTH @\nTCH-- _\nX KS\n\xcb< E\n",
+         "fonetik\nbadger\naccept\nthing\ndumb\nsinging\nx\n\n"},
     };
     int n = 0;
     for (const Seed& seed : seeds) {

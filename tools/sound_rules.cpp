@@ -459,6 +459,7 @@ bool AppendSoundRuleSection(BuiltDictionary& dictionary, const std::vector<uint8
 
 std::string SoundForm(const std::vector<uint8_t>& section, const std::string& word) {
     std::vector<uint8_t> codes = Codes(word);
+    if (codes.empty()) return {};
     for (uint8_t& c : codes) c = kCaseFold[c];
     uint8_t out[kRuleOutputSize];
     const uint32_t n = DicApplyRuleSection(RuleSection{section.data(), section.size()}, codes.data(),
