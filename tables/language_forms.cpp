@@ -233,12 +233,12 @@ consteval std::array<uint8_t, N> PackRejoin(RejoinRules rules) {
 //    present spelling breaks after the double vowel (omaa-tje), and so do
 //    the diphthongs au, eu and ou (kou-tje). The schwa e of words like
 //    kadetje is the reason e has no such rule.
-// Checked against the words of Debian's hunspell-nl: of the 2,360 trema
-// letters after a vowel, 2,355 come back (Huët, Samuël and Immanuël do not:
-// u-e has no rule, as individu-eel, actu-eel and du-et keep their
-// spelling); of the 301,553 breaks that Debian's hyphen-nl patterns give
-// the list's lower-case words without an accent, about 50 are changed
-// (carri-er, bi-eleman, zo-iets).
+// Checked against the words of Debian's hunspell-nl: of the 2,261 trema
+// letters after a vowel in its words without a hyphen, 2,256 come back
+// (Huët, Samuël and Immanuël do not: u-e has no rule, as individu-eel,
+// actu-eel and du-et keep their spelling); of the 301,553 breaks that
+// Debian's hyphen-nl patterns give the list's lower-case words without an
+// accent, 50 are changed (carri-er, bi-eleman, zo-iets).
 constexpr auto kDutchRejoin = NLP_REJOIN(
     {u8"aa-tje", u8"aatje"}, {u8"oo-tje", u8"ootje"}, {u8"uu-tje", u8"uutje"}, {u8"au-tje", u8"autje"},
     {u8"eu-tje", u8"eutje"}, {u8"ou-tje", u8"outje"}, {u8"a-tje", u8"aatje"}, {u8"o-tje", u8"ootje"},
