@@ -239,6 +239,10 @@ constexpr size_t kVersion22End = 104;  // version 22 has none at 100..103
 // grammar, and each service reads only the sections that are there.
 constexpr uint8_t kDictMarkerRelated = 0x04;
 constexpr uint8_t kDictMarkerGrammar = 0x20;
+// Header byte 1 of a dictionary whose rule section (header bytes 86-87)
+// holds sound rules: the suggestion ranks candidates by the distance of
+// their sound forms.
+constexpr uint8_t kDictMarkerSoundRules = 0x80;
 // Header byte 1 of a dictionary whose language engine marks morpheme
 // boundaries (the inflection engine): hyphenation breaks the words the
 // engine knows at those boundaries.

@@ -246,6 +246,9 @@ struct WordEngine {
     // Transformations.
     uint8_t selector = 0;
     const struct LanguageTable* languageTable = nullptr;
+    // The capital map of a suggestion's output in capitals (the second or
+    // the Greek table its candidate list chose), null: the language's map.
+    const uint8_t* outputMap = nullptr;
     DictDescriptor* descriptor = nullptr;  // the dictionary being searched
     uint32_t alternativeCount = 0;
     LookupAlternative alternatives[kMaxAlternatives];

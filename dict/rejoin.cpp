@@ -3,7 +3,9 @@
 // wrote it (hyphen taken out) is turned back into its unhyphenated
 // spelling. Catalan writes l·l as l-l, old German spelling reduces triple
 // consonants and writes ck as k-k, Hungarian doubles the first letter of a
-// long digraph (sz-sz for ssz), Dutch has its own table.
+// long digraph (sz-sz for ssz), Dutch drops the trema at the break and,
+// in its old spelling, the doubled vowel of a diminutive (zee-en zeeën,
+// oma-tje omaatje: the rules of tables/language_forms.cpp).
 #include <cstring>
 
 #include "dict/dictionary.h"
@@ -11,6 +13,7 @@
 #include "dict/lookup.h"
 #include "dict/spelling_aid.h"
 #include "dict/work_word.h"
+#include "tables/language_forms.h"
 
 namespace nlp {
 
@@ -22,16 +25,14 @@ constexpr uint8_t kCodeC = 3;
 constexpr uint8_t kCodeS = 19;
 constexpr uint8_t kCodeT = 20;
 constexpr uint8_t kCodeH = 8;
-constexpr uint8_t kCodeR = 18;
-constexpr uint8_t kCodeE = 5;
 
-// The Dutch rejoin table: entries {u8 entry size; u8 pattern length;
-// pattern; u8 replacement length; replacement}, and the exception list
-// {u8 length; codes}, both ended by a zero byte. No entries are built in:
-// the rules that hyphenation changes in Dutch spelling are carried by the
-// dictionaries' hyphenation sections.
-constexpr uint8_t kDutchRejoinTable[] = {0};
-constexpr uint8_t kDutchExceptions[] = {0};
+// The Dutch rejoin rules and exception words (tables/language_forms.h);
+// a rule's pattern may reach past the hyphen, at its hyphen mark.
+static_assert(kDutchRejoinHyphen == kCodeHyphenMark);
+
+// The letters with a trema and their plain vowels.
+constexpr uint8_t kTrema[] = {45, 46, 47, 48, 49};   // ä ë ï ö ü
+constexpr uint8_t kPlain[] = {1, 5, 9, 15, 21};      // a e i o u
 
 uint8_t Fold(const WordEngine& e, uint32_t i) { return kCaseFold[e.word[i]]; }
 
@@ -96,50 +97,75 @@ void RejoinGermanCk(EngineRequest& request, uint32_t p) {
     Changed(e);
 }
 
-bool DutchPatternMatches(const WordEngine& e, uint32_t p, const uint8_t* pattern, uint32_t n) {
-    if (n == 0 || n > p) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (Fold(e, p - n + i) != pattern[i]) return false;
+// The span of a Dutch rule's pattern around the hyphen at `p`: the codes
+// before the pattern's hyphen mark end at p, those after it start there.
+struct DutchSpan {
+    uint32_t before = 0;
+    uint32_t after = 0;
+};
+
+bool DutchPatternMatches(const WordEngine& e, uint32_t p, const uint8_t* pattern, uint32_t n, DutchSpan* span) {
+    uint32_t before = 0;
+    while (before < n && pattern[before] != kDutchRejoinHyphen) ++before;
+    const uint32_t after = before < n ? n - before - 1 : 0;
+    if (before == 0 || before > p || after > e.length - p) return false;
+    for (uint32_t i = 0; i < before; ++i) {
+        if (Fold(e, p - before + i) != pattern[i]) return false;
     }
+    for (uint32_t i = 0; i < after; ++i) {
+        if (Fold(e, p + i) != pattern[before + 1 + i]) return false;
+    }
+    span->before = before;
+    span->after = after;
     return true;
 }
 
-// Applies the first Dutch table entry matching the codes before position
-// `index`'s hyphen.
+// Applies the first Dutch rule matching the codes around position
+// `index`'s hyphen. The replacement is written in capitals when the word
+// has a capital inside; a code of it that stands where a capital stood
+// stays a capital (A-ida, Aïda).
 void RejoinDutchAt(EngineRequest& request, uint32_t index) {
     WordEngine& e = *request.engine;
     const uint32_t p = e.hyphens[index];
     const bool capitals = (e.casePattern & kCaseCapitalInside) != 0;
-    for (const uint8_t* entry = kDutchRejoinTable; entry[0] != 0; entry += entry[0]) {
+    for (const uint8_t* entry = kDutchRejoinRules; entry[0] != 0; entry += entry[0]) {
         const uint8_t n = entry[1];
         const uint8_t* pattern = entry + 2;
         const uint8_t m = entry[2 + n];
         const uint8_t* replacement = entry + 3 + n;
-        if (!DutchPatternMatches(e, p, pattern, n)) continue;
-        if (e.length - n + m > kMaxWordCodes) {
+        DutchSpan span;
+        if (!DutchPatternMatches(e, p, pattern, n, &span)) continue;
+        const uint32_t start = p - span.before;
+        const uint32_t replaced = span.before + span.after;
+        if (e.length - replaced + m > kMaxWordCodes) {
             WrdCannotBuild(request);
             return;
         }
-        std::memmove(e.word + p - n + m, e.word + p, e.length - p);
+        bool capital[kMaxWordCodes] = {};
+        for (uint32_t i = 0; i < replaced; ++i) capital[i] = WrdIsCapital(e.word[start + i]);
+        std::memmove(e.word + start + m, e.word + start + replaced, e.length - start - replaced);
         for (uint32_t i = 0; i < m; ++i) {
-            e.word[p - n + i] = capitals ? kCaseInverse[replacement[i]] : replacement[i];
+            const bool upper = capitals || (i < replaced && capital[i]);
+            e.word[start + i] = upper ? kCaseInverse[replacement[i]] : replacement[i];
         }
-        e.length = e.length - n + m;
-        ShiftPositions(e, index, static_cast<int>(m) - static_cast<int>(n));
+        e.length = e.length - replaced + m;
+        ShiftPositions(e, index, static_cast<int>(m) - static_cast<int>(replaced));
         return;
     }
 }
 
+// A word the rules gave a trema it is written without loses its first one.
 void ApplyDutchExceptions(WordEngine& e) {
-    for (const uint8_t* entry = kDutchExceptions; entry[0] != 0; entry += entry[0] + 1) {
+    for (const uint8_t* entry = kDutchRejoinExceptions; entry[0] != 0; entry += entry[0] + 1) {
         if (entry[0] != e.length) continue;
         bool same = true;
         for (uint32_t i = 0; i < e.length && same; ++i) same = Fold(e, i) == entry[1 + i];
         if (!same) continue;
         for (uint32_t i = 0; i < e.length; ++i) {
-            if (Fold(e, i) == kCodeR) {
-                e.word[i] = (e.casePattern & kCaseCapitalInside) != 0 ? kCaseInverse[kCodeE] : kCodeE;
-                break;
+            for (size_t t = 0; t < sizeof kTrema; ++t) {
+                if (Fold(e, i) != kTrema[t]) continue;
+                e.word[i] = WrdIsCapital(e.word[i]) ? kCaseInverse[kPlain[t]] : kPlain[t];
+                return;
             }
         }
         return;

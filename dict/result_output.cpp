@@ -134,7 +134,11 @@ void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineReque
         uint8_t code = written(i);
         if (static_cast<int>(i) == plainAt) code = kPlainForm[code];
         if ((engine.statusWord & kStMapCapitals) != 0 && WrdIsCapital(code)) {
-            const uint8_t* map = WrdLanguageTable(engine.languageIndex).codeMap;
+            // The output tables drop accents, which only a word in capitals
+            // loses: an initial capital keeps its accent (Άνθρωπος, École).
+            const uint8_t* map = engine.outputMap == nullptr ? WrdLanguageTable(engine.languageIndex).codeMap
+                                 : allCapitals              ? engine.outputMap
+                                                            : nullptr;
             if (map != nullptr) code = kCaseInverse[map[kCaseFold[code]]];
         }
         if (i + 1 == length && engine.languageIndex == lang::kGreek && code == kCodeGreekFinalCapital) {

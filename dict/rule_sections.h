@@ -43,6 +43,12 @@
 
 namespace nlp {
 
+// The context items that are no codes.
+constexpr uint8_t kRuleAnyCode = 63;     // any code (there must be one)
+constexpr uint8_t kRuleBoundary = 112;   // a boundary code, or the word's edge
+constexpr uint8_t kRuleWordEdge = 117;   // the end (right) or start (left) of the word
+constexpr uint8_t kRuleClassItem = 255;  // followed by a class number
+
 // The output of a rule pass holds at most this many codes (and a 0).
 constexpr uint32_t kRuleOutputCodes = 98;
 constexpr size_t kRuleOutputSize = kRuleOutputCodes + 2;

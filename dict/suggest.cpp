@@ -30,7 +30,6 @@ namespace nlp {
 namespace {
 
 constexpr uint16_t WRD_ST_BAD_OPTIONS = 516;
-constexpr uint32_t kSoundRules = 0x80;        // slot flag: the dictionary has sound rules
 constexpr uint32_t kBudgetFactor = 69;         // generation stops at 69 % of twice the perfect weight
 constexpr uint32_t kBudgetPercent = 100;
 constexpr uint32_t kBudgetSlack = 0x20002;
@@ -253,7 +252,7 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
 
     s.sound = RuleSection{nullptr, 0};
     s.wordSoundLength = 0;
-    if ((slot.flags & kSoundRules) != 0 && slot.descriptor != nullptr) {
+    if ((slot.flags & kDictMarkerSoundRules) != 0 && slot.descriptor != nullptr) {
         s.sound = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
         if (s.sound.data != nullptr) {
             s.wordSoundLength = DicApplyRuleSection(s.sound, s.wordFolded, s.wordLength, s.wordSound);

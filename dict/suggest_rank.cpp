@@ -12,6 +12,9 @@
 //                   and that many records (groups left empty are not written)
 //   end             a zero byte, then a zero u32 at the cursor (neither
 //                   counted in the used size)
+// A candidate list's case flags choose how capitals are written: mapped
+// through the language's map (0x80), and in a word written in capitals
+// through the second (0x100) or the Greek table (0x200) instead.
 #include <cstring>
 
 #include "base/session.h"
@@ -20,6 +23,7 @@
 #include "dict/lookup.h"
 #include "dict/operations.h"
 #include "dict/suggest.h"
+#include "tables/language_forms.h"
 #include "text/codepage.h"
 
 namespace nlp {
@@ -189,6 +193,9 @@ void WrdRankCandidates(EngineRequest& request) {
         e.listIndex = i;
         if (page != nullptr) page->variant = CpGetLanguageVariant(slot.languageId);
         e.casePattern = list.caseFlags;
+        e.outputMap = (list.caseFlags & kOutGreekTable) != 0    ? kGreekOutputMap
+                      : (list.caseFlags & kOutSecondTable) != 0 ? kSecondOutputMap
+                                                                : nullptr;
         if ((list.caseFlags & kOutMapCapitals) != 0) {
             e.statusWord |= kStMapCapitals;
         } else {
@@ -257,6 +264,7 @@ void WrdRankCandidates(EngineRequest& request) {
     }
     e.casePattern = wordCase;
     e.statusWord &= ~kStMapCapitals;
+    e.outputMap = nullptr;
     if (!s.splitMode && !s.splitPending && request.count == 0) request.status = WRD_ST_NONE;
     *e.cursor = 0;
 }

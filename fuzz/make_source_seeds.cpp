@@ -2,8 +2,9 @@
 // small pattern files (one level with exceptions and directives, two
 // levels, a Latin-1 one) with words to hyphenate, Hunspell affix files with
 // their stems (single-letter, long and numeric flags, aliases, cross
-// products, twofold suffixes, circumfixes), word lists with patterns, and
-// the ranking lists of the capped converters with words to look up.
+// products, twofold suffixes, circumfixes), word lists with patterns, the
+// ranking lists of the capped converters with words to look up, and a
+// phonetic rule set with words.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace {
 
 struct Seed {
-    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns, 3 ranking lists
+    char reader{};   // 0 patterns, 1 Hunspell, 2 word list and patterns, 3 ranking lists, 4 sound rules
     std::string first;
     std::string second;  // reader 3: the web-text list, a NUL, the words to look up
 };
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
         {2, "walk\nwalks\nWalker\nhyphenation\ntable\nzebra\nzebras\nzoo\n", kPatterns},
         {3, "# pronouns\nje na se\n\tpro  nebo\n#\n",
          std::string("je\njeden\njedna\nna\nnad\nsoubor\nsouboru\n") + '\0' + "je\nsoubor\nnic\n\nj"},
+        {4,
+         "# rules in the form of Aspell's phonet files\nversion 1.0\nfollowup 1\n"
+         "AH(AEIOUY)-^ *H\nA^ *\nCC< C\nC(EIY)- S\nC K\nDG(EIY) K\nD T\nE(HR) _\nGG9 K\nG K\n"
+         "ING6 N\nMB$ M\nPH F\nTH @\nTCH-- _\nX KS\n\xcb< E\n",
+         "fonetik\nbadger\naccept\nthing\ndumb\nsinging\nx\n\n"},
     };
     int n = 0;
     for (const Seed& seed : seeds) {

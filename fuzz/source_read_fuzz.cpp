@@ -7,6 +7,8 @@
 //      with its hyphenation section and first-letter alternates;
 //   3: the ranking lists of the capped converters (tools/word_use.h), a
 //      closed-class list then a web-text list, and words looked up in both.
+//   4: a phonetic rule set, then words (one a line) whose sound forms the
+//      compiled section gives.
 // Built with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh runs it
 // on a seed corpus written by fuzz/make_source_seeds.cpp.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "tools/dict_compile.h"
 #include "tools/hunspell_source.h"
 #include "tools/hyphen_patterns.h"
+#include "tools/sound_rules.h"
 #include "tools/word_use.h"
 
 namespace {
@@ -69,6 +73,24 @@ void HyphenateLines(const std::string& patternFile, const std::string& words) {
     }
 }
 
+void SoundForms(const std::string& ruleFile, const std::string& words) {
+    std::vector<uint8_t> section;
+    nlp::tools::SoundRuleReport report;
+    std::string error;
+    if (!nlp::tools::CompileSoundRules(ruleFile, &section, &report, &error)) return;
+    size_t start = 0;
+    while (start <= words.size()) {
+        size_t end = words.find('\n', start);
+        if (end == std::string::npos) end = words.size();
+        try {
+            if (nlp::tools::SoundForm(section, words.substr(start, end - start)).size() > 98) __builtin_trap();
+        } catch (const std::invalid_argument&) {
+            // a character without a letter code
+        }
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string second = FilePath(2);
     if (!WriteFile(first, parts[0]) || !WriteFile(second, parts[1])) return 0;
     std::string error;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             HyphenateLines(first, parts[1]);
             break;
@@ -109,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
+        case 4:
+            SoundForms(first, parts[1]);
+            break;
         default: {
             nlp::tools::CompileOptions options;
             options.wordList = first;

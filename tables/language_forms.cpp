@@ -163,6 +163,100 @@ constexpr auto kPlainExceptions =
     NLP_WORDS(u8"di", u8"fi", u8"bendi", u8"maldi", u8"contradi", u8"predi", u8"condu", u8"produ", u8"tradu",
               u8"redu", u8"sedu", u8"introdu");
 
+// The capital maps of the suggestion output (language_forms.h): a word
+// written in capitals drops its accents. French usage writes capitals
+// without them (L'HOPITAL); Greek writes no tonos on capitals (ΣΠΙΤΙ for
+// σπίτι), keeps the dialytika (Ϊ, Ϋ) and has no capital of the final ς, so
+// σ stays σ here (its table-form map would make it ς).
+constexpr auto kSecondOutput = CodeMap({{29, 1}, {30, 5}, {31, 9}, {32, 15}, {33, 21}, {34, 25},
+                                        {35, 1}, {36, 5}, {37, 9}, {38, 15}, {39, 21},
+                                        {40, 1}, {41, 5}, {42, 9}, {43, 15}, {44, 21},
+                                        {45, 1}, {46, 5}, {47, 9}, {48, 15}, {49, 21}});
+constexpr auto kGreekOutput = CodeMap({{106, 81}, {107, 85}, {108, 87}, {109, 89}, {111, 95}, {121, 101},
+                                       {124, 105}});
+
+// The Dutch rejoin rules: {u8 entry size (the bytes of the entry); u8
+// pattern length; pattern; u8 replacement length; replacement}, ended by a
+// zero byte. A '-' in a rule's pattern is the hyphen's place, written as
+// kDutchRejoinHyphen.
+struct RejoinRule {
+    std::u8string_view pattern;
+    std::u8string_view replacement;
+};
+using RejoinRules = std::initializer_list<RejoinRule>;
+
+constexpr uint8_t RejoinCode(char32_t c) { return c == U'-' ? kDutchRejoinHyphen : LetterCode(c); }
+
+consteval size_t RejoinSize(RejoinRules rules) {
+    size_t n = 1;
+    for (const RejoinRule& r : rules) n += 3 + CodeCount(r.pattern) + CodeCount(r.replacement);
+    return n;
+}
+
+template <size_t N>
+consteval std::array<uint8_t, N> PackRejoin(RejoinRules rules) {
+    std::array<uint8_t, N> out{};
+    size_t at = 0;
+    for (const RejoinRule& r : rules) {
+        out[at++] = static_cast<uint8_t>(3 + CodeCount(r.pattern) + CodeCount(r.replacement));
+        for (std::u8string_view part : {r.pattern, r.replacement}) {
+            out[at++] = static_cast<uint8_t>(CodeCount(part));
+            for (size_t i = 0; i < part.size();) {
+                const uint8_t code = RejoinCode(NextChar(part, i));
+                if (code == 0) throw "a letter without an internal code";
+                out[at++] = code;
+            }
+        }
+    }
+    out[at] = 0;
+    return out;
+}
+
+#define NLP_REJOIN(...) PackRejoin<RejoinSize({__VA_ARGS__})>({__VA_ARGS__})
+
+// Where a Dutch word is broken at a line end, its spelling may change at
+// the break; the rules give the unbroken spelling back. The first rule whose
+// pattern matches the letters around a hyphen applies, so each rule that
+// keeps a word as it is stands before the rule it protects the word from.
+//  - The trema: a vowel that starts a syllable after a vowel it would
+//    otherwise be read with carries a trema (zeeën, België, ruïne, geïnd,
+//    poëzie, coördinatie, reünie, Israël, Kanaän, continuüm), and the trema
+//    is dropped at the break (zee-en, Belgi-e, ru-ine). No trema follows
+//    before ij (be-ijveren, na-ijver), after the diphthongs ai ei oi ui
+//    (aai-en, ei-eren, gooi-en, rui-en; but exequi-en, where u is part of
+//    qu), in i-ee and i-eu (financi-eel, ambiti-eus), after ee before u, and
+//    after au and ou before i. Latin -eum (muse-um, athene-um) keeps its
+//    spelling.
+//  - The old spelling of the diminutives of words that end in a long
+//    vowel: the vowel was written single before the break and double when
+//    unbroken (oma-tje omaatje, auto-tje autootje, menu-tje menuutje); the
+//    present spelling breaks after the double vowel (omaa-tje), and so do
+//    the diphthongs au, eu and ou (kou-tje). The schwa e of words like
+//    kadetje is the reason e has no such rule.
+// Checked against the words of Debian's hunspell-nl: of the 2,261 trema
+// letters after a vowel in its words without a hyphen, 2,256 come back
+// (Huët, Samuël and Immanuël do not: u-e has no rule, as individu-eel,
+// actu-eel and du-et keep their spelling); of the 301,553 breaks that
+// Debian's hyphen-nl patterns give the list's lower-case words without an
+// accent, 50 are changed (carri-er, bi-eleman, zo-iets).
+constexpr auto kDutchRejoin = NLP_REJOIN(
+    {u8"aa-tje", u8"aatje"}, {u8"oo-tje", u8"ootje"}, {u8"uu-tje", u8"uutje"}, {u8"au-tje", u8"autje"},
+    {u8"eu-tje", u8"eutje"}, {u8"ou-tje", u8"outje"}, {u8"a-tje", u8"aatje"}, {u8"o-tje", u8"ootje"},
+    {u8"u-tje", u8"uutje"},
+    {u8"a-ij", u8"aij"}, {u8"e-ij", u8"eij"}, {u8"i-ij", u8"iij"}, {u8"o-ij", u8"oij"}, {u8"u-ij", u8"uij"},
+    {u8"qui-e", u8"quië"}, {u8"ai-e", u8"aie"}, {u8"ei-e", u8"eie"}, {u8"oi-e", u8"oie"}, {u8"ui-e", u8"uie"},
+    {u8"i-ee", u8"iee"}, {u8"i-eu", u8"ieu"}, {u8"ee-u", u8"eeu"}, {u8"e-um", u8"eum"}, {u8"au-i", u8"aui"},
+    {u8"ou-i", u8"oui"},
+    {u8"a-a", u8"aä"}, {u8"a-e", u8"aë"}, {u8"a-i", u8"aï"}, {u8"a-u", u8"aü"}, {u8"e-e", u8"eë"},
+    {u8"e-i", u8"eï"}, {u8"e-u", u8"eü"}, {u8"i-e", u8"ië"}, {u8"o-e", u8"oë"}, {u8"o-i", u8"oï"},
+    {u8"o-o", u8"oö"}, {u8"u-i", u8"uï"}, {u8"u-u", u8"uü"});
+
+// Words the rules give a trema they are written without: geuit (ge-uit,
+// from uiten), paella, maestro and maestoso (loans), dieet (di-eet; its plural diëten
+// has the trema).
+constexpr auto kDutchRejoinExceptionWords =
+    NLP_WORDS(u8"geüit", u8"geüite", u8"paëlla", u8"maëstro", u8"maëstro's", u8"maëstoso", u8"diëet");
+
 }  // namespace
 
 const LanguageTable kLanguageTables[kLanguageTableCount] = {
@@ -198,5 +292,10 @@ const LanguageTable kLanguageTables[kLanguageTableCount] = {
 
 const PortugueseLists kPortugueseLists = {kTails.data(), kPronouns.data(), kAccentedExceptions.data(),
                                           kPlainExceptions.data()};
+
+const uint8_t* const kSecondOutputMap = kSecondOutput.data();
+const uint8_t* const kGreekOutputMap = kGreekOutput.data();
+const uint8_t* const kDutchRejoinRules = kDutchRejoin.data();
+const uint8_t* const kDutchRejoinExceptions = kDutchRejoinExceptionWords.data();
 
 }  // namespace nlp

@@ -47,6 +47,28 @@ struct PortugueseLists {
 };
 extern const PortugueseLists kPortugueseLists;
 
+// The capital maps of the suggestion output (256 bytes over the case-
+// folded codes, like a code map): the second table (case flag 0x100, set
+// for French words after an elision) and the Greek table (0x200). A word
+// of a suggestion written in capitals has its capitals mapped through the
+// table its candidate list chose.
+extern const uint8_t* const kSecondOutputMap;
+extern const uint8_t* const kGreekOutputMap;
+
+// The Dutch rejoin rules of the work word (dict/rejoin.cpp): where a
+// Dutch word was broken at a line end, the spelling it has unbroken.
+//   rules       entries {u8 entry size; u8 pattern length; pattern; u8
+//               replacement length; replacement}, ended by a zero byte. The
+//               pattern holds the (case-folded) codes before the hyphen and,
+//               after kDutchRejoinHyphen, those after it; the replacement
+//               takes the place of all of them. The first entry that
+//               matches applies.
+//   exceptions  whole words {u8 length; codes}, ended by a length of 0,
+//               whose first letter with a trema loses it after the rules
+constexpr uint8_t kDutchRejoinHyphen = 112;  // the hyphen mark's code
+extern const uint8_t* const kDutchRejoinRules;
+extern const uint8_t* const kDutchRejoinExceptions;
+
 }  // namespace nlp
 
 #endif  // NLP_TABLES_LANGUAGE_FORMS_H

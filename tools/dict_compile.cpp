@@ -235,6 +235,10 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
         report->leftMin = patterns.leftMin;
         report->rightMin = patterns.rightMin;
     }
+    std::vector<uint8_t> soundRules;
+    if (!options.soundRules.empty() && !CompileSoundRules(options.soundRules, &soundRules, &report->sound, error)) {
+        return false;
+    }
     std::string engineData;
     if (!options.engineSection.empty() && (!ReadFileBytes(options.engineSection, &engineData) || engineData.empty())) {
         *error = "cannot read " + options.engineSection;
@@ -322,6 +326,7 @@ bool CompileDictionary(const CompileOptions& options, BuiltDictionary* out, Comp
             !AddHyphenationSection(patterns, options, recipe.languageIndex, *out, report, &failure)) {
             continue;
         }
+        if (!soundRules.empty() && !AppendSoundRuleSection(*out, soundRules, &failure)) continue;
         if (!engineData.empty()) {
             try {
                 out->AppendEngineSection(std::vector<uint8_t>(engineData.begin(), engineData.end()));

@@ -15,7 +15,8 @@
 // spellings a second source gives (tools/spelling_variants.h); the short
 // lower-case words make the short-word table. With a grammar text
 // (tools/grammar_text.h) the grammar writer lays out its words and sections
-// beside the list's words.
+// beside the list's words. A phonetic rule set becomes the sound rules of
+// the suggestion (tools/sound_rules.h).
 #ifndef NLP_TOOLS_DICT_COMPILE_H
 #define NLP_TOOLS_DICT_COMPILE_H
 
@@ -26,6 +27,7 @@
 
 #include "tools/dict_builder.h"
 #include "tools/dict_layout.h"
+#include "tools/sound_rules.h"
 
 namespace nlp::tools {
 
@@ -51,6 +53,7 @@ struct CompileOptions {
     uint32_t shortWordLength = kShortWordLength;  // the short-word table: words up to this length (0: none)
     std::string variants;         // a plain list, or a Hunspell .dic, whose variant spellings are kept
     std::string variantAffixes;   // the Hunspell .aff of `variants`
+    std::string soundRules;       // a phonetic rule set (tools/sound_rules.h), empty: no sound rules
 };
 
 struct CompileReport {
@@ -76,6 +79,7 @@ struct CompileReport {
     bool compoundClasses = false;  // the source gives compound classes: the case section holds them
     DictLayout layout{};
     std::string sourceNote;        // what the source reader has to say (affix rules left out, ...)
+    SoundRuleReport sound;         // the sound rules compiled
 };
 
 // Compiles the dictionary; false with `error` set when a source cannot be

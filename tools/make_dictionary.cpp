@@ -8,7 +8,7 @@
 //                   [--language-index N] [--hyphenation hyph.dic] [--hyphen-min L,R]
 //                   [--block-size N] [--key-length N] [--sync-every N] [--kind N]
 //                   [--no-suggestion-data] [--engine-section FILE] [--short-words N]
-//                   [--variants FILE [--variant-affixes FILE]]
+//                   [--variants FILE [--variant-affixes FILE]] [--sound-rules FILE]
 //   make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]
 //
 // With --grammar the dictionary also carries the grammar of the text
@@ -50,7 +50,10 @@
 // boundaries (the inflection engine of language index 10, 26 and 31 to 33,
 // with the block of tools/hunspell_to_inflection), it is marked for
 // hyphenation too (0x01), so that code 3 breaks the engine's words at
-// them. The word list is still the
+// them. --sound-rules compiles a phonetic rule set in the format of
+// Aspell's *_phonet.dat (tools/sound_rules.h) into the dictionary's sound
+// rules: suggestion ranks first the candidates that sound like the word.
+// The word list is still the
 // dictionary's own and holds at least one word that the writer can spell:
 // the word lookup of a dictionary with an engine asks the engine, and only
 // the services that keep to the word list read it (a Thai dictionary's list
@@ -72,6 +75,7 @@ constexpr char kUsage[] =
     "                       [--block-size N] [--key-length N] [--sync-every N] [--kind 0|4|5]\n"
     "                       [--no-suggestion-data] [--engine-section FILE] [--short-words N]\n"
     "                       [--variants FILE [--variant-affixes FILE]]\n"
+    "                       [--sound-rules FILE]\n"
     "       make_dictionary [word-list.txt] <out.dic> --grammar <grammar.txt> [options]\n"
     "\n"
     "Compiles a word list (one word or phrase a line) or a Hunspell dictionary into a dictionary file.\n"
@@ -88,6 +92,7 @@ constexpr char kUsage[] =
     "  --short-words N       the short-word table: lower-case words up to N characters, 0-8\n"
     "                        (default 3; 0: none)\n"
     "  --engine-section FILE append FILE as the dictionary's engine data\n"
+    "  --sound-rules FILE    the sound rules of suggestion, from an Aspell phonet file\n"
     "  --grammar FILE        a grammar text (a main dictionary of kind 0, without --affixes)\n"
     "  --variants FILE       keep the variant spellings of the words that FILE (a word list, or a\n"
     "                        Hunspell .dic with --variant-affixes) gives, e.g. en_US against en_GB\n"
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     commandLine.Text("--grammar", &options.grammar);
     commandLine.Text("--variants", &options.variants);
     commandLine.Text("--variant-affixes", &options.variantAffixes);
+    commandLine.Text("--sound-rules", &options.soundRules);
     commandLine.Value("--hyphen-min", [&](const char* text, std::string* problem) {
         return TakeMinimums(text, &options.leftMin, &options.rightMin, problem);
     });
@@ -196,6 +202,12 @@ int main(int argc, char** argv) {
     if (report.variants > 0) std::printf("  variants: %zu spellings of the secondary word list\n", report.variants);
     if (report.shortWords > 0) std::printf("  short words: %zu in the short-word table\n", report.shortWords);
     if (report.alternates > 0) std::printf("  suggestion data: %zu first-letter alternate records\n", report.alternates);
+    if (!options.soundRules.empty()) {
+        std::printf("  sound rules: %zu rules of the set (%zu left out) as %zu rules of the section", report.sound.rules,
+                    report.sound.skipped, report.sound.sectionRules);
+        if (report.sound.approximated > 0) std::printf(", %zu applied as they stand", report.sound.approximated);
+        std::printf("\n");
+    }
     if (!options.hyphenation.empty()) {
         std::printf("  hyphenation: %zu entries with %zu breaks (at least %u characters before a break, %u after)",
                     report.hyphenatedEntries, report.breaks, static_cast<unsigned>(report.leftMin),

@@ -22,6 +22,7 @@
 #include "dict/suggest.h"
 #include "dict_fixture.h"
 #include "lookup_test_support.h"
+#include "support/zh_image_writer.h"
 #include "text/codepage.h"
 
 namespace nlp::test {
@@ -71,7 +72,7 @@ protected:
         record.length = static_cast<uint16_t>(text_.size());
         record.following = static_cast<uint8_t>(following_);
         std::memset(buffer_, 0xEE, sizeof buffer_);
-        NlpRequest r = WordListRequest(function, handle_, &record, 1, dicts, 850, 0);
+        NlpRequest r = WordListRequest(function, handle_, &record, 1, dicts, codePage_, 0);
         r.output = buffer_;
         r.outputSize = size;
         r.suggestOptions = optionWord;
@@ -108,6 +109,7 @@ protected:
     uint8_t buffer_[512] = {};
     bool splits_ = false;
     char following_ = ' ';
+    uint16_t codePage_ = 850;
 };
 
 TEST_F(SuggestTest, MisspeltWordsGetTheirCorrectionFirst) {
@@ -479,6 +481,41 @@ TEST_F(ItalianSuggestTest, ApostropheForTheAccentMakesTheAccentedWordTheInput) {
     ASSERT_EQ(a.status, NLP_RC_OK);
     ASSERT_FALSE(a.First().empty());
     EXPECT_EQ(a.First()[0], "per\x95") << "\"però\" in code page 850";
+}
+
+// Capitals of a suggestion written in capitals lose their accents in Greek
+// (the Greek output table: ΣΠΙΤΙ for σπίτι, σ staying σ) and in French
+// words after an elision (the second table: L'HOPITAL); a word with an
+// initial capital keeps its accents.
+TEST_F(SuggestTest, WordsInCapitalsAreWrittenThroughTheOutputTableOfTheirList) {
+    DictRecipe greek;
+    greek.languageIndex = lang::kGreek;
+    greek.words = {{"σπίτι", {}}, {"σχολείο", {}}};
+    const uint8_t el = OpenBuilt("el.dic", greek);
+    DictRecipe french;
+    french.languageIndex = lang::kFrench;
+    french.words = {{"hôpital", {}}, {"hôtel", {}}};
+    const uint8_t fr = OpenBuilt("fr.dic", french);
+    const struct {
+        uint16_t codePage;
+        const char* charset;
+        uint8_t dict;
+        const char* word;
+        const char* first;
+    } cases[] = {
+        {813, "ISO-8859-7", el, "ΣΠΙΤΥ", "ΣΠΙΤΙ"},
+        {813, "ISO-8859-7", el, "Σπιτυ", "Σπίτι"},
+        {813, "ISO-8859-7", el, "ΣΧΟΛΕΙΙΟ", "ΣΧΟΛΕΙΟ"},
+        {850, "CP850", fr, "L'HOPITTAL", "HOPITAL"},
+        {850, "CP850", fr, "L'Hopittal", "Hôpital"},
+        {850, "CP850", fr, "HOPITTAL", "HÔPITAL"},  // no elision: the list keeps the accents
+    };
+    for (const auto& c : cases) {
+        codePage_ = c.codePage;
+        const Answer a = Suggest(Encode(c.word, c.charset), {c.dict});
+        ASSERT_FALSE(a.First().empty()) << c.word;
+        EXPECT_EQ(a.First()[0], Encode(c.first, c.charset)) << c.word;
+    }
 }
 
 // ---- Prefix candidates of the stem mode --------------------------------
