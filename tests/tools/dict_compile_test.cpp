@@ -161,23 +161,27 @@ protected:
         return record[0];
     }
 
+    // A request for `function` over the one word `word` (a word list in code
+    // page 850, `record` filled for it) with dictionary `dict`, writing into
+    // the `size` bytes at `output`.
+    NlpRequest OneWord(uint16_t function, uint8_t dict, const char* word, NlpWordRecord* record, uint8_t* output,
+                       uint32_t size) {
+        *record = {};
+        record->text = word;
+        record->length = static_cast<uint16_t>(std::strlen(word));
+        record->following = ' ';
+        NlpRequest r = WordListRequest(function, handle_, record, 1, {dict}, 850, 0);
+        r.output = output;
+        r.outputSize = size;
+        return r;
+    }
+
     // The word as code 3 gives every point, '-' for each; the status in
     // `status`.
     std::string Hyphenate(uint8_t dict, const std::string& word, uint16_t* status) {
         NlpWordRecord record{};
-        record.text = word.c_str();
-        record.length = static_cast<uint16_t>(word.size());
-        record.following = ' ';
         uint8_t output[64] = {};
-        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.dictCount = 1;
-        r.dicts[0] = dict;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output;
-        r.outputSize = sizeof output;
+        NlpRequest r = OneWord(NLP_FN_HYPHENATE, dict, word.c_str(), &record, output, sizeof output);
         *status = Submit(r);
         std::string out;
         for (uint8_t i = 0; i < output[1]; ++i) {
@@ -256,19 +260,8 @@ TEST_F(CompiledDictionaryTest, HungarianLongConsonantsAreBrokenWithTheirSpelling
     // "asz" before the break, "szony" after it.
     for (const char* word : {"asszony", "asszonyok"}) {
         NlpWordRecord record{};
-        record.text = word;
-        record.length = static_cast<uint16_t>(std::strlen(word));
-        record.following = ' ';
         uint8_t output[64] = {};
-        NlpRequest r = MakeRequest(NLP_FN_HYPHENATE, handle_);
-        r.inputForm = NLP_FORM_WORD_LIST;
-        r.codePage = 850;
-        r.dictCount = 1;
-        r.dicts[0] = dict;
-        r.words = &record;
-        r.wordCount = 1;
-        r.output = output;
-        r.outputSize = sizeof output;
+        NlpRequest r = OneWord(NLP_FN_HYPHENATE, dict, word, &record, output, sizeof output);
         r.hyphenPosition = 4;
         EXPECT_EQ(Submit(r), NLP_RC_SPELLING_CHANGED) << word;
         EXPECT_EQ(output[0], 3) << word << ": three letters before the break";
@@ -379,19 +372,8 @@ TEST_F(CompiledDictionaryTest, FirstLetterErrorsAreRepairedThroughTheAlternates)
         const uint8_t dict = WriteAndOpen(built, data ? "with.dic" : "without.dic");
         for (const auto& [typed, intended] : {std::pair<const char*, const char*>{"pple", "apple"}, {"fone", "phone"}}) {
             NlpWordRecord record{};
-            record.text = typed;
-            record.length = static_cast<uint16_t>(std::strlen(typed));
-            record.following = ' ';
             uint8_t output[256] = {};
-            NlpRequest r = MakeRequest(NLP_FN_SUGGEST, handle_);
-            r.inputForm = NLP_FORM_WORD_LIST;
-            r.codePage = 850;
-            r.dictCount = 1;
-            r.dicts[0] = dict;
-            r.words = &record;
-            r.wordCount = 1;
-            r.output = output;
-            r.outputSize = sizeof output;
+            NlpRequest r = OneWord(NLP_FN_SUGGEST, dict, typed, &record, output, sizeof output);
             Submit(r);
             const std::string text(reinterpret_cast<const char*>(output), r.outputUsed);
             EXPECT_EQ(text.find(intended) != std::string::npos, data) << typed << (data ? " with" : " without")
