@@ -1,11 +1,12 @@
 // The Korean analysis benchmark: how fast the Korean analyser takes the
 // words of real Korean text apart, through NLP_FN_LOOKUP (17) in code page
-// 933 and in UCS-2 and through KoAnalyseWord's yes/no question (mode 2), next to
-// Hunspell with hunspell-ko (spell() and stem()) on the same words. Built
+// 933 and in UCS-2, as a host asks (no internal call), next to Hunspell
+// with hunspell-ko (spell() and stem()) on the same words. Built
 // with -DNLP_BUILD_BENCH=ON and run by scripts/run-bench.sh ko; a
 // measurement, not a test.
 //
 //   analyse_ko <ko.dic (ours)> <text.txt>... [--repeat N] [--limit N] [--show WORD]...
+//              [--misspelt N] [--seed N]
 //
 // The words are the runs of Hangul syllables of the UTF-8 texts, in text
 // order, those that code page 933 can spell (KS X 1001). Both sides answer
@@ -14,8 +15,17 @@
 // acceptance agreement (both, neither, each alone, with samples), the
 // share of the words both accept whose first base form equals Hunspell's
 // stem (ours without its 다), whether UCS-2 words get the answers of their
-// code page 933 form, and the memory each dictionary takes. --show
-// prints every analysis of a word (its form and tag number).
+// code page 933 form, and the memory each dictionary takes. An accepted
+// word counts as resting on a dictionary entry when one of its analyses
+// has a tag other than the guesses' (104 to 106: a stem taken as it is, a
+// guessed compound or split, a guessed noun); the acceptance lines give
+// both counts. Then misspelt words: up to --misspelt (default 2,000)
+// seeded one-edit misspellings of the distinct words (one letter of a
+// syllable, its initial, vowel or final, replaced; a syllable left out;
+// two neighbouring syllables exchanged) that code page 933 can spell and
+// Hunspell refuses, with how many we refuse, accept through an entry, and
+// accept by guesses alone. --show prints every analysis of a word (its
+// form and tag number).
 #include <iconv.h>
 
 #include <hunspell.hxx>
@@ -23,12 +33,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/session.h"
 #include "bench/bench_common.h"
 #include "morph/korean.h"
 #include "nlp.h"
@@ -69,6 +80,62 @@ void HangulWords(const std::string& text, std::vector<std::string>* words) {
     if (!run.empty()) words->push_back(run);
 }
 
+// The syllables of a Hangul word (UTF-8, three bytes each) as their
+// indexes from U+AC00, and back.
+std::vector<uint32_t> Syllables(const std::string& utf8) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 2 < utf8.size(); i += 3) {
+        const uint32_t code = (static_cast<unsigned char>(utf8[i]) & 0x0Fu) << 12 |
+                              (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+                              (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+        out.push_back(code - 0xAC00);
+    }
+    return out;
+}
+std::string Utf8Of(const std::vector<uint32_t>& syllables) {
+    std::string out;
+    for (uint32_t s : syllables) {
+        const uint32_t code = 0xAC00 + s;
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// One seeded edit of a Hangul word: a syllable's initial (of 19), vowel
+// (of 21) or final (of 28, none among them) replaced by another, a syllable
+// of a longer word left out, or two neighbouring syllables exchanged.
+std::string OneHangulEdit(const std::string& utf8, std::mt19937_64& rng) {
+    constexpr uint32_t kInitials = 19, kVowels = 21, kFinals = 28;
+    std::vector<uint32_t> s = Syllables(utf8);
+    if (s.empty()) return {};
+    const size_t at = bench::Below(rng, s.size());
+    const uint32_t initial = s[at] / (kVowels * kFinals);
+    const uint32_t vowel = s[at] / kFinals % kVowels;
+    const uint32_t final = s[at] % kFinals;
+    switch (bench::Below(rng, 5)) {
+        case 0:
+            s[at] = ((initial + 1 + bench::Below(rng, kInitials - 1)) % kInitials * kVowels + vowel) * kFinals + final;
+            break;
+        case 1:
+            s[at] = (initial * kVowels + (vowel + 1 + bench::Below(rng, kVowels - 1)) % kVowels) * kFinals + final;
+            break;
+        case 2:
+            s[at] = (initial * kVowels + vowel) * kFinals + (final + 1 + bench::Below(rng, kFinals - 1)) % kFinals;
+            break;
+        case 3:
+            if (s.size() < 2) return {};
+            s.erase(s.begin() + static_cast<long>(at));
+            break;
+        default:
+            if (s.size() < 2 || at + 1 == s.size() || s[at] == s[at + 1]) return {};
+            std::swap(s[at], s[at + 1]);
+            break;
+    }
+    return Utf8Of(s);
+}
+
 class KoBench : public bench::BenchSession {
 public:
     // Code 17 on one word (933 or UCS-2) into output_: its status.
@@ -103,10 +170,10 @@ public:
         }
         return true;
     }
-    // Every record of code 17: tag number and form (for --show).
-    std::vector<std::pair<uint16_t, std::string>> Records(const Word& w) {
+    // Every record of code 17: tag number and form.
+    std::vector<std::pair<uint16_t, std::string>> Records(const std::string& host) {
         std::vector<std::pair<uint16_t, std::string>> out;
-        if (Submit(w.host, kHostKorean) != NLP_RC_OK) return out;
+        if (Submit(host, kHostKorean) != NLP_RC_OK) return out;
         const uint8_t* p = output_;
         p += 1 + p[0];
         const uint8_t count = *p++;
@@ -118,17 +185,19 @@ public:
         }
         return out;
     }
-    // KoAnalyseWord's question in mode 2, on the word's internal code.
-    bool Any(const std::string& internal) {
-        nlp::NlpSession* s = nlp::SesLookup(session_);
-        return s != nullptr &&
-               nlp::KoAnalyseWord(*s, dict_, nlp::kKoModeAny, nlp::kKoLevelLookup,
-                                  reinterpret_cast<const uint8_t*>(internal.data()),
-                                  static_cast<uint32_t>(internal.size()), state_) == NLP_RC_OK;
+    // How code 17 takes a word (code page 933): refused, accepted by the
+    // guesses alone, or with an analysis that rests on a dictionary entry.
+    enum Basis { kRefused, kGuessesOnly, kEntry };
+    Basis BasisOf(const std::string& host) {
+        const auto records = Records(host);
+        if (records.empty()) return kRefused;
+        for (const auto& record : records) {
+            if (record.first < nlp::kKoTagAsIs || record.first > nlp::kKoTagGuessed) return kEntry;
+        }
+        return kGuessesOnly;
     }
 
 private:
-    nlp::KoAnalysisState state_{};
     uint8_t output_[16384] = {};
 };
 
@@ -139,6 +208,8 @@ int main(int argc, char** argv) {
     std::string ours;
     int repeat = 3;
     size_t limit = 0;
+    size_t misspelt = 2000;
+    unsigned long long seed = 20240607;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--repeat" && i + 1 < argc) {
@@ -147,6 +218,10 @@ int main(int argc, char** argv) {
             show.push_back(argv[++i]);
         } else if (a == "--limit" && i + 1 < argc) {
             limit = static_cast<size_t>(std::atol(argv[++i]));
+        } else if (a == "--misspelt") {
+            if (!bench::NextNumber(argc, argv, i, misspelt)) return 2;
+        } else if (a == "--seed") {
+            if (!bench::NextNumber(argc, argv, i, seed)) return 2;
         } else if (ours.empty()) {
             ours = a;
         } else {
@@ -154,7 +229,8 @@ int main(int argc, char** argv) {
         }
     }
     if (ours.empty() || files.empty()) {
-        std::fprintf(stderr, "usage: analyse_ko <ko.dic> <text.txt>... [--repeat N] [--limit N]\n");
+        std::fprintf(stderr, "usage: analyse_ko <ko.dic> <text.txt>... [--repeat N] [--limit N] [--show WORD]..."
+                             " [--misspelt N] [--seed N]\n");
         return 2;
     }
     iconv_t toHost = iconv_open("IBM933", "UTF-8");
@@ -196,7 +272,7 @@ int main(int argc, char** argv) {
 
     for (const std::string& s : show) {
         std::printf("%s:", s.c_str());
-        for (const auto& [tag, form] : nlpSide.Records(Word{s, bench::Converted(toHost, s), {}})) {
+        for (const auto& [tag, form] : nlpSide.Records(bench::Converted(toHost, s))) {
             std::printf(" %s/%u", bench::Converted(fromHost, form).c_str(), tag);
         }
         std::printf("\n");
@@ -222,60 +298,48 @@ int main(int argc, char** argv) {
             if (!stems.empty()) hunStem[i] = stems[0];
         }
     }
-    std::vector<std::string> internal;
-    for (const Word& w : words) {
-        std::string s;
-        for (char c : w.host) {
-            if (c != '\x0E' && c != '\x0F') s += c;
-        }
-        internal.push_back(s);
-    }
-
-    double ours17 = 0, hunBoth = 0, ours17Ucs2 = 0, hunBothAgain = 0, oursAny = 0, hunSpell = 0;
     size_t sink = 0;
-    const auto hunspellStems = [&] {
-        for (const Word& w : words) {
-            if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
-        }
-        return true;
-    };
-    const bool ok =
-        bench::BestThreadSecondsInTurn(
-            repeat,
-            [&] {
-                for (const Word& w : words) sink += nlpSide.Lookup(w.host, kHostKorean, nullptr);
-                return true;
-            },
-            hunspellStems,
-            &ours17, &hunBoth) &&
-        bench::BestThreadSecondsInTurn(
-            repeat,
-            [&] {
-                for (const Word& w : words) sink += nlpSide.Lookup(w.ucs2, NLP_CCSID_UCS2, nullptr);
-                return true;
-            },
-            hunspellStems,
-            &ours17Ucs2, &hunBothAgain) &&
-        bench::BestThreadSecondsInTurn(
-            repeat,
-            [&] {
-                for (const std::string& w : internal) sink += nlpSide.Any(w);
-                return true;
-            },
-            [&] {
-                for (const Word& w : words) sink += hun.spell(w.utf8);
-                return true;
-            },
-            &oursAny, &hunSpell);
+    std::vector<bench::RoundTimes> times;
+    const bool ok = bench::ThreadSecondsInTurn(
+        repeat,
+        {[&] {
+             for (const Word& w : words) sink += nlpSide.Lookup(w.host, kHostKorean, nullptr);
+             return true;
+         },
+         [&] {
+             for (const Word& w : words) {
+                 if (hun.spell(w.utf8)) sink += hun.stem(w.utf8).size();
+             }
+             return true;
+         },
+         [&] {
+             for (const Word& w : words) sink += nlpSide.Lookup(w.ucs2, NLP_CCSID_UCS2, nullptr);
+             return true;
+         }},
+        &times);
     if (!ok) return 1;
     const double n = static_cast<double>(words.size());
-    std::printf("code 17            %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %.2f\n",
-                n / ours17, n / hunBoth, hunBoth / ours17);
-    std::printf("code 17, UCS-2     %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %.2f\n",
-                n / ours17Ucs2, n / hunBothAgain, hunBothAgain / ours17Ucs2);
-    std::printf("KoAnalyseWord (2)  %10.0f words/s   Hunspell spell()        %10.0f words/s   ratio %.2f\n",
-                n / oursAny, n / hunSpell, hunSpell / oursAny);
+    std::printf("code 17            %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %s\n",
+                n / times[0].Best(), n / times[1].Best(), bench::RatioLine(times[0], times[1]).c_str());
+    std::printf("code 17, UCS-2     %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %s\n",
+                n / times[2].Best(), n / times[1].Best(), bench::RatioLine(times[2], times[1]).c_str());
+    std::printf("(in turn, best of %d rounds in thread processor time; worst rounds: code 17 %.0f, UCS-2 %.0f, "
+                "Hunspell %.0f words/s)\n",
+                repeat, n / times[0].Worst(), n / times[2].Worst(), n / times[1].Worst());
 
+    // Which accepted words rest on an entry (distinct words asked once).
+    std::map<std::string, KoBench::Basis> basisOf;
+    for (const Word& w : words) {
+        if (basisOf.count(w.host) == 0) basisOf[w.host] = nlpSide.BasisOf(w.host);
+    }
+    size_t entryBoth = 0, entryOursOnly = 0, guessBoth = 0, guessOursOnly = 0;
+    std::vector<std::string> guessOnlySamples;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (!ourAccept[i]) continue;
+        const bool entry = basisOf[words[i].host] == KoBench::kEntry;
+        (entry ? (hunAccept[i] ? entryBoth : entryOursOnly) : (hunAccept[i] ? guessBoth : guessOursOnly)) += 1;
+        if (!entry && guessOnlySamples.size() < 8) guessOnlySamples.push_back(words[i].utf8);
+    }
     size_t both = 0, neither = 0, oursOnly = 0, hunOnly = 0, sameStem = 0, withStem = 0;
     std::vector<std::string> oursOnlySamples, hunOnlySamples, stemSamples;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -307,11 +371,69 @@ int main(int argc, char** argv) {
     std::printf("acceptance: both %zu, neither %zu, agreement %.4f; ours alone %zu:%s; Hunspell alone %zu:%s\n",
                 both, neither, (both + neither) / n, oursOnly, join(oursOnlySamples).c_str(), hunOnly,
                 join(hunOnlySamples).c_str());
+    const size_t hunAccepts = both + hunOnly;
+    std::printf("resting on a dictionary entry (an analysis outside the guesses' tags %u-%u): %zu of our %zu accepted "
+                "words (%zu of them Hunspell accepts), by guesses alone %zu (%zu Hunspell accepts):%s\n",
+                static_cast<unsigned>(nlp::kKoTagAsIs), static_cast<unsigned>(nlp::kKoTagGuessed),
+                entryBoth + entryOursOnly, both + oursOnly, entryBoth, guessBoth + guessOursOnly, guessBoth,
+                join(guessOnlySamples).c_str());
+    std::printf("of the words Hunspell accepts, ours accept %.4f, through an entry %.4f; of the words ours accept "
+                "through an entry, Hunspell accepts %.4f\n",
+                hunAccepts == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(hunAccepts),
+                hunAccepts == 0 ? 0.0 : static_cast<double>(entryBoth) / static_cast<double>(hunAccepts),
+                entryBoth + entryOursOnly == 0
+                    ? 0.0
+                    : static_cast<double>(entryBoth) / static_cast<double>(entryBoth + entryOursOnly));
     std::printf("first form = Hunspell's stem: %.4f of %zu words both accept with a stem; differing:%s\n",
                 withStem == 0 ? 0.0 : static_cast<double>(sameStem) / static_cast<double>(withStem), withStem,
                 join(stemSamples).c_str());
     std::printf("UCS-2 words answered as in code page 933: %zu of %zu; differing:%s\n", ucs2Same, words.size(),
                 join(ucs2Differing).c_str());
+    // Misspelt words: one seeded edit of each distinct word (in text
+    // order), those code page 933 spells and Hunspell refuses.
+    std::mt19937_64 rng(seed);
+    std::map<std::string, bool> tried;
+    for (const std::string& t : texts) tried[t] = false;  // a word of the text is no misspelling
+    size_t made = 0, refused = 0, byEntry = 0, byGuess = 0, notSpelt = 0, hunAccepted = 0;
+    std::vector<std::string> entrySamples, guessSamples;
+    for (const std::string& t : texts) {
+        if (made >= misspelt) break;
+        if (tried[t]) continue;
+        tried[t] = true;
+        const std::string edited = OneHangulEdit(t, rng);
+        if (edited.empty() || tried.count(edited) != 0) continue;
+        if (hun.spell(edited)) {
+            ++hunAccepted;
+            continue;
+        }
+        const std::string host = bench::Converted(toHost, edited);
+        if (host.empty()) {
+            ++notSpelt;
+            continue;
+        }
+        ++made;
+        switch (nlpSide.BasisOf(host)) {
+            case KoBench::kRefused:
+                ++refused;
+                break;
+            case KoBench::kGuessesOnly:
+                ++byGuess;
+                if (guessSamples.size() < 8) guessSamples.push_back(edited + "(" + t + ")");
+                break;
+            case KoBench::kEntry:
+                ++byEntry;
+                if (entrySamples.size() < 8) entrySamples.push_back(edited + "(" + t + ")");
+                break;
+        }
+    }
+    std::printf("misspelt words (one edit of a word of the text, seed %llu; %zu edits Hunspell accepts and %zu code "
+                "page 933 cannot spell left out): %zu, all refused by Hunspell\n",
+                seed, hunAccepted, notSpelt, made);
+    std::printf("  ours: refuse %zu (%.4f), accept through an entry %zu (%.4f):%s\n", refused,
+                made == 0 ? 0.0 : static_cast<double>(refused) / static_cast<double>(made), byEntry,
+                made == 0 ? 0.0 : static_cast<double>(byEntry) / static_cast<double>(made), join(entrySamples).c_str());
+    std::printf("  ours: accept by guesses alone %zu (%.4f):%s\n", byGuess,
+                made == 0 ? 0.0 : static_cast<double>(byGuess) / static_cast<double>(made), join(guessSamples).c_str());
     std::printf("memory: ours %zu B at open (file %zu B), Hunspell %zu B\n", ourMemory, bench::FileSize(ours),
                 hunMemory);
     iconv_close(toHost);

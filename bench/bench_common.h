@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -249,6 +250,121 @@ inline bool BestThreadSecondsEachInTurn(int repeat, const std::vector<std::funct
         }
     }
     return true;
+}
+
+// Every round's time of one run of several taken in turn.
+struct RoundTimes {
+    std::vector<double> seconds;  // one a round, in order
+    double Best() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
+    double Worst() const { return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end()); }
+};
+
+// `repeat` rounds in which every run is taken in turn (a, b, a, b, ...), in
+// the processor time of the calling thread; (*times)[k] holds every round's
+// time of runs[k], so that a report gives the best and the spread; false
+// when a run fails.
+inline bool ThreadSecondsInTurn(int repeat, const std::vector<std::function<bool()>>& runs,
+                                std::vector<RoundTimes>* times) {
+    times->assign(runs.size(), RoundTimes{});
+    for (int i = 0; i < repeat; ++i) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double start = ThreadSeconds();
+            if (!runs[k]()) return false;
+            (*times)[k].seconds.push_back(ThreadSeconds() - start);
+        }
+    }
+    return true;
+}
+
+// "N items/s (worst round M, best of R: S s of processor time)" for `items`
+// done in every round of `t`.
+inline std::string RateLine(double items, const RoundTimes& t, const char* unit) {
+    char line[160];
+    const double best = t.Best();
+    const double worst = t.Worst();
+    std::snprintf(line, sizeof line, "%12.0f %s/s (worst round %.0f; best of %zu: %.3f s of processor time)",
+                  best > 0 ? items / best : 0.0, unit, worst > 0 ? items / worst : 0.0, t.seconds.size(), best);
+    return line;
+}
+
+// The ratio of the rates of `ours` and `peer` on the same work: best
+// against best, and the lowest and highest of the rounds taken together.
+inline std::string RatioLine(const RoundTimes& ours, const RoundTimes& peer) {
+    char line[160];
+    double low = 0, high = 0;
+    for (size_t i = 0; i < ours.seconds.size() && i < peer.seconds.size(); ++i) {
+        if (ours.seconds[i] <= 0) continue;
+        const double r = peer.seconds[i] / ours.seconds[i];
+        if (i == 0 || r < low) low = r;
+        if (i == 0 || r > high) high = r;
+    }
+    std::snprintf(line, sizeof line, "%.2f (best against best; rounds %.2f-%.2f)",
+                  ours.Best() > 0 ? peer.Best() / ours.Best() : 0.0, low, high);
+    return line;
+}
+
+// The running words of `text`: runs of ASCII letters, with an apostrophe or
+// hyphen kept between two letters, in text order.
+inline std::vector<std::string> AsciiRunningWords(const std::string& text) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!letter(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < text.size() &&
+               (letter(text[i]) || ((text[i] == '\'' || text[i] == '-') && i + 1 < text.size() && letter(text[i + 1])))) {
+            ++i;
+        }
+        // A run glued to other bytes (a UTF-8 letter) is no English word.
+        const bool glued = (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0x80) ||
+                           (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80);
+        if (!glued && i - start <= kMaxWordLength) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// The files of `directory` (regular files and links to them, each once),
+// sorted; none when it cannot be read.
+inline std::vector<std::string> FilesOf(const std::string& directory) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const auto real = std::filesystem::canonical(entry.path(), error);
+        if (!error && std::filesystem::is_regular_file(real)) files.push_back(real.string());
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+// The whole of a file; false when it cannot be read.
+inline bool ReadWhole(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The `show` most frequent of the words `counts` names for which `pick`
+// holds, "word (count)" each, most frequent first.
+template <typename Map, typename Pick>
+std::string Commonest(const Map& counts, size_t show, Pick pick) {
+    std::vector<std::pair<size_t, std::string>> chosen;
+    for (const auto& [word, count] : counts) {
+        if (pick(word)) chosen.emplace_back(count, word);
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::string line;
+    for (size_t i = 0; i < chosen.size() && i < show; ++i) {
+        line += " " + chosen[i].second + " (" + std::to_string(chosen[i].first) + ")";
+    }
+    return line;
 }
 
 // A scratch directory under /tmp, removed with everything in it.

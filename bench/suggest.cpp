@@ -6,7 +6,8 @@
 // measurement, not a test.
 //
 //   suggest [word-list] [--words N] [--kind-words N] [--seed N] [--block-size N]
-//           [--key-length N] [--no-suggestion-data] [--show-misses N]
+//           [--key-length N] [--no-suggestion-data] [--show-misses N] [--repeat N]
+//           [--misspellings FILE] [--real-words N] [--dump FILE] [--no-peer]
 //
 // The word list (default /usr/share/dict/american-english) is compiled by
 // make_dictionary's pipeline (tools/dict_compile.h, with its suggestion
@@ -18,10 +19,19 @@
 // inserted, replaced, or two neighbours exchanged), and --kind-words of
 // each kind that writers make: a letter doubled, a double letter written
 // once, a vowel for another, -ible for -able and back, ph for f and back,
-// two neighbouring letters exchanged. Each engine answers every query once;
-// the program prints words per second, the ratio, and, overall and per
+// two neighbouring letters exchanged, one edit at the first letter. With
+// --misspellings, --real-words more (default 1,000) are real misspellings
+// that writers made, not made from the list: the pairs "wrong->right" of
+// the file (codespell's dictionary.txt, which scripts/run-bench.sh passes)
+// whose correction is one plain word of the list and whose misspelling
+// the list does not hold, drawn with the seed. Each engine answers every
+// query once a round, the two in turn, --repeat rounds (default 3) in the
+// processor time of the measuring thread; the program prints words per
+// second (best round, and the worst), the ratio, and, overall and per
 // kind, how often the intended word is the first candidate and among the
-// first five.
+// first five. --dump writes each query's kind, word, intended word and
+// our candidates, a line each, so that two builds' answers can be
+// compared; --no-peer leaves Hunspell out.
 #include <stdlib.h>
 
 #include <hunspell.hxx>
@@ -30,6 +40,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -57,11 +69,13 @@ enum Kind {
     kIbleAble,
     kPhF,
     kTransposed,
+    kFirstLetter,
+    kReal,
     kKinds,
 };
 constexpr const char* kKindNames[kKinds] = {
     "one edit", "two edits", "letter doubled", "double letter once", "vowel for vowel", "-ible/-able",
-    "ph/f", "neighbours exchanged",
+    "ph/f", "neighbours exchanged", "first letter", "real (codespell)",
 };
 
 struct Options {
@@ -73,6 +87,11 @@ struct Options {
     bool layoutGiven = false;
     bool suggestionData = true;
     size_t showMisses = 0;    // queries whose word NlpEntry missed, printed with its candidates
+    int repeat = 3;
+    std::string misspellings;  // "wrong->right" lines of real misspellings, empty: none
+    size_t realWords = 1000;
+    std::string dump;  // our answers, a query a line; empty: none
+    bool peer = true;
 };
 
 struct Query {
@@ -149,6 +168,24 @@ std::string Misspell(const std::string& word, Kind kind, std::mt19937_64& rng) {
             std::swap(w[at], w[at + 1]);
             return w;
         }
+        case kFirstLetter: {
+            const char letter = static_cast<char>('a' + Below(rng, 26));
+            switch (Below(rng, 4)) {
+                case 0:
+                    w[0] = letter;
+                    break;
+                case 1:
+                    w.erase(0, 1);
+                    break;
+                case 2:
+                    w.insert(w.begin(), letter);
+                    break;
+                default:
+                    std::swap(w[0], w[1]);
+                    break;
+            }
+            return w == word ? std::string() : w;
+        }
         default:
             return {};
     }
@@ -174,8 +211,38 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
     };
     draw(kOneEdit, options.words / 2);
     draw(kTwoEdits, options.words - options.words / 2);
-    for (int k = kDoubled; k < kKinds; ++k) draw(static_cast<Kind>(k), options.kindWords);
+    for (int k = kDoubled; k < kReal; ++k) draw(static_cast<Kind>(k), options.kindWords);
     return queries;
+}
+
+// Up to `wanted` real misspellings of `file` ("wrong->right" lines; a
+// right side with a comma offers several corrections and is left out)
+// whose correction is a plain lower-case word of the list and whose
+// misspelling is a plain lower-case word the list does not hold, drawn
+// with the seed; false when the file cannot be read.
+bool RealMisspellings(const std::string& file, const std::vector<std::string>& words, size_t wanted, uint64_t seed,
+                      std::vector<Query>* queries) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::unordered_set<std::string> known(words.begin(), words.end());
+    std::vector<Query> pairs;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t arrow = line.find("->");
+        if (arrow == std::string::npos) continue;
+        const std::string wrong = line.substr(0, arrow);
+        const std::string right = line.substr(arrow + 2);
+        if (!PlainLower(right) || known.count(right) == 0) continue;
+        if (wrong.size() < 2 || known.count(wrong) != 0) continue;
+        bool plain = true;
+        for (char c : wrong) plain = plain && c >= 'a' && c <= 'z';
+        if (plain) pairs.push_back(Query{wrong, right, kReal});
+    }
+    std::mt19937_64 rng(seed);
+    std::shuffle(pairs.begin(), pairs.end(), rng);
+    if (pairs.size() > wanted) pairs.resize(wanted);
+    queries->insert(queries->end(), pairs.begin(), pairs.end());
+    return true;
 }
 
 bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff, const std::string& dic) {
@@ -193,7 +260,7 @@ int Place(const std::vector<std::string>& candidates, const std::string& word) {
 }
 
 struct Tally {
-    double seconds = 0;
+    bench::RoundTimes times;
     size_t asked[kKinds] = {};
     size_t top1[kKinds] = {};
     size_t top5[kKinds] = {};
@@ -217,8 +284,9 @@ void PrintSummary(const char* name, const Tally& t) {
         top1 += t.top1[k];
         top5 += t.top5[k];
     }
-    std::printf("%-20s %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  no candidate %zu\n", name,
-                static_cast<double>(asked) / t.seconds, Percent(top1, asked), Percent(top5, asked), t.none);
+    std::printf("%-20s %9.0f words/s (worst round %.0f)  top-1 %5.1f%%  top-5 %5.1f%%  no candidate %zu\n", name,
+                static_cast<double>(asked) / t.times.Best(), static_cast<double>(asked) / t.times.Worst(),
+                Percent(top1, asked), Percent(top5, asked), t.none);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -241,6 +309,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.suggestionData = false;
         } else if (arg == "--show-misses") {
             if (!number(options.showMisses)) return false;
+        } else if (arg == "--repeat") {
+            if (!number(options.repeat)) return false;
+        } else if (arg == "--misspellings" && i + 1 < argc) {
+            options.misspellings = argv[++i];
+        } else if (arg == "--real-words") {
+            if (!number(options.realWords)) return false;
+        } else if (arg == "--dump" && i + 1 < argc) {
+            options.dump = argv[++i];
+        } else if (arg == "--no-peer") {
+            options.peer = false;
         } else if (!arg.empty() && arg[0] != '-') {
             options.wordList = arg;
         } else {
@@ -257,7 +335,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: suggest [word-list] [--words N] [--kind-words N] [--seed N] [--block-size N]\n"
-                     "               [--key-length N] [--no-suggestion-data] [--show-misses N]\n");
+                     "               [--key-length N] [--no-suggestion-data] [--show-misses N] [--repeat N]\n"
+                     "               [--misspellings FILE] [--real-words N] [--dump FILE] [--no-peer]\n");
         return 2;
     }
     nlp::tools::WordFile list;
@@ -296,37 +375,67 @@ int main(int argc, char** argv) {
         std::printf("compiled dictionary: %zu bytes; %s; %zu first-letter alternate records\n", built.bytes.size(),
                     nlp::tools::DescribeLayout(report.layout).c_str(), report.alternates);
     }
-    const std::vector<Query> queries = MakeQueries(words, options);
-    std::printf("queries: %zu misspelt words, seed %llu\n\n", queries.size(),
-                static_cast<unsigned long long>(options.seed));
+    std::vector<Query> queries = MakeQueries(words, options);
+    if (!options.misspellings.empty() &&
+        !RealMisspellings(options.misspellings, words, options.realWords, options.seed, &queries)) {
+        std::fprintf(stderr, "cannot read the misspellings %s\n", options.misspellings.c_str());
+        return 1;
+    }
+    std::printf("queries: %zu misspelt words, seed %llu; %d rounds, the two in turn, thread processor time\n\n",
+                queries.size(), static_cast<unsigned long long>(options.seed), options.repeat);
 
     bench::BenchSession nlpEngine;  // asks for suggestions as a host does
     if (!nlpEngine.Open(compiled)) return 1;
     auto hunspell = std::make_unique<Hunspell>(hunAff.c_str(), hunDic.c_str());
 
-    Tally ours;
-    std::vector<std::string> candidates;
+    std::vector<std::vector<std::string>> ourAnswers(queries.size()), hunAnswers(queries.size());
+    std::vector<bench::RoundTimes> times;
+    std::vector<std::function<bool()>> runs = {[&] {
+        for (size_t i = 0; i < queries.size(); ++i) {
+            if (!nlpEngine.SuggestFirstGroup(queries[i].text, bench::kCodePage, ourAnswers[i])) return false;
+        }
+        return true;
+    }};
+    if (options.peer) {
+        runs.push_back([&] {
+            for (size_t i = 0; i < queries.size(); ++i) hunAnswers[i] = hunspell->suggest(queries[i].text);
+            return true;
+        });
+    }
+    if (!bench::ThreadSecondsInTurn(options.repeat, runs, &times)) return 1;
+    Tally ours, theirs;
+    ours.times = times[0];
+    if (options.peer) theirs.times = times[1];
+    if (!options.dump.empty()) {
+        std::ofstream dump(options.dump);
+        for (size_t i = 0; i < queries.size(); ++i) {
+            dump << kKindNames[queries[i].kind] << '\t' << queries[i].text << '\t' << queries[i].intended << '\t';
+            for (const std::string& c : ourAnswers[i]) dump << ' ' << c;
+            dump << '\n';
+        }
+        if (!dump.good()) {
+            std::fprintf(stderr, "cannot write %s\n", options.dump.c_str());
+            return 1;
+        }
+    }
     std::vector<std::string> misses;
-    auto start = std::chrono::steady_clock::now();
-    for (const Query& q : queries) {
-        if (!nlpEngine.SuggestFirstGroup(q.text, bench::kCodePage, candidates)) return 1;
-        ours.Count(q, candidates);
-        if (Place(candidates, q.intended) == 2 && misses.size() < options.showMisses) {
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const Query& q = queries[i];
+        ours.Count(q, ourAnswers[i]);
+        theirs.Count(q, hunAnswers[i]);
+        if (Place(ourAnswers[i], q.intended) == 2 && misses.size() < options.showMisses) {
             std::string line = std::string(kKindNames[q.kind]) + ": " + q.text + " (" + q.intended + "):";
-            for (const std::string& c : candidates) line += " " + c;
+            for (const std::string& c : ourAnswers[i]) line += " " + c;
             misses.push_back(line);
         }
     }
-    ours.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    Tally theirs;
-    start = std::chrono::steady_clock::now();
-    for (const Query& q : queries) theirs.Count(q, hunspell->suggest(q.text));
-    theirs.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     PrintSummary("NlpEntry suggest:", ours);
-    PrintSummary("Hunspell suggest():", theirs);
-    std::printf("ratio NlpEntry / Hunspell: %.2f x\n\n", theirs.seconds / ours.seconds);
+    if (options.peer) {
+        PrintSummary("Hunspell suggest():", theirs);
+        std::printf("ratio NlpEntry / Hunspell: %s\n", bench::RatioLine(ours.times, theirs.times).c_str());
+    }
+    std::printf("\n");
     std::printf("%-22s %7s   %-15s %-15s\n", "kind", "queries", "top-1 NLP / Hun", "top-5 NLP / Hun");
     for (int k = 0; k < kKinds; ++k) {
         if (ours.asked[k] == 0) continue;

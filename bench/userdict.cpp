@@ -7,12 +7,16 @@
 //   userdict [word-list] [--words N] [--lookups N] [--batch N] [--repeat N] [--seed N] [--no-peer]
 //
 // The first N distinct words of the list (default 100,000 of
-// /usr/share/dict/american-english) are added in batches of 100 records,
-// to Hunspell one by one to an empty dictionary sized for them;
-// the queries are words of the list (80%) and words one edit away from one
-// (20%), drawn with a fixed seed. Prints adds per second, the save and the
-// reopen in milliseconds, lookups per second (best of the repeats), the
-// file size, the ratios to Hunspell, how often the two agree, and memory.
+// /usr/share/dict/american-english) are added in batches of 100 records to
+// a new user dictionary, and to Hunspell one by one to an empty dictionary
+// sized for them; the queries are words of the list (80%) and words one
+// edit away from one (20%), drawn with a fixed seed. The adds (a new
+// dictionary each round) and the lookups are timed in rounds, the two
+// sides in turn, in the processor time of the measuring thread; the best
+// round counts and the worst is shown. Save and reopen, file work, are
+// timed once on the wall clock. Prints adds per second, the save and the
+// reopen in milliseconds, lookups per second, the file size, the ratios to
+// Hunspell, how often the two agree, and memory.
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -72,8 +76,7 @@ public:
         dict_ = record[0];
         return true;
     }
-    bool Reopen(const std::string& path) {
-        if (!CloseDictionary()) return false;
+    bool OpenFile(const std::string& path) {
         uint8_t record[64] = {};
         NlpRequest r = Request(NLP_FN_OPEN_DICT);
         r.fileName = path.c_str();
@@ -197,61 +200,72 @@ int main(int argc, char** argv) {
     setenv("TMPDIR", (directory + "/tmp").c_str(), 1);
     const std::string path = directory + "/words.adb";
 
-    // This library: add, save, reopen, verify.
-    size_t heap = HeapInUse();
-    UserDictHost host;
-    if (!host.OpenSession() || !host.Create(path)) return 1;
-    auto start = Clock::now();
-    if (!host.Add(words)) return 1;
-    const double addSeconds = SecondsSince(start);
-    start = Clock::now();
-    if (!host.Save()) return 1;
-    const double saveSeconds = SecondsSince(start);
-    start = Clock::now();
-    if (!host.Reopen(path)) return 1;
-    const double reopenSeconds = SecondsSince(start);
-    const size_t fileSize = static_cast<size_t>(std::filesystem::file_size(path));
-    std::vector<uint16_t> answers;
-    double verifySeconds = 0;
-    for (int i = 0; i < options.repeat; ++i) {
-        start = Clock::now();
-        if (!host.Verify(queries, options.batch, answers)) return 1;
-        const double seconds = SecondsSince(start);
-        if (i == 0 || seconds < verifySeconds) verifySeconds = seconds;
-    }
-    const size_t nlpMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
-
-    if (!options.peer) {
-        std::printf("NlpEntry: %.0f adds/s, save %.1f ms, reopen %.1f ms, %.0f lookups/s\n",
-                    static_cast<double>(words.size()) / addSeconds, saveSeconds * 1000, reopenSeconds * 1000,
-                    static_cast<double>(queries.size()) / verifySeconds);
-        return 0;
-    }
-
-    // Hunspell: an empty dictionary, add(), spell().
+    // Adds, a new dictionary of each side every round, in turn. The last
+    // round's dictionaries are the ones saved and verified.
     const std::string aff = directory + "/hun.aff";
     const std::string dic = directory + "/hun.dic";
     // No words, but the count line sizes Hunspell's hash table for the words
     // to come (with a count of 0 every add() lands in one chain).
-    if (!bench::WriteHunspell({}, aff, dic, "SET UTF-8\n")) return 1;
-    if (std::FILE* file = std::fopen(dic.c_str(), "w")) {
-        std::fprintf(file, "%zu\n", words.size());
-        std::fclose(file);
+    if (options.peer) {
+        if (!bench::WriteHunspell({}, aff, dic, "SET UTF-8\n")) return 1;
+        if (std::FILE* file = std::fopen(dic.c_str(), "w")) {
+            std::fprintf(file, "%zu\n", words.size());
+            std::fclose(file);
+        }
     }
-    heap = HeapInUse();
-    auto hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+    UserDictHost host;
+    if (!host.OpenSession()) return 1;
+    std::unique_ptr<Hunspell> hunspell;
+    size_t hunMemory = 0;
+    bench::RoundTimes addTimes, hunAddTimes;
+    for (int round = 0; round < options.repeat; ++round) {
+        if (round > 0 && !host.CloseDictionary()) return 1;
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        if (!host.Create(path)) return 1;
+        double start = bench::ThreadSeconds();
+        if (!host.Add(words)) return 1;
+        addTimes.seconds.push_back(bench::ThreadSeconds() - start);
+        if (!options.peer) continue;
+        hunspell.reset();
+        const size_t heap = HeapInUse();
+        hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+        start = bench::ThreadSeconds();
+        for (const std::string& word : words) hunspell->add(word);
+        hunAddTimes.seconds.push_back(bench::ThreadSeconds() - start);
+        hunMemory = bench::HeapGrowth(heap);
+    }
+    auto start = Clock::now();
+    if (!host.Save()) return 1;
+    const double saveSeconds = SecondsSince(start);
+    if (!host.CloseDictionary()) return 1;
+    const size_t heap = HeapInUse();
     start = Clock::now();
-    for (const std::string& word : words) hunspell->add(word);
-    const double hunAddSeconds = SecondsSince(start);
+    if (!host.OpenFile(path)) return 1;
+    const double reopenSeconds = SecondsSince(start);
+    const size_t fileSize = static_cast<size_t>(std::filesystem::file_size(path));
+    std::vector<uint16_t> answers;
+    if (!host.Verify(queries, options.batch, answers)) return 1;  // a first pass, not timed
+    const size_t nlpMemory = bench::HeapGrowth(heap);
     std::vector<char> hunAnswers(queries.size());
-    double spellSeconds = 0;
-    for (int i = 0; i < options.repeat; ++i) {
-        start = Clock::now();
-        for (size_t q = 0; q < queries.size(); ++q) hunAnswers[q] = hunspell->spell(queries[q]) ? 1 : 0;
-        const double seconds = SecondsSince(start);
-        if (i == 0 || seconds < spellSeconds) spellSeconds = seconds;
+    std::vector<std::function<bool()>> runs = {[&] { return host.Verify(queries, options.batch, answers); }};
+    if (options.peer) {
+        runs.push_back([&] {
+            for (size_t q = 0; q < queries.size(); ++q) hunAnswers[q] = hunspell->spell(queries[q]) ? 1 : 0;
+            return true;
+        });
     }
-    const size_t hunMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    std::vector<bench::RoundTimes> verifyTimes;
+    if (!bench::ThreadSecondsInTurn(options.repeat, runs, &verifyTimes)) return 1;
+    const double wordCount = static_cast<double>(words.size());
+    const double queryCount = static_cast<double>(queries.size());
+
+    if (!options.peer) {
+        std::printf("NlpEntry: %.0f adds/s, save %.1f ms, reopen %.1f ms, %.0f lookups/s\n",
+                    wordCount / addTimes.Best(), saveSeconds * 1000, reopenSeconds * 1000,
+                    queryCount / verifyTimes[0].Best());
+        return 0;
+    }
 
     size_t agree = 0;
     size_t knownNlp = 0;
@@ -268,24 +282,21 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double adds = static_cast<double>(words.size()) / addSeconds;
-    const double hunAdds = static_cast<double>(words.size()) / hunAddSeconds;
-    const double lookups = static_cast<double>(queries.size()) / verifySeconds;
-    const double hunLookups = static_cast<double>(queries.size()) / spellSeconds;
-    std::printf("\nNlpEntry add words:  %12.0f words/s   (%.3f s, batches of %zu)\n", adds, addSeconds, kAddBatch);
-    std::printf("Hunspell add():      %12.0f words/s   (%.3f s)\n", hunAdds, hunAddSeconds);
-    std::printf("ratio adds NlpEntry / Hunspell: %.2f\n", adds / hunAdds);
-    std::printf("\nsave: %.1f ms, reopen: %.1f ms, file: %zu bytes (%.1f bytes a word)\n", saveSeconds * 1000,
-                reopenSeconds * 1000, fileSize, static_cast<double>(fileSize) / static_cast<double>(words.size()));
-    std::printf("\nNlpEntry verify:     %12.0f lookups/s (best of %d: %.3f s)\n", lookups, options.repeat,
-                verifySeconds);
-    std::printf("Hunspell spell():    %12.0f lookups/s (best of %d: %.3f s)\n", hunLookups, options.repeat,
-                spellSeconds);
-    std::printf("ratio lookups NlpEntry / Hunspell: %.2f\n", lookups / hunLookups);
+    std::printf("\nNlpEntry add words:  %s, batches of %zu\n", bench::RateLine(wordCount, addTimes, "words").c_str(),
+                kAddBatch);
+    std::printf("Hunspell add():      %s\n", bench::RateLine(wordCount, hunAddTimes, "words").c_str());
+    std::printf("ratio adds NlpEntry / Hunspell: %s\n", bench::RatioLine(addTimes, hunAddTimes).c_str());
+    std::printf("\nsave: %.1f ms, reopen: %.1f ms (wall clock), file: %zu bytes (%.1f bytes a word)\n",
+                saveSeconds * 1000, reopenSeconds * 1000, fileSize, static_cast<double>(fileSize) / wordCount);
+    std::printf("\nNlpEntry verify:     %s\n", bench::RateLine(queryCount, verifyTimes[0], "lookups").c_str());
+    std::printf("Hunspell spell():    %s\n", bench::RateLine(queryCount, verifyTimes[1], "lookups").c_str());
+    std::printf("ratio lookups NlpEntry / Hunspell: %s\n", bench::RatioLine(verifyTimes[0], verifyTimes[1]).c_str());
     std::printf("\nagreement: %zu of %zu answers (%.3f%%); known: NlpEntry %zu, Hunspell %zu\n", agree,
                 queries.size(), 100.0 * static_cast<double>(agree) / static_cast<double>(queries.size()), knownNlp,
                 knownHun);
     for (const std::string& example : examples) std::printf("  for instance: %s\n", example.c_str());
-    std::printf("memory (heap growth): NlpEntry %zu bytes, Hunspell %zu bytes\n", nlpMemory, hunMemory);
+    std::printf("memory (heap growth): NlpEntry %zu bytes (the saved dictionary reopened and verified once), Hunspell %zu "
+                "bytes (its dictionary after the adds)\n",
+                nlpMemory, hunMemory);
     return 0;
 }

@@ -3,7 +3,9 @@
 // prepared for the dictionary's language, its first two letters exchanged
 // are looked up, and the lookup's candidate mode enumerates the entries
 // that begin with the word's first letter (and the dictionary's alternates
-// of it); suggest_score.cpp scores and keeps the best of them and
+// of it); where the dictionary has alternates, the word with another first
+// letter, with one put before it and without its first letter is looked up
+// exactly as well, for each first letter they name. suggest_score.cpp scores and keeps the best of them and
 // suggest_rank.cpp writes them in groups. The driver (word_engine.cpp)
 // calls WrdSuggestWords; NlpEntry reads WrdCandidateValues afterwards.
 //
@@ -85,18 +87,27 @@ void TakeWord(WordEngine& e, SuggestState& s) {
     }
 }
 
+// The first-letter alternate records of a compiled dictionary: answers
+// their number (those that fit the file) and points `table` at them; 0
+// when it has none.
+size_t AlternateRecords(const DictSlot& slot, const uint8_t** table) {
+    const DictDescriptor* d = slot.descriptor;
+    if (d == nullptr || d->header == nullptr || d->extent < kDictHeaderSize || DicKind(*d) > kKindLeg) return 0;
+    const size_t offset = get16be(d->header + hdr::kAlternates);
+    const size_t count = get16be(d->header + hdr::kAlternateCount);
+    if (offset == 0 || offset > d->extent) return 0;
+    *table = d->header + offset;
+    return std::min(count, (d->extent - offset) / kAlternateRecordSize);
+}
+
 // Up to three alternative first codes from the dictionary's table.
 uint32_t FirstLetters(const DictSlot& slot, uint8_t first, uint8_t out[4]) {
     out[0] = first;
     uint32_t n = 1;
-    const DictDescriptor* d = slot.descriptor;
-    if (d == nullptr || d->header == nullptr || d->extent < kDictHeaderSize || DicKind(*d) > kKindLeg) return n;
-    const size_t offset = get16be(d->header + hdr::kAlternates);
-    const size_t count = get16be(d->header + hdr::kAlternateCount);
-    if (offset == 0 || offset > d->extent) return n;
-    const size_t records = std::min(count, (d->extent - offset) / kAlternateRecordSize);
+    const uint8_t* table = nullptr;
+    const size_t records = AlternateRecords(slot, &table);
     for (size_t r = 0; r < records; ++r) {
-        const uint8_t* record = d->header + offset + r * kAlternateRecordSize;
+        const uint8_t* record = table + r * kAlternateRecordSize;
         if (record[0] != first) continue;
         for (size_t k = 1; k < kAlternateRecordSize; ++k) {
             if (record[k] != 0 && record[k] != first) out[n++] = record[k];
@@ -213,6 +224,93 @@ void SwapCandidate(EngineRequest& request, CandidateList& list, uint8_t index) {
     if (request.status != WRD_ST_OPTION_REFUSED) request.status = status;
 }
 
+// The work word looked up exactly as it now stands; an entry found is
+// scored as a candidate.
+void ScoreIfKnown(EngineRequest& request, const DictSlot& slot) {
+    WordEngine& e = *request.engine;
+    e.statusWord = kStQuiet;
+    e.descriptor = slot.descriptor;
+    DicLookupWord(e.folded[0], request);
+    if ((e.statusWord & kStFound) != 0 && e.entryLength > 0 && e.entryLength < kWordBufferSize) {
+        WrdScoreCandidate(request, nullptr);
+    }
+}
+
+// First-letter slips the alternates leave out. The candidate mode reads
+// only the entries that begin with the word's first letter and its three
+// alternates (`firsts`, `searched` of them); a word whose first letter was
+// replaced by another, left out or typed before it is looked up exactly in
+// each of those forms, with every other first letter of the dictionary
+// (the letters its alternate records begin with or name), and each entry
+// found is scored as the candidate mode scores. `split` codes of an elided
+// prefix stand before the word's forms.
+void FirstLetterSlips(EngineRequest& request, const DictSlot& slot, const uint8_t* firsts, uint32_t searched,
+                      uint32_t split) {
+    WordEngine& e = *request.engine;
+    const uint8_t* table = nullptr;
+    const size_t records = AlternateRecords(slot, &table);
+    const uint32_t L = e.length;
+    if (records == 0 || L < 2 || split + L + 2 > kWordBufferSize) return;
+    SuggestState& s = WrdSuggestState(e);
+    bool letter[256] = {};
+    for (size_t r = 0; r < records; ++r) {
+        for (size_t k = 0; k < kAlternateRecordSize; ++k) letter[table[r * kAlternateRecordSize + k]] = true;
+    }
+    letter[0] = false;
+    bool searchedFirst[256] = {};
+    for (uint32_t k = 0; k < searched; ++k) searchedFirst[firsts[k]] = true;
+
+    uint8_t saved[3][kWordBufferSize] = {};
+    uint8_t* forms[3] = {e.word, e.folded, e.alphabet};
+    for (int f = 0; f < 3; ++f) std::memcpy(saved[f], forms[f], L + 2);
+    const uint32_t statusWord = e.statusWord;
+    const uint16_t status = request.status;
+    const bool capital = WrdIsCapital(saved[0][0]);
+    auto restore = [&] {
+        for (int f = 0; f < 3; ++f) std::memcpy(forms[f], saved[f], L + 2);
+        e.length = L;
+    };
+    s.firstLetterSlip = true;
+    auto put = [&](uint32_t at, uint8_t code) {
+        e.word[at] = capital && at == 0 ? kCaseInverse[code] : code;
+        e.folded[at] = code;
+    };
+    // A letter typed before the word: the word without it.
+    {
+        std::memmove(e.word, saved[0] + 1, L - 1);
+        std::memmove(e.folded, saved[1] + 1, L - 1);
+        e.word[L - 1] = e.folded[L - 1] = 0;
+        e.length = L - 1;
+        if (capital) e.word[0] = kCaseInverse[e.folded[0]];
+        ScoreIfKnown(request, slot);
+        restore();
+    }
+    for (uint32_t c = 1; c < 256 && request.status != WRD_ST_OPTION_REFUSED; ++c) {
+        if (!letter[c]) continue;
+        const uint8_t code = static_cast<uint8_t>(c);
+        // Another letter for the first.
+        if (!searchedFirst[c]) {
+            put(0, code);
+            ScoreIfKnown(request, slot);
+            restore();
+        }
+        // The first letter left out: a letter before the word.
+        {
+            std::memcpy(e.word + 1, saved[0], L);
+            std::memcpy(e.folded + 1, saved[1], L);
+            if (capital && !WrdIsCapital(saved[0][1])) e.word[1] = saved[1][0];  // an initial capital moves on
+            put(0, code);
+            e.word[L + 1] = e.folded[L + 1] = 0;
+            e.length = L + 1;
+            ScoreIfKnown(request, slot);
+            restore();
+        }
+    }
+    s.firstLetterSlip = false;
+    e.statusWord = statusWord;
+    if (request.status != WRD_ST_OPTION_REFUSED) request.status = status;
+}
+
 // Searches one dictionary for candidates; answers false when the lookup
 // refused the request's option (which ends the generation).
 bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
@@ -276,6 +374,10 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
             break;
         }
     }
+    if (!refused && !s.engineCandidates && !s.splitMode) {
+        FirstLetterSlips(request, slot, firsts, n, split);
+        refused = request.status == WRD_ST_OPTION_REFUSED;
+    }
     e.statusWord &= ~kStFilterRejected;
     s.engineCandidates = false;
     s.sound = RuleSection{nullptr, 0};
@@ -297,6 +399,7 @@ bool WrdGenerateCandidates(EngineRequest& request) {
     for (CandidateList& list : s.lists) list = CandidateList{};
     s.bestWeight = 0;
     s.bestIndex = 0;
+    s.firstLetterSlip = false;
     s.following = FollowingCode(request);
     const uint32_t count = request.dictCount < kMaxCandidateLists ? request.dictCount : kMaxCandidateLists;
     {

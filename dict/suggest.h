@@ -65,6 +65,7 @@ struct SuggestState {
     bool splitPending = false;
     bool splitMode = false;
     bool engineCandidates = false;         // the current dictionary answers through its language engine
+    bool firstLetterSlip = false;          // the candidate was found with another first letter: it yields a tie
     const uint8_t* alphabetMap = nullptr;  // of the current dictionary, or null (the fold table)
     uint8_t wordAlphabet[kWordBufferSize] = {};  // the word in the current dictionary's alphabet
     uint8_t wordFolded[kWordBufferSize] = {};    // the folded word for the distance measures

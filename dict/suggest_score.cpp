@@ -223,6 +223,9 @@ void WrdScoreCandidate(EngineRequest& request, void*) {
     const uint32_t difference = n > L ? n - L : L - n;
     score -= static_cast<int32_t>(difference * 3 / 2 + alignment.mismatches);
     weight += static_cast<int32_t>(static_cast<uint32_t>(score) << 16);
+    // A word found with another first letter gives way to one of the same
+    // score that keeps the word's first letter.
+    if (s.firstLetterSlip) weight -= 1;
     if (!ex && weight < 1) return;
     WrdKeepBest(request, weight);
 }

@@ -7,7 +7,9 @@
 #                        [--block-size N] [--key-length N] [--sync-every N] [--undated]
 #   scripts/run-bench.sh suggest [options of bench/suggest]
 #                        the suggestion benchmark (bench/suggest.cpp) instead:
-#                        2,000 misspelt words through NlpEntry and Hunspell's suggest()
+#                        2,000 misspelt words through NlpEntry and Hunspell's suggest(),
+#                        the kinds writers make, and 1,000 real misspellings from
+#                        codespell's list (installs codespell when run as root)
 #   scripts/run-bench.sh hyphenate [options of bench/hyphenate]
 #                        the hyphenation benchmark (bench/hyphenate.cpp): every word of
 #                        the list through NlpEntry and libhyphen with the same patterns
@@ -216,8 +218,9 @@ if [[ ${1:-} == lookup ]]; then
 fi
 if [[ ${1:-} == suggest ]]; then
     shift
+    need_packages codespell  # its dictionary.txt: misspellings writers made, with their corrections
     ninja -C "$dir" -j"$(nproc)" nlp_bench_suggest
-    exec "$dir/bench/suggest" "$@"
+    exec "$dir/bench/suggest" --misspellings /usr/lib/python3/dist-packages/codespell_lib/data/dictionary.txt "$@"
 fi
 if [[ ${1:-} == hyphenate ]]; then
     shift

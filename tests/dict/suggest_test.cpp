@@ -284,6 +284,44 @@ TEST_F(SuggestTest, FirstLetterAlternatesWidenTheSearch) {
     EXPECT_EQ(with.First()[0], "cat");
 }
 
+TEST_F(SuggestTest, FirstLetterSlipsTheAlternatesLeaveOutAreRecovered) {
+    DictRecipe recipe;
+    recipe.words = {{"apple", {}}, {"banana", {}}, {"cattle", {}}, {"dog", {}}, {"dot", {}},
+                    {"horse", {}}, {"house", {}},  {"mouse", {}}};
+    // No letter names h as its alternate.
+    recipe.firstLetterAlternates = {"hab", "jab", "xab", "oab", "mab"};
+    const uint8_t en = OpenBuilt("slips.dic", recipe);
+    struct Slip {
+        const char* word{};
+        const char* intended{};
+    } slips[] = {
+        {"jouse", "house"},   // another letter for the first
+        {"xhouse", "house"},  // a letter typed before the word
+        {"ouse", "house"},    // the first letter left out
+        {"Jouse", "House"},   // the case of the input is kept
+        {"Ouse", "House"},
+        {"XHOUSE", "HOUSE"},
+    };
+    for (const Slip& slip : slips) {
+        const Answer a = Suggest(slip.word, {en});
+        ASSERT_EQ(a.status, NLP_RC_OK) << slip.word;
+        EXPECT_NE(std::find(a.First().begin(), a.First().end(), slip.intended), a.First().end()) << slip.word;
+    }
+    // Misspellings that are no first-letter slip of a word get what they
+    // got before the slips were tried.
+    struct Other {
+        const char* word{};
+        std::vector<std::string> candidates;
+    } others[] = {
+        {"huose", {"house", "horse"}}, {"hosue", {"house", "horse"}}, {"horsse", {"horse", "house"}},
+        {"mosue", {"mouse"}},          {"dgo", {"dog", "dot"}},        {"aple", {"apple"}},
+        {"cattel", {"cattle"}},        {"bananna", {"banana"}},
+    };
+    for (const Other& other : others) {
+        EXPECT_EQ(Suggest(other.word, {en}).First(), other.candidates) << other.word;
+    }
+}
+
 TEST_F(SuggestTest, CaseClassesRejectCandidates) {
     DictRecipe recipe;
     recipe.caseSection = true;
