@@ -5,7 +5,8 @@
 //     sentences, and tools/make_hu_lexicon compiles them with
 //     tools/hu-morphology.txt into a lexicon, which opens on a Hungarian
 //     engine handle (code 9): the sentences' words verify (code 1) and
-//     strings that are no words do not;
+//     strings that are no words do not; likewise a table of derived and
+//     inflected forms of running text, bare endings and misbuilt forms;
 //   - tools/gen_hu_ngrams.py writes the letter n-gram model of the first
 //     45,000 entries, which the engine's suggestions then use on that
 //     lexicon: code 2 restores letters left out of common words.
@@ -122,15 +123,12 @@ TEST_F(HuDataTest, ALexiconFromAHuDicSliceOpensOnAnEngineHandleAndVerifiesEveryd
                              "needs python3 and " << kHuDic << " (Debian: hunspell-hu)");
     const uint8_t dict = OpenLexicon();
     ASSERT_GE(dict, kFirstEngineHandle);
-    // The sentences' words but vizet (water) and könyvet (a book), which
-    // are refused: the accusative of a stem that takes a linking vowel is
-    // not read (embert, várost, kezet and könyvek neither, in the lexicon
-    // of the whole dictionary). Then in the house, dogs, in the city, men,
+    // The sentences' words, then in the house, dogs, in the city, men,
     // houses, bigger, trees, in the school.
     const std::vector<std::string> words = {
-        "a", "ház", "előtt", "egy", "nagy", "fa", "áll", "az", "ember", "iszik", "és", "olvas", "kutya", "iskola",
-        "mellett", "van", "holnap", "városba", "megyünk", "házban", "kutyák", "városban", "emberek", "házak",
-        "nagyobb", "fák", "iskolában"};
+        "a", "ház", "előtt", "egy", "nagy", "fa", "áll", "az", "ember", "vizet", "iszik", "és", "könyvet", "olvas",
+        "kutya", "iskola", "mellett", "van", "holnap", "városba", "megyünk", "házban", "kutyák", "városban",
+        "emberek", "házak", "nagyobb", "fák", "iskolában"};
     // Code 1 on an engine handle checks the first word record of a request:
     // one word a request.
     for (const std::string& w : words) ExpectWords({w}, {}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
@@ -138,6 +136,44 @@ TEST_F(HuDataTest, ALexiconFromAHuDicSliceOpensOnAnEngineHandleAndVerifiesEveryd
         ExpectWords({}, {w}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
     }
     EXPECT_EQ(Close(dict), NLP_RC_OK);
+}
+
+// The slice of the entries that begin like these words or their stems (ír,
+// jelenít, nyit, ...): the derivations and inflections of written Hungarian
+// that hunspell-hu's flags give verify from the stems alone: -ás/-és nouns
+// with their endings, -ság/-ség, possessives, the accusative of stems with a
+// linking vowel or a changed stem (vizet, kezet, szótárat), plurals, leg-
+// superlatives, verbal prefixes, the definite forms of verbs, -hat/-ható and
+// adverbs. Bare endings and misbuilt forms (the wrong linking vowel, harmony
+// or accusative) do not, and neither do they in Hunspell.
+TEST_F(HuDataTest, TheStemsOfASliceCoverTheDerivedAndInflectedFormsOfRunningText) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kHuDic) && std::filesystem::exists(kHuAff) &&
+                                 HaveProgram("python3"),
+                             "needs python3 and " << kHuDic << " (Debian: hunspell-hu)");
+    const std::vector<const char*> accepted = {
+        "kiírása", "megjelenítése", "neve", "nevét", "fájlt", "fájlja", "fájljai", "esetén", "alkalmazás",
+        "alkalmazása", "alkalmazások", "vizet", "vizében", "könyvet", "könyvek", "embert", "várost", "kezet",
+        "kezem", "szótárat", "fordításában", "kezelése", "futási", "biztonságát", "legnagyobb", "legkisebb",
+        "megnyitja", "beállítja", "elküldi", "feltételezzük", "olvassa", "tartalmazza", "módosíthatja",
+        "nyomtatható", "utasítások", "kapcsolókhoz", "automatikusan", "helyileg", "fájlonként"};
+    const std::vector<const char*> refused = {"ben", "ot", "nek", "ság", "nak", "jük", "okat", "ában",
+                                              "kiírásaa", "fájlat", "vízet", "könyvöt", "emberet", "olvasja",
+                                              "kezelésa", "megjelenítésa", "legnagy"};
+    std::vector<const char*> leads = accepted;
+    for (const char* stem : {"ír", "jelenít", "nyit", "állít", "küld", "tételez", "módosít", "nyomtat", "utasít",
+                             "kapcsol", "fordít", "hely", "nagy"}) {
+        leads.push_back(stem);
+    }
+    const std::string dic = PutBytes("hu_HU.dic", LeadSlice(kHuDic, WordsOf(leads), 2));
+    const std::string stems = PathOf("hu-stems.txt"), lexicon = PathOf("hu.lex");
+    ASSERT_TRUE(Run(Script("hu_from_hunspell.py") + " " + stems + " --dic " + dic + " --aff " + kHuAff));
+    ASSERT_TRUE(Run(Tool("make_hu_lexicon") + " " + lexicon + " --morphology " NLP_SOURCE_DIR
+                    "/tools/hu-morphology.txt --morphology " + stems));
+    OpenRecord record{};
+    ASSERT_EQ(Open(lexicon, &record), NLP_RC_OK);
+    for (const char* w : accepted) ExpectWords({w}, {}, "UTF-16BE", record.handle, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+    for (const char* w : refused) ExpectWords({}, {w}, "UTF-16BE", record.handle, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+    EXPECT_EQ(Close(record.handle), NLP_RC_OK);
 }
 
 // The model of the first 45,000 entries of hu_HU.dic (which are in no
