@@ -9,7 +9,7 @@
 // words per second of the two sides timed in turn in thread processor time
 // (best and slowest of --repeat rounds), the ratio and the memory of both.
 //
-//   hu_suggest LEXICON TOKENS AFF DIC [--words N] [--seed N] [--repeat N]
+//   hu_suggest LEXICON TOKENS AFF DIC [--words N] [--seed N] [--repeat N] [--show N]
 #include <hunspell/hunspell.h>
 
 #include <algorithm>
@@ -173,17 +173,19 @@ struct Tally {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--words N] [--seed N] [--repeat N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--words N] [--seed N] [--repeat N] [--show N]\n", argv[0]);
         return 2;
     }
     size_t wanted = 2000;
     uint64_t seed = 33;
     int repeat = 2;
+    size_t show = 0;
     for (int i = 5; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--words" && bench::NextNumber(argc, argv, i, wanted)) continue;
         if (a == "--seed" && bench::NextNumber(argc, argv, i, seed)) continue;
         if (a == "--repeat" && bench::NextNumber(argc, argv, i, repeat)) continue;
+        if (a == "--show" && bench::NextNumber(argc, argv, i, show)) continue;
         std::fprintf(stderr, "bad argument %s\n", argv[i]);
         return 2;
     }
@@ -237,8 +239,18 @@ int main(int argc, char** argv) {
     for (int round = 0; round < repeat; ++round) {
         ours = Tally{};
         double start = bench::ThreadSeconds();
-        for (const auto& [m, word] : cases) ours.Count(session.Suggest(m), word);
+        std::vector<std::string> missed;
+        for (const auto& [m, word] : cases) {
+            const std::vector<std::u16string> got = session.Suggest(m);
+            const size_t before = ours.top5;
+            ours.Count(got, word);
+            if (ours.top5 != before || missed.size() >= show || round + 1 < repeat) continue;
+            std::string line = "  " + ToUtf8(m) + " (" + ToUtf8(word) + "):";
+            for (size_t k = 0; k < got.size() && k < 5; ++k) line += " " + ToUtf8(got[k]);
+            missed.push_back(line);
+        }
         ourRounds.push_back(bench::ThreadSeconds() - start);
+        for (const std::string& line : missed) std::printf("%s\n", line.c_str());
         theirs = Tally{};
         start = bench::ThreadSeconds();
         for (const auto& [m, word] : cases) {

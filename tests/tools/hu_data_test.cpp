@@ -99,9 +99,10 @@ std::string FirstLines(size_t n) {
 
 class HuDataTest : public ConverterTest {
 protected:
-    // The slice's lexicon, opened on an engine handle; 0 when it fails.
-    uint8_t OpenLexicon() {
-        const std::string dic = PutBytes("hu_HU.dic", LeadSlice(kHuDic, WordsOf(kSentences), 2));
+    // The lexicon of the slice of the entries that begin like the words of
+    // `sentences`, opened on an engine handle; 0 when it fails.
+    uint8_t OpenLexicon(const std::vector<const char*>& sentences = kSentences) {
+        const std::string dic = PutBytes("hu_HU.dic", LeadSlice(kHuDic, WordsOf(sentences), 2));
         const std::string stems = PathOf("hu-stems.txt"), lexicon = PathOf("hu.lex");
         if (!Run(Script("hu_from_hunspell.py") + " " + stems + " --dic " + dic + " --aff " + kHuAff)) return 0;
         if (!Run(Tool("make_hu_lexicon") + " " + lexicon + " --morphology " NLP_SOURCE_DIR "/tools/hu-morphology.txt" +
@@ -207,6 +208,40 @@ TEST_F(HuDataTest, TheNgramModelOfAHuDicSliceRestoresLettersLeftOutOfCommonWords
             const bool found = std::find(got.begin(), got.end(), Encode(c.word, "UTF-16BE")) != got.end();
             EXPECT_EQ(found, withPairs) << c.misspelt << " -> " << c.word << (withPairs ? "" : " without the lists");
         }
+    }
+}
+
+// The model's list of a pair holds the letters seen between its two letters
+// too: the letter a misspelling leaves out between two others is proposed
+// there (rendszer for renszer), which the letters that follow the pair
+// alone do not give.
+TEST_F(HuDataTest, TheNgramModelRestoresALetterLeftOutBetweenTwoOthers) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kHuDic) && std::filesystem::exists(kHuAff) &&
+                                 HaveProgram("python3"),
+                             "needs python3 and " << kHuDic << " (Debian: hunspell-hu)");
+    const std::string table = PathOf("hu_ngram_tables.cpp");
+    ASSERT_TRUE(Run("python3 -B -c 'import pathlib, sys; sys.path.insert(0, sys.argv[1]); import gen_hu_ngrams as g; "
+                    "g.DIC = pathlib.Path(sys.argv[2]); pathlib.Path(sys.argv[3]).write_text(g.generate())' "
+                    NLP_SOURCE_DIR "/tools " + PutBytes("first.dic", FirstLines(kModelEntries)) + " " + table));
+    GeneratedModel model;
+    ASSERT_TRUE(model.Read(ReadFileBytes(table)));
+    model.Install();
+    const struct {
+        const char* misspelt;
+        const char* word;
+    } cases[] = {{"renszer", "rendszer"}, {"vgyis", "vagyis"}, {"paraméerek", "paraméterek"},
+                 {"mindegik", "mindegyik"}, {"szozó", "szorzó"}};
+    std::vector<const char*> words;
+    for (const auto& c : cases) words.push_back(c.word);
+    const uint8_t dict = OpenLexicon(words);
+    ASSERT_GE(dict, kFirstEngineHandle);
+    for (const auto& c : cases) {
+        ExpectWords({c.word}, {}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+        ExpectWords({}, {c.misspelt}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+        const std::vector<std::string> got =
+            Suggest(Encode(c.misspelt, "UTF-16BE"), dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+        EXPECT_NE(std::find(got.begin(), got.end(), Encode(c.word, "UTF-16BE")), got.end())
+            << c.misspelt << " -> " << c.word;
     }
 }
 
