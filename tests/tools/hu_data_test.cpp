@@ -112,6 +112,16 @@ protected:
         OpenRecord record{};
         return Open(lexicon, &record) == NLP_RC_OK ? record.handle : 0;
     }
+    // The n-gram model that tools/gen_hu_ngrams.py writes from the first
+    // 45,000 entries. The generator writes tables/ unless told to check: its
+    // model is generated here into the test directory through the module.
+    bool SliceModel(GeneratedModel* model) {
+        const std::string table = PathOf("hu_ngram_tables.cpp");
+        return Run("python3 -B -c 'import pathlib, sys; sys.path.insert(0, sys.argv[1]); import gen_hu_ngrams as g; "
+                   "g.DIC = pathlib.Path(sys.argv[2]); pathlib.Path(sys.argv[3]).write_text(g.generate())' "
+                   NLP_SOURCE_DIR "/tools " + PutBytes("first.dic", FirstLines(kModelEntries)) + " " + table) &&
+               model->Read(ReadFileBytes(table));
+    }
     void TearDown() override {
         hu::ngram_use_model_for_test(nullptr);
         ConverterTest::TearDown();
@@ -165,16 +175,11 @@ TEST_F(HuDataTest, TheStemsOfASliceCoverTheDerivedAndInflectedFormsOfRunningText
                              "kapcsol", "fordít", "hely", "nagy"}) {
         leads.push_back(stem);
     }
-    const std::string dic = PutBytes("hu_HU.dic", LeadSlice(kHuDic, WordsOf(leads), 2));
-    const std::string stems = PathOf("hu-stems.txt"), lexicon = PathOf("hu.lex");
-    ASSERT_TRUE(Run(Script("hu_from_hunspell.py") + " " + stems + " --dic " + dic + " --aff " + kHuAff));
-    ASSERT_TRUE(Run(Tool("make_hu_lexicon") + " " + lexicon + " --morphology " NLP_SOURCE_DIR
-                    "/tools/hu-morphology.txt --morphology " + stems));
-    OpenRecord record{};
-    ASSERT_EQ(Open(lexicon, &record), NLP_RC_OK);
-    for (const char* w : accepted) ExpectWords({w}, {}, "UTF-16BE", record.handle, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
-    for (const char* w : refused) ExpectWords({}, {w}, "UTF-16BE", record.handle, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
-    EXPECT_EQ(Close(record.handle), NLP_RC_OK);
+    const uint8_t dict = OpenLexicon(leads);
+    ASSERT_GE(dict, kFirstEngineHandle);
+    for (const char* w : accepted) ExpectWords({w}, {}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+    for (const char* w : refused) ExpectWords({}, {w}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
+    EXPECT_EQ(Close(dict), NLP_RC_OK);
 }
 
 // The model of the first 45,000 entries of hu_HU.dic (which are in no
@@ -185,14 +190,8 @@ TEST_F(HuDataTest, TheNgramModelOfAHuDicSliceRestoresLettersLeftOutOfCommonWords
     NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kHuDic) && std::filesystem::exists(kHuAff) &&
                                  HaveProgram("python3"),
                              "needs python3 and " << kHuDic << " (Debian: hunspell-hu)");
-    // The generator writes tables/ unless told to check: its model is
-    // generated here into the test directory through the module.
-    const std::string table = PathOf("hu_ngram_tables.cpp");
-    ASSERT_TRUE(Run("python3 -B -c 'import pathlib, sys; sys.path.insert(0, sys.argv[1]); import gen_hu_ngrams as g; "
-                    "g.DIC = pathlib.Path(sys.argv[2]); pathlib.Path(sys.argv[3]).write_text(g.generate())' "
-                    NLP_SOURCE_DIR "/tools " + PutBytes("first.dic", FirstLines(kModelEntries)) + " " + table));
     GeneratedModel model;
-    ASSERT_TRUE(model.Read(ReadFileBytes(table)));
+    ASSERT_TRUE(SliceModel(&model));
     const uint8_t dict = OpenLexicon();
     ASSERT_GE(dict, kFirstEngineHandle);
 
@@ -219,12 +218,8 @@ TEST_F(HuDataTest, TheNgramModelRestoresALetterLeftOutBetweenTwoOthers) {
     NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kHuDic) && std::filesystem::exists(kHuAff) &&
                                  HaveProgram("python3"),
                              "needs python3 and " << kHuDic << " (Debian: hunspell-hu)");
-    const std::string table = PathOf("hu_ngram_tables.cpp");
-    ASSERT_TRUE(Run("python3 -B -c 'import pathlib, sys; sys.path.insert(0, sys.argv[1]); import gen_hu_ngrams as g; "
-                    "g.DIC = pathlib.Path(sys.argv[2]); pathlib.Path(sys.argv[3]).write_text(g.generate())' "
-                    NLP_SOURCE_DIR "/tools " + PutBytes("first.dic", FirstLines(kModelEntries)) + " " + table));
     GeneratedModel model;
-    ASSERT_TRUE(model.Read(ReadFileBytes(table)));
+    ASSERT_TRUE(SliceModel(&model));
     model.Install();
     const struct {
         const char* misspelt;
