@@ -33,7 +33,8 @@
 #                        libreoffice-l10n-th and gettext when run as root
 #   scripts/run-bench.sh hu [options of bench/hu_verify]
 #                        the Hungarian benchmark (bench/hu_verify.cpp): coverage and
-#                        speed on the man pages' running words (manpages-hu) through
+#                        speed on the running words of the man pages (manpages-hu)
+#                        and of the message catalogues (tools/catalogue_words.py) through
 #                        NlpEntry code 1 on an engine handle, against Hunspell hu_HU;
 #                        builds the lexicon from hunspell-hu alone
 #                        (tools/hu_from_hunspell.py, tools/hu-morphology.txt);
@@ -403,7 +404,11 @@ if [[ ${1:-} == hu || ${1:-} == hu-suggest ]]; then
     if [[ $bench == hu-suggest ]]; then
         exec "$dir/bench/hu_suggest" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
     fi
-    exec "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
+    echo "--- the Hungarian man pages (manpages-hu)"
+    "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
+    echo "--- the Hungarian message catalogues of the installed packages"
+    python3 "$root/tools/catalogue_words.py" hu >"$dir/hu-catalogue-words.txt"
+    exec "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-catalogue-words.txt" "$aff" "${aff%.aff}.dic" "$@"
 fi
 if [[ ${1:-} == tokenise ]]; then
     shift
