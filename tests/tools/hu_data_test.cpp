@@ -99,10 +99,11 @@ std::string FirstLines(size_t n) {
 
 class HuDataTest : public ConverterTest {
 protected:
-    // The lexicon of the slice of the entries that begin like the words of
-    // `sentences`, opened on an engine handle; 0 when it fails.
-    uint8_t OpenLexicon(const std::vector<const char*>& sentences = kSentences) {
-        const std::string dic = PutBytes("hu_HU.dic", LeadSlice(kHuDic, WordsOf(sentences), 2));
+    // The lexicon of the slice of the entries whose first `letters` letters
+    // are those of a word of `sentences`, opened on an engine handle; 0 when
+    // it fails.
+    uint8_t OpenLexicon(const std::vector<const char*>& sentences = kSentences, size_t letters = 2) {
+        const std::string dic = PutBytes("hu_HU.dic", LeadSlice(kHuDic, WordsOf(sentences), letters));
         const std::string stems = PathOf("hu-stems.txt"), lexicon = PathOf("hu.lex");
         if (!Run(Script("hu_from_hunspell.py") + " " + stems + " --dic " + dic + " --aff " + kHuAff)) return 0;
         if (!Run(Tool("make_hu_lexicon") + " " + lexicon + " --morphology " NLP_SOURCE_DIR "/tools/hu-morphology.txt" +
@@ -149,8 +150,8 @@ TEST_F(HuDataTest, ALexiconFromAHuDicSliceOpensOnAnEngineHandleAndVerifiesEveryd
     EXPECT_EQ(Close(dict), NLP_RC_OK);
 }
 
-// The slice of the entries that begin like these words or their stems (ír,
-// jelenít, nyit, ...): the derivations and inflections of written Hungarian
+// The slice of the entries that begin with the first three letters of these
+// words or their stems (ki, ír, jelenít, ...): the derivations and inflections of written Hungarian
 // that hunspell-hu's flags give verify from the stems alone: -ás/-és nouns
 // with their endings, -ság/-ség, possessives, the accusative of stems with a
 // linking vowel or a changed stem (vizet, kezet, szótárat), plurals, leg-
@@ -171,11 +172,11 @@ TEST_F(HuDataTest, TheStemsOfASliceCoverTheDerivedAndInflectedFormsOfRunningText
                                               "kiírásaa", "fájlat", "vízet", "könyvöt", "emberet", "olvasja",
                                               "kezelésa", "megjelenítésa", "legnagy"};
     std::vector<const char*> leads = accepted;
-    for (const char* stem : {"ír", "jelenít", "nyit", "állít", "küld", "tételez", "módosít", "nyomtat", "utasít",
-                             "kapcsol", "fordít", "hely", "nagy"}) {
+    for (const char* stem : {"ki", "meg", "be", "el", "fel", "ír", "jelenít", "nyit", "állít", "küld", "tételez",
+                             "nagy", "kisebb"}) {
         leads.push_back(stem);
     }
-    const uint8_t dict = OpenLexicon(leads);
+    const uint8_t dict = OpenLexicon(leads, 3);
     ASSERT_GE(dict, kFirstEngineHandle);
     for (const char* w : accepted) ExpectWords({w}, {}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
     for (const char* w : refused) ExpectWords({}, {w}, "UTF-16BE", dict, NLP_CCSID_UCS2, NLP_LANG_HUNGARIAN);
