@@ -3,15 +3,16 @@
 // accept - a swap, a deletion, a doubling, a dropped accent (á->a, é->e,
 // ő->ö, ű->ü), y<->z, or a neighbouring key of the Hungarian keyboard -
 // through NlpEntry code 2 on an engine handle, against Hunspell's suggest()
-// with hu_HU. Prints words per second, the ratio, top-1 and top-5 (the
-// word that was misspelt among the first one or five suggestions), the
-// words without suggestions and the memory of both.
+// with hu_HU. The lexicon is written from hunspell-hu alone, so the words are
+// held aside from it. Prints top-1 and top-5 (the word that was misspelt
+// among the first one or five suggestions), the words without suggestions,
+// words per second of the two sides timed in turn in thread processor time
+// (best and slowest of --repeat rounds), the ratio and the memory of both.
 //
-//   hu_suggest LEXICON TOKENS AFF DIC [--words N] [--seed N]
+//   hu_suggest LEXICON TOKENS AFF DIC [--words N] [--seed N] [--repeat N] [--show N]
 #include <hunspell/hunspell.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -172,15 +173,19 @@ struct Tally {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--words N] [--seed N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--words N] [--seed N] [--repeat N] [--show N]\n", argv[0]);
         return 2;
     }
     size_t wanted = 2000;
     uint64_t seed = 33;
+    int repeat = 2;
+    size_t show = 0;
     for (int i = 5; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--words" && bench::NextNumber(argc, argv, i, wanted)) continue;
         if (a == "--seed" && bench::NextNumber(argc, argv, i, seed)) continue;
+        if (a == "--repeat" && bench::NextNumber(argc, argv, i, repeat)) continue;
+        if (a == "--show" && bench::NextNumber(argc, argv, i, show)) continue;
         std::fprintf(stderr, "bad argument %s\n", argv[i]);
         return 2;
     }
@@ -227,34 +232,54 @@ int main(int argc, char** argv) {
     std::printf("  kinds: swap %zu, deletion %zu, doubling %zu, accent %zu, y<->z %zu, keyboard %zu\n", kindCount[0],
                 kindCount[1], kindCount[2], kindCount[3], kindCount[4], kindCount[5]);
 
-    Tally ours;
-    const auto ourStart = std::chrono::steady_clock::now();
-    for (const auto& [m, word] : cases) ours.Count(session.Suggest(m), word);
-    const double ourSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ourStart).count();
-
-    Tally theirs;
-    const auto hunStart = std::chrono::steady_clock::now();
-    for (const auto& [m, word] : cases) {
-        char** list = nullptr;
-        const int n = Hunspell_suggest(hun, &list, ToUtf8(m).c_str());
-        std::vector<std::u16string> s;
-        for (int i = 0; i < n; ++i) {
-            std::u16string u;
-            if (FromUtf8(list[i], &u)) s.push_back(u);
+    // The two sides in turn, in the measuring thread's processor time; the
+    // tallies are of the last round (both are deterministic).
+    Tally ours, theirs;
+    std::vector<double> ourRounds, hunRounds;
+    for (int round = 0; round < repeat; ++round) {
+        ours = Tally{};
+        double start = bench::ThreadSeconds();
+        std::vector<std::string> missed;
+        for (const auto& [m, word] : cases) {
+            const std::vector<std::u16string> got = session.Suggest(m);
+            const size_t before = ours.top5;
+            ours.Count(got, word);
+            if (ours.top5 != before || missed.size() >= show || round + 1 < repeat) continue;
+            std::string line = "  " + ToUtf8(m) + " (" + ToUtf8(word) + "):";
+            for (size_t k = 0; k < got.size() && k < 5; ++k) line += " " + ToUtf8(got[k]);
+            missed.push_back(line);
         }
-        Hunspell_free_list(hun, &list, n);
-        theirs.Count(s, word);
+        ourRounds.push_back(bench::ThreadSeconds() - start);
+        for (const std::string& line : missed) std::printf("%s\n", line.c_str());
+        theirs = Tally{};
+        start = bench::ThreadSeconds();
+        for (const auto& [m, word] : cases) {
+            char** list = nullptr;
+            const int n = Hunspell_suggest(hun, &list, ToUtf8(m).c_str());
+            std::vector<std::u16string> s;
+            for (int i = 0; i < n; ++i) {
+                std::u16string u;
+                if (FromUtf8(list[i], &u)) s.push_back(u);
+            }
+            Hunspell_free_list(hun, &list, n);
+            theirs.Count(s, word);
+        }
+        hunRounds.push_back(bench::ThreadSeconds() - start);
     }
-    const double hunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hunStart).count();
     Hunspell_destroy(hun);
+    const auto [ourBest, ourWorst] = std::minmax_element(ourRounds.begin(), ourRounds.end());
+    const auto [hunBest, hunWorst] = std::minmax_element(hunRounds.begin(), hunRounds.end());
+    const double ourSeconds = *ourBest, hunSeconds = *hunBest;
 
     const double n = static_cast<double>(cases.size());
     auto pct = [n](size_t k) { return 100.0 * static_cast<double>(k) / n; };
-    std::printf("  NlpEntry code 2:          %.1f words/s, top-1 %.1f%%, top-5 %.1f%%, no suggestion %zu\n",
-                n / ourSeconds, pct(ours.top1), pct(ours.top5), ours.none);
-    std::printf("  Hunspell hu_HU suggest(): %.1f words/s, top-1 %.1f%%, top-5 %.1f%%, no suggestion %zu\n",
-                n / hunSeconds, pct(theirs.top1), pct(theirs.top5), theirs.none);
-    std::printf("  ratio (ours / Hunspell): %.1f\n", hunSeconds / ourSeconds);
+    std::printf("  NlpEntry code 2:          top-1 %.1f%%, top-5 %.1f%%, no suggestion %zu\n", pct(ours.top1),
+                pct(ours.top5), ours.none);
+    std::printf("  Hunspell hu_HU suggest(): top-1 %.1f%%, top-5 %.1f%%, no suggestion %zu\n", pct(theirs.top1),
+                pct(theirs.top5), theirs.none);
+    std::printf("  speed, thread processor time, the sides in turn, %d rounds: NlpEntry best %.1f words/s (slowest "
+                "round %.1f), Hunspell best %.1f (slowest %.1f); ratio of the best %.1f\n",
+                repeat, n / ourSeconds, n / *ourWorst, n / hunSeconds, n / *hunWorst, hunSeconds / ourSeconds);
     std::printf("  memory: ours %zu heap bytes with the lexicon open, Hunspell %zu\n", ourHeap, hunHeap);
     return 0;
 }

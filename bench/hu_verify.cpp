@@ -1,156 +1,229 @@
-// The Hungarian verification benchmark: every token of a word list (the
-// Hungarian man pages' words, scripts/run-bench.sh hu) checked through
-// NlpEntry code 1 on an engine handle (a word per request, UTF-16) and as
-// running text, against Hunspell's spell() with hu_HU on the same tokens.
-// Prints words per second, the ratio, agreement, the lexicon's size, the
-// engine's open time and the memory of both.
+// The Hungarian verification benchmark: how much running Hungarian text an
+// engine lexicon written from hunspell-hu alone accepts, next to Hunspell
+// with hu_HU on the same words, and how fast. The text (the Hungarian man
+// pages' words, scripts/run-bench.sh hu) is never one the lexicon was built
+// from. Every distinct word goes through NlpEntry code 1 on the engine's
+// handle, as a host calls it (UTF-16), a word a request and in batches as
+// running text (one record of --batch words, the unknown ones answered), and
+// through Hunspell's spell(); the three runs are timed in
+// turn in the measuring thread's processor time, best of --repeat rounds,
+// with the spread over the rounds. Coverage counts running words: of those
+// Hunspell accepts, the share we accept, and of ours the share Hunspell
+// accepts, with the commonest words each side refuses.
 //
-//   hu_verify LEXICON TOKENS AFF DIC [--repeat N]
+//   hu_verify LEXICON TOKENS AFF DIC [--repeat N] [--batch N] [--show N]
 #include <hunspell/hunspell.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_common.h"
 
 namespace {
 
-// UTF-8 -> UTF-16 big-endian bytes; false for a character beyond the BMP
-// or bad UTF-8.
-bool ToUtf16Be(const std::string& s, std::string* out) {
-    out->clear();
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size() + (extra == 0)) return false;
-        unsigned c = extra == 0 ? b : (b & (0x3Fu >> extra));
-        for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-        i += static_cast<size_t>(extra) + 1;
-        out->push_back(static_cast<char>(c >> 8));
-        out->push_back(static_cast<char>(c & 0xFF));
-    }
-    return !out->empty();
-}
+struct Options {
+    int repeat = 5;
+    size_t batch = 500;  // words of a running-text request
+    size_t show = 20;
+};
 
 class HuSession : public bench::BenchSession {
 public:
     // Code 1 with one UTF-16 word: true when accepted.
-    bool Verify(const std::string& utf16) {
+    bool Verify(const std::string& utf16) const {
         NlpWordRecord word;
         return SubmitUtf16(NLP_FN_VERIFY, utf16, word, NLP_FORM_WORD_LIST).status == NLP_RC_OK;
     }
-    // Code 1 with running text: the number of unknown words, -1 on failure.
-    long VerifyText(const std::string& utf16, std::vector<uint8_t>& output) {
-        NlpWordRecord text;
-        const NlpRequest r =
-            SubmitUtf16(NLP_FN_VERIFY, utf16, text, NLP_FORM_TEXT, output.data(), static_cast<uint32_t>(output.size()));
-        return r.status == NLP_RC_OK ? static_cast<long>(r.count) : -1;
+    // Code 1 on running text, the engine's way of taking many words in one
+    // request: the words `batch` at a time, joined by blanks, in one record;
+    // answers[i] := 1 unless an unknown-word record points at word i.
+    bool VerifyBatches(const std::vector<std::string>& utf16, size_t batch, std::vector<uint8_t>& answers) {
+        answers.assign(utf16.size(), 1);
+        for (size_t first = 0, last = 0; first < utf16.size(); first = last) {
+            text_.clear();
+            starts_.clear();
+            // A record holds at most 0xFFFF bytes.
+            for (last = first; last < utf16.size() && last - first < batch &&
+                               (last == first || text_.size() + 2 + utf16[last].size() <= 0xFFFF);
+                 ++last) {
+                if (last > first) text_ += std::string("\0 ", 2);
+                starts_.push_back(text_.size());
+                text_ += utf16[last];
+            }
+            output_.resize((last - first) * sizeof(NlpWordRecord));
+            NlpWordRecord record;
+            const NlpRequest r = SubmitUtf16(NLP_FN_VERIFY, text_, record, NLP_FORM_TEXT, output_.data(),
+                                             static_cast<uint32_t>(output_.size()));
+            if (r.status != NLP_RC_OK) return Fail("verify text", r);
+            for (uint32_t k = 0; k < r.count; ++k) {
+                NlpWordRecord unknown;
+                std::memcpy(&unknown, output_.data() + k * sizeof(NlpWordRecord), sizeof unknown);
+                const size_t at = static_cast<size_t>(unknown.text - text_.data());
+                const auto word = std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1;
+                answers[first + static_cast<size_t>(word)] = 0;
+            }
+        }
+        return true;
     }
+
+private:
+    std::string text_;
+    std::vector<size_t> starts_;
+    std::vector<uint8_t> output_;
 };
+
+struct Word {
+    std::string utf8;
+    size_t count{};
+    bool ours{};
+    bool peer{};
+};
+
+template <typename Pick>
+void PrintCommonest(const char* title, const std::vector<Word>& words, size_t show, Pick pick) {
+    std::printf("  %s:", title);
+    size_t shown = 0;
+    for (const Word& w : words) {
+        if (shown == show) break;
+        if (!pick(w)) continue;
+        std::printf(" %s (%zu)", w.utf8.c_str(), w.count);
+        ++shown;
+    }
+    std::printf("\n");
+}
+
+// Every run of `runs` taken in turn, `repeat` rounds, in thread processor
+// time; (*seconds)[k] holds run k's time of each round.
+bool TimeInTurn(int repeat, const std::vector<std::function<bool()>>& runs, std::vector<std::vector<double>>* seconds) {
+    seconds->assign(runs.size(), {});
+    for (int i = 0; i < repeat; ++i) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double start = bench::ThreadSeconds();
+            if (!runs[k]()) return false;
+            (*seconds)[k].push_back(bench::ThreadSeconds() - start);
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--repeat N]\n", argv[0]);
+    Options options;
+    if (argc < 5 || !bench::ReadNumberOptions(argc, argv, 5,
+                                              {bench::Number("--repeat", options.repeat),
+                                               bench::Number("--batch", options.batch, UINT16_MAX),
+                                               bench::Number("--show", options.show)})) {
+        std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--repeat N] [--batch N] [--show N]\n", argv[0]);
         return 2;
     }
-    int repeat = 3;
-    for (int i = 5; i < argc; ++i) {
-        if (std::string(argv[i]) == "--repeat" && bench::NextNumber(argc, argv, i, repeat)) continue;
-        std::fprintf(stderr, "bad argument %s\n", argv[i]);
-        return 2;
-    }
-    std::vector<std::string> tokens, utf16;
+    std::unordered_map<std::string, size_t> counts;
+    size_t running = 0;
     {
         std::ifstream in(argv[2]);
-        std::string line, be;
+        std::string line;
         while (std::getline(in, line)) {
-            if (line.empty() || !ToUtf16Be(line, &be) || be.size() > 0xFFFF) continue;
-            tokens.push_back(line);
-            utf16.push_back(be);
+            if (line.empty()) continue;
+            ++counts[line];
+            ++running;
         }
     }
-    if (tokens.empty()) {
-        std::fprintf(stderr, "%s: no tokens\n", argv[2]);
+    std::vector<Word> words;
+    for (const auto& [text, n] : counts) words.push_back({text, n, false, false});
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        return a.count != b.count ? a.count > b.count : a.utf8 < b.utf8;
+    });
+    // UTF-16 big-endian; a word beyond the BMP stays refused and is not sent.
+    std::vector<std::string> utf16;
+    std::vector<size_t> sent;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string be;
+        if (!bench::Convert("UTF-16BE", "UTF-8", words[i].utf8, &be) || be.empty() || be.size() > 0xFFFF) continue;
+        utf16.push_back(std::move(be));
+        sent.push_back(i);
+    }
+    if (utf16.empty()) {
+        std::fprintf(stderr, "%s: no words\n", argv[2]);
         return 1;
     }
-    std::printf("Hungarian verification: %zu tokens of %s\n", tokens.size(), argv[2]);
-    std::printf("  lexicon %s: %zu bytes\n", argv[1], bench::FileSize(argv[1]));
 
     const size_t heapBefore = bench::HeapInUse();
     HuSession session;
-    const auto openStart = std::chrono::steady_clock::now();
     if (!session.Open(argv[1])) return 1;
-    const double openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
-    const size_t ourHeap = bench::HeapInUse() - heapBefore;
-
-    std::vector<char> ours(tokens.size());
-    const double ourSeconds = bench::BestSeconds(repeat, [&] {
-        for (size_t i = 0; i < tokens.size(); ++i) ours[i] = session.Verify(utf16[i]);
-        return true;
-    });
-
-    // Running text: the tokens joined by blanks, in records of up to 32,000 units.
-    std::vector<std::string> texts(1);
-    for (const std::string& u : utf16) {
-        if (texts.back().size() + u.size() + 2 > 64000) texts.emplace_back();
-        if (!texts.back().empty()) texts.back() += std::string("\0 ", 2);
-        texts.back() += u;
-    }
-    std::vector<uint8_t> output(tokens.size() * sizeof(NlpWordRecord) + 64);
-    long textUnknown = 0;
-    const double textSeconds = bench::BestSeconds(repeat, [&] {
-        textUnknown = 0;
-        for (const std::string& t : texts) {
-            const long n = session.VerifyText(t, output);
-            if (n < 0) return false;
-            textUnknown += n;
-        }
-        return true;
-    });
-
+    const size_t ourHeap = bench::HeapGrowth(heapBefore);
     const size_t hunBefore = bench::HeapInUse();
-    const auto hunOpenStart = std::chrono::steady_clock::now();
     Hunhandle* hun = Hunspell_create(argv[3], argv[4]);
-    const double hunOpen = std::chrono::duration<double>(std::chrono::steady_clock::now() - hunOpenStart).count();
-    const size_t hunHeap = bench::HeapInUse() - hunBefore;
-    std::vector<char> theirs(tokens.size());
-    const double hunSeconds = bench::BestSeconds(repeat, [&] {
-        for (size_t i = 0; i < tokens.size(); ++i) theirs[i] = Hunspell_spell(hun, tokens[i].c_str()) != 0;
-        return true;
-    });
-    Hunspell_destroy(hun);
+    const size_t hunHeap = bench::HeapGrowth(hunBefore);
 
-    size_t both = 0, neither = 0, onlyOurs = 0, onlyTheirs = 0, ourUnknown = 0;
-    std::vector<std::string> ourMisses;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!ours[i]) ++ourUnknown;
-        if (ours[i] && theirs[i]) ++both;
-        else if (!ours[i] && !theirs[i]) ++neither;
-        else if (ours[i]) ++onlyOurs;
-        else {
-            ++onlyTheirs;
-            if (ourMisses.size() < 12) ourMisses.push_back(tokens[i]);
-        }
+    std::vector<uint8_t> single(utf16.size()), peer(words.size());
+    std::vector<uint8_t> batched;
+    std::vector<std::vector<double>> seconds;
+    const bool timed = TimeInTurn(
+        options.repeat,
+        {[&] {
+             for (size_t i = 0; i < utf16.size(); ++i) single[i] = session.Verify(utf16[i]) ? 1 : 0;
+             return true;
+         },
+         [&] { return session.VerifyBatches(utf16, options.batch, batched); },
+         [&] {
+             for (size_t i = 0; i < words.size(); ++i) peer[i] = Hunspell_spell(hun, words[i].utf8.c_str()) != 0;
+             return true;
+         }},
+        &seconds);
+    Hunspell_destroy(hun);
+    if (!timed) return 1;
+
+    size_t disagreeing = 0;
+    for (size_t k = 0; k < sent.size(); ++k) {
+        words[sent[k]].ours = single[k] != 0;
+        if (batched[k] != single[k]) ++disagreeing;
     }
-    const double n = static_cast<double>(tokens.size());
-    std::printf("  NlpEntry code 1, a word a request: %.0f words/s (open %.1f ms)\n", n / ourSeconds, openSeconds * 1e3);
-    std::printf("  NlpEntry code 1, running text:     %.0f words/s (%zu records; %ld unknown, %zu word by word)\n",
-                n / textSeconds, texts.size(), textUnknown, ourUnknown);
-    std::printf("  Hunspell hu_HU spell():            %.0f words/s (open %.1f ms)\n", n / hunSeconds, hunOpen * 1e3);
-    std::printf("  ratio (ours / Hunspell): word by word %.2f, running text %.2f\n", hunSeconds / ourSeconds,
-                hunSeconds / textSeconds);
-    std::printf("  agreement: %.2f%% (both accept %zu, both reject %zu, only ours %zu, only Hunspell's %zu)\n",
-                100.0 * static_cast<double>(both + neither) / n, both, neither, onlyOurs, onlyTheirs);
+    size_t both = 0, oursOnly = 0, peerOnly = 0, distinctBoth = 0, distinctOurs = 0, distinctPeer = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        Word& w = words[i];
+        w.peer = peer[i] != 0;
+        if (w.ours && w.peer) both += w.count;
+        if (w.ours && !w.peer) oursOnly += w.count;
+        if (!w.ours && w.peer) peerOnly += w.count;
+        distinctBoth += w.ours && w.peer ? 1 : 0;
+        distinctOurs += w.ours ? 1 : 0;
+        distinctPeer += w.peer ? 1 : 0;
+    }
+    auto share = [](size_t part, size_t whole) {
+        return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    };
+    std::printf("Hungarian verification of %s: %zu running words, %zu distinct; lexicon %s (%zu bytes)\n", argv[2],
+                running, words.size(), argv[1], bench::FileSize(argv[1]));
+    std::printf("  Hunspell accepts %zu running words (%zu distinct), NlpEntry %zu (%zu distinct)\n",
+                both + peerOnly, distinctPeer, both + oursOnly, distinctOurs);
+    std::printf("  of the running words Hunspell accepts, NlpEntry accepts %.1f%% (distinct words: %.1f%%)\n",
+                share(both, both + peerOnly), share(distinctBoth, distinctPeer));
+    std::printf("  of the running words NlpEntry accepts, Hunspell accepts %.1f%% (distinct words: %.1f%%)\n",
+                share(both, both + oursOnly), share(distinctBoth, distinctOurs));
+    if (disagreeing != 0) std::printf("  a word a request and running text disagree on %zu words\n", disagreeing);
+    PrintCommonest("commonest words only Hunspell accepts", words, options.show,
+                   [](const Word& w) { return w.peer && !w.ours; });
+    PrintCommonest("commonest words only NlpEntry accepts", words, options.show,
+                   [](const Word& w) { return w.ours && !w.peer; });
+    const char* names[] = {"NlpEntry code 1, a word a request", "NlpEntry code 1, running text", "Hunspell hu_HU spell()"};
+    const double n[] = {static_cast<double>(utf16.size()), static_cast<double>(utf16.size()),
+                        static_cast<double>(words.size())};
+    double best[3] = {};
+    std::printf("  speed on the distinct words, thread processor time, the three in turn, %d rounds (%zu words a text):\n",
+                options.repeat, options.batch);
+    for (size_t k = 0; k < 3; ++k) {
+        const auto [low, high] = std::minmax_element(seconds[k].begin(), seconds[k].end());
+        best[k] = *low;
+        std::printf("    %-34s best %.0f words/s, slowest round %.0f\n", names[k], n[k] / *low, n[k] / *high);
+    }
+    std::printf("  ratio (ours / Hunspell, best of each): a word a request %.2f, running text %.2f\n",
+                (n[0] / best[0]) / (n[2] / best[2]), (n[1] / best[1]) / (n[2] / best[2]));
     std::printf("  memory: ours %zu heap bytes with the lexicon open, Hunspell %zu\n", ourHeap, hunHeap);
-    if (!ourMisses.empty()) {
-        std::printf("  some words only Hunspell accepts:");
-        for (const std::string& w : ourMisses) std::printf(" %s", w.c_str());
-        std::printf("\n");
-    }
     return 0;
 }

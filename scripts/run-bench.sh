@@ -34,10 +34,12 @@
 #                        libthai; installs libthai-dev, libdatrie1-bin,
 #                        libreoffice-l10n-th and gettext when run as root
 #   scripts/run-bench.sh hu [options of bench/hu_verify]
-#                        the Hungarian benchmark (bench/hu_verify.cpp): the man pages'
-#                        words (manpages-hu) through NlpEntry code 1 on an engine
-#                        handle, against Hunspell hu_HU; builds the lexicon from
-#                        hunspell-hu (tools/hu_from_hunspell.py, tools/hu-morphology.txt);
+#                        the Hungarian benchmark (bench/hu_verify.cpp): coverage and
+#                        speed on the running words of the man pages (manpages-hu)
+#                        and of the message catalogues (tools/catalogue_words.py) through
+#                        NlpEntry code 1 on an engine handle, against Hunspell hu_HU;
+#                        builds the lexicon from hunspell-hu alone
+#                        (tools/hu_from_hunspell.py, tools/hu-morphology.txt);
 #                        installs hunspell, hunspell-hu and manpages-hu when run as root
 #   scripts/run-bench.sh hu-suggest [options of bench/hu_suggest]
 #                        the Hungarian suggestion benchmark (bench/hu_suggest.cpp):
@@ -397,21 +399,19 @@ if [[ ${1:-} == hu || ${1:-} == hu-suggest ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_hu_verify nlp_bench_hu_suggest make_hu_lexicon
     python3 "$root/tools/hu_man_tokens.py" >"$dir/hu-tokens.txt"
-    # The man pages' words Hunspell accepts join the lexicon as whole words.
-    hunspell -d hu_HU -i utf-8 -G <"$dir/hu-tokens.txt" | sort -u >"$dir/hu-accepted.txt"
+    # The lexicon comes from hunspell-hu alone, never from the man pages.
     python3 "$root/tools/hu_from_hunspell.py" "$dir/hu-stems.txt"
     "$dir/tools/make_hu_lexicon" "$dir/hu-stems.lex" --morphology "$root/tools/hu-morphology.txt" \
         --morphology "$dir/hu-stems.txt"
-    "$dir/tools/make_hu_lexicon" "$dir/hu.lex" --morphology "$root/tools/hu-morphology.txt" \
-        --morphology "$dir/hu-stems.txt" --words "$dir/hu-accepted.txt"
     aff=/usr/share/hunspell/hu_HU.aff
     if [[ $bench == hu-suggest ]]; then
-        exec "$dir/bench/hu_suggest" "$dir/hu.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
+        exec "$dir/bench/hu_suggest" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
     fi
-    echo "--- stems of hunspell-hu with our endings"
+    echo "--- the Hungarian man pages (manpages-hu)"
     "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
-    echo "--- the same with the man pages' words Hunspell accepts as whole words"
-    exec "$dir/bench/hu_verify" "$dir/hu.lex" "$dir/hu-tokens.txt" "$aff" "${aff%.aff}.dic" "$@"
+    echo "--- the Hungarian message catalogues of the installed packages"
+    python3 "$root/tools/catalogue_words.py" hu >"$dir/hu-catalogue-words.txt"
+    exec "$dir/bench/hu_verify" "$dir/hu-stems.lex" "$dir/hu-catalogue-words.txt" "$aff" "${aff%.aff}.dic" "$@"
 fi
 if [[ ${1:-} == tokenise ]]; then
     shift

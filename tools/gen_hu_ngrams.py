@@ -10,7 +10,10 @@ model letters with a boundary before it (two, so that the boundary pair
 lists the first letters) and one after it; every three-letter sequence
 (a, b, c) whose c is a letter is counted. A sequence seen at least MIN_COUNT
 times is kept with the score SCALE x log2 P(c | a b), clamped to a signed
-byte; each pair's list is best first, and the pairs are sorted by their u16
+byte; so is every letter x seen at least MIN_COUNT times between a and b
+(a x b), with SCALE x log2 P(x | a _ b) where that is higher: the
+suggestions propose a pair's letters for a letter left out between them.
+Each pair's list is best first, and the pairs are sorted by their u16
 value (first letter x 256 + second), the boundary pair first.
 
     python3 tools/gen_hu_ngrams.py --write   # rewrites the table
@@ -87,6 +90,8 @@ def model():
     lmap, flags = letter_map(), letter_flags()
     trigrams = collections.Counter()
     pairs = collections.Counter()
+    gaps = collections.Counter()  # (a, x, b): x between a and b
+    around = collections.Counter()
     for word in base_forms():
         letters = [lmap[b] for b in word]
         if any(flags[m] & 4 for m in letters):
@@ -96,12 +101,25 @@ def model():
             pairs[(a, b)] += 1
             if c != BOUNDARY:
                 trigrams[(a, b, c)] += 1
-    lists = collections.defaultdict(list)
+            if b != BOUNDARY:
+                gaps[(a, b, c)] += 1
+                around[(a, c)] += 1
+    best = collections.defaultdict(dict)  # pair -> letter -> score
     for (a, b, c), n in trigrams.items():
         if n < MIN_COUNT:
             continue
-        score = round(SCALE * math.log2(n / pairs[(a, b)]))
-        lists[(a, b)].append((max(-128, min(127, score)), c))
+        score = max(-128, min(127, round(SCALE * math.log2(n / pairs[(a, b)]))))
+        best[(a, b)][c] = score
+    # The letters that stand between a and b, which the suggestions propose
+    # for a letter left out there: P(x | a _ b) where it beats the listed
+    # P(x | a b).
+    for (a, x, b), n in gaps.items():
+        if n < MIN_COUNT:
+            continue
+        score = max(-128, min(127, round(SCALE * math.log2(n / around[(a, b)]))))
+        if score > best[(a, b)].get(x, -1000):
+            best[(a, b)][x] = score
+    lists = {key: [(s, c) for c, s in letters.items()] for key, letters in best.items()}
     table = []
     for key in sorted(lists, key=lambda p: p[0] * 256 + p[1]):
         entries = sorted(lists[key], key=lambda e: (-e[0], e[1]))

@@ -14,11 +14,27 @@ Each base form of the .dic file becomes a stem:
   compound;
 - vowel harmony and the final sound by rule (feature bits 0x20, 0x40,
   0x100), and a stem-final short a or e gets its lengthened form (alma,
-  almá) with bit 0x80 on the short one.
+  almá) with bit 0x80 on the short one;
+- what the word's suffix flags make of it decides the rest: the forms its
+  SFX rules write (one level) that end in a probe ending give the stem its
+  linking vowel, its accusative and its possessive (bits 0x200, 0x400,
+  0x800, 0x1000, 0x2000 for nominals; for verbs the way a j of an ending
+  joins them, see tools/hu-morphology.txt) and, where both kinds are
+  present, its harmony; flags that write none of them leave the grammar's
+  defaults;
+- a plural entry (ts:PLUR, vizek, kezek, szótárak: hunspell-hu writes the
+  stems that change as their plurals) gives its stem with the linking vowel
+  (vize, keze, szótára) as a stem of category K, which takes the endings
+  after a linking vowel (vizet, kezem, szótárai), and that stem with its
+  a/e lengthened (vizé, szótárá) as the possessive's;
+- a verb in -ik (esik, rendelkezik) also gives its stem without it, and a
+  comparative (kisebb) its stem of category Q, which takes the comparative
+  only (legkisebb).
 Words with spaces or characters outside the engine's letters are left out.
 
     python3 tools/hu_from_hunspell.py OUT.txt [--dic hu_HU.dic] [--aff hu_HU.aff]
 """
+import re
 import sys
 
 sys.dont_write_bytecode = True  # leaves no __pycache__ in tools/
@@ -35,6 +51,11 @@ PARTS = {
     "adj": ("A", 0x8003),
     "adj_num": ("M", 0x8006),
     "noun_prs": ("R", 0x800A),
+    "noun_pron": ("N", 0x8002),
+    "adj_wh": ("A", 0x8003),
+    "adj_num_wh": ("A", 0x8003),
+    "adj_uni": ("A", 0x8003),
+    "adv_pron": ("A", 0x8003),
     "prv": ("P", 0x8001),
     "vrb": ("V", 0x0000),
     "verb": ("V", 0x0000),
@@ -57,24 +78,121 @@ def harmony(word):
     return 0 if any(v in BACK for v in vowels) and last in "éií" else 0x20
 
 
-def read_aliases(aff):
-    """The flag aliases (AF) and morphological aliases (AM), in order; the
-    first line of each is its count."""
-    flags, morphs = [], []
+# Endings whose presence among a stem's forms tells its class.
+PROBES = ("t", "at", "et", "ot", "öt", "ak", "ek", "ok", "ök", "ja", "je", "a", "e", "nak", "nek", "höz", "hez",
+          "unk", "ünk", "sa", "se", "za", "ze", "sza", "sze", "i", "ás", "és")
+
+
+def condition(text):
+    """A Hunspell affix condition as a regular expression."""
+    out, i = "", 0
+    while i < len(text):
+        c = text[i]
+        if c == "[" and "]" in text[i:]:
+            j = text.index("]", i)
+            body = text[i + 1:j]
+            negate = body.startswith("^")
+            out += "[" + ("^" if negate else "") + "".join(re.escape(x) for x in body[negate:]) + "]"
+            i = j + 1
+            continue
+        out += "." if c == "." else re.escape(c)
+        i += 1
+    return re.compile("(?:" + out + ")$")
+
+
+def read_affixes(aff):
+    """The flag aliases (AF), morphological aliases (AM) and, by flag, the
+    suffix rules {strip, add, condition} whose addition ends in a probe.
+    Flags are single bytes; the rules' texts are UTF-8."""
+    flags, morphs, suffixes = [], [], {}
     seen = set()
-    with open(aff, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            parts = line.rstrip("\n").split()
-            if not parts or parts[0] not in ("AF", "AM"):
+    with open(aff, "rb") as f:
+        for raw in f:
+            parts = raw.split()
+            if not parts:
                 continue
-            if parts[0] not in seen:
-                seen.add(parts[0])
-                continue
-            if parts[0] == "AF":
-                flags.append(parts[1] if len(parts) > 1 else "")
-            else:
-                morphs.append(" ".join(parts[1:]))
-    return flags, morphs
+            kind = parts[0].decode("latin-1")
+            if kind in ("AF", "AM"):
+                if kind not in seen:
+                    seen.add(kind)
+                    continue
+                text = parts[1].decode("latin-1") if len(parts) > 1 else ""
+                if kind == "AF":
+                    flags.append(text)
+                else:
+                    morphs.append(" ".join(p.decode("utf-8", "replace") for p in parts[1:]))
+            elif kind == "SFX" and len(parts) >= 5:
+                strip = parts[2].decode("utf-8", "replace")
+                add = parts[3].split(b"/")[0].decode("utf-8", "replace")
+                strip = "" if strip == "0" else strip
+                add = "" if add == "0" else add
+                if any(add.endswith(p) for p in PROBES):
+                    suffixes.setdefault(parts[1].decode("latin-1"), []).append(
+                        (strip, add, condition(parts[4].decode("utf-8", "replace"))))
+    return flags, morphs, suffixes
+
+
+def probe_forms(word, flag, suffixes):
+    """The one-level forms of `word` that end in a probe ending."""
+    forms = set()
+    for f in flag:
+        for strip, add, cond in suffixes.get(f, ()):
+            if word.endswith(strip) and cond.search(word):
+                forms.add(word[:len(word) - len(strip)] + add)
+    return forms
+
+
+def nominal_bits(variant, forms, features):
+    """Feature bits of a nominal stem form from the forms of its entry:
+    0x200 accusative -t straight after it, 0x400 linking vowel a/e, 0x800
+    linking vowel o/ö, 0x1000 possessive -ja/-je, 0x2000 possessive -a/-e;
+    harmony where the forms tell it."""
+    if not forms:
+        # Flags that write none of the probe endings: what the grammar
+        # gives by default, both linking vowels allowed; the accusative -t
+        # straight after l, r, n, j, s, z of a word of several syllables
+        # (asztalt, but házat).
+        if variant[-1] in VOWELS:
+            return features | 0x200 | 0x1000
+        straight = variant.endswith(("l", "r", "n", "j", "s", "z")) and sum(c in VOWELS for c in variant) > 1
+        return features | 0x400 | 0x800 | 0x2000 | (0x200 if straight else 0)
+    has = lambda *endings: any(variant + e in forms for e in endings)  # noqa: E731
+    if has("nak") and not has("nek"):
+        features &= ~0x60
+    elif has("nek") and not has("nak"):
+        features = (features & ~0x60) | (0x60 if has("höz") else 0x20)
+    if has("t"):
+        features |= 0x200
+    if has("at", "ak", "et", "ek"):
+        features |= 0x400
+    if has("ot", "ok", "öt", "ök"):
+        features |= 0x800
+    if has("ja", "je"):
+        features |= 0x1000
+    if has("a", "e"):
+        features |= 0x2000
+    return features
+
+
+def verb_bits(word, forms, features):
+    """Feature bits of a verb: harmony where its forms tell it; 0x200 a j
+    of an ending becomes s (olvassa), 0x2000 it becomes s in the imperative
+    (fordítsa, fordítja), 0x800 it becomes z (tartalmazza), 0x400 the
+    definite forms take -ja (írja)."""
+    has = lambda *endings: any(word + e in forms for e in endings)  # noqa: E731
+    if has("unk", "ja") and not has("ünk"):
+        features &= ~0x60
+    elif has("ünk") and not has("unk"):
+        features = (features & ~0x60) | (0x20 if features & 0x60 == 0 else features & 0x60)
+    if word.endswith("s") and not word.endswith(("sz", "zs")):
+        features |= 0x200
+    elif word.endswith("t") and not word.endswith(("st", "szt")):
+        features |= 0x2000
+    elif word.endswith("z") and not word.endswith(("sz", "dz")):
+        features |= 0x800
+    if has("ja"):
+        features |= 0x400
+    return features
 
 
 def main():
@@ -84,9 +202,9 @@ def main():
     parser.add_argument("--aff", default="/usr/share/hunspell/hu_HU.aff")
     args = parser.parse_args()
     out, dic, aff = args.out, args.dic, args.aff
-    flags, morphs = read_aliases(aff)
+    flags, morphs, suffixes = read_affixes(aff)
     lines = []
-    counts = {"kept": 0, "forbidden": 0, "skipped": 0}
+    counts = {"kept": 0, "forbidden": 0, "skipped": 0, "plural stems": 0}
     with open(dic, encoding="utf-8", errors="replace") as f:
         next(f)
         for raw in f:
@@ -114,6 +232,7 @@ def main():
                 # are no stems of ben, ot and nek). Verbal prefixes join by
                 # the prefix rule, which needs no flag.
                 category, features = WORD
+            forms = probe_forms(word, flag, suffixes) if category not in "PW" else set()
             if "|" in flag:
                 category, features = "B", 0x800E
             elif features & 0x8000 and category not in "PW":
@@ -128,17 +247,42 @@ def main():
                 features |= harmony(word)
                 if "u" in flag:
                     features |= 0x1000
-            lines.append("stem %s %s %X" % (word, category, features))
+                features = verb_bits(word, forms, features)
+            variants = [(word, features)]
             if category in "NAMRU" and word[-1] in "ae":
-                lines[-1] = "stem %s %s %X" % (word, category, features | 0x80)
-                long_form = word[:-1] + ("á" if word[-1] == "a" else "é")
-                lines.append("stem %s %s %X" % (long_form, category, features))
+                variants = [(word, features | 0x80), (word[:-1] + ("á" if word[-1] == "a" else "é"), features)]
+            if category in "NAMRU" and "ts:PLUR" in morph and word.endswith("k") and len(word) > 3:
+                # vizek -> vize, szótárak -> szótára: the stem with its
+                # linking vowel, category K (the endings after a linking
+                # vowel: vizet, szótárat, kezem, szótárai); its a/e
+                # lengthened is the possessive (vizében, szótárában).
+                stem = word[:-1]
+                if stem[-1] in VOWELS:
+                    base = (features & 0x8060) | 0x8012 | 0x100
+                    lines.append("stem %s K %X" % (stem, base))
+                    if stem[-1] in "ae":
+                        variants.append((stem[:-1] + ("á" if stem[-1] == "a" else "é"), base))
+                    counts["plural stems"] += 1
+            if category in "AM" and word.endswith(("abb", "ebb", "obb")) and len(word) > 4 and \
+                    features & 0x8000:
+                # kisebb: kis (which hunspell-hu takes as it stands) is the
+                # stem of its comparative only, so that legkisebb is leg +
+                # kis + ebb; category Q takes nothing else.
+                lines.append("stem %s Q %X" % (word[:-3], (features & 0x8060) | 0x8013))
+            if category == "V" and word.endswith("ik") and len(word) > 3:
+                # esik, rendelkezik: the other forms build on es-, rendelkez-.
+                variants.append((word[:-2], verb_bits(word[:-2], forms, features & ~0x2A00)))
+            for text, bits in variants:
+                if bits & 0x8000 and category in "NAMRU":
+                    bits = nominal_bits(text, forms, bits)
+                lines.append("stem %s %s %X" % (text, category, bits))
             counts["kept"] += 1
     with open(out, "w", encoding="utf-8") as f:
         f.write("# generated by tools/hu_from_hunspell.py from %s and %s\n" % (dic, aff))
         f.write("\n".join(lines) + "\n")
-    print("%s: %d stems from %d base forms (%d forbidden, %d left out)" %
-          (out, len(lines), counts["kept"], counts["forbidden"], counts["skipped"]), file=sys.stderr)
+    print("%s: %d stems from %d base forms (%d forbidden, %d left out, %d stems of plurals)" %
+          (out, len(lines), counts["kept"], counts["forbidden"], counts["skipped"], counts["plural stems"]),
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 // (tools/hu_morphology.h).
 #include "tools/hu_morphology.h"
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "base/bytes.h"
 #include "hungarian/hu_lexicon.h"
@@ -60,6 +62,38 @@ std::vector<uint8_t> Data(std::initializer_list<uint16_t> words, size_t width) {
         at += 2;
     }
     return data;
+}
+
+// The words a morpheme pattern stands for: each {x,y,...} group is one of
+// its alternatives (an empty one allowed), groups multiply out left to
+// right: {á,já}{t,n} is át, án, ját, ján. False on an unclosed group.
+bool ExpandPattern(const std::string& pattern, std::vector<std::string>* out) {
+    std::vector<std::string> words{""};
+    size_t i = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] == '}' || pattern[i] == ',') return false;
+        if (pattern[i] != '{') {
+            const size_t next = std::min(pattern.find_first_of("{},", i), pattern.size());
+            for (std::string& w : words) w += pattern.substr(i, next - i);
+            i = next;
+            continue;
+        }
+        const size_t close = pattern.find('}', i);
+        if (close == std::string::npos) return false;
+        std::vector<std::string> choices{""};
+        for (size_t k = i + 1; k < close; ++k) {
+            if (pattern[k] == '{') return false;
+            if (pattern[k] == ',') choices.emplace_back(); else choices.back() += pattern[k];
+        }
+        std::vector<std::string> product;
+        for (const std::string& w : words) {
+            for (const std::string& c : choices) product.push_back(w + c);
+        }
+        words = std::move(product);
+        i = close + 1;
+    }
+    *out = std::move(words);
+    return true;
 }
 
 }  // namespace
@@ -148,23 +182,32 @@ bool HuMorphologyBuilder::Statement(const std::string& line, std::string* error)
         if (!AddStem(args[0], cat, features)) return *error = "a character without a canonical code", false;
         return true;
     }
+    std::vector<std::string> morphemes;
+    if ((verb == "inner" || verb == "ending") && !args.empty() && !ExpandPattern(args[0], &morphemes)) {
+        return *error = "an unclosed or nested {group}", false;
+    }
     if (verb == "inner" && args.size() == 6) {
         if (!category(args[1], &cat) || !ParseHex(args[2], &features) || !category(args[3], &attachCat) ||
             !ParseHex(args[4], &required) || !ParseHex(args[5], &mask)) {
             return *error = "bad category or number", false;
         }
-        if (!HuCanonicalFromUtf8(args[0], &key)) return *error = "a character without a canonical code", false;
-        source_.tables[1].push_back(
-            {key, Data({StemRecord(cat, features), AttachRecord(attachCat, required, mask)}, hu::kHuInnerDataWidth)});
+        for (const std::string& m : morphemes) {
+            if (!HuCanonicalFromUtf8(m, &key)) return *error = "a character without a canonical code", false;
+            source_.tables[1].push_back({key, Data({StemRecord(cat, features), AttachRecord(attachCat, required, mask)},
+                                                   hu::kHuInnerDataWidth)});
+        }
         return true;
     }
     if (verb == "ending" && args.size() == 4) {
         if (!category(args[1], &attachCat) || !ParseHex(args[2], &required) || !ParseHex(args[3], &mask)) {
             return *error = "bad category or number", false;
         }
-        if (!HuCanonicalFromUtf8(args[0], &key)) return *error = "a character without a canonical code", false;
-        std::string reversed(key.rbegin(), key.rend());
-        source_.tables[2].push_back({reversed, Data({AttachRecord(attachCat, required, mask)}, hu::kHuEndingDataWidth)});
+        for (const std::string& m : morphemes) {
+            if (!HuCanonicalFromUtf8(m, &key)) return *error = "a character without a canonical code", false;
+            std::string reversed(key.rbegin(), key.rend());
+            source_.tables[2].push_back(
+                {reversed, Data({AttachRecord(attachCat, required, mask)}, hu::kHuEndingDataWidth)});
+        }
         return true;
     }
     if ((verb == "attach" && args.size() == 3) || (verb == "ends" && args.size() == 2)) {

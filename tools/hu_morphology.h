@@ -13,6 +13,8 @@
 //       FEATURES; it attaches as category ATTACH with REQUIRED and MASK
 //   ending MORPHEME ATTACH REQUIRED MASK
 //       an ending of table 3 (its key is stored reversed)
+//   An inner morpheme or ending may be a pattern of {x,y,...} groups, each
+//   standing for one of its alternatives ({á,já}{t,n}: át, án, ját, ján).
 //   attach MATRIX LEFTS RIGHTS
 //       in matrix 1 or 2, every category of LEFTS takes every one of RIGHTS
 //   ends MATRIX CATEGORIES

@@ -279,6 +279,9 @@ TEST(HuMorphologySource, ReportsTheLineOfABadStatement) {
         {"stem čaj N 8002\n", "line 1: a character without a canonical code"},
         {"# comment\n\nattach 3 N e\n", "line 3: the matrix is 1 or 2"},
         {"ending ra e 0 zz\n", "line 1: bad category or number"},
+        {"ending {a,ja\n", "line 1: an unclosed or nested {group}"},
+        {"inner {a{b}} N 8002 e 0 0\n", "line 1: an unclosed or nested {group}"},
+        {"ending a}b e 0 0\n", "line 1: an unclosed or nested {group}"},
     };
     for (const Case& c : cases) {
         HuMorphologyBuilder builder;
@@ -293,6 +296,20 @@ TEST(HuMorphologySource, ReportsTheLineOfABadStatement) {
     ASSERT_TRUE(builder.Read(in, &error)) << error;
     EXPECT_EQ(builder.source().tables[2][0].key, "ar") << "ending keys are stored reversed";
     EXPECT_EQ(builder.source().stem_records.size(), 3u);
+}
+
+// A morpheme written with {x,y} groups stands for every choice of each
+// group, an empty choice included, in order.
+TEST(HuMorphologySource, AGroupedMorphemeStandsForEveryChoiceOfItsGroups) {
+    HuMorphologyBuilder builder;
+    std::istringstream in("ending {a,ja}{,t,n} e 0 0\ninner s{a,e} N 8002 e 0 0\n");
+    std::string error;
+    ASSERT_TRUE(builder.Read(in, &error)) << error;
+    std::vector<std::string> endings, inners;
+    for (const HuTableKey& k : builder.source().tables[2]) endings.emplace_back(k.key.rbegin(), k.key.rend());
+    for (const HuTableKey& k : builder.source().tables[1]) inners.push_back(k.key);
+    EXPECT_EQ(endings, (std::vector<std::string>{"a", "at", "an", "ja", "jat", "jan"}));
+    EXPECT_EQ(inners, (std::vector<std::string>{"sa", "se"}));
 }
 
 }  // namespace
