@@ -48,7 +48,10 @@ TEST_F(InflectionDataTest, ABlockFromASliceOfHunspellCsVerifiesCommonWords) {
     const uint8_t dict = OpenEngine("cs.dic", kCzechIndex, block);
     ASSERT_NE(dict, 0);
 
-    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess"}, "ISO-8859-2", dict, kLatin2CodePage, NLP_LANG_CZECH);
+    // Nor is an ending alone a word: the bare endings of the sentences'
+    // paradigms are refused.
+    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess", "ou", "ými", "ovi", "ům"}, "ISO-8859-2", dict,
+                kLatin2CodePage, NLP_LANG_CZECH);
 
     const struct {
         const char* form;
