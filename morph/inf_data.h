@@ -199,6 +199,11 @@ struct InfData {
     InfBytePages gloss;
     InfWordPages indx;
     InfWordPages indp;
+
+    // Derived at load from the symbols and the pair table: 1 for a lexical
+    // letter that may step without a letter of the word (a boundary symbol,
+    // or a letter that pairs with the null symbol).
+    uint8_t stepsWithoutLetter[256] = {};
 };
 
 constexpr size_t kInfMaxAnalyses = 6;

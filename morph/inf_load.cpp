@@ -14,6 +14,7 @@
 #include "base/memory.h"
 #include "dict/dict_load.h"
 #include "morph/inf_data.h"
+#include "morph/inf_search.h"
 #include "morph/inflection.h"
 #include "nlp.h"
 #include "platform/streams.h"
@@ -279,6 +280,11 @@ uint16_t InfLoadControl(NlpSession& session, InfData& d, std::FILE* file, uint64
     uint8_t trailer[sizeof kTrailer];
     if (!r.Read(trailer, sizeof trailer) || std::memcmp(trailer, kTrailer, sizeof kTrailer) != 0) {
         return NLP_RC_BAD_FORMAT;
+    }
+    for (uint32_t letter = 0; letter < 256; ++letter) {
+        const auto l = static_cast<uint8_t>(letter);
+        const bool boundary = l == d.boundary[0] || l == d.boundary[1] || l == d.boundary[2];
+        d.stepsWithoutLetter[letter] = boundary || InfColumn(d, l, d.nullSymbol) != 0 ? 1 : 0;
     }
     return NLP_RC_OK;
 }
