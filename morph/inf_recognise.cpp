@@ -63,15 +63,26 @@ bool SkipSiblings(const InfData& d, InfWorkArea& a, uint32_t* n, uint8_t symbol)
     uint32_t at = *n;
     uint32_t visits = a.visits;
     bool more = true;
+    // The letters and flags of the page that holds `at`.
+    const uint8_t* letters = nullptr;
+    const uint8_t* flagBytes = nullptr;
+    uint32_t page = UINT32_MAX;
+    const uint8_t* stops = d.stopLetters + size_t{symbol} * 256;
     while (true) {
         if (++visits > kInfMaxVisits) {
             more = false;
             break;
         }
         if (at >= d.entryCount) break;
-        const uint8_t letter = d.node.at(at);
-        if (d.stepsWithoutLetter[letter] != 0 || (symbol != 0 && InfColumn(d, letter, symbol) != 0)) break;
-        const uint8_t flags = d.type.at(at);
+        if (at / kInfBytePage != page) {
+            page = at / kInfBytePage;
+            letters = d.node.pages[page];
+            flagBytes = d.type.pages[page];
+        }
+        const uint32_t k = at % kInfBytePage;
+        const uint8_t letter = letters[k];
+        if (stops[letter] != 0) break;
+        const uint8_t flags = flagBytes[k];
         if ((flags & kInfIndirect) != 0) break;
         if ((flags & kInfLastSibling) != 0) {
             more = false;
