@@ -1,281 +1,345 @@
-// The inflection-engine benchmark: a Czech control block converted from
-// Debian's hunspell-cs by tools/hunspell_to_inflection, against Hunspell
-// with the same cs_CZ files, in one run on the same words:
-//   - verification: lookups per second (80% converted forms, 20% one edit
-//     away), the ratio and the disagreements;
-//   - suggestion: suggestions per second on misspellings one edit away from
-//     a converted form that neither side accepts, and how often the form
-//     comes first or among the first five;
-//   - base forms: agreement of the engine's first base form with Hunspell's
-//     stem() on converted forms;
-//   - the heap each side holds once loaded.
-// The engine is called directly in its own letters (ISO 8859-2 bytes);
-// Hunspell gets the UTF-8 spelling. scripts/run-bench.sh inflection builds
-// the data and runs it.
+// The inflection-engine benchmark: a Czech dictionary whose engine section
+// tools/hunspell_to_inflection wrote from Debian's hunspell-cs, reached
+// through NlpEntry as a host reaches it, against Hunspell with the same
+// cs_CZ files, on the distinct words of running text the converter never
+// read (the Czech man pages of manpages-cs, tools/hu_man_tokens.py):
+//   - verification (code 1): words per second one word a request and in
+//     batches, against spell(), and how many of the words each side accepts;
+//   - base forms (code 17) of the words both accept, against stem(): how
+//     often our first base form is Hunspell's first stem, or one of them;
+//   - suggestion (code 2) on one-edit misspellings of the words both accept
+//     (a small letter of Czech deleted, inserted or put in place of one, or
+//     two neighbours swapped) that neither accepts, against suggest(): how
+//     often the word comes first or among the first five, by kind of edit.
+// The sides run in turn (alternating rounds) in the processor time of the
+// measuring thread; each part prints the best round of each side and the
+// spread of the ratio over the rounds. Coverage of running words, with the
+// commonest refusals, is the coverage benchmark's (bench/coverage.cpp).
+// scripts/run-bench.sh inflection builds the data and runs it.
 //
-//   inflection AFF DIC BLOCK FORMS [--lookups N] [--suggestions N] [--stems N] [--seed N]
+//   inflection DICTIONARY WORDS AFF DIC [--repeat N] [--batch N] [--suggestions N]
+//              [--suggest-repeat N] [--seed N] [--show N]
+//
+// WORDS: the running words, one a line in UTF-8.
 #include <hunspell.hxx>
-#include <iconv.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "base/session.h"
-#include "bench/bench_common.h"
-#include "morph/inf_data.h"
-#include "morph/inflection.h"
+#include "bench_common.h"
 
 namespace {
 
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
+constexpr uint16_t kLatin2 = 912;  // ISO 8859-2, the letters of the engine section
+constexpr size_t kLookupOutput = 8192;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-struct Word {
-    std::string latin;  // the engine's letters
-    std::string utf8;
+struct Options {
+    int repeat = 5;
+    size_t batch = 500;
+    size_t suggestions = 300;
+    int suggestRepeat = 2;
+    uint64_t seed = 27;
+    size_t show = 10;
 };
 
-// One random edit with a letter of `alphabet`: delete, insert, substitute
-// or swap two neighbours; the result differs from the word.
-// The kinds of edit, for the suggestion's breakdown.
+struct Word {
+    std::string latin;  // ISO 8859-2, as the host sends it
+    std::string utf8;   // as Hunspell takes it
+};
+
+class Engine : public bench::BenchSession {
+public:
+    bool Verify(const std::vector<Word>& words, size_t batch, std::vector<uint16_t>& answers) const {
+        return VerifyInBatches(
+            words.size(), batch, kLatin2, [&](size_t i) -> const std::string& { return words[i].latin; }, answers,
+            NLP_LANG_CZECH);
+    }
+
+    // Code 17 on one word: the first base form of each record.
+    bool BaseForms(const std::string& latin, std::vector<std::string>& out) {
+        out.clear();
+        NlpWordRecord record;
+        NlpRequest r = OneRecord(NLP_FN_LOOKUP, latin, record, NLP_FORM_WORD_LIST, output_, sizeof output_);
+        record.following = ' ';
+        r.codePage = kLatin2;
+        r.languageId = NLP_LANG_CZECH;
+        NlpEntry(&r);
+        if (r.status == NLP_RC_NOT_FOUND || r.status == NLP_RC_NO_ENTRY) return true;
+        if (r.status != NLP_RC_OK) return Fail("lookup", r);
+        // The word, the record count, then per record: a 7-byte tag, class,
+        // two u16, the form count, the forms (counted), the value count and
+        // 4 bytes a value.
+        size_t at = 1u + output_[0];
+        const unsigned records = output_[at++];
+        for (unsigned k = 0; k < records && at + 13 <= r.outputUsed; ++k) {
+            const unsigned forms = output_[at + 12];
+            at += 13;
+            for (unsigned f = 0; f < forms && at < r.outputUsed; ++f) {
+                if (f == 0) out.emplace_back(reinterpret_cast<const char*>(output_ + at + 1), output_[at]);
+                at += 1u + output_[at];
+            }
+            if (at < r.outputUsed) at += 1u + 4u * output_[at];
+        }
+        return true;
+    }
+
+private:
+    uint8_t output_[kLookupOutput] = {};
+};
+
+// Times `runs` in turn, `repeat` rounds, in the thread's processor time:
+// seconds[k][round].
+bool Rounds(int repeat, const std::vector<std::function<bool()>>& runs, std::vector<std::vector<double>>& seconds) {
+    seconds.assign(runs.size(), {});
+    for (int i = 0; i < repeat; ++i) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double start = bench::ThreadSeconds();
+            if (!runs[k]()) return false;
+            seconds[k].push_back(bench::ThreadSeconds() - start);
+        }
+    }
+    return true;
+}
+
+double Best(const std::vector<double>& s) { return *std::min_element(s.begin(), s.end()); }
+
+// "best N/s, ratio best R (spread LOW-HIGH over the rounds)" of our side
+// against the peer's, `n` items a round.
+void PrintSpeed(const char* what, size_t n, const std::vector<double>& ours, const std::vector<double>& peer) {
+    double low = 0, high = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const double ratio = peer[i] / ours[i];
+        low = i == 0 ? ratio : std::min(low, ratio);
+        high = i == 0 ? ratio : std::max(high, ratio);
+    }
+    const double count = static_cast<double>(n);
+    std::printf("  %-28s NlpEntry %9.0f/s, Hunspell %9.0f/s, ratio %.2f (rounds %.2f-%.2f)\n", what,
+                count / Best(ours), count / Best(peer), Best(peer) / Best(ours), low, high);
+}
+
 const char* const kEditKinds[4] = {"deletion", "insertion", "substitution", "swap"};
 
-std::string OneEdit(const std::string& w, const std::string& alphabet, std::mt19937_64& rng, int* kind = nullptr) {
+// One edit of `w` with a letter of `alphabet` (ISO 8859-2 bytes); *kind
+// says which. The result differs from the word.
+std::string OneEdit(const std::string& w, const std::string& alphabet, std::mt19937_64& rng, int* kind) {
     for (;;) {
         std::string e = w;
         const char letter = alphabet[rng() % alphabet.size()];
-        const int k = static_cast<int>(rng() % 4);
-        if (kind != nullptr) *kind = k;
-        switch (k) {
-            case 0:
-                if (e.size() < 2) continue;
-                e.erase(rng() % e.size(), 1);
-                break;
+        *kind = static_cast<int>(rng() % 4);
+        switch (*kind) {
+            case 0: e.erase(rng() % e.size(), 1); break;
             case 1: e.insert(e.begin() + static_cast<long>(rng() % (e.size() + 1)), letter); break;
             case 2: e[rng() % e.size()] = letter; break;
-            default:
-                if (e.size() < 2) continue;
-                {
-                    const size_t at = rng() % (e.size() - 1);
-                    std::swap(e[at], e[at + 1]);
-                }
+            default: {
+                const size_t at = rng() % (e.size() - 1);
+                std::swap(e[at], e[at + 1]);
+            }
         }
         if (e != w) return e;
     }
 }
 
-const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.c_str()); }
+bool ReadOptions(int argc, char** argv, Options& o) {
+    return bench::ReadNumberOptions(argc, argv, 5,
+                                    {bench::Number("--repeat", o.repeat), bench::Number("--batch", o.batch, UINT16_MAX),
+                                     bench::Number("--suggestions", o.suggestions),
+                                     bench::Number("--suggest-repeat", o.suggestRepeat), bench::Number("--seed", o.seed),
+                                     bench::Number("--show", o.show)});
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s AFF DIC BLOCK FORMS [--lookups N] [--suggestions N] [--stems N] [--seed N]\n",
-                     argv[0]);
+    Options options;
+    if (argc < 5 || !ReadOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: inflection DICTIONARY WORDS AFF DIC [--repeat N] [--batch N] [--suggestions N]\n"
+                     "                  [--suggest-repeat N] [--seed N] [--show N]\n");
         return 2;
     }
-    size_t lookups = 1000000, suggestions = 2000, stems = 10000;
-    uint64_t seed = 27;
-    for (int i = 5; i + 1 < argc; i += 2) {
-        const unsigned long long v = std::strtoull(argv[i + 1], nullptr, 10);
-        if (std::strcmp(argv[i], "--lookups") == 0) lookups = v;
-        if (std::strcmp(argv[i], "--suggestions") == 0) suggestions = v;
-        if (std::strcmp(argv[i], "--stems") == 0) stems = v;
-        if (std::strcmp(argv[i], "--seed") == 0) seed = v;
-    }
-    iconv_t toLatin2 = iconv_open("ISO-8859-2", "UTF-8");
-    iconv_t toUtf8 = iconv_open("UTF-8", "ISO-8859-2");
-
-    std::vector<Word> forms;
-    std::vector<std::string> bases;
-    std::set<char> letters;
+    std::vector<Word> words;
+    size_t running = 0;
     {
-        std::ifstream in(argv[4]);
+        std::ifstream in(argv[2]);
+        std::unordered_set<std::string> seen;
         std::string line;
         while (std::getline(in, line)) {
-            const size_t tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            Word w{bench::Converted(toLatin2, line.substr(0, tab)), line.substr(0, tab)};
-            if (w.latin.empty() || w.latin.size() > 60) continue;
-            for (char c : w.latin) if (c >= 'a' && c <= 'z') letters.insert(c);
-            forms.push_back(w);
-            bases.push_back(line.substr(tab + 1));
+            if (line.empty()) continue;
+            ++running;
+            Word w{"", line};
+            if (!seen.insert(line).second || !bench::Convert("ISO-8859-2", "UTF-8", line, &w.latin)) continue;
+            words.push_back(std::move(w));
         }
     }
-    if (forms.empty()) {
-        std::fprintf(stderr, "no forms in %s\n", argv[4]);
+    if (words.empty()) {
+        std::fprintf(stderr, "error: %s: no words ISO 8859-2 can write\n", argv[2]);
         return 1;
     }
-    for (const Word& w : forms) for (char c : w.latin) if (static_cast<uint8_t>(c) >= 0xA0) letters.insert(c);
-    const std::string alphabet(letters.begin(), letters.end());
-
-    size_t heap = HeapInUse();
-    auto* session = static_cast<nlp::NlpSession*>(std::calloc(1, sizeof(nlp::NlpSession)));
-    nlp::InfData* data = nullptr;
-    nlp::InfWorkArea* area = nullptr;
-    std::FILE* file = std::fopen(argv[3], "rb");
-    auto started = std::chrono::steady_clock::now();
-    if (file == nullptr || nlp::InfOpen(*session, argv[3], file, 0, &data) != NLP_RC_OK ||
-        nlp::InfCreateWorkArea(&area) != NLP_RC_OK) {
-        std::fprintf(stderr, "cannot load %s\n", argv[3]);
-        return 1;
-    }
-    std::fclose(file);
-    const double ourLoad = Seconds(started);
-    const size_t ourMemory = HeapInUse() - heap;
-    heap = HeapInUse();
-    started = std::chrono::steady_clock::now();
-    Hunspell hunspell(argv[1], argv[2]);
-    const double hunLoad = Seconds(started);
-    const size_t hunMemory = HeapInUse() - heap;
-    std::printf("data: %zu converted forms, block %s\n", forms.size(), argv[3]);
-    std::printf("load: engine %.3f s, %zu bytes of heap; hunspell %.3f s, %zu bytes of heap (%.2f x)\n", ourLoad,
-                ourMemory, hunLoad, hunMemory, ourMemory == 0 ? 0.0 : double(hunMemory) / double(ourMemory));
+    Engine engine;
+    if (!engine.Open(argv[1])) return 1;
+    Hunspell hunspell(argv[3], argv[4]);
+    std::printf("inflection engine (%s) against Hunspell (%s) on %s: %zu running words, %zu distinct\n", argv[1],
+                argv[4], argv[2], running, words.size());
 
     // ---- Verification.
-    std::mt19937_64 rng(seed);
-    std::vector<Word> words;
-    std::vector<bool> edited;
-    for (size_t i = 0; i < lookups; ++i) {
-        const Word& f = forms[rng() % forms.size()];
-        if (rng() % 5 == 0) {
-            const std::string e = OneEdit(f.latin, alphabet, rng);
-            words.push_back({e, bench::Converted(toUtf8, e)});
-            edited.push_back(true);
-        } else {
-            words.push_back(f);
-            edited.push_back(false);
-        }
+    std::vector<uint16_t> single, batched;
+    std::vector<uint8_t> peer(words.size());
+    std::vector<std::vector<double>> t;
+    if (!Rounds(options.repeat,
+                {[&] { return engine.Verify(words, 1, single); },
+                 [&] {
+                     for (size_t i = 0; i < words.size(); ++i) peer[i] = hunspell.spell(words[i].utf8) ? 1 : 0;
+                     return true;
+                 },
+                 [&] { return engine.Verify(words, options.batch, batched); }},
+                t)) {
+        return 1;
     }
-    std::vector<uint8_t> ours(words.size()), theirs(words.size());
-    started = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < words.size(); ++i) ours[i] = nlp::InfCheckWord(*data, *area, U(words[i].latin), 0) != 0;
-    const double ourTime = Seconds(started);
-    started = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < words.size(); ++i) theirs[i] = hunspell.spell(words[i].utf8) ? 1 : 0;
-    const double hunTime = Seconds(started);
-    size_t formMisses = 0, editOnlyOurs = 0, editOnlyTheirs = 0, formsRejectedByHunspell = 0;
+    size_t ours = 0, theirs = 0, both = 0;
+    std::vector<size_t> common;  // the words both accept
     for (size_t i = 0; i < words.size(); ++i) {
-        if (!edited[i]) {
-            formMisses += ours[i] == 0;
-            formsRejectedByHunspell += theirs[i] == 0;
-        } else {
-            editOnlyOurs += ours[i] && !theirs[i];
-            editOnlyTheirs += !ours[i] && theirs[i];
+        const bool a = single[i] == NLP_RC_OK, b = peer[i] != 0;
+        if (single[i] != batched[i]) {
+            std::fprintf(stderr, "error: %s: %u one a request, %u in a batch\n", words[i].utf8.c_str(), single[i],
+                         batched[i]);
+            return 1;
         }
+        ours += a;
+        theirs += b;
+        both += a && b;
+        if (a && b) common.push_back(i);
     }
-    std::printf("\nverification, %zu lookups (80%% converted forms, 20%% one edit away):\n", words.size());
-    std::printf("  engine:   %12.0f lookups/s\n  hunspell: %12.0f lookups/s\n  ratio:    %12.2f x\n",
-                double(words.size()) / ourTime, double(words.size()) / hunTime, hunTime / ourTime);
-    std::printf("  disagreements: forms the engine rejects %zu, forms hunspell rejects %zu; edits only the engine"
-                " accepts %zu, only hunspell accepts %zu\n",
-                formMisses, formsRejectedByHunspell, editOnlyOurs, editOnlyTheirs);
+    std::printf("\nverification (code 1), %zu distinct words, best of %d:\n", words.size(), options.repeat);
+    std::printf("  accepted: NlpEntry %zu, Hunspell %zu, both %zu\n", ours, theirs, both);
+    PrintSpeed("one word a request", words.size(), t[0], t[1]);
+    PrintSpeed("batches", words.size(), t[2], t[1]);
 
-    // ---- Suggestion.
-    std::vector<std::pair<std::string, size_t>> misspelt;  // the edit and its form
-    std::vector<int> kinds;
-    while (misspelt.size() < suggestions) {
-        const size_t k = rng() % forms.size();
-        int kind = 0;
-        const std::string e = OneEdit(forms[k].latin, alphabet, rng, &kind);
-        if (nlp::InfCheckWord(*data, *area, U(e), 0) != 0 || hunspell.spell(bench::Converted(toUtf8, e))) continue;
-        misspelt.push_back({e, k});
-        kinds.push_back(kind);
+    // ---- Base forms of the words both accept.
+    std::vector<std::vector<std::string>> bases(common.size()), stems(common.size());
+    if (!Rounds(options.repeat,
+                {[&] {
+                     for (size_t k = 0; k < common.size(); ++k) {
+                         if (!engine.BaseForms(words[common[k]].latin, bases[k])) return false;
+                     }
+                     return true;
+                 },
+                 [&] {
+                     for (size_t k = 0; k < common.size(); ++k) stems[k] = hunspell.stem(words[common[k]].utf8);
+                     return true;
+                 }},
+                t)) {
+        return 1;
     }
-    size_t kindCount[4] = {}, ourKind5[4] = {}, hunKind5[4] = {};
-    for (int kind : kinds) ++kindCount[kind];
-    size_t ourTop1 = 0, ourTop5 = 0, hunTop1 = 0, hunTop5 = 0;
-    uint8_t list[nlp::kInfSuggestListSize];
-    started = std::chrono::steady_clock::now();
-    for (size_t m = 0; m < misspelt.size(); ++m) {
-        const auto& [e, k] = misspelt[m];
-        nlp::InfSuggest(*data, *area, U(e), list, 0);
-        std::string text(reinterpret_cast<const char*>(list));
-        for (size_t rank = 0, at = 0; rank < 5 && at < text.size(); ++rank) {
-            const size_t end = text.find(' ', at);
-            if (text.compare(at, end - at, forms[k].latin) == 0) {
-                ourTop1 += rank == 0;
-                ++ourTop5;
-                ++ourKind5[kinds[m]];
-                break;
-            }
-            at = end + 1;
-        }
-    }
-    const double ourSuggest = Seconds(started);
-    started = std::chrono::steady_clock::now();
-    for (size_t m = 0; m < misspelt.size(); ++m) {
-        const auto& [e, k] = misspelt[m];
-        const std::vector<std::string> got = hunspell.suggest(bench::Converted(toUtf8, e));
-        for (size_t rank = 0; rank < 5 && rank < got.size(); ++rank) {
-            if (got[rank] == forms[k].utf8) {
-                hunTop1 += rank == 0;
-                ++hunTop5;
-                ++hunKind5[kinds[m]];
-                break;
-            }
-        }
-    }
-    const double hunSuggest = Seconds(started);
-    const double n = double(misspelt.size());
-    std::printf("\nsuggestion, %zu misspellings one edit away:\n", misspelt.size());
-    std::printf("  engine:   %10.1f words/s, top-1 %5.1f%%, top-5 %5.1f%%\n", n / ourSuggest, 100 * ourTop1 / n,
-                100 * ourTop5 / n);
-    std::printf("  hunspell: %10.1f words/s, top-1 %5.1f%%, top-5 %5.1f%%\n", n / hunSuggest, 100 * hunTop1 / n,
-                100 * hunTop5 / n);
-    std::printf("  ratio:    %10.2f x\n", hunSuggest / ourSuggest);
-    for (int kind = 0; kind < 4; ++kind) {
-        const double c = kindCount[kind] == 0 ? 1.0 : double(kindCount[kind]);
-        std::printf("  top-5 on %-12s (%4zu): engine %5.1f%%, hunspell %5.1f%%\n", kEditKinds[kind], kindCount[kind],
-                    100 * ourKind5[kind] / c, 100 * hunKind5[kind] / c);
-    }
-
-    // ---- Base forms.
-    size_t agreeFirst = 0, agreeAny = 0, ourNone = 0;
-    uint8_t text[nlp::kInfAnalysisTextSize];
-    uint8_t features[4 * nlp::kInfMaxBaseForms];
-    uint8_t codes[nlp::kInfMaxBaseForms];
-    uint16_t numbers[nlp::kInfMaxBaseForms];
-    double ourStem = 0, hunStem = 0;
-    for (size_t i = 0; i < stems; ++i) {
-        const Word& f = forms[rng() % forms.size()];
-        started = std::chrono::steady_clock::now();
-        const uint16_t count = nlp::InfAnalyseWord(*data, *area, U(f.latin), text, features, codes, numbers, 0);
-        ourStem += Seconds(started);
-        std::string first(reinterpret_cast<const char*>(text));
-        first = bench::Converted(toUtf8, first.substr(0, first.find(' ')));
-        started = std::chrono::steady_clock::now();
-        const std::vector<std::string> got = hunspell.stem(f.utf8);
-        hunStem += Seconds(started);
-        if (count == 0) {
-            ++ourNone;
+    size_t first = 0, among = 0, none = 0, withStem = 0;
+    for (size_t k = 0; k < common.size(); ++k) {
+        if (stems[k].empty()) continue;
+        ++withStem;
+        if (bases[k].empty()) {
+            ++none;
             continue;
         }
-        agreeFirst += !got.empty() && got[0] == first;
-        agreeAny += std::find(got.begin(), got.end(), first) != got.end();
+        std::string base;
+        bench::Convert("UTF-8", "ISO-8859-2", bases[k][0], &base);
+        first += base == stems[k][0];
+        among += std::find(stems[k].begin(), stems[k].end(), base) != stems[k].end();
     }
-    std::printf("\nbase forms, %zu converted forms:\n", stems);
-    std::printf("  engine's first base form is hunspell's first stem: %5.1f%%, among its stems: %5.1f%%, none: %zu\n",
-                100.0 * agreeFirst / stems, 100.0 * agreeAny / stems, ourNone);
-    std::printf("  engine %.0f words/s, hunspell stem() %.0f words/s (%.2f x)\n", stems / ourStem, stems / hunStem,
-                hunStem / ourStem);
-    nlp::InfClose(*session, data);
-    nlp::InfFreeWorkArea(area);
-    std::free(session);
+    const double stemmed = withStem == 0 ? 1.0 : static_cast<double>(withStem);
+    std::printf("\nbase forms (code 17) of the %zu words both accept, %zu with a Hunspell stem, best of %d:\n",
+                common.size(), withStem, options.repeat);
+    std::printf("  our first base form is Hunspell's first stem %.1f%%, one of its stems %.1f%%; none %zu\n",
+                100.0 * static_cast<double>(first) / stemmed, 100.0 * static_cast<double>(among) / stemmed, none);
+    PrintSpeed("one word a request", common.size(), t[0], t[1]);
+
+    // ---- Suggestion on one-edit misspellings of words both accept.
+    std::string alphabet = "abcdefghijklmnopqrstuvwxyz", accented;
+    bench::Convert("ISO-8859-2", "UTF-8", "áčďéěíňóřšťúůýž", &accented);
+    alphabet += accented;
+    std::vector<size_t> lower;  // common words of three small letters or more
+    for (size_t i : common) {
+        const std::string& w = words[i].latin;
+        if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [&](char c) { return alphabet.find(c) != std::string::npos; })) {
+            lower.push_back(i);
+        }
+    }
+    struct Misspelling {
+        Word typed;
+        size_t meant = 0;
+        int kind = 0;
+    };
+    std::vector<Misspelling> misspelt;
+    std::mt19937_64 rng(options.seed);
+    std::vector<uint16_t> answer;
+    for (size_t tries = 0; !lower.empty() && misspelt.size() < options.suggestions && tries < 100 * options.suggestions;
+         ++tries) {
+        Misspelling m;
+        m.meant = lower[rng() % lower.size()];
+        m.typed.latin = OneEdit(words[m.meant].latin, alphabet, rng, &m.kind);
+        if (!bench::Convert("UTF-8", "ISO-8859-2", m.typed.latin, &m.typed.utf8) || hunspell.spell(m.typed.utf8)) {
+            continue;
+        }
+        if (!engine.Verify({m.typed}, 1, answer)) return 1;
+        if (answer[0] != NLP_RC_OK) misspelt.push_back(std::move(m));
+    }
+    std::vector<std::vector<std::string>> offered(misspelt.size()), peerOffered(misspelt.size());
+    if (!Rounds(options.suggestRepeat,
+                {[&] {
+                     for (size_t k = 0; k < misspelt.size(); ++k) {
+                         if (!engine.SuggestFirstGroup(misspelt[k].typed.latin, kLatin2, offered[k])) return false;
+                     }
+                     return true;
+                 },
+                 [&] {
+                     for (size_t k = 0; k < misspelt.size(); ++k) peerOffered[k] = hunspell.suggest(misspelt[k].typed.utf8);
+                     return true;
+                 }},
+                t)) {
+        return 1;
+    }
+    size_t top1[2] = {}, top5[2] = {}, kinds[4] = {}, kindTop5[4][2] = {};
+    std::vector<std::string> misses;
+    for (size_t k = 0; k < misspelt.size(); ++k) {
+        const Misspelling& m = misspelt[k];
+        const bool o1 = !offered[k].empty() && offered[k][0] == words[m.meant].latin;
+        const bool p1 = !peerOffered[k].empty() && peerOffered[k][0] == words[m.meant].utf8;
+        const bool o5 = bench::InTop(offered[k], words[m.meant].latin), p5 = bench::InTop(peerOffered[k], words[m.meant].utf8);
+        top1[0] += o1;
+        top1[1] += p1;
+        top5[0] += o5;
+        top5[1] += p5;
+        ++kinds[m.kind];
+        kindTop5[m.kind][0] += o5;
+        kindTop5[m.kind][1] += p5;
+        if (!o5 && misses.size() < options.show) {
+            std::string line = words[m.meant].utf8 + " -> " + m.typed.utf8 + ":";
+            for (const std::string& c : offered[k]) {
+                std::string u;
+                bench::Convert("UTF-8", "ISO-8859-2", c, &u);
+                line += " " + u;
+            }
+            misses.push_back(line);
+        }
+    }
+    const double n = misspelt.empty() ? 1.0 : static_cast<double>(misspelt.size());
+    std::printf("\nsuggestion (code 2), %zu one-edit misspellings of %zu words both accept (seed %llu), best of %d:\n",
+                misspelt.size(), lower.size(), static_cast<unsigned long long>(options.seed), options.suggestRepeat);
+    std::printf("  the word first: NlpEntry %.1f%%, Hunspell %.1f%%; among the first five: NlpEntry %.1f%%, "
+                "Hunspell %.1f%%\n",
+                100.0 * static_cast<double>(top1[0]) / n, 100.0 * static_cast<double>(top1[1]) / n,
+                100.0 * static_cast<double>(top5[0]) / n, 100.0 * static_cast<double>(top5[1]) / n);
+    for (int k = 0; k < 4; ++k) {
+        const double c = kinds[k] == 0 ? 1.0 : static_cast<double>(kinds[k]);
+        std::printf("    %-12s %4zu: among the first five NlpEntry %5.1f%%, Hunspell %5.1f%%\n", kEditKinds[k], kinds[k],
+                    100.0 * static_cast<double>(kindTop5[k][0]) / c, 100.0 * static_cast<double>(kindTop5[k][1]) / c);
+    }
+    if (!misspelt.empty()) PrintSpeed("one word a request", misspelt.size(), t[0], t[1]);
+    if (!misses.empty()) std::printf("  not among our first five (word -> typed: what we offer):\n");
+    for (const std::string& line : misses) std::printf("    %s\n", line.c_str());
     return 0;
 }

@@ -199,6 +199,13 @@ struct InfData {
     InfBytePages gloss;
     InfWordPages indx;
     InfWordPages indp;
+
+    // Derived at load from the symbols and the pair table, at the end of the
+    // table block: [symbol x 256 + letter] is 1 when an entry of the lexical
+    // letter may step at a word position holding the surface symbol (0: the
+    // word's end): a boundary, a letter that pairs with the null symbol, or
+    // one that pairs with the symbol. One row per symbol below 256 and below S.
+    uint8_t* stopLetters = nullptr;
 };
 
 constexpr size_t kInfMaxAnalyses = 6;

@@ -14,6 +14,7 @@
 #include "base/memory.h"
 #include "dict/dict_load.h"
 #include "morph/inf_data.h"
+#include "morph/inf_search.h"
 #include "morph/inflection.h"
 #include "nlp.h"
 #include "platform/streams.h"
@@ -99,9 +100,15 @@ uint64_t FileBytes(const InfData& d) {
            PagedBytes(d.glossSize) + sizeof kTrailer;
 }
 
-// Places every non-paged table in the block.
+// Rows of the derived stop table: one per surface symbol a word can hold
+// (the word's symbols are bytes), at least one.
+uint64_t StopRows(const InfData& d) {
+    return d.surfaceCount == 0 ? 1 : d.surfaceCount < 256 ? d.surfaceCount : 256;
+}
+
+// Places every non-paged table in the block, then the derived stop table.
 uint16_t LayoutTables(NlpSession& session, InfData& d) {
-    const uint64_t size = SectionBytes(d) + kBlockSlack;
+    const uint64_t size = SectionBytes(d) + StopRows(d) * 256 + kBlockSlack;
     if (size > UINT32_MAX) return NLP_RC_BAD_FORMAT;
     uint16_t status = NLP_RC_OK;
     d.block = static_cast<uint8_t*>(DicAllocData(session, d.name, static_cast<uint32_t>(size), &status));
@@ -128,6 +135,7 @@ uint16_t LayoutTables(NlpSession& session, InfData& d) {
         *static_cast<uint8_t**>(t.out) = d.block + at;
         at += t.count * t.width;
     }
+    d.stopLetters = d.block + at;  // derived once the tables are read
     return NLP_RC_OK;
 }
 
@@ -279,6 +287,15 @@ uint16_t InfLoadControl(NlpSession& session, InfData& d, std::FILE* file, uint64
     uint8_t trailer[sizeof kTrailer];
     if (!r.Read(trailer, sizeof trailer) || std::memcmp(trailer, kTrailer, sizeof kTrailer) != 0) {
         return NLP_RC_BAD_FORMAT;
+    }
+    for (uint32_t letter = 0; letter < 256; ++letter) {
+        const auto l = static_cast<uint8_t>(letter);
+        const bool boundary = l == d.boundary[0] || l == d.boundary[1] || l == d.boundary[2];
+        const bool alone = boundary || InfColumn(d, l, d.nullSymbol) != 0;
+        for (uint64_t symbol = 0; symbol < StopRows(d); ++symbol) {
+            const bool pairs = symbol != 0 && InfColumn(d, l, static_cast<uint8_t>(symbol)) != 0;
+            d.stopLetters[symbol * 256 + letter] = alone || pairs ? 1 : 0;
+        }
     }
     return NLP_RC_OK;
 }

@@ -52,6 +52,49 @@ bool DecodeEntry(const InfData& d, uint32_t n, InfEntry* e) {
     return true;
 }
 
+// Passes over the siblings from entry *n on that can take no step at a
+// word position holding `symbol`, on their letter and flags alone: no
+// boundary, no pair with the null symbol, none with the symbol, not
+// indirect (an indirect entry is decoded, so that a bad index still ends
+// the walk). Each sibling counts as a visit, as one decoded does. Leaves
+// *n at the first sibling to decode (or at the end of the lexicon) and
+// answers true; false when the group or the visits ran out first.
+bool SkipSiblings(const InfData& d, InfWorkArea& a, uint32_t* n, uint8_t symbol) {
+    uint32_t at = *n;
+    uint32_t visits = a.visits;
+    bool more = true;
+    // The letters and flags of the page that holds `at`.
+    const uint8_t* letters = nullptr;
+    const uint8_t* flagBytes = nullptr;
+    uint32_t page = UINT32_MAX;
+    const uint8_t* stops = d.stopLetters + size_t{symbol} * 256;
+    while (true) {
+        if (++visits > kInfMaxVisits) {
+            more = false;
+            break;
+        }
+        if (at >= d.entryCount) break;
+        if (at / kInfBytePage != page) {
+            page = at / kInfBytePage;
+            letters = d.node.pages[page];
+            flagBytes = d.type.pages[page];
+        }
+        const uint32_t k = at % kInfBytePage;
+        const uint8_t letter = letters[k];
+        if (stops[letter] != 0) break;
+        const uint8_t flags = flagBytes[k];
+        if ((flags & kInfIndirect) != 0) break;
+        if ((flags & kInfLastSibling) != 0) {
+            more = false;
+            break;
+        }
+        ++at;
+    }
+    a.visits = visits;
+    *n = at;
+    return more;
+}
+
 void RecordStep(InfWorkArea& a, uint8_t kind, uint8_t lexical, uint8_t surface) {
     a.pathKind[a.depth] = kind;
     a.pathLexical[a.depth] = lexical;
@@ -103,7 +146,8 @@ bool WalkLexicon(Search& s, uint32_t entry, const uint8_t* states, uint32_t posi
     const uint8_t symbol = a.word[position];
     bool found = false;
     for (uint32_t n = entry;; ++n) {
-        if (++a.visits > kInfMaxVisits) break;
+        // Most siblings fail on their letter: passed over in one loop.
+        if (!SkipSiblings(d, a, &n, symbol)) break;
         InfEntry& e = frame.entry;
         if (!DecodeEntry(d, n, &e)) break;
         RecordStep(a, kInfStepLetter, e.letter, d.nullSymbol);

@@ -63,9 +63,12 @@
 #                        aspell-ta by tools/aspell_to_tamil against GNU Aspell with
 #                        aspell-ta; installs aspell-ta and libaspell-dev when run as root
 #   scripts/run-bench.sh inflection [options of bench/inflection]
-#                        the inflection-engine benchmark (bench/inflection.cpp): a
-#                        control block converted from hunspell-cs (cs_CZ) by
-#                        tools/hunspell_to_inflection against Hunspell on the same words
+#                        the inflection-engine benchmark (bench/inflection.cpp): the
+#                        distinct words of the Czech man pages (manpages-cs,
+#                        tools/hu_man_tokens.py) through NlpEntry codes 1, 17 and 2 on
+#                        the engine tools/hunspell_to_inflection writes from hunspell-cs
+#                        with the ranking lists, against Hunspell cs_CZ's spell(), stem()
+#                        and suggest(); installs what is missing when run as root
 #   scripts/run-bench.sh coverage cs|ar|ta [options of bench/coverage]
 #                        the coverage benchmark (bench/coverage.cpp): the running words
 #                        of translated text (Czech: manpages-cs, tools/hu_man_tokens.py;
@@ -156,6 +159,9 @@ if [[ ${1:-} == hebrew || ${1:-} == hebrew-analysis ]]; then
 fi
 if [[ ${1:-} == ko ]]; then
     need_packages hunspell hunspell-ko debian-faq-ko python3
+fi
+if [[ ${1:-} == inflection ]]; then
+    need_packages hunspell-cs tesseract-ocr-ces manpages-cs python3
 fi
 if [[ ${1:-} == tamil ]]; then
     need_packages aspell-ta libaspell-dev
@@ -286,13 +292,15 @@ if [[ ${1:-} == inflection ]]; then
     shift
     aff=/usr/share/hunspell/cs_CZ.aff
     dic=/usr/share/hunspell/cs_CZ.dic
-    if [[ ! -r $aff || ! -r $dic ]]; then
-        echo "error: missing: hunspell-cs (Debian: apt-get install hunspell-cs)" >&2
-        exit 1
-    fi
-    ninja -C "$dir" -j"$(nproc)" nlp_bench_inflection hunspell_to_inflection
-    "$dir/tools/hunspell_to_inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms"
-    exec "$dir/bench/inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms" "$@"
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_inflection hunspell_to_inflection make_dictionary
+    python3 "$root/tools/tesseract_words.py" /usr/share/tesseract-ocr/5/tessdata/ces.traineddata >"$dir/cs.frequent"
+    "$dir/tools/hunspell_to_inflection" "$aff" "$dic" "$dir/cs_CZ.inf" "$dir/cs_CZ.forms" \
+        --closed-class "$root/tools/cs-closed-class.txt" --frequent "$dir/cs.frequent"
+    echo zz >"$dir/inflection-filler.txt"
+    "$dir/tools/make_dictionary" "$dir/inflection-filler.txt" "$dir/cs_CZ.dic" --language-index 33 \
+        --engine-section "$dir/cs_CZ.inf" >/dev/null
+    python3 "$root/tools/hu_man_tokens.py" /usr/share/man/cs >"$dir/cs-man-words.txt"
+    exec "$dir/bench/inflection" "$dir/cs_CZ.dic" "$dir/cs-man-words.txt" "$aff" "$dic" "$@"
 fi
 if [[ ${1:-} == coverage ]]; then
     lang=$2

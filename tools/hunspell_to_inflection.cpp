@@ -8,9 +8,11 @@
 // engine's entry limit, those that carry the most running text first
 // (tools/word_use.h: the closed-class words of --closed-class, then the
 // stems with the most forms in the web-text list of --frequent, then the
-// shorter); the .aff file's REP pairs become suggestion's
-// rewrites. One rule allows every pair; the letters are the
-// dictionary's ISO 8859-2 bytes, mapped to the letter codes of code page 912.
+// shorter); the .aff file's REP pairs, and every two neighbouring small
+// letters of the forms swapped, become suggestion's rewrites. One rule
+// allows every pair; the letters are the dictionary's ISO 8859-2 bytes
+// (small letters first, the commonest first, then the capitals), mapped to
+// the letter codes of code page 912.
 //
 //   hunspell_to_inflection AFF DIC OUT.bin FORMS.txt [--classes N] [--entries N]
 //                          [--closed-class FILE] [--frequent FILE]
@@ -34,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dict/engine.h"
 #include "morph/inf_data.h"
 #include "tables/codepage_tables.h"
 #include "tools/command_line.h"
@@ -338,10 +341,26 @@ int main(int argc, char** argv) {
         if (classOf.count({h.endings, h.base}) == 0) continue;
         for (const std::string& f : h.forms) for (char c : f) ++letterCount[static_cast<uint8_t>(c)];
     }
+    // Engine letters are ISO 8859-2 bytes; their letter codes come from
+    // code page 912.
+    const uint16_t* cp912 = nullptr;
+    for (size_t i = 0; i < nlp::kSingleByteCodePageCount; ++i) {
+        if (nlp::kSingleByteCodePages[i].ccsid == 912) cp912 = nlp::kSingleByteCodePages[i].symbols;
+    }
+    if (cp912 == nullptr) return 1;
+    auto isCapital = [&](uint8_t c) { return cp912[c] < 256 && (cp912[c] & nlp::kCodeCapitalBit) != 0; };
+    // The surface alphabet is also the order in which suggestion tries its
+    // insertions and replacements, and its candidates keep the order they
+    // were found in: the small letters come first, the commonest first, then
+    // the capitals (which begin only names).
     std::vector<uint8_t> letters;
     for (int c = 0; c < 256; ++c) {
         if (letterCount[static_cast<size_t>(c)] != 0) letters.push_back(static_cast<uint8_t>(c));
     }
+    std::stable_sort(letters.begin(), letters.end(), [&](uint8_t a, uint8_t b) {
+        if (isCapital(a) != isCapital(b)) return !isCapital(a);
+        return letterCount[a] > letterCount[b];
+    });
     InfLexicon x;
     x.name = "cs_CZ";
     x.surface = {0x01, 0x02, 0x03};  // reserved, null, word end: engine letters no word holds
@@ -370,6 +389,26 @@ int main(int argc, char** argv) {
     };
     for (const auto& [typed, meant] : replacements) {
         if (typed != meant && lettersOnly(typed) && lettersOnly(meant)) x.rewrites.push_back(typed + "=" + meant);
+    }
+    // Suggestion's edits insert, replace and delete one letter; two letters
+    // typed the wrong way round are its rewrites: yx=xy for every two small
+    // letters that stand side by side as xy in a form.
+    {
+        std::set<std::pair<uint8_t, uint8_t>> pairs;
+        for (const Headword& h : words) {
+            if (classOf.count({h.endings, h.base}) == 0) continue;
+            for (const std::string& f : h.forms) {
+                for (size_t i = 0; i + 1 < f.size(); ++i) {
+                    const auto a = static_cast<uint8_t>(f[i]), b = static_cast<uint8_t>(f[i + 1]);
+                    if (a != b && !isCapital(a) && !isCapital(b)) pairs.insert({a, b});
+                }
+            }
+        }
+        for (const auto& [a, b] : pairs) {
+            const char typed[] = {static_cast<char>(b), static_cast<char>(a), '\0'};
+            const char meant[] = {static_cast<char>(a), static_cast<char>(b), '\0'};
+            x.rewrites.push_back(std::string(typed) + "=" + meant);
+        }
     }
     x.rootClass = 0;
     x.wordEndClass = 2;
@@ -425,13 +464,6 @@ int main(int argc, char** argv) {
             ++formCount;
         }
     }
-    // Engine letters are ISO 8859-2 bytes; their letter codes come from
-    // code page 912.
-    const uint16_t* cp912 = nullptr;
-    for (size_t i = 0; i < nlp::kSingleByteCodePageCount; ++i) {
-        if (nlp::kSingleByteCodePages[i].ccsid == 912) cp912 = nlp::kSingleByteCodePages[i].symbols;
-    }
-    if (cp912 == nullptr) return 1;
     for (uint8_t c : letters) {
         const uint16_t code = cp912[c];
         if (code == 0 || code >= 256) continue;

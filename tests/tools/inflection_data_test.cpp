@@ -12,6 +12,7 @@
 // the data (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,7 +49,10 @@ TEST_F(InflectionDataTest, ABlockFromASliceOfHunspellCsVerifiesCommonWords) {
     const uint8_t dict = OpenEngine("cs.dic", kCzechIndex, block);
     ASSERT_NE(dict, 0);
 
-    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess"}, "ISO-8859-2", dict, kLatin2CodePage, NLP_LANG_CZECH);
+    // Nor is an ending alone a word: the bare endings of the sentences'
+    // paradigms are refused.
+    ExpectWords(WordsOf(kSentences), {"ženaa", "vodux", "pess", "ou", "ými", "ovi", "ům"}, "ISO-8859-2", dict,
+                kLatin2CodePage, NLP_LANG_CZECH);
 
     const struct {
         const char* form;
@@ -85,6 +89,34 @@ TEST_F(InflectionDataTest, AFullTreeKeepsTheStemsOfRunningText) {
     const uint8_t dict = OpenEngine("cs.dic", kCzechIndex, block);
     ASSERT_NE(dict, 0);
     ExpectWords(common, {"sepro", "nebopro"}, "ISO-8859-2", dict, kLatin2CodePage, NLP_LANG_CZECH);
+}
+
+TEST_F(InflectionDataTest, SuggestionMendsSwappedLettersAndOffersSmallLettersBeforeNames) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kCzechAff) && std::filesystem::exists(kCzechDic),
+                             kCzechDic << " is missing (Debian: hunspell-cs)");
+    // Two letters typed the wrong way round (to choose, letters, gaps),
+    // and a small letter typed wrong at the start of "they will go in",
+    // whose endings the surnames Bejda, Dejda and Hejda share.
+    const struct {
+        const char* misspelt;
+        const char* meant;
+        bool first;  // the meant word comes first
+    } cases[] = {{"zvoilt", "zvolit", false}, {"psímena", "písmena", false}, {"mzeery", "mezery", false},
+                 {"úejdou", "vejdou", true}};
+    const std::string dic = PutBytes(
+        "cs_CZ.dic", LeadSlice(kCzechDic, {"zvolit", "písmena", "mezery", "vejdou", "Bejda", "Dejda", "Hejda"}, 3));
+    const std::string block = PathOf("cs_CZ.inf");
+    ASSERT_TRUE(Run(Tool("hunspell_to_inflection") + " " + kCzechAff + " " + dic + " " + block + " " +
+                    PathOf("cs_CZ.forms")));
+    const uint8_t dict = OpenEngine("cs.dic", kCzechIndex, block);
+    ASSERT_NE(dict, 0);
+    for (const auto& c : cases) {
+        const std::vector<std::string> offered =
+            Suggest(Encode(c.misspelt, "ISO-8859-2"), dict, kLatin2CodePage, NLP_LANG_CZECH);
+        const std::string meant = Encode(c.meant, "ISO-8859-2");
+        const auto end = offered.begin() + static_cast<long>(std::min<size_t>(c.first ? 1 : 5, offered.size()));
+        EXPECT_NE(std::find(offered.begin(), end, meant), end) << c.misspelt << ": " << offered.size() << " candidates";
+    }
 }
 
 }  // namespace
