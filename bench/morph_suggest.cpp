@@ -105,7 +105,7 @@ struct Case {
 };
 
 struct Tally {
-    size_t top1 = 0, top5 = 0, none = 0;
+    size_t top1 = 0, top5 = 0, none = 0, later = 0;  // later: found after the first five
     size_t top5OfOurs = 0;  // top-5 among the cases whose word NlpEntry accepts
     size_t top5ByKind[4] = {};
     void Count(const Case& c, const std::vector<std::string>& s) {
@@ -115,6 +115,8 @@ struct Tally {
             ++top5;
             ++top5ByKind[c.kind];
             if (c.weAccept) ++top5OfOurs;
+        } else if (std::find(s.begin(), s.end(), c.word) != s.end()) {
+            ++later;
         }
     }
 };
@@ -262,9 +264,14 @@ int main(int argc, char** argv) {
     iconv_close(back);
 
     Tally ourTally, peerTally;
+    size_t ourFirstFive = 0, peerAcceptsOfThem = 0;  // our first five suggestions, and those the peer accepts
     for (size_t i = 0; i < cases.size(); ++i) {
         ourTally.Count(cases[i], ours[i]);
         peerTally.Count(cases[i], theirs[i]);
+        for (size_t k = 0; k < ours[i].size() && k < 5; ++k) {
+            ++ourFirstFive;
+            peerAcceptsOfThem += peer.Check(ours[i][k]) ? 1 : 0;
+        }
     }
     const double n = static_cast<double>(cases.size());
     auto rate = [n](double seconds) { return seconds > 0 ? n / seconds : 0.0; };
@@ -285,6 +292,10 @@ int main(int argc, char** argv) {
                     Share(t->top5ByKind[1], kinds[1]), Share(t->top5ByKind[2], kinds[2]),
                     Share(t->top5ByKind[3], kinds[3]));
     }
+    std::printf("  found after the first five: NlpEntry %.1f%%, %s %.1f%%; %s accepts %.1f%% of NlpEntry's first "
+                "five suggestions (%zu)\n",
+                Share(ourTally.later, cases.size()), peer.Name(), Share(peerTally.later, cases.size()), peer.Name(),
+                Share(peerAcceptsOfThem, ourFirstFive), ourFirstFive);
     std::printf("  speed ratio NlpEntry/%s (thread processor time, in turn, %d rounds): best %.2f, per round:",
                 peer.Name(), options.repeat, peerBest / ourBest);
     for (size_t r = 0; r < ourTimes.size(); ++r) std::printf(" %.2f", peerTimes[r] / ourTimes[r]);
