@@ -1,6 +1,6 @@
 // Suggestions of the Arabic engine on a section tools/hunspell_to_arabic
 // writes from a slice of hunspell-ar (the whole of ar.aff and the entries
-// of ar.dic whose stem begins with the first three letters of a word
+// of ar.dic whose stem begins with the first four letters of a word
 // below), asked through NlpEntry code 2 in code page 1256 as a host asks:
 // common one-edit misspellings of real words give the word among the first
 // five corrections. Skipped without the data (failed under
@@ -33,7 +33,7 @@ TEST_F(ArabicSuggestDataTest, OneEditMisspellingsOfCommonWordsGiveTheWordAmongTh
     // coveted, printed, which are one letter from a misspelt cut.
     const std::vector<std::string> stems = {"قطع", "استخدام", "مدرسة", "كتاب", "تاريخ", "سيارة", "شبكة",
                                             "طاع", "طلع", "طمع", "طبع"};
-    const std::string dic = PutBytes("ar.dic", LeadSlice(kArabicDic, stems, 3));
+    const std::string dic = PutBytes("ar.dic", LeadSlice(kArabicDic, stems, 4));
     const std::string section = PathOf("ar.section");
     ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
                     PathOf("ar.forms")));
@@ -52,6 +52,10 @@ TEST_F(ArabicSuggestDataTest, OneEditMisspellingsOfCommonWordsGiveTheWordAmongTh
         {"الكتتاب", "الكتاب"},       // the book: a letter doubled
         {"سيلرة", "سيارة"},          // car: the key next to it
         {"والشكبة", "والشبكة"},      // and the network: two letters exchanged inside
+        {"الدرسة", "المدرسة"},       // the school: a letter left out after the article
+        {"اسخدام", "استخدام"},       // use: a letter left out inside
+        {"الشبعة", "الشبكة"},        // the network: a letter for one far from it
+        {"المدرسخ", "المدرسة"},      // the last letter for one far from it
     };
     std::vector<std::string> misspelt;
     for (const auto& c : cases) misspelt.push_back(Encode(c.misspelt, "CP1256"));
