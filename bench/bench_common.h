@@ -429,16 +429,19 @@ public:
     }
 
     // The candidates of the first group NLP_FN_SUGGEST gives the one word
-    // `text` (in code page `codePage`), in rank order: none when the
-    // dictionary has no suggestion data or does not know the word's
-    // language; false when the request failed.
-    bool SuggestFirstGroup(const std::string& text, uint16_t codePage, std::vector<std::string>& out) {
+    // `text` (in code page `codePage`, language `languageId`, 0: the
+    // dictionary's), in rank order: none when the dictionary has no
+    // suggestion data or does not know the word's language; false when the
+    // request failed.
+    bool SuggestFirstGroup(const std::string& text, uint16_t codePage, std::vector<std::string>& out,
+                           uint16_t languageId = 0) {
         constexpr size_t kGroupHeader = 5;  // a group's header; its candidate count is byte 4
         out.clear();
         NlpWordRecord record;
         NlpRequest r = OneRecord(NLP_FN_SUGGEST, text, record, NLP_FORM_WORD_LIST, suggestions_, sizeof suggestions_);
         record.following = ' ';
         r.codePage = codePage;
+        r.languageId = languageId;
         NlpEntry(&r);
         if (r.status == NLP_RC_NO_ENTRY || r.status == NLP_RC_NOT_FOUND) return true;
         if (r.status != NLP_RC_OK) return Fail("suggest", r);

@@ -15,111 +15,23 @@
 //
 // WORDS: the running words, one a line in UTF-8 (tools/running_words.py).
 // A word the engine's code page cannot write counts as one we refuse.
-#include <hunspell.hxx>
-#ifdef NLP_BENCH_ASPELL
-#include <aspell.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "bench_common.h"
+#include "morph_bench.h"
 
 namespace {
 
-struct Language {
-    const char* name{};
-    const char* charset{};  // iconv's name of the engine's code page
-    uint16_t codePage{};
-    uint16_t languageId{};
-    bool aspell{};  // the peer is Aspell, else Hunspell
-};
-
-const Language kLanguages[] = {
-    {"cs", "ISO-8859-2", 912, NLP_LANG_CZECH, false},
-    {"ar", "CP1256", 1256, NLP_LANG_ARABIC, false},
-    {"ta", "UCS-2BE", NLP_CCSID_UCS2, NLP_LANG_TAMIL, true},
-};
+using Language = bench::MorphLanguage;
+using Word = bench::RunningWord;
 
 struct Options {
     int repeat = 3;
     size_t batch = 500;
     size_t show = 15;
-};
-
-class Engine : public bench::BenchSession {
-public:
-    bool Verify(const std::vector<std::string>& texts, const Language& language, size_t batch,
-                std::vector<uint16_t>& answers) const {
-        return VerifyInBatches(
-            texts.size(), batch, language.codePage, [&](size_t i) -> const std::string& { return texts[i]; }, answers,
-            language.languageId);
-    }
-};
-
-// The peer: Hunspell with an .aff and a .dic, or Aspell with a language.
-class Peer {
-public:
-    bool Open(const Language& language, int argc, char** argv) {
-        if (!language.aspell) {
-            if (argc < 6) return false;
-            hunspell_ = std::make_unique<Hunspell>(argv[4], argv[5]);
-            name_ = "Hunspell";
-            return true;
-        }
-#ifdef NLP_BENCH_ASPELL
-        AspellConfig* config = new_aspell_config();
-        aspell_config_replace(config, "lang", language.name);
-        aspell_config_replace(config, "encoding", "utf-8");
-        AspellCanHaveError* made = new_aspell_speller(config);
-        delete_aspell_config(config);
-        if (aspell_error_number(made) != 0) {
-            std::fprintf(stderr, "error: aspell: %s\n", aspell_error_message(made));
-            return false;
-        }
-        aspell_ = to_aspell_speller(made);
-        name_ = "Aspell";
-        return true;
-#else
-        std::fprintf(stderr, "error: built without libaspell-dev\n");
-        return false;
-#endif
-    }
-    ~Peer() {
-#ifdef NLP_BENCH_ASPELL
-        if (aspell_ != nullptr) delete_aspell_speller(aspell_);
-#endif
-    }
-    bool Check(const std::string& utf8) const {
-        if (hunspell_) return hunspell_->spell(utf8);
-#ifdef NLP_BENCH_ASPELL
-        return aspell_speller_check(aspell_, utf8.data(), static_cast<int>(utf8.size())) == 1;
-#else
-        return false;
-#endif
-    }
-    const char* Name() const { return name_; }
-
-private:
-    std::unique_ptr<Hunspell> hunspell_;
-#ifdef NLP_BENCH_ASPELL
-    AspellSpeller* aspell_ = nullptr;
-#endif
-    const char* name_ = "";
-};
-
-struct Word {
-    std::string utf8;
-    size_t count{};
-    bool ours{};
-    bool peer{};
 };
 
 // The `show` most frequent words of `words` that `pick` selects.
@@ -140,12 +52,7 @@ void PrintCommonest(const char* title, const std::vector<Word>& words, size_t sh
 
 int main(int argc, char** argv) {
     Options options;
-    const Language* language = nullptr;
-    if (argc >= 4) {
-        for (const Language& l : kLanguages) {
-            if (std::strcmp(argv[1], l.name) == 0) language = &l;
-        }
-    }
+    const Language* language = argc >= 4 ? bench::FindMorphLanguage(argv[1]) : nullptr;
     const int first = language != nullptr && !language->aspell ? 6 : 4;
     if (language == nullptr || argc < first ||
         !bench::ReadNumberOptions(argc, argv, first,
@@ -157,26 +64,12 @@ int main(int argc, char** argv) {
                      "       coverage ta ENGINE-DICTIONARY WORDS [--repeat N] [--batch N] [--show N]\n");
         return 2;
     }
-    std::unordered_map<std::string, size_t> counts;
     size_t running = 0;
-    {
-        std::ifstream in(argv[3]);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty()) continue;
-            ++counts[line];
-            ++running;
-        }
-    }
-    if (counts.empty()) {
+    std::vector<Word> words = bench::ReadRunningWords(argv[3], &running);
+    if (words.empty()) {
         std::fprintf(stderr, "error: %s: no words\n", argv[3]);
         return 1;
     }
-    std::vector<Word> words;
-    for (const auto& [text, n] : counts) words.push_back({text, n, false, false});
-    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-        return a.count != b.count ? a.count > b.count : a.utf8 < b.utf8;
-    });
     // The words in the engine's code page; those it cannot write stay
     // refused and are not sent.
     std::vector<std::string> texts;
@@ -188,9 +81,9 @@ int main(int argc, char** argv) {
         sent.push_back(i);
     }
 
-    Peer peer;
-    if (!peer.Open(*language, argc, argv)) return 1;
-    Engine engine;
+    bench::MorphPeer peer;
+    if (!peer.Open(*language, language->aspell ? nullptr : argv[4], language->aspell ? nullptr : argv[5])) return 1;
+    bench::MorphEngine engine;
     if (!engine.Open(argv[2])) return 1;
     std::vector<uint16_t> answers;
     std::vector<uint8_t> peerAnswers(words.size());

@@ -265,9 +265,6 @@ void WrdKeepBest(EngineRequest& request, int32_t weight) {
     }
 
     CandidateList& list = s.lists[s.listIndex];
-    for (uint32_t k = 0; k < list.count; ++k) {
-        if (SameWord(list.items[k], e.entry, n)) return;
-    }
     WordCandidate fresh{};
     fresh.wordClass = wordClass;
     fresh.weight = weight;
@@ -276,7 +273,16 @@ void WrdKeepBest(EngineRequest& request, int32_t weight) {
     std::memcpy(fresh.word, e.entry, n);
 
     const uint32_t capacity = ex ? kListCapacityEx : kListCapacity;
-    if (list.count < capacity) {
+    uint32_t at = list.count;  // where the list holds the word already
+    for (uint32_t k = 0; k < list.count && at == list.count; ++k) {
+        if (SameWord(list.items[k], e.entry, n)) at = k;
+    }
+    if (at < list.count) {
+        // A word offered twice (the first two letters exchanged, then by a
+        // language engine's own list) is kept once, as the better of the two.
+        if (CompareKept(fresh, list.items[at]) >= 0) return;
+        list.items[at] = fresh;
+    } else if (list.count < capacity) {
         list.items[list.count++] = fresh;
     } else {
         uint32_t worst = 0;

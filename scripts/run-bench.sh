@@ -78,6 +78,11 @@
 #                        the ranking lists (tools/LANG-closed-class.txt, tesseract-ocr-LANG's
 #                        words), against Hunspell (cs_CZ, ar) or Aspell (ta); installs
 #                        what is missing when run as root
+#   scripts/run-bench.sh morph-suggest cs|ar|ta [options of bench/morph_suggest]
+#                        the morphology engines' suggestion benchmark (bench/morph_suggest.cpp):
+#                        one-edit misspellings of the same running words that the peer
+#                        accepts, through NlpEntry code 2 on the same engine dictionary,
+#                        against Hunspell's suggest() (cs_CZ, ar) or Aspell's (ta)
 #   scripts/run-bench.sh ja [options of bench/segment_ja]
 #                        the Japanese segmentation benchmark (bench/segment_ja.cpp):
 #                        manpages-ja sentences through the IPADIC dictionary of
@@ -165,6 +170,12 @@ if [[ ${1:-} == inflection ]]; then
 fi
 if [[ ${1:-} == tamil ]]; then
     need_packages aspell-ta libaspell-dev
+fi
+# morph-suggest reads the coverage benchmark's data with a program of its own.
+coverage_program=coverage
+if [[ ${1:-} == morph-suggest ]]; then
+    coverage_program=morph_suggest
+    set -- coverage "${@:2}"
 fi
 if [[ ${1:-} == coverage ]]; then
     case ${2:-} in
@@ -305,7 +316,7 @@ fi
 if [[ ${1:-} == coverage ]]; then
     lang=$2
     shift 2
-    ninja -C "$dir" -j"$(nproc)" nlp_bench_coverage hunspell_to_inflection hunspell_to_arabic aspell_to_tamil \
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_$coverage_program hunspell_to_inflection hunspell_to_arabic aspell_to_tamil \
         make_dictionary
     models=/usr/share/tesseract-ocr/5/tessdata
     ranking=(--closed-class "$root/tools/$lang-closed-class.txt" --frequent "$dir/$lang.frequent")
@@ -334,7 +345,7 @@ if [[ ${1:-} == coverage ]]; then
     echo zz >"$dir/coverage-filler.txt"
     "$dir/tools/make_dictionary" "$dir/coverage-filler.txt" "$dir/$lang-ranked.dic" --language-index $index \
         --engine-section "$dir/$lang-ranked.section" >/dev/null
-    exec "$dir/bench/coverage" $lang "$dir/$lang-ranked.dic" "$dir/$lang-running.txt" "${peer[@]}" "$@"
+    exec "$dir/bench/$coverage_program" $lang "$dir/$lang-ranked.dic" "$dir/$lang-running.txt" "${peer[@]}" "$@"
 fi
 if [[ ${1:-} == th ]]; then
     shift

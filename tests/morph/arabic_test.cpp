@@ -339,6 +339,25 @@ TEST_F(ArabicEntryTest, TheFirstTwoLettersExchangedAreOfferedAsTheEngineAcceptsT
     EXPECT_EQ(corrections("123"), std::vector<std::string>{"213"});
 }
 
+// The word with its first two letters exchanged is also the engine's own
+// first candidate; more candidates than a list keeps follow it. It is
+// offered once, first, not pushed out by the engine's later ones.
+TEST_F(ArabicEntryTest, AWordTheSwapAndTheEngineBothOfferStaysFirst) {
+    ArabicData d = FixAr();
+    for (const char* w : {"تكت", "تكث", "تكج", "تكح", "تكخ", "تكد", "تكذ", "تكر"}) {
+        d.lexicon.push_back({ArabicCodes(w), 0, kFixArNounLink, ArEntryBits(2, 1)});
+    }
+    uint8_t ar = 0;
+    ASSERT_EQ(OpenArabic("ar.dic", d.Write(), &ar), NLP_RC_OK);
+    Words words({ArabicCp1256("تكب")});
+    uint8_t output[1024];
+    NlpRequest r = WordRequest(NLP_FN_SUGGEST, words, ar, output, sizeof output);
+    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    const uint8_t* group = output + 1 + output[0];
+    ASSERT_GE(group[4], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(group + 6), group[5]), ArabicCp1256("كتب"));
+}
+
 // ---- Verification ----------------------------------------------------------
 
 TEST(ArabicVerify, CheckWordStatusesAndTheStrictFlag) {
