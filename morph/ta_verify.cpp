@@ -59,6 +59,12 @@ struct Text {
         s[n] = 0;
     }
     explicit Text(const char* p) : Text(p, std::strlen(p)) {}
+};
+
+// The first n letters of a text, not copied.
+struct View {
+    const char* s = nullptr;
+    size_t n = 0;
     bool EndsWith(const char* tail) const {
         const size_t m = std::strlen(tail);
         return m <= n && std::memcmp(s + n - m, tail, m) == 0;
@@ -73,6 +79,15 @@ void CopyField(char* out, size_t size, const char* text) {
     TaTrim(out);
 }
 
+// hashes[i] := the hash of the first i letters of text, for i = 0..n.
+void PrefixHashes(const char* text, size_t n, uint32_t* hashes) {
+    hashes[0] = TaHashStart();
+    for (size_t i = 0; i < n; ++i) hashes[i + 1] = TaHashByte(hashes[i], text[i]);
+}
+
+// Every lexicon lookup is exact and goes through the sections' indexes
+// (TaExactPosition); the candidate stems of a split share the letters of
+// its stem part, whose prefix hashes are made once per split.
 class Matcher {
 public:
     Matcher(const TaLexicon& lexicon, TaWorkRecord& record) : lexicon_(lexicon), record_(record) {}
@@ -101,31 +116,6 @@ public:
 private:
     const char* Entry(int32_t k) const { return lexicon_.entries[k]; }
 
-    bool FindStem(const char* text, bool nearest, int32_t* index) const {
-        *index = TaNearestIndex(text, 0, kTaStemCount - 1, lexicon_.entries + kTaStems);
-        return nearest || std::strcmp(Entry(kTaStems + *index), text) == 0;
-    }
-    bool FindSuffix(const char* text, bool nearest, int32_t* index) const {
-        *index = TaNearestIndex(text, 0, kTaSuffixCount - 1, lexicon_.entries + kTaSuffixes);
-        return nearest || std::strcmp(Entry(kTaSuffixes + *index), text) == 0;
-    }
-
-    // The record's suffix and attribute become those of the suffix entry
-    // found for the record's word (reversed); cleared when none is found.
-    bool LookupSuffix(bool nearest) {
-        char reversed[kTaWordSize];
-        TaReverse(reversed, sizeof reversed, record_.word);
-        int32_t index = 0;
-        if (FindSuffix(reversed, nearest, &index)) {
-            TaReverse(record_.suffix, sizeof record_.suffix, Entry(kTaSuffixes + index));
-            CopyField(record_.attribute, sizeof record_.attribute, Entry(kTaAttributes + index));
-            return true;
-        }
-        record_.suffix[0] = 0;
-        record_.attribute[0] = 0;
-        return false;
-    }
-
     void ClearStem() {
         record_.stem[0] = 0;
         record_.cls[0] = 0;
@@ -148,30 +138,27 @@ private:
         return TaContains(kVerb, record_.cls) && (record_.subClass[0] == 0 || IsDigit(record_.subClass[0]));
     }
 
-    // A stem that is found but does not fit leaves no trace in the record.
-    bool TryStem(const char* candidate) {
-        int32_t index = 0;
-        if (!FindStem(candidate, false, &index)) return false;
+    // Tries the first `keep` letters of the split's stem part followed by
+    // `tail` as a stem: found and fitting the suffix; a stem that is found
+    // but does not fit leaves no trace in the record.
+    template <size_t N>
+    bool Try(const View& s, size_t keep, const char (&tail)[N]) {
+        constexpr size_t m = N - 1;
+        if (keep > s.n || keep + m > kTaWordSize - 1) return false;
+        uint32_t h = stemHashes_[keep];
+        for (size_t i = 0; i < m; ++i) h = TaHashByte(h, tail[i]);
+        const int32_t index = TaExactPosition(lexicon_, kTaStems, s.s, keep, tail, m, h);
+        if (index < 0) return false;
         if (SetStem(index)) return true;
         ClearStem();
         return false;
-    }
-    // Tries the first `keep` letters of s followed by `tail`.
-    bool Try(const Text& s, size_t keep, const char* tail) {
-        char candidate[kTaWordSize];
-        const size_t m = std::strlen(tail);
-        if (keep > s.n || keep + m > sizeof candidate - 1) return false;
-        std::memcpy(candidate, s.s, keep);
-        std::memcpy(candidate + keep, tail, m);
-        candidate[keep + m] = 0;
-        return TryStem(candidate);
     }
 
     // The record's word less its suffix as a stem, directly or through the
     // sound rules at the joint.
     bool MatchStem() {
-        const Text x(record_.suffix);
-        const Text z(record_.attribute);
+        const View x{record_.suffix, std::strlen(record_.suffix)};
+        const char* z = record_.attribute;
         const size_t length = std::strlen(record_.word);
         ClearStem();
         if (x.n > length) return false;
@@ -180,7 +167,8 @@ private:
         const bool vowelNext = x.n > 0 && kIsVowel(x.s[0]);
         if (vowelNext && n >= 2 && record_.word[n - 1] == 'y' && kIsBeforeY(record_.word[n - 2])) --n;
         if (vowelNext && n >= 2 && record_.word[n - 1] == 'v' && kIsBeforeV(record_.word[n - 2])) --n;
-        const Text s(record_.word, n);
+        const View s{record_.word, n};
+        PrefixHashes(s.s, n, stemHashes_);
         const char last = s.s[n - 1];
         const char lower = Lower(last);
         if (Try(s, n, "")) return true;
@@ -218,7 +206,7 @@ private:
             if (Try(s, n, tail)) return true;
         }
         if (last == s.s[n - 2] && kIsDoubling(last) && Try(s, n - 1, "")) return true;
-        switch (z.s[0]) {
+        switch (z[0]) {
             case '1': if (TaContains("NT", x.s) && Try(s, n, "L")) return true; break;
             case '2': if (TaContains("n2R", x.s) && Try(s, n, "l")) return true; break;
             case '4': if (TaContains("in2", x.s) && Try(s, n, "u")) return true; break;
@@ -235,33 +223,40 @@ private:
     }
 
     // The whole word as a stem, then the suffixes that the word's ending
-    // shares with its nearest suffix, longest first.
+    // shares with its nearest suffix (the suffix whose reversed text is the
+    // nearest at or below the reversed word), longest first.
     bool MatchSuffixes(const char* letters) {
         const Text w(letters);
         TaResetRecord(w.s, false, record_);
         if (MatchStem()) return true;
         TaResetRecord(w.s, false, record_);
-        LookupSuffix(true);
-        const size_t suffixLength = std::strlen(record_.suffix);
+        char reversed[kTaWordSize];
+        TaReverse(reversed, sizeof reversed, w.s);
+        const int32_t nearest = TaNearestIndex(reversed, 0, kTaSuffixCount - 1, lexicon_.entries + kTaSuffixes);
+        const char* entry = Entry(kTaSuffixes + nearest);
+        const size_t entryLength = std::strlen(entry) < kTaStemSize - 1 ? std::strlen(entry) : kTaStemSize - 1;
         size_t e = 0;
-        while (e < suffixLength && e < w.n && w.s[w.n - 1 - e] == record_.suffix[suffixLength - 1 - e]) ++e;
-        if (e == 0) {
-            TaResetRecord(w.s, false, record_);
-            return false;
-        }
-        const Text ending(w.s + w.n - e, e);
-        for (size_t i = 0; i < ending.n; ++i) {
-            TaResetRecord(ending.s + i, false, record_);
-            if (LookupSuffix(false)) {
-                TaResetRecord(w.s, true, record_);
-                if (MatchStem()) return true;
-            }
+        while (e < entryLength && e < w.n && reversed[e] == entry[e]) ++e;
+        if (e == 0) return false;
+        // The endings of e letters down to 1, each a suffix of the lexicon
+        // when its reversed text (the first letters of the reversed word)
+        // is an entry.
+        uint32_t hashes[kTaWordSize];
+        PrefixHashes(reversed, e, hashes);
+        for (size_t m = e; m > 0; --m) {
+            const int32_t index = TaExactPosition(lexicon_, kTaSuffixes, reversed, m, "", 0, hashes[m]);
+            if (index < 0) continue;
+            std::memcpy(record_.suffix, w.s + w.n - m, m);
+            record_.suffix[m] = 0;
+            CopyField(record_.attribute, sizeof record_.attribute, Entry(kTaAttributes + index));
+            if (MatchStem()) return true;
         }
         return false;
     }
 
     const TaLexicon& lexicon_;
     TaWorkRecord& record_;
+    uint32_t stemHashes_[kTaWordSize] = {};
 };
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
