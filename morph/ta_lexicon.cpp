@@ -41,14 +41,16 @@ void MakeIndex(const TaLexicon& lexicon, int32_t first, int32_t count, TaExactIn
         const int order = Compare(lexicon.entries[k - 1], lexicon.entries[k]);
         if (order > 0 || (order == 0 && lexicon.lengths[k] != 0)) return;
     }
+    index.firstText = count;
     for (int32_t k = first; k < first + count; ++k) {
         const size_t n = lexicon.lengths[k];
         if (n == 0) continue;
+        if (index.firstText == count) index.firstText = k - first;
         uint32_t h = TaHashStart();
         for (size_t i = 0; i < n; ++i) h = TaHashByte(h, lexicon.entries[k][i]);
         size_t slot = h & (Slots - 1);
         while (index.slots[slot] != 0) slot = (slot + 1) & (Slots - 1);
-        index.slots[slot] = static_cast<uint16_t>(k - first + 1);
+        index.slots[slot] = (h & 0xFFFF0000u) | static_cast<uint32_t>(k - first + 1);
     }
     index.ready = true;
 }
@@ -57,8 +59,10 @@ template <size_t Slots>
 int32_t FindInIndex(const TaLexicon& lexicon, int32_t first, const TaExactIndex<Slots>& index, const char* head,
                     size_t headLength, const char* tail, size_t tailLength, uint32_t hash) {
     const size_t n = headLength + tailLength;
+    const uint32_t tag = hash & 0xFFFF0000u;
     for (size_t slot = hash & (Slots - 1); index.slots[slot] != 0; slot = (slot + 1) & (Slots - 1)) {
-        const int32_t k = first + index.slots[slot] - 1;
+        if ((index.slots[slot] & 0xFFFF0000u) != tag) continue;
+        const int32_t k = first + static_cast<int32_t>(index.slots[slot] & 0xFFFFu) - 1;
         const char* e = lexicon.entries[k];
         if (lexicon.lengths[k] == n && std::memcmp(e, head, headLength) == 0 &&
             std::memcmp(e + headLength, tail, tailLength) == 0) {
@@ -110,6 +114,21 @@ int32_t TaLoadLexicon(const uint8_t* section, size_t size, TaLexicon* lexicon) {
     MakeIndex(*lexicon, kTaStems, kTaStemCount, lexicon->stemIndex);
     MakeIndex(*lexicon, kTaSuffixes, kTaSuffixCount, lexicon->suffixIndex);
     return count;
+}
+
+int32_t TaNearestSuffix(const TaLexicon& lexicon, const char* key) {
+    const char* const* section = lexicon.entries + kTaSuffixes;
+    if (!lexicon.suffixIndex.ready) return TaNearestIndex(key, 0, kTaSuffixCount - 1, section);
+    int32_t low = lexicon.suffixIndex.firstText, high = kTaSuffixCount;  // the answer + 1 is in low..high
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (Compare(section[mid], key) <= 0) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low - 1 >= lexicon.suffixIndex.firstText ? low - 1 : -1;
 }
 
 int32_t TaExactPosition(const TaLexicon& lexicon, int32_t first, const char* head, size_t headLength,

@@ -58,7 +58,6 @@ struct Text {
         std::memcpy(s, p, n);
         s[n] = 0;
     }
-    explicit Text(const char* p) : Text(p, std::strlen(p)) {}
 };
 
 // The first n letters of a text, not copied.
@@ -71,13 +70,7 @@ struct View {
     }
 };
 
-void CopyField(char* out, size_t size, const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size - 1) n = size - 1;
-    std::memcpy(out, text, n);
-    out[n] = 0;
-    TaTrim(out);
-}
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // hashes[i] := the hash of the first i letters of text, for i = 0..n.
 void PrefixHashes(const char* text, size_t n, uint32_t* hashes) {
@@ -92,20 +85,20 @@ class Matcher {
 public:
     Matcher(const TaLexicon& lexicon, TaWorkRecord& record) : lexicon_(lexicon), record_(record) {}
 
-    bool MatchWord(const char* letters) {
-        const Text w(letters);
-        if (MatchSuffixes(w.s)) return true;
+    bool MatchWord(const char* letters, size_t length) {
+        const Text w(letters, length);
+        if (MatchSuffixes(w.s, w.n)) return true;
         if (w.n >= 1 && w.s[w.n - 1] == 'A') {
             const bool two = w.n >= 2 && (w.s[w.n - 2] == 'y' || w.s[w.n - 2] == 'v');
             const Text candidate(w.s, w.n - (two ? 2 : 1));
-            if (MatchSuffixes(candidate.s)) return true;
+            if (MatchSuffixes(candidate.s, candidate.n)) return true;
         }
         if (w.n > 3 && kIsInitialVowel(w.s[0]) && w.s[1] == w.s[2]) {
-            if (MatchSuffixes(w.s + 2)) {
+            if (MatchSuffixes(w.s + 2, w.n - 2)) {
                 record_.initial = static_cast<uint8_t>(w.s[0]);
                 return true;
             }
-            if (w.s[1] == 'v' && kIsVowel(w.s[3]) && MatchSuffixes(w.s + 3)) {
+            if (w.s[1] == 'v' && kIsVowel(w.s[3]) && MatchSuffixes(w.s + 3, w.n - 3)) {
                 record_.initial = static_cast<uint8_t>(w.s[0]);
                 return true;
             }
@@ -115,6 +108,26 @@ public:
 
 private:
     const char* Entry(int32_t k) const { return lexicon_.entries[k]; }
+
+    // out := entry k, white space trimmed (out has `size` bytes).
+    void CopyEntry(char* out, size_t size, int32_t k) const {
+        size_t n = lexicon_.lengths[k];
+        if (n > size - 1) n = size - 1;
+        std::memcpy(out, Entry(k), n);
+        out[n] = 0;
+        if (n > 0 && (IsSpace(out[0]) || IsSpace(out[n - 1]))) TaTrim(out);
+    }
+
+    // TaResetRecord with the word's length known.
+    void Reset(const Text& w, bool keepSuffix) {
+        std::memcpy(record_.word, w.s, w.n + 1);
+        record_.initial = 0;
+        ClearStem();
+        if (!keepSuffix) {
+            record_.suffix[0] = 0;
+            record_.attribute[0] = 0;
+        }
+    }
 
     void ClearStem() {
         record_.stem[0] = 0;
@@ -127,9 +140,9 @@ private:
     // stem's class fits the record's suffix.
     bool SetStem(int32_t index) {
         record_.stemIndex = index;
-        CopyField(record_.stem, sizeof record_.stem, Entry(kTaStems + index));
-        CopyField(record_.cls, sizeof record_.cls, Entry(kTaClasses + index));
-        CopyField(record_.subClass, sizeof record_.subClass, Entry(kTaSubClasses + index));
+        CopyEntry(record_.stem, sizeof record_.stem, kTaStems + index);
+        CopyEntry(record_.cls, sizeof record_.cls, kTaClasses + index);
+        CopyEntry(record_.subClass, sizeof record_.subClass, kTaSubClasses + index);
         if (record_.suffix[0] == 0) return true;
         if (TaContains(kNoun, record_.cls) && TaContains(kNoun, record_.attribute)) return true;
         for (size_t i = 0; i < 2 && record_.attribute[i] != 0; ++i) {
@@ -154,12 +167,11 @@ private:
         return false;
     }
 
-    // The record's word less its suffix as a stem, directly or through the
-    // sound rules at the joint.
-    bool MatchStem() {
-        const View x{record_.suffix, std::strlen(record_.suffix)};
+    // The record's word (`length` letters) less its suffix (`suffixLength`)
+    // as a stem, directly or through the sound rules at the joint.
+    bool MatchStem(size_t length, size_t suffixLength) {
+        const View x{record_.suffix, suffixLength};
         const char* z = record_.attribute;
-        const size_t length = std::strlen(record_.word);
         ClearStem();
         if (x.n > length) return false;
         size_t n = length - x.n;
@@ -225,14 +237,18 @@ private:
     // The whole word as a stem, then the suffixes that the word's ending
     // shares with its nearest suffix (the suffix whose reversed text is the
     // nearest at or below the reversed word), longest first.
-    bool MatchSuffixes(const char* letters) {
-        const Text w(letters);
-        TaResetRecord(w.s, false, record_);
-        if (MatchStem()) return true;
-        TaResetRecord(w.s, false, record_);
+    bool MatchSuffixes(const char* letters, size_t length) {
+        const Text w(letters, length);
+        Reset(w, false);
+        if (MatchStem(w.n, 0)) return true;
+        Reset(w, false);
         char reversed[kTaWordSize];
         TaReverse(reversed, sizeof reversed, w.s);
-        const int32_t nearest = TaNearestIndex(reversed, 0, kTaSuffixCount - 1, lexicon_.entries + kTaSuffixes);
+        // With the suffix index, a word with no suffix entry at or below it
+        // has no suffix: had the search answered an entry above it, none of
+        // its endings could be an entry either.
+        const int32_t nearest = TaNearestSuffix(lexicon_, reversed);
+        if (nearest < 0) return false;
         const char* entry = Entry(kTaSuffixes + nearest);
         const size_t entryLength = std::strlen(entry) < kTaStemSize - 1 ? std::strlen(entry) : kTaStemSize - 1;
         size_t e = 0;
@@ -248,8 +264,8 @@ private:
             if (index < 0) continue;
             std::memcpy(record_.suffix, w.s + w.n - m, m);
             record_.suffix[m] = 0;
-            CopyField(record_.attribute, sizeof record_.attribute, Entry(kTaAttributes + index));
-            if (MatchStem()) return true;
+            CopyEntry(record_.attribute, sizeof record_.attribute, kTaAttributes + index);
+            if (MatchStem(w.n, m)) return true;
         }
         return false;
     }
@@ -258,8 +274,6 @@ private:
     TaWorkRecord& record_;
     uint32_t stemHashes_[kTaWordSize] = {};
 };
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void WriteRecord(uint8_t* r, uint8_t cls, const char* stem) {
     std::memset(r, 0, kTaResultSize);
@@ -307,8 +321,9 @@ bool TaFinalLetterOk(const char* letters) {
 
 int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {
     char letters[kTaWordSize];
-    if (TaScanLetters(word, letters) == 0) return 0;
-    return Matcher(lexicon, record).MatchWord(letters) ? 1 : 0;
+    const size_t n = TaScanLetters(word, letters);
+    if (n == 0) return 0;
+    return Matcher(lexicon, record).MatchWord(letters, n) ? 1 : 0;
 }
 
 uint16_t TaCheckWord(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {

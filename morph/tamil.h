@@ -85,7 +85,9 @@ constexpr uint16_t kTaNotFound = 87;
 
 // An exact-match index of one sorted section, made at load: open
 // addressing over the hash of each non-empty text, a slot holding the
-// entry's position + 1 (0: free). It is made only when the section is in
+// entry's position + 1 (0: free) in its low 16 bits and the high 16 bits
+// of the text's hash above them, so that most texts not there are told
+// without reading an entry. It is made only when the section is in
 // ascending byte order with its non-empty texts distinct, where it finds
 // exactly what the binary search finds; otherwise `ready` stays false and
 // the lookups search.
@@ -93,7 +95,8 @@ template <size_t Slots>
 struct TaExactIndex {
     static_assert((Slots & (Slots - 1)) == 0, "a power of two");
     bool ready = false;
-    uint16_t slots[Slots] = {};
+    int32_t firstText = 0;  // the position of the first non-empty text
+    uint32_t slots[Slots] = {};
 };
 constexpr size_t kTaStemSlots = 16384;
 constexpr size_t kTaSuffixSlots = 4096;
@@ -167,6 +170,12 @@ int32_t TaNearestIndex(const char* key, int32_t low, int32_t high, const char* c
 // there. `hash` is the text's hash (TaHashByte over all its bytes).
 int32_t TaExactPosition(const TaLexicon& lexicon, int32_t first, const char* head, size_t headLength,
                         const char* tail, size_t tailLength, uint32_t hash);
+
+// The position of the greatest suffix entry at or below `key` (a reversed
+// word, not empty) when the suffix index is ready, the search kept to the
+// section's non-empty texts; -1 when no non-empty text is at or below it.
+// Without the index, TaNearestIndex over the whole section.
+int32_t TaNearestSuffix(const TaLexicon& lexicon, const char* key);
 
 // Copies `word` into the record and clears the initial letter, stem, class,
 // sub-class and stem index (-1); unless keepSuffix, the suffix and its

@@ -331,8 +331,9 @@ TEST(TamilLexicon, ShortDamagedAndOverlongSections) {
 }
 
 // The exact lookups through the sections' indexes find what the binary
-// search and a comparison find: on a sorted lexicon (indexed) for the
-// stems, their neighbours and the empty text, and on a section out of
+// search and a comparison find, and the nearest suffix what the search
+// answers: on a sorted lexicon (indexed) for the stems, their neighbours
+// and the empty text, and on a section out of
 // order or with a stem twice (searched, as the binary search misses
 // there).
 TEST(TamilLexicon, ExactLookupsFindWhatTheBinarySearchFinds) {
@@ -374,6 +375,13 @@ TEST(TamilLexicon, ExactLookupsFindWhatTheBinarySearchFinds) {
     EXPECT_GT(found, 3000u);
     for (const char* key : {"Lak", "ia", "ukku", "utaRik", "La", "", "x"}) {
         EXPECT_EQ(exact(*sorted, kTaSuffixes, key), searched(*sorted, kTaSuffixes, key)) << key;
+    }
+    // The nearest suffix: the search's answer when that is a text at or
+    // below the key, else -1.
+    for (const char* key : {"Lak", "LakA", "Lai", "ia", "iaa", "h", "A", "z", "ukkua", "utaRik", "utaRikz"}) {
+        const int32_t k = TaNearestIndex(key, 0, kTaSuffixCount - 1, sorted->entries + kTaSuffixes);
+        const char* e = sorted->entries[kTaSuffixes + k];
+        EXPECT_EQ(TaNearestSuffix(*sorted, key), e[0] != 0 && std::strcmp(e, key) <= 0 ? k : -1) << key;
     }
 
     std::vector<std::string> entries = model.Entries();
