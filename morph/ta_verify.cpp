@@ -25,7 +25,6 @@ constexpr char kBeforeV[] = "aAuUeEoOW";
 constexpr char kInitialVowels[] = "aie";
 constexpr char kNoun[] = "pe";
 constexpr char kVerb[] = "vi";
-constexpr char kEndMark = '.';
 
 // A letter set as a table by byte, for the scans of every word.
 struct LetterSet {
@@ -243,7 +242,8 @@ private:
         if (MatchStem(w.n, 0)) return true;
         Reset(w, false);
         char reversed[kTaWordSize];
-        TaReverse(reversed, sizeof reversed, w.s);
+        for (size_t i = 0; i < w.n; ++i) reversed[i] = w.s[w.n - 1 - i];
+        reversed[w.n] = 0;
         // With the suffix index, a word with no suffix entry at or below it
         // has no suffix: had the search answered an entry above it, none of
         // its endings could be an entry either.
@@ -294,14 +294,10 @@ size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
     while (start < end && IsSpace(word[start])) ++start;
     while (end > start && IsSpace(word[end - 1])) --end;
     if (end - start > kTaMaxLetters) return 0;
-    char copy[kTaWordSize];
     const size_t n = end - start;
-    std::memcpy(copy, word + start, n);
-    copy[n] = kEndMark;
-    copy[n + 1] = 0;
     size_t count = 0;
-    for (size_t i = 0; i < n; ++i) {  // up to the end mark
-        const char c = copy[i];
+    for (size_t i = 0; i < n; ++i) {
+        const char c = word[start + i];
         // A character outside the alphabet makes the word unknown: callers
         // hand over transliterations, and a cut word would be a false accept.
         if (!kIsLetter(c)) return 0;
