@@ -41,11 +41,11 @@ void MakeIndex(const TaLexicon& lexicon, int32_t first, int32_t count, TaExactIn
         const int order = Compare(lexicon.entries[k - 1], lexicon.entries[k]);
         if (order > 0 || (order == 0 && lexicon.lengths[k] != 0)) return;
     }
-    index.firstText = count;
+    std::memset(index.lengthsByFirst, 0, sizeof index.lengthsByFirst);
     for (int32_t k = first; k < first + count; ++k) {
         const size_t n = lexicon.lengths[k];
         if (n == 0) continue;
-        if (index.firstText == count) index.firstText = k - first;
+        if (n < 64) index.lengthsByFirst[static_cast<uint8_t>(lexicon.entries[k][0])] |= uint64_t{1} << n;
         uint32_t h = TaHashStart();
         for (size_t i = 0; i < n; ++i) h = TaHashByte(h, lexicon.entries[k][i]);
         size_t slot = h & (Slots - 1);
@@ -114,21 +114,6 @@ int32_t TaLoadLexicon(const uint8_t* section, size_t size, TaLexicon* lexicon) {
     MakeIndex(*lexicon, kTaStems, kTaStemCount, lexicon->stemIndex);
     MakeIndex(*lexicon, kTaSuffixes, kTaSuffixCount, lexicon->suffixIndex);
     return count;
-}
-
-int32_t TaNearestSuffix(const TaLexicon& lexicon, const char* key) {
-    const char* const* section = lexicon.entries + kTaSuffixes;
-    if (!lexicon.suffixIndex.ready) return TaNearestIndex(key, 0, kTaSuffixCount - 1, section);
-    int32_t low = lexicon.suffixIndex.firstText, high = kTaSuffixCount;  // the answer + 1 is in low..high
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        if (Compare(section[mid], key) <= 0) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    return low - 1 >= lexicon.suffixIndex.firstText ? low - 1 : -1;
 }
 
 int32_t TaExactPosition(const TaLexicon& lexicon, int32_t first, const char* head, size_t headLength,

@@ -244,22 +244,33 @@ private:
         char reversed[kTaWordSize];
         for (size_t i = 0; i < w.n; ++i) reversed[i] = w.s[w.n - 1 - i];
         reversed[w.n] = 0;
-        // With the suffix index, a word with no suffix entry at or below it
-        // has no suffix: had the search answered an entry above it, none of
-        // its endings could be an entry either.
-        const int32_t nearest = TaNearestSuffix(lexicon_, reversed);
-        if (nearest < 0) return false;
-        const char* entry = Entry(kTaSuffixes + nearest);
-        const size_t entryLength = std::strlen(entry) < kTaStemSize - 1 ? std::strlen(entry) : kTaStemSize - 1;
-        size_t e = 0;
-        while (e < entryLength && e < w.n && reversed[e] == entry[e]) ++e;
-        if (e == 0) return false;
-        // The endings of e letters down to 1, each a suffix of the lexicon
-        // when its reversed text (the first letters of the reversed word)
-        // is an entry.
+        // The endings that are suffixes of the lexicon are those whose
+        // reversed text (the first letters of the reversed word) is an
+        // entry; each is tried, the longest first. Without the suffix
+        // index, those of at most E letters, E the letters the reversed word
+        // shares with its nearest entry; with it, every length that a
+        // suffix beginning (reversed) with the word's last letter has: the
+        // same endings, since a suffix entry that begins the reversed word
+        // sorts between that text and the nearest entry, and so begins the
+        // nearest entry too.
+        uint64_t lengths = 0;
+        if (lexicon_.suffixIndex.ready) {
+            lengths = lexicon_.suffixIndex.lengthsByFirst[static_cast<uint8_t>(reversed[0])];
+        } else {
+            const int32_t nearest = TaNearestIndex(reversed, 0, kTaSuffixCount - 1, lexicon_.entries + kTaSuffixes);
+            const char* entry = Entry(kTaSuffixes + nearest);
+            const size_t entryLength = lexicon_.lengths[kTaSuffixes + nearest];
+            size_t e = 0;
+            while (e < entryLength && e < w.n && reversed[e] == entry[e]) ++e;
+            lengths = e == 0 ? 0 : (e >= 63 ? ~uint64_t{0} : (uint64_t{2} << e) - 1);
+        }
+        if (w.n < 63) lengths &= (uint64_t{2} << w.n) - 1;
+        lengths &= ~uint64_t{1};
+        if (lengths == 0) return false;
         uint32_t hashes[kTaWordSize];
-        PrefixHashes(reversed, e, hashes);
-        for (size_t m = e; m > 0; --m) {
+        PrefixHashes(reversed, w.n, hashes);
+        for (size_t m = w.n; m > 0; --m) {
+            if (m < 64 && ((lengths >> m) & 1) == 0) continue;
             const int32_t index = TaExactPosition(lexicon_, kTaSuffixes, reversed, m, "", 0, hashes[m]);
             if (index < 0) continue;
             std::memcpy(record_.suffix, w.s + w.n - m, m);
@@ -306,7 +317,7 @@ size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
         letters[count++] = c;
     }
     letters[count] = 0;
-    if (count == 0 || !TaFinalLetterOk(letters)) return 0;
+    if (count == 0 || !kIsLast(letters[count - 1])) return 0;
     return count;
 }
 

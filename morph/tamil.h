@@ -95,7 +95,9 @@ template <size_t Slots>
 struct TaExactIndex {
     static_assert((Slots & (Slots - 1)) == 0, "a power of two");
     bool ready = false;
-    int32_t firstText = 0;  // the position of the first non-empty text
+    // By first byte, bit n set when a non-empty text of n bytes begins
+    // with it (texts of up to 63 bytes).
+    uint64_t lengthsByFirst[256] = {};
     uint32_t slots[Slots] = {};
 };
 constexpr size_t kTaStemSlots = 16384;
@@ -170,12 +172,6 @@ int32_t TaNearestIndex(const char* key, int32_t low, int32_t high, const char* c
 // there. `hash` is the text's hash (TaHashByte over all its bytes).
 int32_t TaExactPosition(const TaLexicon& lexicon, int32_t first, const char* head, size_t headLength,
                         const char* tail, size_t tailLength, uint32_t hash);
-
-// The position of the greatest suffix entry at or below `key` (a reversed
-// word, not empty) when the suffix index is ready, the search kept to the
-// section's non-empty texts; -1 when no non-empty text is at or below it.
-// Without the index, TaNearestIndex over the whole section.
-int32_t TaNearestSuffix(const TaLexicon& lexicon, const char* key);
 
 // Copies `word` into the record and clears the initial letter, stem, class,
 // sub-class and stem index (-1); unless keepSuffix, the suffix and its

@@ -331,9 +331,8 @@ TEST(TamilLexicon, ShortDamagedAndOverlongSections) {
 }
 
 // The exact lookups through the sections' indexes find what the binary
-// search and a comparison find, and the nearest suffix what the search
-// answers: on a sorted lexicon (indexed) for the stems, their neighbours
-// and the empty text, and on a section out of
+// search and a comparison find: on a sorted lexicon (indexed) for the
+// stems, their neighbours and the empty text, and on a section out of
 // order or with a stem twice (searched, as the binary search misses
 // there).
 TEST(TamilLexicon, ExactLookupsFindWhatTheBinarySearchFinds) {
@@ -375,13 +374,6 @@ TEST(TamilLexicon, ExactLookupsFindWhatTheBinarySearchFinds) {
     EXPECT_GT(found, 3000u);
     for (const char* key : {"Lak", "ia", "ukku", "utaRik", "La", "", "x"}) {
         EXPECT_EQ(exact(*sorted, kTaSuffixes, key), searched(*sorted, kTaSuffixes, key)) << key;
-    }
-    // The nearest suffix: the search's answer when that is a text at or
-    // below the key, else -1.
-    for (const char* key : {"Lak", "LakA", "Lai", "ia", "iaa", "h", "A", "z", "ukkua", "utaRik", "utaRikz"}) {
-        const int32_t k = TaNearestIndex(key, 0, kTaSuffixCount - 1, sorted->entries + kTaSuffixes);
-        const char* e = sorted->entries[kTaSuffixes + k];
-        EXPECT_EQ(TaNearestSuffix(*sorted, key), e[0] != 0 && std::strcmp(e, key) <= 0 ? k : -1) << key;
     }
 
     std::vector<std::string> entries = model.Entries();
@@ -466,6 +458,60 @@ TEST_F(TamilVerify, CheckWordOnFixTa) {
     ASSERT_EQ(Check("ammaram"), kTaFound);
     EXPECT_EQ(record_.initial, 'a') << "the initial-vowel rule keeps the removed vowel";
     EXPECT_STREQ(record_.stem, "maram");
+}
+
+// A lexicon that repeats a stem and a suffix (so that neither section is
+// indexed and the lookups search) accepts exactly the words the same
+// lexicon without the repeats accepts (indexed), through every rule.
+TEST(TamilVerifyIndexed, TheIndexesAcceptWhatTheSearchAccepts) {
+    TamilLexicon model;
+    for (const char* stem : {"maram", "paTi", "vITu", "kaNakku", "ezutu", "paLLi", "nAn2", "tokuppu", "kal",
+                             "iru", "aTi", "man2am", "kaTal", "vEL", "pATTu", "nATu", "ARu", "kaLLi"}) {
+        model.stems.push_back({stem, std::string(stem).back() == 'u' ? "pe vi" : "pe", ""});
+    }
+    for (const char* s : {"kaL", "ai", "ukku", "kku", "il", "in2", "iTam", "Al", "um", "E", "kaLil", "iliruntu",
+                          "NTa", "n2Ru", "TTa", "Ril"}) {
+        model.suffixes.push_back({s, "pe"});
+    }
+    for (const char* s : {"kiRatu", "tEn2", "kka", "ttu", "kkum"}) model.suffixes.push_back({s, "1"});
+    std::vector<std::string> entries = model.Entries();
+    // The first stem and the first suffix of the sorted sections, twice.
+    entries[kTaStems + kTaStemCount - static_cast<int32_t>(model.stems.size()) - 1] =
+        entries[kTaStems + kTaStemCount - static_cast<int32_t>(model.stems.size())];
+    entries[kTaClasses + kTaStemCount - static_cast<int32_t>(model.stems.size()) - 1] =
+        entries[kTaClasses + kTaStemCount - static_cast<int32_t>(model.stems.size())];
+    entries[kTaSuffixes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size()) - 1] =
+        entries[kTaSuffixes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size())];
+    entries[kTaAttributes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size()) - 1] =
+        entries[kTaAttributes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size())];
+    const Lexicon indexed = Load(model.Write());
+    const Lexicon searched = Load(TaSectionOf(entries));
+    ASSERT_TRUE(indexed->stemIndex.ready && indexed->suffixIndex.ready);
+    ASSERT_FALSE(searched->stemIndex.ready || searched->suffixIndex.ready);
+    TaWorkRecord a{}, b{};
+    size_t accepted = 0, words = 0;
+    for (const TaStemSpec& stem : model.stems) {
+        for (const char* head : {"", "a", "av", "ii"}) {
+            for (const std::string& base :
+                 {stem.text, stem.text.substr(0, stem.text.size() - 1), stem.text + stem.text.back(),
+                  stem.text.substr(0, stem.text.size() - 1) + "a", stem.text.substr(0, stem.text.size() - 1) + "n"}) {
+                for (const TaSuffixSpec& suffix : model.suffixes) {
+                    for (const std::string& tail : {std::string(), std::string("A"), std::string("yA")}) {
+                        const std::string word = head + base + suffix.text + tail;
+                        const uint16_t answer = TaCheckWord(*indexed, a, word.c_str());
+                        ASSERT_EQ(TaCheckWord(*searched, b, word.c_str()), answer) << word;
+                        EXPECT_EQ(a.stemIndex < 0, b.stemIndex < 0) << word;
+                        EXPECT_STREQ(a.stem, b.stem) << word;
+                        EXPECT_STREQ(a.suffix, b.suffix) << word;
+                        accepted += answer == kTaFound ? 1 : 0;
+                        ++words;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, words / 20);
+    EXPECT_LT(accepted, words);
 }
 
 TEST_F(TamilVerify, LongWordsAreNotFound) {
