@@ -1,22 +1,24 @@
-// The Tamil benchmark: the Tamil engine through NlpEntry against GNU Aspell
-// with Debian's aspell-ta, on the headwords that tools/aspell_to_tamil put
-// into the lexicon.
+// The Tamil benchmark: the Tamil engine through NlpEntry code 1 against GNU
+// Aspell with Debian's aspell-ta, on running text the converter never read
+// (the Tamil message catalogues, tools/catalogue_words.py) and on
+// misspellings of its words. What it adds to `coverage ta` (bench/coverage.cpp):
+// the cost of a word a request beside that of batches, and how many
+// one-edit misspellings each side lets through.
 //
-//   tamil ENGINE-DICTIONARY WORDS [--lookups N] [--forms N] [--batch N]
-//         [--repeat N] [--seed N] [--show N]
+//   tamil ENGINE-DICTIONARY WORDS [--repeat N] [--batch N] [--edits N] [--seed N]
+//         [--show N] [--answers FILE]
 //
-// WORDS is the tool's headword list. Verification: N lookups (1,000,000),
-// 80% headwords the lexicon holds and 20% one edit away from one (a letter
-// or sign deleted, inserted, replaced or two swapped), in UCS-2 script
-// through NLP_FN_VERIFY (code page 13488) and in UTF-8 through
-// aspell_speller_check(): lookups per second of each (best of --repeat,
-// taken in turn), the ratio, and the disagreements by class; then how many
-// of all the headwords each accepts. Inflection: --forms generated forms
-// (10,000), a noun stem with a suffix of the lexicon (-m becomes -n before
-// kaL; a stem in a vowel takes only the suffixes in k-) in the transliteration through code page 850, and how many the
-// engine and Aspell (the script form) accept. Memory: heap taken by each
-// loaded dictionary. The engine offers no suggestions. Not part of the
-// test suite.
+// WORDS: the running words, one a line in UTF-8. Queries: every distinct
+// word, then --edits (default 5,000) misspellings, each one edit away (a
+// letter or sign deleted, inserted, replaced, or two swapped) from a
+// distinct word that Aspell accepts, and not itself a word Aspell accepts
+// (so a misspelling, not another word). The queries go in UCS-2 through
+// NLP_FN_VERIFY, as word records in batches of --batch and as one word a
+// request, and in UTF-8 through aspell_speller_check(); the three runs are
+// taken in turn in the measuring thread's processor time, --repeat rounds
+// (5), and each side's best and worst round are reported. --answers
+// writes every query and NlpEntry's status, a tab between, one a line (to
+// compare two builds of the engine). Not part of the test suite.
 #include <aspell.h>
 
 #include <algorithm>
@@ -24,37 +26,31 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bench_common.h"
-#include "morph/tamil.h"
-#include "tables/tamil_tables.h"
-#include "tools/arabic_writer.h"
 #include "tools/tamil_writer.h"
+#include "tools/text_encoding.h"
 
 namespace {
 
 struct Options {
-    size_t lookups = 1000000;
-    size_t forms = 10000;
+    int repeat = 5;
     size_t batch = 500;
-    int repeat = 3;
+    size_t edits = 5000;
     unsigned long long seed = 31;
     size_t show = 12;
-};
-
-struct Headword {
-    std::string utf8;
-    std::string letters;
-    bool kept{};
+    std::string answers;
 };
 
 struct Query {
     std::string utf8;
-    std::string bytes;  // UCS-2 big-endian, or code page 850
-    bool fromList{};
+    std::string ucs2;  // big-endian
+    size_t count{};    // running words; 0 for a misspelling
 };
 
 // The Tamil letters and signs an edit inserts or substitutes.
@@ -70,8 +66,7 @@ std::u32string EditLetters() {
     return out;
 }
 
-std::string OneEditAway(const std::string& utf8, const std::u32string& letters, std::mt19937_64& rng) {
-    const std::u32string word = nlp::tools::DecodeUtf8(utf8);
+std::string OneEditAway(const std::u32string& word, const std::u32string& letters, std::mt19937_64& rng) {
     for (;;) {
         std::u32string e = word;
         const char32_t letter = letters[bench::Below(rng, letters.size())];
@@ -89,52 +84,54 @@ std::string OneEditAway(const std::string& utf8, const std::u32string& letters, 
                 break;
             }
         }
-        if (e != word && e.size() < 30) return nlp::tools::EncodeUtf8(e);
-    }
-}
-
-// The script of a transliteration, in UTF-8 ("" when it does not convert).
-std::string ScriptOf(const std::string& letters) {
-    std::vector<uint8_t> codes;
-    for (char c : letters) codes.push_back(static_cast<uint8_t>(nlp::kTaCodeTable[static_cast<uint8_t>(c)]));
-    codes.push_back(0);
-    uint8_t out[nlp::kTaConvertSize];
-    if (!nlp::TaTranslitToScript(codes.data(), out)) return "";
-    try {
-        return nlp::tools::TamilUtf8(std::vector<uint8_t>(out, out + std::strlen(reinterpret_cast<const char*>(out))));
-    } catch (const std::invalid_argument&) {
-        return "";
+        if (e != word) return nlp::tools::EncodeUtf8(e);
     }
 }
 
 class NlpTamil : public bench::BenchSession {
 public:
-    bool Verify(const std::vector<Query>& queries, uint16_t codePage, size_t batch, std::vector<uint16_t>& answers) const {
-        return VerifyInBatches(queries.size(), batch, codePage,
-                               [&](size_t i) -> const std::string& { return queries[i].bytes; }, answers);
+    bool Verify(const std::vector<Query>& queries, size_t batch, std::vector<uint16_t>& answers) const {
+        return VerifyInBatches(
+            queries.size(), batch, NLP_CCSID_UCS2, [&](size_t i) -> const std::string& { return queries[i].ucs2; },
+            answers);
     }
 };
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-    return bench::ReadNumberOptions(argc, argv, 3,
-                                    {bench::Number("--lookups", o.lookups),
-                                     bench::Number("--forms", o.forms),
-                                     bench::Number("--batch", o.batch, UINT16_MAX),
-                                     bench::Number("--repeat", o.repeat),
-                                     bench::Number("--seed", o.seed),
-                                     bench::Number("--show", o.show)});
+// The seconds of one side's rounds.
+struct Rounds {
+    std::vector<double> seconds;
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+};
+
+// The lowest and highest ratio of the peer's time to ours over the rounds.
+std::pair<double, double> RatioSpread(const Rounds& ours, const Rounds& peer) {
+    double low = 0, high = 0;
+    for (size_t i = 0; i < ours.seconds.size(); ++i) {
+        const double r = peer.seconds[i] / ours.seconds[i];
+        if (i == 0 || r < low) low = r;
+        if (i == 0 || r > high) high = r;
+    }
+    return {low, high};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    if (argc < 3 || !ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tamil ENGINE-DICTIONARY WORDS [--lookups N] [--forms N] [--batch N] [--repeat N]\n"
-                             "             [--seed N] [--show N]\n");
+    if (argc >= 5 && std::strcmp(argv[argc - 2], "--answers") == 0) {
+        options.answers = argv[argc - 1];
+        argc -= 2;
+    }
+    if (argc < 3 || !bench::ReadNumberOptions(argc, argv, 3,
+                                               {bench::Number("--repeat", options.repeat),
+                                                bench::Number("--batch", options.batch, UINT16_MAX),
+                                                bench::Number("--edits", options.edits),
+                                                bench::Number("--seed", options.seed),
+                                                bench::Number("--show", options.show)})) {
+        std::fprintf(stderr, "usage: tamil ENGINE-DICTIONARY WORDS [--repeat N] [--batch N] [--edits N] [--seed N]\n"
+                             "             [--show N] [--answers FILE]\n");
         return 2;
     }
-    size_t heap = bench::HeapInUse();
     AspellConfig* config = new_aspell_config();
     aspell_config_replace(config, "lang", "ta");
     aspell_config_replace(config, "encoding", "utf-8");
@@ -145,114 +142,131 @@ int main(int argc, char** argv) {
         return 1;
     }
     AspellSpeller* speller = to_aspell_speller(made);
-    const size_t aspellMemory = bench::HeapGrowth(heap);
-    heap = bench::HeapInUse();
-    NlpTamil nlp;
-    if (!nlp.Open(argv[1])) return 1;
-    const size_t nlpMemory = bench::HeapGrowth(heap);
     auto aspellCheck = [&](const std::string& utf8) {
         return aspell_speller_check(speller, utf8.data(), static_cast<int>(utf8.size())) == 1;
     };
+    NlpTamil nlp;
+    if (!nlp.Open(argv[1])) return 1;
 
-    std::ifstream in(argv[2]);
-    std::vector<Headword> headwords;
-    std::vector<const Headword*> kept;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Headword h;
-        std::string flag;
-        std::getline(fields, h.utf8, '\t');
-        std::getline(fields, h.letters, '\t');
-        std::getline(fields, flag);
-        h.kept = flag == "1";
-        headwords.push_back(h);
+    // The distinct running words, most frequent first.
+    std::unordered_map<std::string, size_t> counts;
+    size_t running = 0;
+    {
+        std::ifstream in(argv[2]);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty()) continue;
+            ++counts[line];
+            ++running;
+        }
     }
-    for (const Headword& h : headwords) {
-        if (h.kept) kept.push_back(&h);
+    std::vector<Query> queries;
+    for (const auto& [text, n] : counts) {
+        std::u32string decoded;
+        if (!nlp::tools::DecodeUtf8(text, &decoded)) continue;
+        queries.push_back({text, nlp::tools::Ucs2Bytes(text), n});
     }
-    if (kept.empty()) {
-        std::fprintf(stderr, "error: %s lists no headword the lexicon kept\n", argv[2]);
+    if (queries.empty()) {
+        std::fprintf(stderr, "error: %s: no words\n", argv[2]);
         return 1;
     }
-    std::printf("headwords: %zu in aspell-ta, %zu in the lexicon\n", headwords.size(), kept.size());
-
+    std::sort(queries.begin(), queries.end(), [](const Query& a, const Query& b) {
+        return a.count != b.count ? a.count > b.count : a.utf8 < b.utf8;
+    });
+    const size_t distinct = queries.size();
+    // Misspellings of the words Aspell accepts.
+    std::vector<std::u32string> accepted;
+    for (const Query& q : queries) {
+        std::u32string decoded;
+        if (aspellCheck(q.utf8) && nlp::tools::DecodeUtf8(q.utf8, &decoded)) accepted.push_back(decoded);
+    }
     const std::u32string letters = EditLetters();
     std::mt19937_64 rng(options.seed);
-    std::vector<Query> queries;
-    queries.reserve(options.lookups);
-    for (size_t i = 0; i < options.lookups; ++i) {
-        const Headword& h = *kept[bench::Below(rng, kept.size())];
-        const bool fromList = bench::Below(rng, 10) < 8;
-        const std::string text = fromList ? h.utf8 : OneEditAway(h.utf8, letters, rng);
-        queries.push_back({text, nlp::tools::Ucs2Bytes(text), fromList});
+    std::unordered_set<std::string> seen;
+    for (size_t tries = 0; !accepted.empty() && queries.size() - distinct < options.edits &&
+                           tries < options.edits * 20;
+         ++tries) {
+        const std::string e = OneEditAway(accepted[bench::Below(rng, accepted.size())], letters, rng);
+        if (counts.count(e) != 0 || aspellCheck(e) || !seen.insert(e).second) continue;
+        queries.push_back({e, nlp::tools::Ucs2Bytes(e), 0});
     }
-    std::vector<uint16_t> nlpAnswers;
-    std::vector<uint8_t> aspellAnswers(queries.size());
-    double nlpSeconds = 0, aspellSeconds = 0;
-    if (!bench::BestThreadSecondsInTurn(
-            options.repeat, [&] { return nlp.Verify(queries, NLP_CCSID_UCS2, options.batch, nlpAnswers); },
-            [&] {
-                for (size_t i = 0; i < queries.size(); ++i) aspellAnswers[i] = aspellCheck(queries[i].utf8) ? 1 : 0;
-                return true;
-            },
-            &nlpSeconds, &aspellSeconds)) {
+
+    std::vector<uint16_t> batched, single;
+    std::vector<uint8_t> peer(queries.size());
+    Rounds ours, oursSingle, aspell;
+    for (int round = 0; round < options.repeat; ++round) {
+        double start = bench::ThreadSeconds();
+        if (!nlp.Verify(queries, options.batch, batched)) return 1;
+        ours.seconds.push_back(bench::ThreadSeconds() - start);
+        start = bench::ThreadSeconds();
+        if (!nlp.Verify(queries, 1, single)) return 1;
+        oursSingle.seconds.push_back(bench::ThreadSeconds() - start);
+        start = bench::ThreadSeconds();
+        for (size_t i = 0; i < queries.size(); ++i) peer[i] = aspellCheck(queries[i].utf8) ? 1 : 0;
+        aspell.seconds.push_back(bench::ThreadSeconds() - start);
+    }
+    if (batched != single) {
+        std::fprintf(stderr, "error: a word a request and batches answer differently\n");
         return 1;
     }
-    const double nlpRate = static_cast<double>(queries.size()) / nlpSeconds;
-    const double aspellRate = static_cast<double>(queries.size()) / aspellSeconds;
-    std::printf("\nverification: %zu lookups in UCS-2 script (80%% headwords, 20%% one edit away), batches of %zu, "
-                "seed %llu\n", queries.size(), options.batch, options.seed);
-    std::printf("NlpEntry verify:        %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
-    std::printf("aspell_speller_check(): %12.0f lookups/s  (best of %d: %.3f s)\n", aspellRate, options.repeat,
-                aspellSeconds);
-    std::printf("ratio NlpEntry / Aspell: %.2f\n", nlpRate / aspellRate);
-    bench::PrintDisagreements(queries, nlpAnswers, aspellAnswers, "Aspell", "headwords", options.show,
-                              [](const Query& q) { return q.utf8; });
 
-    // Every headword of aspell-ta.
-    std::vector<Query> all;
-    for (const Headword& h : headwords) all.push_back({h.utf8, nlp::tools::Ucs2Bytes(h.utf8), true});
-    if (!nlp.Verify(all, NLP_CCSID_UCS2, options.batch, nlpAnswers)) return 1;
-    size_t nlpAll = 0, aspellAll = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        nlpAll += nlpAnswers[i] == NLP_RC_OK ? 1 : 0;
-        aspellAll += aspellCheck(all[i].utf8) ? 1 : 0;
+    size_t peerRunning = 0, bothRunning = 0, oursRunning = 0, oursEdits = 0, peerEdits = 0;
+    std::vector<const Query*> oursOnly, peerOnly, editsLetThrough;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const Query& q = queries[i];
+        const bool accepts = batched[i] == NLP_RC_OK;
+        if (i < distinct) {
+            peerRunning += peer[i] ? q.count : 0;
+            oursRunning += accepts ? q.count : 0;
+            bothRunning += accepts && peer[i] ? q.count : 0;
+            if (accepts && !peer[i]) oursOnly.push_back(&q);
+            if (!accepts && peer[i]) peerOnly.push_back(&q);
+        } else {
+            oursEdits += accepts ? 1 : 0;
+            peerEdits += peer[i];
+            if (accepts) editsLetThrough.push_back(&q);
+        }
     }
-    std::printf("all %zu headwords: NlpEntry accepts %zu, Aspell %zu\n", all.size(), nlpAll, aspellAll);
-
-    // Generated inflected forms of the noun stems.
-    static const char* const kSuffixes[] = {"kaL", "ai", "ukku", "il", "in", "Al", "uTan", "kaLai", "kaLil", "kaLukku"};
-    static const size_t kVowelFree[] = {0, 7, 8, 9};
-    std::vector<const Headword*> nouns;
-    for (const Headword* h : kept) {
-        if (!(h->letters.size() >= 2 && h->letters.back() == 'u' && std::strchr("ksTtpR", h->letters[h->letters.size() - 2])))
-            nouns.push_back(h);
+    auto share = [](size_t part, size_t whole) {
+        return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    };
+    auto list = [&](const char* title, const std::vector<const Query*>& words) {
+        std::printf("  %s:", title);
+        for (size_t k = 0; k < words.size() && k < options.show; ++k) {
+            std::printf(" %s", words[k]->utf8.c_str());
+            if (words[k]->count != 0) std::printf(" (%zu)", words[k]->count);
+        }
+        std::printf("\n");
+    };
+    const size_t edits = queries.size() - distinct;
+    std::printf("Tamil: %s, %zu running words, %zu distinct; %zu misspellings (seed %llu); dictionary %s\n", argv[2],
+                running, distinct, edits, options.seed, argv[1]);
+    std::printf("  of the running words Aspell accepts, NlpEntry accepts %.1f%%; of NlpEntry's, Aspell %.1f%%\n",
+                share(bothRunning, peerRunning), share(bothRunning, oursRunning));
+    list("commonest words only NlpEntry accepts", oursOnly);
+    list("commonest words only Aspell accepts", peerOnly);
+    std::printf("  misspellings accepted: NlpEntry %zu (%.1f%%), Aspell %zu (none by construction)\n", oursEdits,
+                share(oursEdits, edits), peerEdits);
+    list("misspellings NlpEntry accepts", editsLetThrough);
+    const double n = static_cast<double>(queries.size());
+    const auto batchRatio = RatioSpread(ours, aspell);
+    const auto singleRatio = RatioSpread(oursSingle, aspell);
+    std::printf("  speed on the %zu queries, thread processor time, the three runs in turn, best of %d rounds\n"
+                "  (ratio to Aspell: lowest .. highest of the rounds):\n",
+                queries.size(), options.repeat);
+    std::printf("    NlpEntry, batches of %zu:   %10.0f words/s, ratio %.2f .. %.2f\n", options.batch, n / ours.Best(),
+                batchRatio.first, batchRatio.second);
+    std::printf("    NlpEntry, a word a request: %10.0f words/s, ratio %.2f .. %.2f\n", n / oursSingle.Best(),
+                singleRatio.first, singleRatio.second);
+    std::printf("    aspell_speller_check():     %10.0f words/s\n", n / aspell.Best());
+    if (!options.answers.empty()) {
+        std::ofstream out(options.answers, std::ios::binary);
+        for (size_t i = 0; i < queries.size(); ++i) out << queries[i].utf8 << '\t' << batched[i] << '\n';
+        if (!out) {
+            std::fprintf(stderr, "error: cannot write %s\n", options.answers.c_str());
+            return 1;
+        }
     }
-    std::vector<Query> forms;
-    size_t aspellForms = 0;
-    while (forms.size() < options.forms && !nouns.empty()) {
-        std::string stem = nouns[bench::Below(rng, nouns.size())]->letters;
-        // A stem that ends in a vowel takes the endings that begin with a
-        // consonant (the language puts a glide before the others).
-        const bool vowelEnd = std::strchr("aAiIuUeEYoOW", stem.back()) != nullptr;
-        const std::string suffix = vowelEnd ? kSuffixes[kVowelFree[bench::Below(rng, std::size(kVowelFree))]]
-                                            : kSuffixes[bench::Below(rng, std::size(kSuffixes))];
-        if (stem.back() == 'm' && suffix.rfind("kaL", 0) == 0) stem.back() = 'n';
-        const std::string form = stem + suffix;
-        if (form.size() > nlp::kTaMaxLetters) continue;
-        forms.push_back({form, form, true});
-        const std::string script = ScriptOf(form);
-        aspellForms += !script.empty() && aspellCheck(script) ? 1 : 0;
-    }
-    if (!nlp.Verify(forms, 850, options.batch, nlpAnswers)) return 1;
-    size_t nlpForms = 0;
-    for (size_t i = 0; i < forms.size(); ++i) nlpForms += nlpAnswers[i] == NLP_RC_OK ? 1 : 0;
-    std::printf("\ninflection: %zu generated forms of noun stems: NlpEntry accepts %zu (%.1f%%), Aspell %zu\n",
-                forms.size(), nlpForms, 100.0 * static_cast<double>(nlpForms) / static_cast<double>(forms.size()),
-                aspellForms);
-    std::printf("\nmemory: NlpEntry dictionary %zu heap bytes (file %zu bytes); Aspell %zu heap bytes\n", nlpMemory,
-                bench::FileSize(argv[1]), aspellMemory);
     delete_aspell_speller(speller);
     return 0;
 }

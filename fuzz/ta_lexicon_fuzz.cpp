@@ -1,6 +1,7 @@
 // libFuzzer target: loads arbitrary bytes as a Tamil lexicon section
 // (morph/tamil.h) through TaOpen and, when they load, verifies and
-// analyses a word with it and converts the word both ways. Byte 0: the
+// analyses a word with it and converts the word both ways (and to engine
+// letters in one pass). Byte 0: the
 // word's length (low 7 bits, up to 127 so that the 78-letter limit is
 // crossed) and script mode (0x80: the word is script codes, converted to
 // the transliteration first, as the engine frame does); then the word;
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (nlp::TaOpen(*session, section.data(), section.size(), &lexicon) != NLP_RC_OK) return 0;
     uint8_t converted[nlp::kTaConvertSize];
     nlp::TaTranslitToScript(word.data(), converted);
+    char engineLetters[nlp::kTaConvertSize];
+    nlp::TaScriptToLetters(word.data(), word.size(), engineLetters);
     std::vector<char> letters(word.begin(), word.end());
     if (script) {
         letters.assign(nlp::kTaConvertSize, 0);

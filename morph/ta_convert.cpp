@@ -37,7 +37,28 @@ struct ScriptIndex {
     uint8_t pair[18][12] = {};    // pair of consonant and sign, kNone
     bool singleSet[256] = {};
     bool special[256] = {};
+    // The engine letters of each pair's letter codes and of the two
+    // replacement texts (kTaInverseTable), with their lengths; a length
+    // of kNone when a code has no letter.
+    char pairLetters[kTaUnitPairCount][4] = {};
+    uint8_t pairLength[kTaUnitPairCount] = {};
+    char markLetters[8] = {};
+    uint8_t markLength = 0;
+    char otherLetters[8] = {};
+    uint8_t otherLength = 0;
 };
+
+// The engine letters of a zero-terminated text of letter codes into out;
+// the length, kNone when a code has no letter.
+uint8_t LettersOf(const uint8_t* codes, char* out) {
+    uint8_t n = 0;
+    for (; codes[n] != 0; ++n) {
+        const uint8_t letter = kTaInverseTable[codes[n]];
+        if (letter == 0) return kNone;
+        out[n] = static_cast<char>(letter);
+    }
+    return n;
+}
 
 ScriptIndex MakeScriptIndex() {
     ScriptIndex x{};
@@ -57,6 +78,9 @@ ScriptIndex MakeScriptIndex() {
             x.pair[x.consonant[u[0]]][x.sign[u[1]]] = static_cast<uint8_t>(k);
         }
     }
+    for (size_t k = 0; k < kTaUnitPairCount; ++k) x.pairLength[k] = LettersOf(kTaUnitPairs[k].letters, x.pairLetters[k]);
+    x.markLength = LettersOf(kTaReplaceMark, x.markLetters);
+    x.otherLength = LettersOf(kTaReplaceOther, x.otherLetters);
     return x;
 }
 
@@ -138,6 +162,58 @@ bool TaScriptToTranslit(const uint8_t* in, uint8_t out[kTaConvertSize]) {
         pos += length;
     }
     return result.ok();
+}
+
+bool TaScriptToLetters(const uint8_t* in, size_t size, char out[kTaConvertSize]) {
+    const ScriptIndex& x = Index();
+    size_t n = 0;
+    while (n < size && in[n] != 0) ++n;
+    size_t length = 0;
+    // Appends the letters of a unit: false when one has no letter or the
+    // result would pass 63.
+    auto append = [&](const char* letters, uint8_t m) {
+        if (m == kNone || length + m > kTaConvertSize - 1) return false;
+        std::memcpy(out + length, letters, m);
+        length += m;
+        return true;
+    };
+    size_t pos = 0;
+    while (pos < n) {
+        const uint8_t c = in[pos];
+        if (pos + 1 < n && x.sign[in[pos + 1]] != kNone && x.consonant[c] != kNone) {
+            const uint8_t pair = x.pair[x.consonant[c]][x.sign[in[pos + 1]]];
+            bool ok = false;
+            if (pair != kNone) {
+                ok = append(x.pairLetters[pair], x.pairLength[pair]);
+            } else {
+                const uint8_t unit[3] = {c, in[pos + 1], 0};
+                char letters[2];
+                ok = append(letters, LettersOf(unit, letters));
+            }
+            if (!ok) return false;
+            pos += 2;
+            continue;
+        }
+        bool ok = false;
+        if (x.singleSet[c]) {
+            const uint8_t pair = x.single[c];
+            if (pair != kNone) {
+                ok = append(x.pairLetters[pair], x.pairLength[pair]);
+            } else {
+                const uint8_t unit[2] = {c, 0};
+                char letter[1];
+                ok = append(letter, LettersOf(unit, letter));
+            }
+        } else if (x.special[c]) {
+            ok = append(x.markLetters, x.markLength);
+        } else {
+            ok = append(x.otherLetters, x.otherLength);
+        }
+        if (!ok) return false;
+        ++pos;
+    }
+    out[length] = 0;
+    return true;
 }
 
 bool TaTranslitToScript(const uint8_t* in, uint8_t out[kTaConvertSize]) {

@@ -43,17 +43,13 @@ uint16_t CloseTamil(NlpSession& session, DictSlot&, void* context) {
 bool EngineLetters(const uint8_t* word, uint32_t length, char out[kTaConvertSize], bool* script) {
     *script = false;
     if (length >= kTaConvertSize) return false;
-    uint8_t codes[kTaConvertSize] = {};
-    std::memcpy(codes, word, length);
-    if (length > 0 && TaIsScriptCode(codes[0])) {
-        uint8_t converted[kTaConvertSize];
-        if (!TaScriptToTranslit(codes, converted)) return false;
-        std::memcpy(codes, converted, sizeof codes);
+    if (length > 0 && TaIsScriptCode(word[0])) {
         *script = true;
+        return TaScriptToLetters(word, length, out);
     }
     size_t i = 0;
-    for (; codes[i] != 0; ++i) {
-        const uint8_t letter = kTaInverseTable[codes[i]];
+    for (; i < length && word[i] != 0; ++i) {
+        const uint8_t letter = kTaInverseTable[word[i]];
         if (letter == 0) return false;
         out[i] = static_cast<char>(letter);
     }

@@ -30,6 +30,48 @@ int Compare(const char* a, const char* b) {
     return std::strcmp(a, b);  // strcmp compares as unsigned char
 }
 
+// The exact-match index of the `count` entries of the section that
+// begins at `first`: made only when the section is sorted with its
+// non-empty texts distinct.
+template <size_t Slots>
+void MakeIndex(const TaLexicon& lexicon, int32_t first, int32_t count, TaExactIndex<Slots>& index) {
+    index.ready = false;
+    std::memset(index.slots, 0, sizeof index.slots);
+    for (int32_t k = first + 1; k < first + count; ++k) {
+        const int order = Compare(lexicon.entries[k - 1], lexicon.entries[k]);
+        if (order > 0 || (order == 0 && lexicon.lengths[k] != 0)) return;
+    }
+    std::memset(index.lengthsByFirst, 0, sizeof index.lengthsByFirst);
+    for (int32_t k = first; k < first + count; ++k) {
+        const size_t n = lexicon.lengths[k];
+        if (n == 0) continue;
+        if (n < 64) index.lengthsByFirst[static_cast<uint8_t>(lexicon.entries[k][0])] |= uint64_t{1} << n;
+        uint32_t h = TaHashStart();
+        for (size_t i = 0; i < n; ++i) h = TaHashByte(h, lexicon.entries[k][i]);
+        size_t slot = h & (Slots - 1);
+        while (index.slots[slot] != 0) slot = (slot + 1) & (Slots - 1);
+        index.slots[slot] = (h & 0xFFFF0000u) | static_cast<uint32_t>(k - first + 1);
+    }
+    index.ready = true;
+}
+
+template <size_t Slots>
+int32_t FindInIndex(const TaLexicon& lexicon, int32_t first, const TaExactIndex<Slots>& index, const char* head,
+                    size_t headLength, const char* tail, size_t tailLength, uint32_t hash) {
+    const size_t n = headLength + tailLength;
+    const uint32_t tag = hash & 0xFFFF0000u;
+    for (size_t slot = hash & (Slots - 1); index.slots[slot] != 0; slot = (slot + 1) & (Slots - 1)) {
+        if ((index.slots[slot] & 0xFFFF0000u) != tag) continue;
+        const int32_t k = first + static_cast<int32_t>(index.slots[slot] & 0xFFFFu) - 1;
+        const char* e = lexicon.entries[k];
+        if (lexicon.lengths[k] == n && std::memcmp(e, head, headLength) == 0 &&
+            std::memcmp(e + headLength, tail, tailLength) == 0) {
+            return k - first;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 void TaDescramble(char* out, const uint8_t* in, size_t n) {
@@ -39,6 +81,9 @@ void TaDescramble(char* out, const uint8_t* in, size_t n) {
 
 int32_t TaLoadLexicon(const uint8_t* section, size_t size, TaLexicon* lexicon) {
     for (const char*& e : lexicon->entries) e = kEmpty;
+    std::memset(lexicon->lengths, 0, sizeof lexicon->lengths);
+    lexicon->stemIndex.ready = false;
+    lexicon->suffixIndex.ready = false;
     lexicon->pool = nullptr;
     // First pass: the entries the section holds whole, and their room.
     size_t at = 0;
@@ -61,11 +106,31 @@ int32_t TaLoadLexicon(const uint8_t* section, size_t size, TaLexicon* lexicon) {
         if (n <= EntryLimit(k)) {
             TaDescramble(pool, section + at + 1, n);
             lexicon->entries[k] = pool;
+            lexicon->lengths[k] = static_cast<uint8_t>(std::strlen(pool));  // a scrambled text may hold a 0
             pool += n + 1;
         }
         at += 1 + n;
     }
+    MakeIndex(*lexicon, kTaStems, kTaStemCount, lexicon->stemIndex);
+    MakeIndex(*lexicon, kTaSuffixes, kTaSuffixCount, lexicon->suffixIndex);
     return count;
+}
+
+int32_t TaExactPosition(const TaLexicon& lexicon, int32_t first, const char* head, size_t headLength,
+                        const char* tail, size_t tailLength, uint32_t hash) {
+    const bool stems = first == kTaStems;
+    if (headLength + tailLength != 0 && (stems ? lexicon.stemIndex.ready : lexicon.suffixIndex.ready)) {
+        return stems ? FindInIndex(lexicon, first, lexicon.stemIndex, head, headLength, tail, tailLength, hash)
+                     : FindInIndex(lexicon, first, lexicon.suffixIndex, head, headLength, tail, tailLength, hash);
+    }
+    char key[kTaWordSize];
+    if (headLength + tailLength > sizeof key - 1) return -1;
+    std::memcpy(key, head, headLength);
+    std::memcpy(key + headLength, tail, tailLength);
+    key[headLength + tailLength] = 0;
+    const int32_t count = stems ? kTaStemCount : kTaSuffixCount;
+    const int32_t k = TaNearestIndex(key, 0, count - 1, lexicon.entries + first);
+    return Compare(lexicon.entries[first + k], key) == 0 ? k : -1;
 }
 
 void TaFreeLexicon(TaLexicon* lexicon) {
@@ -73,6 +138,9 @@ void TaFreeLexicon(TaLexicon* lexicon) {
     MemFree(lexicon->pool);
     lexicon->pool = nullptr;
     for (const char*& e : lexicon->entries) e = kEmpty;
+    std::memset(lexicon->lengths, 0, sizeof lexicon->lengths);
+    lexicon->stemIndex.ready = false;
+    lexicon->suffixIndex.ready = false;
 }
 
 uint16_t TaOpen(NlpSession& session, const uint8_t* section, size_t size, TaLexicon** out) {

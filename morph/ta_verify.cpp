@@ -25,7 +25,6 @@ constexpr char kBeforeV[] = "aAuUeEoOW";
 constexpr char kInitialVowels[] = "aie";
 constexpr char kNoun[] = "pe";
 constexpr char kVerb[] = "vi";
-constexpr char kEndMark = '.';
 
 // A letter set as a table by byte, for the scans of every word.
 struct LetterSet {
@@ -58,39 +57,47 @@ struct Text {
         std::memcpy(s, p, n);
         s[n] = 0;
     }
-    explicit Text(const char* p) : Text(p, std::strlen(p)) {}
+};
+
+// The first n letters of a text, not copied.
+struct View {
+    const char* s = nullptr;
+    size_t n = 0;
     bool EndsWith(const char* tail) const {
         const size_t m = std::strlen(tail);
         return m <= n && std::memcmp(s + n - m, tail, m) == 0;
     }
 };
 
-void CopyField(char* out, size_t size, const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size - 1) n = size - 1;
-    std::memcpy(out, text, n);
-    out[n] = 0;
-    TaTrim(out);
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// hashes[i] := the hash of the first i letters of text, for i = 0..n.
+void PrefixHashes(const char* text, size_t n, uint32_t* hashes) {
+    hashes[0] = TaHashStart();
+    for (size_t i = 0; i < n; ++i) hashes[i + 1] = TaHashByte(hashes[i], text[i]);
 }
 
+// Every lexicon lookup is exact and goes through the sections' indexes
+// (TaExactPosition); the candidate stems of a split share the letters of
+// its stem part, whose prefix hashes are made once per split.
 class Matcher {
 public:
     Matcher(const TaLexicon& lexicon, TaWorkRecord& record) : lexicon_(lexicon), record_(record) {}
 
-    bool MatchWord(const char* letters) {
-        const Text w(letters);
-        if (MatchSuffixes(w.s)) return true;
+    bool MatchWord(const char* letters, size_t length) {
+        const Text w(letters, length);
+        if (MatchSuffixes(w.s, w.n)) return true;
         if (w.n >= 1 && w.s[w.n - 1] == 'A') {
             const bool two = w.n >= 2 && (w.s[w.n - 2] == 'y' || w.s[w.n - 2] == 'v');
             const Text candidate(w.s, w.n - (two ? 2 : 1));
-            if (MatchSuffixes(candidate.s)) return true;
+            if (MatchSuffixes(candidate.s, candidate.n)) return true;
         }
         if (w.n > 3 && kIsInitialVowel(w.s[0]) && w.s[1] == w.s[2]) {
-            if (MatchSuffixes(w.s + 2)) {
+            if (MatchSuffixes(w.s + 2, w.n - 2)) {
                 record_.initial = static_cast<uint8_t>(w.s[0]);
                 return true;
             }
-            if (w.s[1] == 'v' && kIsVowel(w.s[3]) && MatchSuffixes(w.s + 3)) {
+            if (w.s[1] == 'v' && kIsVowel(w.s[3]) && MatchSuffixes(w.s + 3, w.n - 3)) {
                 record_.initial = static_cast<uint8_t>(w.s[0]);
                 return true;
             }
@@ -101,29 +108,24 @@ public:
 private:
     const char* Entry(int32_t k) const { return lexicon_.entries[k]; }
 
-    bool FindStem(const char* text, bool nearest, int32_t* index) const {
-        *index = TaNearestIndex(text, 0, kTaStemCount - 1, lexicon_.entries + kTaStems);
-        return nearest || std::strcmp(Entry(kTaStems + *index), text) == 0;
-    }
-    bool FindSuffix(const char* text, bool nearest, int32_t* index) const {
-        *index = TaNearestIndex(text, 0, kTaSuffixCount - 1, lexicon_.entries + kTaSuffixes);
-        return nearest || std::strcmp(Entry(kTaSuffixes + *index), text) == 0;
+    // out := entry k, white space trimmed (out has `size` bytes).
+    void CopyEntry(char* out, size_t size, int32_t k) const {
+        size_t n = lexicon_.lengths[k];
+        if (n > size - 1) n = size - 1;
+        std::memcpy(out, Entry(k), n);
+        out[n] = 0;
+        if (n > 0 && (IsSpace(out[0]) || IsSpace(out[n - 1]))) TaTrim(out);
     }
 
-    // The record's suffix and attribute become those of the suffix entry
-    // found for the record's word (reversed); cleared when none is found.
-    bool LookupSuffix(bool nearest) {
-        char reversed[kTaWordSize];
-        TaReverse(reversed, sizeof reversed, record_.word);
-        int32_t index = 0;
-        if (FindSuffix(reversed, nearest, &index)) {
-            TaReverse(record_.suffix, sizeof record_.suffix, Entry(kTaSuffixes + index));
-            CopyField(record_.attribute, sizeof record_.attribute, Entry(kTaAttributes + index));
-            return true;
+    // TaResetRecord with the word's length known.
+    void Reset(const Text& w, bool keepSuffix) {
+        std::memcpy(record_.word, w.s, w.n + 1);
+        record_.initial = 0;
+        ClearStem();
+        if (!keepSuffix) {
+            record_.suffix[0] = 0;
+            record_.attribute[0] = 0;
         }
-        record_.suffix[0] = 0;
-        record_.attribute[0] = 0;
-        return false;
     }
 
     void ClearStem() {
@@ -137,9 +139,9 @@ private:
     // stem's class fits the record's suffix.
     bool SetStem(int32_t index) {
         record_.stemIndex = index;
-        CopyField(record_.stem, sizeof record_.stem, Entry(kTaStems + index));
-        CopyField(record_.cls, sizeof record_.cls, Entry(kTaClasses + index));
-        CopyField(record_.subClass, sizeof record_.subClass, Entry(kTaSubClasses + index));
+        CopyEntry(record_.stem, sizeof record_.stem, kTaStems + index);
+        CopyEntry(record_.cls, sizeof record_.cls, kTaClasses + index);
+        CopyEntry(record_.subClass, sizeof record_.subClass, kTaSubClasses + index);
         if (record_.suffix[0] == 0) return true;
         if (TaContains(kNoun, record_.cls) && TaContains(kNoun, record_.attribute)) return true;
         for (size_t i = 0; i < 2 && record_.attribute[i] != 0; ++i) {
@@ -148,31 +150,27 @@ private:
         return TaContains(kVerb, record_.cls) && (record_.subClass[0] == 0 || IsDigit(record_.subClass[0]));
     }
 
-    // A stem that is found but does not fit leaves no trace in the record.
-    bool TryStem(const char* candidate) {
-        int32_t index = 0;
-        if (!FindStem(candidate, false, &index)) return false;
+    // Tries the first `keep` letters of the split's stem part followed by
+    // `tail` as a stem: found and fitting the suffix; a stem that is found
+    // but does not fit leaves no trace in the record.
+    template <size_t N>
+    bool Try(const View& s, size_t keep, const char (&tail)[N]) {
+        constexpr size_t m = N - 1;
+        if (keep > s.n || keep + m > kTaWordSize - 1) return false;
+        uint32_t h = stemHashes_[keep];
+        for (size_t i = 0; i < m; ++i) h = TaHashByte(h, tail[i]);
+        const int32_t index = TaExactPosition(lexicon_, kTaStems, s.s, keep, tail, m, h);
+        if (index < 0) return false;
         if (SetStem(index)) return true;
         ClearStem();
         return false;
     }
-    // Tries the first `keep` letters of s followed by `tail`.
-    bool Try(const Text& s, size_t keep, const char* tail) {
-        char candidate[kTaWordSize];
-        const size_t m = std::strlen(tail);
-        if (keep > s.n || keep + m > sizeof candidate - 1) return false;
-        std::memcpy(candidate, s.s, keep);
-        std::memcpy(candidate + keep, tail, m);
-        candidate[keep + m] = 0;
-        return TryStem(candidate);
-    }
 
-    // The record's word less its suffix as a stem, directly or through the
-    // sound rules at the joint.
-    bool MatchStem() {
-        const Text x(record_.suffix);
-        const Text z(record_.attribute);
-        const size_t length = std::strlen(record_.word);
+    // The record's word (`length` letters) less its suffix (`suffixLength`)
+    // as a stem, directly or through the sound rules at the joint.
+    bool MatchStem(size_t length, size_t suffixLength) {
+        const View x{record_.suffix, suffixLength};
+        const char* z = record_.attribute;
         ClearStem();
         if (x.n > length) return false;
         size_t n = length - x.n;
@@ -180,7 +178,8 @@ private:
         const bool vowelNext = x.n > 0 && kIsVowel(x.s[0]);
         if (vowelNext && n >= 2 && record_.word[n - 1] == 'y' && kIsBeforeY(record_.word[n - 2])) --n;
         if (vowelNext && n >= 2 && record_.word[n - 1] == 'v' && kIsBeforeV(record_.word[n - 2])) --n;
-        const Text s(record_.word, n);
+        const View s{record_.word, n};
+        PrefixHashes(s.s, n, stemHashes_);
         const char last = s.s[n - 1];
         const char lower = Lower(last);
         if (Try(s, n, "")) return true;
@@ -218,7 +217,7 @@ private:
             if (Try(s, n, tail)) return true;
         }
         if (last == s.s[n - 2] && kIsDoubling(last) && Try(s, n - 1, "")) return true;
-        switch (z.s[0]) {
+        switch (z[0]) {
             case '1': if (TaContains("NT", x.s) && Try(s, n, "L")) return true; break;
             case '2': if (TaContains("n2R", x.s) && Try(s, n, "l")) return true; break;
             case '4': if (TaContains("in2", x.s) && Try(s, n, "u")) return true; break;
@@ -235,36 +234,57 @@ private:
     }
 
     // The whole word as a stem, then the suffixes that the word's ending
-    // shares with its nearest suffix, longest first.
-    bool MatchSuffixes(const char* letters) {
-        const Text w(letters);
-        TaResetRecord(w.s, false, record_);
-        if (MatchStem()) return true;
-        TaResetRecord(w.s, false, record_);
-        LookupSuffix(true);
-        const size_t suffixLength = std::strlen(record_.suffix);
-        size_t e = 0;
-        while (e < suffixLength && e < w.n && w.s[w.n - 1 - e] == record_.suffix[suffixLength - 1 - e]) ++e;
-        if (e == 0) {
-            TaResetRecord(w.s, false, record_);
-            return false;
+    // shares with its nearest suffix (the suffix whose reversed text is the
+    // nearest at or below the reversed word), longest first.
+    bool MatchSuffixes(const char* letters, size_t length) {
+        const Text w(letters, length);
+        Reset(w, false);
+        if (MatchStem(w.n, 0)) return true;
+        Reset(w, false);
+        char reversed[kTaWordSize];
+        for (size_t i = 0; i < w.n; ++i) reversed[i] = w.s[w.n - 1 - i];
+        reversed[w.n] = 0;
+        // The endings that are suffixes of the lexicon are those whose
+        // reversed text (the first letters of the reversed word) is an
+        // entry; each is tried, the longest first. Without the suffix
+        // index, those of at most E letters, E the letters the reversed word
+        // shares with its nearest entry; with it, every length that a
+        // suffix beginning (reversed) with the word's last letter has: the
+        // same endings, since a suffix entry that begins the reversed word
+        // sorts between that text and the nearest entry, and so begins the
+        // nearest entry too.
+        uint64_t lengths = 0;
+        if (lexicon_.suffixIndex.ready) {
+            lengths = lexicon_.suffixIndex.lengthsByFirst[static_cast<uint8_t>(reversed[0])];
+        } else {
+            const int32_t nearest = TaNearestIndex(reversed, 0, kTaSuffixCount - 1, lexicon_.entries + kTaSuffixes);
+            const char* entry = Entry(kTaSuffixes + nearest);
+            const size_t entryLength = lexicon_.lengths[kTaSuffixes + nearest];
+            size_t e = 0;
+            while (e < entryLength && e < w.n && reversed[e] == entry[e]) ++e;
+            lengths = e == 0 ? 0 : (e >= 63 ? ~uint64_t{0} : (uint64_t{2} << e) - 1);
         }
-        const Text ending(w.s + w.n - e, e);
-        for (size_t i = 0; i < ending.n; ++i) {
-            TaResetRecord(ending.s + i, false, record_);
-            if (LookupSuffix(false)) {
-                TaResetRecord(w.s, true, record_);
-                if (MatchStem()) return true;
-            }
+        if (w.n < 63) lengths &= (uint64_t{2} << w.n) - 1;
+        lengths &= ~uint64_t{1};
+        if (lengths == 0) return false;
+        uint32_t hashes[kTaWordSize];
+        PrefixHashes(reversed, w.n, hashes);
+        for (size_t m = w.n; m > 0; --m) {
+            if (m < 64 && ((lengths >> m) & 1) == 0) continue;
+            const int32_t index = TaExactPosition(lexicon_, kTaSuffixes, reversed, m, "", 0, hashes[m]);
+            if (index < 0) continue;
+            std::memcpy(record_.suffix, w.s + w.n - m, m);
+            record_.suffix[m] = 0;
+            CopyEntry(record_.attribute, sizeof record_.attribute, kTaAttributes + index);
+            if (MatchStem(w.n, m)) return true;
         }
         return false;
     }
 
     const TaLexicon& lexicon_;
     TaWorkRecord& record_;
+    uint32_t stemHashes_[kTaWordSize] = {};
 };
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void WriteRecord(uint8_t* r, uint8_t cls, const char* stem) {
     std::memset(r, 0, kTaResultSize);
@@ -285,14 +305,10 @@ size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
     while (start < end && IsSpace(word[start])) ++start;
     while (end > start && IsSpace(word[end - 1])) --end;
     if (end - start > kTaMaxLetters) return 0;
-    char copy[kTaWordSize];
     const size_t n = end - start;
-    std::memcpy(copy, word + start, n);
-    copy[n] = kEndMark;
-    copy[n + 1] = 0;
     size_t count = 0;
-    for (size_t i = 0; i < n; ++i) {  // up to the end mark
-        const char c = copy[i];
+    for (size_t i = 0; i < n; ++i) {
+        const char c = word[start + i];
         // A character outside the alphabet makes the word unknown: callers
         // hand over transliterations, and a cut word would be a false accept.
         if (!kIsLetter(c)) return 0;
@@ -301,7 +317,7 @@ size_t TaScanLetters(const char* word, char letters[kTaWordSize]) {
         letters[count++] = c;
     }
     letters[count] = 0;
-    if (count == 0 || !TaFinalLetterOk(letters)) return 0;
+    if (count == 0 || !kIsLast(letters[count - 1])) return 0;
     return count;
 }
 
@@ -312,8 +328,9 @@ bool TaFinalLetterOk(const char* letters) {
 
 int TaVerifyCore(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {
     char letters[kTaWordSize];
-    if (TaScanLetters(word, letters) == 0) return 0;
-    return Matcher(lexicon, record).MatchWord(letters) ? 1 : 0;
+    const size_t n = TaScanLetters(word, letters);
+    if (n == 0) return 0;
+    return Matcher(lexicon, record).MatchWord(letters, n) ? 1 : 0;
 }
 
 uint16_t TaCheckWord(const TaLexicon& lexicon, TaWorkRecord& record, const char* word) {

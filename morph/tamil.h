@@ -83,11 +83,44 @@ constexpr size_t kTaConvertSize = 64;
 constexpr uint16_t kTaFound = 73;
 constexpr uint16_t kTaNotFound = 87;
 
+// An exact-match index of one sorted section, made at load: open
+// addressing over the hash of each non-empty text, a slot holding the
+// entry's position + 1 (0: free) in its low 16 bits and the high 16 bits
+// of the text's hash above them, so that most texts not there are told
+// without reading an entry. It is made only when the section is in
+// ascending byte order with its non-empty texts distinct, where it finds
+// exactly what the binary search finds; otherwise `ready` stays false and
+// the lookups search.
+template <size_t Slots>
+struct TaExactIndex {
+    static_assert((Slots & (Slots - 1)) == 0, "a power of two");
+    bool ready = false;
+    // By first byte, bit n set when a non-empty text of n bytes begins
+    // with it (texts of up to 63 bytes).
+    uint64_t lengthsByFirst[256] = {};
+    uint32_t slots[Slots] = {};
+};
+constexpr size_t kTaStemSlots = 16384;
+constexpr size_t kTaSuffixSlots = 4096;
+static_assert(3 * kTaStemSlots >= 5 * kTaStemCount && 3 * kTaSuffixSlots >= 5 * kTaSuffixCount,
+              "at most 60% full");
+static_assert(kTaStemCount < UINT16_MAX && kTaSuffixCount < UINT16_MAX, "positions + 1 fit a slot");
+
+// The hash of the index: FNV-1a over the text's bytes, which a caller can
+// extend byte by byte (TaHashStart, then TaHashByte per byte).
+constexpr uint32_t TaHashStart() { return 2166136261u; }
+constexpr uint32_t TaHashByte(uint32_t h, char c) { return (h ^ static_cast<uint8_t>(c)) * 16777619u; }
+
 // The lexicon: 32752 texts in their sections. The texts live in one block;
-// an entry the section does not supply points to an empty text.
+// an entry the section does not supply points to an empty text. Beside
+// them, the lengths of the texts and the exact-match indexes of the stem
+// and suffix sections.
 struct TaLexicon {
     const char* entries[kTaEntryCount] = {};
     char* pool = nullptr;
+    uint8_t lengths[kTaEntryCount] = {};
+    TaExactIndex<kTaStemSlots> stemIndex;
+    TaExactIndex<kTaSuffixSlots> suffixIndex;
 };
 
 // The session's work record: the split under examination and, after a
@@ -132,6 +165,14 @@ void TaDescramble(char* out, const uint8_t* in, size_t n);
 // before every entry. Callers compare the entry themselves.
 int32_t TaNearestIndex(const char* key, int32_t low, int32_t high, const char* const* section);
 
+// The position of the text of `length` bytes made of `head` (headLength
+// bytes) followed by `tail` in the section (the stems, first = kTaStems, or
+// the suffixes, first = kTaSuffixes), as TaNearestIndex over the whole
+// section and a comparison with the entry answer it; -1 when it is not
+// there. `hash` is the text's hash (TaHashByte over all its bytes).
+int32_t TaExactPosition(const TaLexicon& lexicon, int32_t first, const char* head, size_t headLength,
+                        const char* tail, size_t tailLength, uint32_t hash);
+
 // Copies `word` into the record and clears the initial letter, stem, class,
 // sub-class and stem index (-1); unless keepSuffix, the suffix and its
 // attribute too.
@@ -158,6 +199,11 @@ bool TaIsScriptCode(uint8_t code);
 // result would pass 63 codes (out is then empty).
 bool TaScriptToTranslit(const uint8_t* in, uint8_t out[kTaConvertSize]);
 bool TaTranslitToScript(const uint8_t* in, uint8_t out[kTaConvertSize]);
+// The engine letters of a word in script codes (the codes up to the first
+// 0 or `size`) in one pass: TaScriptToTranslit, then each letter code
+// through kTaInverseTable. False when the conversion fails or a code has
+// no letter.
+bool TaScriptToLetters(const uint8_t* in, size_t size, char out[kTaConvertSize]);
 
 // ---- Verification and analysis (ta_verify.cpp) --------------------------
 // `word` is zero-terminated engine letters.

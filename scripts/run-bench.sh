@@ -59,9 +59,12 @@
 #                        libhspell on the same words; installs hspell and zlib1g-dev
 #                        when run as root
 #   scripts/run-bench.sh tamil [options of bench/tamil]
-#                        the Tamil benchmark (bench/tamil.cpp): a lexicon converted from
-#                        aspell-ta by tools/aspell_to_tamil against GNU Aspell with
-#                        aspell-ta; installs aspell-ta and libaspell-dev when run as root
+#                        the Tamil benchmark (bench/tamil.cpp): the running words of the
+#                        Tamil message catalogues (tools/catalogue_words.py) and
+#                        misspellings of them through NlpEntry code 1, a word a request
+#                        and in batches, on the lexicon tools/aspell_to_tamil writes with
+#                        the ranking lists, against GNU Aspell with aspell-ta; installs
+#                        aspell-ta, libaspell-dev and tesseract-ocr-tam when run as root
 #   scripts/run-bench.sh inflection [options of bench/inflection]
 #                        the inflection-engine benchmark (bench/inflection.cpp): the
 #                        distinct words of the Czech man pages (manpages-cs,
@@ -169,7 +172,7 @@ if [[ ${1:-} == inflection ]]; then
     need_packages hunspell-cs tesseract-ocr-ces manpages-cs python3
 fi
 if [[ ${1:-} == tamil ]]; then
-    need_packages aspell-ta libaspell-dev
+    need_packages aspell-ta libaspell-dev tesseract-ocr-tam python3
 fi
 # morph-suggest reads the coverage benchmark's data with a program of its own.
 coverage_program=coverage
@@ -293,11 +296,14 @@ if [[ ${1:-} == tamil ]]; then
     shift
     ninja -C "$dir" -j"$(nproc)" nlp_bench_tamil aspell_to_tamil make_dictionary
     zcat /usr/share/aspell/ta.cwl.gz >"$dir/ta.cwl"
-    "$dir/tools/aspell_to_tamil" "$dir/ta.cwl" "$dir/ta.section" "$dir/ta-words.txt"
+    python3 "$root/tools/tesseract_words.py" /usr/share/tesseract-ocr/5/tessdata/tam.traineddata >"$dir/ta.frequent"
+    "$dir/tools/aspell_to_tamil" "$dir/ta.cwl" "$dir/ta.section" "$dir/ta-words.txt" \
+        --closed-class "$root/tools/ta-closed-class.txt" --frequent "$dir/ta.frequent"
+    python3 "$root/tools/catalogue_words.py" ta >"$dir/ta-running.txt"
     echo zz >"$dir/ta-zz.txt"
     "$dir/tools/make_dictionary" "$dir/ta-zz.txt" "$dir/ta-engine.dic" --language-index 36 \
         --engine-section "$dir/ta.section" >/dev/null
-    exec "$dir/bench/tamil" "$dir/ta-engine.dic" "$dir/ta-words.txt" "$@"
+    exec "$dir/bench/tamil" "$dir/ta-engine.dic" "$dir/ta-running.txt" "$@"
 fi
 if [[ ${1:-} == inflection ]]; then
     shift

@@ -14,9 +14,14 @@
 // the closed-class words of --closed-class, then the headwords with the
 // most words of the web-text list of --frequent that begin with them, a
 // stem and up to six characters of endings, then the shorter), the
-// dictionary's order only among equals. A stem's class is "vi"
-// when it ends like a verb's imperative (-u after one of k s T t p R),
-// otherwise "pe"; no sub-classes. The suffixes are the common noun endings
+// dictionary's order only among equals. A stem's class is what the
+// web text of --frequent shows it with: each word of it that the engine
+// splits into a stem and an ending, on a trial lexicon whose stems take
+// both classes, counts for its stem as a noun ("pe") or a verb ("vi") by
+// its ending (a verb needs two such words), and a stem shown with both
+// takes both ("pe vi"). A stem the
+// web text does not show is "vi" when it ends like a verb's imperative
+// (-u after one of k s T t p R), otherwise "pe"; no sub-classes. The suffixes are the common noun endings
 // below (attribute "pe") and a few verb endings (attribute "3").
 // WORDS gets every headword, one per line: the UTF-8 text, a tab, the
 // transliteration (empty when the conversion fails), a tab, and 1 when the
@@ -27,6 +32,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -126,6 +133,48 @@ bool EndsLikeVerb(const std::string& s) {
     return s.size() >= 2 && s.back() == 'u' && std::strchr("ksTtpR", s[s.size() - 2]) != nullptr;
 }
 
+// The web-text words that show a stem as a noun, and as a verb: two for
+// a verb, since the short verb endings (-kka, -kkum, -ttu) also end the
+// dative and oblique forms of nouns (kaNakkukkum is kaNakku + ukku + um).
+constexpr size_t kShownNoun = 1;
+constexpr size_t kShownVerb = 2;
+
+// How often the web text shows a stem with a noun ending and with a verb
+// ending.
+struct ClassEvidence {
+    size_t noun = 0;
+    size_t verb = 0;
+};
+
+// The classes the web text shows the stems in: on a lexicon whose stems
+// all take both classes, each web-text word the engine accepts with an
+// ending counts for the stem it splits into, as a noun when the ending is
+// a noun's ("pe"), as a verb otherwise. A word the engine takes whole, or
+// only through a sound rule, shows nothing.
+std::map<std::string, ClassEvidence> ClassesInUse(const std::vector<std::string>& stems,
+                                                 const std::vector<TaSuffixSpec>& suffixes,
+                                                 const std::vector<std::string>& webWords) {
+    TamilLexicon both;
+    for (const std::string& stem : stems) both.stems.push_back({stem, "pe vi", ""});
+    both.suffixes = suffixes;
+    const std::vector<uint8_t> section = both.Write();
+    auto lexicon = std::make_unique<TaLexicon>();
+    TaLoadLexicon(section.data(), section.size(), lexicon.get());
+    auto record = std::make_unique<TaWorkRecord>();
+    std::map<std::string, ClassEvidence> evidence;
+    for (const std::string& utf8 : webWords) {
+        std::string composed;
+        if (!ComposeVowelSigns(utf8, &composed)) continue;
+        const std::string letters = Transliterate(composed);
+        if (letters.empty() || TaVerifyCore(*lexicon, *record, letters.c_str()) != 1) continue;
+        if (record->stemIndex < 0 || record->suffix[0] == 0) continue;
+        ClassEvidence& e = evidence[lexicon->entries[kTaStems + record->stemIndex]];
+        (std::strstr(record->attribute, "pe") != nullptr ? e.noun : e.verb) += 1;
+    }
+    TaFreeLexicon(lexicon.get());
+    return evidence;
+}
+
 }  // namespace
 
 constexpr char kUsage[] =
@@ -206,15 +255,33 @@ int main(int argc, char** argv) {
         others += uses[rank].closedClass ? 0 : 1;
     }
     TamilLexicon lexicon;
-    std::ofstream list(listFile, std::ios::binary);
-    size_t headwords = 0;
+    for (const char* s : kNounSuffixes) lexicon.suffixes.push_back({s, "pe"});
+    for (const char* s : kVerbSuffixes) lexicon.suffixes.push_back({s, "3"});
+    std::vector<std::string> kept;
     for (size_t i = 0; i < words.size(); ++i) {
-        if (keep[i]) lexicon.stems.push_back({letters[i], EndsLikeVerb(letters[i]) ? "vi" : "pe", ""});
+        if (keep[i]) kept.push_back(letters[i]);
+    }
+    const std::map<std::string, ClassEvidence> evidence = ClassesInUse(kept, lexicon.suffixes, use.FrequentWords());
+    std::ofstream list(listFile, std::ios::binary);
+    size_t headwords = 0, shown = 0, shownBoth = 0, shownVerb = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (keep[i]) {
+            const auto e = evidence.find(letters[i]);
+            std::string cls = EndsLikeVerb(letters[i]) ? "vi" : "pe";
+            if (e != evidence.end()) {
+                const bool noun = e->second.noun >= kShownNoun, verb = e->second.verb >= kShownVerb;
+                if (noun || verb) {
+                    cls = noun && verb ? "pe vi" : noun ? "pe" : "vi";
+                    ++shown;
+                    shownBoth += noun && verb ? 1 : 0;
+                    shownVerb += !noun ? 1 : 0;
+                }
+            }
+            lexicon.stems.push_back({letters[i], cls, ""});
+        }
         list << words[i] << '\t' << letters[i] << '\t' << (keep[i] ? 1 : 0) << '\n';
         ++headwords;
     }
-    for (const char* s : kNounSuffixes) lexicon.suffixes.push_back({s, "pe"});
-    for (const char* s : kVerbSuffixes) lexicon.suffixes.push_back({s, "3"});
     const std::vector<uint8_t> section = lexicon.Write();
     std::ofstream out(sectionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(section.data()), static_cast<std::streamsize>(section.size()));
@@ -222,7 +289,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: cannot write %s or %s\n", sectionFile, listFile);
         return 1;
     }
-    std::fprintf(stderr, "%zu headwords, %zu stems (%zu closed-class words), %zu suffixes\n", headwords,
-                 lexicon.stems.size(), closedClass, lexicon.suffixes.size());
+    std::fprintf(stderr,
+                 "%zu headwords, %zu stems (%zu closed-class words; %zu classed by the web text: %zu nouns, %zu verbs, "
+                 "%zu both), %zu suffixes\n",
+                 headwords, lexicon.stems.size(), closedClass, shown, shown - shownBoth - shownVerb, shownVerb, shownBoth,
+                 lexicon.suffixes.size());
     return 0;
 }

@@ -161,6 +161,55 @@ TEST(TamilConvert, EmptyAndOverlongResults) {
     EXPECT_FALSE(TaTranslitToScript(Z(letters).data(), out));
 }
 
+// The one-pass conversion of a word in script to engine letters answers
+// what the conversion and the inverse code table answer, on every unit and
+// on runs of random codes (letters, marks, codes of no letter, overlong).
+TEST(TamilConvert, ScriptToLettersIsTheConversionThenTheInverseTable) {
+    auto twoSteps = [](const std::vector<uint8_t>& codes, std::string* letters) {
+        uint8_t out[kTaConvertSize];
+        if (!TaScriptToTranslit(Z(codes).data(), out)) return false;
+        letters->clear();
+        for (const uint8_t* c = out; *c != 0; ++c) {
+            if (kTaInverseTable[*c] == 0) return false;
+            letters->push_back(static_cast<char>(kTaInverseTable[*c]));
+        }
+        return true;
+    };
+    std::vector<std::vector<uint8_t>> words;
+    for (const TaUnitPair& p : kTaUnitPairs) words.emplace_back(p.script, p.script + std::strlen(reinterpret_cast<const char*>(p.script)));
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<uint8_t> w(1 + next() % 40);
+        for (uint8_t& c : w) {
+            c = static_cast<uint8_t>(next());
+            if (next() % 4 != 0) c = kTaUnitPairs[next() % kTaUnitPairCount].script[next() % 2];
+            if (c == 0) c = 1;
+        }
+        words.push_back(w);
+    }
+    size_t converted = 0;
+    for (const std::vector<uint8_t>& w : words) {
+        std::string expected;
+        const bool ok = twoSteps(w, &expected);
+        char out[kTaConvertSize];
+        ASSERT_EQ(TaScriptToLetters(w.data(), w.size(), out), ok) << TamilUtf8(w);
+        if (ok) {
+            EXPECT_EQ(std::string(out), expected);
+        }
+        converted += ok ? 1 : 0;
+    }
+    EXPECT_GT(converted, kTaUnitPairCount) << "the random runs reach both answers";
+    // A 0 code ends the word.
+    std::vector<uint8_t> cut = TamilCodes("மரம்");
+    cut.push_back(0);
+    const std::vector<uint8_t> more = TamilCodes("படி");
+    cut.insert(cut.end(), more.begin(), more.end());
+    char out[kTaConvertSize];
+    ASSERT_TRUE(TaScriptToLetters(cut.data(), cut.size(), out));
+    EXPECT_STREQ(out, "maram");
+}
+
 // ---- Text routines ----------------------------------------------------------
 
 TEST(TamilText, NearestIndexTrimSubstringAndTheOthers) {
@@ -281,6 +330,69 @@ TEST(TamilLexicon, ShortDamagedAndOverlongSections) {
     EXPECT_EQ(count, kTaEntryCount);
 }
 
+// The exact lookups through the sections' indexes find what the binary
+// search and a comparison find: on a sorted lexicon (indexed) for the
+// stems, their neighbours and the empty text, and on a section out of
+// order or with a stem twice (searched, as the binary search misses
+// there).
+TEST(TamilLexicon, ExactLookupsFindWhatTheBinarySearchFinds) {
+    auto searched = [](const TaLexicon& l, int32_t first, const std::string& key) {
+        const int32_t count = first == kTaStems ? kTaStemCount : kTaSuffixCount;
+        const int32_t k = TaNearestIndex(key.c_str(), 0, count - 1, l.entries + first);
+        return std::strcmp(l.entries[first + k], key.c_str()) == 0 ? k : -1;
+    };
+    auto exact = [](const TaLexicon& l, int32_t first, const std::string& key) {
+        uint32_t h = TaHashStart();
+        for (char c : key) h = TaHashByte(h, c);
+        const size_t head = key.size() / 2;
+        return TaExactPosition(l, first, key.data(), head, key.data() + head, key.size() - head, h);
+    };
+    TamilLexicon model;
+    const char* const letters = "aAiukmnptLR";
+    for (int i = 0; i < 3000; ++i) {
+        std::string stem;
+        for (int v = i * 7919 + 1; v > 0; v /= 11) stem.push_back(letters[v % 11]);
+        model.stems.push_back({stem, "pe", ""});
+    }
+    model.suffixes = {{"kaL", "pe"}, {"ai", "pe"}, {"ukku", "pe"}, {"kiRatu", "3"}};
+    auto keysOf = [](const TaLexicon& l) {
+        std::vector<std::string> keys{"", "zz", "a"};
+        for (int32_t k = 0; k < kTaStemCount; k += 3) {
+            const std::string e = l.entries[kTaStems + k];
+            keys.insert(keys.end(), {e, e + "u", e.substr(0, e.size() / 2), e + "a"});
+        }
+        return keys;
+    };
+    const Lexicon sorted = Load(model.Write());
+    ASSERT_TRUE(sorted->stemIndex.ready);
+    ASSERT_TRUE(sorted->suffixIndex.ready);
+    size_t found = 0;
+    for (const std::string& key : keysOf(*sorted)) {
+        ASSERT_EQ(exact(*sorted, kTaStems, key), searched(*sorted, kTaStems, key)) << key;
+        found += searched(*sorted, kTaStems, key) >= 0 ? 1 : 0;
+    }
+    EXPECT_GT(found, 3000u);
+    for (const char* key : {"Lak", "ia", "ukku", "utaRik", "La", "", "x"}) {
+        EXPECT_EQ(exact(*sorted, kTaSuffixes, key), searched(*sorted, kTaSuffixes, key)) << key;
+    }
+
+    std::vector<std::string> entries = model.Entries();
+    std::swap(entries[kTaStems + 9000], entries[kTaStems + 9400]);
+    const Lexicon unsorted = Load(TaSectionOf(entries));
+    EXPECT_FALSE(unsorted->stemIndex.ready);
+    EXPECT_TRUE(unsorted->suffixIndex.ready);
+    for (const std::string& key : keysOf(*unsorted)) {
+        ASSERT_EQ(exact(*unsorted, kTaStems, key), searched(*unsorted, kTaStems, key)) << key;
+    }
+    entries = model.Entries();
+    entries[kTaStems + 9001] = entries[kTaStems + 9000];
+    const Lexicon twice = Load(TaSectionOf(entries));
+    EXPECT_FALSE(twice->stemIndex.ready);
+    for (const std::string& key : keysOf(*twice)) {
+        ASSERT_EQ(exact(*twice, kTaStems, key), searched(*twice, kTaStems, key)) << key;
+    }
+}
+
 TEST(TamilLexicon, OpenAnswers47WhenMemoryRunsOutAndMakesNothing) {
     NlpSession session{};
     const std::vector<uint8_t> section = FixTa().Write();
@@ -346,6 +458,60 @@ TEST_F(TamilVerify, CheckWordOnFixTa) {
     ASSERT_EQ(Check("ammaram"), kTaFound);
     EXPECT_EQ(record_.initial, 'a') << "the initial-vowel rule keeps the removed vowel";
     EXPECT_STREQ(record_.stem, "maram");
+}
+
+// A lexicon that repeats a stem and a suffix (so that neither section is
+// indexed and the lookups search) accepts exactly the words the same
+// lexicon without the repeats accepts (indexed), through every rule.
+TEST(TamilVerifyIndexed, TheIndexesAcceptWhatTheSearchAccepts) {
+    TamilLexicon model;
+    for (const char* stem : {"maram", "paTi", "vITu", "kaNakku", "ezutu", "paLLi", "nAn2", "tokuppu", "kal",
+                             "iru", "aTi", "man2am", "kaTal", "vEL", "pATTu", "nATu", "ARu", "kaLLi"}) {
+        model.stems.push_back({stem, std::string(stem).back() == 'u' ? "pe vi" : "pe", ""});
+    }
+    for (const char* s : {"kaL", "ai", "ukku", "kku", "il", "in2", "iTam", "Al", "um", "E", "kaLil", "iliruntu",
+                          "NTa", "n2Ru", "TTa", "Ril"}) {
+        model.suffixes.push_back({s, "pe"});
+    }
+    for (const char* s : {"kiRatu", "tEn2", "kka", "ttu", "kkum"}) model.suffixes.push_back({s, "1"});
+    std::vector<std::string> entries = model.Entries();
+    // The first stem and the first suffix of the sorted sections, twice.
+    entries[kTaStems + kTaStemCount - static_cast<int32_t>(model.stems.size()) - 1] =
+        entries[kTaStems + kTaStemCount - static_cast<int32_t>(model.stems.size())];
+    entries[kTaClasses + kTaStemCount - static_cast<int32_t>(model.stems.size()) - 1] =
+        entries[kTaClasses + kTaStemCount - static_cast<int32_t>(model.stems.size())];
+    entries[kTaSuffixes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size()) - 1] =
+        entries[kTaSuffixes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size())];
+    entries[kTaAttributes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size()) - 1] =
+        entries[kTaAttributes + kTaSuffixCount - static_cast<int32_t>(model.suffixes.size())];
+    const Lexicon indexed = Load(model.Write());
+    const Lexicon searched = Load(TaSectionOf(entries));
+    ASSERT_TRUE(indexed->stemIndex.ready && indexed->suffixIndex.ready);
+    ASSERT_FALSE(searched->stemIndex.ready || searched->suffixIndex.ready);
+    TaWorkRecord a{}, b{};
+    size_t accepted = 0, words = 0;
+    for (const TaStemSpec& stem : model.stems) {
+        for (const char* head : {"", "a", "av", "ii"}) {
+            for (const std::string& base :
+                 {stem.text, stem.text.substr(0, stem.text.size() - 1), stem.text + stem.text.back(),
+                  stem.text.substr(0, stem.text.size() - 1) + "a", stem.text.substr(0, stem.text.size() - 1) + "n"}) {
+                for (const TaSuffixSpec& suffix : model.suffixes) {
+                    for (const std::string& tail : {std::string(), std::string("A"), std::string("yA")}) {
+                        const std::string word = head + base + suffix.text + tail;
+                        const uint16_t answer = TaCheckWord(*indexed, a, word.c_str());
+                        ASSERT_EQ(TaCheckWord(*searched, b, word.c_str()), answer) << word;
+                        EXPECT_EQ(a.stemIndex < 0, b.stemIndex < 0) << word;
+                        EXPECT_STREQ(a.stem, b.stem) << word;
+                        EXPECT_STREQ(a.suffix, b.suffix) << word;
+                        accepted += answer == kTaFound ? 1 : 0;
+                        ++words;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, words / 20);
+    EXPECT_LT(accepted, words);
 }
 
 TEST_F(TamilVerify, LongWordsAreNotFound) {

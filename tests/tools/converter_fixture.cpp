@@ -71,7 +71,9 @@ std::string ConverterTest::Script(const std::string& name) { return "python3 " N
 
 std::string ConverterTest::WebWords(const char* model, const std::string& name) {
     const std::string path = PathOf(name);
-    return Run(Script("tesseract_words.py") + " " + model + " >" + path) ? path : std::string();
+    // In a subshell, so that Run's redirection to its log does not take the list's place.
+    const bool made = Run("( " + Script("tesseract_words.py") + " " + model + " >" + path + " )");
+    return made && !ReadFileBytes(path).empty() ? path : std::string();
 }
 
 std::string ConverterTest::Gunzip(const std::string& path) {

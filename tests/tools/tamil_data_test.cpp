@@ -5,7 +5,8 @@
 // of tesseract-ocr-tam begin with), and a shorter slice would hide which
 // words that leaves out. The section is opened through NlpEntry in a Tamil
 // dictionary: common words verify in Tamil script (UCS-2) and in the
-// engine's transliteration, strings that are no words do not, and code 17
+// engine's transliteration, strings that are no words do not, nouns that
+// end like verbs take noun endings and not verb endings, and code 17
 // takes an inflected word back to its stem. Skipped without the data
 // (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
@@ -51,6 +52,13 @@ TEST_F(TamilDataTest, ALexiconFromAspellTaVerifiesCommonWords) {
                  "மேல்", "வேண்டும்", "ஒரு", "இல்லை", "தொகுப்பு", "பொத்தான்"},
                 {"மரமர", "நாந்"}, "UCS-2BE", dict, NLP_CCSID_UCS2, NLP_LANG_TAMIL);
     ExpectWords({"maram", "nAn2", "marankaL"}, {"maramara"}, "CP850", dict, kLatinCodePage, NLP_LANG_TAMIL);
+
+    // Nouns that end like a verb's imperative (-u after k, p, T) take the
+    // noun endings the web text shows them with, and not the verb endings:
+    // collections, to the collection, houses, in the account, in the north;
+    // not "(it) norths", "(it) accounts".
+    ExpectWords({"தொகுப்புகள்", "தொகுப்புக்கு", "வீடுகள்", "கணக்கில்", "வடக்கில்", "செய்கிறது"},
+                {"வடக்குகிறது", "கணக்குகிறது"}, "UCS-2BE", dict, NLP_CCSID_UCS2, NLP_LANG_TAMIL);
 
     // Code 17 in the transliteration: the stem is the record's first form
     // (behind its ordinal 1 and its length).
