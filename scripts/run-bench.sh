@@ -309,7 +309,8 @@ if [[ ${1:-} == coverage ]]; then
             python3 "$root/tools/hu_man_tokens.py" /usr/share/man/cs >"$dir/cs-running.txt"
             ;;
         ar)
-            "$dir/tools/hunspell_to_arabic" "${peer[@]}" "$dir/ar-ranked.section" "$dir/ar-ranked.forms" "${ranking[@]}"
+            "$dir/tools/hunspell_to_arabic" "${peer[@]}" "$dir/ar-ranked.section" "$dir/ar-ranked.forms" "${ranking[@]}" \
+                --morphology "$root/tools/ar-morphology.txt"
             python3 "$root/tools/catalogue_words.py" ar >"$dir/ar-running.txt"
             ;;
         ta)
