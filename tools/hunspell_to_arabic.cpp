@@ -72,6 +72,7 @@ constexpr size_t kMaxAffixLetters = 6;
 constexpr size_t kMaxSuffixes = 254;
 constexpr size_t kNoun1Patterns = 16;
 constexpr size_t kMaxTemplates = 8;
+constexpr uint16_t kSharedLetterClass = 11;  // the class of every letter the engine gives none of its own
 
 std::u32string Decode(const std::string& s) { return DecodeUtf8(s); }
 std::string Encode(const std::u32string& s) { return EncodeUtf8(s); }
@@ -1146,6 +1147,9 @@ int main(int argc, char** argv) {
     std::sort(classes.rbegin(), classes.rend());
     for (size_t k = 0; k < classes.size() && data.nouns1.size() < kNoun1Patterns; ++k) {
         const uint16_t cls = classes[k].second;
+        // The letters without a class of their own share one: a pattern of
+        // that class would put the letters back after any of them.
+        if (!morphologyFile.empty() && cls == kSharedLetterClass) continue;
         std::vector<std::pair<size_t, std::u32string>> texts;
         for (const auto& [text, count] : restorations[cls]) texts.emplace_back(count, text);
         std::sort(texts.rbegin(), texts.rend());
