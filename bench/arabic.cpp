@@ -1,25 +1,30 @@
 // The Arabic benchmark: the Arabic engine through NlpEntry (code page 1256)
-// against Hunspell with Debian's ar.aff and ar.dic, on the forms of the
-// stems that tools/hunspell_to_arabic put into the engine section.
+// against Hunspell with Debian's ar.aff and ar.dic, on running text that the
+// converter never read and on misspellings made from it.
 //
-//   arabic AFF DIC ENGINE-DICTIONARY FORMS [--lookups N] [--misspellings N]
-//          [--batch N] [--repeat N] [--seed N] [--show N]
+//   arabic AFF DIC ENGINE-DICTIONARY WORDS [--misspellings N] [--batch N]
+//          [--repeat N] [--seed N] [--show N]
 //
-// Verification: N lookups (1,000,000), 80% forms that Hunspell accepts and
-// 20% one edit away from one (a letter deleted, inserted, replaced or two
-// swapped), in batches of word records through NLP_FN_VERIFY and through
-// spell(): lookups per second of each (best of --repeat), the ratio, and
-// the disagreements by class. Suggestion: --misspellings words (2,000), each
-// one edit away from a form and refused by Hunspell, through NLP_FN_SUGGEST
-// and suggest(): words per second, the ratio, and how often the form is the
-// first candidate and among the first five. Memory: heap taken by each
-// loaded dictionary. Not part of the test suite.
+// WORDS is running text, one word a line (scripts/run-bench.sh arabic gives
+// the Arabic message catalogues of /usr/share/locale through
+// tools/catalogue_words.py). Its distinct Arabic words, and N misspellings
+// (20,000: a running word Hunspell accepts, drawn by its running count, one
+// edit away: a letter deleted, inserted, replaced or two swapped; kept when
+// Hunspell refuses it and the text does not hold it), go through
+// NLP_FN_VERIFY in batches of word records and through spell(), the two
+// sides in turn (--repeat rounds, 5) in the measuring thread's processor
+// time: words per second, best and slowest round of each, and the ratio of
+// the bests. Quality: of the running words Hunspell accepts, the share we
+// accept, and of ours the share Hunspell accepts (counting running words),
+// with the commonest words of each difference; of the misspellings, the
+// share we refuse too, with samples of those we accept. Memory: heap taken
+// by each loaded dictionary. Not part of the test suite.
 #include <hunspell/hunspell.hxx>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -58,19 +63,17 @@ std::string OneEditAway(const std::string& utf8, std::mt19937_64& rng) {
 }
 
 struct Options {
-    size_t lookups = 1000000;
-    size_t misspellings = 2000;
+    size_t misspellings = 20000;
     size_t batch = 500;
-    int repeat = 3;
+    int repeat = 5;
     unsigned long long seed = 28;
-    size_t show = 12;
+    size_t show = 15;
 };
 
 struct Query {
     std::string utf8;
     std::string cp1256;
-    bool fromList{};
-    std::string intended;
+    size_t running = 0;  // occurrences in the text; 0 for a misspelling
 };
 
 class NlpArabic : public bench::BenchSession {
@@ -83,12 +86,29 @@ public:
 
 bool ParseOptions(int argc, char** argv, Options& o) {
     return bench::ReadNumberOptions(argc, argv, 5,
-                                    {bench::Number("--lookups", o.lookups),
-                                     bench::Number("--misspellings", o.misspellings),
+                                    {bench::Number("--misspellings", o.misspellings),
                                      bench::Number("--batch", o.batch, UINT16_MAX),
                                      bench::Number("--repeat", o.repeat),
                                      bench::Number("--seed", o.seed),
                                      bench::Number("--show", o.show)});
+}
+
+double Percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole); }
+
+// The commonest of `words` (by running count), up to `show`.
+void PrintCommonest(const char* title, std::vector<const Query*> words, size_t show) {
+    std::sort(words.begin(), words.end(), [](const Query* a, const Query* b) {
+        return a->running != b->running ? a->running > b->running : a->utf8 < b->utf8;
+    });
+    std::printf("  %s:", title);
+    for (size_t i = 0; i < words.size() && i < show; ++i) {
+        if (words[i]->running > 0) {
+            std::printf(" %s (%zu)", words[i]->utf8.c_str(), words[i]->running);
+        } else {
+            std::printf(" %s", words[i]->utf8.c_str());
+        }
+    }
+    std::printf("%s\n", words.empty() ? " none" : "");
 }
 
 }  // namespace
@@ -97,8 +117,8 @@ int main(int argc, char** argv) {
     Options options;
     if (argc < 5 || !ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: arabic AFF DIC ENGINE-DICTIONARY FORMS [--lookups N] [--misspellings N] [--batch N]\n"
-                     "              [--repeat N] [--seed N] [--show N]\n");
+                     "usage: arabic AFF DIC ENGINE-DICTIONARY WORDS [--misspellings N] [--batch N] [--repeat N]\n"
+                     "              [--seed N] [--show N]\n");
         return 2;
     }
     const std::string aff = argv[1], dic = argv[2], compiled = argv[3];
@@ -110,97 +130,100 @@ int main(int argc, char** argv) {
     if (!nlp.Open(compiled)) return 1;
     const size_t nlpMemory = bench::HeapInUse() - heap;
 
-    // The forms Hunspell accepts.
+    // The running words, by their counts.
     std::ifstream in(argv[4]);
-    std::set<std::string> unique;
+    std::map<std::string, size_t> counts;
     std::string line;
-    size_t read = 0, refused = 0;
+    size_t running = 0;
     while (std::getline(in, line)) {
-        ++read;
-        if (!nlp::tools::IsArabicWord(line) || unique.count(line) != 0) continue;
-        if (!hunspell->spell(line)) {
-            ++refused;
-            continue;
-        }
-        unique.insert(line);
+        if (!nlp::tools::IsArabicWord(line)) continue;
+        ++counts[line];
+        ++running;
     }
-    const std::vector<std::string> forms(unique.begin(), unique.end());
-    if (forms.empty()) {
-        std::fprintf(stderr, "error: no form of %s is an Arabic word Hunspell accepts\n", argv[4]);
+    if (counts.empty()) {
+        std::fprintf(stderr, "error: %s holds no Arabic word\n", argv[4]);
         return 1;
     }
-    std::printf("forms: %zu lines, %zu distinct Arabic forms Hunspell accepts, %zu it refuses\n", read, forms.size(),
-                refused);
-
-    std::mt19937_64 rng(options.seed);
     std::vector<Query> queries;
-    queries.reserve(options.lookups);
-    for (size_t i = 0; i < options.lookups; ++i) {
-        const std::string& form = forms[bench::Below(rng, forms.size())];
-        const bool fromList = bench::Below(rng, 10) < 8;
-        const std::string text = fromList ? form : OneEditAway(form, rng);
-        queries.push_back({text, nlp::tools::ArabicCp1256(text), fromList, form});
+    std::vector<std::string> accepted;  // by Hunspell, once per running occurrence
+    for (const auto& [word, n] : counts) {
+        queries.push_back({word, nlp::tools::ArabicCp1256(word), n});
+        if (hunspell->spell(word)) accepted.insert(accepted.end(), n, word);
     }
-    std::vector<uint16_t> nlpAnswers;
-    const double nlpSeconds = bench::BestSeconds(options.repeat, [&] { return nlp.Verify(queries, options.batch, nlpAnswers); });
-    if (nlpSeconds < 0) return 1;
-    std::vector<uint8_t> hunAnswers(queries.size());
-    const double hunSeconds = bench::BestSeconds(options.repeat, [&] {
-        for (size_t i = 0; i < queries.size(); ++i) hunAnswers[i] = hunspell->spell(queries[i].utf8) ? 1 : 0;
-        return true;
-    });
-    const double nlpRate = static_cast<double>(queries.size()) / nlpSeconds;
-    const double hunRate = static_cast<double>(queries.size()) / hunSeconds;
-    std::printf("\nverification: %zu lookups (80%% forms, 20%% one edit away), batches of %zu, seed %llu\n",
-                queries.size(), options.batch, options.seed);
-    std::printf("NlpEntry verify:  %12.0f lookups/s  (best of %d: %.3f s)\n", nlpRate, options.repeat, nlpSeconds);
-    std::printf("Hunspell spell(): %12.0f lookups/s  (best of %d: %.3f s)\n", hunRate, options.repeat, hunSeconds);
-    std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
-    bench::PrintDisagreements(queries, nlpAnswers, hunAnswers, "Hunspell", "forms", options.show,
-                              [](const Query& q) { return q.utf8; });
+    const size_t distinct = queries.size();
+    std::mt19937_64 rng(options.seed);
+    std::set<std::string> made;
+    for (size_t tries = 0; made.size() < options.misspellings && !accepted.empty() && tries < 50 * options.misspellings;
+         ++tries) {
+        const std::string text = OneEditAway(accepted[bench::Below(rng, accepted.size())], rng);
+        if (counts.count(text) != 0 || made.count(text) != 0 || hunspell->spell(text)) continue;
+        made.insert(text);
+        queries.push_back({text, nlp::tools::ArabicCp1256(text), 0});
+    }
+    std::printf("text %s: %zu running Arabic words, %zu distinct; %zu misspellings Hunspell refuses\n", argv[4],
+                running, distinct, made.size());
 
-    // Suggestion on misspellings Hunspell refuses.
-    std::vector<Query> misspelt;
-    while (misspelt.size() < options.misspellings) {
-        const std::string& form = forms[bench::Below(rng, forms.size())];
-        const std::string text = OneEditAway(form, rng);
-        if (hunspell->spell(text)) continue;
-        misspelt.push_back({text, nlp::tools::ArabicCp1256(text), false, form});
+    // Speed: the sides in turn, in thread processor time.
+    std::vector<uint16_t> ours;
+    std::vector<uint8_t> peer(queries.size());
+    double nlpBest = 0, hunBest = 0, nlpWorst = 0, hunWorst = 0;
+    for (int round = 0; round < options.repeat; ++round) {
+        double nlpSeconds = 0, hunSeconds = 0;
+        if (!bench::BestThreadSecondsInTurn(
+                1, [&] { return nlp.Verify(queries, options.batch, ours); },
+                [&] {
+                    for (size_t i = 0; i < queries.size(); ++i) peer[i] = hunspell->spell(queries[i].utf8) ? 1 : 0;
+                    return true;
+                },
+                &nlpSeconds, &hunSeconds)) {
+            return 1;
+        }
+        nlpBest = round == 0 ? nlpSeconds : std::min(nlpBest, nlpSeconds);
+        hunBest = round == 0 ? hunSeconds : std::min(hunBest, hunSeconds);
+        nlpWorst = std::max(nlpWorst, nlpSeconds);
+        hunWorst = std::max(hunWorst, hunSeconds);
     }
-    size_t nlpTop1 = 0, nlpTop5 = 0, nlpAny = 0, nlpNone = 0, hunTop1 = 0, hunTop5 = 0, hunNone = 0;
-    std::vector<std::string> got;
-    const bool debug = std::getenv("NLP_BENCH_MISSES") != nullptr;
-    auto start = std::chrono::steady_clock::now();
-    for (const Query& q : misspelt) {
-        if (!nlp.SuggestFirstGroup(q.cp1256, 1256, got)) return 1;
-        const std::string intended = nlp::tools::ArabicCp1256(q.intended);
-        nlpNone += got.empty() ? 1 : 0;
-        nlpTop1 += !got.empty() && got[0] == intended ? 1 : 0;
-        nlpTop5 += bench::InTop(got, intended) ? 1 : 0;
-        nlpAny += bench::InTop(got, intended, got.size()) ? 1 : 0;
-        if (!bench::InTop(got, intended, got.size()) && debug) {
-            std::printf("  miss %s (%s):", q.utf8.c_str(), q.intended.c_str());
-            for (const std::string& g : got) std::printf(" %zu", g.size());
-            std::printf("\n");
+    const double n = static_cast<double>(queries.size());
+    std::printf("\nspeed on %zu words (batches of %zu, %d rounds in turn, thread processor time):\n", queries.size(),
+                options.batch, options.repeat);
+    std::printf("  NlpEntry verify:  %10.0f words/s best, %10.0f slowest round\n", n / nlpBest, n / nlpWorst);
+    std::printf("  Hunspell spell(): %10.0f words/s best, %10.0f slowest round\n", n / hunBest, n / hunWorst);
+    std::printf("  ratio of the bests %.2f (of the slowest rounds %.2f)\n", hunBest / nlpBest, hunWorst / nlpWorst);
+
+    // Quality.
+    size_t both = 0, peerOnly = 0, oursOnly = 0, junk = 0;
+    std::vector<const Query*> peerOnlyWords, oursOnlyWords, junkWords;
+    size_t other = 0;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const Query& q = queries[i];
+        const bool we = ours[i] == NLP_RC_OK;
+        if (!we && ours[i] != NLP_RC_NOT_FOUND) ++other;
+        if (q.running == 0) {
+            if (we) {
+                ++junk;
+                junkWords.push_back(&q);
+            }
+            continue;
+        }
+        if (we && peer[i]) both += q.running;
+        if (!we && peer[i]) {
+            peerOnly += q.running;
+            peerOnlyWords.push_back(&q);
+        }
+        if (we && !peer[i]) {
+            oursOnly += q.running;
+            oursOnlyWords.push_back(&q);
         }
     }
-    const double nlpSuggest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    start = std::chrono::steady_clock::now();
-    for (const Query& q : misspelt) {
-        got = hunspell->suggest(q.utf8);
-        hunNone += got.empty() ? 1 : 0;
-        hunTop1 += !got.empty() && got[0] == q.intended ? 1 : 0;
-        hunTop5 += bench::InTop(got, q.intended) ? 1 : 0;
-    }
-    const double hunSuggest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double n = static_cast<double>(misspelt.size());
-    std::printf("\nsuggestion: %zu misspellings one edit away from a form, refused by Hunspell\n", misspelt.size());
-    std::printf("NlpEntry suggest:   %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  none %zu  (among all: %.1f%%)\n",
-                n / nlpSuggest, 100.0 * static_cast<double>(nlpTop1) / n, 100.0 * static_cast<double>(nlpTop5) / n,
-                nlpNone, 100.0 * static_cast<double>(nlpAny) / n);
-    std::printf("Hunspell suggest(): %9.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  none %zu\n", n / hunSuggest,
-                100.0 * static_cast<double>(hunTop1) / n, 100.0 * static_cast<double>(hunTop5) / n, hunNone);
-    std::printf("ratio NlpEntry / Hunspell: %.2f\n", hunSuggest / nlpSuggest);
+    std::printf("\nrunning words: Hunspell accepts %zu, NlpEntry %zu\n", both + peerOnly, both + oursOnly);
+    std::printf("  of those Hunspell accepts, NlpEntry accepts %.1f%%\n", Percent(both, both + peerOnly));
+    std::printf("  of those NlpEntry accepts, Hunspell accepts %.1f%%\n", Percent(both, both + oursOnly));
+    PrintCommonest("commonest words only Hunspell accepts", peerOnlyWords, options.show);
+    PrintCommonest("commonest words only NlpEntry accepts", oursOnlyWords, options.show);
+    std::printf("misspellings: NlpEntry refuses %.1f%% of the %zu Hunspell refuses\n", Percent(made.size() - junk, made.size()),
+                made.size());
+    PrintCommonest("accepted misspellings", junkWords, options.show);
+    if (other > 0) std::printf("  %zu words answered with another status\n", other);
     std::printf("\nmemory: NlpEntry dictionary %zu heap bytes (file %zu bytes); Hunspell %zu heap bytes (files %zu bytes)\n",
                 nlpMemory, bench::FileSize(compiled), hunMemory, bench::FileSize(aff) + bench::FileSize(dic));
     return 0;

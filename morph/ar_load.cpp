@@ -99,10 +99,23 @@ bool IndexValid(const uint16_t* index, uint32_t bitmapBytes) {
     return true;
 }
 
-// Every pattern a bitmap can name lies whole inside the lists.
-bool PatternsValid(const ArPatternSet& set) {
+// Every pattern a bitmap can name lies whole inside the lists; the set's
+// feature union is built on the way.
+bool PatternsValid(ArPatternSet& set) {
     for (uint32_t p = 0; p < set.patterns; ++p) {
-        if (!ArReadPattern(set, p, nullptr)) return false;
+        ArPattern pattern{};
+        if (!ArReadPattern(set, p, &pattern)) return false;
+        const uint8_t* t = pattern.templates;
+        for (uint32_t ti = 0; ti < pattern.templateCount; ++ti) {
+            const uint8_t records = t[kArPatternTextSize];
+            const uint8_t* r = t + kArPatternTextSize + 1;
+            for (uint32_t ri = 0; ri < records; ++ri, r += kArPatternRecordSize) {
+                for (uint32_t i = 0; i < kArFeatureSize; ++i) {
+                    set.features[i] = static_cast<uint8_t>(set.features[i] | r[3 + i]);
+                }
+            }
+            t = r;
+        }
     }
     return true;
 }

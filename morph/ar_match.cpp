@@ -531,9 +531,16 @@ private:
 
     void MatchStem(const uint8_t* core, uint32_t coreLength) {
         const ArFeatures F = ArIntersect(prefix_->features, suffix_->features);
-        if (coreLength <= 6 && ArMeets(F.bits, g_.verbNounMask)) MatchPatterns(c_.verbs, core, coreLength, F);
-        if (Room() && ArMeets(F.bits, ArMaskBits(kArMaskN))) MatchNouns1(core, coreLength, F);
-        if (Room() && coreLength <= 7) MatchPatterns(c_.nouns2, core, coreLength, F);
+        // A set none of whose records shares a feature with F gives nothing.
+        if (coreLength <= 6 && ArMeets(F.bits, g_.verbNounMask) && ArMeets(F.bits, c_.verbs.features)) {
+            MatchPatterns(c_.verbs, core, coreLength, F);
+        }
+        if (Room() && ArMeets(F.bits, ArMaskBits(kArMaskN)) && ArMeets(F.bits, c_.nouns1.features)) {
+            MatchNouns1(core, coreLength, F);
+        }
+        if (Room() && coreLength <= 7 && ArMeets(F.bits, c_.nouns2.features)) {
+            MatchPatterns(c_.nouns2, core, coreLength, F);
+        }
     }
 
     const ArContext& c_;

@@ -184,6 +184,9 @@ struct ArPatternSet {
     uint32_t listSize = 0;
     uint32_t bitmapBytes = 0;  // B
     uint32_t patterns = 0;     // 8 B
+    // The union of its records' features, built at the load: a split whose
+    // features miss it can match no pattern of the set, which is skipped.
+    uint8_t features[kArFeatureSize] = {};
 };
 
 // The data of one loaded dictionary (the descriptor's engine data).

@@ -47,8 +47,9 @@
 #                        code 2 on the same lexicon, against Hunspell hu_HU's suggest()
 #   scripts/run-bench.sh arabic [options of bench/arabic]
 #                        the Arabic benchmark (bench/arabic.cpp): an engine section
-#                        converted from hunspell-ar by tools/hunspell_to_arabic against
-#                        Hunspell with ar.aff and ar.dic, on the forms of its stems
+#                        converted from hunspell-ar by tools/hunspell_to_arabic (with
+#                        tools/ar-morphology.txt) against Hunspell with ar.aff and ar.dic,
+#                        on the ar message catalogues and misspellings made from them
 #   scripts/run-bench.sh hebrew-analysis [--words N] [--repeat N] [--seed N]
 #                        HeAnalyseWord on the same converted section (analyses per
 #                        second, lemmas against hspell's), and the second chance
@@ -258,16 +259,21 @@ if [[ ${1:-} == arabic ]]; then
     shift
     aff=/usr/share/hunspell/ar.aff
     dic=/usr/share/hunspell/ar.dic
-    if [[ ! -r $aff || ! -r $dic ]]; then
-        echo "error: missing: hunspell-ar (Debian: apt-get install hunspell-ar)" >&2
+    model=/usr/share/tesseract-ocr/5/tessdata/ara.traineddata
+    if [[ ! -r $aff || ! -r $dic || ! -r $model ]]; then
+        echo "error: missing: hunspell-ar or tesseract-ocr-ara (Debian: apt-get install hunspell-ar tesseract-ocr-ara)" >&2
         exit 1
     fi
     ninja -C "$dir" -j"$(nproc)" nlp_bench_arabic hunspell_to_arabic make_dictionary
-    "$dir/tools/hunspell_to_arabic" "$aff" "$dic" "$dir/ar.section" "$dir/ar.forms"
+    python3 "$root/tools/tesseract_words.py" "$model" >"$dir/ar.frequent"
+    "$dir/tools/hunspell_to_arabic" "$aff" "$dic" "$dir/ar.section" "$dir/ar.forms" \
+        --closed-class "$root/tools/ar-closed-class.txt" --frequent "$dir/ar.frequent" \
+        --morphology "$root/tools/ar-morphology.txt"
     echo zz >"$dir/ar-words.txt"
     "$dir/tools/make_dictionary" "$dir/ar-words.txt" "$dir/ar-engine.dic" --language-index 18 \
         --engine-section "$dir/ar.section" >/dev/null
-    exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar.forms" "$@"
+    python3 "$root/tools/catalogue_words.py" ar >"$dir/ar-running.txt"
+    exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar-running.txt" "$@"
 fi
 if [[ ${1:-} == hebrew ]]; then
     shift
@@ -339,7 +345,8 @@ if [[ ${1:-} == coverage ]]; then
             python3 "$root/tools/hu_man_tokens.py" /usr/share/man/cs >"$dir/cs-running.txt"
             ;;
         ar)
-            "$dir/tools/hunspell_to_arabic" "${peer[@]}" "$dir/ar-ranked.section" "$dir/ar-ranked.forms" "${ranking[@]}"
+            "$dir/tools/hunspell_to_arabic" "${peer[@]}" "$dir/ar-ranked.section" "$dir/ar-ranked.forms" "${ranking[@]}" \
+                --morphology "$root/tools/ar-morphology.txt"
             python3 "$root/tools/catalogue_words.py" ar >"$dir/ar-running.txt"
             ;;
         ta)

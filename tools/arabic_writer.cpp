@@ -141,7 +141,8 @@ std::vector<uint8_t> Lists(const std::vector<ArPatternSpec>& set, std::vector<ui
     return lists;
 }
 
-void WriteAffixes(std::vector<uint8_t>& out, std::vector<ArAffixSpec> affixes, bool suffix) {
+void WriteAffixes(std::vector<uint8_t>& out, std::vector<ArAffixSpec> affixes, const ArFeatureBits& empty,
+                  bool suffix) {
     auto key = [suffix](const ArAffixSpec& a) {
         std::vector<uint8_t> k = a.text;
         if (suffix) std::reverse(k.begin(), k.end());
@@ -152,7 +153,7 @@ void WriteAffixes(std::vector<uint8_t>& out, std::vector<ArAffixSpec> affixes, b
         const uint8_t kb = b.text.empty() ? 0 : (suffix ? b.text.back() : b.text.front());
         return ka != kb ? ka < kb : key(a) < key(b);
     });
-    affixes.push_back(ArAffixSpec{});
+    affixes.push_back(ArAffixSpec{{}, empty});
     Put16(out, static_cast<uint32_t>(affixes.size()));
     std::array<uint8_t, 256> index;
     index.fill(255);
@@ -258,8 +259,8 @@ std::vector<uint8_t> ArabicData::Write() const {
     WriteIndex(out, verbs, {90, 720, 720}, false);
     WriteIndex(out, nouns1, {2, 20, 16}, true);
     WriteIndex(out, nouns2, {4, 40, 32}, false);
-    WriteAffixes(out, prefixes, false);
-    WriteAffixes(out, suffixes, true);
+    WriteAffixes(out, prefixes, emptyPrefix, false);
+    WriteAffixes(out, suffixes, emptySuffix, true);
     std::vector<uint16_t> offsets[3];
     const std::vector<uint8_t> lists[3] = {Lists(verbs, offsets[0], 720), Lists(nouns1, offsets[1], 20),
                                            Lists(nouns2, offsets[2], 40)};

@@ -87,8 +87,10 @@ struct ArabicData {
     std::vector<ArPatternSpec> verbs;    // pattern number = position (at most 720)
     std::vector<ArPatternSpec> nouns1;   // at most 16
     std::vector<ArPatternSpec> nouns2;   // at most 32
-    std::vector<ArAffixSpec> prefixes;   // the empty prefix is added last, with every feature
+    std::vector<ArAffixSpec> prefixes;   // the empty prefix is added last, with emptyPrefix's features
     std::vector<ArAffixSpec> suffixes;   // the empty suffix likewise (kind 1)
+    ArFeatureBits emptyPrefix = ArAllFeatures();
+    ArFeatureBits emptySuffix = ArAllFeatures();
     std::vector<ArEntrySpec> lexicon;    // at most 29,711 records, in any order
     std::array<ArFeatureBits, 64> stemFeatures = {};
     std::array<ArFeatureBits, 32> classFeatures = {};

@@ -1,7 +1,8 @@
 // tools/hunspell_to_arabic on a slice of hunspell-ar: the whole of ar.aff
 // and the entries of ar.dic whose stem begins with the first three letters
-// of a common word. The section it writes is opened through NlpEntry in an
-// Arabic dictionary: in code page 1256 the words and their prefixed and
+// of a common word, with the morphology of tools/ar-morphology.txt. The
+// section it writes is opened through NlpEntry in an Arabic dictionary: in
+// code page 1256 the words and their prefixed and
 // suffixed forms verify, strings that are no words do not, and code 17
 // takes a word apart into its stem. When the lexicon cannot hold every
 // stem the converter keeps those that carry running text (the closed-class
@@ -42,7 +43,7 @@ TEST_F(ArabicDataTest, ASectionFromASliceOfHunspellArVerifiesCommonWords) {
     const std::string dic = PutBytes("ar.dic", LeadSlice(kArabicDic, kWords, 3));
     const std::string section = PathOf("ar.section");
     ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
-                    PathOf("ar.forms")));
+                    PathOf("ar.forms") + " --morphology " NLP_SOURCE_DIR "/tools/ar-morphology.txt"));
     const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, section);
     ASSERT_NE(dict, 0);
 
@@ -75,8 +76,10 @@ TEST_F(ArabicDataTest, AFullLexiconKeepsTheStemsOfRunningText) {
                              kArabicDic << " or " << kArabicModel << " is missing (Debian: hunspell-ar, tesseract-ocr-ara)");
     // From, this, at, other than (not), book, file, name, error, in, on;
     // the slice holds the entries of ar.dic that begin with their first
-    // two letters (3,055 stems), of which the lexicon keeps 300. Taken
-    // evenly across the slice, the 300 would hold four of them.
+    // two letters (3,055 stems), of which 300 lexicon records keep a few
+    // hundred (with the morphology, a verb of a measure stands for its
+    // imperfects). Taken evenly across the slice, 300 stems would hold four
+    // of them.
     const std::vector<std::string> common = {"من", "هذه", "عند", "غير", "كتاب", "ملف", "اسم", "خطأ", "في", "على"};
     const std::string dic = PutBytes("ar.dic", LeadSlice(kArabicDic, common, 2));
     const std::string frequent = WebWords(kArabicModel, "ara.words");
@@ -84,10 +87,40 @@ TEST_F(ArabicDataTest, AFullLexiconKeepsTheStemsOfRunningText) {
     const std::string section = PathOf("ar.section");
     ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
                     PathOf("ar.forms") + " --stems 300 --closed-class " NLP_SOURCE_DIR
-                    "/tools/ar-closed-class.txt --frequent " + frequent));
+                    "/tools/ar-closed-class.txt --frequent " + frequent + " --morphology " NLP_SOURCE_DIR
+                    "/tools/ar-morphology.txt"));
     const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, section);
     ASSERT_NE(dict, 0);
     ExpectWords(common, {"منمن", "هذههذه"}, "CP1256", dict, kArabicCodePage, NLP_LANG_ARABIC);
+}
+
+// With tools/ar-morphology.txt the converter writes the verb measures, the
+// derived nouns and the broken plurals, and gives every affix what it
+// marks. A slice of perfects and imperfects (wrote, he writes, used, he
+// uses) and of nouns (house, school, boy, man): the forms the measures and
+// plurals give verify though the slice does not hold them (they write, you
+// (f.) write, we write, he will write, write! (pl.), they wrote, you (pl.)
+// wrote, they use, we will use, we used, user, the users, use (noun), and
+// the use, written, writer, houses, schools, boys, men). Refused: the
+// article or a preposition on a verb, an imperfect with a perfect ending,
+// the future particle on a perfect, the article with a possessor, endings
+// that stack (بيتتت: بيتت, she spent the night, is a word), the
+// accusative alif after the article, and the article alone written with a
+// tatweel.
+TEST_F(ArabicDataTest, TheMeasuresGiveTheirFormsAndTheAffixesMustAgree) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kArabicAff) && std::filesystem::exists(kArabicDic),
+                             kArabicDic << " is missing (Debian: hunspell-ar)");
+    const std::string dic = PutBytes(
+        "ar.dic", LeadSlice(kArabicDic, {"كتب", "يكتب", "استخدم", "يستخدم", "بيت", "يبيت", "مدرسة", "ولد", "رجل", "كتاب"}, 3));
+    const std::string section = PathOf("ar.section");
+    ASSERT_TRUE(Run(Tool("hunspell_to_arabic") + " " + kArabicAff + " " + dic + " " + section + " " +
+                    PathOf("ar.forms") + " --morphology " NLP_SOURCE_DIR "/tools/ar-morphology.txt"));
+    const uint8_t dict = OpenEngine("ar.dic", kArabicIndex, section);
+    ASSERT_NE(dict, 0);
+    ExpectWords({"يكتبون", "تكتبين", "نكتب", "سيكتب", "اكتبوا", "كتبوا", "كتبتم", "يستخدمون", "سنستخدم", "استخدمنا",
+                 "مستخدم", "المستخدمين", "استخدام", "والاستخدام", "مكتوب", "كاتب", "بيوت", "مدارس", "أولاد", "رجال"},
+                {"الكتبوا", "يكتبت", "البيته", "بيكتب", "سكتب", "بيتتت", "الـ", "باستخدمنا", "الكتابا"}, "CP1256", dict,
+                kArabicCodePage, NLP_LANG_ARABIC);
 }
 
 }  // namespace
