@@ -43,18 +43,22 @@ template <typename Visit>
 uint16_t WalkSentence(const NlpSession& session, const TokenId* first, const TokenId* last, Visit visit) {
     uint16_t status = NLP_RC_NO_MATCH;
     TokenId current = *first;
+    // Each token is resolved once: as the neighbour of the one before it, or
+    // again after visit, which may have changed it or put another in its slot.
+    TokenNode node;
+    if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
     for (uint32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
-        TokenNode node;
-        if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
         if (node.kind == NLP_TOK_KIND_TEXT) {
             status = visit(&current);
             if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
+            if (current == *last) return status;
+            if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
+        } else if (current == *last) {
+            return status;
         }
-        if (current == *last) return status;
-        TokenId next = 0;
-        uint16_t step = TokGetNext(session, current, &next);
-        if (step == NLP_RC_END) return status;
-        if (step != NLP_RC_OK) return NLP_RC_BAD_TOKEN;
+        const TokenId next = node.next;
+        if (!TokLoad(session, next, &node)) return NLP_RC_BAD_TOKEN;
+        if (node.kind == NLP_TOK_KIND_END) return status;
         current = next;
     }
     return NLP_RC_BAD_TOKEN;

@@ -9,6 +9,11 @@
 // outputs 0, for the id 0 and for an id whose node does not lie inside the
 // used part of its area (an id of an earlier request, or a forged one), so
 // no id makes an accessor read outside the session's token areas.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/session.h"
 #include "tokens/token_store.h"
@@ -17,6 +22,13 @@ using nlp::NlpSession;
 using nlp::TokenNode;
 
 namespace {
+
+// A token whose text is its own and whose property chain is empty: what
+// most tokens of a chain are. The accessors answer for it from the node they
+// resolved, without walking a chain they know to be empty.
+bool IsPlain(const TokenNode& node) {
+    return (node.flags & NLP_TOK_FLAG_COMPOUND) == 0 && node.firstProperty == 0;
+}
 
 // Runs `body` with the session and the token's node once the handle, the
 // output and the id have been checked. `clear` sets the outputs to 0.
@@ -56,7 +68,14 @@ extern "C" {
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
     return WithToken(
         handle, token, next != nullptr, [&] { *next = 0; },
-        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetNext(session, token, next); });
+        [&](NlpSession& session, const TokenNode& node) -> uint16_t {
+            // The neighbour is resolved once: NLP_RC_END at the sentinel.
+            const uint8_t* neighbour = nlp::TokNodeAddress(session, node.next);
+            if (neighbour == nullptr) return NLP_RC_BAD_TOKEN;
+            if (nlp::get16le(neighbour + offsetof(nlp::TokenNodeLayout, kind)) == NLP_TOK_KIND_END) return NLP_RC_END;
+            *next = node.next;
+            return NLP_RC_OK;
+        });
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
@@ -77,7 +96,13 @@ NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
     return WithToken(
         handle, token, length != nullptr, [&] { *length = 0; },
-        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetLength(session, token, kindFilter, length); });
+        [&](NlpSession& session, const TokenNode& node) -> uint16_t {
+            if ((node.flags & NLP_TOK_FLAG_COMPOUND) == 0 || kindFilter == NLP_KIND_FILTER_ALL) {
+                *length = node.length;
+                return NLP_RC_OK;
+            }
+            return nlp::TokGetLength(session, token, kindFilter, length);
+        });
 }
 
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
@@ -95,8 +120,21 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
         handle, token, buffer != nullptr || size == 0, [&] {
             if (size != 0) out[0] = '\0';
         },
-        [&](NlpSession& session, const TokenNode&) {
-            return nlp::TokCopyText(session, token, out, size, kindFilter);
+        [&](NlpSession& session, const TokenNode& node) -> uint16_t {
+            if (!IsPlain(node)) return nlp::TokCopyText(session, token, out, size, kindFilter);
+            // One piece, never in a shift-out section of its own making: the
+            // brackets of TokCopyText stand only around shifted text.
+            uint32_t at = 0;
+            const bool shifted = kindFilter != NLP_KIND_FILTER_TEXT && (node.flags & NLP_TOK_FLAG_SHIFT_OUT) != 0;
+            if (shifted && at < size) out[at++] = nlp::kShiftOutByte;
+            if (node.text != nullptr) {
+                const uint32_t n = std::min<uint32_t>(node.length, size - at);
+                if (n != 0) std::memcpy(out + at, node.text, n);
+                at += n;
+            }
+            if (shifted && at < size) out[at++] = nlp::kShiftInByte;
+            if (at < size) out[at] = '\0';
+            return NLP_RC_OK;
         });
 }
 
@@ -139,8 +177,9 @@ NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* char
 NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index, uint16_t* component) {
     return WithToken(
         handle, token, component != nullptr, [&] { *component = 0; },
-        [&](NlpSession& session, const TokenNode&) -> uint16_t {
-            *component = nlp::TokGetComponent(session, token, index);
+        [&](NlpSession& session, const TokenNode& node) -> uint16_t {
+            // A simple token is its own only component.
+            *component = (node.flags & NLP_TOK_FLAG_COMPOUND) == 0 ? token : nlp::TokGetComponent(session, token, index);
             return NLP_RC_OK;
         });
 }
@@ -148,8 +187,8 @@ NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index
 NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* count) {
     return WithToken(
         handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession& session, const TokenNode&) -> uint16_t {
-            *count = nlp::TokCountComponents(session, token);
+        [&](NlpSession& session, const TokenNode& node) -> uint16_t {
+            *count = (node.flags & NLP_TOK_FLAG_COMPOUND) == 0 ? 0 : nlp::TokCountComponents(session, token);
             return NLP_RC_OK;
         });
 }
@@ -157,7 +196,8 @@ NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* c
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
     return WithToken(
         handle, token, property != nullptr, [&] { *property = 0; },
-        [&](NlpSession& session, const TokenNode&) {
+        [&](NlpSession& session, const TokenNode& node) -> uint16_t {
+            if (node.firstProperty == 0) return NLP_RC_NO_PROPERTY;
             return nlp::TokFindFirstProperty(session, token, code, property);
         });
 }

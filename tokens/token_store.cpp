@@ -16,6 +16,7 @@
 #include "tokens/token_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -96,6 +97,19 @@ using tokstore::kTagProperty;
 using tokstore::kTagToken;
 using tokstore::TaggedNodeAt;
 constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+// Behind the tags, a u32: how many tags from the start may be set (every
+// node start lies below it), so that laying a pool out again clears only
+// those, not the tags of a whole area, for every sentence proof-reading
+// tokenises.
+constexpr uint32_t kTagBlockSize = kTagCount + sizeof(uint32_t);
+
+uint32_t TagsInUse(const TokenArea& area) {
+    uint32_t n = 0;
+    std::memcpy(&n, area.nodeTags + kTagCount, sizeof n);
+    return n;
+}
+
+void SetTagsInUse(const TokenArea& area, uint32_t n) { std::memcpy(area.nodeTags + kTagCount, &n, sizeof n); }
 
 uint8_t LiveTag(int poolKind) { return poolKind == kPoolTokens ? kTagToken : kTagProperty; }
 uint8_t FreeTag(int poolKind) { return poolKind == kPoolTokens ? kTagFreeToken : kTagFreeProperty; }
@@ -374,10 +388,11 @@ uint16_t TokInitPool(NlpSession& session) {
     uint32_t limit = PoolLimit(*area);
     if (limit < kTokMinAreaSize) return NLP_RC_BUFFER_TOO_SMALL;
     if (area->nodeTags == nullptr) {
-        area->nodeTags = static_cast<uint8_t*>(MemAlloc(kTagCount));
+        area->nodeTags = static_cast<uint8_t*>(MemCalloc(1, kTagBlockSize));
         if (area->nodeTags == nullptr) return NLP_RC_NO_MEMORY;
     }
-    std::fill(area->nodeTags, area->nodeTags + kTagCount, uint8_t{kTagNone});
+    std::fill(area->nodeTags, area->nodeTags + std::min(TagsInUse(*area), kTagCount), uint8_t{kTagNone});
+    SetTagsInUse(*area, 0);
 
     FreeOwnedBlocksOfArea(session, IsAreaB(session, area));
 
@@ -419,6 +434,8 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
     if (offset == 0) return 0;
     AdjustCount(record, 1);
     const TokenId id = static_cast<TokenId>(offset | (inB ? 1 : 0));
+    const TokenArea& area = *session.activeArea;
+    if (area.nodeTags != nullptr && TagsInUse(area) <= offset / 2) SetTagsInUse(area, offset / 2 + 1);
     SetTag(session, id, LiveTag(poolKind));
     return id;
 }

@@ -28,8 +28,6 @@ constexpr ErrorSite kTextModeInvalid{648, "qomzx30a"};
 
 constexpr uint32_t kCcsidUcs2 = NLP_CCSID_UCS2;
 constexpr uint32_t kInternalHyphenMark = 112;
-constexpr uint8_t kShiftOutByte = 14;
-constexpr uint8_t kShiftInByte = 15;
 constexpr uint8_t kMarkSeparator = '$';
 constexpr uint8_t kMarkHyphen = '!';
 constexpr uint8_t kMarkSeparatorAtLineEnd = 20;
