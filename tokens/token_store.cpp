@@ -284,6 +284,7 @@ uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, Token
 }
 
 uint16_t FreeTokenAtDepth(NlpSession& session, TokenId token, int depth);
+void StoreNodeAt(uint8_t* p, const TokenNode& node);
 
 }  // namespace
 
@@ -468,7 +469,9 @@ uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
                      const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out) {
     *out = TokAllocNode(session, kPoolTokens);
     if (*out == 0) return NLP_RC_FULL;
-    TokStore(session, *out, TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
+    // A node just taken from the active area: written where it lies.
+    StoreNodeAt(session.activeArea->base + (*out & ~1u),
+                TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
     return NLP_RC_OK;
 }
 
@@ -555,6 +558,13 @@ void TokReleaseNodeTags(NlpSession& session) {
 bool TokStore(NlpSession& session, TokenId token, const TokenNode& node) {
     uint8_t* p = NodeAt(session, token, sizeof(TokenNodeLayout), true);
     if (p == nullptr) return false;
+    StoreNodeAt(p, node);
+    return true;
+}
+
+namespace {
+
+void StoreNodeAt(uint8_t* p, const TokenNode& node) {
     put16le(p + kTnKind, node.kind);
     put16le(p + kTnBlanks, node.trailingBlanks);
     put16le(p + kTnPrev, node.prev);
@@ -564,8 +574,9 @@ bool TokStore(NlpSession& session, TokenId token, const TokenNode& node) {
     put16le(p + kTnClass, node.contentClass);
     put16le(p + kTnFlags, node.flags);
     put16le(p + kTnFirstProperty, node.firstProperty);
-    return true;
 }
+
+}  // namespace
 
 bool TokStoreProperty(NlpSession& session, TokenId property, const PropertyNode& node) {
     uint8_t* p = NodeAt(session, property, sizeof(PropertyNodeLayout), false);
