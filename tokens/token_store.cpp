@@ -657,22 +657,15 @@ uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintp
     TokenId id = 0;
     uint16_t status = MakeProperty(session, code, value, &id);
     if (status != NLP_RC_OK) return status;
-    PropertyNode added{};
-    TokLoadProperty(session, id, &added);
-    if (after == 0) {
-        TokenNode node{};
-        TokLoad(session, token, &node);
-        added.next = node.firstProperty;
-        node.firstProperty = id;
-        TokStore(session, token, node);
-    } else {
-        PropertyNode previous{};
-        TokLoadProperty(session, after, &previous);
-        added.next = previous.next;
-        previous.next = id;
-        TokStoreProperty(session, after, previous);
-    }
-    TokStoreProperty(session, id, added);
+    // Only the one link field in front of the new node changes: it is
+    // written where it lies.
+    uint8_t* holder = after == 0 ? NodeAt(session, token, sizeof(TokenNodeLayout), true)
+                                 : NodeAt(session, after, sizeof(PropertyNodeLayout), false);
+    uint8_t* added = NodeAt(session, id, sizeof(PropertyNodeLayout), false);
+    if (holder == nullptr || added == nullptr) return NLP_RC_BAD_TOKEN;  // resolved by the walk, so never
+    uint8_t* link = holder + (after == 0 ? kTnFirstProperty : kPnNext);
+    put16le(added + kPnNext, get16le(link));
+    put16le(link, id);
     return NLP_RC_OK;
 }
 
