@@ -140,10 +140,7 @@ uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
 
 // Takes `bytes` fresh bytes at the used offset of the active pool; answers
 // their offset, or 0 when fewer are left.
-uint32_t TakeFreshBytes(NlpSession& session, uint32_t bytes) {
-    uint32_t limit = 0;
-    uint8_t* base = ActivePool(session, &limit);
-    if (base == nullptr) return 0;
+uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
     uint32_t used = get32le(base + kUsedAt);
     if (used < kHeaderSize || used > limit || (used & 1) != 0) return 0;
     uint32_t left = std::min(get32le(base + kLeftAt), limit - used);
@@ -151,6 +148,12 @@ uint32_t TakeFreshBytes(NlpSession& session, uint32_t bytes) {
     put32le(base + kUsedAt, used + bytes);
     put32le(base + kLeftAt, limit - (used + bytes));
     return used;
+}
+
+uint32_t TakeFreshBytes(NlpSession& session, uint32_t bytes) {
+    uint32_t limit = 0;
+    uint8_t* base = ActivePool(session, &limit);
+    return base == nullptr ? 0 : TakeFreshBytesOf(base, limit, bytes);
 }
 
 void AdjustCount(uint8_t* record, int delta) {
@@ -431,7 +434,7 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
         }
         put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
     }
-    uint32_t offset = TakeFreshBytes(session, kUnits[poolKind]);
+    uint32_t offset = TakeFreshBytesOf(base, limit, kUnits[poolKind]);
     if (offset == 0) return 0;
     AdjustCount(record, 1);
     const TokenId id = static_cast<TokenId>(offset | (inB ? 1 : 0));
@@ -618,10 +621,20 @@ uint16_t TokGetPrev(const NlpSession& session, TokenId token, TokenId* out) {
 }
 
 uint16_t TokAppendToken(NlpSession& session, TokenId token) {
+    // Three nodes are resolved, once each: the sentinel, the last token and
+    // the new one.
     TokenId sentinel = static_cast<TokenId>(kTokSentinelOffset | (token & 1));
-    TokenNode anchor{};
-    if (!TokLoad(session, sentinel, &anchor)) return NLP_RC_BAD_TOKEN;
-    return LinkBetween(session, anchor.prev, sentinel, token);
+    uint8_t* anchor = NodeAt(session, sentinel, sizeof(TokenNodeLayout), true);
+    if (anchor == nullptr) return NLP_RC_BAD_TOKEN;
+    const TokenId lastId = get16le(anchor + kTnPrev);
+    uint8_t* node = NodeAt(session, token, sizeof(TokenNodeLayout), true);
+    uint8_t* last = NodeAt(session, lastId, sizeof(TokenNodeLayout), true);
+    if (node == nullptr || last == nullptr) return NLP_RC_BAD_TOKEN;
+    put16le(node + kTnPrev, lastId);
+    put16le(node + kTnNext, sentinel);
+    put16le(last + kTnNext, token);
+    put16le(anchor + kTnPrev, token);
+    return NLP_RC_OK;
 }
 
 uint16_t TokInsertAfter(NlpSession& session, TokenId token, TokenId newToken) {
