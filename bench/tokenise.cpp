@@ -24,8 +24,12 @@
 // (65,534 bytes, the most a token pool uses) fills.
 //
 // Speeds are MB/s of corpus characters (10^6 a MB, whatever the bytes per
-// character) in CPU time, the best of --repeat runs. Printed: MB/s and
-// tokens/s of each function code and code page and of ICU, the ratios,
+// character) in the thread's CPU time, the best of --repeat rounds, each
+// round running ICU and then every one of ours in turn. Printed: MB/s and
+// tokens/s of each function code and code page and of ICU, the ratios (and
+// the lowest and highest of the rounds against ICU word + sentence), a
+// profile of where our time goes (the scan, tokens and sentences,
+// post-processing, the accessor walk),
 // whether every input byte is accounted for by token texts, blanks and
 // markers, how many words and sentence starts agree with ICU's, the cost
 // per MB at 1, 4 and 16 MB (the first MB repeated) and at 1,000 and 65,535
@@ -78,11 +82,7 @@ struct Options {
     std::string dump;  // with only: the answers and tokens of one more run, written here
 };
 
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+double CpuSeconds() { return bench::ThreadSeconds(); }
 
 size_t HeapInUse() {
     struct mallinfo2 info = mallinfo2();
@@ -268,6 +268,8 @@ struct RunResult {
     uint64_t sentences = 0;
     uint64_t accountedBytes = 0;   // token texts, blanks and markers
     uint64_t requests = 0;         // NlpEntry calls
+    double entrySeconds = 0;       // of `seconds`, inside NlpEntry
+    double walkSeconds = 0;        // of `seconds`, walking the chains with the accessors
     size_t heapPeak = 0;           // heap in use at the returns of NlpEntry, most seen, from before the session
     std::vector<std::pair<uint32_t, uint32_t>> words;  // start and length (characters) of word tokens
     std::vector<uint32_t> sentenceStarts;              // character offset of each sentence's first text token
@@ -297,15 +299,12 @@ public:
         const double start = CpuSeconds();
         for (size_t first = 0; first < e.records.size(); first += perRequest) {
             const size_t count = std::min<size_t>(perRequest, e.records.size() - first);
-            NlpRequest r = Request(function);
-            r.codePage = codePage_;
-            r.languageId = kUsEnglish;
-            r.words = const_cast<NlpWordRecord*>(&e.records[first]);
-            r.wordCount = static_cast<uint16_t>(count);
-            r.output = output.data();
-            r.outputSize = kOutputSize;
+            NlpRequest r = ChunkRequest(function, e, first, count, output.data());
             for (;;) {
+                const double called = CpuSeconds();
                 NlpEntry(&r);
+                const double returned = CpuSeconds();
+                result.entrySeconds += returned - called;
                 ++result.requests;
                 if (collect) {
                     // Less what this program keeps of the results.
@@ -323,7 +322,9 @@ public:
                     Fail("tokenise", r);
                     return result;
                 }
+                const double walking = CpuSeconds();
                 if (!Walk(r.chainId, base, e.unit, collect, &result)) return result;
+                result.walkSeconds += CpuSeconds() - walking;
                 if (r.moreToCome == 0) break;
                 r.continuation = 1;
             }
@@ -333,7 +334,47 @@ public:
         return result;
     }
 
+    // The scanner alone, for the profile: the text mode (NLP_FN_TEXT_CONTINUE
+    // on running text) cuts the same records with the same character-class
+    // scanner, writing a word record for each word where the token modes
+    // build token nodes and sentences. Answers the seconds inside NlpEntry,
+    // or a negative number when a request fails.
+    double Scan(const Encoded& e, uint32_t perRequest) {
+        std::vector<uint8_t> output(kOutputSize);
+        double seconds = 0;
+        for (size_t first = 0; first < e.records.size(); first += perRequest) {
+            const size_t count = std::min<size_t>(perRequest, e.records.size() - first);
+            NlpRequest r = ChunkRequest(NLP_FN_TEXT_CONTINUE, e, first, count, output.data());
+            r.inputForm = NLP_FORM_TEXT;
+            for (;;) {
+                const double called = CpuSeconds();
+                NlpEntry(&r);
+                seconds += CpuSeconds() - called;
+                if (r.status != NLP_RC_OK && r.status != NLP_RC_END) {
+                    Fail("text mode", r);
+                    return -1;
+                }
+                if (r.moreToCome == 0) break;
+                r.continuation = 1;
+            }
+        }
+        return seconds;
+    }
+
 private:
+    // A request for `count` records of the corpus from `first`, in this
+    // session's code page, into `output` (kOutputSize bytes).
+    NlpRequest ChunkRequest(uint16_t function, const Encoded& e, size_t first, size_t count, uint8_t* output) const {
+        NlpRequest r = Request(function);
+        r.codePage = codePage_;
+        r.languageId = kUsEnglish;
+        r.words = const_cast<NlpWordRecord*>(&e.records[first]);
+        r.wordCount = static_cast<uint16_t>(count);
+        r.output = output;
+        r.outputSize = kOutputSize;
+        return r;
+    }
+
     // One token as the accessors give it: id, kind, text place (bytes from
     // the corpus start, or "-" outside it), length, blanks, flags, content,
     // begin type, components and properties (values that look like
@@ -512,20 +553,6 @@ RunResult Best(const Encoded& e, uint16_t function, uint32_t perRequest, int rep
     return best;
 }
 
-IcuResult BestIcu(const icu::UnicodeString& text, bool sentences, int repeat, bool collect) {
-    IcuResult best;
-    for (int i = 0; i < repeat; ++i) {
-        IcuResult r = RunIcu(text, sentences, collect && i == 0);
-        if (!r.ok) return r;
-        if (i == 0) {
-            best = std::move(r);
-        } else if (r.seconds < best.seconds) {
-            best.seconds = r.seconds;
-        }
-    }
-    return best;
-}
-
 // Share of `ours` found in `theirs`.
 template <typename T, typename Hash>
 double Agreement(const std::vector<T>& ours, const std::vector<T>& theirs, Hash hash) {
@@ -626,12 +653,63 @@ int main(int argc, char** argv) {
     for (char32_t c : corpus) utf16.append(static_cast<char16_t>(c));
     const double mb = static_cast<double>(corpus.size()) / kMega;
 
-    const IcuResult icuWord = BestIcu(utf16, false, options.repeat, true);
-    const IcuResult icuBoth = BestIcu(utf16, true, options.repeat, true);
-    if (!icuWord.ok || !icuBoth.ok) return 1;
+    // The sides in turn: each round runs ICU (word, then word + sentence),
+    // the scanner alone in each code page, and every function code in each
+    // code page, each of ours in a fresh session. The best of the rounds
+    // counts; the spread is that of the rounds' own ratios to ICU.
+    const Config configs[] = {
+        {NLP_FN_TOKENIZE, &latin1},       {NLP_FN_TOKENIZE, &pc},           {NLP_FN_TOKENIZE, &ucs2},
+        {NLP_FN_TOKENIZE_WORDS, &latin1}, {NLP_FN_TOKENIZE_WORDS, &pc},     {NLP_FN_TOKENIZE_WORDS, &ucs2},
+        {NLP_FN_TOKENIZE_FULL, &latin1},  {NLP_FN_TOKENIZE_FULL, &pc},      {NLP_FN_TOKENIZE_FULL, &ucs2},
+    };
+    constexpr size_t kConfigs = sizeof configs / sizeof configs[0];
+    const Encoded* const pages[3] = {&latin1, &pc, &ucs2};
+    IcuResult icuWord;
+    IcuResult icuBoth;
+    RunResult best[kConfigs];
+    double scanSeconds[3] = {};
+    double lowRatio[kConfigs] = {};   // against ICU w+s, the worst and best round
+    double highRatio[kConfigs] = {};
+    for (int round = 0; round < options.repeat; ++round) {
+        const bool first = round == 0;
+        IcuResult w = RunIcu(utf16, false, first);
+        IcuResult b = RunIcu(utf16, true, first);
+        if (!w.ok || !b.ok) return 1;
+        if (first) {
+            icuWord = std::move(w);
+            icuBoth = std::move(b);
+        } else {
+            icuWord.seconds = std::min(icuWord.seconds, w.seconds);
+            icuBoth.seconds = std::min(icuBoth.seconds, b.seconds);
+        }
+        for (int p = 0; p < 3; ++p) {
+            TokenisingSession session;
+            if (!session.Open(pages[p]->codePage)) return 1;
+            const double seconds = session.Scan(*pages[p], options.records);
+            if (seconds < 0) return 1;
+            scanSeconds[p] = first ? seconds : std::min(scanSeconds[p], seconds);
+        }
+        for (size_t i = 0; i < kConfigs; ++i) {
+            const size_t heapBase = HeapInUse();
+            TokenisingSession session;
+            if (!session.Open(configs[i].e->codePage)) return 1;
+            RunResult r = session.Run(*configs[i].e, configs[i].function, options.records, first, heapBase);
+            if (!r.ok) return 1;
+            const double ratio = b.seconds / r.seconds;
+            lowRatio[i] = first ? ratio : std::min(lowRatio[i], ratio);
+            highRatio[i] = first ? ratio : std::max(highRatio[i], ratio);
+            if (first) {
+                best[i] = std::move(r);
+            } else {
+                best[i].seconds = std::min(best[i].seconds, r.seconds);
+                best[i].entrySeconds = std::min(best[i].entrySeconds, r.entrySeconds);
+                best[i].walkSeconds = std::min(best[i].walkSeconds, r.walkSeconds);
+            }
+        }
+    }
 
-    std::printf("%-26s %8s %12s %10s %10s %9s %9s\n", "", "MB/s", "tokens/s", "vs ICU w", "vs ICU w+s",
-                "words =", "starts =");
+    std::printf("%-26s %8s %12s %10s %10s %9s %9s %s\n", "", "MB/s", "tokens/s", "vs ICU w", "vs ICU w+s",
+                "words =", "starts =", "  rounds vs w+s");
     std::printf("%-26s %8.1f %12.0f %10s %10s %9s %9s\n", "ICU word iterator", mb / icuWord.seconds,
                 static_cast<double>(icuWord.segments) / icuWord.seconds, "1.00", "", "", "");
     std::printf("%-26s %8.1f %12.0f %10s %10s %9s %9s\n", "ICU word + sentence", mb / icuBoth.seconds,
@@ -640,15 +718,10 @@ int main(int argc, char** argv) {
     bool failed = false;
     double singleByte[4] = {};
     double wide[4] = {};
-    const Config configs[] = {
-        {NLP_FN_TOKENIZE, &latin1},       {NLP_FN_TOKENIZE, &pc},           {NLP_FN_TOKENIZE, &ucs2},
-        {NLP_FN_TOKENIZE_WORDS, &latin1}, {NLP_FN_TOKENIZE_WORDS, &pc},     {NLP_FN_TOKENIZE_WORDS, &ucs2},
-        {NLP_FN_TOKENIZE_FULL, &latin1},  {NLP_FN_TOKENIZE_FULL, &pc},      {NLP_FN_TOKENIZE_FULL, &ucs2},
-    };
     size_t heapPeak = 0;
-    for (const Config& c : configs) {
-        const RunResult r = Best(*c.e, c.function, options.records, options.repeat, true);
-        if (!r.ok) return 1;
+    for (size_t i = 0; i < kConfigs; ++i) {
+        const Config& c = configs[i];
+        const RunResult& r = best[i];
         const uint64_t bytes = c.e->bytes.size();
         if (r.accountedBytes != bytes) failed = true;
         heapPeak = std::max(heapPeak, r.heapPeak);
@@ -666,15 +739,32 @@ int main(int argc, char** argv) {
             std::snprintf(starts, sizeof starts, "%.1f%%",
                           Agreement(r.sentenceStarts, icuBoth.sentenceStarts, std::hash<uint32_t>()));
         }
-        std::printf("%-26s %8.1f %12.0f %10.2f %10.2f %9s %9s%s\n", name, speed,
+        std::printf("%-26s %8.1f %12.0f %10.2f %10.2f %9s %9s   %.2f-%.2f%s\n", name, speed,
                     static_cast<double>(r.textTokens) / r.seconds, icuWord.seconds / r.seconds,
-                    icuBoth.seconds / r.seconds, words, starts,
+                    icuBoth.seconds / r.seconds, words, starts, lowRatio[i], highRatio[i],
                     r.accountedBytes == bytes ? "" : "  BYTES UNACCOUNTED");
         if (c.e == &latin1) {
             std::printf("%-26s %8s %12s   %llu tokens, %llu sentences, %llu calls\n", "", "", "",
                         static_cast<unsigned long long>(r.textTokens), static_cast<unsigned long long>(r.sentences),
                         static_cast<unsigned long long>(r.requests));
         }
+    }
+
+    // Where the time goes, in CPU ms per MB of characters (the best round of
+    // each): the scan is the text mode's (the same scanner without token
+    // nodes); tokens and sentences are the rest of 0x102 inside NlpEntry;
+    // post-processing is what 0x103 adds to that inside NlpEntry; the walk is
+    // the host's accessor calls over the chains of 0x102 and of 0x103.
+    std::printf("\nprofile, CPU ms per MB (best round each; scan = the text mode's scan of the same records):\n");
+    std::printf("%-12s %8s %18s %16s %13s %13s %10s\n", "code page", "scan", "tokens+sentences", "post-processing",
+                "walk 0x102", "walk 0x103", "ICU w+s");
+    for (int p = 0; p < 3; ++p) {
+        const RunResult& words = best[3 + p];
+        const RunResult& full = best[6 + p];
+        auto ms = [&](double seconds) { return 1000 * seconds / mb; };
+        std::printf("%-12s %8.1f %18.1f %16.1f %13.1f %13.1f %10.1f\n", pages[p]->name, ms(scanSeconds[p]),
+                    ms(words.entrySeconds - scanSeconds[p]), ms(full.entrySeconds - words.entrySeconds),
+                    ms(words.walkSeconds), ms(full.walkSeconds), ms(icuBoth.seconds));
     }
     std::printf("\nICU: %llu word segments (%llu words), %llu sentences\n",
                 static_cast<unsigned long long>(icuWord.segments), static_cast<unsigned long long>(icuWord.words),
@@ -683,7 +773,7 @@ int main(int argc, char** argv) {
                 "starts that are ICU sentence starts (both after blanks)\n");
     std::printf("UCS-2 against 819: 0x101 %.2f, 0x102 %.2f, 0x103 %.2f (target at least 0.67)\n",
                 wide[0] / singleByte[0], wide[1] / singleByte[1], wide[2] / singleByte[2]);
-    std::printf("targets: 0x102/ICU w+s %.2f (>= 1), 0x103/ICU w+s %.2f (>= 0.7)\n",
+    std::printf("targets: 0x102/ICU w+s %.2f (>= 1.5), 0x103/ICU w+s %.2f (>= 1)\n",
                 singleByte[1] / (mb / icuBoth.seconds), singleByte[2] / (mb / icuBoth.seconds));
     std::printf("heap: NlpEntry holds %zu bytes at its returns (at most; with the session) besides the %u-byte output "
                 "buffer; ICU's word and sentence iterators %zu bytes (its rule data are mapped from libicudata)\n",

@@ -54,7 +54,8 @@ Group GroupOf(uint16_t contentClass) {
     }
 }
 
-// What a handler works with for one token.
+// What a handler works with for one token. The neighbours (the text tokens
+// before and after it in the sentence) are found for punctuation only.
 struct Visit {
     TokHandlerCall call;
     TokenId previous = 0;
@@ -81,9 +82,14 @@ uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, T
     return GuardCall([&]() -> uint16_t {
         TokenNode node;
         if (!TokLoad(session, *current, &node)) return NLP_RC_BAD_TOKEN;
+        // Only the joiners of punctuation look at the neighbours: the other
+        // groups are spared the two walks.
+        const Group group = GroupOf(node.contentClass);
+        const bool neighbours = group == Group::Punctuation;
         Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
-                    TokPrevTextToken(session, *current, *first), TokNextTextToken(session, *current, *last),
-                    GroupOf(node.contentClass), TokLanguageIdAt(row)};
+                    neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},
+                    neighbours ? TokNextTextToken(session, *current, *last) : TokenId{0}, group,
+                    TokLanguageIdAt(row)};
         return body(visit);
     });
 }

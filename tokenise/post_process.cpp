@@ -34,27 +34,33 @@ struct ResultBufferOwner {
     }
 };
 
-// Calls visit(&slot) for each text token from *first to *last, the slot
-// holding the token; visit may put another token in the slot, from which the
-// walk goes on. A status other than NLP_RC_OK and NLP_RC_NO_MATCH ends the
+// Calls visit(&slot, node, &untouched) for each text token from *first to
+// *last, the slot holding the token and `node` its contents; visit may put
+// another token in the slot, from which the walk goes on, and clears
+// `untouched` unless it changed nothing. A status other than NLP_RC_OK and NLP_RC_NO_MATCH ends the
 // walk with it; past *last, or at the end of the chain, the walk answers
 // the last status of visit (NLP_RC_NO_MATCH when it made none).
 template <typename Visit>
 uint16_t WalkSentence(const NlpSession& session, const TokenId* first, const TokenId* last, Visit visit) {
     uint16_t status = NLP_RC_NO_MATCH;
     TokenId current = *first;
+    // Each token is resolved once: as the neighbour of the one before it, or
+    // again after visit, which may have changed it or put another in its slot.
+    TokenNode node;
+    if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
     for (uint32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
-        TokenNode node;
-        if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
         if (node.kind == NLP_TOK_KIND_TEXT) {
-            status = visit(&current);
+            bool untouched = true;
+            status = visit(&current, node, &untouched);
             if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
+            if (current == *last) return status;
+            if (!untouched && !TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
+        } else if (current == *last) {
+            return status;
         }
-        if (current == *last) return status;
-        TokenId next = 0;
-        uint16_t step = TokGetNext(session, current, &next);
-        if (step == NLP_RC_END) return status;
-        if (step != NLP_RC_OK) return NLP_RC_BAD_TOKEN;
+        const TokenId next = node.next;
+        if (!TokLoad(session, next, &node)) return NLP_RC_BAD_TOKEN;
+        if (node.kind == NLP_TOK_KIND_END) return status;
         current = next;
     }
     return NLP_RC_BAD_TOKEN;
@@ -133,6 +139,31 @@ uint16_t TokGrowResultBuffer(TokHandlerContext& context) {
     context.resultCapacity = static_cast<uint16_t>(capacity);
     return NLP_RC_OK;
 }
+
+namespace {
+
+// The content classes for which TokSetClassProperties may add properties;
+// it answers NLP_RC_NO_MATCH for every other without changing anything.
+bool TakesClassProperties(uint16_t contentClass) {
+    switch (contentClass) {
+        case kClassUpper:
+        case kClassUpper | kClassLower:
+        case kClassDigit:
+        case kClassLower | kClassDigit:
+        case kClassUpper | kClassDigit:
+        case kClassLower | kClassUpper | kClassDigit:
+        case kClassLower | kClassDigit | kClassOther:
+        case kClassUpper | kClassDigit | kClassOther:
+        case kClassLower | kClassUpper | kClassDigit | kClassOther:
+        case kClassOther:
+        case kClassDigit | kClassOther:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t* classTable) {
     TokenNode node;
@@ -221,7 +252,8 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
     const uint32_t row = session.handlerIndex;
     const TokLanguageHandler handler = TokLanguageHandlerAt(row);
     bool defaultHandler = false;
-    uint16_t status = WalkSentence(session, first, last, [&](TokenId* current) {
+    uint16_t status = WalkSentence(session, first, last, [&](TokenId* current, const TokenNode&, bool* untouched) {
+        *untouched = false;
         uint16_t answer = handler(current, first, last, row, context, session);
         if (answer != NLP_RC_NO_HANDLER) return answer;
         defaultHandler = true;
@@ -229,7 +261,11 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
 
-    status = WalkSentence(session, first, last, [&](TokenId* current) {
+    status = WalkSentence(session, first, last, [&](TokenId* current, const TokenNode& node, bool* untouched) {
+        // Most words (lower-case letters) take no class property: they are
+        // answered from the node the walk holds.
+        if (!TakesClassProperties(node.contentClass)) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        *untouched = false;
         return TokSetClassProperties(session, *current, context.classTable);
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;

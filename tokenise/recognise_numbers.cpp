@@ -168,9 +168,10 @@ uint16_t TokRecogniseDollars(NlpSession& session, TokenId token) {
 
 uint16_t TokRecogniseCents(NlpSession& session, TokenId* current, TokenId previous, TokenId* last) {
     if (!TokMayBeOneChar(session, *current)) return NLP_RC_NO_MATCH;
-    TokText sign;
-    if (!TokReadChars(session, *current, &sign)) return NLP_RC_BAD_TOKEN;
-    if (sign.chars.size() != 1 || sign.Symbol(0) != kSymCent) return NLP_RC_NO_MATCH;
+    TokChar sign;
+    bool one = false;
+    if (!TokReadOneChar(session, *current, &sign, &one)) return NLP_RC_BAD_TOKEN;
+    if (!one || sign.symbol != kSymCent) return NLP_RC_NO_MATCH;
     if (previous == 0 || TokChainPrev(session, *current) != previous) return NLP_RC_NO_MATCH;
     TokenNode number;
     if (!TokLoad(session, previous, &number)) return NLP_RC_BAD_TOKEN;

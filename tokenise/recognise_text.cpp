@@ -28,19 +28,23 @@ bool IsCapital(uint16_t symbol) {
 
 }  // namespace
 
-uint16_t TokText::Lower(size_t i) const {
-    const uint16_t symbol = chars[i].symbol;
+uint16_t TokLowerSymbol(uint16_t symbol) {
     return IsCapital(symbol) ? static_cast<uint16_t>(symbol - kCapitalOffset) : symbol;
 }
 
-void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
-                    std::vector<TokChar>* chars) {
+uint16_t TokText::Lower(size_t i) const { return TokLowerSymbol(chars[i].symbol); }
+
+namespace {
+
+// Decodes a text under the current code page, offsets counted from `base`:
+// visit(ch) for each character while it answers true.
+template <typename Visit>
+void DecodeEach(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, uint32_t base,
+                Visit visit) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return;
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     const uint32_t column = ucs2 ? kUcs2Column : page->column;
-    const uint32_t base = chars->empty() ? 0 : chars->back().offset + chars->back().width;
-    chars->reserve(chars->size() + length);
     for (uint32_t i = 0; i < length;) {
         const uint8_t byte = bytes[i];
         const bool pair = i + 1 < length && (wide || ucs2 || IsLeadByteOf(page->classTable, byte));
@@ -56,9 +60,44 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
             ch.cls = Reduce(page->classTable[byte]);
             ch.width = 1;
         }
-        chars->push_back(ch);
+        if (!visit(ch)) return;
         i += ch.width;
     }
+}
+
+}  // namespace
+
+void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
+                    std::vector<TokChar>* chars) {
+    const uint32_t base = chars->empty() ? 0 : chars->back().offset + chars->back().width;
+    chars->reserve(chars->size() + length);
+    DecodeEach(session, bytes, length, wide, base, [&](const TokChar& ch) {
+        chars->push_back(ch);
+        return true;
+    });
+}
+
+bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one) {
+    *one = false;
+    TokenNode node;
+    if (!TokLoad(session, token, &node)) return false;
+    if ((node.flags & NLP_TOK_FLAG_COMPOUND) != 0) {
+        TokText text;
+        if (!TokReadChars(session, token, &text)) return false;
+        *one = text.chars.size() == 1;
+        if (*one) *ch = text.chars[0];
+        return true;
+    }
+    // A simple token's text alone, as TokReadChars reads it, without the
+    // lists: decoding stops at the second character.
+    if (node.text == nullptr || node.length == 0) return true;
+    uint32_t count = 0;
+    DecodeEach(session, node.text, node.length, (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, 0, [&](const TokChar& c) {
+        if (++count == 1) *ch = c;
+        return count < 2;
+    });
+    *one = count == 1;
+    return true;
 }
 
 bool TokMayBeOneChar(const NlpSession& session, TokenId token) {

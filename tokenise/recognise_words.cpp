@@ -121,10 +121,15 @@ uint16_t TokJoinApostropheS(const TokHandlerCall& call, TokenId previous, TokenI
         TokChainNext(session, current) != next) {
         return NLP_RC_NO_MATCH;
     }
-    TokText apostrophe, s;
-    if (!TokReadChars(session, current, &apostrophe) || !TokReadChars(session, next, &s)) return NLP_RC_BAD_TOKEN;
-    if (apostrophe.chars.size() != 1 || apostrophe.Symbol(0) != kSymApostrophe) return NLP_RC_NO_MATCH;
-    if (s.chars.size() != 1 || s.Lower(0) != kLetterS || !s.IsLetter(0)) return NLP_RC_NO_MATCH;
+    TokChar apostrophe, s;
+    bool oneApostrophe = false, oneS = false;
+    if (!TokReadOneChar(session, current, &apostrophe, &oneApostrophe) || !TokReadOneChar(session, next, &s, &oneS)) {
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (!oneApostrophe || apostrophe.symbol != kSymApostrophe) return NLP_RC_NO_MATCH;
+    if (!oneS || TokLowerSymbol(s.symbol) != kLetterS || (s.cls != kChLower && s.cls != kChUpper)) {
+        return NLP_RC_NO_MATCH;
+    }
     TokenId joined = 0;
     uint16_t status = TokJoinRange(session, current, next, &joined, call.last);
     if (status != NLP_RC_OK) return status;
@@ -207,9 +212,12 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
         between = TokChainNext(session, between);
     }
 
+    TokChar slashChar;
+    bool oneChar = false;
+    if (!TokReadOneChar(session, slash, &slashChar, &oneChar)) return NLP_RC_BAD_TOKEN;
+    if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
     TokText slashText, wText, xText;
     if (!TokReadChars(session, slash, &slashText)) return NLP_RC_BAD_TOKEN;
-    if (slashText.chars.size() != 1 || slashText.Symbol(0) != kSymSlash) return NLP_RC_NO_MATCH;
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     std::vector<uint8_t> wSpelling;
     if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {

@@ -91,6 +91,13 @@ struct TokText {
 // Reads the token's text and decodes it. False when the token names no node.
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
 
+// As TokReadChars and a look at the result: *one when the text is exactly
+// one character, which is then *ch. False when TokReadChars fails.
+bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one);
+
+// A symbol with capitals folded to lower case (as TokText::Lower).
+uint16_t TokLowerSymbol(uint16_t symbol);
+
 // False only when the token's text cannot be one character: a simple token
 // of more than two bytes. Recognisers that look for a single sign ask it
 // before they read and decode the text.

@@ -9,14 +9,47 @@
 // outputs 0, for the id 0 and for an id whose node does not lie inside the
 // used part of its area (an id of an earlier request, or a forged one), so
 // no id makes an accessor read outside the session's token areas.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/session.h"
 #include "tokens/token_store.h"
 
 using nlp::NlpSession;
-using nlp::TokenNode;
+using nlp::TokenNodeLayout;
 
 namespace {
+
+// A token node resolved once, read a field at a time: an accessor reads
+// only what it answers.
+class NodeView {
+public:
+    explicit NodeView(const uint8_t* p) : p_(p) {}
+    uint16_t kind() const { return Field(offsetof(TokenNodeLayout, kind)); }
+    uint16_t trailingBlanks() const { return Field(offsetof(TokenNodeLayout, trailingBlanks)); }
+    uint16_t next() const { return Field(offsetof(TokenNodeLayout, next)); }
+    const uint8_t* text() const {
+        return reinterpret_cast<const uint8_t*>(nlp::getPtr(p_ + offsetof(TokenNodeLayout, text)));
+    }
+    uint16_t length() const { return Field(offsetof(TokenNodeLayout, length)); }
+    uint16_t contentClass() const { return Field(offsetof(TokenNodeLayout, contentClass)); }
+    uint16_t flags() const { return Field(offsetof(TokenNodeLayout, flags)); }
+    uint16_t firstProperty() const { return Field(offsetof(TokenNodeLayout, firstProperty)); }
+
+private:
+    uint16_t Field(size_t at) const { return nlp::get16le(p_ + at); }
+    const uint8_t* p_ = nullptr;
+};
+
+// A token whose text is its own and whose property chain is empty: what
+// most tokens of a chain are. The accessors answer for it from the node they
+// resolved, without walking a chain they know to be empty.
+bool IsPlain(const NodeView& node) {
+    return (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 && node.firstProperty() == 0;
+}
 
 // Runs `body` with the session and the token's node once the handle, the
 // output and the id have been checked. `clear` sets the outputs to 0.
@@ -27,9 +60,9 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (!haveOutput) return NLP_RC_NULL_ARG;
         clear();
-        TokenNode node{};
-        if (token == 0 || !nlp::TokLoad(*session, token, &node)) return NLP_RC_BAD_TOKEN;
-        return body(*session, node);
+        const uint8_t* node = token == 0 ? nullptr : nlp::TokNodeAddress(*session, token);
+        if (node == nullptr) return NLP_RC_BAD_TOKEN;
+        return body(*session, NodeView(node));
     });
 }
 
@@ -56,20 +89,27 @@ extern "C" {
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
     return WithToken(
         handle, token, next != nullptr, [&] { *next = 0; },
-        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetNext(session, token, next); });
+        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+            // The neighbour is resolved once: NLP_RC_END at the sentinel.
+            const uint8_t* neighbour = nlp::TokNodeAddress(session, node.next());
+            if (neighbour == nullptr) return NLP_RC_BAD_TOKEN;
+            if (nlp::get16le(neighbour + offsetof(nlp::TokenNodeLayout, kind)) == NLP_TOK_KIND_END) return NLP_RC_END;
+            *next = node.next();
+            return NLP_RC_OK;
+        });
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
     return WithToken(
         handle, token, prev != nullptr, [&] { *prev = 0; },
-        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetPrev(session, token, prev); });
+        [&](NlpSession& session, const NodeView&) { return nlp::TokGetPrev(session, token, prev); });
 }
 
 NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind) {
     return WithToken(
         handle, token, kind != nullptr, [&] { *kind = 0; },
-        [&](NlpSession&, const TokenNode& node) -> uint16_t {
-            *kind = node.kind;
+        [&](NlpSession&, const NodeView& node) -> uint16_t {
+            *kind = node.kind();
             return NLP_RC_OK;
         });
 }
@@ -77,14 +117,20 @@ NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
     return WithToken(
         handle, token, length != nullptr, [&] { *length = 0; },
-        [&](NlpSession& session, const TokenNode&) { return nlp::TokGetLength(session, token, kindFilter, length); });
+        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+            if ((node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 || kindFilter == NLP_KIND_FILTER_ALL) {
+                *length = node.length();
+                return NLP_RC_OK;
+            }
+            return nlp::TokGetLength(session, token, kindFilter, length);
+        });
 }
 
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
     return WithToken(
         handle, token, contentClass != nullptr, [&] { *contentClass = 0; },
-        [&](NlpSession&, const TokenNode& node) -> uint16_t {
-            *contentClass = node.contentClass;
+        [&](NlpSession&, const NodeView& node) -> uint16_t {
+            *contentClass = node.contentClass();
             return NLP_RC_OK;
         });
 }
@@ -95,16 +141,29 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
         handle, token, buffer != nullptr || size == 0, [&] {
             if (size != 0) out[0] = '\0';
         },
-        [&](NlpSession& session, const TokenNode&) {
-            return nlp::TokCopyText(session, token, out, size, kindFilter);
+        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+            if (!IsPlain(node)) return nlp::TokCopyText(session, token, out, size, kindFilter);
+            // One piece, never in a shift-out section of its own making: the
+            // brackets of TokCopyText stand only around shifted text.
+            uint32_t at = 0;
+            const bool shifted = kindFilter != NLP_KIND_FILTER_TEXT && (node.flags() & NLP_TOK_FLAG_SHIFT_OUT) != 0;
+            if (shifted && at < size) out[at++] = nlp::kShiftOutByte;
+            if (node.text() != nullptr) {
+                const uint32_t n = std::min<uint32_t>(node.length(), size - at);
+                if (n != 0) std::memcpy(out + at, node.text(), n);
+                at += n;
+            }
+            if (shifted && at < size) out[at++] = nlp::kShiftInByte;
+            if (at < size) out[at] = '\0';
+            return NLP_RC_OK;
         });
 }
 
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
     return WithToken(
         handle, token, address != nullptr, [&] { *address = 0; },
-        [&](NlpSession&, const TokenNode& node) -> uint16_t {
-            *address = reinterpret_cast<uintptr_t>(node.text);
+        [&](NlpSession&, const NodeView& node) -> uint16_t {
+            *address = reinterpret_cast<uintptr_t>(node.text());
             return NLP_RC_OK;
         });
 }
@@ -112,8 +171,8 @@ NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* ad
 NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t* flags) {
     return WithToken(
         handle, token, flags != nullptr, [&] { *flags = 0; },
-        [&](NlpSession&, const TokenNode& node) -> uint16_t {
-            *flags = node.flags;
+        [&](NlpSession&, const NodeView& node) -> uint16_t {
+            *flags = node.flags();
             return NLP_RC_OK;
         });
 }
@@ -121,8 +180,8 @@ NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t* fla
 NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t* count) {
     return WithToken(
         handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession&, const TokenNode& node) -> uint16_t {
-            *count = node.trailingBlanks;
+        [&](NlpSession&, const NodeView& node) -> uint16_t {
+            *count = node.trailingBlanks();
             return NLP_RC_OK;
         });
 }
@@ -130,7 +189,7 @@ NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t* count
 NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* charClass) {
     return WithToken(
         handle, token, charClass != nullptr, [&] { *charClass = 0; },
-        [&](NlpSession& session, const TokenNode&) -> uint16_t {
+        [&](NlpSession& session, const NodeView&) -> uint16_t {
             *charClass = nlp::TokFirstCharClass(session, token);
             return NLP_RC_OK;
         });
@@ -139,8 +198,9 @@ NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* char
 NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index, uint16_t* component) {
     return WithToken(
         handle, token, component != nullptr, [&] { *component = 0; },
-        [&](NlpSession& session, const TokenNode&) -> uint16_t {
-            *component = nlp::TokGetComponent(session, token, index);
+        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+            // A simple token is its own only component.
+            *component = (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 ? token : nlp::TokGetComponent(session, token, index);
             return NLP_RC_OK;
         });
 }
@@ -148,8 +208,8 @@ NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index
 NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* count) {
     return WithToken(
         handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession& session, const TokenNode&) -> uint16_t {
-            *count = nlp::TokCountComponents(session, token);
+        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+            *count = (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 ? 0 : nlp::TokCountComponents(session, token);
             return NLP_RC_OK;
         });
 }
@@ -157,7 +217,8 @@ NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* c
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
     return WithToken(
         handle, token, property != nullptr, [&] { *property = 0; },
-        [&](NlpSession& session, const TokenNode&) {
+        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+            if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
             return nlp::TokFindFirstProperty(session, token, code, property);
         });
 }

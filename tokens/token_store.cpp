@@ -16,6 +16,7 @@
 #include "tokens/token_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -96,6 +97,19 @@ using tokstore::kTagProperty;
 using tokstore::kTagToken;
 using tokstore::TaggedNodeAt;
 constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+// Behind the tags, a u32: how many tags from the start may be set (every
+// node start lies below it), so that laying a pool out again clears only
+// those, not the tags of a whole area, for every sentence proof-reading
+// tokenises.
+constexpr uint32_t kTagBlockSize = kTagCount + sizeof(uint32_t);
+
+uint32_t TagsInUse(const TokenArea& area) {
+    uint32_t n = 0;
+    std::memcpy(&n, area.nodeTags + kTagCount, sizeof n);
+    return n;
+}
+
+void SetTagsInUse(const TokenArea& area, uint32_t n) { std::memcpy(area.nodeTags + kTagCount, &n, sizeof n); }
 
 uint8_t LiveTag(int poolKind) { return poolKind == kPoolTokens ? kTagToken : kTagProperty; }
 uint8_t FreeTag(int poolKind) { return poolKind == kPoolTokens ? kTagFreeToken : kTagFreeProperty; }
@@ -126,10 +140,7 @@ uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
 
 // Takes `bytes` fresh bytes at the used offset of the active pool; answers
 // their offset, or 0 when fewer are left.
-uint32_t TakeFreshBytes(NlpSession& session, uint32_t bytes) {
-    uint32_t limit = 0;
-    uint8_t* base = ActivePool(session, &limit);
-    if (base == nullptr) return 0;
+uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
     uint32_t used = get32le(base + kUsedAt);
     if (used < kHeaderSize || used > limit || (used & 1) != 0) return 0;
     uint32_t left = std::min(get32le(base + kLeftAt), limit - used);
@@ -137,6 +148,12 @@ uint32_t TakeFreshBytes(NlpSession& session, uint32_t bytes) {
     put32le(base + kUsedAt, used + bytes);
     put32le(base + kLeftAt, limit - (used + bytes));
     return used;
+}
+
+uint32_t TakeFreshBytes(NlpSession& session, uint32_t bytes) {
+    uint32_t limit = 0;
+    uint8_t* base = ActivePool(session, &limit);
+    return base == nullptr ? 0 : TakeFreshBytesOf(base, limit, bytes);
 }
 
 void AdjustCount(uint8_t* record, int delta) {
@@ -270,6 +287,7 @@ uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, Token
 }
 
 uint16_t FreeTokenAtDepth(NlpSession& session, TokenId token, int depth);
+void StoreNodeAt(uint8_t* p, const TokenNode& node);
 
 }  // namespace
 
@@ -374,10 +392,11 @@ uint16_t TokInitPool(NlpSession& session) {
     uint32_t limit = PoolLimit(*area);
     if (limit < kTokMinAreaSize) return NLP_RC_BUFFER_TOO_SMALL;
     if (area->nodeTags == nullptr) {
-        area->nodeTags = static_cast<uint8_t*>(MemAlloc(kTagCount));
+        area->nodeTags = static_cast<uint8_t*>(MemCalloc(1, kTagBlockSize));
         if (area->nodeTags == nullptr) return NLP_RC_NO_MEMORY;
     }
-    std::fill(area->nodeTags, area->nodeTags + kTagCount, uint8_t{kTagNone});
+    std::fill(area->nodeTags, area->nodeTags + std::min(TagsInUse(*area), kTagCount), uint8_t{kTagNone});
+    SetTagsInUse(*area, 0);
 
     FreeOwnedBlocksOfArea(session, IsAreaB(session, area));
 
@@ -415,10 +434,12 @@ TokenId TokAllocNode(NlpSession& session, int poolKind) {
         }
         put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
     }
-    uint32_t offset = TakeFreshBytes(session, kUnits[poolKind]);
+    uint32_t offset = TakeFreshBytesOf(base, limit, kUnits[poolKind]);
     if (offset == 0) return 0;
     AdjustCount(record, 1);
     const TokenId id = static_cast<TokenId>(offset | (inB ? 1 : 0));
+    const TokenArea& area = *session.activeArea;
+    if (area.nodeTags != nullptr && TagsInUse(area) <= offset / 2) SetTagsInUse(area, offset / 2 + 1);
     SetTag(session, id, LiveTag(poolKind));
     return id;
 }
@@ -451,7 +472,9 @@ uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
                      const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out) {
     *out = TokAllocNode(session, kPoolTokens);
     if (*out == 0) return NLP_RC_FULL;
-    TokStore(session, *out, TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
+    // A node just taken from the active area: written where it lies.
+    StoreNodeAt(session.activeArea->base + (*out & ~1u),
+                TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
     return NLP_RC_OK;
 }
 
@@ -538,6 +561,13 @@ void TokReleaseNodeTags(NlpSession& session) {
 bool TokStore(NlpSession& session, TokenId token, const TokenNode& node) {
     uint8_t* p = NodeAt(session, token, sizeof(TokenNodeLayout), true);
     if (p == nullptr) return false;
+    StoreNodeAt(p, node);
+    return true;
+}
+
+namespace {
+
+void StoreNodeAt(uint8_t* p, const TokenNode& node) {
     put16le(p + kTnKind, node.kind);
     put16le(p + kTnBlanks, node.trailingBlanks);
     put16le(p + kTnPrev, node.prev);
@@ -547,8 +577,9 @@ bool TokStore(NlpSession& session, TokenId token, const TokenNode& node) {
     put16le(p + kTnClass, node.contentClass);
     put16le(p + kTnFlags, node.flags);
     put16le(p + kTnFirstProperty, node.firstProperty);
-    return true;
 }
+
+}  // namespace
 
 bool TokStoreProperty(NlpSession& session, TokenId property, const PropertyNode& node) {
     uint8_t* p = NodeAt(session, property, sizeof(PropertyNodeLayout), false);
@@ -590,10 +621,20 @@ uint16_t TokGetPrev(const NlpSession& session, TokenId token, TokenId* out) {
 }
 
 uint16_t TokAppendToken(NlpSession& session, TokenId token) {
+    // Three nodes are resolved, once each: the sentinel, the last token and
+    // the new one.
     TokenId sentinel = static_cast<TokenId>(kTokSentinelOffset | (token & 1));
-    TokenNode anchor{};
-    if (!TokLoad(session, sentinel, &anchor)) return NLP_RC_BAD_TOKEN;
-    return LinkBetween(session, anchor.prev, sentinel, token);
+    uint8_t* anchor = NodeAt(session, sentinel, sizeof(TokenNodeLayout), true);
+    if (anchor == nullptr) return NLP_RC_BAD_TOKEN;
+    const TokenId lastId = get16le(anchor + kTnPrev);
+    uint8_t* node = NodeAt(session, token, sizeof(TokenNodeLayout), true);
+    uint8_t* last = NodeAt(session, lastId, sizeof(TokenNodeLayout), true);
+    if (node == nullptr || last == nullptr) return NLP_RC_BAD_TOKEN;
+    put16le(node + kTnPrev, lastId);
+    put16le(node + kTnNext, sentinel);
+    put16le(last + kTnNext, token);
+    put16le(anchor + kTnPrev, token);
+    return NLP_RC_OK;
 }
 
 uint16_t TokInsertAfter(NlpSession& session, TokenId token, TokenId newToken) {
@@ -629,22 +670,15 @@ uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintp
     TokenId id = 0;
     uint16_t status = MakeProperty(session, code, value, &id);
     if (status != NLP_RC_OK) return status;
-    PropertyNode added{};
-    TokLoadProperty(session, id, &added);
-    if (after == 0) {
-        TokenNode node{};
-        TokLoad(session, token, &node);
-        added.next = node.firstProperty;
-        node.firstProperty = id;
-        TokStore(session, token, node);
-    } else {
-        PropertyNode previous{};
-        TokLoadProperty(session, after, &previous);
-        added.next = previous.next;
-        previous.next = id;
-        TokStoreProperty(session, after, previous);
-    }
-    TokStoreProperty(session, id, added);
+    // Only the one link field in front of the new node changes: it is
+    // written where it lies.
+    uint8_t* holder = after == 0 ? NodeAt(session, token, sizeof(TokenNodeLayout), true)
+                                 : NodeAt(session, after, sizeof(PropertyNodeLayout), false);
+    uint8_t* added = NodeAt(session, id, sizeof(PropertyNodeLayout), false);
+    if (holder == nullptr || added == nullptr) return NLP_RC_BAD_TOKEN;  // resolved by the walk, so never
+    uint8_t* link = holder + (after == 0 ? kTnFirstProperty : kPnNext);
+    put16le(added + kPnNext, get16le(link));
+    put16le(link, id);
     return NLP_RC_OK;
 }
 

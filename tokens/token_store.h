@@ -138,6 +138,10 @@ constexpr uint32_t kTokSentinelOffset = offsetof(TokenPoolHeader, sentinel);
 // Token kinds (NLP_TOK_KIND_*), token flags (NLP_TOK_FLAG_*), kind filters
 // (NLP_KIND_FILTER_*) and property codes (NLP_TPROP_*) are in include/nlp.h.
 
+// The bytes that bracket the text of a shift-out section in TokCopyText.
+constexpr uint8_t kShiftOutByte = 14;
+constexpr uint8_t kShiftInByte = 15;
+
 // Modes of TokAddProperty.
 constexpr int kTokAddLast = 0;
 constexpr int kTokAddFirst = 1;   // directly after the component links

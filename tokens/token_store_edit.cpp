@@ -28,8 +28,6 @@ constexpr ErrorSite kTextModeInvalid{648, "qomzx30a"};
 
 constexpr uint32_t kCcsidUcs2 = NLP_CCSID_UCS2;
 constexpr uint32_t kInternalHyphenMark = 112;
-constexpr uint8_t kShiftOutByte = 14;
-constexpr uint8_t kShiftInByte = 15;
 constexpr uint8_t kMarkSeparator = '$';
 constexpr uint8_t kMarkHyphen = '!';
 constexpr uint8_t kMarkSeparatorAtLineEnd = 20;
@@ -224,9 +222,16 @@ uint16_t JoinSimple(NlpSession& session, TokenId a, const TokenNode& nodeA, cons
     }
     TokenNode node{};
     SetJoinedFields(&node, nodeA, nodeB);
-    TokStore(session, joined, node);
-    std::vector<TokenId> links{linkA, linkB};
-    tokstore::WriteChain(session, joined, tokstore::Concat({&links, &chainA.others, &chainB.others}));
+    if (chainA.others.empty() && chainB.others.empty()) {
+        // The two links alone: the chain is written in place.
+        node.firstProperty = linkA;
+        TokStore(session, joined, node);
+        TokStoreProperty(session, linkA, PropertyNode{linkB, NLP_TPROP_COMPONENT, a});
+    } else {
+        TokStore(session, joined, node);
+        std::vector<TokenId> links{linkA, linkB};
+        tokstore::WriteChain(session, joined, tokstore::Concat({&links, &chainA.others, &chainB.others}));
+    }
     Absorb(session, joined, a);
     Absorb(session, joined, b);
     for (TokenId component : {a, b}) {
@@ -724,6 +729,18 @@ uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, Token
     }
     const bool compoundA = !chainA.components.empty();
     const bool compoundB = !chainB.components.empty();
+    if (!compoundA && !compoundB && a.firstProperty == 0 && b.firstProperty == 0 && Contiguous(a, b)) {
+        // Two simple tokens without properties, one text: merged in place,
+        // with no chain to read or write.
+        Absorb(session, first, second);
+        TokLoad(session, first, &a);
+        TokLoad(session, second, &b);
+        MergeText(&a, b);
+        TokStore(session, first, a);
+        tokstore::FreeNodeOnly(session, second);
+        *out = first;
+        return NLP_RC_OK;
+    }
     if (!compoundA && !compoundB) {
         if (TokMergeAdjacentText(session, first, second) == NLP_RC_OK) {
             *out = first;

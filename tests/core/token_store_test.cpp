@@ -280,6 +280,32 @@ TEST_F(TokenStoreTest, InitPoolWritesTheHeaderWithAnEmptyCircularChain) {
     EXPECT_TRUE(MainChain().empty());
 }
 
+TEST_F(TokenStoreTest, NodesOfAnEarlierPoolAreRefusedWhenItIsLaidOutAgain) {
+    // A pool full of tokens; then, in the same buffer, a pool whose nodes lie
+    // a text block further on, so that every earlier node start falls inside
+    // one of its nodes: no earlier id names a node any more, however far the
+    // earlier pool reached, and the new nodes all do.
+    UseAreaA(kTokPoolLimit);
+    auto fill = [&]() {
+        std::vector<TokenId> ids;
+        for (TokenId id = 0; TokMakeNode(*session_, NLP_TOK_KIND_TEXT, 0, 0, nullptr, 0, 0, &id) == NLP_RC_OK;) {
+            ids.push_back(id);
+        }
+        return ids;
+    };
+    const std::vector<TokenId> first = fill();
+    ASSERT_GT(first.size(), 2000u);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+        ASSERT_NE(TokAllocText(*session_, 2), nullptr);
+        const std::vector<TokenId> later = fill();
+        ASSERT_GT(later.size(), 2000u);
+        TokenNode node{};
+        for (TokenId id : first) EXPECT_FALSE(TokLoad(*session_, id, &node)) << "round " << round << ", id " << id;
+        for (TokenId id : later) EXPECT_TRUE(TokLoad(*session_, id, &node)) << "round " << round << ", id " << id;
+    }
+}
+
 TEST_F(TokenStoreTest, MinimumAreaHoldsTwoTokensAndTheThirdIsFull) {
     UseAreaA(kTokMinAreaSize);
     Append(Make(input_, 3));
