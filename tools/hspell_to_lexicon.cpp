@@ -15,8 +15,8 @@
 // every group of forms that one class's checker makes of one text, as long
 // as it makes few words hspell does not list. Each form no entry makes is
 // filed as a plain entry: class 155 when it takes every prefix, 182 for an
-// imperative, 153 where hspell forbids the article; its lemma is the base
-// text. The entries of one first letter stop at 60 KB (block offsets are
+// imperative, 153 where hspell forbids the article; when the form is one
+// of the web-text words, its lemma is the base text. The entries of one first letter stop at 60 KB (block offsets are
 // 16-bit); the budget takes them by rank: first every entry with a form
 // that the web-text words of --frequent hold (tools/tesseract_words.py
 // prints those of tesseract-ocr-heb; a listed word counts for its form
@@ -237,8 +237,12 @@ int main(int argc, char** argv) {
             const uint8_t spec = prefixes[number[f]];
             e.classCode = spec == kEveryPrefix ? 155 : spec == kImperative ? 182 : 153;
             HeEntryFiling filing;
-            filing.rank = isWritten(forms[f]) ? kRankWritten : kRankOtherPlain + static_cast<uint32_t>(forms[f].size());
-            for (size_t l : lemmas[f]) {
+            const bool writtenForm = isWritten(forms[f]);
+            filing.rank = writtenForm ? kRankWritten : kRankOtherPlain + static_cast<uint32_t>(forms[f].size());
+            // The lemma costs its letters again: only the forms people
+            // write carry it (the others analyse as themselves), so that
+            // more of the rare ones fit.
+            for (size_t l : writtenForm ? lemmas[f] : std::vector<size_t>{}) {
                 const HeWord& lemma = forms[l];
                 if (lemma != forms[f] && lemma[0] == forms[f][0]) {
                     e.formKind = 1;
