@@ -78,6 +78,18 @@ std::vector<HeWord> Probes(const HeWord& text, const std::vector<HeWord>& ending
     return out;
 }
 
+// Whether `word` begins with the letters of entry text `text` but its last
+// three (the most a checker drops before an ending); a word that does not
+// is not tried.
+bool SharesStem(const HeWord& text, const HeWord& word) {
+    const size_t n = std::min(text.size(), word.size());
+    const size_t need = n > 3 ? n - 3 : 0;
+    for (size_t i = 0; i < need; ++i) {
+        if (HeRegularForm(text[i]) != HeRegularForm(word[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct EntryJudge::State {
@@ -166,7 +178,9 @@ std::vector<ParadigmEntry> ChooseParadigms(const std::vector<HeWord>& forms,
                         const std::vector<uint8_t> bytes = HebrewEntryBytes(spec);
                         Candidate c{t, cls, {}};
                         for (size_t i : left) {
-                            if (judge.Makes(bytes, forms[t][0], forms[i])) c.makes.push_back(i);
+                            if (SharesStem(forms[t], forms[i]) && judge.Makes(bytes, forms[t][0], forms[i])) {
+                                c.makes.push_back(i);
+                            }
                         }
                         if (c.makes.size() >= 2) candidates.push_back(std::move(c));
                     }
@@ -176,7 +190,10 @@ std::vector<ParadigmEntry> ChooseParadigms(const std::vector<HeWord>& forms,
                     return (a.text == lemma) > (b.text == lemma);
                 });
                 const Candidate* chosen = nullptr;
+                std::map<size_t, std::vector<HeWord>> probes;  // by entry text
                 for (const Candidate& c : candidates) {
+                    auto at = probes.find(c.text);
+                    if (at == probes.end()) at = probes.emplace(c.text, Probes(forms[c.text], endings)).first;
                     HeEntrySpec spec;
                     spec.word = forms[c.text];
                     spec.classCode = c.cls;
@@ -185,7 +202,7 @@ std::vector<ParadigmEntry> ChooseParadigms(const std::vector<HeWord>& forms,
                     // kMadePerStray of its forms.
                     const size_t allowed = c.makes.size() / kMadePerStray;
                     size_t stray = 0;
-                    for (const HeWord& p : Probes(forms[c.text], endings)) {
+                    for (const HeWord& p : at->second) {
                         if (known.count(Key(p)) == 0 && judge.Makes(bytes, forms[c.text][0], p) && ++stray > allowed) {
                             break;
                         }
