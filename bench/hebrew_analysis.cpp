@@ -1,188 +1,196 @@
-// The Hebrew analysis benchmark: HeAnalyseWord (the analysis front of codes
-// 17 and 5) over the section tools/hspell_to_lexicon writes from Debian
-// hspell's word list, its lemmas against the lemmas hspell lists for the
-// same forms (hebrew.wgz.stems), and the second chance (command 3 in mode 0)
-// over the words of FIX-HER, the root-and-pattern fixture of the tests. No
-// peer analyses by roots and patterns, and libhspell has no analysis call,
-// so the figures stand alone.
+// The Hebrew analysis benchmark: NlpEntry code 17 (the base forms a host
+// asks for) on the dictionary tools/hspell_to_lexicon writes from Debian
+// hspell's word list, against hspell's own analyses of the same words
+// (libhspell: hspell_enum_splits and its linginfo lookup of each split's
+// base word, what hspell -l prints), on the running words of Hebrew text
+// that the converter never reads (scripts/run-bench.sh hebrew-analysis:
+// the he message catalogues, tools/catalogue_words.py).
 //
-//   hebrew_analysis SECTION WORDS STEMS [--words N] [--repeat N] [--seed N]
+//   hebrew_analysis ENGINE-DICTIONARY WORDS [--repeat N]
 //
-// WORDS and STEMS are hebrew.wgz and hebrew.wgz.stems uncompressed. Not part
-// of the test suite.
+// WORDS: the running words, one a line in UTF-8. Over the distinct words
+// that hspell analyses, counting running words: how many code 17 analyses,
+// and how often its first lemma (with the word's prefix letters taken
+// off) is one of hspell's lemmas, or any of its lemmas is. Speed: every
+// distinct word, one a request, against hspell, the sides in turn in the
+// processor time of this thread (best of --repeat rounds, with each
+// round's ratio). Not part of the test suite.
+extern "C" {
+#include <hspell.h>
+// libhspell's morphological lookup (hspell -l), not in its header.
+int linginfo_init(const char* dir);
+int linginfo_lookup(const char* word, char** desc, char** stem);
+char* linginfo_stem2text(const char* stem, int i);
+}
+
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <iterator>
-#include <random>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_common.h"
-#include "dict/ana_format.h"
-#include "morph/he_analysis.h"
-#include "morph/he_engine.h"
-#include "support/hebrew_root_writer.h"
-#include "tools/hebrew_writer.h"
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+bool IsFinal(uint8_t c) { return c == 0x8A || c == 0x8D || c == 0x8F || c == 0x93 || c == 0x95; }
 
-// hspell's forms: each the letters after the previous form's kept ones,
-// after a decimal count of the letters it drops (the word list's own
-// coding, as tools/hspell_to_lexicon reads it).
-std::vector<std::string> Forms(const std::vector<uint8_t>& data) {
-    std::vector<std::string> words;
-    std::string word;
-    for (size_t i = 0; i < data.size();) {
-        if (data[i] < '0' || data[i] > '9') {
-            word += static_cast<char>(data[i++]);
-            continue;
-        }
-        size_t drop = 0;
-        while (i < data.size() && data[i] >= '0' && data[i] <= '9') drop = drop * 10 + (data[i++] - '0');
-        words.push_back(word);
-        word.resize(drop < word.size() ? word.size() - drop : 0);
+// A text's last letter in its final form, its other final forms regular.
+std::string Normal(std::string s) {
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        if (IsFinal(static_cast<uint8_t>(s[i]))) s[i] = static_cast<char>(s[i] + 1);
     }
-    if (!word.empty()) words.push_back(word);
-    return words;
+    if (!s.empty() && IsFinal(static_cast<uint8_t>(s.back() - 1))) s.back() = static_cast<char>(s.back() - 1);
+    return s;
 }
 
-// ISO-8859-8 to CP862 (empty for any other character).
-std::string Cp862(const std::string& iso) {
-    std::string out;
-    for (char ch : iso) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (c < 0xE0 || c > 0xFA) return {};
-        out += static_cast<char>(c - 0xE0 + 0x80);
+std::string IsoToCp862(const std::string& iso) {
+    std::string out = iso;
+    for (char& c : out) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b >= 0xE0 && b <= 0xFA) c = static_cast<char>(b - 0xE0 + 0x80);
     }
     return out;
 }
 
-struct Speller {
-    std::vector<uint8_t> image;
-    nlp::HeContext* context = nullptr;
-    ~Speller() { nlp::HeClose(context); }
-    bool Open(std::vector<uint8_t> section) {
-        image = std::move(section);
-        return nlp::HeOpen(image.data(), image.size(), 0, &context) == nlp::kHeDone;
+// hspell's lemmas of a word (CP862): those of every split's base word.
+std::set<std::string>* g_lemmas = nullptr;
+int CollectSplit(const char* word, const char* baseword, int preflen, int prefspec) {
+    char* desc = nullptr;
+    char* stem = nullptr;
+    if (linginfo_lookup(baseword, &desc, &stem) == 0 || g_lemmas == nullptr) return 0;
+    for (int i = 0; desc[2 * i] != 0; ++i) {
+        const char* lemma = linginfo_stem2text(stem, i);
+        if (lemma != nullptr) g_lemmas->insert(Normal(IsoToCp862(lemma)));
     }
+    return 0;
+}
+
+// The code 17 answers of the open dictionary: the first form of each record.
+class NlpAnalysis : public bench::BenchSession {
+public:
+    bool Lemmas(const std::string& cp862, std::vector<std::string>* out) {
+        out->clear();
+        NlpWordRecord word{};
+        NlpRequest r = OneRecord(NLP_FN_LOOKUP, cp862, word, NLP_FORM_WORD_LIST, output_, sizeof output_);
+        word.following = ' ';
+        r.codePage = 862;
+        r.languageId = NLP_LANG_HEBREW;
+        NlpEntry(&r);
+        if (r.status == NLP_RC_NOT_FOUND || r.status == NLP_RC_NO_ENTRY) return true;
+        if (r.status != NLP_RC_OK) return Fail("lookup", r);
+        size_t at = 1u + output_[0];
+        const unsigned records = output_[at++];
+        for (unsigned k = 0; k < records && at + 13 <= r.outputUsed; ++k) {
+            const unsigned forms = output_[at + 12];
+            at += 13;
+            for (unsigned f = 0; f < forms; ++f) {
+                if (f == 0) out->emplace_back(reinterpret_cast<const char*>(output_ + at + 1), output_[at]);
+                at += 1u + output_[at];
+            }
+            at += 1u + 4u * output_[at];
+        }
+        return true;
+    }
+
+private:
+    uint8_t output_[8192] = {};
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t wanted = 200000;
-    int repeat = 3;
-    unsigned long long seed = 1;
-    for (int i = 4; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--words") wanted = std::stoul(argv[i + 1]);
-        else if (option == "--repeat") repeat = std::stoi(argv[i + 1]);
-        else if (option == "--seed") seed = std::stoull(argv[i + 1]);
-    }
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: hebrew_analysis SECTION WORDS STEMS [--words N] [--repeat N] [--seed N]\n");
+    int repeat = 5;
+    if (argc < 3 || !bench::ReadNumberOptions(argc, argv, 3, {bench::Number("--repeat", repeat)})) {
+        std::fprintf(stderr, "usage: hebrew_analysis ENGINE-DICTIONARY WORDS [--repeat N]\n");
         return 2;
     }
-    const size_t before = bench::HeapInUse();
-    Speller lexicon;
-    if (!lexicon.Open(ReadAll(argv[1]))) {
-        std::fprintf(stderr, "error: the section does not open\n");
+    std::unordered_map<std::string, size_t> counts;
+    {
+        std::ifstream in(argv[2]);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty()) ++counts[line];
+        }
+    }
+    struct Word {
+        std::string cp862, iso;
+        size_t count = 0;
+        std::set<std::string> peer;
+        std::vector<std::string> ours;
+    };
+    std::vector<Word> words;
+    for (const auto& [utf8, n] : counts) {
+        Word w;
+        if (!bench::Convert("CP862", "UTF-8", utf8, &w.cp862) || !bench::Convert("ISO-8859-8", "UTF-8", utf8, &w.iso)) {
+            continue;
+        }
+        if (w.cp862.size() < 2) continue;
+        w.count = n;
+        words.push_back(std::move(w));
+    }
+    struct dict_radix* hspell = nullptr;
+    if (hspell_init(&hspell, HSPELL_OPT_LINGUISTICS) != 0) {
+        std::fprintf(stderr, "error: hspell_init failed\n");
         return 1;
     }
-    const size_t memory = bench::HeapGrowth(before);
-
-    // Forms and the lemma hspell gives each.
-    const std::vector<std::string> forms = Forms(ReadAll(argv[2]));
-    const std::vector<uint8_t> stems = ReadAll(argv[3]);
-    std::vector<std::pair<std::string, std::string>> pairs;  // form, lemma (CP862)
-    size_t line = 0;
-    for (size_t i = 0; i < stems.size() && line < forms.size(); ++line) {
-        size_t end = i;
-        while (end < stems.size() && stems[end] != '\n') ++end;
-        size_t lemma = line;
-        if (end - i >= 3) {
-            lemma = static_cast<size_t>(stems[i] - 33) + static_cast<size_t>(stems[i + 1] - 33) * 94 +
-                    static_cast<size_t>(stems[i + 2] - 33) * 94 * 94;
-        }
-        const std::string form = Cp862(forms[line]);
-        const std::string base = lemma < forms.size() ? Cp862(forms[lemma]) : std::string();
-        if (form.size() >= 2 && form.size() <= nlp::kHeMaxLetters && !base.empty()) pairs.emplace_back(form, base);
-        i = end + 1;
-    }
-    std::mt19937_64 rng(seed);
-    std::shuffle(pairs.begin(), pairs.end(), rng);
-    if (pairs.size() > wanted) pairs.resize(wanted);
-    std::printf("forms: %zu in hspell's list, %zu sampled (2 to 19 letters, with a lemma), seed %llu\n", forms.size(),
-                pairs.size(), seed);
-
-    uint8_t out[nlp::kHeMaxRecords * nlp::kHebrewRecordSize];
-    size_t analysed = 0, agree = 0, among = 0;
-    const double seconds = bench::BestSeconds(repeat, [&] {
-        analysed = agree = among = 0;
-        for (const auto& [form, lemma] : pairs) {
-            uint32_t count = 0;
-            const uint16_t status =
-                nlp::HeAnalyseWord(*lexicon.context, reinterpret_cast<const uint8_t*>(form.data()), form.size(),
-                                   nlp::kHeAnalysisThreshold, lexicon.context->frequency, &count,
-                                   nlp::kHeAnalysisLemmas, out);
-            if (status != nlp::kHeDone || count == 0) continue;
-            ++analysed;
-            bool first = false, any = false;
-            for (uint32_t r = 0; r < count; ++r) {
-                const char* text = reinterpret_cast<const char*>(out + r * nlp::kHebrewRecordSize + nlp::kHeAnaSecondText);
-                std::string got(text, strnlen(text, nlp::kHeAnaTextSize));
-                if (got.empty()) got = form;  // a plain entry is its own lemma
-                if (!got.empty()) got.back() = static_cast<char>(nlp::HeFinalForm(static_cast<uint8_t>(got.back())));
-                const bool same = got == lemma;
-                if (r == 0) first = same;
-                any = any || same;
-            }
-            agree += first ? 1 : 0;
-            among += any ? 1 : 0;
+    NlpAnalysis nlp;
+    if (!nlp.Open(argv[1])) return 1;
+    std::set<std::string> lemmas;
+    auto peerRun = [&] {
+        for (Word& w : words) {
+            lemmas.clear();
+            g_lemmas = &lemmas;
+            hspell_enum_splits(hspell, w.iso.c_str(), CollectSplit);
+            w.peer = lemmas;
         }
         return true;
-    });
-    const double n = static_cast<double>(pairs.size());
-    std::printf("\nHeAnalyseWord:            %12.0f analyses/s  (best of %d: %.3f s)\n", n / seconds, repeat, seconds);
-    std::printf("analysed %zu of %zu (%.2f%%); first lemma = hspell's %.2f%%, among the lemmas %.2f%% (of all)\n",
-                analysed, pairs.size(), 100.0 * analysed / n, 100.0 * agree / n, 100.0 * among / n);
-    std::printf("heap of the open speller: %zu bytes (section %zu bytes)\n", memory, lexicon.image.size());
-
-    // The second chance over FIX-HER.
-    Speller roots;
-    if (!roots.Open(nlp::test::FixHer().Write())) {
-        std::fprintf(stderr, "error: FIX-HER does not open\n");
-        return 1;
-    }
-    const char* const words[] = {"כתב", "וכתבו", "כותב", "הדבר", "כרתי", "התמם", "הזדקן", "כתביהו", "הסתר", "כתבים", "גדל"};
-    std::vector<std::string> texts;
-    for (const char* w : words) texts.push_back(nlp::test::PatternText(w));
-    const size_t rounds = 20000;
-    size_t found = 0;
-    const double chance = bench::BestSeconds(repeat, [&] {
-        found = 0;
-        for (size_t k = 0; k < rounds; ++k) {
-            for (const std::string& t : texts) {
-                nlp::HeRequest request{};
-                std::memcpy(request.word, t.data(), t.size());
-                nlp::HeResultArea area;
-                nlp::HeResult result{};
-                result.analyses = &area;
-                const uint16_t s = nlp::HeDispatch(*roots.context, nlp::kHeAnalyse, request, result);
-                found += s == nlp::kHeFound || s == nlp::kHeReserved ? 1 : 0;
-            }
+    };
+    auto oursRun = [&] {
+        for (Word& w : words) {
+            if (!nlp.Lemmas(w.cp862, &w.ours)) return false;
         }
         return true;
-    });
-    const double calls = static_cast<double>(rounds * texts.size());
-    std::printf("\nsecond chance (command 3, mode 0) over %zu FIX-HER words: %12.0f calls/s  (best of %d: %.3f s), "
-                "%zu found\n", texts.size(), calls / chance, repeat, chance, found / rounds);
+    };
+    double ours = 0, peer = 0, low = 0, high = 0;
+    for (int i = 0; i < repeat; ++i) {
+        double a = 0, b = 0;
+        if (!bench::BestThreadSecondsInTurn(1, oursRun, peerRun, &a, &b)) return 1;
+        if (i == 0 || a < ours) ours = a;
+        if (i == 0 || b < peer) peer = b;
+        if (i == 0 || b / a < low) low = b / a;
+        if (i == 0 || b / a > high) high = b / a;
+    }
+    size_t running = 0, analysed = 0, first = 0, any = 0, distinct = 0;
+    for (const Word& w : words) {
+        if (w.peer.empty()) continue;
+        ++distinct;
+        running += w.count;
+        if (w.ours.empty()) continue;
+        analysed += w.count;
+        bool isFirst = false, isAny = false;
+        for (size_t k = 0; k < w.ours.size(); ++k) {
+            const bool same = w.peer.count(Normal(w.ours[k])) != 0;
+            if (k == 0) isFirst = same;
+            isAny = isAny || same;
+        }
+        first += isFirst ? w.count : 0;
+        any += isAny ? w.count : 0;
+    }
+    auto share = [](size_t part, size_t whole) {
+        return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    };
+    std::printf("analysis of %s: %zu distinct words of 2 letters or more, %zu of them analysed by hspell (%zu running)\n",
+                argv[2], words.size(), distinct, running);
+    std::printf("  of those running words code 17 analyses %.1f%%; its first lemma is one of hspell's %.1f%%, "
+                "any of its lemmas %.1f%%\n",
+                share(analysed, running), share(first, running), share(any, running));
+    const double n = static_cast<double>(words.size());
+    std::printf("  speed, a word a request (thread processor time, sides in turn, best of %d rounds): NlpEntry code 17 "
+                "%.0f words/s, hspell splits and linginfo %.0f words/s, ratio %.2f (rounds %.2f-%.2f)\n",
+                repeat, n / ours, n / peer, peer / ours, low, high);
+    hspell_uninit(hspell);
     return 0;
 }

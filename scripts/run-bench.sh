@@ -50,15 +50,17 @@
 #                        converted from hunspell-ar by tools/hunspell_to_arabic (with
 #                        tools/ar-morphology.txt) against Hunspell with ar.aff and ar.dic,
 #                        on the ar message catalogues and misspellings made from them
-#   scripts/run-bench.sh hebrew-analysis [--words N] [--repeat N] [--seed N]
-#                        HeAnalyseWord on the same converted section (analyses per
-#                        second, lemmas against hspell's), and the second chance
-#                        over FIX-HER (bench/hebrew_analysis.cpp)
+#   scripts/run-bench.sh hebrew-analysis [options of bench/hebrew_analysis]
+#                        code 17 on the same dictionary and running words against
+#                        hspell's own analyses (libhspell's linginfo): lemmas and speed
+#                        (bench/hebrew_analysis.cpp)
 #   scripts/run-bench.sh hebrew [options of bench/hebrew]
-#                        the Hebrew benchmark (bench/hebrew.cpp): a section converted
-#                        from hspell's word list by tools/hspell_to_lexicon against
-#                        libhspell on the same words; installs hspell and zlib1g-dev
-#                        when run as root
+#                        the Hebrew benchmark (bench/hebrew.cpp): the dictionary
+#                        tools/hspell_to_lexicon writes from hspell's word list (ranked
+#                        by tesseract-ocr-heb's web-text words) against libhspell, on
+#                        the running words of the he message catalogues
+#                        (tools/catalogue_words.py he): coverage, speed, suggestions;
+#                        installs hspell, zlib1g-dev and tesseract-ocr-heb when run as root
 #   scripts/run-bench.sh tamil [options of bench/tamil]
 #                        the Tamil benchmark (bench/tamil.cpp): the running words of the
 #                        Tamil message catalogues (tools/catalogue_words.py) and
@@ -164,7 +166,7 @@ if [[ ${1:-} == th ]]; then
     need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
 fi
 if [[ ${1:-} == hebrew || ${1:-} == hebrew-analysis ]]; then
-    need_packages hspell zlib1g-dev
+    need_packages hspell zlib1g-dev tesseract-ocr-heb python3
 fi
 if [[ ${1:-} == ko ]]; then
     need_packages hunspell hunspell-ko debian-faq-ko python3
@@ -275,28 +277,33 @@ if [[ ${1:-} == arabic ]]; then
     python3 "$root/tools/catalogue_words.py" ar >"$dir/ar-running.txt"
     exec "$dir/bench/arabic" "$aff" "$dic" "$dir/ar-engine.dic" "$dir/ar-running.txt" "$@"
 fi
-if [[ ${1:-} == hebrew ]]; then
-    shift
+# The Hebrew section: hspell's word list through tools/hspell_to_lexicon,
+# ranked by the web-text words of tesseract-ocr-heb; the running text is
+# the he message catalogues (tools/catalogue_words.py), which neither reads.
+hebrew_data() {
     words=/usr/share/hspell/hebrew.wgz
-    ninja -C "$dir" -j"$(nproc)" nlp_bench_hebrew hspell_to_lexicon make_dictionary
     zcat "$words" >"$dir/he.words"
     zcat "$words.prefixes" >"$dir/he.prefixes"
     zcat "$words.stems" >"$dir/he.stems"
-    "$dir/tools/hspell_to_lexicon" "$dir/he.words" "$dir/he.prefixes" "$dir/he.stems" "$dir/he.section" "$dir/he.forms"
+    python3 "$root/tools/tesseract_words.py" /usr/share/tesseract-ocr/*/tessdata/heb.traineddata >"$dir/he-web.words"
+    "$dir/tools/hspell_to_lexicon" "$dir/he.words" "$dir/he.prefixes" "$dir/he.stems" "$dir/he.section" "$dir/he.forms" \
+        --frequent "$dir/he-web.words"
     echo zz >"$dir/he-words.txt"
     "$dir/tools/make_dictionary" "$dir/he-words.txt" "$dir/he-engine.dic" --language-index 17 \
         --engine-section "$dir/he.section" >/dev/null
-    exec "$dir/bench/hebrew" "$dir/he-engine.dic" "$dir/he.forms" "$@"
+    python3 "$root/tools/catalogue_words.py" he >"$dir/he-text.words"
+}
+if [[ ${1:-} == hebrew ]]; then
+    shift
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hebrew hspell_to_lexicon make_dictionary
+    hebrew_data
+    exec "$dir/bench/hebrew" "$dir/he-engine.dic" "$dir/he-text.words" "$@"
 fi
 if [[ ${1:-} == hebrew-analysis ]]; then
     shift
-    words=/usr/share/hspell/hebrew.wgz
-    ninja -C "$dir" -j"$(nproc)" nlp_bench_hebrew_analysis hspell_to_lexicon
-    zcat "$words" >"$dir/he.words"
-    zcat "$words.prefixes" >"$dir/he.prefixes"
-    zcat "$words.stems" >"$dir/he.stems"
-    "$dir/tools/hspell_to_lexicon" "$dir/he.words" "$dir/he.prefixes" "$dir/he.stems" "$dir/he.section" "$dir/he.forms"
-    exec "$dir/bench/hebrew_analysis" "$dir/he.section" "$dir/he.words" "$dir/he.stems" "$@"
+    ninja -C "$dir" -j"$(nproc)" nlp_bench_hebrew_analysis hspell_to_lexicon make_dictionary
+    hebrew_data
+    exec "$dir/bench/hebrew_analysis" "$dir/he-engine.dic" "$dir/he-text.words" "$@"
 fi
 if [[ ${1:-} == tamil ]]; then
     shift

@@ -37,6 +37,7 @@ std::vector<uint8_t> Regular(std::vector<uint8_t> word) {
 struct Filed {
     std::vector<uint8_t> word;  // last letter regular
     const HeEntrySpec* spec = nullptr;
+    size_t index = 0;  // in HebrewData::entries
 };
 
 std::vector<uint8_t> EntryBytes(const Filed& f) {
@@ -142,26 +143,37 @@ HeKey HebrewKeyOf(const std::vector<uint8_t>& word) {
 
 std::vector<uint8_t> HebrewData::Write(HebrewWriteStats* stats) const {
     std::map<HeKey, std::vector<Filed>> byKey;
-    for (const HeEntrySpec& e : entries) {
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const HeEntrySpec& e = entries[index];
         if (e.word.size() < 1) throw std::invalid_argument("an empty word");
-        Filed f{Regular(e.word), &e};
+        Filed f{Regular(e.word), &e, index};
+        static const HeEntryFiling kOwnKey;
+        const HeEntryFiling& filing = index < filings.size() ? filings[index] : kOwnKey;
         const HeKey own = HebrewKeyOf(e.word);
         byKey[own].push_back(f);
-        if (!prefixedKeys) continue;
-        // The blocks that the word's prefixed forms are looked up in.
+        // The blocks that the words the entry makes, and their prefixed
+        // forms, are looked up in.
         std::vector<HeKey> extra;
-        for (const auto& combination : kHePrefixCombinations) {
-            if (combination[0] == 0) continue;
-            std::vector<uint8_t> prefixed;
-            for (size_t i = 0; i < 5 && combination[i] != 0; ++i) prefixed.push_back(combination[i]);
-            prefixed.insert(prefixed.end(), e.word.begin(), e.word.end());
-            if (prefixed.size() >= kHeMaxWord) continue;
-            const HeKey key = HebrewKeyOf(prefixed);
+        auto file = [&](const HeKey& key) {
             const uint8_t first = key[0] == kHeNoLetterKey ? kHeTav : key[0];
-            if (key == own || std::find(extra.begin(), extra.end(), key) != extra.end()) continue;
-            if (f.word[0] != first && HePrefixLetterIndex(f.word[0]) < 0) continue;  // no sub-range for it there
+            if (key == own || std::find(extra.begin(), extra.end(), key) != extra.end()) return;
+            if (f.word[0] != first && HePrefixLetterIndex(f.word[0]) < 0) return;  // no sub-range for it there
             extra.push_back(key);
             byKey[key].push_back(f);
+        };
+        for (size_t w = 0; w <= filing.covers.size(); ++w) {
+            const std::vector<uint8_t>& word = w == 0 ? e.word : filing.covers[w - 1];
+            if (word.empty()) continue;
+            if (w > 0) file(HebrewKeyOf(word));
+            if (!prefixedKeys) continue;
+            for (const auto& combination : kHePrefixCombinations) {
+                if (combination[0] == 0) continue;
+                std::vector<uint8_t> prefixed;
+                for (size_t i = 0; i < 5 && combination[i] != 0; ++i) prefixed.push_back(combination[i]);
+                prefixed.insert(prefixed.end(), word.begin(), word.end());
+                if (prefixed.size() >= kHeMaxWord) continue;
+                file(HebrewKeyOf(prefixed));
+            }
         }
     }
     for (const HeKey& k : emptyKeys) byKey[k];
@@ -169,6 +181,64 @@ std::vector<uint8_t> HebrewData::Write(HebrewWriteStats* stats) const {
     std::vector<uint8_t> lexicon, keys, offsets, alphabet;
     std::vector<uint32_t> bases;
     HebrewWriteStats counts;
+    std::set<size_t> droppedIndexes;
+    if (letterBudget != 0 && byRank) {
+        // Per first letter: the filings in rank order (then the entries'
+        // order) while their bytes and those of their blocks' headers fit.
+        constexpr size_t kBlockHeader = 2 + 2 + 8 * 2;  // the most a block header takes
+        for (auto it = byKey.begin(); it != byKey.end();) {
+            auto end = it;
+            while (end != byKey.end() && end->first[0] == it->first[0]) ++end;
+            struct Filing {
+                uint32_t rank = 0;
+                size_t index = 0;
+                HeKey key{};
+                size_t at = 0;  // in the key's list
+                size_t bytes = 0;
+            };
+            std::vector<Filing> filings;  // of this letter
+            for (auto k = it; k != end; ++k) {
+                for (size_t i = 0; i < k->second.size(); ++i) {
+                    const Filed& f = k->second[i];
+                    const uint32_t rank = f.index < this->filings.size() ? this->filings[f.index].rank : 0;
+                    filings.push_back({rank, f.index, k->first, i, EntryBytes(f).size()});
+                }
+            }
+            std::stable_sort(filings.begin(), filings.end(), [](const Filing& a, const Filing& b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.index < b.index;
+            });
+            std::set<HeKey> opened;
+            std::map<HeKey, std::vector<bool>> keep;
+            for (auto k = it; k != end; ++k) keep[k->first].assign(k->second.size(), false);
+            size_t used = 0;
+            for (const Filing& f : filings) {
+                const size_t more = f.bytes + (opened.count(f.key) == 0 ? kBlockHeader : 0);
+                if (used + more > letterBudget) {
+                    droppedIndexes.insert(f.index);
+                    continue;
+                }
+                used += more;
+                opened.insert(f.key);
+                keep[f.key][f.at] = true;
+            }
+            for (auto k = it; k != end;) {
+                std::vector<Filed> kept;
+                const std::vector<bool>& flags = keep[k->first];
+                for (size_t i = 0; i < k->second.size(); ++i) {
+                    if (flags[i]) kept.push_back(k->second[i]);
+                    else ++counts.droppedEntries;
+                }
+                if (kept.empty() && !k->second.empty()) {
+                    ++counts.droppedKeys;
+                    k = byKey.erase(k);
+                    continue;
+                }
+                k->second = std::move(kept);
+                ++k;
+            }
+            it = end;
+        }
+    }
     std::map<HeKey, std::vector<uint8_t>> blocks;
     std::set<HeKey> left;  // the blocks the letter budget leaves out
     for (auto it = byKey.begin(); it != byKey.end();) {
@@ -238,6 +308,11 @@ std::vector<uint8_t> HebrewData::Write(HebrewWriteStats* stats) const {
         lexicon.insert(lexicon.end(), block.begin(), block.end());
     }
     if (alphabet.size() >= 26) throw std::invalid_argument("over 25 first letters");
+    for (const auto& [key, filed] : byKey) {
+        if (left.count(key) == 0) continue;
+        for (const Filed& f : filed) droppedIndexes.insert(f.index);
+    }
+    counts.droppedIndexes.assign(droppedIndexes.begin(), droppedIndexes.end());
     if (stats != nullptr) *stats = counts;
     while (bases.size() < 26) bases.push_back(static_cast<uint32_t>(lexicon.size()));
     if (memoryKeys.size() > 2) throw std::invalid_argument("over two in-memory blocks");
@@ -335,6 +410,11 @@ HebrewLayout HebrewLayoutOf(const std::vector<uint8_t>& s) {
     layout.frequency = layout.lexicon + layout.l;
     for (size_t r = 0; r < 22; ++r) layout.sections[r] = 12 + Get32(s, layout.sectionTable + 26 * r + 20);
     return layout;
+}
+
+std::vector<uint8_t> HebrewEntryBytes(const HeEntrySpec& entry) {
+    if (entry.word.empty()) throw std::invalid_argument("an empty word");
+    return EntryBytes(Filed{Regular(entry.word), &entry});
 }
 
 HebrewData FixHe() {

@@ -50,6 +50,17 @@ struct HeEntrySpec {
     std::vector<HeFormSpec> forms;
 };
 
+// Where an entry goes besides its own key, and how soon a letter budget
+// takes it.
+struct HeEntryFiling {
+    // Other words the entry's class makes of it (whole words, final forms
+    // as written): the entry is also filed under their keys, and under the
+    // keys of their prefixed forms, since the lookup looks each word up in
+    // the block of its own key.
+    std::vector<std::vector<uint8_t>> covers;
+    uint32_t rank = 0;  // with HebrewData::byRank: the lower, the sooner the budget takes it
+};
+
 struct HeFrequency {
     uint32_t key = 0;
     uint32_t count = 0;
@@ -57,6 +68,7 @@ struct HeFrequency {
 
 struct HebrewData {
     std::vector<HeEntrySpec> entries;
+    std::vector<HeEntryFiling> filings;  // by entry; an entry without one: its own key, rank 0
     std::vector<HeKey> emptyKeys;        // keys with a block of no entries
     std::vector<HeKey> memoryKeys;       // at most two: their blocks go to sections 13 and 14
     std::vector<HeFrequency> frequencies;
@@ -71,6 +83,9 @@ struct HebrewData {
     // throws; else the blocks that would start at `letterBudget` or later
     // are left out (their entries counted in HebrewWriteStats).
     uint32_t letterBudget = 0;
+    // With a budget: each first letter's entries are taken by their rank
+    // (then in order) while they fit, in place of whole blocks in key order.
+    bool byRank = false;
 
     // The section. Throws std::invalid_argument for a model the format
     // cannot hold (an entry over 255 bytes, over 65535 bytes of blocks for
@@ -83,6 +98,7 @@ struct HebrewWriteStats {
     size_t filed = 0;           // entries written (an entry counts once per block)
     size_t droppedKeys = 0;     // blocks left out for the letter budget
     size_t droppedEntries = 0;
+    std::vector<size_t> droppedIndexes;  // the entries with a block of theirs left out
 };
 
 // Where the parts of a written section lie (offsets from its start).
@@ -99,6 +115,10 @@ HebrewLayout HebrewLayoutOf(const std::vector<uint8_t>& section);
 
 // The key of a word, as the lookup takes it.
 HeKey HebrewKeyOf(const std::vector<uint8_t>& word);
+
+// The bytes of one lexicon entry of a block (its text from the word's
+// second letter, regular last letter). Throws as Write does.
+std::vector<uint8_t> HebrewEntryBytes(const HeEntrySpec& entry);
 
 HebrewData FixHe();
 

@@ -3,8 +3,9 @@
 // their prefix specifiers and stems (the same first entries of
 // hebrew.wgz.prefixes and hebrew.wgz.stems). The section it writes is
 // opened through NlpEntry in a Hebrew dictionary; in code page 862 common
-// words verify, strings that are no words do not, and code 17 gives a form
-// its lemma. Skipped without the data (failed under NLP_REQUIRE_DATA=1).
+// words verify, with the prefix letters and endings of their paradigms,
+// strings that are no words do not, and code 17 gives a form its lemma.
+// Skipped without the data (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,28 +49,48 @@ std::string FirstLines(const std::string& text, size_t lines) {
     return at == std::string::npos ? text : text.substr(0, at);
 }
 
-class HspellDataTest : public ConverterTest {};
+// The same, with the count that follows the last form (the letters it
+// keeps are only the start of the next form).
+std::string FirstFormsWithCount(const std::string& words, size_t forms) {
+    size_t at = FirstForms(words, forms).size();
+    while (at < words.size() && words[at] >= '0' && words[at] <= '9') ++at;
+    return words.substr(0, at);
+}
+
+class HspellDataTest : public ConverterTest {
+protected:
+    bool HaveData() const {
+        return std::filesystem::exists(kHspell) && std::filesystem::exists(std::string(kHspell) + ".stems") &&
+               std::filesystem::exists(std::string(kHspell) + ".prefixes");
+    }
+    // Converts the first `forms` forms (the word list's slice as `slice`
+    // gives it); true when the converter succeeds.
+    bool Convert(size_t forms, std::string (*slice)(const std::string&, size_t), const std::string& section) {
+        const std::string words = Gunzip(kHspell);
+        const std::string wordsSlice = PutBytes("he.words", slice(words, forms));
+        const std::string prefixes = PutBytes("he.prefixes", Gunzip(std::string(kHspell) + ".prefixes").substr(0, forms));
+        const std::string stems = PutBytes("he.stems", FirstLines(Gunzip(std::string(kHspell) + ".stems"), forms));
+        return Run(Tool("hspell_to_lexicon") + " " + wordsSlice + " " + prefixes + " " + stems + " " + section + " " +
+                   PathOf("he.forms"));
+    }
+};
 
 TEST_F(HspellDataTest, ASectionFromTheAlefFormsOfHspellVerifiesCommonWords) {
-    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(kHspell) && std::filesystem::exists(std::string(kHspell) + ".stems"),
-                             kHspell << " is missing (Debian: hspell)");
-    const std::string words = Gunzip(kHspell);
-    const size_t forms = kSliceForms;
-    const std::string wordsSlice = PutBytes("he.words", FirstForms(words, forms));
-    const std::string prefixes = PutBytes("he.prefixes", Gunzip(std::string(kHspell) + ".prefixes").substr(0, forms));
-    const std::string stems = PutBytes("he.stems", FirstLines(Gunzip(std::string(kHspell) + ".stems"), forms));
+    NLP_REQUIRE_DATA_OR_SKIP(HaveData(), kHspell << " is missing (Debian: hspell)");
     const std::string section = PathOf("he.section");
-    ASSERT_TRUE(Run(Tool("hspell_to_lexicon") + " " + wordsSlice + " " + prefixes + " " + stems + " " + section + " " +
-                    PathOf("he.forms")));
+    ASSERT_TRUE(Convert(kSliceForms, FirstForms, section));
     const uint8_t dict = OpenEngine("he.dic", kHebrewIndex, section);
     ASSERT_NE(dict, 0);
 
-    // Dad, but, man, or, love, father, stone, spring, lake,
-    // soil, red, letter. The converter files no more than 60 KB of
-    // entries of one first letter (5,377 of the slice's 12,000 forms):
-    // אוכל, אור, אז, אחד, אחר, אח, אחות, אוויר and the like are left out.
-    ExpectWords({"אבא", "אבל", "אדם", "או", "אהבה", "אב", "אבן", "אביב", "אגם", "אדמה", "אדום", "אות"}, {"אבלב", "אדםם"},
-                "CP862", dict, kHebrewCodePage, NLP_LANG_HEBREW);
+    // Dad, but, man, or, love, father, stone, spring, lake, soil, red,
+    // letter; food, light, then, one, other, brother, sister, air (which a
+    // section of one plain entry a form left out: no more than 60 KB of
+    // entries of one first letter fit); and forms the paradigm entries
+    // make: his father, our fathers, the red ones, and the stone, in the
+    // lake, like a man.
+    ExpectWords({"אבא", "אבל", "אדם", "או", "אהבה", "אב", "אבן", "אביב", "אגם", "אדמה", "אדום", "אות", "אוכל", "אור",
+                 "אז", "אחד", "אחר", "אח", "אחות", "אוויר", "אביו", "אבותינו", "האדומים", "והאבן", "באגם", "כאדם"},
+                {"אבלב", "אדםם", "האביו", "אגםם"}, "CP862", dict, kHebrewCodePage, NLP_LANG_HEBREW);
 
     // Red (masculine plural) has hspell's lemma, red.
     AnalysisResult result;
@@ -77,6 +98,19 @@ TEST_F(HspellDataTest, ASectionFromTheAlefFormsOfHspellVerifiesCommonWords) {
     std::vector<std::string> lemmas;
     for (const Analysis& a : result.records) lemmas.insert(lemmas.end(), a.forms.begin(), a.forms.end());
     EXPECT_NE(std::find(lemmas.begin(), lemmas.end(), Encode("אדום", "CP862")), lemmas.end());
+}
+
+// hspell's list ends with a count after its last form; a slice cut after
+// such a count used to give one form too many (the letters the count
+// keeps), so that the prefix specifiers no longer matched the forms.
+TEST_F(HspellDataTest, ACountAfterTheLastFormBeginsNoForm) {
+    NLP_REQUIRE_DATA_OR_SKIP(HaveData(), kHspell << " is missing (Debian: hspell)");
+    const std::string section = PathOf("he.section");
+    ASSERT_TRUE(Convert(2000, FirstFormsWithCount, section));
+    const uint8_t dict = OpenEngine("he.dic", kHebrewIndex, section);
+    ASSERT_NE(dict, 0);
+    // Lost, father, Abraham, and the 2,000th form, his limbs.
+    ExpectWords({"אבד", "אב", "אברהם", "אברו"}, {"אברוו"}, "CP862", dict, kHebrewCodePage, NLP_LANG_HEBREW);
 }
 
 }  // namespace
