@@ -24,6 +24,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -577,6 +578,82 @@ inline bool WriteHunspell(const std::vector<std::string>& words, const std::stri
     list << words.size() << '\n';
     for (const std::string& word : words) list << word << '\n';
     return affix.good() && list.good();
+}
+
+// The share `part` is of `whole`, in per cent (0 for an empty whole).
+inline double Share(size_t part, size_t whole) {
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+// A distinct word of a running text, how often it runs, and whether each
+// side accepts it.
+struct RunningWord {
+    std::string utf8;
+    size_t count{};
+    bool ours{};
+    bool peer{};
+};
+
+// The distinct words of `path` (one running word a line, UTF-8), the most
+// frequent first (then in byte order); *running := the running words.
+inline std::vector<RunningWord> ReadRunningWords(const char* path, size_t* running) {
+    std::unordered_map<std::string, size_t> counts;
+    *running = 0;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        ++counts[line];
+        ++*running;
+    }
+    std::vector<RunningWord> words;
+    for (const auto& [text, n] : counts) words.push_back({text, n, false, false});
+    std::sort(words.begin(), words.end(), [](const RunningWord& a, const RunningWord& b) {
+        return a.count != b.count ? a.count > b.count : a.utf8 < b.utf8;
+    });
+    return words;
+}
+
+// Running and distinct words that both sides, ours alone and the peer alone
+// accept.
+struct CoverageTally {
+    size_t both{}, oursOnly{}, peerOnly{};
+    size_t distinctBoth{}, distinctOurs{}, distinctPeer{};
+
+    explicit CoverageTally(const std::vector<RunningWord>& words) {
+        for (const RunningWord& w : words) {
+            if (w.ours && w.peer) both += w.count;
+            if (w.ours && !w.peer) oursOnly += w.count;
+            if (!w.ours && w.peer) peerOnly += w.count;
+            distinctBoth += w.ours && w.peer ? 1 : 0;
+            distinctOurs += w.ours ? 1 : 0;
+            distinctPeer += w.peer ? 1 : 0;
+        }
+    }
+    // The lines of a report: what each side accepts, and the share of each
+    // side's running words that the other accepts.
+    void Print(const char* peerName) const {
+        std::printf("  %s accepts %zu running words (%zu distinct), NlpEntry %zu (%zu distinct)\n", peerName,
+                    both + peerOnly, distinctPeer, both + oursOnly, distinctOurs);
+        std::printf("  of the running words %s accepts, NlpEntry accepts %.1f%% (distinct words: %.1f%%)\n",
+                    peerName, Share(both, both + peerOnly), Share(distinctBoth, distinctPeer));
+        std::printf("  of the running words NlpEntry accepts, %s accepts %.1f%% (distinct words: %.1f%%)\n",
+                    peerName, Share(both, both + oursOnly), Share(distinctBoth, distinctOurs));
+    }
+};
+
+// The `show` most frequent words of `words` that `pick` selects, on one line.
+template <typename Pick>
+void PrintCommonest(const char* title, const std::vector<RunningWord>& words, size_t show, Pick pick) {
+    std::printf("  %s:", title);
+    size_t shown = 0;
+    for (const RunningWord& w : words) {
+        if (shown == show) break;
+        if (!pick(w)) continue;
+        std::printf(" %s (%zu)", w.utf8.c_str(), w.count);
+        ++shown;
+    }
+    std::printf("\n");
 }
 
 }  // namespace bench

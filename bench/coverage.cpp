@@ -34,20 +34,6 @@ struct Options {
     size_t show = 15;
 };
 
-// The `show` most frequent words of `words` that `pick` selects.
-template <typename Pick>
-void PrintCommonest(const char* title, const std::vector<Word>& words, size_t show, Pick pick) {
-    std::printf("  %s:", title);
-    size_t shown = 0;
-    for (const Word& w : words) {
-        if (shown == show) break;
-        if (!pick(w)) continue;
-        std::printf(" %s (%zu)", w.utf8.c_str(), w.count);
-        ++shown;
-    }
-    std::printf("\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,31 +84,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (size_t k = 0; k < sent.size(); ++k) words[sent[k]].ours = answers[k] == NLP_RC_OK;
-    size_t both = 0, oursOnly = 0, peerOnly = 0, distinctBoth = 0, distinctOurs = 0, distinctPeer = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        Word& w = words[i];
-        w.peer = peerAnswers[i] != 0;
-        if (w.ours && w.peer) both += w.count;
-        if (w.ours && !w.peer) oursOnly += w.count;
-        if (!w.ours && w.peer) peerOnly += w.count;
-        distinctBoth += w.ours && w.peer ? 1 : 0;
-        distinctOurs += w.ours ? 1 : 0;
-        distinctPeer += w.peer ? 1 : 0;
-    }
-    auto share = [](size_t part, size_t whole) {
-        return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-    };
+    for (size_t i = 0; i < words.size(); ++i) words[i].peer = peerAnswers[i] != 0;
     std::printf("coverage of %s: %zu running words, %zu distinct (%zu the code page cannot write), dictionary %s\n",
                 argv[3], running, words.size(), words.size() - sent.size(), argv[2]);
-    std::printf("  %s accepts %zu running words (%zu distinct), NlpEntry %zu (%zu distinct)\n", peer.Name(),
-                both + peerOnly, distinctPeer, both + oursOnly, distinctOurs);
-    std::printf("  of the running words %s accepts, NlpEntry accepts %.1f%% (distinct words: %.1f%%)\n", peer.Name(),
-                share(both, both + peerOnly), share(distinctBoth, distinctPeer));
-    std::printf("  of the running words NlpEntry accepts, %s accepts %.1f%% (distinct words: %.1f%%)\n", peer.Name(),
-                share(both, both + oursOnly), share(distinctBoth, distinctOurs));
-    PrintCommonest("commonest words only the peer accepts", words, options.show,
+    bench::CoverageTally(words).Print(peer.Name());
+    bench::PrintCommonest("commonest words only the peer accepts", words, options.show,
                    [](const Word& w) { return w.peer && !w.ours; });
-    PrintCommonest("commonest words only NlpEntry accepts", words, options.show,
+    bench::PrintCommonest("commonest words only NlpEntry accepts", words, options.show,
                    [](const Word& w) { return w.ours && !w.peer; });
     const double n = static_cast<double>(words.size());
     std::printf("  speed on the %zu distinct words (best of %d, thread processor time, in turn): NlpEntry %.0f "

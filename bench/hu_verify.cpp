@@ -78,39 +78,7 @@ private:
     std::vector<uint8_t> output_;
 };
 
-struct Word {
-    std::string utf8;
-    size_t count{};
-    bool ours{};
-    bool peer{};
-};
-
-template <typename Pick>
-void PrintCommonest(const char* title, const std::vector<Word>& words, size_t show, Pick pick) {
-    std::printf("  %s:", title);
-    size_t shown = 0;
-    for (const Word& w : words) {
-        if (shown == show) break;
-        if (!pick(w)) continue;
-        std::printf(" %s (%zu)", w.utf8.c_str(), w.count);
-        ++shown;
-    }
-    std::printf("\n");
-}
-
-// Every run of `runs` taken in turn, `repeat` rounds, in thread processor
-// time; (*seconds)[k] holds run k's time of each round.
-bool TimeInTurn(int repeat, const std::vector<std::function<bool()>>& runs, std::vector<std::vector<double>>* seconds) {
-    seconds->assign(runs.size(), {});
-    for (int i = 0; i < repeat; ++i) {
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const double start = bench::ThreadSeconds();
-            if (!runs[k]()) return false;
-            (*seconds)[k].push_back(bench::ThreadSeconds() - start);
-        }
-    }
-    return true;
-}
+using Word = bench::RunningWord;
 
 }  // namespace
 
@@ -123,22 +91,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s LEXICON TOKENS AFF DIC [--repeat N] [--batch N] [--show N]\n", argv[0]);
         return 2;
     }
-    std::unordered_map<std::string, size_t> counts;
     size_t running = 0;
-    {
-        std::ifstream in(argv[2]);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty()) continue;
-            ++counts[line];
-            ++running;
-        }
-    }
-    std::vector<Word> words;
-    for (const auto& [text, n] : counts) words.push_back({text, n, false, false});
-    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-        return a.count != b.count ? a.count > b.count : a.utf8 < b.utf8;
-    });
+    std::vector<Word> words = bench::ReadRunningWords(argv[2], &running);
     // UTF-16 big-endian; a word beyond the BMP stays refused and is not sent.
     std::vector<std::string> utf16;
     std::vector<size_t> sent;
@@ -163,8 +117,8 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> single(utf16.size()), peer(words.size());
     std::vector<uint8_t> batched;
-    std::vector<std::vector<double>> seconds;
-    const bool timed = TimeInTurn(
+    std::vector<bench::RoundTimes> seconds;
+    const bool timed = bench::ThreadSecondsInTurn(
         options.repeat,
         {[&] {
              for (size_t i = 0; i < utf16.size(); ++i) single[i] = session.Verify(utf16[i]) ? 1 : 0;
@@ -184,32 +138,14 @@ int main(int argc, char** argv) {
         words[sent[k]].ours = single[k] != 0;
         if (batched[k] != single[k]) ++disagreeing;
     }
-    size_t both = 0, oursOnly = 0, peerOnly = 0, distinctBoth = 0, distinctOurs = 0, distinctPeer = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        Word& w = words[i];
-        w.peer = peer[i] != 0;
-        if (w.ours && w.peer) both += w.count;
-        if (w.ours && !w.peer) oursOnly += w.count;
-        if (!w.ours && w.peer) peerOnly += w.count;
-        distinctBoth += w.ours && w.peer ? 1 : 0;
-        distinctOurs += w.ours ? 1 : 0;
-        distinctPeer += w.peer ? 1 : 0;
-    }
-    auto share = [](size_t part, size_t whole) {
-        return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-    };
+    for (size_t i = 0; i < words.size(); ++i) words[i].peer = peer[i] != 0;
     std::printf("Hungarian verification of %s: %zu running words, %zu distinct; lexicon %s (%zu bytes)\n", argv[2],
                 running, words.size(), argv[1], bench::FileSize(argv[1]));
-    std::printf("  Hunspell accepts %zu running words (%zu distinct), NlpEntry %zu (%zu distinct)\n",
-                both + peerOnly, distinctPeer, both + oursOnly, distinctOurs);
-    std::printf("  of the running words Hunspell accepts, NlpEntry accepts %.1f%% (distinct words: %.1f%%)\n",
-                share(both, both + peerOnly), share(distinctBoth, distinctPeer));
-    std::printf("  of the running words NlpEntry accepts, Hunspell accepts %.1f%% (distinct words: %.1f%%)\n",
-                share(both, both + oursOnly), share(distinctBoth, distinctOurs));
+    bench::CoverageTally(words).Print("Hunspell");
     if (disagreeing != 0) std::printf("  a word a request and running text disagree on %zu words\n", disagreeing);
-    PrintCommonest("commonest words only Hunspell accepts", words, options.show,
+    bench::PrintCommonest("commonest words only Hunspell accepts", words, options.show,
                    [](const Word& w) { return w.peer && !w.ours; });
-    PrintCommonest("commonest words only NlpEntry accepts", words, options.show,
+    bench::PrintCommonest("commonest words only NlpEntry accepts", words, options.show,
                    [](const Word& w) { return w.ours && !w.peer; });
     const char* names[] = {"NlpEntry code 1, a word a request", "NlpEntry code 1, running text", "Hunspell hu_HU spell()"};
     const double n[] = {static_cast<double>(utf16.size()), static_cast<double>(utf16.size()),
@@ -218,9 +154,9 @@ int main(int argc, char** argv) {
     std::printf("  speed on the distinct words, thread processor time, the three in turn, %d rounds (%zu words a text):\n",
                 options.repeat, options.batch);
     for (size_t k = 0; k < 3; ++k) {
-        const auto [low, high] = std::minmax_element(seconds[k].begin(), seconds[k].end());
-        best[k] = *low;
-        std::printf("    %-34s best %.0f words/s, slowest round %.0f\n", names[k], n[k] / *low, n[k] / *high);
+        best[k] = seconds[k].Best();
+        std::printf("    %-34s best %.0f words/s, slowest round %.0f\n", names[k], n[k] / best[k],
+                    n[k] / seconds[k].Worst());
     }
     std::printf("  ratio (ours / Hunspell, best of each): a word a request %.2f, running text %.2f\n",
                 (n[0] / best[0]) / (n[2] / best[2]), (n[1] / best[1]) / (n[2] / best[2]));

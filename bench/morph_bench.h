@@ -46,34 +46,6 @@ inline const MorphLanguage* FindMorphLanguage(const char* name) {
     return nullptr;
 }
 
-// A distinct word of a running text and how often it runs.
-struct RunningWord {
-    std::string utf8;
-    size_t count{};
-    bool ours{};
-    bool peer{};
-};
-
-// The distinct words of `path` (one running word a line, UTF-8), the most
-// frequent first (then in byte order); *running := the running words.
-inline std::vector<RunningWord> ReadRunningWords(const char* path, size_t* running) {
-    std::unordered_map<std::string, size_t> counts;
-    *running = 0;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        ++counts[line];
-        ++*running;
-    }
-    std::vector<RunningWord> words;
-    for (const auto& [text, n] : counts) words.push_back({text, n, false, false});
-    std::sort(words.begin(), words.end(), [](const RunningWord& a, const RunningWord& b) {
-        return a.count != b.count ? a.count > b.count : a.utf8 < b.utf8;
-    });
-    return words;
-}
-
 // The engine dictionary in a session, asked in the language's code page.
 class MorphEngine : public BenchSession {
 public:

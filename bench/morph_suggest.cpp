@@ -121,10 +121,6 @@ struct Tally {
     }
 };
 
-double Share(size_t part, size_t whole) {
-    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,7 +219,7 @@ int main(int argc, char** argv) {
     std::printf("  kinds: deletion %zu, insertion %zu, substitution %zu, swap %zu; left out: %zu the peer accepts, "
                 "%zu NlpEntry accepts; NlpEntry accepts %zu of the %zu words (%.1f%%)\n",
                 kinds[0], kinds[1], kinds[2], kinds[3], refusedByPeer, acceptedByUs, ourWords, cases.size(),
-                Share(ourWords, cases.size()));
+                bench::Share(ourWords, cases.size()));
 
     // The suggestions in UTF-8; each side's answers are kept from its
     // first round.
@@ -281,21 +277,21 @@ int main(int argc, char** argv) {
     const double peerWorst = *std::max_element(peerTimes.begin(), peerTimes.end());
     std::printf("  %-9s top-1 %5.1f%%  top-5 %5.1f%%  (of the words it accepts %5.1f%%)  none %4zu  "
                 "%8.0f suggestions/s (worst round %.0f)\n",
-                "NlpEntry", Share(ourTally.top1, cases.size()), Share(ourTally.top5, cases.size()),
-                Share(ourTally.top5OfOurs, ourWords), ourTally.none, rate(ourBest), rate(ourWorst));
+                "NlpEntry", bench::Share(ourTally.top1, cases.size()), bench::Share(ourTally.top5, cases.size()),
+                bench::Share(ourTally.top5OfOurs, ourWords), ourTally.none, rate(ourBest), rate(ourWorst));
     std::printf("  %-9s top-1 %5.1f%%  top-5 %5.1f%%  %34s none %4zu  %8.0f suggestions/s (worst round %.0f)\n",
-                peer.Name(), Share(peerTally.top1, cases.size()), Share(peerTally.top5, cases.size()), "",
+                peer.Name(), bench::Share(peerTally.top1, cases.size()), bench::Share(peerTally.top5, cases.size()), "",
                 peerTally.none, rate(peerBest), rate(peerWorst));
     for (const Tally* t : {&ourTally, &peerTally}) {
         std::printf("  %-9s top-5 by kind: deletion %.1f%%, insertion %.1f%%, substitution %.1f%%, swap %.1f%%\n",
-                    t == &ourTally ? "NlpEntry" : peer.Name(), Share(t->top5ByKind[0], kinds[0]),
-                    Share(t->top5ByKind[1], kinds[1]), Share(t->top5ByKind[2], kinds[2]),
-                    Share(t->top5ByKind[3], kinds[3]));
+                    t == &ourTally ? "NlpEntry" : peer.Name(), bench::Share(t->top5ByKind[0], kinds[0]),
+                    bench::Share(t->top5ByKind[1], kinds[1]), bench::Share(t->top5ByKind[2], kinds[2]),
+                    bench::Share(t->top5ByKind[3], kinds[3]));
     }
     std::printf("  found after the first five: NlpEntry %.1f%%, %s %.1f%%; %s accepts %.1f%% of NlpEntry's first "
                 "five suggestions (%zu)\n",
-                Share(ourTally.later, cases.size()), peer.Name(), Share(peerTally.later, cases.size()), peer.Name(),
-                Share(peerAcceptsOfThem, ourFirstFive), ourFirstFive);
+                bench::Share(ourTally.later, cases.size()), peer.Name(), bench::Share(peerTally.later, cases.size()), peer.Name(),
+                bench::Share(peerAcceptsOfThem, ourFirstFive), ourFirstFive);
     std::printf("  speed ratio NlpEntry/%s (thread processor time, in turn, %d rounds): best %.2f, per round:",
                 peer.Name(), options.repeat, peerBest / ourBest);
     for (size_t r = 0; r < ourTimes.size(); ++r) std::printf(" %.2f", peerTimes[r] / ourTimes[r]);
