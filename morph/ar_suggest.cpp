@@ -175,6 +175,11 @@ private:
         Add(t, n_ + 1);
     }
 
+// g++ 12 in the 32-bit build reports the word's copy below as overflowing
+// and overlapping, for a length below one that the test above rules out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wrestrict"
     void FinalPair() {
         if (!flag_ || n_ < 1) return;  // never: ArSuggest edits words of a letter or more
         uint8_t t[kArCandidateSlotSize];
@@ -189,6 +194,7 @@ private:
             Add(t, n_ - 1);
         }
     }
+#pragma GCC diagnostic pop
 
     void Confusables() {
         for (int i = 0; i < n_; ++i) {
