@@ -80,7 +80,7 @@ constexpr uint8_t kHePronominalSuffixes[40][6] = {
     {0x85, 0x9A, 0x89, 0x8B, 0x90}, {0x85, 0x9A, 0x89, 0x84, 0x8E}, {0x85, 0x9A, 0x89, 0x84, 0x90},
 };
 
-inline size_t HeSuffixLength(const uint8_t* s) {
+constexpr size_t HeSuffixLength(const uint8_t* s) {
     size_t n = 0;
     while (n < 5 && s[n] != 0) ++n;
     return n;
@@ -141,10 +141,18 @@ inline HeSuffixInfo HeSuffixClass(const uint8_t* word, size_t length, size_t* su
     if (last != kHeYod && last != kHeKaf && last != kHeVav && last != kHeHe && last != kHeMem && last != kHeNun) {
         return info;
     }
+    static constexpr struct Lengths {
+        uint8_t n[40] = {};
+    } kLengths = [] {
+        Lengths t{};
+        for (size_t i = 0; i < 40; ++i) t.n[i] = static_cast<uint8_t>(HeSuffixLength(kHePronominalSuffixes[i]));
+        return t;
+    }();
     size_t best = 0;
     for (int i = 0; i < 40; ++i) {
-        const size_t n = HeSuffixLength(kHePronominalSuffixes[i]);
-        if (n + 2 > length || n < best || !ends(kHePronominalSuffixes[i], n)) continue;
+        const size_t n = kLengths.n[i];
+        if (n == 0 || n + 2 > length || n < best || kHePronominalSuffixes[i][n - 1] != last) continue;
+        if (!ends(kHePronominalSuffixes[i], n)) continue;
         best = n;  // a later index of the same length is the higher subtype or person
         info = {kHePronominal, 0, static_cast<uint16_t>(i / 10), static_cast<uint16_t>(i % 10), 0, 1};
     }
