@@ -6,7 +6,7 @@
 // /usr/share/locale/he, tools/catalogue_words.py).
 //
 //   hebrew ENGINE-DICTIONARY WORDS [--repeat N] [--batch N] [--show N]
-//          [--misspellings N] [--seed N]
+//          [--misspellings N] [--seed N] [--answers FILE]
 //
 // WORDS: the running words, one a line in UTF-8.
 // Coverage: every distinct word through NlpEntry code 1 and through
@@ -19,13 +19,18 @@
 // by one edit (a letter deleted, inserted, replaced or two swapped) from
 // the distinct words of 3 letters or more that hspell accepts, seeded,
 // which neither side accepts: top-1 and top-5 of NlpEntry code 2 and of
-// hspell_trycorrect, timed in turn. Not part of the test suite.
+// hspell_trycorrect, timed in turn. --answers FILE (last on the line)
+// writes our answers, a line each: code 1 on every distinct word, then code
+// 1 and the first group of code 2 on 5000 one-edit variants of them (seeded,
+// not filtered), so that two builds can be compared answer for answer. Not
+// part of the test suite.
 extern "C" {
 #include <hspell.h>
 }
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -80,6 +85,7 @@ struct Options {
     size_t show = 15;
     size_t misspellings = 1000;
     unsigned long long seed = 29;
+    std::string answers;
 };
 
 struct Word {
@@ -136,6 +142,10 @@ bool InTurn(int repeat, const std::function<bool()>& ours, const std::function<b
 
 int main(int argc, char** argv) {
     Options o;
+    if (argc >= 5 && std::strcmp(argv[argc - 2], "--answers") == 0) {
+        o.answers = argv[argc - 1];
+        argc -= 2;
+    }
     if (argc < 3 || !bench::ReadNumberOptions(argc, argv, 3,
                                                {bench::Number("--repeat", o.repeat),
                                                 bench::Number("--batch", o.batch, UINT16_MAX),
@@ -144,7 +154,7 @@ int main(int argc, char** argv) {
                                                 bench::Number("--seed", o.seed)})) {
         std::fprintf(stderr,
                      "usage: hebrew ENGINE-DICTIONARY WORDS [--repeat N] [--batch N] [--show N] [--misspellings N]\n"
-                     "              [--seed N]\n");
+                     "              [--seed N] [--answers FILE]\n");
         return 2;
     }
     std::unordered_map<std::string, size_t> counts;
@@ -311,6 +321,24 @@ int main(int argc, char** argv) {
     std::printf("  hspell_trycorrect():  %8.0f words/s  top-1 %5.1f%%  top-5 %5.1f%%  none %zu\n", k / peerS,
                 Share(peerTop1, misspelt.size()), Share(peerTop5, misspelt.size()), peerNone);
     std::printf("  speed ratio NlpEntry / hspell %.2f (rounds %.2f-%.2f)\n", peerS / oursS, lowS, highS);
+    if (!o.answers.empty()) {
+        std::ofstream out(o.answers, std::ios::binary);
+        for (size_t i = 0; i < texts.size(); ++i) out << texts[i] << '\t' << answers[i] << '\n';
+        std::mt19937_64 edits(o.seed);
+        for (size_t i = 0; !texts.empty() && i < 5000; ++i) {
+            const std::string& w = texts[bench::Below(edits, texts.size())];
+            if (w.size() < 2) continue;
+            const std::string e = OneEditAway(w, edits);
+            if (!nlp.Verify({e}, 1, check) || !nlp.SuggestFirstGroup(e, 862, got)) return 1;
+            out << e << '\t' << check[0];
+            for (const std::string& g : got) out << '\t' << g;
+            out << '\n';
+        }
+        if (!out) {
+            std::fprintf(stderr, "error: cannot write %s\n", o.answers.c_str());
+            return 1;
+        }
+    }
     hspell_uninit(hspell);
     return 0;
 }

@@ -80,7 +80,7 @@ constexpr uint8_t kHePronominalSuffixes[40][6] = {
     {0x85, 0x9A, 0x89, 0x8B, 0x90}, {0x85, 0x9A, 0x89, 0x84, 0x8E}, {0x85, 0x9A, 0x89, 0x84, 0x90},
 };
 
-inline size_t HeSuffixLength(const uint8_t* s) {
+constexpr size_t HeSuffixLength(const uint8_t* s) {
     size_t n = 0;
     while (n < 5 && s[n] != 0) ++n;
     return n;
@@ -141,10 +141,18 @@ inline HeSuffixInfo HeSuffixClass(const uint8_t* word, size_t length, size_t* su
     if (last != kHeYod && last != kHeKaf && last != kHeVav && last != kHeHe && last != kHeMem && last != kHeNun) {
         return info;
     }
+    static constexpr struct Lengths {
+        uint8_t n[40] = {};
+    } kLengths = [] {
+        Lengths t{};
+        for (size_t i = 0; i < 40; ++i) t.n[i] = static_cast<uint8_t>(HeSuffixLength(kHePronominalSuffixes[i]));
+        return t;
+    }();
     size_t best = 0;
     for (int i = 0; i < 40; ++i) {
-        const size_t n = HeSuffixLength(kHePronominalSuffixes[i]);
-        if (n + 2 > length || n < best || !ends(kHePronominalSuffixes[i], n)) continue;
+        const size_t n = kLengths.n[i];
+        if (n == 0 || n + 2 > length || n < best || kHePronominalSuffixes[i][n - 1] != last) continue;
+        if (!ends(kHePronominalSuffixes[i], n)) continue;
         best = n;  // a later index of the same length is the higher subtype or person
         info = {kHePronominal, 0, static_cast<uint16_t>(i / 10), static_cast<uint16_t>(i % 10), 0, 1};
     }
@@ -196,18 +204,46 @@ constexpr uint8_t kHePrefixCombinations[50][6] = {
     {0x99, 0x84}, {0x99, 0x8B}, {0x99, 0x8B, 0x99}, {0x99, 0x8C}, {0x99, 0x8E}, {0x99, 0x8E, 0x84},
 };
 
+// A combination of up to 5 letters as one number, its letters big-endian
+// and zero padded: the numbers keep the byte-string order of the table.
+constexpr uint64_t HePackPrefix(const uint8_t* p, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 5; ++i) v = v << 8 | (i < n ? p[i] : 0u);
+    return v;
+}
+
+struct HePackedPrefixes {
+    uint64_t values[50] = {};
+};
+
+constexpr HePackedPrefixes kHePackedPrefixes = [] {
+    HePackedPrefixes t{};
+    for (size_t i = 0; i < 50; ++i) t.values[i] = HePackPrefix(kHePrefixCombinations[i], 5);
+    return t;
+}();
+
+static_assert([] {
+    for (size_t i = 1; i < 50; ++i) {
+        if (kHePackedPrefixes.values[i - 1] >= kHePackedPrefixes.values[i]) return false;
+    }
+    return true;
+}());
+
 // True when the n letters at p are one of the valid combinations.
 inline bool HeIsPrefixCombination(const uint8_t* p, size_t n) {
     if (n > 5) return false;
-    for (const auto& combination : kHePrefixCombinations) {
-        size_t m = 0;
-        while (m < 5 && combination[m] != 0) ++m;
-        if (m != n) continue;
-        size_t i = 0;
-        while (i < n && combination[i] == p[i]) ++i;
-        if (i == n) return true;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == 0) return false;
     }
-    return false;
+    const uint64_t v = HePackPrefix(p, n);
+    size_t lo = 0;
+    size_t hi = 50;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (kHePackedPrefixes.values[mid] < v) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < 50 && kHePackedPrefixes.values[lo] == v;
 }
 
 }  // namespace nlp

@@ -147,8 +147,12 @@ uint16_t HeLoadFrequencyTable(HeContext& c) {
 }
 
 uint16_t HeLocateKey(HeContext& c, const uint8_t key[kHeKeySize]) {
+    // Keys compare as 24-bit numbers, their letters big-endian.
+    static_assert(kHeKeySize == 3);
+    auto packed = [](const uint8_t* k) { return uint32_t{k[0]} << 16 | uint32_t{k[1]} << 8 | k[2]; };
+    const uint32_t wanted = packed(key);
     for (size_t i = 0; i < kHeMemoryBlocks; ++i) {
-        if (std::memcmp(key, c.memoryKeys[i], kHeKeySize) == 0) {
+        if (packed(c.memoryKeys[i]) == wanted) {
             c.block = c.memoryBlocks[i];
             c.blockSize = c.memoryBlockSizes[i];
             return kHeFound;
@@ -159,12 +163,12 @@ uint16_t HeLocateKey(HeContext& c, const uint8_t key[kHeKeySize]) {
     int found = -1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        const int order = std::memcmp(c.keys + kHeKeySize * mid, key, kHeKeySize);
-        if (order == 0) {
+        const uint32_t at = packed(c.keys + kHeKeySize * mid);
+        if (at == wanted) {
             found = mid;
             break;
         }
-        if (order < 0) lo = mid + 1;
+        if (at < wanted) lo = mid + 1;
         else hi = mid - 1;
     }
     if (found < 0) return kHeNotFound;

@@ -109,6 +109,59 @@ uint32_t SearchLetter(const HeContext& c, int range, uint8_t letter) {
     return kNoPosition;
 }
 
+// The searches of one split in one walk of its sub-range: every letter
+// asked for is answered as SearchLetter answers it, the walk going on only
+// as far as the highest letter asked. An entry whose first letter is above
+// every one before it is where the search of each letter up to its own
+// stops; it is kept, and it is the answer for its own letter.
+class LetterWalk {
+public:
+    LetterWalk(const HeContext& c, int range) : c_(c), range_(range), at_(c.lookup.letters[range].start) {}
+
+    uint32_t Find(uint8_t letter) {
+        while (static_cast<int>(letter) > highest_ && !ended_) Step();
+        if (static_cast<int>(letter) > highest_) return kNoPosition;
+        if (overflow_) return SearchLetter(c_, range_, letter);
+        for (size_t i = 0; i < count_; ++i) {
+            if (stops_[i].letter >= letter) return stops_[i].letter == letter ? stops_[i].position : kNoPosition;
+        }
+        return kNoPosition;
+    }
+
+private:
+    struct Stop {
+        uint8_t letter = 0;
+        uint32_t position = 0;
+    };
+
+    void Step() {
+        const HeLookup& k = c_.lookup;
+        if (at_ >= k.subrangeEnd) {
+            ended_ = true;
+            return;
+        }
+        const uint8_t first = EntryLetter(c_, at_);
+        if (static_cast<int>(first) > highest_) {
+            if (count_ < kStops) stops_[count_++] = Stop{first, at_};
+            else overflow_ = true;
+            highest_ = first;
+        }
+        const uint8_t distance = k.entries[at_];
+        if (distance == 0) ended_ = true;
+        at_ += distance;
+    }
+
+    static constexpr size_t kStops = 32;
+    const HeContext& c_;
+    int range_ = 0;
+    uint32_t at_ = 0;
+    int highest_ = -1;  // the highest first letter walked past
+    bool ended_ = false;
+    bool overflow_ = false;
+    size_t count_ = 0;
+    Stop stops_[kStops] = {};
+};
+
 bool EntryTextEndsInGershayim(const HeContext& c) {
     return c.entry.textLength != 0 && c.entry.text[c.entry.textLength - 1] == kHeGershayim;
 }
@@ -160,7 +213,8 @@ uint16_t LookupSplits(HeContext& c) {
             } else if (vavAfterPrefix && !prefixEndsInVav) {
                 skip = true;
             }
-            const uint32_t direct = SearchLetter(c, range, letter);
+            LetterWalk walk(c, range);
+            const uint32_t direct = walk.Find(letter);
             if (!skip && direct != kNoPosition) {
                 const uint16_t before = c.result->count;
                 uint16_t r = CheckAt(c, direct, letter, v);
@@ -186,13 +240,13 @@ uint16_t LookupSplits(HeContext& c) {
                 };
                 bool toDirect = false;
                 if ((second == kHeVav || second == kHeYod) && restLength > 2) {
-                    check(SearchLetter(c, range, third), third, kHeReserved);
+                    check(walk.Find(third), third, kHeReserved);
                     toDirect = second == kHeYod;
                 }
                 if (!toDirect) {
-                    if (!HeIsFinal(mode, k.best)) check(SearchLetter(c, range, kHeYod), kHeYod, kHeReserved);
+                    if (!HeIsFinal(mode, k.best)) check(walk.Find(kHeYod), kHeYod, kHeReserved);
                     if (!HeIsFinal(mode, k.best) && second != kHeVav) {
-                        check(SearchLetter(c, range, kHeVav), kHeVav, kHeReserved);
+                        check(walk.Find(kHeVav), kHeVav, kHeReserved);
                     }
                 }
                 if (!HeIsFinal(mode, k.best) && direct != kNoPosition) check(direct, second, kHeReserved);
@@ -204,7 +258,7 @@ uint16_t LookupSplits(HeContext& c) {
                         if (r < k.best) k.best = r;
                         s.doubledVav = 0;
                     } else if (p == 0 && second == kHeVav && restLength > 2) {
-                        uint16_t r = CheckAt(c, SearchLetter(c, range, third), third, kHeReserved);
+                        uint16_t r = CheckAt(c, walk.Find(third), third, kHeReserved);
                         if (r != kHeNotFound && EntryTextEndsInGershayim(c)) r = kHeFound;
                         if (r < k.best) k.best = r;
                     }
@@ -272,11 +326,16 @@ uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mod
     if (word == nullptr || status == nullptr) return kHeInternal;
     *status = kHeNotFound;
     if (length < 2 || length > kHeMaxLetters) return kHeBadLength;
-    HeRequest request{};
-    std::memcpy(request.word, word, length);
-    request.mode = 1;
-    HeResult result{};
-    const uint16_t answer = HeDispatch(c, kHeVerify, request, result);
+    // Command 4 in mode 1, without the request and result records of the
+    // dispatcher (the word is at most 19 letters).
+    uint16_t answer = kHeNotLoaded;
+    if (c.loaded != 0) {
+        uint8_t copy[kHeMaxWord] = {};
+        std::memcpy(copy, word, length);
+        HeCommand record{1, kHeVerify, 0, 0};
+        c.checkAnalyses.count = 0;
+        answer = HeCheckWord(c, record, copy, c.checkAnalyses);
+    }
     if (answer == kHeFound) {
         *status = kHeDone;
     } else if (answer == kHeReserved) {

@@ -68,13 +68,24 @@ HeAffixList ListAt(const HeBytes& s, uint32_t offset, int table) {
 void HeBindRootData(const uint8_t* index, uint32_t size, const uint32_t offsets[kHeIndexSections],
                     const uint8_t* rootArea, uint32_t rootAreaSize, uint32_t available, HeRootData* data) {
     *data = HeRootData{};
+    // A section ends where the next section after its start begins, or at
+    // the end of the index.
+    uint32_t sorted[kHeIndexSections] = {};
+    for (size_t q = 0; q < kHeIndexSections; ++q) {
+        size_t at = q;
+        for (; at > 0 && sorted[at - 1] > offsets[q]; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = offsets[q];
+    }
     auto section = [&](size_t r) {
         HeBytes s;
         const uint32_t start = offsets[r];
         if (index == nullptr || start >= size) return s;
         uint32_t end = size;
         for (size_t q = 0; q < kHeIndexSections; ++q) {
-            if (offsets[q] > start && offsets[q] < end) end = offsets[q];
+            if (sorted[q] > start) {
+                if (sorted[q] < end) end = sorted[q];
+                break;
+            }
         }
         s.data = index + start;
         s.size = end - start;
