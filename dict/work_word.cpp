@@ -201,10 +201,11 @@ uint16_t WrdUcs2EntryByConversion(NlpSession& session, uint32_t character) {
     uint8_t pair[3] = {static_cast<uint8_t>(character >> 8), static_cast<uint8_t>(character), 0};
     uint32_t length = 2;
     const uint16_t symbol = ChrGetSymbolCode(character, kUcs2Column);
-    const uint16_t hyphen = IsHyphenSymbol(symbol) || character == 0x2011 ? kUcs2EntryHyphen : 0;
-    if (symbol == kSymbolApostrophe) return hyphen | kCodeApostrophe;
-    if (CpUcs2WordToInternal(session, pair, &length) != NLP_RC_OK || length != 1) return hyphen | kCodeEnd;
-    return hyphen | pair[0];
+    uint16_t marks = IsHyphenSymbol(symbol) || character == 0x2011 ? kUcs2EntryHyphen : 0;
+    if (symbol == kCodeSeparator) marks |= kUcs2EntrySeparatorFollows;
+    if (symbol == kSymbolApostrophe) return marks | kCodeApostrophe;
+    if (CpUcs2WordToInternal(session, pair, &length) != NLP_RC_OK || length != 1) return marks | kCodeEnd;
+    return marks | pair[0];
 }
 
 const uint16_t* WrdUcs2Entries(NlpSession& session) {
@@ -233,9 +234,7 @@ void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
         engine.modeWord &= ~kModeSeparatorFollows;
         // The following character of a UCS-2 record is one byte, read as the
         // character of that value.
-        if (ChrGetSymbolCode(record.following, kUcs2Column) == kCodeSeparator) {
-            engine.modeWord |= kModeSeparatorFollows;
-        }
+        if ((entries[record.following] & kUcs2EntrySeparatorFollows) != 0) engine.modeWord |= kModeSeparatorFollows;
         for (uint32_t i = 0; i + 1 < record.length && (engine.statusWord & kStFound) == 0; i += 2) {
             const uint32_t character = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
             const uint16_t entry = entries[character];

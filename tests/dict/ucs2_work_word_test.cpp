@@ -7,6 +7,7 @@
 #include "dict/engine.h"
 #include "dict/work_word.h"
 #include "support/request_builder.h"
+#include "text/char_class.h"
 #include "text/codepage.h"
 
 namespace nlp::test {
@@ -38,6 +39,13 @@ TEST_F(Ucs2WorkWordTest, EntriesMarkHyphensApostrophesAndCharactersWithoutACode)
     EXPECT_EQ(entries[0x0061], 1u) << "'a'";
     EXPECT_EQ(entries[0x0027], kCodeApostrophe);
     EXPECT_EQ(entries[0x4E00], kCodeEnd) << "an ideograph has no code";
+    uint32_t separators = 0;
+    for (uint32_t c = 0; c < 0x100; ++c) {
+        const bool marked = (entries[c] & kUcs2EntrySeparatorFollows) != 0;
+        EXPECT_EQ(marked, ChrGetSymbolCode(c, kUcs2Column) == kCodeSeparator) << std::hex << c;
+        separators += marked;
+    }
+    EXPECT_EQ(separators, 1u) << "one byte marks a following separator";
     ASSERT_TRUE(SelectUcs2Language(handle_, 19621));
     EXPECT_EQ(WrdUcs2Entries(*SesLookup(handle_))[0x0049], 210u) << "Turkish reads dotless capital I apart";
 }
