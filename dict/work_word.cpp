@@ -183,15 +183,42 @@ namespace {
 
 bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
 
-// The internal code of one UCS-2 character (0 when it has none).
-uint8_t Ucs2Code(NlpSession& session, uint32_t character, uint16_t* symbol) {
+// The work-word entry of every UCS-2 character, made once per kind of
+// session on first use and only read after that: the entries of the two
+// kinds differ only where the Turkish variant reads I and S apart, and the
+// conversion reads nothing else of the session (the tests compare every
+// character of every variant).
+struct Ucs2Entries {
+    uint16_t entries[0x10000] = {};
+    explicit Ucs2Entries(NlpSession& session) {
+        for (uint32_t c = 0; c < 0x10000; ++c) entries[c] = WrdUcs2EntryByConversion(session, c);
+    }
+};
+
+}  // namespace
+
+uint16_t WrdUcs2EntryByConversion(NlpSession& session, uint32_t character) {
     uint8_t pair[3] = {static_cast<uint8_t>(character >> 8), static_cast<uint8_t>(character), 0};
     uint32_t length = 2;
-    *symbol = ChrGetSymbolCode(character, kUcs2Column);
-    if (*symbol == kSymbolApostrophe) return kCodeApostrophe;
-    if (CpUcs2WordToInternal(session, pair, &length) != NLP_RC_OK || length != 1) return kCodeEnd;
-    return pair[0];
+    const uint16_t symbol = ChrGetSymbolCode(character, kUcs2Column);
+    uint16_t marks = IsHyphenSymbol(symbol) || character == 0x2011 ? kUcs2EntryHyphen : 0;
+    if (symbol == kCodeSeparator) marks |= kUcs2EntrySeparatorFollows;
+    if (symbol == kSymbolApostrophe) return marks | kCodeApostrophe;
+    if (CpUcs2WordToInternal(session, pair, &length) != NLP_RC_OK || length != 1) return marks | kCodeEnd;
+    return marks | pair[0];
 }
+
+const uint16_t* WrdUcs2Entries(NlpSession& session) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page != nullptr && page->variant == kVariantTurkish) {
+        static const Ucs2Entries turkish(session);
+        return turkish.entries;
+    }
+    static const Ucs2Entries other(session);
+    return other.entries;
+}
+
+namespace {
 
 // Converts one record's text into the work word (single-byte and UCS-2
 // sessions).
@@ -203,17 +230,15 @@ void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
     const bool hyphensHere = recordHyphens || request.operation == WRD_OP_DEHYPHENATE;
     if (text == nullptr) return;
     if (IsUcs2(page)) {
-        uint16_t symbol = 0;
+        const uint16_t* entries = WrdUcs2Entries(session);
         engine.modeWord &= ~kModeSeparatorFollows;
         // The following character of a UCS-2 record is one byte, read as the
         // character of that value.
-        if (ChrGetSymbolCode(record.following, kUcs2Column) == kCodeSeparator) {
-            engine.modeWord |= kModeSeparatorFollows;
-        }
+        if ((entries[record.following] & kUcs2EntrySeparatorFollows) != 0) engine.modeWord |= kModeSeparatorFollows;
         for (uint32_t i = 0; i + 1 < record.length && (engine.statusWord & kStFound) == 0; i += 2) {
             const uint32_t character = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
-            const uint8_t code = Ucs2Code(session, character, &symbol);
-            if (IsHyphenSymbol(symbol) || character == 0x2011) {
+            const uint16_t entry = entries[character];
+            if ((entry & kUcs2EntryHyphen) != 0) {
                 if (hyphensHere) {
                     WrdAppendChar(kCodeHyphenMark, request, recordHyphens);
                     continue;
@@ -221,7 +246,7 @@ void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
                 WrdAppendChar(kCodeSeparator, request, recordHyphens);
                 continue;
             }
-            WrdAppendChar(code, request, recordHyphens);
+            WrdAppendChar(static_cast<uint8_t>(entry), request, recordHyphens);
         }
         return;
     }

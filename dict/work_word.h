@@ -24,6 +24,19 @@ void WrdRejoinHungarian(EngineRequest& request);
 // none: code page 850 as built in.
 const uint8_t* WrdDefaultByteToCode();
 
+// The work-word entry of a UCS-2 character (0x0000-0xFFFF): its internal
+// code in the low byte (the apostrophe's code for the apostrophe symbol,
+// the end code where the character has none), kUcs2EntryHyphen for the
+// hyphen class and kUcs2EntrySeparatorFollows where the character, as the
+// byte that follows a record, marks a following separator.
+// WrdUcs2EntryByConversion converts the character through
+// the code-page routines; WrdUcs2Entries gives the same entries for the
+// session's current code page from a table made once per kind of session.
+constexpr uint16_t kUcs2EntryHyphen = 0x100;
+constexpr uint16_t kUcs2EntrySeparatorFollows = 0x200;
+uint16_t WrdUcs2EntryByConversion(NlpSession& session, uint32_t character);
+const uint16_t* WrdUcs2Entries(NlpSession& session);
+
 // Builds the work word of `records` with the session's engine for the
 // lookup services (quiet building, join mode off) and copies the forms
 // asked for (length + 1 bytes each). Answers the interface status; 86

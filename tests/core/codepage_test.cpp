@@ -152,13 +152,7 @@ TEST(CodePageVariant, LanguagesMapToTheirVariants) {
 
 // Submits a request of a UCS-2 caller for `language`, which selects the
 // language and the UCS-2 code page.
-void UseUcs2(uint16_t handle, uint16_t language) {
-    NlpRequest request = MakeRequest(NLP_FN_PROOF, handle);
-    request.codePage = NLP_CCSID_UCS2;
-    request.languageId = language;
-    ASSERT_EQ(Submit(request), NLP_RC_NO_WORD_LIST) << "validated, then refused by proof-reading: no text";
-    ASSERT_EQ(SesLookup(handle)->currentCodePage->codePage, NLP_CCSID_UCS2);
-}
+void UseUcs2(uint16_t handle, uint16_t language) { ASSERT_TRUE(SelectUcs2Language(handle, language)); }
 
 TEST_F(CodePageTest, TurkishUcs2WordsKeepDottedAndDotlessI) {
     UseUcs2(handle_, 19621);

@@ -124,4 +124,14 @@ void SessionTest::TearDown() {
     if (handle_ != 0 && SesLookup(handle_) != nullptr) CloseSession(handle_);
 }
 
+bool SelectUcs2Language(uint16_t handle, uint16_t languageId) {
+    NlpRequest request = MakeRequest(NLP_FN_PROOF, handle);
+    request.codePage = NLP_CCSID_UCS2;
+    request.languageId = languageId;
+    if (Submit(request) != NLP_RC_NO_WORD_LIST) return false;
+    const NlpSession* session = SesLookup(handle);
+    return session != nullptr && session->currentCodePage != nullptr &&
+           session->currentCodePage->codePage == NLP_CCSID_UCS2;
+}
+
 }  // namespace nlp::test

@@ -46,6 +46,11 @@ uint16_t TokenChain(uint16_t handle, const std::string& text, uint16_t codePage,
 std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,
                                     uint8_t dict, uint16_t* status);
 
+// Selects the UCS-2 code page and `languageId` for session `handle` by a
+// proof-reading request without text; answers whether the request was
+// validated (and refused for want of text) and the code page is current.
+bool SelectUcs2Language(uint16_t handle, uint16_t languageId);
+
 // Points the library's named mutexes at a lock directory of this test
 // process, so that test processes running side by side never wait for each
 // other's session opens.
