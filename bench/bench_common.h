@@ -580,6 +580,27 @@ inline bool WriteHunspell(const std::vector<std::string>& words, const std::stri
     return affix.good() && list.good();
 }
 
+// The first form of each record of a code 17 answer in `output` (`used`
+// bytes): the word, the record count, then per record a 7-byte tag, the
+// class, two u16, the form count, the forms (each counted), the value count
+// and 4 bytes a value.
+inline void FirstFormOfEachRecord(const uint8_t* output, uint32_t used, std::vector<std::string>* out) {
+    out->clear();
+    if (used == 0) return;
+    size_t at = 1u + output[0];
+    if (at >= used) return;
+    const unsigned records = output[at++];
+    for (unsigned k = 0; k < records && at + 13 <= used; ++k) {
+        const unsigned forms = output[at + 12];
+        at += 13;
+        for (unsigned f = 0; f < forms && at < used; ++f) {
+            if (f == 0) out->emplace_back(reinterpret_cast<const char*>(output + at + 1), output[at]);
+            at += 1u + output[at];
+        }
+        if (at < used) at += 1u + 4u * output[at];
+    }
+}
+
 // The share `part` is of `whole`, in per cent (0 for an empty whole).
 inline double Share(size_t part, size_t whole) {
     return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);

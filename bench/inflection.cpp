@@ -73,20 +73,7 @@ public:
         NlpEntry(&r);
         if (r.status == NLP_RC_NOT_FOUND || r.status == NLP_RC_NO_ENTRY) return true;
         if (r.status != NLP_RC_OK) return Fail("lookup", r);
-        // The word, the record count, then per record: a 7-byte tag, class,
-        // two u16, the form count, the forms (counted), the value count and
-        // 4 bytes a value.
-        size_t at = 1u + output_[0];
-        const unsigned records = output_[at++];
-        for (unsigned k = 0; k < records && at + 13 <= r.outputUsed; ++k) {
-            const unsigned forms = output_[at + 12];
-            at += 13;
-            for (unsigned f = 0; f < forms && at < r.outputUsed; ++f) {
-                if (f == 0) out.emplace_back(reinterpret_cast<const char*>(output_ + at + 1), output_[at]);
-                at += 1u + output_[at];
-            }
-            if (at < r.outputUsed) at += 1u + 4u * output_[at];
-        }
+        bench::FirstFormOfEachRecord(output_, r.outputUsed, &out);
         return true;
     }
 
