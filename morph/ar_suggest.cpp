@@ -176,10 +176,12 @@ private:
     }
 
 // g++ 12 in the 32-bit build reports the word's copy below as overflowing
-// and overlapping, for a length below one that the test above rules out.
+// and overlapping, for a length below one that its first line rules out.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     void FinalPair() {
         if (!flag_ || n_ < 1) return;  // never: ArSuggest edits words of a letter or more
         uint8_t t[kArCandidateSlotSize];
@@ -194,7 +196,9 @@ private:
             Add(t, n_ - 1);
         }
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     void Confusables() {
         for (int i = 0; i < n_; ++i) {
