@@ -83,7 +83,11 @@ void SoundForms(const std::string& ruleFile, const std::string& words) {
         size_t end = words.find('\n', start);
         if (end == std::string::npos) end = words.size();
         try {
-            if (nlp::tools::SoundForm(section, words.substr(start, end - start)).size() > 98) __builtin_trap();
+            // At most 98 letters, each one or two bytes of UTF-8.
+            const std::string form = nlp::tools::SoundForm(section, words.substr(start, end - start));
+            size_t letters = 0;
+            for (const char c : form) letters += (static_cast<uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
+            if (letters > 98) __builtin_trap();
         } catch (const std::invalid_argument&) {
             // a character without a letter code
         }
