@@ -389,6 +389,27 @@ private:
     std::string path_;
 };
 
+// The first form of each record of a code 17 answer in `output` (`used`
+// bytes): the word, the record count, then per record a 7-byte tag, the
+// class, two u16, the form count, the forms (each counted), the value count
+// and 4 bytes a value.
+inline void FirstFormOfEachRecord(const uint8_t* output, uint32_t used, std::vector<std::string>* out) {
+    out->clear();
+    if (used == 0) return;
+    size_t at = 1u + output[0];
+    if (at >= used) return;
+    const unsigned records = output[at++];
+    for (unsigned k = 0; k < records && at + 13 <= used; ++k) {
+        const unsigned forms = output[at + 12];
+        at += 13;
+        for (unsigned f = 0; f < forms && at < used; ++f) {
+            if (f == 0) out->emplace_back(reinterpret_cast<const char*>(output + at + 1), output[at]);
+            at += 1u + output[at];
+        }
+        if (at < used) at += 1u + 4u * output[at];
+    }
+}
+
 // A session of this library with one open dictionary, as a host has it.
 class BenchSession {
 public:
@@ -426,6 +447,24 @@ public:
         NlpEntry(&r);
         if (r.status != NLP_RC_OK || r.outputUsed < NLP_OPEN_RECORD_SIZE) return Fail("open dictionary", r);
         dict_ = record[0];
+        return true;
+    }
+
+    // The first form of each record NLP_FN_LOOKUP (code 17) gives the one
+    // word `text` (in code page `codePage`, language `languageId`): none when
+    // the word has no analysis; false when the request failed.
+    bool FirstBaseForms(const std::string& text, uint16_t codePage, uint16_t languageId,
+                        std::vector<std::string>* out) {
+        out->clear();
+        NlpWordRecord record;
+        NlpRequest r = OneRecord(NLP_FN_LOOKUP, text, record, NLP_FORM_WORD_LIST, lookup_, sizeof lookup_);
+        record.following = ' ';
+        r.codePage = codePage;
+        r.languageId = languageId;
+        NlpEntry(&r);
+        if (r.status == NLP_RC_NOT_FOUND || r.status == NLP_RC_NO_ENTRY) return true;
+        if (r.status != NLP_RC_OK) return Fail("lookup", r);
+        FirstFormOfEachRecord(lookup_, r.outputUsed, out);
         return true;
     }
 
@@ -559,6 +598,7 @@ protected:
 
 private:
     uint8_t suggestions_[2048] = {};
+    uint8_t lookup_[8192] = {};
 };
 
 // Whether `word` is among the first `n` entries of `list`.
@@ -578,27 +618,6 @@ inline bool WriteHunspell(const std::vector<std::string>& words, const std::stri
     list << words.size() << '\n';
     for (const std::string& word : words) list << word << '\n';
     return affix.good() && list.good();
-}
-
-// The first form of each record of a code 17 answer in `output` (`used`
-// bytes): the word, the record count, then per record a 7-byte tag, the
-// class, two u16, the form count, the forms (each counted), the value count
-// and 4 bytes a value.
-inline void FirstFormOfEachRecord(const uint8_t* output, uint32_t used, std::vector<std::string>* out) {
-    out->clear();
-    if (used == 0) return;
-    size_t at = 1u + output[0];
-    if (at >= used) return;
-    const unsigned records = output[at++];
-    for (unsigned k = 0; k < records && at + 13 <= used; ++k) {
-        const unsigned forms = output[at + 12];
-        at += 13;
-        for (unsigned f = 0; f < forms && at < used; ++f) {
-            if (f == 0) out->emplace_back(reinterpret_cast<const char*>(output + at + 1), output[at]);
-            at += 1u + output[at];
-        }
-        if (at < used) at += 1u + 4u * output[at];
-    }
 }
 
 // The share `part` is of `whole`, in per cent (0 for an empty whole).

@@ -72,21 +72,8 @@ int CollectSplit(const char* word, const char* baseword, int preflen, int prefsp
 class NlpAnalysis : public bench::BenchSession {
 public:
     bool Lemmas(const std::string& cp862, std::vector<std::string>* out) {
-        out->clear();
-        NlpWordRecord word{};
-        NlpRequest r = OneRecord(NLP_FN_LOOKUP, cp862, word, NLP_FORM_WORD_LIST, output_, sizeof output_);
-        word.following = ' ';
-        r.codePage = 862;
-        r.languageId = NLP_LANG_HEBREW;
-        NlpEntry(&r);
-        if (r.status == NLP_RC_NOT_FOUND || r.status == NLP_RC_NO_ENTRY) return true;
-        if (r.status != NLP_RC_OK) return Fail("lookup", r);
-        bench::FirstFormOfEachRecord(output_, r.outputUsed, out);
-        return true;
+        return FirstBaseForms(cp862, 862, NLP_LANG_HEBREW, out);
     }
-
-private:
-    uint8_t output_[8192] = {};
 };
 
 }  // namespace

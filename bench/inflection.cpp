@@ -38,7 +38,6 @@
 namespace {
 
 constexpr uint16_t kLatin2 = 912;  // ISO 8859-2, the letters of the engine section
-constexpr size_t kLookupOutput = 8192;
 
 struct Options {
     int repeat = 5;
@@ -64,21 +63,8 @@ public:
 
     // Code 17 on one word: the first base form of each record.
     bool BaseForms(const std::string& latin, std::vector<std::string>& out) {
-        out.clear();
-        NlpWordRecord record;
-        NlpRequest r = OneRecord(NLP_FN_LOOKUP, latin, record, NLP_FORM_WORD_LIST, output_, sizeof output_);
-        record.following = ' ';
-        r.codePage = kLatin2;
-        r.languageId = NLP_LANG_CZECH;
-        NlpEntry(&r);
-        if (r.status == NLP_RC_NOT_FOUND || r.status == NLP_RC_NO_ENTRY) return true;
-        if (r.status != NLP_RC_OK) return Fail("lookup", r);
-        bench::FirstFormOfEachRecord(output_, r.outputUsed, &out);
-        return true;
+        return FirstBaseForms(latin, kLatin2, NLP_LANG_CZECH, &out);
     }
-
-private:
-    uint8_t output_[kLookupOutput] = {};
 };
 
 // Times `runs` in turn, `repeat` rounds, in the thread's processor time:
