@@ -150,6 +150,23 @@ void CursorRestore(SegmentCursor& cursor, const CursorState& state) {
     MarkWidth(cursor, CurrentChar(cursor));
 }
 
+// Steps from the current record to the next one, as next does from a
+// record's last character (lastChar already set).
+uint16_t EnterNextRecord(SegmentCursor& cursor, CursorChar* character) {
+    ++cursor.current;
+    PlacePosition(cursor, 0);
+    cursor.flags &= ~kCursorPair;
+    if (cursor.current == cursor.end) return NLP_RC_END;
+    const NlpWordRecord& record = *cursor.current;
+    if (record.kind != NLP_SEGMENT_TEXT) return NLP_RC_OK;
+    if (!HasText(record)) return NLP_RC_NO_TEXT;
+    CharAt first = ReadChar(cursor, record, 0);
+    MarkWidth(cursor, first);
+    FollowShift(cursor, first);
+    *character = first.value;
+    return kCursorWidthChanged;
+}
+
 uint16_t CursorNext(SegmentCursor& cursor, CursorChar* character) {
     *character = 0;
     if (cursor.current == cursor.end) return NLP_RC_END;
@@ -167,19 +184,7 @@ uint16_t CursorNext(SegmentCursor& cursor, CursorChar* character) {
             return next.width == now.width ? NLP_RC_OK : kCursorWidthChanged;
         }
     }
-
-    ++cursor.current;
-    PlacePosition(cursor, 0);
-    cursor.flags &= ~kCursorPair;
-    if (cursor.current == cursor.end) return NLP_RC_END;
-    const NlpWordRecord& record = *cursor.current;
-    if (record.kind != NLP_SEGMENT_TEXT) return NLP_RC_OK;
-    if (!HasText(record)) return NLP_RC_NO_TEXT;
-    CharAt first = ReadChar(cursor, record, 0);
-    MarkWidth(cursor, first);
-    FollowShift(cursor, first);
-    *character = first.value;
-    return kCursorWidthChanged;
+    return EnterNextRecord(cursor, character);
 }
 
 bool CursorAtEnd(const SegmentCursor& cursor) { return cursor.current == cursor.end; }
@@ -210,6 +215,13 @@ const CharCursorOps& ChrSegmentCursorOps() { return kSegmentCursorOps; }
 void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last) {
     cursor.position += bytes;
     cursor.lastChar = last;
+}
+
+uint16_t ChrCursorLeaveSegment(SegmentCursor& cursor, CursorChar last, CursorChar* character) {
+    *character = 0;
+    if (cursor.current == cursor.end) return NLP_RC_END;
+    cursor.lastChar = last;
+    return EnterNextRecord(cursor, character);
 }
 
 uint16_t SesInstallCursorOps(uint16_t handle, uint32_t mode) {

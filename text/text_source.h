@@ -133,6 +133,12 @@ const CharCursorOps& ChrSegmentCursorOps();
 // or width change lies on the way.
 void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last);
 
+// Moves the cursor off its current text segment onto the next record, with
+// `last` (the segment's last character, which the caller has read from the
+// segment itself) as the character before: what next does from that last
+// character. Answers and writes what next would.
+uint16_t ChrCursorLeaveSegment(SegmentCursor& cursor, CursorChar last, CursorChar* character);
+
 // Installs the segment-list call-backs into the text source of session
 // `handle` and records `mode` as the session's cursor mode. Answers
 // NLP_RC_OK, or NLP_RC_BAD_SESSION when the handle names no session with a

@@ -120,6 +120,54 @@ uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
 uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
                        TokPending* pending);
 
+// ---- Cutting a text segment ahead (token mode) ---------------------------------
+
+// What the cut of tokens straight from a text segment's bytes needs to know
+// of the code page: the classes the general scan gives the characters, and
+// their width. It serves text of a code page whose characters all have one
+// width and where no shift byte, Chinese mode, CJK cut or Thai splitter
+// takes part; the general scan decides such text exactly as the cut does.
+struct TokSegmentScan {
+    NlpSession* session = nullptr;
+    const uint8_t* classTable = nullptr;  // of bytes, as the general scan reads it
+    uint32_t column = 0;                  // the code page's class column (two-byte characters)
+    uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2
+};
+
+// A text token cut from its segment, not made yet: byte offsets in the
+// segment's text, and the characters around it.
+struct TokCut {
+    uint16_t start = 0;        // the token's first byte
+    uint16_t end = 0;          // after its blanks
+    uint16_t length = 0;       // of the text
+    uint16_t blanks = 0;
+    uint16_t mask = 0;         // OR of the characters' classes, class 256 left out
+    CursorChar following = 0;  // the character after the text (0 at the segment's end)
+    CursorChar before = 0;     // the character in front of `start`, which the cut depends on
+    CursorChar last = 0;       // the character in front of `end`
+    bool leaves = false;       // the token ends the segment: the cursor goes on to the next record
+};
+
+// The tokens of a text segment, cut in one pass ahead of the token stream
+// and made one by one as the stream asks for them, so that the token area
+// holds them in the order the stream reads them. Owned by the caller,
+// zeroed before its first use; valid for the session and text source it is
+// used with.
+struct TokCutAhead {
+    static constexpr uint32_t kCapacity = 64;
+    TokSegmentScan scan;
+    const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
+    uint32_t next = 0;                      // the next cut to make
+    uint32_t count = 0;
+    TokCut cuts[kCapacity];
+};
+
+// Reads the token at the cursor of a text segment as TokScanToken with
+// TokNewToken would (same token, same cursor, same answer), from the cuts
+// made ahead when the cursor stands where the next one begins, else from a
+// new pass over the rest of the segment, else through TokScanToken.
+uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending);
+
 // ---- The engines the tokeniser hands spans to ---------------------------------
 
 // A finished span of text as the tokeniser would otherwise hand it to the

@@ -109,7 +109,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         pending.keepFree = stream.keepFree;
         uint16_t status;
         if (unit == NLP_SEGMENT_TEXT) {
-            status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
+            status = TokScanTokenAhead(session, source, stream.ahead, &pending);
         } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
             status = TokScanMarker(session, source, unit, nullptr, &pending);
         } else {

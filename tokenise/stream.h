@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "nlp.h"
 #include "text/text_source.h"
+#include "tokenise/scanner.h"
 #include "tokens/token_store.h"
 
 namespace nlp {
@@ -70,6 +71,7 @@ struct TokStream {
     std::unique_ptr<uint16_t[]> markOf;     // by token id / 2: 1 + index into marks, 0 = none
     size_t markOfSize = 0;
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
+    TokCutAhead ahead;                      // the text segment's tokens, cut ahead of the reads
 };
 
 // The cursor state right after `token` was read (or the last token joined
