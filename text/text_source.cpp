@@ -134,10 +134,7 @@ SegmentCursor* CursorOpen(NlpSession& session, SegmentCursor* reuse, const NlpWo
 }
 
 uint32_t CursorSave(const SegmentCursor& cursor, CursorState* state) {
-    state->segment = static_cast<uint32_t>(cursor.current - cursor.first);
-    state->offset = PositionOffset(cursor);
-    state->lastChar = cursor.lastChar;
-    state->flags = cursor.flags;
+    *state = ChrCursorState(cursor);
     return cursor.flags;
 }
 
@@ -193,9 +190,7 @@ CursorChar CursorPrevious(const SegmentCursor& cursor) { return cursor.lastChar;
 
 const char* CursorPosition(const SegmentCursor& cursor) { return cursor.position; }
 
-uint8_t CursorUnit(const SegmentCursor& cursor) {
-    return cursor.current == cursor.end ? kSegmentNone : cursor.current->kind;
-}
+uint8_t CursorUnit(const SegmentCursor& cursor) { return ChrCursorUnit(cursor); }
 
 CursorChar CursorCurrent(SegmentCursor& cursor) {
     CharAt c = CurrentChar(cursor);

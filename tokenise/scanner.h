@@ -160,6 +160,8 @@ struct TokCutAhead {
     uint32_t next = 0;                      // the next cut to make
     uint32_t count = 0;
     TokCut cuts[kCapacity];
+    TokenId made = 0;      // the token made from the last cut handed out
+    TokenNode madeNode;    // and its node as made: no links, no properties
 };
 
 // Reads the token at the cursor of a text segment as TokScanToken with
@@ -236,6 +238,10 @@ int TokIsClosingSymbol(const NlpSession& session, uint32_t symbol, TokenId previ
 // the Turkish variant, U+015E, U+015F, U+0049, U+0069 and U+0131 give 212,
 // 84, 210, 83 and 82, as the UCS-2 word converter makes them.
 uint16_t TokFirstSymbol(const NlpSession& session, TokenId token);
+
+// The same for a token whose node the caller has at hand (as TokLoad gives
+// it): a simple token's text is read from the node itself.
+uint16_t TokFirstSymbolOf(const NlpSession& session, TokenId token, const TokenNode& node);
 
 // 1 when every character of the text after the first has class 1 (UCS-2
 // text read two bytes at a time through ChrGetClass, other text byte by

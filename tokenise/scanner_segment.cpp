@@ -114,107 +114,122 @@ private:
     uint32_t column_ = 0;
 };
 
-// One token cut from a segment.
-struct Cut {
-    uint32_t end = 0;           // byte offset after the token's blanks
-    uint32_t length = 0;        // of the text, bytes
-    uint32_t blanks = 0;        // bytes
-    uint16_t mask = 0;          // OR of the classes, class 256 left out
-    CursorChar following = 0;   // the character right after the text; 0 at the segment's end
-    CursorChar last = 0;        // the character in front of `end`
-    bool leaves = false;        // the text or its blanks run to the segment's end
-};
-
 // Whether the boundary rule decides a character of class `cls` by the
 // character after it: a delimiter, but not the blank or class 10.
 bool NeedsNext(uint16_t cls) {
     return (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != kClassBlank && cls != 10;
 }
 
-// Cuts the token whose first byte is at `start`, `before` being the
-// character in front of it. `nextIsText`: the next record is a text record,
-// so what lies past the segment's end is not known here. False to decline.
+// Cuts tokens from byte `start` of the segment on, `before` being the
+// character in front of it, into `cuts`: at most `capacity`, and none after
+// one that ends the segment. `nextIsText`: the next record is a text
+// record, so what lies past the segment's end is not known here, and a
+// token that needs it is declined. `blanksOnly`: the first token may only
+// be a run of blanks (to be joined to a pending token). Answers the number
+// cut; the first token declined ends the pass.
 template <uint32_t Width>
-bool CutToken(const SegmentText<Width>& text, uint32_t start, CursorChar before, bool blanksOnly, bool nextIsText,
-              Cut* cut) {
+uint32_t CutTokens(const SegmentText<Width>& text, uint32_t start, CursorChar before, bool blanksOnly,
+                   bool nextIsText, TokCut* cuts, uint32_t capacity) {
     const uint32_t n = text.Length();
-    CursorChar c = 0;
-    uint16_t cls = 0;
-    if (!text.Read(start, &c, &cls)) return false;
-    CursorChar prev = before;
     uint32_t at = start;
-    uint16_t mask = 0;
+    CursorChar c = 0;  // the character at `at`
+    uint16_t cls = 0;  // and its class
+    if (!text.Read(at, &c, &cls)) return 0;
+    CursorChar prev = before;  // the character in front of `at`
+    uint16_t classBefore = prev == 0 ? kClassNone : text.AnyClassOf(prev);
+    uint32_t count = 0;
+    while (count < capacity) {
+        const uint32_t tokenStart = at;
+        const CursorChar tokenBefore = prev;
+        uint16_t mask = 0;
 
-    // The text: every character that joins, or one that never does.
-    bool ended = false;  // ended in front of c, at `at`
-    if (blanksOnly) {
-        if (c == 0 || cls != kClassBlank) return false;
-        ended = true;
-    } else {
-        uint16_t classBefore = prev == 0 ? kClassNone : text.AnyClassOf(prev);
-        uint32_t state = 1;
-        bool closed = false;
-        for (;;) {
-            bool joins = false;
-            if (!closed && c != 0) {
-                uint32_t after = kTokNoCharacter;
-                if (NeedsNext(cls)) {
-                    CursorChar next = 0;
-                    if (at + Width >= n) {
-                        if (nextIsText) return false;  // decided by the next segment's first character
-                    } else if (!text.Peek(at + Width, &next)) {
-                        return false;
-                    } else if (next != 0) {
-                        after = next;
-                    }
-                }
-                joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
+        // The text: every character that joins, or one that never does.
+        bool ended = false;  // it ended in front of c; else it runs to the segment's end
+        if (blanksOnly) {
+            if (c == 0 || cls != kClassBlank) return count;
+            ended = true;
+        } else {
+            uint32_t state = 1;
+            bool closed = false;
+            if (cls < kDelimDelimiter && c >= kFirstPlainByte) {
+                // A word character always joins at a token's start (in a run
+                // or not, the rule then leaves the state 0), and so does the
+                // run of word characters after it.
+                state = 0;
+                mask = cls;
+                classBefore = cls;
+                prev = c;
+                at = text.SkipWordCharacters(at + Width, &prev, &classBefore, &mask);
+                if (at < n && !text.Read(at, &c, &cls)) return count;
             }
-            if (!joins) {
-                if (at != start || (c != 0 && cls == kClassBlank)) {
-                    ended = true;
+            while (at < n) {
+                bool joins = false;
+                if (!closed && c != 0) {
+                    uint32_t after = kTokNoCharacter;
+                    if (NeedsNext(cls)) {
+                        CursorChar next = 0;
+                        if (at + Width >= n) {
+                            if (nextIsText) return count;  // decided by the next segment's first character
+                        } else if (!text.Peek(at + Width, &next)) {
+                            return count;
+                        } else if (next != 0) {
+                            after = next;
+                        }
+                    }
+                    joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
+                }
+                if (!joins) {
+                    if (at != tokenStart || (c != 0 && cls == kClassBlank)) {
+                        ended = true;
+                        break;
+                    }
+                    closed = true;  // a character that never joins stands alone
+                }
+                if (cls != kClassNone) mask = static_cast<uint16_t>(mask | cls);
+                classBefore = c == 0 ? kClassNone : cls;
+                prev = c;
+                at += Width;
+                if (classBefore < kDelimDelimiter && !closed) {
+                    // Letters and digits after a letter or digit join without
+                    // the rule (which would leave the state 0, as it is here).
+                    at = text.SkipWordCharacters(at, &prev, &classBefore, &mask);
+                }
+                if (at < n && !text.Read(at, &c, &cls)) return count;
+            }
+        }
+        const uint32_t textEnd = at;
+
+        // The blanks after it.
+        bool leaves = !ended;
+        const CursorChar following = ended ? c : 0;
+        if (ended) {
+            while (c != 0 && cls == kClassBlank) {
+                prev = c;
+                classBefore = cls;
+                at += Width;
+                if (at >= n) {
+                    leaves = true;
                     break;
                 }
-                closed = true;  // a character that never joins stands alone
+                if (!text.Read(at, &c, &cls)) return count;
             }
-            if (cls != kClassNone) mask = static_cast<uint16_t>(mask | cls);
-            classBefore = c == 0 ? kClassNone : cls;
-            prev = c;
-            at += Width;
-            if (classBefore < kDelimDelimiter && !closed) {
-                // Letters and digits after a letter or digit join without the
-                // rule (which would leave the state 0, as it is here).
-                at = text.SkipWordCharacters(at, &prev, &classBefore, &mask);
-            }
-            if (at >= n) break;
-            if (!text.Read(at, &c, &cls)) return false;
         }
-    }
-    cut->length = at - start;
-    cut->mask = mask;
+        if (leaves && nextIsText) return count;
 
-    // The blanks after it.
-    cut->blanks = 0;
-    cut->following = 0;
-    cut->leaves = !ended;
-    if (ended) {
-        cut->following = c;
-        const uint32_t textEnd = at;
-        while (c != 0 && cls == kClassBlank) {
-            prev = c;
-            at += Width;
-            if (at >= n) {
-                cut->leaves = true;
-                break;
-            }
-            if (!text.Read(at, &c, &cls)) return false;
-        }
-        cut->blanks = at - textEnd;
+        TokCut& cut = cuts[count++];
+        cut.start = static_cast<uint16_t>(tokenStart);
+        cut.end = static_cast<uint16_t>(at);
+        cut.length = static_cast<uint16_t>(textEnd - tokenStart);
+        cut.blanks = static_cast<uint16_t>(at - textEnd);
+        cut.mask = mask;
+        cut.following = following;
+        cut.before = tokenBefore;
+        cut.last = prev;
+        cut.leaves = leaves;
+        if (leaves) break;
+        blanksOnly = false;
     }
-    if (cut->leaves && nextIsText) return false;
-    cut->end = at;
-    cut->last = prev;
-    return true;
+    return count;
 }
 
 // Whether blanks cut here may join the pending token at once: its text and
@@ -239,12 +254,12 @@ bool NextIsText(const SegmentCursor& cursor) {
 }
 
 // Moves the cursor past a cut, as the general scan's advances leave it.
-void MovePast(SegmentCursor& cursor, uint32_t start, uint32_t end, CursorChar last, bool leaves) {
-    if (leaves) {
+void MovePast(SegmentCursor& cursor, const TokCut& cut) {
+    if (cut.leaves) {
         CursorChar ignored = 0;
-        ChrCursorLeaveSegment(cursor, last, &ignored);
+        ChrCursorLeaveSegment(cursor, cut.last, &ignored);
     } else {
-        ChrCursorSkipWithin(cursor, end - start, last);
+        ChrCursorSkipWithin(cursor, static_cast<uint32_t>(cut.end - cut.start), cut.last);
     }
 }
 
@@ -258,42 +273,22 @@ uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn c
     const bool blanksOnly = !pending->Empty();
     if (blanksOnly && !JoinsPending(*scan.session, *pending)) return kTokScanDeclined;
 
-    Cut cut{};
-    if (!CutToken(text, start, cursor.lastChar, blanksOnly, NextIsText(cursor), &cut)) return kTokScanDeclined;
-    MovePast(cursor, start, cut.end, cut.last, cut.leaves);
+    TokCut cut{};
+    if (CutTokens(text, start, cursor.lastChar, blanksOnly, NextIsText(cursor), &cut, 1) == 0) {
+        return kTokScanDeclined;
+    }
+    MovePast(cursor, cut);
     const uint16_t flags = Width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    return create(*scan.session, NLP_TOK_KIND_TEXT, static_cast<uint16_t>(cut.blanks), text.Bytes() + start, cut.mask,
-                  static_cast<uint16_t>(cut.length), cut.following, flags, pending);
+    return create(*scan.session, NLP_TOK_KIND_TEXT, cut.blanks, text.Bytes() + start, cut.mask, cut.length,
+                  cut.following, flags, pending);
 }
 
-// Cuts the tokens from the cursor on, up to `capacity` of them, as long as
-// none is declined, and stops after the one that ends the segment.
 template <uint32_t Width>
 uint32_t CutAheadIn(const TokSegmentScan& scan, const SegmentCursor& cursor, TokCut* cuts, uint32_t capacity) {
     const SegmentText<Width> text(scan, cursor, *cursor.current);
     uint32_t start = 0;
     if (!StartOf(cursor, text, &start)) return 0;
-    const bool nextIsText = NextIsText(cursor);
-    CursorChar before = cursor.lastChar;
-    uint32_t count = 0;
-    while (count < capacity) {
-        Cut cut{};
-        if (!CutToken(text, start, before, false, nextIsText, &cut)) break;
-        TokCut& out = cuts[count++];
-        out.start = static_cast<uint16_t>(start);
-        out.end = static_cast<uint16_t>(cut.end);
-        out.length = static_cast<uint16_t>(cut.length);
-        out.blanks = static_cast<uint16_t>(cut.blanks);
-        out.mask = cut.mask;
-        out.following = cut.following;
-        out.before = before;
-        out.last = cut.last;
-        out.leaves = cut.leaves;
-        if (cut.leaves) break;
-        before = cut.last;
-        start = cut.end;
-    }
-    return count;
+    return CutTokens(text, start, cursor.lastChar, false, NextIsText(cursor), cuts, capacity);
 }
 
 }  // namespace
@@ -327,6 +322,7 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
 }
 
 uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending) {
+    ahead.made = 0;
     if (source.cursor == nullptr || !pending->Empty()) return TokScanToken(session, source, nullptr, TokNewToken, pending);
     SegmentCursor& cursor = *source.cursor;
     if (cursor.current == cursor.end || cursor.position == nullptr || cursor.current->kind != NLP_SEGMENT_TEXT) {
@@ -351,10 +347,17 @@ uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead&
         if (ahead.count == 0) return TokScanToken(session, source, nullptr, TokNewToken, pending);
     }
     const TokCut& cut = ahead.cuts[ahead.next++];
-    MovePast(cursor, cut.start, cut.end, cut.last, cut.leaves);
+    MovePast(cursor, cut);
+    // As TokNewToken makes it into the empty pending slot.
     const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    return TokNewToken(session, NLP_TOK_KIND_TEXT, cut.blanks, text + cut.start, cut.mask, cut.length, cut.following,
-                       flags, pending);
+    const uint16_t contentClass = cut.mask & 15;
+    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text + cut.start, cut.length, contentClass,
+                    &pending->token) != NLP_RC_OK) {
+        return NLP_RC_FULL;
+    }
+    ahead.made = pending->token;
+    ahead.madeNode = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text + cut.start, cut.length, contentClass, flags, 0};
+    return NLP_RC_OK;
 }
 
 }  // namespace nlp

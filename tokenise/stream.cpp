@@ -96,15 +96,15 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     *out = 0;
     NlpSession& session = *stream.session;
     TextSource& source = *stream.source;
-    const CharCursorOps& ops = source.ops;
     if (source.cursor == nullptr) return NLP_RC_NO_TEXT;
     session.tokeniserFlag = 0;  // token mode
+    stream.ahead.made = 0;      // set again when the token comes from a cut
     for (;;) {
+        // The segment-list cursor, read in line (its call-backs answer the same).
         SegmentCursor& cursor = *source.cursor;
-        if (ops.atEnd(cursor)) return NLP_RC_END;
-        CursorState before{};
-        ops.save(cursor, &before);
-        const uint8_t unit = ops.unit(cursor);
+        if (cursor.current == cursor.end) return NLP_RC_END;
+        const CursorState before = ChrCursorState(cursor);
+        const uint8_t unit = ChrCursorUnit(cursor);
         TokPending pending{};
         pending.keepFree = stream.keepFree;
         uint16_t status;
@@ -116,8 +116,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
             return NLP_RC_BAD_SEGMENT;
         }
         if (status == NLP_RC_OK || status == kCursorWidthChanged) {
-            CursorState after{};
-            ops.save(cursor, &after);
+            const CursorState after = ChrCursorState(cursor);
             if (pending.token == 0) {
                 // Nothing made (a piece that did not join): read on, unless the
                 // cursor did not move.
@@ -126,7 +125,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
             }
             if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
                 TokFreeToken(session, pending.token);
-                ops.restore(cursor, before);
+                source.ops.restore(cursor, before);
                 return ErrInternal(session, kStreamLinkBroken);
             }
             const TokReadMark mark{after, before.segment};
@@ -134,7 +133,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
             *out = pending.token;
             return NLP_RC_OK;
         }
-        ops.restore(cursor, before);
+        source.ops.restore(cursor, before);
         if (pending.token != 0) TokFreeToken(session, pending.token);
         return status;
     }
@@ -159,7 +158,15 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
             TokenId read = 0;
             status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
-            if (!TokLoad(session, read, &loaded)) return ErrInternal(session, kStreamLinkBroken);
+            if (read == stream.ahead.made) {
+                // Made from a cut and appended after `current`, the end of the
+                // chain: its node is known.
+                loaded = stream.ahead.madeNode;
+                loaded.prev = current;
+                loaded.next = anchor;
+            } else if (!TokLoad(session, read, &loaded)) {
+                return ErrInternal(session, kStreamLinkBroken);
+            }
             if (loaded.prev != current) {
                 // The read appended more than one token (the words of a Thai
                 // span): go on with the first of them.
