@@ -170,6 +170,16 @@ struct TokCutAhead {
 // new pass over the rest of the segment, else through TokScanToken.
 uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending);
 
+// TokMakeNextCut's answer when no cut made ahead begins at the cursor.
+constexpr uint16_t kTokNoCut = 0x8102;
+
+// The token stream's road through a segment already cut: when the next cut
+// begins at the cursor, makes its token as TokScanTokenAhead would (*token,
+// and *node as made: no links, no properties) and moves the cursor past it.
+// NLP_RC_OK; NLP_RC_FULL with the cursor unmoved; kTokNoCut.
+uint16_t TokMakeNextCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                        TokenNode* node);
+
 // ---- The engines the tokeniser hands spans to ---------------------------------
 
 // A finished span of text as the tokeniser would otherwise hand it to the

@@ -36,7 +36,9 @@ public:
           length_(record.length),
           leadMarks_(cursor.classTable),
           classes_(scan.classTable),
-          column_(scan.column) {}
+          column_(scan.column) {
+        if constexpr (Width == 2) wide_ = ChrWideClassesOf(session_, column_);
+    }
 
     uint32_t Length() const { return length_; }
     const uint8_t* Bytes() const { return bytes_; }
@@ -61,9 +63,9 @@ public:
     }
 
     // The end of the run of word characters (letters, digits and class 0,
-    // none of them a control character or a lead byte) from byte `at`; when
-    // the run is not empty, *last and *lastClass := its last character and
-    // that one's class, and *mask |= the classes of the run.
+    // none of them a character below 16 or of another width) from byte
+    // `at`; when the run is not empty, *last and *lastClass := its last
+    // character and that one's class, and *mask |= the classes of the run.
     uint32_t SkipWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
         if constexpr (Width == 1) {
             uint16_t classes = *mask;
@@ -81,7 +83,20 @@ public:
             }
             return i;
         } else {
-            return at;  // each character's class costs a look-up: the loop reads them one by one
+            uint16_t classes = *mask;
+            uint32_t i = at;
+            for (; i < length_; i += 2) {
+                if (!IsLeadByteOf(leadMarks_, bytes_[i])) break;
+                const CursorChar c = static_cast<CursorChar>(bytes_[i] << 8 | bytes_[i + 1]);
+                if (c < kFirstPlainByte) break;
+                const uint16_t cls = AnyClassOf(c);
+                if (cls >= kDelimDelimiter) break;
+                classes = static_cast<uint16_t>(classes | cls);
+                *last = c;
+                *lastClass = cls;
+            }
+            *mask = classes;
+            return i;
         }
     }
 
@@ -100,6 +115,7 @@ public:
     // The class the general scan gives any character.
     uint16_t AnyClassOf(CursorChar c) const {
         if (c < 256 && classes_[c] < kClassLeadByte) return classes_[c];
+        if (wide_.pages != nullptr) return ChrWideClass(wide_, c);
         return ChrGetClass(session_, c, column_);
     }
 
@@ -112,6 +128,7 @@ private:
     const uint8_t* leadMarks_ = nullptr;
     const uint8_t* classes_ = nullptr;
     uint32_t column_ = 0;
+    ChrWideClasses wide_;  // UCS-2: the classes of two-byte characters
 };
 
 // Whether the boundary rule decides a character of class `cls` by the
@@ -321,6 +338,44 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
     return kTokScanDeclined;
 }
 
+namespace {
+
+// Whether the next cut made ahead begins where the cursor stands: it does
+// only when the cursor came there by the cuts before it (or was put back
+// there), with the same character in front.
+bool CutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
+    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    const char* text = cursor.current->text;
+    return cursor.position == text + cut.start && cut.before == cursor.lastChar;
+}
+
+// Makes the token of the next cut (as TokNewToken makes it into an empty
+// pending slot) and moves the cursor past it. NLP_RC_OK, or NLP_RC_FULL with
+// the cursor and the cuts as they were.
+uint16_t MakeFromCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                     TokenNode* node) {
+    const TokCut& cut = ahead.cuts[ahead.next];
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
+    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const uint16_t contentClass = cut.mask & 15;
+    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text, cut.length, contentClass, token) != NLP_RC_OK) {
+        return NLP_RC_FULL;
+    }
+    *node = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text, cut.length, contentClass, flags, 0};
+    ++ahead.next;
+    MovePast(cursor, cut);
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokMakeNextCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                        TokenNode* node) {
+    if (!CutStands(ahead, cursor)) return kTokNoCut;
+    return MakeFromCut(session, cursor, ahead, token, node);
+}
+
 uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending) {
     ahead.made = 0;
     if (source.cursor == nullptr || !pending->Empty()) return TokScanToken(session, source, nullptr, TokNewToken, pending);
@@ -328,15 +383,8 @@ uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead&
     if (cursor.current == cursor.end || cursor.position == nullptr || cursor.current->kind != NLP_SEGMENT_TEXT) {
         return TokScanToken(session, source, nullptr, TokNewToken, pending);
     }
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text);
-    const uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(cursor.position) - text);
-
-    // A cut made ahead stands where the cursor is only when the cursor came
-    // there by the cuts before it (or was put back there); else the rest of
-    // the segment is cut again from here.
-    const bool stands = ahead.next < ahead.count && ahead.record == cursor.current &&
-                        ahead.cuts[ahead.next].start == at && ahead.cuts[ahead.next].before == cursor.lastChar;
-    if (!stands) {
+    if (!CutStands(ahead, cursor)) {
+        // Cut the rest of the segment from here.
         ahead.record = cursor.current;
         ahead.next = 0;
         ahead.count = 0;
@@ -346,18 +394,9 @@ uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead&
         }
         if (ahead.count == 0) return TokScanToken(session, source, nullptr, TokNewToken, pending);
     }
-    const TokCut& cut = ahead.cuts[ahead.next++];
-    MovePast(cursor, cut);
-    // As TokNewToken makes it into the empty pending slot.
-    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    const uint16_t contentClass = cut.mask & 15;
-    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text + cut.start, cut.length, contentClass,
-                    &pending->token) != NLP_RC_OK) {
-        return NLP_RC_FULL;
-    }
-    ahead.made = pending->token;
-    ahead.madeNode = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text + cut.start, cut.length, contentClass, flags, 0};
-    return NLP_RC_OK;
+    const uint16_t status = MakeFromCut(session, cursor, ahead, &pending->token, &ahead.madeNode);
+    if (status == NLP_RC_OK) ahead.made = pending->token;
+    return status;
 }
 
 }  // namespace nlp

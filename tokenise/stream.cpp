@@ -139,6 +139,35 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     }
 }
 
+namespace {
+
+// TokReadToken's road for a token cut ahead: when the next cut begins at the
+// cursor, makes its token, appends it after `tail` (the chain's last token)
+// and remembers it, as TokReadToken would. NLP_RC_OK with *read and its node
+// as it stands in the chain; kTokNoCut when no cut begins at the cursor;
+// NLP_RC_FULL, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL as TokReadToken answers.
+uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr || cursor->current == cursor->end) return kTokNoCut;
+    const CursorState before = ChrCursorState(*cursor);
+    session.tokeniserFlag = 0;  // token mode
+    const uint16_t status = TokMakeNextCut(session, *cursor, stream.ahead, read, node);
+    if (status != NLP_RC_OK) return status;
+    if (TokAppendToken(session, *read) != NLP_RC_OK) {
+        TokFreeToken(session, *read);
+        stream.source->ops.restore(*cursor, before);
+        return ErrInternal(session, kStreamLinkBroken);
+    }
+    const TokReadMark mark{ChrCursorState(*cursor), before.segment};
+    if (!TokRemember(stream, *read, &mark)) return NLP_RC_NO_MEMORY;
+    node->prev = tail;
+    node->next = anchor;
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out, TokenNode* node) {
     *out = 0;
     NlpSession& session = *stream.session;
@@ -156,6 +185,16 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         }
         if (status == NLP_RC_END) {
             TokenId read = 0;
+            status = ReadCutAfter(stream, current, anchor, &read, &loaded);
+            if (status == NLP_RC_OK) {
+                current = read;
+                next = read;
+                if (kindFilter != 0 && loaded.kind != kindFilter) continue;
+                *out = next;
+                if (node != nullptr) *node = loaded;
+                return NLP_RC_OK;
+            }
+            if (status != kTokNoCut) return status;
             status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
             if (read == stream.ahead.made) {
