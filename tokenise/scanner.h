@@ -157,6 +157,7 @@ struct TokCutAhead {
     static constexpr uint32_t kCapacity = 64;
     TokSegmentScan scan;
     const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
+    uint32_t segment = 0;                   // and its index among the cursor's records
     uint32_t next = 0;                      // the next cut to make
     uint32_t count = 0;
     TokCut cuts[kCapacity];
@@ -175,8 +176,9 @@ constexpr uint16_t kTokNoCut = 0x8102;
 
 // The token stream's road through a segment already cut: when the next cut
 // begins at the cursor, makes its token as TokScanTokenAhead would (*token,
-// and *node as made: no links, no properties) and moves the cursor past it.
-// NLP_RC_OK; NLP_RC_FULL with the cursor unmoved; kTokNoCut.
+// and *node as made: no links, no properties) and moves the cursor past it;
+// the cut is then the one before `ahead.next`. NLP_RC_OK; NLP_RC_FULL with
+// the cursor unmoved; kTokNoCut.
 uint16_t TokMakeNextCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
                         TokenNode* node);
 

@@ -386,6 +386,7 @@ uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead&
     if (!CutStands(ahead, cursor)) {
         // Cut the rest of the segment from here.
         ahead.record = cursor.current;
+        ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
         ahead.next = 0;
         ahead.count = 0;
         if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {

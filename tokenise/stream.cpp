@@ -149,17 +149,22 @@ namespace {
 uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr || cursor->current == cursor->end) return kTokNoCut;
-    const CursorState before = ChrCursorState(*cursor);
+    if (cursor == nullptr) return kTokNoCut;
+    const uint32_t flags = cursor->flags;
     session.tokeniserFlag = 0;  // token mode
     const uint16_t status = TokMakeNextCut(session, *cursor, stream.ahead, read, node);
     if (status != NLP_RC_OK) return status;
+    // The cursor states around the cut, as the cursor's save writes them.
+    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
+    const uint32_t segment = stream.ahead.segment;
     if (TokAppendToken(session, *read) != NLP_RC_OK) {
         TokFreeToken(session, *read);
-        stream.source->ops.restore(*cursor, before);
+        stream.source->ops.restore(*cursor, CursorState{segment, cut.start, cut.before, flags});
         return ErrInternal(session, kStreamLinkBroken);
     }
-    const TokReadMark mark{ChrCursorState(*cursor), before.segment};
+    const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
+                                         : CursorState{segment, cut.end, cut.last, cursor->flags};
+    const TokReadMark mark{after, segment};
     if (!TokRemember(stream, *read, &mark)) return NLP_RC_NO_MEMORY;
     node->prev = tail;
     node->next = anchor;
