@@ -207,11 +207,6 @@ constexpr CharCursorOps kSegmentCursorOps{
 
 const CharCursorOps& ChrSegmentCursorOps() { return kSegmentCursorOps; }
 
-void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last) {
-    cursor.position += bytes;
-    cursor.lastChar = last;
-}
-
 uint16_t ChrCursorLeaveSegment(SegmentCursor& cursor, CursorChar last, CursorChar* character) {
     *character = 0;
     if (cursor.current == cursor.end) return NLP_RC_END;

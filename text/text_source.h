@@ -148,7 +148,10 @@ inline uint8_t ChrCursorUnit(const SegmentCursor& cursor) {
 // many nexts would do there. The tokeniser's fast path uses it; the caller
 // guarantees that the place lies inside the segment and that no shift byte
 // or width change lies on the way.
-void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last);
+inline void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last) {
+    cursor.position += bytes;
+    cursor.lastChar = last;
+}
 
 // Moves the cursor off its current text segment onto the next record, with
 // `last` (the segment's last character, which the caller has read from the

@@ -171,16 +171,48 @@ struct TokCutAhead {
 // new pass over the rest of the segment, else through TokScanToken.
 uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending);
 
-// TokMakeNextCut's answer when no cut made ahead begins at the cursor.
-constexpr uint16_t kTokNoCut = 0x8102;
+// The token stream's road through a segment already cut (in line: it is
+// taken for nearly every token).
 
-// The token stream's road through a segment already cut: when the next cut
-// begins at the cursor, makes its token as TokScanTokenAhead would (*token,
-// and *node as made: no links, no properties) and moves the cursor past it;
-// the cut is then the one before `ahead.next`. NLP_RC_OK; NLP_RC_FULL with
-// the cursor unmoved; kTokNoCut.
-uint16_t TokMakeNextCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
-                        TokenNode* node);
+// Moves the cursor, standing at the cut's start, past the cut, as the
+// general scan's advances leave it.
+inline void TokMoveCursorPast(SegmentCursor& cursor, const TokCut& cut) {
+    if (cut.leaves) {
+        CursorChar ignored = 0;
+        ChrCursorLeaveSegment(cursor, cut.last, &ignored);
+    } else {
+        ChrCursorSkipWithin(cursor, static_cast<uint32_t>(cut.end - cut.start), cut.last);
+    }
+}
+
+// Whether the next cut made ahead begins where the cursor stands: it does
+// only when the cursor came there by the cuts before it (or was put back
+// there), with the same character in front.
+inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
+    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    return cursor.position == cursor.current->text + cut.start && cut.before == cursor.lastChar;
+}
+
+// Makes the token of the next cut, which stands at the cursor, as TokNewToken
+// makes it into an empty pending slot (*token, and *node as made: no links,
+// no properties), and moves the cursor past it, as the general scan's
+// advances leave it; the cut is then the one before `ahead.next`. NLP_RC_OK,
+// or NLP_RC_FULL with the cursor and the cuts as they were.
+inline uint16_t TokMakeFromCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                               TokenNode* node) {
+    const TokCut& cut = ahead.cuts[ahead.next];
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
+    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const uint16_t contentClass = cut.mask & 15;
+    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text, cut.length, contentClass, token) != NLP_RC_OK) {
+        return NLP_RC_FULL;
+    }
+    *node = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text, cut.length, contentClass, flags, 0};
+    ++ahead.next;
+    TokMoveCursorPast(cursor, cut);
+    return NLP_RC_OK;
+}
 
 // ---- The engines the tokeniser hands spans to ---------------------------------
 

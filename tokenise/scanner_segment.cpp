@@ -270,16 +270,6 @@ bool NextIsText(const SegmentCursor& cursor) {
     return cursor.current + 1 < cursor.end && cursor.current[1].kind == NLP_SEGMENT_TEXT;
 }
 
-// Moves the cursor past a cut, as the general scan's advances leave it.
-void MovePast(SegmentCursor& cursor, const TokCut& cut) {
-    if (cut.leaves) {
-        CursorChar ignored = 0;
-        ChrCursorLeaveSegment(cursor, cut.last, &ignored);
-    } else {
-        ChrCursorSkipWithin(cursor, static_cast<uint32_t>(cut.end - cut.start), cut.last);
-    }
-}
-
 template <uint32_t Width>
 uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn create, TokPending* pending) {
     const SegmentText<Width> text(scan, cursor, *cursor.current);
@@ -294,7 +284,7 @@ uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn c
     if (CutTokens(text, start, cursor.lastChar, blanksOnly, NextIsText(cursor), &cut, 1) == 0) {
         return kTokScanDeclined;
     }
-    MovePast(cursor, cut);
+    TokMoveCursorPast(cursor, cut);
     const uint16_t flags = Width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
     return create(*scan.session, NLP_TOK_KIND_TEXT, cut.blanks, text.Bytes() + start, cut.mask, cut.length,
                   cut.following, flags, pending);
@@ -338,44 +328,6 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
     return kTokScanDeclined;
 }
 
-namespace {
-
-// Whether the next cut made ahead begins where the cursor stands: it does
-// only when the cursor came there by the cuts before it (or was put back
-// there), with the same character in front.
-bool CutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
-    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
-    const TokCut& cut = ahead.cuts[ahead.next];
-    const char* text = cursor.current->text;
-    return cursor.position == text + cut.start && cut.before == cursor.lastChar;
-}
-
-// Makes the token of the next cut (as TokNewToken makes it into an empty
-// pending slot) and moves the cursor past it. NLP_RC_OK, or NLP_RC_FULL with
-// the cursor and the cuts as they were.
-uint16_t MakeFromCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
-                     TokenNode* node) {
-    const TokCut& cut = ahead.cuts[ahead.next];
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
-    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    const uint16_t contentClass = cut.mask & 15;
-    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text, cut.length, contentClass, token) != NLP_RC_OK) {
-        return NLP_RC_FULL;
-    }
-    *node = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text, cut.length, contentClass, flags, 0};
-    ++ahead.next;
-    MovePast(cursor, cut);
-    return NLP_RC_OK;
-}
-
-}  // namespace
-
-uint16_t TokMakeNextCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
-                        TokenNode* node) {
-    if (!CutStands(ahead, cursor)) return kTokNoCut;
-    return MakeFromCut(session, cursor, ahead, token, node);
-}
-
 uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending) {
     ahead.made = 0;
     if (source.cursor == nullptr || !pending->Empty()) return TokScanToken(session, source, nullptr, TokNewToken, pending);
@@ -383,7 +335,7 @@ uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead&
     if (cursor.current == cursor.end || cursor.position == nullptr || cursor.current->kind != NLP_SEGMENT_TEXT) {
         return TokScanToken(session, source, nullptr, TokNewToken, pending);
     }
-    if (!CutStands(ahead, cursor)) {
+    if (!TokCutStands(ahead, cursor)) {
         // Cut the rest of the segment from here.
         ahead.record = cursor.current;
         ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
@@ -395,7 +347,7 @@ uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead&
         }
         if (ahead.count == 0) return TokScanToken(session, source, nullptr, TokNewToken, pending);
     }
-    const uint16_t status = MakeFromCut(session, cursor, ahead, &pending->token, &ahead.madeNode);
+    const uint16_t status = TokMakeFromCut(session, cursor, ahead, &pending->token, &ahead.madeNode);
     if (status == NLP_RC_OK) ahead.made = pending->token;
     return status;
 }

@@ -141,18 +141,23 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
 
 namespace {
 
+// ReadCutAfter's answer when no cut made ahead begins at the cursor.
+constexpr uint16_t kNoCut = 0x8102;
+
 // TokReadToken's road for a token cut ahead: when the next cut begins at the
 // cursor, makes its token, appends it after `tail` (the chain's last token)
 // and remembers it, as TokReadToken would. NLP_RC_OK with *read and its node
-// as it stands in the chain; kTokNoCut when no cut begins at the cursor;
+// as it stands in the chain; kNoCut when no cut begins at the cursor;
 // NLP_RC_FULL, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL as TokReadToken answers.
+
 uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr) return kTokNoCut;
+    if (cursor == nullptr) return kNoCut;
     const uint32_t flags = cursor->flags;
     session.tokeniserFlag = 0;  // token mode
-    const uint16_t status = TokMakeNextCut(session, *cursor, stream.ahead, read, node);
+    if (!TokCutStands(stream.ahead, *cursor)) return kNoCut;
+    const uint16_t status = TokMakeFromCut(session, *cursor, stream.ahead, read, node);
     if (status != NLP_RC_OK) return status;
     // The cursor states around the cut, as the cursor's save writes them.
     const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
@@ -199,7 +204,7 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
                 if (node != nullptr) *node = loaded;
                 return NLP_RC_OK;
             }
-            if (status != kTokNoCut) return status;
+            if (status != kNoCut) return status;
             status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
             if (read == stream.ahead.made) {
