@@ -1,16 +1,16 @@
-// The cut of one token straight from the bytes of a text segment: the
-// tokeniser's road for single-byte and UCS-2 text, tried by TokScanToken
-// before the general scan (see scanner_internal.h).
+// The cut of tokens straight from the bytes of a text segment: the
+// tokeniser's road for single-byte and UCS-2 text. TokScanToken tries it for
+// one token before the general scan (see scanner_internal.h); the token
+// stream has the rest of a segment cut in one pass and makes the tokens as
+// it reads them (TokScanTokenAhead, scanner.h).
 //
-// One pass reads the token's characters and the blanks after it from the
+// The pass reads each token's characters and the blanks after it from the
 // segment's bytes, with one character of look-ahead, and asks the boundary
-// rule exactly what the general scan asks it; the cursor is moved once, to
-// where the general scan would leave it. Whatever the bytes of one segment
-// cannot tell goes back to the general scan untouched: a token that runs
-// into the next text segment (the look-ahead and the joining of pieces
-// belong there) and a character of another width.
-#include <cstring>
-
+// rule exactly what the general scan asks it; the cursor is moved once per
+// token, to where the general scan would leave it. Whatever the bytes of one
+// segment cannot tell goes back to the general scan untouched: a token that
+// runs into the next text segment (the look-ahead and the joining of pieces
+// belong there), a character of another width, a shift byte.
 #include "base/session.h"
 #include "text/char_class.h"
 #include "text/delimiters.h"

@@ -341,10 +341,14 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     for (;;) {
         if (node.kind != NLP_TOK_KIND_TEXT) {
             end = CheckMarker(stream, &token, node, &count);
-        } else if (node.contentClass == 8) {
+        } else if (node.contentClass == NLP_CONTENT_OTHER) {
             end = CheckPunctuation(stream, &token, node, &count);
         } else {
-            end = NLP_RC_OK;
+            // Plain tokens are only counted: read on to the next token to check.
+            end = TokStreamReadPlain(stream, kTokSentenceLimit, &token, &node, &count);
+            if (end == NLP_RC_OK) continue;
+            if (end != kTokEndAtMarker) return end;
+            break;
         }
         if (end != NLP_RC_OK) break;
         // A forced step (see TokStream) also ends where the pool runs low.

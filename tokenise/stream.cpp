@@ -149,14 +149,13 @@ constexpr uint16_t kNoCut = 0x8102;
 // and remembers it, as TokReadToken would. NLP_RC_OK with *read and its node
 // as it stands in the chain; kNoCut when no cut begins at the cursor;
 // NLP_RC_FULL, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL as TokReadToken answers.
-
 uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
     if (cursor == nullptr) return kNoCut;
-    const uint32_t flags = cursor->flags;
-    session.tokeniserFlag = 0;  // token mode
     if (!TokCutStands(stream.ahead, *cursor)) return kNoCut;
+    const uint32_t flags = cursor->flags;
+    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
     const uint16_t status = TokMakeFromCut(session, *cursor, stream.ahead, read, node);
     if (status != NLP_RC_OK) return status;
     // The cursor states around the cut, as the cursor's save writes them.
@@ -236,6 +235,29 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         *out = next;
         if (node != nullptr) *node = loaded;
         return NLP_RC_OK;
+    }
+}
+
+uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    const TokenId anchor = TokChainAnchor(session);
+    bool tail = node->next == anchor;  // *token ends the chain: what follows is read
+    for (;;) {
+        // A forced step (see TokStream) also ends where the pool runs low.
+        if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            return kTokEndAtMarker;
+        }
+        TokenId next = 0;
+        TokenNode loaded{};
+        uint16_t status = tail ? ReadCutAfter(stream, *token, anchor, &next, &loaded) : kNoCut;
+        if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
+        if (status == NLP_RC_END) return kTokEndAtMarker;
+        if (status != NLP_RC_OK) return status;
+        *token = next;
+        *node = loaded;
+        ++*count;
+        if (!TokIsPlain(loaded)) return NLP_RC_OK;
+        tail = loaded.next == anchor;
     }
 }
 
