@@ -40,7 +40,7 @@ uint16_t LanguageClass(const NlpSession& session, uint16_t symbol) {
 
 // A class entry that names a letter code whose class the session's
 // language class table gives (the low byte).
-constexpr uint16_t kByLanguageClass = 0x8000;
+constexpr uint16_t kByLanguageClass = kChrByLanguageClass;
 
 class PagedTable {
 public:
@@ -60,6 +60,7 @@ public:
         for (uint32_t p = 0; p < 256; ++p) pages_[p] = unique_[index_[p]].data();
     }
     uint16_t At(uint32_t code) const { return pages_[code >> 8][code & 0xFF]; }
+    const uint16_t* const* Pages() const { return pages_; }
 
 private:
     std::vector<std::vector<uint16_t>> unique_;
@@ -160,7 +161,7 @@ uint8_t ChrSymbolClass(uint16_t symbol) {
 }
 
 uint16_t ChrScanSymbolCode(uint32_t code, uint32_t column) {
-    if (code != 0 && column >= 1 && column < 15) {
+    if (code != 0 && code <= 0xFFFF && column >= 1 && column < 15) {  // the rows hold 16-bit codes
         for (const auto& row : kDbcsSymbols) {
             if (row[column] == code && row[0] != kSymbolNone) return row[0];
         }
@@ -176,7 +177,8 @@ uint16_t ChrScanClass(const NlpSession& session, uint32_t code, uint32_t column)
     const uint32_t variant = session.currentCodePage != nullptr ? session.currentCodePage->variant : 0;
     const uint32_t classColumn = column == kUcs2Column ? (variant == kVariantJapanese ? 2 : 1) : column + 1;
     uint16_t found = kClassNone;
-    if (code != 0 && column >= 1 && classColumn <= 15) {  // column 0: a single-byte page
+    // Column 0: a single-byte page; the rows hold 16-bit codes.
+    if (code != 0 && code <= 0xFFFF && column >= 1 && classColumn <= 15) {
         for (const auto& row : kDbcsClasses) {
             if (row[classColumn] == code) {
                 found = row[0];
@@ -197,6 +199,16 @@ uint16_t ChrScanClass(const NlpSession& session, uint32_t code, uint32_t column)
 uint16_t ChrGetSymbolCode(uint32_t code, uint32_t column) {
     if (column == kUcs2Column && code <= 0xFFFF) return Ucs2Symbols().At(code);
     return ChrScanSymbolCode(code, column);
+}
+
+ChrWideClasses ChrWideClassesOf(const NlpSession& session, uint32_t column) {
+    ChrWideClasses classes{};
+    if (column < 1 || column >= 15) return classes;
+    const uint32_t variant = session.currentCodePage != nullptr ? session.currentCodePage->variant : 0;
+    classes.pages = ClassLookup(column, variant).Pages();
+    classes.languageClasses =
+        session.languageClassTable != nullptr ? session.languageClassTable : ChrDelimTableBytes(session);
+    return classes;
 }
 
 uint16_t ChrGetClass(const NlpSession& session, uint32_t code, uint32_t column) {

@@ -59,6 +59,27 @@ uint16_t ChrGetSymbolCode(uint32_t code, uint32_t column);
 // The class of a character that the code page's class table does not give.
 uint16_t ChrGetClass(const NlpSession& session, uint32_t code, uint32_t column);
 
+// A class entry of ChrWideClasses that names a letter code (the low byte)
+// whose class the session's language gives.
+constexpr uint16_t kChrByLanguageClass = 0x8000;
+
+// What ChrGetClass answers for the codes up to 0xFFFF in one column, for a
+// loop that asks for many (the tokeniser's cut of UCS-2 text): the column's
+// lookup table under the current code page's variant, and the session's
+// classes of letter codes. Valid until the session's code page, language or
+// delimiter table changes; `pages` is null for a column without one (then
+// ChrGetClass answers).
+struct ChrWideClasses {
+    const uint16_t* const* pages = nullptr;    // 256 pages of 256 entries
+    const uint8_t* languageClasses = nullptr;  // by letter code
+};
+ChrWideClasses ChrWideClassesOf(const NlpSession& session, uint32_t column);
+
+inline uint16_t ChrWideClass(const ChrWideClasses& classes, uint16_t code) {
+    const uint16_t entry = classes.pages[code >> 8][code & 0xFF];
+    return (entry & kChrByLanguageClass) != 0 ? classes.languageClasses[entry & 0xFF] : entry;
+}
+
 // The same two answers read row by row from the built-in tables. The two
 // above give them from lookup tables made from those tables at first use
 // (UCS-2 symbol codes, classes per column); tests compare the two.

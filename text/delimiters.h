@@ -46,14 +46,24 @@ uint16_t ChrSetDelimTable(NlpSession& session, const uint8_t* table, uint32_t le
 int ChrDecideBoundary(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1,
                       uint16_t class2, uint32_t* state, uint32_t mode);
 
-// The same rule with its most frequent case answered in line: a letter or
-// digit after a letter or digit (classes below 8) is no boundary; a state
-// of 1 becomes 0 on the way, as the rule resets it on entry.
+// The same rule with its most frequent cases answered in line: a letter,
+// digit or character of class 0 (classes below 8), and the blank and class
+// 10, which always begin a boundary. Every other delimiter goes to the rule.
 inline int ChrDecideBoundaryInline(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3,
                                    uint16_t class1, uint16_t class2, uint32_t* state, uint32_t mode) {
-    if (class1 < kDelimDelimiter && class2 < kDelimDelimiter) {
-        if (*state == 1) *state = 0;
-        return 0;
+    constexpr uint32_t kInRun = 1;
+    if (class2 < kDelimDelimiter) {
+        const uint32_t incoming = *state;
+        if (*state == kInRun) *state = 0;
+        if (class1 < kDelimDelimiter) return 0;
+        const bool afterBlank = class1 == NLP_CLASS_BLANK || class1 == NLP_CLASS_NONE;
+        if (!afterBlank && (class1 & kDelimRepeated) == 0) return 0;
+        if (afterBlank && class2 == kDelimDigit && mode == 1) return 0;
+        return incoming == 0 ? 1 : 0;
+    }
+    if (class2 == NLP_CLASS_BLANK || class2 == 10) {
+        if (*state == kInRun) *state = 0;
+        return 1;
     }
     return ChrDecideBoundary(session, c1, c2, c3, class1, class2, state, mode);
 }

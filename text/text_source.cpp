@@ -134,10 +134,7 @@ SegmentCursor* CursorOpen(NlpSession& session, SegmentCursor* reuse, const NlpWo
 }
 
 uint32_t CursorSave(const SegmentCursor& cursor, CursorState* state) {
-    state->segment = static_cast<uint32_t>(cursor.current - cursor.first);
-    state->offset = PositionOffset(cursor);
-    state->lastChar = cursor.lastChar;
-    state->flags = cursor.flags;
+    *state = ChrCursorState(cursor);
     return cursor.flags;
 }
 
@@ -148,6 +145,23 @@ void CursorRestore(SegmentCursor& cursor, const CursorState& state) {
     cursor.flags = state.flags;
     PlacePosition(cursor, state.offset);
     MarkWidth(cursor, CurrentChar(cursor));
+}
+
+// Steps from the current record to the next one, as next does from a
+// record's last character (lastChar already set).
+uint16_t EnterNextRecord(SegmentCursor& cursor, CursorChar* character) {
+    ++cursor.current;
+    PlacePosition(cursor, 0);
+    cursor.flags &= ~kCursorPair;
+    if (cursor.current == cursor.end) return NLP_RC_END;
+    const NlpWordRecord& record = *cursor.current;
+    if (record.kind != NLP_SEGMENT_TEXT) return NLP_RC_OK;
+    if (!HasText(record)) return NLP_RC_NO_TEXT;
+    CharAt first = ReadChar(cursor, record, 0);
+    MarkWidth(cursor, first);
+    FollowShift(cursor, first);
+    *character = first.value;
+    return kCursorWidthChanged;
 }
 
 uint16_t CursorNext(SegmentCursor& cursor, CursorChar* character) {
@@ -167,19 +181,7 @@ uint16_t CursorNext(SegmentCursor& cursor, CursorChar* character) {
             return next.width == now.width ? NLP_RC_OK : kCursorWidthChanged;
         }
     }
-
-    ++cursor.current;
-    PlacePosition(cursor, 0);
-    cursor.flags &= ~kCursorPair;
-    if (cursor.current == cursor.end) return NLP_RC_END;
-    const NlpWordRecord& record = *cursor.current;
-    if (record.kind != NLP_SEGMENT_TEXT) return NLP_RC_OK;
-    if (!HasText(record)) return NLP_RC_NO_TEXT;
-    CharAt first = ReadChar(cursor, record, 0);
-    MarkWidth(cursor, first);
-    FollowShift(cursor, first);
-    *character = first.value;
-    return kCursorWidthChanged;
+    return EnterNextRecord(cursor, character);
 }
 
 bool CursorAtEnd(const SegmentCursor& cursor) { return cursor.current == cursor.end; }
@@ -188,9 +190,7 @@ CursorChar CursorPrevious(const SegmentCursor& cursor) { return cursor.lastChar;
 
 const char* CursorPosition(const SegmentCursor& cursor) { return cursor.position; }
 
-uint8_t CursorUnit(const SegmentCursor& cursor) {
-    return cursor.current == cursor.end ? kSegmentNone : cursor.current->kind;
-}
+uint8_t CursorUnit(const SegmentCursor& cursor) { return ChrCursorUnit(cursor); }
 
 CursorChar CursorCurrent(SegmentCursor& cursor) {
     CharAt c = CurrentChar(cursor);
@@ -207,9 +207,11 @@ constexpr CharCursorOps kSegmentCursorOps{
 
 const CharCursorOps& ChrSegmentCursorOps() { return kSegmentCursorOps; }
 
-void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last) {
-    cursor.position += bytes;
+uint16_t ChrCursorLeaveSegment(SegmentCursor& cursor, CursorChar last, CursorChar* character) {
+    *character = 0;
+    if (cursor.current == cursor.end) return NLP_RC_END;
     cursor.lastChar = last;
+    return EnterNextRecord(cursor, character);
 }
 
 uint16_t SesInstallCursorOps(uint16_t handle, uint32_t mode) {

@@ -125,13 +125,39 @@ struct TextSource {
 // The call-backs of the segment-list cursor (cursor mode 2).
 const CharCursorOps& ChrSegmentCursorOps();
 
+// What the call-backs save and unit answer for the segment-list cursor, in
+// line: the token stream reads both around every token it reads.
+inline CursorState ChrCursorState(const SegmentCursor& cursor) {
+    CursorState state{};
+    state.segment = static_cast<uint32_t>(cursor.current - cursor.first);
+    if (cursor.current != cursor.end && cursor.position != nullptr) {
+        state.offset = static_cast<uint32_t>(cursor.position - cursor.current->text);
+    }
+    state.lastChar = cursor.lastChar;
+    state.flags = cursor.flags;
+    return state;
+}
+
+inline uint8_t ChrCursorUnit(const SegmentCursor& cursor) {
+    return cursor.current == cursor.end ? kSegmentNone : cursor.current->kind;
+}
+
 // Moves the cursor `bytes` further inside its current text segment, onto a
 // character of the same width as the current one that the caller has read
 // from the segment itself, with `last` as the character before it: what as
 // many nexts would do there. The tokeniser's fast path uses it; the caller
 // guarantees that the place lies inside the segment and that no shift byte
 // or width change lies on the way.
-void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last);
+inline void ChrCursorSkipWithin(SegmentCursor& cursor, uint32_t bytes, CursorChar last) {
+    cursor.position += bytes;
+    cursor.lastChar = last;
+}
+
+// Moves the cursor off its current text segment onto the next record, with
+// `last` (the segment's last character, which the caller has read from the
+// segment itself) as the character before: what next does from that last
+// character. Answers and writes what next would.
+uint16_t ChrCursorLeaveSegment(SegmentCursor& cursor, CursorChar last, CursorChar* character);
 
 // Installs the segment-list call-backs into the text source of session
 // `handle` and records `mode` as the session's cursor mode. Answers

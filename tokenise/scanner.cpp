@@ -3,10 +3,14 @@
 // and Thai spans to their engines. Called by the token stream and the text
 // mode; see scanner.h. The character helpers are in scanner_chars.cpp.
 //
-// The cursor is read only through the text source's call-backs. Where a
-// character is "nothing" (the end of the text, a marker segment, the
-// character 0) it joins nothing: a token always ends in front of it, and as
-// the character before or after another one it lets no delimiter join.
+// TokScanToken first offers the token to the cut inside its segment
+// (scanner_segment.cpp), which reads single-byte and UCS-2 text straight
+// from the segment's bytes; what that declines, and every other code page,
+// the general scan here reads character by character through the text
+// source's call-backs. Where a character is "nothing" (the end of the text,
+// a marker segment, the character 0) it joins nothing: a token always ends
+// in front of it, and as the character before or after another one it lets
+// no delimiter join.
 #include "tokenise/scanner.h"
 
 #include <algorithm>
@@ -21,15 +25,12 @@
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "text/delimiters.h"
+#include "tokenise/scanner_internal.h"
 #include "tokenise/text_mode.h"
 
 namespace nlp {
 
 namespace {
-
-// Passed to the boundary rule as the character after a delimiter when
-// nothing follows: no code page has it, so its class lets nothing join.
-constexpr uint32_t kNoCharacter = 0x10000;
 
 constexpr uint16_t kFlagsShifted = NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT;  // 66
 
@@ -91,27 +92,9 @@ NLP_TEST_WRITABLE bool g_fastScan = true;
 
 // ---- Code pages ---------------------------------------------------------------
 
-bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
-
-// Code pages whose spans go to the Chinese path in Chinese mode.
-bool IsChineseCodePage(const CodePageSlot* page) {
-    if (page == nullptr) return false;
-    switch (page->codePage) {
-        case 935: case 937: case 948: case 950: case 1370: case 1371: case 1381: case 1386: case 1388: return true;
-        case NLP_CCSID_UCS2: return page->variant == kVariantSimplifiedChinese || page->variant == kVariantTraditionalChinese;
-        default: return false;
-    }
-}
-
-// Code pages whose spans go to the Thai splitter.
-bool IsThaiCodePage(const CodePageSlot* page) {
-    if (page == nullptr) return false;
-    switch (page->codePage) {
-        case 838: case 874: case 1160: case 1161: case 1162: return true;
-        case NLP_CCSID_UCS2: return page->variant == kVariantThai;
-        default: return false;
-    }
-}
+bool IsUcs2(const CodePageSlot* page) { return TokIsUcs2Page(page); }
+bool IsChineseCodePage(const CodePageSlot* page) { return TokIsChinesePage(page); }
+bool IsThaiCodePage(const CodePageSlot* page) { return TokIsThaiPage(page); }
 
 // ---- Thai splitting -------------------------------------------------------------
 
@@ -214,14 +197,6 @@ public:
         shiftCodePage_ = (cursor_.flags & kCursorShiftCodePage) != 0;
         chineseMode_ = session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk;
         cjkCut_ = IsUcs2(page_) && CpIsCjkVariant(page_->variant);
-        if (g_fastScan && page_ != nullptr && cursor_.classTable != nullptr && !shiftCodePage_ && !cjkCut_ &&
-            !chineseMode_) {
-            if (IsUcs2(page_)) {
-                fastWidth_ = 2;
-            } else if ((page_->flags & kCpDoubleByte) == 0) {
-                fastWidth_ = 1;
-            }
-        }
     }
 
     uint16_t Run();
@@ -264,7 +239,7 @@ private:
         return status_;
     }
 
-    // The character after the current one, without moving: kNoCharacter
+    // The character after the current one, without moving: kTokNoCharacter
     // when nothing follows in a text segment.
     uint32_t PeekNext() {
         CursorState saved{};
@@ -274,7 +249,7 @@ private:
         bool text = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops_.unit(cursor_) == NLP_SEGMENT_TEXT &&
                     ops_.position(cursor_) != nullptr;
         ops_.restore(cursor_, saved);
-        return text && c != 0 ? c : kNoCharacter;
+        return text && c != 0 ? c : kTokNoCharacter;
     }
 
     Piece NewPiece() const {
@@ -298,27 +273,6 @@ private:
 
     bool Joins(bool pieceStart);
     void Take();
-    bool FastText(bool* closed);
-    void FastBlanks();
-    void JumpTo(uint32_t bytes, CursorChar last, CursorChar current);
-    // The character of `width` bytes at `at` of the segment's bytes, or
-    // false when the cursor would read another width there.
-    bool FastChar(const uint8_t* text, uint32_t at, CursorChar* c) const {
-        const bool lead = IsLeadByteOf(cursor_.classTable, text[at]);
-        if (fastWidth_ == 1) {
-            *c = text[at];
-            return !lead;
-        }
-        *c = static_cast<CursorChar>(text[at] << 8 | text[at + 1]);
-        return lead;
-    }
-    // The class of a character FastChar read: a single byte's straight from
-    // the class table (it is no lead byte there when the cursor's table and
-    // this one are the same).
-    uint16_t FastClassOf(CursorChar c) const {
-        if (fastWidth_ == 1 && classTable_ == cursor_.classTable) return classTable_[c];
-        return ClassOf(c);
-    }
     uint16_t Emit(const Piece& piece);
     uint16_t EmitThai(const Piece& piece);
     uint16_t Create(uint16_t kind, uint32_t blanks, const uint8_t* text, uint16_t mask, uint32_t length,
@@ -338,7 +292,6 @@ private:
     bool shiftCodePage_ = false;
     bool chineseMode_ = false;
     bool cjkCut_ = false;
-    uint32_t fastWidth_ = 0;       // 1 or 2: characters of this width may be read straight from the segment
 
     CursorChar c_ = 0;             // the current character
     bool pair_ = false;            // it is a two-byte character
@@ -358,7 +311,7 @@ bool Scanner::Joins(bool pieceStart) {
     const CursorChar before = ops_.previous(cursor_);
     const uint16_t classBefore = before == 0 ? kClassNone : ClassOf(before);
     const bool needsNext = (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != 9 && cls != 10;
-    const uint32_t after = needsNext ? PeekNext() : kNoCharacter;
+    const uint32_t after = needsNext ? PeekNext() : kTokNoCharacter;
     if (ChrDecideBoundary(session_, before, c_, after, classBefore, cls, &state_, chineseMode_ ? 1 : 0) != 0) {
         return false;
     }
@@ -378,101 +331,6 @@ void Scanner::Take() {
     piece_.length += Width();
 }
 
-// The fast path of the scan. Inside one text segment whose characters all
-// have one width (a single-byte page without lead bytes, or UCS-2), with no
-// shift bytes, CJK cut or Chinese mode, the general loop below needs
-// nothing the segment's bytes cannot tell: these read the characters
-// straight from them, decide exactly as the loop does, and leave the cursor
-// on the first character they have not decided. They stop in front of the
-// segment's last character (the cursor reads past it into the next
-// segment) and wherever the width would change.
-
-void Scanner::JumpTo(uint32_t bytes, CursorChar last, CursorChar current) {
-    ChrCursorSkipWithin(cursor_, bytes, last);
-    c_ = current;
-    status_ = NLP_RC_OK;
-}
-
-// The token's text: true when it ended in front of a character (the loop
-// would break there), which is then the following character, and the blanks
-// from there are counted too; false when the loop has to go on deciding.
-bool Scanner::FastText(bool* closed) {
-    if (!inText_ || c_ == 0) return false;
-    const NlpWordRecord& record = *cursor_.current;
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
-    const uint32_t w = fastWidth_;
-    uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ops_.position(cursor_)) - text);
-    if ((record.length - at) % w != 0) return false;
-    const uint32_t start = at;
-    CursorChar prev = ops_.previous(cursor_);
-    CursorChar c = 0;
-    CursorChar next = 0;
-    bool ended = false;
-    if (!FastChar(text, at, &c)) return false;
-    uint16_t classBefore = prev == 0 ? kClassNone : ClassOf(prev);
-    while (at + w < record.length && FastChar(text, at + w, &next)) {
-        if (c == 0) break;
-        const bool pieceStart = piece_.length == 0;
-        const uint16_t cls = FastClassOf(c);
-        bool joins = false;
-        if (!*closed) {
-            const bool needsNext = (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != 9 && cls != 10;
-            const uint32_t after = needsNext && next != 0 ? next : kNoCharacter;
-            joins = ChrDecideBoundaryInline(session_, prev, c, after, classBefore, cls, &state_, 0) == 0;
-        }
-        if (!joins) {
-            if (!pieceStart || cls == kClassBlank) {
-                ended = true;
-                break;
-            }
-            if (continuing_) break;
-            *closed = true;
-        }
-        if (cls != kClassNone) piece_.mask = static_cast<uint16_t>(piece_.mask | cls);
-        piece_.length += w;
-        prev = c;
-        classBefore = cls;
-        c = next;
-        at += w;
-    }
-    if (ended) {
-        // The blanks after it, as FastBlanks counts them.
-        piece_.following = c;
-        while (at + w < record.length && FastChar(text, at + w, &next)) {
-            if (c == 0 || FastClassOf(c) != kClassBlank) break;
-            piece_.blanks += w;
-            prev = c;
-            c = next;
-            at += w;
-        }
-    }
-    if (at != start) JumpTo(at - start, prev, c);
-    return ended;
-}
-
-// The blanks after the token.
-void Scanner::FastBlanks() {
-    if (!inText_ || c_ == 0) return;
-    const NlpWordRecord& record = *cursor_.current;
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
-    const uint32_t w = fastWidth_;
-    uint32_t at = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ops_.position(cursor_)) - text);
-    if ((record.length - at) % w != 0) return;
-    const uint32_t start = at;
-    CursorChar prev = ops_.previous(cursor_);
-    CursorChar c = 0;
-    CursorChar next = 0;
-    if (!FastChar(text, at, &c)) return;
-    while (at + w < record.length && FastChar(text, at + w, &next)) {
-        if (c == 0 || ClassOf(c) != kClassBlank) break;
-        piece_.blanks += w;
-        prev = c;
-        c = next;
-        at += w;
-    }
-    if (at != start) JumpTo(at - start, prev, c);
-}
-
 uint16_t Scanner::Run() {
     ReadCurrent();
     continuing_ = !pending_->Empty();
@@ -482,8 +340,7 @@ uint16_t Scanner::Run() {
     // The token's text.
     bool closed = false;        // a character that never joins stands alone
     bool widthChanged = false;  // the current character is wider or narrower than the one before
-    const bool ended = fastWidth_ != 0 && FastText(&closed);
-    while (!ended) {
+    for (;;) {
         if (!inText_) break;
         const bool pieceStart = piece_.length == 0;
         if (!closed && Joins(pieceStart)) {
@@ -530,10 +387,7 @@ uint16_t Scanner::Run() {
     }
 
     // The blanks after it.
-    if (!ended) {
-        piece_.following = inText_ ? c_ : 0;
-        if (fastWidth_ != 0) FastBlanks();
-    }
+    piece_.following = inText_ ? c_ : 0;
     while (IsBlank()) {
         piece_.blanks += Width();
         if (Advance() == NLP_RC_NO_TEXT) return NLP_RC_NO_TEXT;
@@ -651,6 +505,8 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
 
 }  // namespace
 
+bool TokSegmentScanOn() { return g_fastScan; }
+
 #ifdef NLP_TEST_HOOKS
 void TokSetSegmentersForTest(const TokSegmenters& segmenters) { g_segmenters = segmenters; }
 
@@ -664,6 +520,11 @@ uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* cl
     if (source.cursor == nullptr || pending == nullptr || create == nullptr) return NLP_RC_NO_TEXT;
     const CharCursorOps& ops = source.ops;
     if (ops.position(*source.cursor) == nullptr || ops.unit(*source.cursor) != NLP_SEGMENT_TEXT) return NLP_RC_NO_TEXT;
+    TokSegmentScan scan{};
+    if (g_fastScan && TokPlanSegmentScan(session, *source.cursor, classTable, &scan)) {
+        const uint16_t status = TokScanInSegment(scan, source, create, pending);
+        if (status != kTokScanDeclined) return status;
+    }
     Scanner scanner(session, source, classTable, create, pending);
     return scanner.Run();
 }

@@ -120,6 +120,100 @@ uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
 uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
                        TokPending* pending);
 
+// ---- Cutting a text segment ahead (token mode) ---------------------------------
+
+// What the cut of tokens straight from a text segment's bytes needs to know
+// of the code page: the classes the general scan gives the characters, and
+// their width. It serves text of a code page whose characters all have one
+// width and where no shift byte, Chinese mode, CJK cut or Thai splitter
+// takes part; the general scan decides such text exactly as the cut does.
+struct TokSegmentScan {
+    NlpSession* session = nullptr;
+    const uint8_t* classTable = nullptr;  // of bytes, as the general scan reads it
+    uint32_t column = 0;                  // the code page's class column (two-byte characters)
+    uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2
+};
+
+// A text token cut from its segment, not made yet: byte offsets in the
+// segment's text, and the characters around it.
+struct TokCut {
+    uint16_t start = 0;        // the token's first byte
+    uint16_t end = 0;          // after its blanks
+    uint16_t length = 0;       // of the text
+    uint16_t blanks = 0;
+    uint16_t mask = 0;         // OR of the characters' classes, class 256 left out
+    CursorChar following = 0;  // the character after the text (0 at the segment's end)
+    CursorChar before = 0;     // the character in front of `start`, which the cut depends on
+    CursorChar last = 0;       // the character in front of `end`
+    bool leaves = false;       // the token ends the segment: the cursor goes on to the next record
+};
+
+// The tokens of a text segment, cut in one pass ahead of the token stream
+// and made one by one as the stream asks for them, so that the token area
+// holds them in the order the stream reads them. Owned by the caller,
+// zeroed before its first use; valid for the session and text source it is
+// used with.
+struct TokCutAhead {
+    static constexpr uint32_t kCapacity = 64;
+    TokSegmentScan scan;
+    const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
+    uint32_t segment = 0;                   // and its index among the cursor's records
+    uint32_t next = 0;                      // the next cut to make
+    uint32_t count = 0;
+    TokCut cuts[kCapacity];
+    TokenId made = 0;      // the token made from the last cut handed out
+    TokenNode madeNode;    // and its node as made: no links, no properties
+};
+
+// Reads the token at the cursor of a text segment as TokScanToken with
+// TokNewToken would (same token, same cursor, same answer), from the cuts
+// made ahead when the cursor stands where the next one begins, else from a
+// new pass over the rest of the segment, else through TokScanToken.
+uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending);
+
+// The token stream's road through a segment already cut (in line: it is
+// taken for nearly every token).
+
+// Moves the cursor, standing at the cut's start, past the cut, as the
+// general scan's advances leave it.
+inline void TokMoveCursorPast(SegmentCursor& cursor, const TokCut& cut) {
+    if (cut.leaves) {
+        CursorChar ignored = 0;
+        ChrCursorLeaveSegment(cursor, cut.last, &ignored);
+    } else {
+        ChrCursorSkipWithin(cursor, static_cast<uint32_t>(cut.end - cut.start), cut.last);
+    }
+}
+
+// Whether the next cut made ahead begins where the cursor stands: it does
+// only when the cursor came there by the cuts before it (or was put back
+// there), with the same character in front.
+inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
+    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    return cursor.position == cursor.current->text + cut.start && cut.before == cursor.lastChar;
+}
+
+// Makes the token of the next cut, which stands at the cursor, as TokNewToken
+// makes it into an empty pending slot (*token, and *node as made: no links,
+// no properties), and moves the cursor past it, as the general scan's
+// advances leave it; the cut is then the one before `ahead.next`. NLP_RC_OK,
+// or NLP_RC_FULL with the cursor and the cuts as they were.
+inline uint16_t TokMakeFromCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                               TokenNode* node) {
+    const TokCut& cut = ahead.cuts[ahead.next];
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
+    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const uint16_t contentClass = cut.mask & 15;
+    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text, cut.length, contentClass, token) != NLP_RC_OK) {
+        return NLP_RC_FULL;
+    }
+    *node = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text, cut.length, contentClass, flags, 0};
+    ++ahead.next;
+    TokMoveCursorPast(cursor, cut);
+    return NLP_RC_OK;
+}
+
 // ---- The engines the tokeniser hands spans to ---------------------------------
 
 // A finished span of text as the tokeniser would otherwise hand it to the
@@ -188,6 +282,10 @@ int TokIsClosingSymbol(const NlpSession& session, uint32_t symbol, TokenId previ
 // the Turkish variant, U+015E, U+015F, U+0049, U+0069 and U+0131 give 212,
 // 84, 210, 83 and 82, as the UCS-2 word converter makes them.
 uint16_t TokFirstSymbol(const NlpSession& session, TokenId token);
+
+// The same for a token whose node the caller has at hand (as TokLoad gives
+// it): a simple token's text is read from the node itself.
+uint16_t TokFirstSymbolOf(const NlpSession& session, TokenId token, const TokenNode& node);
 
 // 1 when every character of the text after the first has class 1 (UCS-2
 // text read two bytes at a time through ChrGetClass, other text byte by

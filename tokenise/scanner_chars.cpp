@@ -49,12 +49,11 @@ int TokIsClosingSymbol(const NlpSession& session, uint32_t symbol, TokenId previ
     return node.trailingBlanks == 0 ? 1 : 0;
 }
 
-uint16_t TokFirstSymbol(const NlpSession& session, TokenId token) {
-    const CodePageSlot* page = session.currentCodePage;
-    // The first character lies in the first piece with text: a pair is read
-    // only when both of its bytes lie in that piece.
-    TokenNode node{};
-    if (page == nullptr || !TokFirstTextPiece(session, token, &node)) return 0;
+namespace {
+
+// The symbol code of the first character of a piece of text: a pair is read
+// only when both of its bytes lie in the piece.
+uint16_t FirstSymbolOfPiece(const CodePageSlot* page, const TokenNode& node) {
     const uint8_t* text = node.text;
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     const bool pair = node.length >= 2 &&
@@ -67,6 +66,21 @@ uint16_t TokFirstSymbol(const NlpSession& session, TokenId token) {
         if (turkish != kSymbolNone) return turkish;
     }
     return ChrGetSymbolCode(character, ucs2 ? kUcs2Column : page->column);
+}
+
+}  // namespace
+
+uint16_t TokFirstSymbol(const NlpSession& session, TokenId token) {
+    // The first character lies in the first piece with text.
+    TokenNode piece{};
+    if (session.currentCodePage == nullptr || !TokFirstTextPiece(session, token, &piece)) return 0;
+    return FirstSymbolOfPiece(session.currentCodePage, piece);
+}
+
+uint16_t TokFirstSymbolOf(const NlpSession& session, TokenId token, const TokenNode& node) {
+    if ((node.flags & NLP_TOK_FLAG_COMPOUND) != 0) return TokFirstSymbol(session, token);
+    if (session.currentCodePage == nullptr || node.text == nullptr || node.length == 0) return 0;
+    return FirstSymbolOfPiece(session.currentCodePage, node);
 }
 
 int TokRestIsLower(uint32_t length, const uint8_t* text, const uint8_t* classTable, const NlpSession& session) {

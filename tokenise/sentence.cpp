@@ -43,7 +43,7 @@ uint16_t Next(TokStream& stream, TokenId from, TokenId* out, TokenNode* node) {
 // delimiter table, which classes the symbol codes below 256.
 bool BeginsLower(const NlpSession& session, TokenId token, const TokenNode& node) {
     if (node.kind != NLP_TOK_KIND_TEXT || node.length == 0) return false;
-    const uint16_t s = TokFirstSymbol(session, token);
+    const uint16_t s = TokFirstSymbolOf(session, token, node);
     return s < 256 && (ChrDelimTableBytes(session)[s] & 15) == kClassLower;
 }
 
@@ -61,7 +61,7 @@ uint16_t CheckEndMark(TokStream& stream, TokenId token, const TokenNode& node, u
     if (status == NLP_RC_END) return kTokEndMark;
     if (status != NLP_RC_OK) return status;
     if (nextNode.kind != NLP_TOK_KIND_TEXT) return kTokEndMark;  // not followed directly by text
-    const uint16_t nextSymbol = TokFirstSymbol(session, next);
+    const uint16_t nextSymbol = TokFirstSymbolOf(session, next, nextNode);
     if (TokIsClosingSymbol(session, nextSymbol, token)) return kTokEndMarkClosing;
     if (!LangIsCjk(session.languageId)) return NLP_RC_OK;
     return IsEndMarkSymbol(session, nextSymbol) ? static_cast<uint16_t>(NLP_RC_OK) : kTokEndMark;
@@ -92,7 +92,7 @@ uint16_t CheckNextStart(TokStream& stream, TokenId stop, const TokenNode& stopNo
         if (status != NLP_RC_OK) return status;
         if (!TokLoad(session, t, &tNode)) return ErrInternal(session, kStreamLinkBroken);
     }
-    const uint16_t s = TokFirstSymbol(session, t);
+    const uint16_t s = TokFirstSymbolOf(session, t, tNode);
     if (s == kSymbolInvertedQuestion || s == kSymbolInvertedExclamation || TokIsClosingSymbol(session, s, t)) {
         return kTokSentenceEnds;
     }
@@ -145,7 +145,7 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     TokenNode beforeNode{};
     if (TokGetPrev(session, w, &before) == NLP_RC_OK && Load(session, before, &beforeNode) &&
         beforeNode.kind != NLP_TOK_KIND_SENTENCE) {
-        const uint16_t s = TokFirstSymbol(session, before);
+        const uint16_t s = TokFirstSymbolOf(session, before, beforeNode);
         if (s == kInternalSeparator || s == kSymbolSoftHyphen) return kTokSentenceEnds;
     }
 
@@ -208,14 +208,12 @@ uint16_t CheckAbbreviation(TokStream& stream, TokenId* token) {
     return CheckNextStart(stream, end, endNode);
 }
 
-// TokCheckPunctuation for the class-8 token *token: 73 or 52 (then *token is
-// the sentence's last token, closing symbols taken in). *count is the
-// sentence's token count.
-uint16_t CheckPunctuation(TokStream& stream, TokenId* token, uint32_t* count) {
+// TokCheckPunctuation for the class-8 token *token (whose node is `node`):
+// 73 or 52 (then *token is the sentence's last token, closing symbols taken
+// in). *count is the sentence's token count.
+uint16_t CheckPunctuation(TokStream& stream, TokenId* token, const TokenNode& node, uint32_t* count) {
     NlpSession& session = *stream.session;
-    TokenNode node{};
-    if (!TokLoad(session, *token, &node)) return ErrInternal(session, kStreamLinkBroken);
-    const uint16_t s = TokFirstSymbol(session, *token);
+    const uint16_t s = TokFirstSymbolOf(session, *token, node);
     uint16_t result = CheckEndMark(stream, *token, node, s);
     if (result != kTokEndMark && result != kTokEndMarkClosing) return result;
     if ((s == kSymbolFullStop || s == kSymbolFullWidthStop) && result != kTokEndMarkClosing) {
@@ -230,7 +228,8 @@ uint16_t CheckPunctuation(TokStream& stream, TokenId* token, uint32_t* count) {
         uint16_t status = Next(stream, *token, &next, &nextNode);
         if (status == NLP_RC_END) break;
         if (status != NLP_RC_OK) return status;
-        if (nextNode.kind != NLP_TOK_KIND_TEXT || !TokIsClosingSymbol(session, TokFirstSymbol(session, next), *token)) {
+        if (nextNode.kind != NLP_TOK_KIND_TEXT ||
+            !TokIsClosingSymbol(session, TokFirstSymbolOf(session, next, nextNode), *token)) {
             break;
         }
         *token = next;
@@ -342,10 +341,14 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     for (;;) {
         if (node.kind != NLP_TOK_KIND_TEXT) {
             end = CheckMarker(stream, &token, node, &count);
-        } else if (node.contentClass == 8) {
-            end = CheckPunctuation(stream, &token, &count);
+        } else if (node.contentClass == NLP_CONTENT_OTHER) {
+            end = CheckPunctuation(stream, &token, node, &count);
         } else {
-            end = NLP_RC_OK;
+            // Plain tokens are only counted: read on to the next token to check.
+            end = TokStreamReadPlain(stream, kTokSentenceLimit, &token, &node, &count);
+            if (end == NLP_RC_OK) continue;
+            if (end != kTokEndAtMarker) return end;
+            break;
         }
         if (end != NLP_RC_OK) break;
         // A forced step (see TokStream) also ends where the pool runs low.

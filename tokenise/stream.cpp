@@ -96,28 +96,27 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     *out = 0;
     NlpSession& session = *stream.session;
     TextSource& source = *stream.source;
-    const CharCursorOps& ops = source.ops;
     if (source.cursor == nullptr) return NLP_RC_NO_TEXT;
     session.tokeniserFlag = 0;  // token mode
+    stream.ahead.made = 0;      // set again when the token comes from a cut
     for (;;) {
+        // The segment-list cursor, read in line (its call-backs answer the same).
         SegmentCursor& cursor = *source.cursor;
-        if (ops.atEnd(cursor)) return NLP_RC_END;
-        CursorState before{};
-        ops.save(cursor, &before);
-        const uint8_t unit = ops.unit(cursor);
+        if (cursor.current == cursor.end) return NLP_RC_END;
+        const CursorState before = ChrCursorState(cursor);
+        const uint8_t unit = ChrCursorUnit(cursor);
         TokPending pending{};
         pending.keepFree = stream.keepFree;
         uint16_t status;
         if (unit == NLP_SEGMENT_TEXT) {
-            status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
+            status = TokScanTokenAhead(session, source, stream.ahead, &pending);
         } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
             status = TokScanMarker(session, source, unit, nullptr, &pending);
         } else {
             return NLP_RC_BAD_SEGMENT;
         }
         if (status == NLP_RC_OK || status == kCursorWidthChanged) {
-            CursorState after{};
-            ops.save(cursor, &after);
+            const CursorState after = ChrCursorState(cursor);
             if (pending.token == 0) {
                 // Nothing made (a piece that did not join): read on, unless the
                 // cursor did not move.
@@ -126,7 +125,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
             }
             if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
                 TokFreeToken(session, pending.token);
-                ops.restore(cursor, before);
+                source.ops.restore(cursor, before);
                 return ErrInternal(session, kStreamLinkBroken);
             }
             const TokReadMark mark{after, before.segment};
@@ -134,11 +133,49 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
             *out = pending.token;
             return NLP_RC_OK;
         }
-        ops.restore(cursor, before);
+        source.ops.restore(cursor, before);
         if (pending.token != 0) TokFreeToken(session, pending.token);
         return status;
     }
 }
+
+namespace {
+
+// ReadCutAfter's answer when no cut made ahead begins at the cursor.
+constexpr uint16_t kNoCut = 0x8102;
+
+// TokReadToken's road for a token cut ahead: when the next cut begins at the
+// cursor, makes its token, appends it after `tail` (the chain's last token)
+// and remembers it, as TokReadToken would. NLP_RC_OK with *read and its node
+// as it stands in the chain; kNoCut when no cut begins at the cursor;
+// NLP_RC_FULL, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL as TokReadToken answers.
+uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr) return kNoCut;
+    if (!TokCutStands(stream.ahead, *cursor)) return kNoCut;
+    const uint32_t flags = cursor->flags;
+    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    const uint16_t status = TokMakeFromCut(session, *cursor, stream.ahead, read, node);
+    if (status != NLP_RC_OK) return status;
+    // The cursor states around the cut, as the cursor's save writes them.
+    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
+    const uint32_t segment = stream.ahead.segment;
+    if (TokAppendToken(session, *read) != NLP_RC_OK) {
+        TokFreeToken(session, *read);
+        stream.source->ops.restore(*cursor, CursorState{segment, cut.start, cut.before, flags});
+        return ErrInternal(session, kStreamLinkBroken);
+    }
+    const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
+                                         : CursorState{segment, cut.end, cut.last, cursor->flags};
+    const TokReadMark mark{after, segment};
+    if (!TokRemember(stream, *read, &mark)) return NLP_RC_NO_MEMORY;
+    node->prev = tail;
+    node->next = anchor;
+    return NLP_RC_OK;
+}
+
+}  // namespace
 
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out, TokenNode* node) {
     *out = 0;
@@ -157,9 +194,27 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         }
         if (status == NLP_RC_END) {
             TokenId read = 0;
+            status = ReadCutAfter(stream, current, anchor, &read, &loaded);
+            if (status == NLP_RC_OK) {
+                current = read;
+                next = read;
+                if (kindFilter != 0 && loaded.kind != kindFilter) continue;
+                *out = next;
+                if (node != nullptr) *node = loaded;
+                return NLP_RC_OK;
+            }
+            if (status != kNoCut) return status;
             status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
-            if (!TokLoad(session, read, &loaded)) return ErrInternal(session, kStreamLinkBroken);
+            if (read == stream.ahead.made) {
+                // Made from a cut and appended after `current`, the end of the
+                // chain: its node is known.
+                loaded = stream.ahead.madeNode;
+                loaded.prev = current;
+                loaded.next = anchor;
+            } else if (!TokLoad(session, read, &loaded)) {
+                return ErrInternal(session, kStreamLinkBroken);
+            }
             if (loaded.prev != current) {
                 // The read appended more than one token (the words of a Thai
                 // span): go on with the first of them.
@@ -180,6 +235,29 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         *out = next;
         if (node != nullptr) *node = loaded;
         return NLP_RC_OK;
+    }
+}
+
+uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    const TokenId anchor = TokChainAnchor(session);
+    bool tail = node->next == anchor;  // *token ends the chain: what follows is read
+    for (;;) {
+        // A forced step (see TokStream) also ends where the pool runs low.
+        if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            return kTokEndAtMarker;
+        }
+        TokenId next = 0;
+        TokenNode loaded{};
+        uint16_t status = tail ? ReadCutAfter(stream, *token, anchor, &next, &loaded) : kNoCut;
+        if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
+        if (status == NLP_RC_END) return kTokEndAtMarker;
+        if (status != NLP_RC_OK) return status;
+        *token = next;
+        *node = loaded;
+        ++*count;
+        if (!TokIsPlain(loaded)) return NLP_RC_OK;
+        tail = loaded.next == anchor;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "nlp.h"
 #include "text/text_source.h"
+#include "tokenise/scanner.h"
 #include "tokens/token_store.h"
 
 namespace nlp {
@@ -70,6 +71,7 @@ struct TokStream {
     std::unique_ptr<uint16_t[]> markOf;     // by token id / 2: 1 + index into marks, 0 = none
     size_t markOfSize = 0;
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
+    TokCutAhead ahead;                      // the text segment's tokens, cut ahead of the reads
 };
 
 // The cursor state right after `token` was read (or the last token joined
@@ -101,6 +103,20 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out);
 // a read failure, or NLP_RC_INTERNAL on a broken link.
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out,
                        TokenNode* node = nullptr);
+
+// A plain token: a text token that is not punctuation only (content class
+// 8), which the sentence splitter only counts.
+inline bool TokIsPlain(const TokenNode& node) {
+    return node.kind == NLP_TOK_KIND_TEXT && node.contentClass != NLP_CONTENT_OTHER;
+}
+
+// Reads on past plain tokens for the sentence splitter: from *token, a plain
+// token (its node *node as just read), each token read becomes *token with
+// its node and adds 1 to *count, until one that is not plain: NLP_RC_OK.
+// kTokEndAtMarker when the sentence ends at *token (a plain one): *count
+// reached `limit`, a forced step's pool runs low, or the text ends. A read
+// failure otherwise.
+uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count);
 
 // Reads the sentence after `anchor`: its head (made when the text has none)
 // and its last token. NLP_RC_OK; NLP_RC_END when no token is left; a read

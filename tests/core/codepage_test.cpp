@@ -355,8 +355,12 @@ TEST_F(CodePageTest, LookupTablesAnswerAsTheRowsOfTheBuiltInTables) {
         UseUcs2(handle_, language);
         const NlpSession& session = *SesLookup(handle_);
         const uint32_t classColumn = session.currentCodePage->variant == 10 ? 2 : 1;
+        const ChrWideClasses wide = ChrWideClassesOf(session, kUcs2Column);
+        ASSERT_NE(wide.pages, nullptr);
         for (uint32_t code : CodesOfColumn(kUcs2Column, classColumn)) {
             ASSERT_EQ(ChrGetClass(session, code, kUcs2Column), ChrScanClass(session, code, kUcs2Column))
+                << "language " << language << " code " << code;
+            ASSERT_EQ(ChrWideClass(wide, static_cast<uint16_t>(code)), ChrScanClass(session, code, kUcs2Column))
                 << "language " << language << " code " << code;
             ASSERT_EQ(ChrGetSymbolCode(code, kUcs2Column), ChrScanSymbolCode(code, kUcs2Column)) << code;
         }
@@ -369,6 +373,8 @@ TEST_F(CodePageTest, LookupTablesAnswerAsTheRowsOfTheBuiltInTables) {
         }
     }
     EXPECT_EQ(ChrGetClass(session, 0x10000, kUcs2Column), ChrScanClass(session, 0x10000, kUcs2Column));
+    EXPECT_EQ(ChrScanClass(session, 0x10000, kUcs2Column), kClassOther) << "no table holds a code past 0xFFFF";
+    EXPECT_EQ(ChrWideClassesOf(session, 0).pages, nullptr) << "column 0 is a single-byte page";
     EXPECT_EQ(ChrGetClass(session, 'a', 0), kClassNone) << "column 0 is a single-byte page";
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/session.h"
@@ -131,6 +132,33 @@ TEST_F(DelimiterTest, SetTableFailuresLeaveTheSessionAsItWas) {
     EXPECT_EQ(session.delimTableOwned, 0u);
     EXPECT_EQ(session.delimTable, ChrDefaultDelimTable());
     EXPECT_EQ(NlpSetDelimTable(0, table, sizeof table), NLP_RC_BAD_SESSION);
+}
+
+TEST_F(DelimiterTest, TheRuleInLineAnswersAsTheRule) {
+    // Every pair of classes a class table can give and the class of a
+    // character without one, in and out of a run, in both modes, with the
+    // character before the same as the current one or not.
+    NlpSession& session = *SesLookup(handle_);
+    std::vector<uint16_t> classes(256);
+    for (uint16_t c = 0; c < 256; ++c) classes[c] = c;
+    classes.push_back(NLP_CLASS_NONE);
+    for (uint16_t class1 : classes) {
+        for (uint16_t class2 : classes) {
+            for (uint32_t mode = 0; mode < 2; ++mode) {
+                for (uint32_t incoming = 0; incoming < 2; ++incoming) {
+                    for (uint32_t c1 : {'a', '-'}) {
+                        uint32_t stateRule = incoming;
+                        uint32_t stateInline = incoming;
+                        const int rule = ChrDecideBoundary(session, c1, '-', '-', class1, class2, &stateRule, mode);
+                        const int inLine =
+                            ChrDecideBoundaryInline(session, c1, '-', '-', class1, class2, &stateInline, mode);
+                        ASSERT_EQ(inLine, rule) << class1 << " " << class2 << " mode " << mode << " state " << incoming;
+                        ASSERT_EQ(stateInline, stateRule) << class1 << " " << class2;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DelimiterTest, MixedModeIsKeptInTheSession) {

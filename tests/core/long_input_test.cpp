@@ -294,23 +294,30 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-TEST_F(LongInputTest, TheFastScanCutsAsTheCharacterByCharacterScan) {
-    // Words, numbers, punctuation runs, apostrophes, hyphens, blanks,
-    // Latin-1 letters, controls and NUL, in lines that end in a line-end
-    // marker, or in the middle of a word where the next record goes on.
-    const std::u16string alphabet = u"aaaaeeeettnnssAAEE0123  ..,,--''!?()$%/:;\"\u00e9\u00df\u00c4\u00bf\t\u0001";
+// Random lines of words, numbers, punctuation runs, apostrophes, hyphens,
+// blanks, Latin-1 letters, controls (the shift bytes among them) and NUL,
+// that end in a line-end marker, or in the middle of a word where the next
+// record goes on.
+Records RandomLines(uint16_t codePage) {
+    const std::u16string alphabet =
+        u"aaaaeeeettnnssAAEE0123  ..,,--''!?()$%/:;\"\u00e9\u00df\u00c4\u00bf\t\u0001\u000e\u000f";
     std::mt19937 random(1717);
+    Records records;
+    for (int line = 0; line < 300; ++line) {
+        std::u16string text;
+        const int length = static_cast<int>(random() % 90);
+        for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+        if (line % 7 == 3) text.push_back(u'\0');
+        if (!text.empty()) records.Add(Encode(text, codePage));
+        if (line % 5 != 4) records.Add("\n", 2);
+    }
+    return records;
+}
+
+TEST_F(LongInputTest, TheFastScanCutsAsTheCharacterByCharacterScan) {
     for (uint16_t codePage : {kLatin1, kPc, kUcs2}) {
-        Records records;
-        for (int line = 0; line < 300; ++line) {
-            std::u16string text;
-            const int length = static_cast<int>(random() % 90);
-            for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
-            if (line % 7 == 3) text.push_back(u'\0');
-            if (!text.empty()) records.Add(Encode(text, codePage));
-            if (line % 5 != 4) records.Add("\n", 2);
-        }
-        for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_FULL}) {
+        Records records = RandomLines(codePage);
+        for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL}) {
             std::vector<Seen> seen[2];
             for (int fast = 0; fast < 2; ++fast) {
                 TokUseFastScanForTest(fast == 1);
@@ -342,6 +349,38 @@ TEST_F(LongInputTest, TheFastScanCutsAsTheCharacterByCharacterScan) {
             EXPECT_GT(seen[0].size(), 1000u);
             EXPECT_TRUE(seen[0] == seen[1]) << "code page " << codePage << ", function " << function;
         }
+    }
+}
+
+// The word records of the text mode, as a host reads them.
+struct Word {
+    const char* text{};
+    uint16_t length{};
+    uint8_t groupFlags{}, following{};
+    bool operator==(const Word&) const = default;
+};
+
+TEST_F(LongInputTest, TheFastScanCollectsWordsAsTheCharacterByCharacterScan) {
+    for (uint16_t codePage : {kLatin1, kPc, kUcs2}) {
+        Records records = RandomLines(codePage);
+        std::vector<Word> seen[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            TokUseFastScanForTest(fast == 1);
+            NlpRequest request = Request(NLP_FN_TEXT_CONTINUE, codePage, records, 4096);
+            for (int call = 0; call < 1000; ++call) {
+                const uint16_t status = Submit(request);
+                ASSERT_TRUE(status == NLP_RC_OK || status == NLP_RC_END) << status;
+                const auto* words = reinterpret_cast<const NlpWordRecord*>(output_.data());
+                for (uint32_t i = 0; i < request.count; ++i) {
+                    seen[fast].push_back(Word{words[i].text, words[i].length, words[i].groupFlags, words[i].following});
+                }
+                if (request.moreToCome == 0) break;
+                request.continuation = 1;
+            }
+        }
+        TokUseFastScanForTest(true);
+        EXPECT_GT(seen[0].size(), 1000u);
+        EXPECT_TRUE(seen[0] == seen[1]) << "code page " << codePage;
     }
 }
 

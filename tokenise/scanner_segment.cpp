@@ -1,0 +1,355 @@
+// The cut of tokens straight from the bytes of a text segment: the
+// tokeniser's road for single-byte and UCS-2 text. TokScanToken tries it for
+// one token before the general scan (see scanner_internal.h); the token
+// stream has the rest of a segment cut in one pass and makes the tokens as
+// it reads them (TokScanTokenAhead, scanner.h).
+//
+// The pass reads each token's characters and the blanks after it from the
+// segment's bytes, with one character of look-ahead, and asks the boundary
+// rule exactly what the general scan asks it; the cursor is moved once per
+// token, to where the general scan would leave it. Whatever the bytes of one
+// segment cannot tell goes back to the general scan untouched: a token that
+// runs into the next text segment (the look-ahead and the joining of pieces
+// belong there), a character of another width, a shift byte.
+#include "base/session.h"
+#include "text/char_class.h"
+#include "text/delimiters.h"
+#include "tokenise/scanner_internal.h"
+#include "tokens/token_store.h"
+
+namespace nlp {
+
+namespace {
+
+// Bytes from here up are read in a run of word characters without a second
+// look: below lie the character 0, which joins nothing, and the shift bytes.
+constexpr uint8_t kFirstPlainByte = 16;
+
+// The characters of one text segment, `Width` bytes each, as the cursor
+// reads them.
+template <uint32_t Width>
+class SegmentText {
+public:
+    SegmentText(const TokSegmentScan& scan, const SegmentCursor& cursor, const NlpWordRecord& record)
+        : session_(*scan.session),
+          bytes_(reinterpret_cast<const uint8_t*>(record.text)),
+          length_(record.length),
+          leadMarks_(cursor.classTable),
+          classes_(scan.classTable),
+          column_(scan.column) {
+        if constexpr (Width == 2) wide_ = ChrWideClassesOf(session_, column_);
+    }
+
+    uint32_t Length() const { return length_; }
+    const uint8_t* Bytes() const { return bytes_; }
+
+    // Reads the character at byte `at` with its class (the class the general
+    // scan gives it); false when the cursor would read one of another width
+    // there (a lead byte of single-byte text, a single byte of UCS-2 text),
+    // or when the cursor follows it as a shift byte (a single 14 or 15
+    // switches its shift state wherever it stands).
+    bool Read(uint32_t at, CursorChar* c, uint16_t* cls) const {
+        const uint8_t byte = bytes_[at];
+        if constexpr (Width == 1) {
+            // The class table is the cursor's: it marks the lead bytes.
+            *c = byte;
+            *cls = classes_[byte];
+            return *cls != kClassLeadByte && byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
+        } else {
+            *c = static_cast<CursorChar>(byte << 8 | bytes_[at + 1]);
+            *cls = AnyClassOf(*c);
+            return IsLeadByteOf(leadMarks_, byte);
+        }
+    }
+
+    // The end of the run of word characters (letters, digits and class 0,
+    // none of them a character below 16 or of another width) from byte
+    // `at`; when the run is not empty, *last and *lastClass := its last
+    // character and that one's class, and *mask |= the classes of the run.
+    uint32_t SkipWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
+        if constexpr (Width == 1) {
+            uint16_t classes = *mask;
+            uint32_t i = at;
+            for (; i < length_; ++i) {
+                const uint8_t byte = bytes_[i];
+                const uint8_t cls = classes_[byte];
+                if (cls >= kDelimDelimiter || byte < kFirstPlainByte) break;
+                classes = static_cast<uint16_t>(classes | cls);
+            }
+            if (i != at) {
+                *last = bytes_[i - 1];
+                *lastClass = classes_[*last];
+                *mask = classes;
+            }
+            return i;
+        } else {
+            uint16_t classes = *mask;
+            uint32_t i = at;
+            for (; i < length_; i += 2) {
+                if (!IsLeadByteOf(leadMarks_, bytes_[i])) break;
+                const CursorChar c = static_cast<CursorChar>(bytes_[i] << 8 | bytes_[i + 1]);
+                if (c < kFirstPlainByte) break;
+                const uint16_t cls = AnyClassOf(c);
+                if (cls >= kDelimDelimiter) break;
+                classes = static_cast<uint16_t>(classes | cls);
+                *last = c;
+                *lastClass = cls;
+            }
+            *mask = classes;
+            return i;
+        }
+    }
+
+    // The same without the class.
+    bool Peek(uint32_t at, CursorChar* c) const {
+        const uint8_t byte = bytes_[at];
+        if constexpr (Width == 1) {
+            *c = byte;
+            return !IsLeadByteOf(leadMarks_, byte) && byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
+        } else {
+            *c = static_cast<CursorChar>(byte << 8 | bytes_[at + 1]);
+            return IsLeadByteOf(leadMarks_, byte);
+        }
+    }
+
+    // The class the general scan gives any character.
+    uint16_t AnyClassOf(CursorChar c) const {
+        if (c < 256 && classes_[c] < kClassLeadByte) return classes_[c];
+        if (wide_.pages != nullptr) return ChrWideClass(wide_, c);
+        return ChrGetClass(session_, c, column_);
+    }
+
+    const NlpSession& Session() const { return session_; }
+
+private:
+    const NlpSession& session_;
+    const uint8_t* bytes_ = nullptr;
+    uint32_t length_ = 0;
+    const uint8_t* leadMarks_ = nullptr;
+    const uint8_t* classes_ = nullptr;
+    uint32_t column_ = 0;
+    ChrWideClasses wide_;  // UCS-2: the classes of two-byte characters
+};
+
+// Whether the boundary rule decides a character of class `cls` by the
+// character after it: a delimiter, but not the blank or class 10.
+bool NeedsNext(uint16_t cls) {
+    return (cls & kDelimDelimiter) != 0 && cls != kClassNone && cls != kClassBlank && cls != 10;
+}
+
+// Cuts tokens from byte `start` of the segment on, `before` being the
+// character in front of it, into `cuts`: at most `capacity`, and none after
+// one that ends the segment. `nextIsText`: the next record is a text
+// record, so what lies past the segment's end is not known here, and a
+// token that needs it is declined. `blanksOnly`: the first token may only
+// be a run of blanks (to be joined to a pending token). Answers the number
+// cut; the first token declined ends the pass.
+template <uint32_t Width>
+uint32_t CutTokens(const SegmentText<Width>& text, uint32_t start, CursorChar before, bool blanksOnly,
+                   bool nextIsText, TokCut* cuts, uint32_t capacity) {
+    const uint32_t n = text.Length();
+    uint32_t at = start;
+    CursorChar c = 0;  // the character at `at`
+    uint16_t cls = 0;  // and its class
+    if (!text.Read(at, &c, &cls)) return 0;
+    CursorChar prev = before;  // the character in front of `at`
+    uint16_t classBefore = prev == 0 ? kClassNone : text.AnyClassOf(prev);
+    uint32_t count = 0;
+    while (count < capacity) {
+        const uint32_t tokenStart = at;
+        const CursorChar tokenBefore = prev;
+        uint16_t mask = 0;
+
+        // The text: every character that joins, or one that never does.
+        bool ended = false;  // it ended in front of c; else it runs to the segment's end
+        if (blanksOnly) {
+            if (c == 0 || cls != kClassBlank) return count;
+            ended = true;
+        } else {
+            uint32_t state = 1;
+            bool closed = false;
+            if (cls < kDelimDelimiter && c >= kFirstPlainByte) {
+                // A word character always joins at a token's start (in a run
+                // or not, the rule then leaves the state 0), and so does the
+                // run of word characters after it.
+                state = 0;
+                mask = cls;
+                classBefore = cls;
+                prev = c;
+                at = text.SkipWordCharacters(at + Width, &prev, &classBefore, &mask);
+                if (at < n && !text.Read(at, &c, &cls)) return count;
+            }
+            while (at < n) {
+                bool joins = false;
+                if (!closed && c != 0) {
+                    uint32_t after = kTokNoCharacter;
+                    if (NeedsNext(cls)) {
+                        CursorChar next = 0;
+                        if (at + Width >= n) {
+                            if (nextIsText) return count;  // decided by the next segment's first character
+                        } else if (!text.Peek(at + Width, &next)) {
+                            return count;
+                        } else if (next != 0) {
+                            after = next;
+                        }
+                    }
+                    joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
+                }
+                if (!joins) {
+                    if (at != tokenStart || (c != 0 && cls == kClassBlank)) {
+                        ended = true;
+                        break;
+                    }
+                    closed = true;  // a character that never joins stands alone
+                }
+                if (cls != kClassNone) mask = static_cast<uint16_t>(mask | cls);
+                classBefore = c == 0 ? kClassNone : cls;
+                prev = c;
+                at += Width;
+                if (classBefore < kDelimDelimiter && !closed) {
+                    // Letters and digits after a letter or digit join without
+                    // the rule (which would leave the state 0, as it is here).
+                    at = text.SkipWordCharacters(at, &prev, &classBefore, &mask);
+                }
+                if (at < n && !text.Read(at, &c, &cls)) return count;
+            }
+        }
+        const uint32_t textEnd = at;
+
+        // The blanks after it.
+        bool leaves = !ended;
+        const CursorChar following = ended ? c : 0;
+        if (ended) {
+            while (c != 0 && cls == kClassBlank) {
+                prev = c;
+                classBefore = cls;
+                at += Width;
+                if (at >= n) {
+                    leaves = true;
+                    break;
+                }
+                if (!text.Read(at, &c, &cls)) return count;
+            }
+        }
+        if (leaves && nextIsText) return count;
+
+        TokCut& cut = cuts[count++];
+        cut.start = static_cast<uint16_t>(tokenStart);
+        cut.end = static_cast<uint16_t>(at);
+        cut.length = static_cast<uint16_t>(textEnd - tokenStart);
+        cut.blanks = static_cast<uint16_t>(at - textEnd);
+        cut.mask = mask;
+        cut.following = following;
+        cut.before = tokenBefore;
+        cut.last = prev;
+        cut.leaves = leaves;
+        if (leaves) break;
+        blanksOnly = false;
+    }
+    return count;
+}
+
+// Whether blanks cut here may join the pending token at once: its text and
+// blanks stay within the 16-bit length, and a forced step keeps its room.
+bool JoinsPending(const NlpSession& session, const TokPending& pending) {
+    if (pending.keepFree != 0 && TokBytesLeft(session) <= pending.keepFree) return false;
+    if (pending.token == 0) return true;
+    TokenNode node{};
+    return TokLoad(session, pending.token, &node) && static_cast<uint32_t>(node.length) + node.trailingBlanks <= kTokMaxLength;
+}
+
+// The offset of the cursor's position in its segment's text, or false when
+// the segment's rest is no whole number of `Width`-byte characters.
+template <uint32_t Width>
+bool StartOf(const SegmentCursor& cursor, const SegmentText<Width>& text, uint32_t* start) {
+    *start = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(cursor.position) - text.Bytes());
+    return *start < text.Length() && (text.Length() - *start) % Width == 0;
+}
+
+bool NextIsText(const SegmentCursor& cursor) {
+    return cursor.current + 1 < cursor.end && cursor.current[1].kind == NLP_SEGMENT_TEXT;
+}
+
+template <uint32_t Width>
+uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn create, TokPending* pending) {
+    const SegmentText<Width> text(scan, cursor, *cursor.current);
+    uint32_t start = 0;
+    if (!StartOf(cursor, text, &start)) return kTokScanDeclined;
+    // A piece joins a pending token only within the limits the general scan
+    // checks; it decides what happens beyond them.
+    const bool blanksOnly = !pending->Empty();
+    if (blanksOnly && !JoinsPending(*scan.session, *pending)) return kTokScanDeclined;
+
+    TokCut cut{};
+    if (CutTokens(text, start, cursor.lastChar, blanksOnly, NextIsText(cursor), &cut, 1) == 0) {
+        return kTokScanDeclined;
+    }
+    TokMoveCursorPast(cursor, cut);
+    const uint16_t flags = Width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    return create(*scan.session, NLP_TOK_KIND_TEXT, cut.blanks, text.Bytes() + start, cut.mask, cut.length,
+                  cut.following, flags, pending);
+}
+
+template <uint32_t Width>
+uint32_t CutAheadIn(const TokSegmentScan& scan, const SegmentCursor& cursor, TokCut* cuts, uint32_t capacity) {
+    const SegmentText<Width> text(scan, cursor, *cursor.current);
+    uint32_t start = 0;
+    if (!StartOf(cursor, text, &start)) return 0;
+    return CutTokens(text, start, cursor.lastChar, false, NextIsText(cursor), cuts, capacity);
+}
+
+}  // namespace
+
+bool TokPlanSegmentScan(NlpSession& session, const SegmentCursor& cursor, const uint8_t* classTable,
+                        TokSegmentScan* scan) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || cursor.classTable == nullptr || (cursor.flags & kCursorShiftCodePage) != 0) return false;
+    if (session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk) return false;
+    if (TokIsThaiPage(page) && session.autWorkArea != nullptr) return false;
+    scan->session = &session;
+    scan->classTable = classTable != nullptr ? classTable : page->classTable;
+    scan->column = page->column;
+    if (TokIsUcs2Page(page)) {
+        if (CpIsCjkVariant(page->variant)) return false;
+        scan->width = 2;
+    } else {
+        // A byte's class is read from the table that marks the lead bytes.
+        if ((page->flags & kCpDoubleByte) != 0 || scan->classTable != cursor.classTable) return false;
+        scan->width = 1;
+    }
+    return scan->classTable != nullptr;
+}
+
+uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCreateFn create, TokPending* pending) {
+    SegmentCursor& cursor = *source.cursor;
+    if (cursor.current == cursor.end || cursor.position == nullptr) return kTokScanDeclined;
+    if (scan.width == 1) return ScanIn<1>(scan, cursor, create, pending);
+    if (scan.width == 2) return ScanIn<2>(scan, cursor, create, pending);
+    return kTokScanDeclined;
+}
+
+uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending) {
+    ahead.made = 0;
+    if (source.cursor == nullptr || !pending->Empty()) return TokScanToken(session, source, nullptr, TokNewToken, pending);
+    SegmentCursor& cursor = *source.cursor;
+    if (cursor.current == cursor.end || cursor.position == nullptr || cursor.current->kind != NLP_SEGMENT_TEXT) {
+        return TokScanToken(session, source, nullptr, TokNewToken, pending);
+    }
+    if (!TokCutStands(ahead, cursor)) {
+        // Cut the rest of the segment from here.
+        ahead.record = cursor.current;
+        ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
+        ahead.next = 0;
+        ahead.count = 0;
+        if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
+            if (ahead.scan.width == 1) ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+            if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+        }
+        if (ahead.count == 0) return TokScanToken(session, source, nullptr, TokNewToken, pending);
+    }
+    const uint16_t status = TokMakeFromCut(session, cursor, ahead, &pending->token, &ahead.madeNode);
+    if (status == NLP_RC_OK) ahead.made = pending->token;
+    return status;
+}
+
+}  // namespace nlp
