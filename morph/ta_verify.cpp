@@ -174,7 +174,9 @@ private:
         ClearStem();
         if (x.n > length) return false;
         size_t n = length - x.n;
-        if (n == 0) return true;
+        // A suffix alone is no word: without a stem part there is nothing
+        // the lexicon vouches for (a detached ending such as kku or il).
+        if (n == 0) return false;
         const bool vowelNext = x.n > 0 && kIsVowel(x.s[0]);
         if (vowelNext && n >= 2 && record_.word[n - 1] == 'y' && kIsBeforeY(record_.word[n - 2])) --n;
         if (vowelNext && n >= 2 && record_.word[n - 1] == 'v' && kIsBeforeV(record_.word[n - 2])) --n;
@@ -204,7 +206,9 @@ private:
             if (s.EndsWith("TTu") && Try(s, n - 3, "Tu")) return true;
             return false;
         }
-        if (n < 2) return true;  // a one-letter stem part counts as a match, with no stem
+        // A one-letter stem part is a word only when the lexicon holds it,
+        // which the tries above have asked; the joint rules below need two.
+        if (n < 2) return false;
 
         if (kIsJoint(s.s[n - 2]) && kIsJoint(x.s[0]) && last == 'u' && Try(s, n - 1, "")) {
             return true;

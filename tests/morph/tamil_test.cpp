@@ -447,7 +447,7 @@ TEST_F(TamilVerify, CheckWordOnFixTa) {
         const char* word;
         uint16_t status;
     } cases[] = {
-        {"maram", kTaFound},      {"maramkaL", kTaFound},  {"marankaL", kTaFound},  {"kaL", kTaFound},
+        {"maram", kTaFound},      {"maramkaL", kTaFound},  {"marankaL", kTaFound},  {"kaL", kTaNotFound},
         {"paTi", kTaFound},       {" maram\t", kTaFound},  {"marankkaL", kTaNotFound},
         {"paTikaL", kTaNotFound}, {"Ramaram", kTaNotFound}, {"maraan", kTaNotFound}, {"maraam", kTaNotFound},
         {"maran", kTaNotFound},   {"", kTaNotFound},        {"ma-ram", kTaNotFound}, {"maram.", kTaNotFound},
@@ -539,8 +539,8 @@ TEST_F(TamilVerify, AnalysisRecords) {
     EXPECT_EQ(status, kTaFound);
     EXPECT_EQ(r, (std::vector<std::pair<uint8_t, std::string>>{{kTaClassNoun, "maram"}}));
     r = Analyse("kaL", &status);
-    EXPECT_EQ(status, kTaNotFound) << "accepted with no stem";
-    EXPECT_EQ(Check("kaL"), kTaFound);
+    EXPECT_EQ(status, kTaNotFound) << "a suffix alone has no stem";
+    EXPECT_EQ(Check("kaL"), kTaNotFound);
     r = Analyse("marankkaL", &status);
     EXPECT_EQ(status, kTaNotFound);
 
@@ -555,10 +555,10 @@ TEST_F(TamilVerify, AnalysisRecords) {
     EXPECT_EQ(r, (std::vector<std::pair<uint8_t, std::string>>{{kTaClassNoun, "aTi"}, {kTaClassVerb, "aTi"}}));
 
     // The verb "m" is found for "mkaL" but does not take the noun suffix:
-    // the word is accepted by the one-letter rule with no stem, and the
-    // stem of the failed try is not left behind for the analysis.
+    // a one-letter stem part that does not fit is no word, and the stem of
+    // the failed try is not left behind for the analysis.
     Use(FixTaWithOneLetterVerb());
-    EXPECT_EQ(Check("mkaL"), kTaFound);
+    EXPECT_EQ(Check("mkaL"), kTaNotFound);
     EXPECT_STREQ(record_.stem, "");
     r = Analyse("mkaL", &status);
     EXPECT_EQ(status, kTaNotFound);
@@ -637,8 +637,8 @@ TEST_F(TamilEntryTest, VerificationOfTransliterationAndOfScript) {
     ASSERT_NE(ta, 0);
     ASSERT_NE(Session().tamilWork, nullptr);
     const std::vector<uint16_t> latin = Verify({"maram", "marankaL", "paTikaL", "kaL", "Ramaram", "maran"}, ta, 850);
-    EXPECT_EQ(latin, (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_OK, NLP_RC_NOT_FOUND,
-                                            NLP_RC_NOT_FOUND}));
+    EXPECT_EQ(latin, (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_OK, NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND,
+                                            NLP_RC_NOT_FOUND, NLP_RC_NOT_FOUND}));
     EXPECT_EQ(Verify({"maram", "paTi"}, ta, 1252), (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_OK}));
     const std::vector<uint16_t> script =
         Verify({Ucs2Bytes("மரம்"), Ucs2Bytes("மரங்கள்"), Ucs2Bytes("மரம்கள்"), Ucs2Bytes("படிகள்"), Ucs2Bytes("மரம்a"),
@@ -723,29 +723,32 @@ TEST_F(TamilEntryTest, ScriptWordsAreAnalysedInATamilSessionAsInAnyOther) {
     }
 }
 
-// A suffix of the lexicon given alone splits into an empty stem and that
-// suffix, which the check accepts (it needs no stem part) and which has no
-// stem to analyse: 73 from code 1, 87 from codes 17 and 5, in
-// transliteration and in script alike.
-TEST_F(TamilEntryTest, ASuffixAloneVerifiesAndHasNoAnalysis) {
+// A suffix of the lexicon given alone, or after one letter that is no stem
+// of the lexicon, is no word: 87 from code 1 as from codes 17 and 5, in
+// transliteration and in script alike. A one-letter stem the lexicon holds
+// still takes its suffixes.
+TEST_F(TamilEntryTest, ASuffixAloneIsNoWord) {
     TamilLexicon lexicon = FixTa();
     lexicon.suffixes.push_back({"kku", "pe"});
+    lexicon.suffixes.push_back({"ku", "pe"});
     lexicon.suffixes.push_back({"il", "pe"});
+    lexicon.stems.push_back({"A", "pe", ""});
     const uint8_t ta = OpenTamil("ta.dic", lexicon);
     const struct {
         std::string word;
         uint32_t codePage;
-    } cases[] = {{"kaL", 850},  {"kku", 850}, {"il", 850}, {Ucs2Bytes("கள்"), NLP_CCSID_UCS2},
+    } cases[] = {{"kaL", 850},  {"kku", 850}, {"il", 850}, {"ekaL", 850}, {Ucs2Bytes("கள்"), NLP_CCSID_UCS2},
                  {Ucs2Bytes("க்கு"), NLP_CCSID_UCS2}, {Ucs2Bytes("இல்"), NLP_CCSID_UCS2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
-        EXPECT_EQ(Verify({c.word}, ta, c.codePage), std::vector<uint16_t>{NLP_RC_OK});
+        EXPECT_EQ(Verify({c.word}, ta, c.codePage), std::vector<uint16_t>{NLP_RC_NOT_FOUND});
         for (const uint16_t function : {NLP_FN_LOOKUP, NLP_FN_RELATED}) {
             Words words({c.word});
             NlpRequest r = WordRequest(function, words, ta, c.codePage);
             EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND) << function;
         }
     }
+    EXPECT_EQ(Verify({"AkaL", "Akku"}, ta, 850), (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_OK}));
 }
 
 // The dictionary holds no related lists: a word the engine analyses
