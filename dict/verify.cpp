@@ -181,11 +181,10 @@ bool RetryTransformed(EngineRequest& request, uint8_t selector) {
 
 enum class Pass { kNotFound, kAccepted, kAcceptedClearElision };
 
-// The main pass over the compiled dictionaries and its retries.
-Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
+// The main pass over the compiled dictionaries and its retries;
+// `following` is the code of the character after the word.
+Pass MainPass(EngineRequest& request, uint8_t following, uint8_t* lastIndex) {
     WordEngine& e = *request.engine;
-    const NlpWordRecord& record = *e.record;
-    const uint8_t following = FollowingCode(request, record);
     for (uint32_t i = 0; i < request.dictCount; ++i) {
         const DictSlot& slot = SlotAt(request, i);
         if ((slot.flags & kSlotHeaderBlocks) == 0) continue;
@@ -271,11 +270,12 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
 }
 
 // Steps of one record from the build on; answers whether it was accepted.
-bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** previous) {
+// `keepStatuses`: KeepsRecordStatuses of the request.
+bool CheckWord(EngineRequest& request, bool keepStatuses, uint16_t* nextWordClass, NlpWordRecord** previous) {
     WordEngine& e = *request.engine;
     NlpWordRecord& record = *e.record;
     const bool firstAttempt = e.joinMode == 0;
-    if (firstAttempt && !KeepsRecordStatuses(request)) record.status = WRD_ST_FOUND;
+    if (firstAttempt && !keepStatuses) record.status = WRD_ST_FOUND;
 
     if (request.nextWordSwitch != 0 && firstAttempt) {
         const uint16_t index = e.recordIndex;
@@ -309,9 +309,10 @@ bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** 
         if ((slot.flags & kSlotSecondary) != 0 && LookUp(request, i, true)) return true;
     }
     uint8_t lastIndex = 0;
-    const Pass pass = MainPass(request, &lastIndex);
+    const uint8_t following = FollowingCode(request, record);
+    const Pass pass = MainPass(request, following, &lastIndex);
     if (pass == Pass::kNotFound) return false;
-    if (pass == Pass::kAcceptedClearElision && FollowingCode(request, record) != kCodeApostrophe) {
+    if (pass == Pass::kAcceptedClearElision && following != kCodeApostrophe) {
         e.transformWord &= ~kTrElision;
         e.elisionCounters[0] = e.elisionCounters[1] = 0;
     }
@@ -324,7 +325,8 @@ void WrdVerifyWords(EngineRequest& request) {
     WordEngine& e = *request.engine;
     if (request.verifySwitch == 0 && request.nextWordSwitch == 0) WrdFail(request, WRD_ST_NO_SWITCH);
     const bool cjk = CjkSession(request);
-    if (!KeepsRecordStatuses(request)) {
+    const bool keepStatuses = KeepsRecordStatuses(request);
+    if (!keepStatuses) {
         for (uint32_t i = 0; i < request.wordCount; ++i) {
             request.words[i].status = 0;
             request.words[i].reserved = 0;
@@ -387,7 +389,7 @@ void WrdVerifyWords(EngineRequest& request) {
                 break;
             }
             e.statusWord &= ~kStFound;
-            accepted = CheckWord(request, &nextWordClass, &previous);
+            accepted = CheckWord(request, keepStatuses, &nextWordClass, &previous);
             if (accepted) break;
             if (e.joinMode != 0) {
                 e.recordIndex = remembered;
