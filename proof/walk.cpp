@@ -257,18 +257,25 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node, const TokenNode* 
     w.components = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0 ? TokCountComponents(session_, token) : 0;
     w.trailingBlanks = node.trailingBlanks;
     if (w.components != 0) {
-        // A compound token's texts joined, with room for the text and 3 bytes.
-        uint16_t total = 0;
-        TokGetLength(session_, token, NLP_TOK_KIND_TEXT, &total);
-        const uint32_t need = total + 2 * w.components + 3;
-        while (state_.buffers[kPrfJoinedText].capacity < need) {
-            const uint16_t status = PrfGrowBuffer(session_, state_, kPrfJoinedText);
-            if (status != NLP_RC_OK) return status;
-        }
-        PrfBuffer& buffer = state_.buffers[kPrfJoinedText];
+        // A compound token's texts joined, in a buffer with room for the
+        // text, two bytes a component and 3 more. The copy is tried first:
+        // when the room is there it is not cut, and when it is not the
+        // buffer grows to the room the text needs and the copy is made again.
+        const uint32_t extra = 2 * w.components + 3;
         uint32_t written = 0;
-        TokCopyText(session_, token, buffer.data, buffer.capacity, NLP_TOK_KIND_TEXT, &written);
-        w.text = buffer.data;
+        PrfBuffer* buffer = &state_.buffers[kPrfJoinedText];
+        TokCopyText(session_, token, buffer->data, buffer->capacity, NLP_TOK_KIND_TEXT, &written);
+        if (written + extra > buffer->capacity) {
+            uint16_t total = 0;
+            TokGetLength(session_, token, NLP_TOK_KIND_TEXT, &total);
+            while (state_.buffers[kPrfJoinedText].capacity < total + extra) {
+                const uint16_t status = PrfGrowBuffer(session_, state_, kPrfJoinedText);
+                if (status != NLP_RC_OK) return status;
+            }
+            buffer = &state_.buffers[kPrfJoinedText];
+            TokCopyText(session_, token, buffer->data, buffer->capacity, NLP_TOK_KIND_TEXT, &written);
+        }
+        w.text = buffer->data;
         w.length = written;
     } else {
         w.text = node.text;
