@@ -45,22 +45,16 @@ bool KeepsRecordStatuses(const EngineRequest& request) {
 }
 
 // What the checks of every word read of a listed dictionary, read once an
-// operation (the slots do not change while it runs; the driver has checked
-// the list).
-struct Listed {
-    const DictSlot* slot = nullptr;
-    uint32_t flags = 0;
-    uint8_t languageIndex = 0;  // WrdSlotLanguageIndex
-    uint8_t kind = 0;           // of the compiled header: byte 0, low half; 0 without a header
-    bool caseClasses = false;   // a hit's case class may reject it (CaseClassRejects)
-};
+// operation into the engine (the slots do not change while it runs; the
+// driver has checked the list).
+using Listed = WordEngine::ListedDict;
 
 // The operation: its request and what it reads of the list once.
 struct Checks {
-    explicit Checks(EngineRequest& r) : request(r) {}
+    explicit Checks(EngineRequest& r) : request(r), listed(r.engine->listed) {}
     EngineRequest& request;
+    Listed* listed;
     uint32_t count = 0;         // of the listed dictionaries
-    Listed listed[kMaxDicts];
     bool shortWords = false;    // a slot has a short-word table
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
