@@ -351,8 +351,13 @@ bool AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
     bool allFolded = true;
     uint32_t n = engine.length;
     uint32_t pattern = engine.casePattern;
+    // A byte-to-code table made from the symbol table (every code page's
+    // own) gives the hyphen class a code of the general road (28 and 0):
+    // its symbols need no look.
+    const bool ownTable = page != nullptr && toCode == page->toInternal;
+    const bool checkSymbols = symbols != nullptr && !ownTable;
     for (uint32_t i = 0;;) {
-        i = symbols != nullptr
+        i = checkSymbols
                 ? AppendOrdinary<true>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern)
                 : AppendOrdinary<false>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern);
         if (i == length) break;
