@@ -189,6 +189,7 @@ private:
     uint16_t CheckTokenBody(TokenId token, const TokenNode& node, const TokenMarks& marks, bool* counted);
     uint16_t CheckWord(const uint8_t* text, uint32_t length);
     uint16_t AnalyseWord(const uint8_t* text, uint32_t length, int mode);
+    uint16_t AnalyseUnknown(const uint8_t* text, uint32_t length, int mode, bool unbuildable);
     uint16_t UnknownWord(const uint8_t* text, uint32_t length, bool spellingRules);
     uint16_t CheckParts(const uint8_t* text, uint32_t length, uint16_t separator, bool slash, TokenId whole);
     uint16_t CheckHyphenated(const uint8_t* text, uint32_t length, uint16_t separator, bool slash);
@@ -548,6 +549,12 @@ uint16_t Walk::AnalyseWord(const uint8_t* text, uint32_t length, int mode) {
         if (status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) return status;  // a known word: no result
         unbuildable = status == NLP_RC_PARTIAL;
     }
+    return AnalyseUnknown(text, length, mode, unbuildable);
+}
+
+// The rest of PrfAnalyseWord for a word that verification did not accept
+// (or that was not verified).
+uint16_t Walk::AnalyseUnknown(const uint8_t* text, uint32_t length, int mode, bool unbuildable) {
     if (options_.analysisCount == 0 || unbuildable || mode == 1) {
         return ResultToken(NLP_TOK_KIND_RESULT, 0, text, length);
     }
