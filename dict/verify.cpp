@@ -302,7 +302,6 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
 }
 
 // Steps of one record from the build on; answers whether it was accepted.
-// `keepStatuses`: KeepsRecordStatuses of the request.
 bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous) {
     EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
