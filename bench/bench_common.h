@@ -410,7 +410,6 @@ inline void FirstFormOfEachRecord(const uint8_t* output, uint32_t used, std::vec
     }
 }
 
-// A session of this library with one open dictionary, as a host has it.
 // Calls visit(property, code, value) for each property of a token of the
 // session's last chain, in chain order.
 template <typename Visit>
@@ -425,6 +424,7 @@ void ForEachProperty(uint16_t session, uint16_t token, Visit visit) {
     }
 }
 
+// A session of this library with one open dictionary, as a host has it.
 class BenchSession {
 public:
     BenchSession() = default;
