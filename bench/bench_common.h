@@ -410,6 +410,20 @@ inline void FirstFormOfEachRecord(const uint8_t* output, uint32_t used, std::vec
     }
 }
 
+// Calls visit(property, code, value) for each property of a token of the
+// session's last chain, in chain order.
+template <typename Visit>
+void ForEachProperty(uint16_t session, uint16_t token, Visit visit) {
+    uint16_t property = 0;
+    for (uint16_t status = NlpGetFirstProperty(session, token, 0, &property); status == NLP_RC_OK && property != 0;
+         status = NlpGetNextProperty(session, property, 0, &property)) {
+        uint16_t code = 0;
+        uintptr_t value = 0;
+        NlpGetPval(session, property, &code, &value);
+        visit(property, code, value);
+    }
+}
+
 // A session of this library with one open dictionary, as a host has it.
 class BenchSession {
 public:

@@ -8,6 +8,7 @@
 // measurement, not a test.
 //
 //   proof [text-file...] [--words N] [--forms FILE] [--repeat N] [--suggest N]
+//         [--dump FILE] [--only proof|text|hunspell]
 //
 // The text (default: the licence texts of /usr/share/common-licenses) is
 // repeated until it holds N words (default 1,000,000), one caller record
@@ -19,6 +20,15 @@
 // ratios to Hunspell, the words each flags and the first places where they
 // disagree, a line comparing the suggestions for the flagged words (code 2
 // against Hunspell's suggest()), and the memory of the loaded dictionaries.
+//
+// --dump FILE writes, from one untimed run of each, every answer a host
+// sees: per proof-reading call its status, more-to-come, continuation point
+// and every result token with each of its records; per text-mode call its
+// status and counts and every word record. Addresses are written as offsets
+// into the text (T) or the output buffer (O), so that the dumps of two
+// builds compare byte for byte. --only runs the warm-up and then that one
+// side once, in ProfiledRun, for a profiler (valgrind --tool=callgrind
+// --toggle-collect='*ProfiledRun*'), and prints nothing more.
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -26,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -69,6 +80,8 @@ struct Options {
     std::string forms;
     int repeat = 3;
     size_t suggest = 200;
+    std::string dump;  // the answers' file; empty: none
+    std::string only;  // proof, text or hunspell: that side alone, once
 };
 
 // ---- The text ----------------------------------------------------------------------
@@ -244,7 +257,7 @@ class NlpChecker : public bench::BenchSession {
 public:
     // Proof-reading, verification first; every problem a host shows (as
     // examples/host.c does) is flagged at its span.
-    bool Proof(const std::string& text, Requests& requests, Flags* flags) {
+    bool Proof(const std::string& text, Requests& requests, Flags* flags, std::string* dump = nullptr) {
         flags->clear();
         std::vector<uint8_t> output(kProofOutput);
         for (const auto& [first, count] : requests.ranges) {
@@ -264,6 +277,7 @@ public:
             for (;;) {
                 NlpEntry(&r);
                 if (r.status != NLP_RC_OK && r.status != NLP_RC_FULL) return Fail("proof", r);
+                if (dump != nullptr) DumpProof(text, requests, output, r, dump);
                 Collect(text, r.chainId, flags);
                 if (r.moreToCome != 1) break;
                 r.continuation = 1;
@@ -274,7 +288,7 @@ public:
 
     // The text mode: a word group is flagged when a record of it is not
     // known.
-    bool TextMode(const std::string& text, Requests& requests, Flags* flags) {
+    bool TextMode(const std::string& text, Requests& requests, Flags* flags, std::string* dump = nullptr) {
         flags->clear();
         std::vector<uint8_t> output(kTextModeRecords * sizeof(NlpWordRecord));
         for (const auto& [first, count] : requests.ranges) {
@@ -295,6 +309,7 @@ public:
                     return Fail("verify text", r);
                 }
                 const NlpWordRecord* w = reinterpret_cast<const NlpWordRecord*>(output.data());
+                if (dump != nullptr) DumpTextMode(text, output, r, dump);
                 for (uint32_t i = 0; i < r.count;) {
                     uint32_t end = i;
                     bool known = true;
@@ -354,6 +369,104 @@ public:
     }
 
 private:
+    // Where an address lies: "T<offset>" in the text, "O<offset>" in the
+    // output buffer, "R<index>" a caller's record, "-" null, "?" elsewhere.
+    static std::string Where(const void* address, const std::string& text, const std::vector<uint8_t>& output,
+                             const Requests* requests = nullptr) {
+        const auto* p = static_cast<const uint8_t*>(address);
+        const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+        if (p == nullptr) return "-";
+        if (p >= t && p <= t + text.size()) return "T" + std::to_string(p - t);
+        if (p >= output.data() && p <= output.data() + output.size()) return "O" + std::to_string(p - output.data());
+        if (requests != nullptr && !requests->records.empty()) {
+            const auto* r = reinterpret_cast<const uint8_t*>(requests->records.data());
+            const size_t size = requests->records.size() * sizeof(NlpWordRecord);
+            if (p >= r && p < r + size) return "R" + std::to_string((p - r) / sizeof(NlpWordRecord));
+        }
+        return "?";
+    }
+
+    static void Hex(std::string* out, const uint8_t* bytes, size_t n) {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < n; ++i) {
+            out->push_back(digits[bytes[i] >> 4]);
+            out->push_back(digits[bytes[i] & 15]);
+        }
+    }
+
+    // The record of a proof-reading property: the bytes after its address
+    // (the sizes of nlp.h by code and function code) and its text.
+    static void DumpRecord(uint16_t function, uint16_t code, uintptr_t value, const std::string& text,
+                           const std::vector<uint8_t>& output, std::string* out) {
+        const bool extended = function == NLP_FN_PROOF_EXTENDED;
+        size_t after = 0;      // bytes after the address
+        size_t lengthAt = 0;   // of the text length, from the record's start
+        switch (code) {
+            case 0x4005: after = extended ? 8 : 7; lengthAt = offsetof(NlpProofWord, length); break;
+            case 0x4006: case 0x400C: after = extended ? 3 : 2; lengthAt = offsetof(NlpProofBaseForm, length); break;
+            case 0x4004: case 0x403D: after = 2; lengthAt = offsetof(NlpProofText, length); break;
+            case 0x400B: {
+                const auto* record = reinterpret_cast<const uint8_t*>(value);
+                *out += " " + Where(record, text, output) + " ";
+                Hex(out, record, sizeof(NlpProofSentence));
+                return;
+            }
+            default: *out += " value " + std::to_string(value); return;
+        }
+        const auto* record = reinterpret_cast<const uint8_t*>(value);
+        const void* address = nullptr;
+        std::memcpy(&address, record, sizeof address);
+        *out += " " + Where(record, text, output) + " ";
+        Hex(out, record + sizeof address, after);
+        *out += " " + Where(address, text, output) + " \"";
+        if (address != nullptr) out->append(static_cast<const char*>(address), record[lengthAt]);
+        *out += "\"";
+    }
+
+    void DumpProof(const std::string& text, const Requests& requests, const std::vector<uint8_t>& output,
+                   const NlpRequest& r, std::string* out) {
+        *out += "proof status " + std::to_string(r.status) + " more " + std::to_string(r.moreToCome) + " chain " +
+                std::to_string(r.chainId) + " stop " + Where(r.contRecord, text, output, &requests) + " " +
+                Where(r.contText, text, output) + "\n";
+        for (uint16_t token = r.chainId; token != 0;) {
+            uint16_t kind = 0, length = 0, trailing = 0, flags = 0, content = 0;
+            uintptr_t span = 0;
+            NlpGetTokenType(session_, token, &kind);
+            NlpGetTokenLen(session_, token, 255, &length);
+            NlpGetNumTrail(session_, token, &trailing);
+            NlpGetStringFlag(session_, token, &flags);
+            NlpGetContent(session_, token, &content);
+            NlpGetStringAddr(session_, token, &span);
+            *out += " token " + std::to_string(token) + " kind " + std::to_string(kind) + " span " +
+                    Where(reinterpret_cast<const void*>(span), text, output) + "+" + std::to_string(length) +
+                    " trail " + std::to_string(trailing) + " flags " + std::to_string(flags) + " content " +
+                    std::to_string(content) + "\n";
+            bench::ForEachProperty(session_, token, [&](uint16_t property, uint16_t code, uintptr_t value) {
+                char head[32];
+                std::snprintf(head, sizeof head, "  %u %04x", property, code);
+                *out += head;
+                DumpRecord(r.function, code, value, text, output, out);
+                *out += "\n";
+            });
+            uint16_t next = 0;
+            if (NlpGetNextToken(session_, token, &next) != NLP_RC_OK) break;
+            token = next;
+        }
+    }
+
+    static void DumpTextMode(const std::string& text, const std::vector<uint8_t>& output, const NlpRequest& r,
+                             std::string* out) {
+        *out += "text status " + std::to_string(r.status) + " count " + std::to_string(r.count) + " used " +
+                std::to_string(r.outputUsed) + " more " + std::to_string(r.moreToCome) + "\n";
+        const auto* w = reinterpret_cast<const NlpWordRecord*>(output.data());
+        for (uint32_t i = 0; i < r.count && (i + 1) * sizeof(NlpWordRecord) <= output.size(); ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, " %s %u %u %u %02x %02x %02x\n", Where(w[i].text, text, output).c_str(),
+                          w[i].length, w[i].status, w[i].kind, w[i].groupFlags, w[i].following, w[i].reserved);
+            *out += line;
+        }
+    }
+
     void Collect(const std::string& text, uint16_t first, Flags* flags) {
         for (uint16_t token = first; token != 0;) {
             uint16_t kind = 0;
@@ -499,6 +612,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             if (!bench::NextNumber(argc, argv, i, options->repeat)) return false;
         } else if (arg == "--suggest") {
             if (!bench::NextNumber(argc, argv, i, options->suggest)) return false;
+        } else if (arg == "--dump") {
+            if (i + 1 >= argc) return false;
+            options->dump = argv[++i];
+        } else if (arg == "--only") {
+            if (i + 1 >= argc) return false;
+            options->only = argv[++i];
+            if (options->only != "proof" && options->only != "text" && options->only != "hunspell") return false;
         } else if (arg == "--forms") {
             if (i + 1 >= argc) return false;
             options->forms = argv[++i];
@@ -511,12 +631,20 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     return true;
 }
 
+// One run of one side, under its own name for a profiler's filter.
+[[gnu::noinline]] bool ProfiledRun(const std::string& side, const std::function<bool()>& run) {
+    const bool ok = run();
+    std::printf("%s: one run %s\n", side.c_str(), ok ? "done" : "failed");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: proof [text-file...] [--words N] [--forms FILE] [--repeat N] [--suggest N]\n");
+        std::fprintf(stderr, "usage: proof [text-file...] [--words N] [--forms FILE] [--repeat N] [--suggest N]\n"
+                             "             [--dump FILE] [--only proof|text|hunspell]\n");
         return 2;
     }
     char pattern[] = "/tmp/nlp-bench-proof-XXXXXX";
@@ -551,6 +679,30 @@ int main(int argc, char** argv) {
     heap = HeapInUse();
     if (!nlpChecker.Proof(text, requests, &proofFlags)) return 1;
     const size_t nlpIndexMemory = HeapInUse() > heap ? HeapInUse() - heap : 0;
+    if (!options.only.empty()) {
+        const bool ok = ProfiledRun(options.only, [&] {
+            if (options.only == "proof") return nlpChecker.Proof(text, requests, &proofFlags);
+            if (options.only == "text") return nlpChecker.TextMode(text, requests, &textFlags);
+            return HunspellCheck(*hunspell, text, PlainWords(text), &hunFlags);
+        });
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+        return ok ? 0 : 1;
+    }
+    if (!options.dump.empty()) {
+        std::string dump;
+        if (!nlpChecker.Proof(text, requests, &proofFlags, &dump) ||
+            !nlpChecker.TextMode(text, requests, &textFlags, &dump)) {
+            return 1;
+        }
+        std::ofstream out(options.dump, std::ios::binary);
+        out << dump;
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", options.dump.c_str());
+            return 1;
+        }
+        std::printf("answers written to %s (%zu bytes)\n", options.dump.c_str(), dump.size());
+    }
     std::vector<double> best;
     const bool timed = bench::BestThreadSecondsEachInTurn(
         options.repeat,

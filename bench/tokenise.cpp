@@ -404,18 +404,13 @@ private:
             NlpGetComponent(session_, token, i, &component);
             std::fprintf(dump_, " =%u", static_cast<unsigned>(component));
         }
-        uint16_t property = 0;
-        for (uint16_t status = NlpGetFirstProperty(session_, token, 0, &property); status == NLP_RC_OK && property != 0;
-             status = NlpGetNextProperty(session_, property, 0, &property)) {
-            uint16_t code = 0;
-            uintptr_t value = 0;
-            NlpGetPval(session_, property, &code, &value);
+        bench::ForEachProperty(session_, token, [&](uint16_t, uint16_t code, uintptr_t value) {
             if (value > 0xFFFFFFu) {
                 std::fprintf(dump_, " p%x:@", static_cast<unsigned>(code));
             } else {
                 std::fprintf(dump_, " p%x:%lx", static_cast<unsigned>(code), static_cast<unsigned long>(value));
             }
-        }
+        });
         std::fputc('\n', dump_);
     }
 

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/session.h"
 #include "dict/dict_format.h"
 #include "nlp.h"
 #include "text/char_class.h"
@@ -378,6 +379,17 @@ struct WordEngine {
     AidState aid;
     uint8_t aidCount = 0;
     AidCandidate aidList[12];
+
+    // Verification: what the checks of every word read of each listed
+    // dictionary, read when the operation starts (verify.cpp).
+    struct ListedDict {
+        const DictSlot* slot = nullptr;
+        uint32_t flags = 0;
+        uint8_t languageIndex = 0;  // WrdSlotLanguageIndex
+        uint8_t kind = 0;           // of the compiled header: byte 0, low half; 0 without a header
+        bool caseClasses = false;   // a hit's case class may reject it
+    };
+    ListedDict listed[kMaxDicts];
 
     // Suggestion state: the candidate lists and the budget of operation 9,
     // laid out by dict/suggest.h (SuggestState) in this storage.

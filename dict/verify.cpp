@@ -44,9 +44,21 @@ bool KeepsRecordStatuses(const EngineRequest& request) {
     return CjkSession(request) && (request.options & kVerifyRunningText) != 0;
 }
 
-const DictSlot& SlotAt(const EngineRequest& request, uint32_t i) {
-    return request.side->slots[request.dictList[i] - 1];
-}
+// What the checks of every word read of a listed dictionary, read once an
+// operation into the engine (the slots do not change while it runs; the
+// driver has checked the list).
+using Listed = WordEngine::ListedDict;
+
+// The operation: its request and what it reads of the list once.
+struct Checks {
+    explicit Checks(EngineRequest& r) : request(r), listed(r.engine->listed) {}
+    EngineRequest& request;
+    Listed* listed;
+    uint32_t count = 0;         // of the listed dictionaries
+    bool shortWords = false;    // a slot has a short-word table
+    bool secondary = false;     // a slot has a secondary sub-dictionary
+    bool keepStatuses = false;  // KeepsRecordStatuses
+};
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
 
@@ -102,10 +114,10 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
 // Looks the work word up in list entry i (its main word list, or with
 // `secondary` its secondary sub-dictionary), keeping the request's status
 // as it was unless the lookup set a status of its own.
-bool LookUp(EngineRequest& request, uint32_t i, bool secondary) {
+bool LookUp(EngineRequest& request, const Listed& listed, uint32_t i, bool secondary) {
     WordEngine& e = *request.engine;
     const uint16_t before = request.status;
-    const DictSlot& slot = SlotAt(request, i);
+    const DictSlot& slot = *listed.slot;
     if (slot.descriptor == nullptr || (secondary && slot.descriptor->secondary == nullptr)) return false;
     e.listIndex = i;
     e.descriptor = secondary ? slot.descriptor->secondary : slot.descriptor;
@@ -115,17 +127,37 @@ bool LookUp(EngineRequest& request, uint32_t i, bool secondary) {
     return Found(e);
 }
 
+Listed ListedOf(const DictSlot& slot) {
+    Listed d;
+    d.slot = &slot;
+    d.flags = slot.flags;
+    d.languageIndex = WrdSlotLanguageIndex(slot);
+    const DictDescriptor* descriptor = slot.descriptor;
+    if (descriptor != nullptr && descriptor->header != nullptr) {
+        d.kind = descriptor->header[hdr::kKind] & 0x0F;
+        d.caseClasses = (descriptor->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0 &&
+                        d.kind != kKindWordListA && d.kind != kKindWordListB;
+    }
+    return d;
+}
+
+void ReadList(Checks& checks) {
+    const EngineRequest& request = checks.request;
+    checks.count = request.dictCount < kMaxDicts ? request.dictCount : kMaxDicts;
+    for (uint32_t i = 0; i < checks.count; ++i) {
+        checks.listed[i] = ListedOf(request.side->slots[request.dictList[i] - 1]);
+        checks.shortWords = checks.shortWords || (checks.listed[i].flags & kSlotShortWords) != 0;
+        checks.secondary = checks.secondary || (checks.listed[i].flags & kSlotSecondary) != 0;
+    }
+    checks.keepStatuses = KeepsRecordStatuses(request);
+}
+
 // Header byte 1 flag 0x10 on a dictionary that is not a word list: the
 // hit's case class may reject it.
-bool CaseClassRejects(EngineRequest& request, const DictSlot& slot) {
+bool CaseClassRejects(EngineRequest& request, const Listed& listed) {
     WordEngine& e = *request.engine;
-    const DictDescriptor* d = slot.descriptor;
-    if (d == nullptr || d->header == nullptr) return false;
-    const uint8_t kind = d->header[hdr::kKind] & 0x0F;
-    if ((d->header[hdr::kMarker] & kDictMarkerCaseClasses) == 0 || kind == kKindWordListA || kind == kKindWordListB) {
-        return false;
-    }
-    e.descriptor = slot.descriptor;
+    if (!listed.caseClasses) return false;
+    e.descriptor = listed.slot->descriptor;
     const uint32_t cls = WrdCaseClass(request, e.entryNumber);
     if (cls == kCaseClassRejectedA || cls == kCaseClassRejectedB) return true;
     return cls == kCaseClassNeedsSeparator && (e.modeWord & kModeSeparatorFollows) == 0;
@@ -145,7 +177,8 @@ uint8_t FollowingCode(const EngineRequest& request, const NlpWordRecord& record)
 // The retry with the word transformed for `selector`: the secondary
 // sub-dictionaries of the selector's language first, then their main word
 // lists with the case-class rejection.
-bool RetryTransformed(EngineRequest& request, uint8_t selector) {
+bool RetryTransformed(Checks& checks, uint8_t selector) {
+    EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     e.selector = selector;
     WrdSaveWord(e);
@@ -159,15 +192,15 @@ bool RetryTransformed(EngineRequest& request, uint8_t selector) {
             return index == selector;
         };
         for (int pass = 0; pass < 2 && !found; ++pass) {
-            for (uint32_t i = 0; i < request.dictCount && !found; ++i) {
-                const DictSlot& slot = SlotAt(request, i);
-                if (!ofLanguage(WrdSlotLanguageIndex(slot))) continue;
+            for (uint32_t i = 0; i < checks.count && !found; ++i) {
+                const Listed& listed = checks.listed[i];
+                if (!ofLanguage(listed.languageIndex)) continue;
                 if (pass == 0) {
-                    if ((slot.flags & kSlotSecondary) == 0) continue;
-                    found = LookUp(request, i, true);
+                    if ((listed.flags & kSlotSecondary) == 0) continue;
+                    found = LookUp(request, listed, i, true);
                 } else {
-                    if ((slot.flags & kSlotHeaderBlocks) == 0) continue;
-                    found = LookUp(request, i, false) && !CaseClassRejects(request, slot);
+                    if ((listed.flags & kSlotHeaderBlocks) == 0) continue;
+                    found = LookUp(request, listed, i, false) && !CaseClassRejects(request, listed);
                 }
                 e.statusWord &= ~kStLanguageLookup;
             }
@@ -181,15 +214,16 @@ bool RetryTransformed(EngineRequest& request, uint8_t selector) {
 
 enum class Pass { kNotFound, kAccepted, kAcceptedClearElision };
 
-// The main pass over the compiled dictionaries and its retries.
-Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
+// The main pass over the compiled dictionaries and its retries;
+// `following` is the code of the character after the word.
+Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
+    EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
-    const NlpWordRecord& record = *e.record;
-    const uint8_t following = FollowingCode(request, record);
-    for (uint32_t i = 0; i < request.dictCount; ++i) {
-        const DictSlot& slot = SlotAt(request, i);
-        if ((slot.flags & kSlotHeaderBlocks) == 0) continue;
-        const uint8_t index = WrdSlotLanguageIndex(slot);
+    for (uint32_t i = 0; i < checks.count; ++i) {
+        const Listed& listed = checks.listed[i];
+        if ((listed.flags & kSlotHeaderBlocks) == 0) continue;
+        const DictSlot& slot = *listed.slot;
+        const uint8_t index = listed.languageIndex;
         *lastIndex = index;
         e.descriptor = slot.descriptor;
         if (index == lang::kRussian) {
@@ -204,9 +238,9 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
             if (following == kCodeApostrophe) e.statusWord |= kStLanguageLookup | kStItalianApostrophe;
             else e.statusWord &= ~kStItalianApostrophe;
         }
-        bool hit = LookUp(request, i, false);
+        bool hit = LookUp(request, listed, i, false);
         if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
-        if (hit && CaseClassRejects(request, slot)) hit = false;
+        if (hit && CaseClassRejects(request, listed)) hit = false;
         if (!hit) e.statusWord &= ~kStFound;
         if (!hit && index != 0 && index < kLanguageIndexUnknown) {
             e.listIndex = i;
@@ -223,19 +257,16 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
                 std::memcpy(e.word, form, n);
                 e.length = n;
                 WrdRefoldWord(0, e);
-                hit = LookUp(request, i, false);
+                hit = LookUp(request, listed, i, false);
                 const uint32_t keep = e.statusWord & kStFound;
                 WrdRestoreWord(e);
                 e.statusWord |= keep;
             }
         }
-        const uint8_t kind = slot.descriptor != nullptr && slot.descriptor->header != nullptr
-                                 ? slot.descriptor->header[hdr::kKind] & 0x0F
-                                 : 0;
-        if (!hit && following == kCodeFullStop && kind > kKindSecondary && e.length < kMaxWordCodes) {
+        if (!hit && following == kCodeFullStop && listed.kind > kKindSecondary && e.length < kMaxWordCodes) {
             e.word[e.length++] = kCodeFullStop;
             WrdRefoldWord(e.length - 1, e);
-            hit = LookUp(request, i, false);
+            hit = LookUp(request, listed, i, false);
             --e.length;
             WrdRefoldWord(e.length, e);
         }
@@ -245,20 +276,20 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
     // Retries after the passes.
     const uint32_t flags = e.compoundFlags;
     const bool bothCase = (e.casePattern & kCaseCapitalInside) != 0 && (e.casePattern & kCaseInitialCapital) != 0;
-    if (*lastIndex == lang::kRussian && RetryTransformed(request, lang::kRussian)) return Pass::kAcceptedClearElision;
-    if ((flags & kCompoundDutch) != 0 && RetryTransformed(request, lang::kDutch)) return Pass::kAcceptedClearElision;
-    if ((flags & kCompoundSwissGerman) != 0 && RetryTransformed(request, lang::kSwissGerman)) {
+    if (*lastIndex == lang::kRussian && RetryTransformed(checks, lang::kRussian)) return Pass::kAcceptedClearElision;
+    if ((flags & kCompoundDutch) != 0 && RetryTransformed(checks, lang::kDutch)) return Pass::kAcceptedClearElision;
+    if ((flags & kCompoundSwissGerman) != 0 && RetryTransformed(checks, lang::kSwissGerman)) {
         return Pass::kAcceptedClearElision;
     }
-    if ((flags & kCompoundGerman) != 0 && bothCase && RetryTransformed(request, lang::kGerman)) return Pass::kAccepted;
-    if ((flags & kCompoundGermanUser) != 0 && bothCase && RetryTransformed(request, lang::kGermanUser)) {
+    if ((flags & kCompoundGerman) != 0 && bothCase && RetryTransformed(checks, lang::kGerman)) return Pass::kAccepted;
+    if ((flags & kCompoundGermanUser) != 0 && bothCase && RetryTransformed(checks, lang::kGermanUser)) {
         return Pass::kAccepted;
     }
-    if ((flags & kCompoundAfrikaans) != 0 && RetryTransformed(request, lang::kAfrikaans)) {
+    if ((flags & kCompoundAfrikaans) != 0 && RetryTransformed(checks, lang::kAfrikaans)) {
         return Pass::kAcceptedClearElision;
     }
     if (flags != 0 && request.dictCount != 0) {
-        const uint32_t kind = SlotAt(request, 0).kind;
+        const uint32_t kind = checks.listed[0].slot->kind;
         if (kind != kKindUserBinary && kind != kKindUserText) {
             const uint16_t before = request.status;
             const bool hit = WrdAnalyseCompound(request, false);
@@ -271,11 +302,12 @@ Pass MainPass(EngineRequest& request, uint8_t* lastIndex) {
 }
 
 // Steps of one record from the build on; answers whether it was accepted.
-bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** previous) {
+bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous) {
+    EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     NlpWordRecord& record = *e.record;
     const bool firstAttempt = e.joinMode == 0;
-    if (firstAttempt && !KeepsRecordStatuses(request)) record.status = WRD_ST_FOUND;
+    if (firstAttempt && !checks.keepStatuses) record.status = WRD_ST_FOUND;
 
     if (request.nextWordSwitch != 0 && firstAttempt) {
         const uint16_t index = e.recordIndex;
@@ -297,21 +329,25 @@ bool CheckWord(EngineRequest& request, uint16_t* nextWordClass, NlpWordRecord** 
     }
     if (e.length == 1 && request.options == 0) return true;
     if ((e.casePattern & kCaseDigit) != 0 && IsNumberWord(e)) return true;
-    for (uint32_t i = 0; i < request.dictCount; ++i) {
-        const DictSlot& slot = SlotAt(request, i);
-        if ((e.casePattern & kCaseCapitalInside) == 0 && (slot.flags & kSlotShortWords) != 0 &&
-            slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
-            return true;
+    if (checks.shortWords && (e.casePattern & kCaseCapitalInside) == 0) {
+        for (uint32_t i = 0; i < checks.count; ++i) {
+            const DictSlot& slot = *checks.listed[i].slot;
+            if ((slot.flags & kSlotShortWords) != 0 && slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
+                return true;
+            }
         }
     }
-    for (uint32_t i = 0; i < request.dictCount; ++i) {
-        const DictSlot& slot = SlotAt(request, i);
-        if ((slot.flags & kSlotSecondary) != 0 && LookUp(request, i, true)) return true;
+    if (checks.secondary) {
+        for (uint32_t i = 0; i < checks.count; ++i) {
+            const Listed& listed = checks.listed[i];
+            if ((listed.flags & kSlotSecondary) != 0 && LookUp(request, listed, i, true)) return true;
+        }
     }
     uint8_t lastIndex = 0;
-    const Pass pass = MainPass(request, &lastIndex);
+    const uint8_t following = FollowingCode(request, record);
+    const Pass pass = MainPass(checks, following, &lastIndex);
     if (pass == Pass::kNotFound) return false;
-    if (pass == Pass::kAcceptedClearElision && FollowingCode(request, record) != kCodeApostrophe) {
+    if (pass == Pass::kAcceptedClearElision && following != kCodeApostrophe) {
         e.transformWord &= ~kTrElision;
         e.elisionCounters[0] = e.elisionCounters[1] = 0;
     }
@@ -324,7 +360,9 @@ void WrdVerifyWords(EngineRequest& request) {
     WordEngine& e = *request.engine;
     if (request.verifySwitch == 0 && request.nextWordSwitch == 0) WrdFail(request, WRD_ST_NO_SWITCH);
     const bool cjk = CjkSession(request);
-    if (!KeepsRecordStatuses(request)) {
+    Checks checks(request);
+    ReadList(checks);
+    if (!checks.keepStatuses) {
         for (uint32_t i = 0; i < request.wordCount; ++i) {
             request.words[i].status = 0;
             request.words[i].reserved = 0;
@@ -387,7 +425,7 @@ void WrdVerifyWords(EngineRequest& request) {
                 break;
             }
             e.statusWord &= ~kStFound;
-            accepted = CheckWord(request, &nextWordClass, &previous);
+            accepted = CheckWord(checks, &nextWordClass, &previous);
             if (accepted) break;
             if (e.joinMode != 0) {
                 e.recordIndex = remembered;

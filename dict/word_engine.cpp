@@ -79,8 +79,9 @@ uint16_t WrdMapStatus(uint16_t s) {
         uint16_t engine = 0;
         uint16_t status = 0;
     };
+    // Found and not found first: nearly every word's status is one of them.
     static constexpr Row kMap[] = {
-        {0, 73},    {1, 73},    {2, 39},    {3, 81},    {4, 76},    {5, 86},    {256, 87},  {257, 65},
+        {0, 73},    {256, 87},  {1, 73},    {2, 39},    {3, 81},    {4, 76},    {5, 86},    {257, 65},
         {258, 62},  {260, 90},  {261, 42},  {262, 86},  {263, 43},  {264, 10},  {265, 9},   {266, 104},
         {267, 9},   {512, 86},  {513, 19},  {514, 11},  {515, 37},  {516, 86},  {517, 25},  {518, 93},
         {520, 12},  {521, 86},  {1024, 47}, {1025, 49}, {1026, 49}, {1027, 50}, {1028, 48}, {1029, 51},
@@ -156,18 +157,22 @@ void WrdSetDictionarySet(EngineRequest& request) {
         }
         return;
     }
-    if (request.bound == 0) {
+    const bool fresh = request.bound == 0;
+    if (fresh) {
         engine.compoundFlags = 0;
         engine.compoundIndexCount = 0;
     }
     DictSlot* slots = request.side->slots;
-    for (uint32_t i = 0; i < request.dictCount; ++i) {
+    const uint32_t count = request.dictCount;
+    uint8_t first = 0;  // the first language index that is not 0
+    for (uint32_t i = 0; i < count; ++i) {
         const uint8_t handle = request.dictList[i];
         if (handle == 0 || handle > kMaxDicts || (slots[handle - 1].open & kSlotOpen) == 0) {
             WrdFail(request, WRD_ST_BAD_DICT);
         }
-        if (request.bound != 0) continue;
+        if (!fresh) continue;
         const uint8_t index = WrdSlotLanguageIndex(slots[handle - 1]);
+        if (first == 0) first = index;
         const uint32_t bits = WrdCompoundBits(index);
         if (bits == 0) continue;
         engine.compoundFlags |= bits;
@@ -177,16 +182,8 @@ void WrdSetDictionarySet(EngineRequest& request) {
             engine.compoundIndexes[engine.compoundIndexCount++] = index;
         }
     }
-    if (request.bound == 0) {
-        engine.languageIndex = 0;
-        for (uint32_t i = 0; i < request.dictCount; ++i) {
-            const uint8_t index = WrdSlotLanguageIndex(slots[request.dictList[i] - 1]);
-            if (index != 0) {
-                engine.languageIndex = index;
-                break;
-            }
-        }
-    }
+    // Set only once every handle has passed.
+    if (fresh) engine.languageIndex = first;
 }
 
 uint16_t WrdBindDictionaries(DictSlot* slots, const uint8_t* dictList, uint16_t count, EngineRequest& request) {

@@ -6,6 +6,7 @@
 // (WrdDehyphenateWord) answers that rebuilt word; WrdPrepareWord offers the
 // building to the lookup services. The shared routines of the letter code
 // live here too.
+#include <array>
 #include <cstring>
 
 #include "base/error.h"
@@ -58,6 +59,51 @@ struct DefaultTable {
         }
     }
 };
+
+// What WrdAppendChar does with a code that fits, by code: a capital, or
+// the case-pattern bit it adds; kTraitGeneral for the codes that take its
+// own road (hyphen marks, the codes that cannot be built, the part
+// separator). Made once.
+constexpr uint8_t kTraitCapital = 0x80;
+constexpr uint8_t kTraitGeneral = 0x40;
+static_assert(((kCaseLower | kCaseApostrophe | kCaseDigit) & (kTraitCapital | kTraitGeneral)) == 0);
+
+struct CodeTraits {
+    uint8_t traits[256] = {};
+    CodeTraits() {
+        for (int c = 0; c < 256; ++c) {
+            const auto code = static_cast<uint8_t>(c);
+            uint8_t trait = 0;
+            if (code == kCodeHyphenMark || code == kCodeHyphenMarkA || code == kCodeHyphenMarkB ||
+                code == kCodeHyphenMarkC || code == kCodeEnd || code == kCodeInvalid || code == kCodeSeparator) {
+                trait = kTraitGeneral;
+            } else if (WrdIsCapital(code)) {
+                trait = kTraitCapital;
+            } else if (code == kCodeApostrophe) {
+                trait = kCaseApostrophe;
+            } else if (WrdIsLowerLetter(code)) {
+                trait = kCaseLower;
+            } else if (WrdIsDigit(code)) {
+                trait = kCaseDigit;
+            }
+            traits[c] = trait;
+        }
+    }
+};
+// Read-only once the library is loaded (the case tables it reads are
+// constant-initialised).
+const CodeTraits kCodeTraits;
+
+// The character-set variant of each language index's language.
+struct LanguageVariants {
+    std::array<uint32_t, kLanguageIndexUnknown> variants{};
+    LanguageVariants() {
+        for (uint32_t i = 0; i < variants.size(); ++i) {
+            variants[i] = CpGetLanguageVariant(DicLanguageId(static_cast<uint8_t>(i)));
+        }
+    }
+};
+const LanguageVariants kLanguageVariants;
 
 }  // namespace
 
@@ -220,15 +266,42 @@ const uint16_t* WrdUcs2Entries(NlpSession& session) {
 
 namespace {
 
+// Appends the characters of text[i, length) to the work word's codes
+// (word, folded, *n, *pattern) while each is an ordinary code (no hyphen
+// class, no code that WrdAppendChar treats apart), as WrdAppendChar would;
+// answers where it stopped. The caller has checked that they fit.
+template <bool kSymbols>
+uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length, const uint8_t* toCode,
+                        const uint16_t* symbols, uint8_t* word, uint8_t* folded, uint32_t* n, uint32_t* pattern) {
+    const uint8_t* traits = kCodeTraits.traits;
+    uint32_t at = *n;
+    uint32_t bits = *pattern;
+    for (; i < length; ++i) {
+        const uint8_t byte = text[i];
+        const uint8_t code = toCode[byte];
+        const uint8_t trait = traits[code];
+        if ((trait & kTraitGeneral) != 0) break;
+        if (kSymbols && IsHyphenSymbol(symbols[byte])) break;
+        bits |= (trait & kTraitCapital) == 0 ? trait : (at == 0 ? kCaseInitialCapital : kCaseCapitalInside);
+        word[at] = code;
+        folded[at] = kCaseFold[code];
+        ++at;
+    }
+    *n = at;
+    *pattern = bits;
+    return i;
+}
+
 // Converts one record's text into the work word (single-byte and UCS-2
-// sessions).
-void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool recordHyphens) {
+// sessions). Answers whether every code it appended is in the folded form
+// too.
+bool AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool recordHyphens) {
     WordEngine& engine = *request.engine;
     NlpSession& session = *request.session;
     const CodePageSlot* page = session.currentCodePage;
     const auto* text = reinterpret_cast<const uint8_t*>(record.text);
     const bool hyphensHere = recordHyphens || request.operation == WRD_OP_DEHYPHENATE;
-    if (text == nullptr) return;
+    if (text == nullptr) return true;
     if (IsUcs2(page)) {
         const uint16_t* entries = WrdUcs2Entries(session);
         engine.modeWord &= ~kModeSeparatorFollows;
@@ -248,22 +321,58 @@ void AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
             }
             WrdAppendChar(static_cast<uint8_t>(entry), request, recordHyphens);
         }
-        return;
+        return false;
     }
     const uint16_t* symbols = page != nullptr ? page->symbolTable : nullptr;
     const uint8_t* toCode = request.byteToCode;
     if (toCode == nullptr) toCode = WrdDefaultByteToCode();
     engine.modeWord &= ~kModeSeparatorFollows;
     if (toCode[record.following] == kCodeSeparator) engine.modeWord |= kModeSeparatorFollows;
-    for (uint32_t i = 0; i < record.length && (engine.statusWord & kStFound) == 0; ++i) {
-        const uint8_t byte = text[i];
-        const uint16_t symbol = symbols != nullptr ? symbols[byte] : toCode[byte];
+    // One character the general way.
+    auto append = [&](uint8_t byte, uint16_t symbol) {
         if (IsHyphenSymbol(symbol) && hyphensHere) {
             WrdAppendChar(kCodeHyphenMark, request, recordHyphens);
-            continue;
+            return;
         }
         WrdAppendChar(symbol == kSymbolHyphen ? kCodeSeparator : toCode[byte], request, recordHyphens);
+    };
+    const uint32_t length = record.length;
+    if (engine.length + length > kMaxWordCodes) {
+        for (uint32_t i = 0; i < length && (engine.statusWord & kStFound) == 0; ++i) {
+            const uint8_t byte = text[i];
+            append(byte, symbols != nullptr ? symbols[byte] : toCode[byte]);
+        }
+        return false;
     }
+    // The record fits whatever it holds (a character adds at most one
+    // code): runs of ordinary codes are appended (and folded) by
+    // AppendOrdinary, the other characters go the general way.
+    if ((engine.statusWord & kStFound) != 0) return true;
+    bool allFolded = true;
+    uint32_t n = engine.length;
+    uint32_t pattern = engine.casePattern;
+    // A byte-to-code table made from the symbol table (every code page's
+    // own) gives the hyphen class a code of the general road (28 and 0):
+    // its symbols need no look.
+    const bool ownTable = page != nullptr && toCode == page->toInternal;
+    const bool checkSymbols = symbols != nullptr && !ownTable;
+    for (uint32_t i = 0;;) {
+        i = checkSymbols
+                ? AppendOrdinary<true>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern)
+                : AppendOrdinary<false>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern);
+        if (i == length) break;
+        const uint8_t byte = text[i++];
+        engine.length = n;
+        engine.casePattern = pattern;
+        append(byte, symbols != nullptr ? symbols[byte] : toCode[byte]);
+        if ((engine.statusWord & kStFound) != 0) return false;
+        allFolded = allFolded && engine.length == n;
+        n = engine.length;
+        pattern = engine.casePattern;
+    }
+    engine.length = n;
+    engine.casePattern = pattern;
+    return allFolded;
 }
 
 // Double-byte sessions: the record's two-byte form becomes the work word.
@@ -303,12 +412,13 @@ void WrdBuildWord(EngineRequest& request) {
     const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
     CodePageSlot* page = session.currentCodePage;
     if (engine.languageIndex != 0 && engine.languageIndex < kLanguageIndexUnknown && page != nullptr) {
-        page->variant = CpGetLanguageVariant(DicLanguageId(engine.languageIndex));
+        page->variant = kLanguageVariants.variants[engine.languageIndex];
     }
     const bool doubleByte = CpWordsThroughPairs(page);
     engine.statusWord &= ~kStFound;
 
     bool failed = false;
+    bool folded = true;  // every code is in the folded form already
     while (engine.recordIndex <= request.wordCount) {
         NlpWordRecord& record = request.words[engine.recordIndex - 1];
         engine.record = &record;
@@ -319,12 +429,13 @@ void WrdBuildWord(EngineRequest& request) {
                 break;
             }
         } else {
-            AppendRecordText(request, record, recordHyphens);
+            folded = AppendRecordText(request, record, recordHyphens) && folded;
             if ((engine.statusWord & kStFound) != 0) break;  // quiet building: cannot be built
         }
         if ((record.groupFlags & kGroupContinues) == 0 || engine.recordIndex == request.wordCount) break;
         const bool space = (record.groupFlags & kGroupSpace) != 0;
         if (space && engine.joinMode == 1 && !doubleByte) {
+            folded = false;
             WrdAppendChar(kCodeSeparator, request, recordHyphens);
             if ((engine.statusWord & kStFound) != 0) break;
         } else if (!space && !doubleByte) {
@@ -346,7 +457,14 @@ void WrdBuildWord(EngineRequest& request) {
         return;
     }
     if ((engine.casePattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) engine.casePattern |= kCaseAnyCapital;
-    WrdRefoldWord(0, engine);
+    if (folded) {
+        // What WrdRefoldWord(0) does beyond folding.
+        engine.word[engine.length] = 0;
+        engine.folded[engine.length] = 0;
+        engine.alphabet[0] = 0;
+    } else {
+        WrdRefoldWord(0, engine);
+    }
     if (engine.folded[engine.length - 1] == kCodeInvalid) {
         WrdCannotBuild(request);
         return;

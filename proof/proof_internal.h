@@ -129,6 +129,7 @@ struct ProofState {
     PrfWord currentWord;
     PrfMarks marks;
     TokenId result = 0;                   // the result token the current word's records go to
+    TokenId lastResult = 0;               // the output chain's last token (its sentinel when empty)
     PrfMarkerRun run;
 
     // The characters of the session code page (two-byte values in UCS-2).

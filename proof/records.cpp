@@ -423,6 +423,7 @@ uint16_t PrfAddResultToken(PrfCall& call, uint16_t kind, uint16_t code, uint8_t 
         return ErrInternal(session, kPrfChainBroken);
     }
     state.result = made;
+    state.lastResult = made;
     *token = made;
     return NLP_RC_OK;
 }

@@ -359,6 +359,7 @@ uint16_t PrfCheckText(NlpSession& session, NlpRequest& request) {
         return status;
     }
     if (status != NLP_RC_OK) return ErrInternal(session, kPrfPoolFailed);
+    state.lastResult = TokChainAnchor(session);
 
     if (isNew) {
         state.current = 0;

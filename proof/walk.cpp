@@ -113,12 +113,6 @@ uint16_t CharAt(const uint8_t* text, uint32_t at, uint32_t width) {
     return width == 2 ? get16be(text + at) : text[at];
 }
 
-// The last result token of the output chain (its sentinel when it is empty).
-TokenId LastResult(const NlpSession& session) {
-    const TokenId anchor = TokChainAnchor(session);
-    TokenId last = 0;
-    return TokGetPrev(session, anchor, &last) == NLP_RC_OK ? last : anchor;
-}
 
 TokenId FirstResultAfter(const NlpSession& session, TokenId anchor) {
     TokenId first = 0;
@@ -181,8 +175,8 @@ public:
     uint16_t Sentence();
 
 private:
-    uint16_t Visit(TokenId token, const TokenNode& node);
-    uint16_t ReadToken(TokenId token, const TokenNode& node);
+    uint16_t Visit(TokenId token, const TokenNode& node, const TokenNode* next);
+    uint16_t ReadToken(TokenId token, const TokenNode& node, const TokenNode* next);
     uint16_t SpanLength(const uint8_t* text, uint16_t length);
 
     bool IsPassOver(const TokenNode& node, const TokenMarks& marks);
@@ -195,6 +189,7 @@ private:
     uint16_t CheckTokenBody(TokenId token, const TokenNode& node, const TokenMarks& marks, bool* counted);
     uint16_t CheckWord(const uint8_t* text, uint32_t length);
     uint16_t AnalyseWord(const uint8_t* text, uint32_t length, int mode);
+    uint16_t AnalyseUnknown(const uint8_t* text, uint32_t length, int mode, bool unbuildable);
     uint16_t UnknownWord(const uint8_t* text, uint32_t length, bool spellingRules);
     uint16_t CheckParts(const uint8_t* text, uint32_t length, uint16_t separator, bool slash, TokenId whole);
     uint16_t CheckHyphenated(const uint8_t* text, uint32_t length, uint16_t separator, bool slash);
@@ -210,6 +205,15 @@ private:
         if (token != nullptr) *token = made;
         if (record != nullptr) *record = madeRecord;
         return status;
+    }
+
+    // The last result token of the output chain (its sentinel when it is
+    // empty), which the state keeps.
+    TokenId LastResult() const { return state_.lastResult; }
+    // Takes back the result tokens after `anchor`.
+    void FreeResultsAfter(TokenId anchor) {
+        TokFreeChain(session_, anchor);
+        state_.lastResult = anchor;
     }
 
     bool AlternativesMode() const {
@@ -243,8 +247,9 @@ uint16_t Walk::SpanLength(const uint8_t* text, uint16_t length) {
     return length;
 }
 
-// PrfReadToken: the current word of `token`.
-uint16_t Walk::ReadToken(TokenId token, const TokenNode& node) {
+// PrfReadToken: the current word of `token`; `next` is the token after it
+// (null when its link names no token).
+uint16_t Walk::ReadToken(TokenId token, const TokenNode& node, const TokenNode* next) {
     PrfWord& w = state_.currentWord;
     w = PrfWord{};
     w.token = token;
@@ -253,18 +258,25 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node) {
     w.components = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0 ? TokCountComponents(session_, token) : 0;
     w.trailingBlanks = node.trailingBlanks;
     if (w.components != 0) {
-        // A compound token's texts joined, with room for the text and 3 bytes.
-        uint16_t total = 0;
-        TokGetLength(session_, token, NLP_TOK_KIND_TEXT, &total);
-        const uint32_t need = total + 2 * w.components + 3;
-        while (state_.buffers[kPrfJoinedText].capacity < need) {
-            const uint16_t status = PrfGrowBuffer(session_, state_, kPrfJoinedText);
-            if (status != NLP_RC_OK) return status;
-        }
-        PrfBuffer& buffer = state_.buffers[kPrfJoinedText];
+        // A compound token's texts joined, in a buffer with room for the
+        // text, two bytes a component and 3 more. The copy is tried first:
+        // when the room is there it is not cut, and when it is not the
+        // buffer grows to the room the text needs and the copy is made again.
+        const uint32_t extra = 2 * w.components + 3;
         uint32_t written = 0;
-        TokCopyText(session_, token, buffer.data, buffer.capacity, NLP_TOK_KIND_TEXT, &written);
-        w.text = buffer.data;
+        PrfBuffer* buffer = &state_.buffers[kPrfJoinedText];
+        TokCopyText(session_, token, buffer->data, buffer->capacity, NLP_TOK_KIND_TEXT, &written);
+        if (written + extra > buffer->capacity) {
+            uint16_t total = 0;
+            TokGetLength(session_, token, NLP_TOK_KIND_TEXT, &total);
+            while (state_.buffers[kPrfJoinedText].capacity < total + extra) {
+                const uint16_t status = PrfGrowBuffer(session_, state_, kPrfJoinedText);
+                if (status != NLP_RC_OK) return status;
+            }
+            buffer = &state_.buffers[kPrfJoinedText];
+            TokCopyText(session_, token, buffer->data, buffer->capacity, NLP_TOK_KIND_TEXT, &written);
+        }
+        w.text = buffer->data;
         w.length = written;
     } else {
         w.text = node.text;
@@ -273,13 +285,9 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node) {
     w.span = node.text;
     w.spanLength = SpanLength(node.text, node.length);
     w.following = state_.blankChar;
-    if (node.trailingBlanks == 0) {
-        TokenId next = 0;
-        TokenNode nextNode{};
-        if (TokGetNext(session_, token, &next) == NLP_RC_OK && TokLoad(session_, next, &nextNode) &&
-            nextNode.text != nullptr && nextNode.length != 0) {
-            w.following = CharAt(nextNode.text, 0, WidthAt(session_, nextNode.text, 0, nextNode.length));
-        }
+    if (node.trailingBlanks == 0 && next != nullptr && next->kind != NLP_TOK_KIND_END && next->text != nullptr &&
+        next->length != 0) {
+        w.following = CharAt(next->text, 0, WidthAt(session_, next->text, 0, next->length));
     }
     return NLP_RC_OK;
 }
@@ -368,7 +376,7 @@ void Walk::CloseRun() {
 // Takes back what a marker run made in this call; the walk goes on (in the
 // continuation) from the run's first token.
 uint16_t Walk::UndoRun() {
-    TokFreeChain(session_, state_.run.anchor);
+    FreeResultsAfter(state_.run.anchor);
     state_.current = state_.run.start;
     state_.run = PrfMarkerRun{};
     return NLP_RC_FULL;
@@ -387,7 +395,7 @@ uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node, const TokenMarks&
         run = PrfMarkerRun{};
         run.active = true;
         run.start = token;
-        run.anchor = LastResult(session_);
+        run.anchor = LastResult();
     }
     if (marks.joined) {
         run.length = std::min(marks.joinedLength, kPrfRunTextBytes);
@@ -412,8 +420,8 @@ uint16_t Walk::MarkerRun(TokenId token, const TokenNode& node, const TokenMarks&
 }
 
 // One token of the sentence.
-uint16_t Walk::Visit(TokenId token, const TokenNode& node) {
-    uint16_t status = ReadToken(token, node);
+uint16_t Walk::Visit(TokenId token, const TokenNode& node, const TokenNode* next) {
+    uint16_t status = ReadToken(token, node, next);
     if (status != NLP_RC_OK) return status;
     const TokenMarks marks = ReadMarks(session_, node);
     if (options_.function == NLP_FN_PROOF_EXTENDED) {
@@ -444,13 +452,13 @@ uint16_t Walk::Visit(TokenId token, const TokenNode& node) {
 // PrfCheckToken: the checks of one word; its results are taken back when it
 // fails.
 uint16_t Walk::CheckToken(TokenId token, const TokenNode& node, const TokenMarks& marks) {
-    const TokenId anchor = LastResult(session_);
+    const TokenId anchor = LastResult();
     state_.marks = PrfMarks{};
     bool counted = false;
     const uint16_t status = CheckTokenBody(token, node, marks, &counted);
     state_.marks = PrfMarks{};
     if (status != NLP_RC_OK) {
-        TokFreeChain(session_, anchor);
+        FreeResultsAfter(anchor);
         return status;
     }
     if (counted) ++state_.wordNumber;
@@ -541,6 +549,12 @@ uint16_t Walk::AnalyseWord(const uint8_t* text, uint32_t length, int mode) {
         if (status != NLP_RC_NOT_FOUND && status != NLP_RC_PARTIAL) return status;  // a known word: no result
         unbuildable = status == NLP_RC_PARTIAL;
     }
+    return AnalyseUnknown(text, length, mode, unbuildable);
+}
+
+// The rest of PrfAnalyseWord for a word that verification did not accept
+// (or that was not verified).
+uint16_t Walk::AnalyseUnknown(const uint8_t* text, uint32_t length, int mode, bool unbuildable) {
     if (options_.analysisCount == 0 || unbuildable || mode == 1) {
         return ResultToken(NLP_TOK_KIND_RESULT, 0, text, length);
     }
@@ -621,7 +635,7 @@ uint16_t Walk::CheckParts(const uint8_t* text, uint32_t length, uint16_t separat
             state_.marks.hyphenated = false;
             state_.marks.hyphenPart = static_cast<uint8_t>(std::min<uint32_t>(part, 0xFF));
             state_.marks.analysisKind = kPrfKindNone;
-            const TokenId anchor = LastResult(session_);
+            const TokenId anchor = LastResult();
             uint16_t status;
             bool innerHyphen = false;
             if (slash) {
@@ -657,7 +671,7 @@ uint16_t Walk::CheckParts(const uint8_t* text, uint32_t length, uint16_t separat
 // PrfCheckHyphenated and PrfCheckSlashCompound: the whole word, then its
 // parts when it is unknown or nothing analyses it.
 uint16_t Walk::CheckHyphenated(const uint8_t* text, uint32_t length, uint16_t separator, bool slash) {
-    const TokenId anchor = LastResult(session_);
+    const TokenId anchor = LastResult();
     uint16_t status = CheckWord(text, length);
     TokenId whole = FirstResultAfter(session_, anchor);
     bool parts = false;
@@ -722,7 +736,7 @@ uint16_t Walk::CheckCompound(const uint8_t* text, uint32_t length) {
         state_.marks = wordMarks;
         state_.marks.decompositionPart = static_cast<uint8_t>(k);
         state_.marks.analysisKind = kPrfKindDecomposing;
-        const TokenId anchor = LastResult(session_);
+        const TokenId anchor = LastResult();
         status = CheckWord(partText, partLength);
         if (status == NLP_RC_NOT_FOUND) status = ResultToken(NLP_TOK_KIND_RESULT, 0xFF, partText, partLength);
         if (status != NLP_RC_OK) return status;
@@ -757,20 +771,23 @@ uint16_t Walk::JapaneseClass(TokenId token) {
     return ResultToken(NLP_TOK_KIND_RESULT, static_cast<uint8_t>(bits), w.text, w.length);
 }
 
+// The sentence's tokens in order, each node read once: the walk changes
+// nothing in token area B.
 uint16_t Walk::Sentence() {
     TokenId token = state_.current;
+    TokenNode node{};
+    if (token != 0 && !TokLoad(session_, token, &node)) return ErrInternal(session_, kPrfWalkLinkBroken);
     for (uint32_t guard = 0; token != 0 && guard < kTokPoolLimit; ++guard) {
-        TokenNode node{};
-        if (!TokLoad(session_, token, &node)) return ErrInternal(session_, kPrfWalkLinkBroken);
         if (node.kind == NLP_TOK_KIND_END) break;
         state_.current = token;
-        const uint16_t status = Visit(token, node);
+        TokenNode next{};
+        const bool linked = TokLoad(session_, node.next, &next);
+        const uint16_t status = Visit(token, node, linked ? &next : nullptr);
         if (status != NLP_RC_OK) return status;
-        TokenId next = 0;
-        const uint16_t link = TokGetNext(session_, token, &next);
-        if (link == NLP_RC_END) break;
-        if (link != NLP_RC_OK) return ErrInternal(session_, kPrfWalkLinkBroken);
-        token = next;
+        if (!linked) return ErrInternal(session_, kPrfWalkLinkBroken);
+        if (next.kind == NLP_TOK_KIND_END) break;
+        token = node.next;
+        node = next;
     }
     CloseRun();
     state_.current = 0;

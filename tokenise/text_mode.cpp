@@ -73,16 +73,23 @@ struct TextWalk {
 };
 static_assert(offsetof(TextWalk, pending) == 0, "the collector reaches its walk through the pending slot");
 
-Boundary Snapshot(const TextSource& source) {
+// The collector's state with the cursor at `cursor`.
+Boundary BoundaryAt(const TextSource& source, const CursorState& cursor) {
     const WordCollector& c = source.collector;
     Boundary b{};
-    source.ops.save(*source.cursor, &b.cursor);
+    b.cursor = cursor;
     b.count = c.count;
     b.hyphenState = c.hyphenState;
     b.punctuationSeen = c.punctuationSeen;
     b.lastBlankCount = c.lastBlankCount;
     b.set = true;
     return b;
+}
+
+Boundary Snapshot(const TextSource& source) {
+    CursorState cursor{};
+    source.ops.save(*source.cursor, &cursor);
+    return BoundaryAt(source, cursor);
 }
 
 void Restore(TextWalk& walk, const Boundary& b) {
@@ -317,6 +324,10 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
 
     session.tokeniserFlag = kTokTextModeWalk;
     uint16_t status = NLP_RC_OK;
+    // The cursor where the last token's scan left it, when nothing has
+    // moved it since: the next token's start.
+    CursorState after{};
+    bool afterValid = false;
     for (;;) {
         if (ops.atEnd(*cursor)) {
             status = NLP_RC_END;
@@ -324,7 +335,11 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
         }
         const uint8_t unit = ops.unit(*cursor);
         if (unit == NLP_SEGMENT_TEXT) {
-            walk.tokenStart = Snapshot(source);
+            if (afterValid) {
+                walk.tokenStart = BoundaryAt(source, after);
+            } else {
+                walk.tokenStart = Snapshot(source);
+            }
             walk.pending.Clear();
             status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);
             if (status == NLP_RC_FULL) {
@@ -333,15 +348,16 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
             }
             if (status == NLP_RC_END) break;
             if (status != NLP_RC_OK && status != kCursorWidthChanged) break;
-            CursorState now{};
-            ops.save(*cursor, &now);
+            ops.save(*cursor, &after);
+            afterValid = true;
             const CursorState& before = walk.tokenStart.cursor;
-            if (now.segment == before.segment && now.offset == before.offset && !ops.atEnd(*cursor)) {
+            if (after.segment == before.segment && after.offset == before.offset && !ops.atEnd(*cursor)) {
                 status = ErrInternal(session, kStreamNoProgress);
                 break;
             }
             continue;
         }
+        afterValid = false;
         if (unit == NLP_TOK_KIND_LINE_END) {
             if (c.hyphenState == kSoftHyphen) {
                 c.hyphenState = kSoftHyphenLineEnd;

@@ -1,8 +1,9 @@
 // Running text against built dictionaries: verification (code 1) and phrase
 // lookup (code 26) of the text mode, and proof-reading with verification
 // dictionaries (known words leave no result, hyphenated words are checked
-// whole and part by part), with a decomposition dictionary, and the
-// dictionary sets a continuation must repeat.
+// whole and part by part, a word is verified with the character after it),
+// with a decomposition dictionary, and the dictionary sets a continuation
+// must repeat.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -169,6 +170,36 @@ TEST_F(TextProofTest, AnUnknownCompoundIsDecomposedIntoItsParts) {
                           "9:Haustuer Wp0.0.2.1 f03 cff x0a \"Haustuer\" B cff \"HausTuer\"",
                           "9:Haustuer Wp1.0.0.0 f82 cff x0a \"Haus\"",
                           "9:Haustuer Wp2.0.0.0 f82 cff x0a \"Tuer\""}));
+}
+
+// The character after a word takes part in its verification: an entry of
+// case class 2 (a first part written with a hyphen, as "Haus-" in "Haus-
+// und Gartenarbeit") is known only where a hyphen follows it.
+TEST_F(TextProofTest, AWordIsVerifiedWithTheCharacterAfterIt) {
+    DictRecipe recipe;
+    recipe.languageIndex = lang::kGerman;
+    recipe.marker = 0x30;
+    recipe.caseSection = true;
+    recipe.words = {{"haus", {}, 2}, {"und", {}, 3}, {"garten", {}, 3}};
+    const uint8_t de = OpenBuilt("de.dic", recipe);
+    const struct {
+        const char* text{};
+        ResultList results;
+    } cases[] = {
+        {"Haus- und Garten", {}},
+        {"Haus und Garten", {"9:Haus W#0 f00 c00 \"Haus\""}},
+        {"Haus -und", {"9:Haus W#0 f00 c00 \"Haus\""}},
+    };
+    for (const auto& c : cases) {
+        SegmentList segments({TextSegment(c.text)});
+        NlpRequest r = Request(NLP_FN_PROOF, segments);
+        r.languageId = kGerman;
+        r.proofSwitchD4 = 1;
+        r.dictCount2 = 1;
+        r.dicts2[0] = de;
+        ASSERT_EQ(Submit(r), NLP_RC_OK) << c.text;
+        EXPECT_EQ(DescribeResults(handle_, r.chainId, false), c.results) << c.text;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The word engine's own rules through its internal interface: the status
 // map, the driver's refusal of unknown operations, the work word's limits
-// (64 codes, 16 hyphen positions) and the case restoration of result
-// output.
+// (64 codes, 16 hyphen positions), the building of every character as
+// WrdAppendChar takes it, and the case restoration of result output.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/session.h"
 #include "dict/dictionary.h"
@@ -141,6 +142,122 @@ TEST_F(WordEngineTest, WorkWordLimits) {
     EXPECT_EQ(Build("aBc"), 0);
     EXPECT_EQ(e.casePattern, kCaseCapitalInside | kCaseAnyCapital | kCaseLower);
     EXPECT_EQ(e.folded[1], 2) << "the folded form is lower case";
+}
+
+// The work word as the building's rule gives it, a character at a time:
+// a byte of the hyphen class records a hyphen position where hyphens are
+// recorded (U+2010 is a part separator elsewhere), every other byte goes
+// through the byte-to-code table into WrdAppendChar.
+struct Built {
+    std::vector<uint8_t> word, folded, hyphens;
+    uint32_t casePattern = 0;
+    bool found = false, separator = false;
+    uint16_t status = 0;
+    bool operator==(const Built&) const = default;
+};
+
+Built BuiltByRule(EngineRequest& request, const std::string& text, bool hyphensHere, bool recordHyphens) {
+    WordEngine& e = *request.engine;
+    e.length = 0;
+    e.casePattern = 0;
+    e.hyphenCount = 0;
+    e.statusWord = kStQuiet;
+    e.joinMode = 0;
+    request.status = 0;
+    const CodePageSlot* page = request.session->currentCodePage;
+    for (unsigned char byte : text) {
+        if ((e.statusWord & kStFound) != 0) break;
+        const uint16_t symbol = page->symbolTable[byte];
+        const bool hyphen = symbol == kInternalSeparator || symbol == kSymbolHyphen;
+        if (hyphen && hyphensHere) {
+            WrdAppendChar(kCodeHyphenMark, request, recordHyphens);
+        } else {
+            WrdAppendChar(symbol == kSymbolHyphen ? kCodeSeparator : page->toInternal[byte], request, recordHyphens);
+        }
+    }
+    Built b;
+    b.found = (e.statusWord & kStFound) != 0;
+    b.status = request.status;
+    if (!b.found && e.length != 0) {
+        b.word.assign(e.word, e.word + e.length);
+        for (uint8_t code : b.word) b.folded.push_back(kCaseFold[code]);
+        b.casePattern = e.casePattern;
+        if ((b.casePattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) b.casePattern |= kCaseAnyCapital;
+        b.separator = (e.statusWord & kStHasSeparator) != 0;
+        b.hyphens.assign(e.hyphens, e.hyphens + e.hyphenCount);
+    } else if (!b.found) {
+        b.found = true;  // an empty word cannot be built
+        b.status = WRD_ST_WORD_TOO_LONG;
+    }
+    return b;
+}
+
+Built BuiltByEngine(EngineRequest& request) {
+    const WordEngine& e = *request.engine;
+    Built b;
+    b.found = (e.statusWord & kStFound) != 0;
+    b.status = request.status;
+    if (!b.found && e.length != 0) {
+        b.word.assign(e.word, e.word + e.length);
+        b.folded.assign(e.folded, e.folded + e.length);
+        b.casePattern = e.casePattern;
+        b.separator = (e.statusWord & kStHasSeparator) != 0;
+        b.hyphens.assign(e.hyphens, e.hyphens + e.hyphenCount);
+        EXPECT_EQ(e.word[e.length], 0);
+        EXPECT_EQ(e.folded[e.length], 0);
+        EXPECT_EQ(e.alphabet[0], 0) << "the alphabet form is cut";
+    }
+    return b;
+}
+
+TEST_F(WordEngineTest, EveryCharacterBuildsAsWrdAppendCharTakesIt) {
+    struct Operation {
+        uint8_t code{};
+        uint8_t dictCount{};
+        bool hyphensHere{}, recordHyphens{};
+    } operations[] = {
+        {WRD_OP_VERIFY, 1, false, false},
+        {WRD_OP_DEHYPHENATE, 0, true, false},
+        {WRD_OP_USER_UPDATE, 1, true, true},
+    };
+    int pages = 0;
+    for (uint32_t codePage : {850u, 437u, 819u, 1252u, 1250u, 1251u, 1253u, 857u, 1257u}) {
+        if (CpActivate(*session_, codePage) != NLP_RC_OK) continue;
+        ++pages;
+        for (const Operation& op : operations) {
+            for (int byte = 1; byte < 256; ++byte) {
+                const char c = static_cast<char>(byte);
+                const std::string texts[] = {std::string(1, c), std::string("a") + c, std::string("A") + c + "b",
+                                             std::string("x") + c + c + "Y",
+                                             std::string(62, 'q') + c + "Z"};
+                for (const std::string& text : texts) {
+                    record_ = NlpWordRecord{};
+                    text_ = text;
+                    record_.text = text_.c_str();
+                    record_.length = static_cast<uint16_t>(text_.size());
+                    EngineRequest& request = Setup(op.code);
+                    request.dictCount = op.dictCount;
+                    request.words = &record_;
+                    request.wordCount = 1;
+                    WordEngine& e = *request.engine;
+                    e.languageIndex = 0;
+                    e.compoundFlags = 0;
+                    const Built expected = BuiltByRule(request, text, op.hyphensHere, op.recordHyphens);
+                    e.record = &record_;
+                    e.recordIndex = 1;
+                    e.joinMode = 0;
+                    e.statusWord = kStQuiet;
+                    request.status = 0;
+                    WrdBuildWord(request);
+                    const Built built = BuiltByEngine(request);
+                    ASSERT_TRUE(built == expected) << "code page " << codePage << ", operation " << int(op.code)
+                                                   << ", byte " << byte << ", text of " << text.size();
+                }
+            }
+        }
+    }
+    EXPECT_GE(pages, 3);
+    ASSERT_EQ(CpActivate(*session_, 850), NLP_RC_OK);
 }
 
 TEST_F(WordEngineTest, PreparedWordsIgnoreTheLastOperation) {

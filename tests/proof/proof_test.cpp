@@ -243,6 +243,10 @@ TEST_F(ProofTest, TheWalkReportsWordsAndPassesOverPunctuationContractionsAndElis
          {"9:" + std::string(255, 'x') + "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx W#0 f00 cff \"" +
               std::string(255, 'x') + "\"",
           "9:y W#1 f00 c00 \"y\""}},
+        {"a word across two segments is joined whole, longer than the joined-text buffer", NLP_FN_PROOF,
+         kEnglish, {TextSegment(std::string(100, 'p')), TextSegment(std::string(100, 'q') + " r")},
+         {"9:" + std::string(100, 'p') + " W#0 f00 cff \"" + std::string(100, 'p') + std::string(100, 'q') + "\"",
+          "9:r W#1 f00 c00 \"r\""}},
         {"the joined base forms of a word's parts keep 128 bytes", NLP_FN_PROOF, kEnglish,
          {TextSegment(std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z'))},
          {"9:" + std::string(50, 'x') + "-" + std::string(50, 'y') + "-" + std::string(50, 'z') + " W#0 f10 cff \"" +
