@@ -122,10 +122,10 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     }
     // One walk along the component links (the chain ends: it was counted).
     bool whole = true;
-    tokstore::WalkChain(session, token, [&](TokenId, const PropertyNode& link, bool isLink) {
+    tokstore::WalkChain(session, token, [&](TokenId, PropertyRef link, bool isLink) {
         TokenNode piece;
         if (!isLink || !whole) return;
-        whole = TokLoad(session, static_cast<TokenId>(link.value & 0xFFFF), &piece);
+        whole = TokLoad(session, link.component(), &piece);
         if (whole) read(piece, true);
     });
     return whole;
