@@ -57,17 +57,23 @@ int FreeSlot() {
     return index;
 }
 
+// The lookup under the mutex, kept out of line so that the thread's last
+// lookup is answered without its frame.
+[[gnu::noinline]] NlpSession* LookupLocked(uint16_t handle) {
+    const std::lock_guard<std::mutex> guard(g_tableMutex);
+    if (handle == 0 || handle > g_count) return nullptr;
+    NlpSession* session = g_table[handle - 1];
+    if (session != nullptr) t_last = LastLookup{handle, session, g_closes.load(std::memory_order_relaxed)};
+    return session;
+}
+
 }  // namespace
 
 NlpSession* SesLookup(uint16_t handle) {
     if (handle != 0 && handle == t_last.handle && t_last.closes == g_closes.load(std::memory_order_acquire)) {
         return t_last.session;
     }
-    const std::lock_guard<std::mutex> guard(g_tableMutex);
-    if (handle == 0 || handle > g_count) return nullptr;
-    NlpSession* session = g_table[handle - 1];
-    if (session != nullptr) t_last = LastLookup{handle, session, g_closes.load(std::memory_order_relaxed)};
-    return session;
+    return LookupLocked(handle);
 }
 
 uint16_t SesTableSize() {

@@ -74,17 +74,36 @@ uint16_t FirstOf(Steps... steps) {
     return status;
 }
 
+// Whether a punctuation token may begin one of the joins the handlers make
+// of punctuation. Each of them (the hyphen joiners, the cents, the
+// apostrophe s and the slash compound) wants the token to be one character,
+// a hyphen as TokCheckFinalMark tells it or a cent sign, apostrophe or
+// slash, and answers NLP_RC_NO_MATCH, changing nothing, for any other; so
+// any other punctuation token (most are commas and full stops) is answered
+// without the joiners and their search for the neighbours.
+bool MayJoin(const NlpSession& session, TokenId token, TokenId last) {
+    uint8_t mark = 0;
+    TokCheckFinalMark(session, token, last, nullptr, &mark);
+    if (mark != 0) return true;
+    if (!TokMayBeOneChar(session, token)) return false;
+    TokChar ch;
+    bool one = false;
+    if (!TokReadOneChar(session, token, &ch, &one)) return true;  // the joiners report it
+    return one && (ch.symbol == kSymCent || ch.symbol == kSymApostrophe || ch.symbol == kSymSlash);
+}
+
 // Finds the neighbours and the class, then runs `body` under the guard that
 // turns a heap failure into NLP_RC_NO_MEMORY.
 template <typename Body>
 uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
                 NlpSession& session, Body body) {
     return GuardCall([&]() -> uint16_t {
-        TokenNode node;
-        if (!TokLoad(session, *current, &node)) return NLP_RC_BAD_TOKEN;
+        const TokenRef node = TokView::TokenOf(session, *current);
+        if (!node) return NLP_RC_BAD_TOKEN;
         // Only the joiners of punctuation look at the neighbours: the other
         // groups are spared the two walks.
-        const Group group = GroupOf(node.contentClass);
+        const Group group = GroupOf(node.contentClass());
+        if (group == Group::Punctuation && !MayJoin(session, *current, *last)) return NLP_RC_NO_MATCH;
         const bool neighbours = group == Group::Punctuation;
         Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
                     neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},

@@ -68,7 +68,7 @@ void DecodeEach(const NlpSession& session, const uint8_t* bytes, uint32_t length
 }  // namespace
 
 void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
-                    std::vector<TokChar>* chars) {
+                    std::pmr::vector<TokChar>* chars) {
     const uint32_t base = chars->empty() ? 0 : chars->back().offset + chars->back().width;
     chars->reserve(chars->size() + length);
     DecodeEach(session, bytes, length, wide, base, [&](const TokChar& ch) {
@@ -79,9 +79,9 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
 
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one) {
     *one = false;
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return false;
-    if ((node.flags & NLP_TOK_FLAG_COMPOUND) != 0) {
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return false;
+    if (node.compound()) {
         TokText text;
         if (!TokReadChars(session, token, &text)) return false;
         *one = text.chars.size() == 1;
@@ -90,42 +90,47 @@ bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool*
     }
     // A simple token's text alone, as TokReadChars reads it, without the
     // lists: decoding stops at the second character.
-    if (node.text == nullptr || node.length == 0) return true;
+    if (node.text() == nullptr || node.length() == 0) return true;
     uint32_t count = 0;
-    DecodeEach(session, node.text, node.length, (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, 0, [&](const TokChar& c) {
-        if (++count == 1) *ch = c;
-        return count < 2;
-    });
+    DecodeEach(session, node.text(), node.length(), (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0, 0,
+               [&](const TokChar& c) {
+                   if (++count == 1) *ch = c;
+                   return count < 2;
+               });
     *one = count == 1;
     return true;
 }
 
 bool TokMayBeOneChar(const NlpSession& session, TokenId token) {
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return true;  // the full check reports it
-    return (node.flags & NLP_TOK_FLAG_COMPOUND) != 0 || node.length <= 2;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return true;  // the full check reports it
+    return node.compound() || node.length() <= 2;
 }
 
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     text->bytes.clear();
     text->chars.clear();
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return false;
-    auto read = [&](const TokenNode& piece, bool component) {
-        if ((component && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) return;
-        TokDecodeChars(session, piece.text, piece.length, (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &text->chars);
-        text->bytes.insert(text->bytes.end(), piece.text, piece.text + piece.length);
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node) return false;
+    auto read = [&](TokenRef piece, bool component) {
+        if ((component && piece.kind() != NLP_TOK_KIND_TEXT) || piece.text() == nullptr || piece.length() == 0) return;
+        TokDecodeChars(session, piece.text(), piece.length(), (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0,
+                       &text->chars);
+        text->bytes.insert(text->bytes.end(), piece.text(), piece.text() + piece.length());
     };
-    if (TokCountComponents(session, token) == 0) {
+    // A token without component links (one whose chain cannot be read
+    // counts as such) is its own text.
+    if (!node.compound() || TokCountComponents(session, token) == 0) {
         read(node, false);
         return true;
     }
     // One walk along the component links (the chain ends: it was counted).
     bool whole = true;
-    tokstore::WalkChain(session, token, [&](TokenId, PropertyRef link, bool isLink) {
-        TokenNode piece;
+    tokstore::WalkChain(view, token, [&](TokenId, PropertyRef link, bool isLink) {
         if (!isLink || !whole) return;
-        whole = TokLoad(session, link.component(), &piece);
+        const TokenRef piece = view.Token(link.component());
+        whole = static_cast<bool>(piece);
         if (whole) read(piece, true);
     });
     return whole;
@@ -160,10 +165,10 @@ void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, s
 
 void TokStripProperties(NlpSession& session, TokenId token) {
     TokFreeProperties(session, token, 0, true);
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return;
-    node.flags &= static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART));
-    TokStore(session, token, node);
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return;
+    node.setFlags(node.flags() &
+                  static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART)));
 }
 
 TokenId TokChainNext(const NlpSession& session, TokenId token) {

@@ -55,7 +55,7 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uin
     }
     TokText text;
     if (!TokReadChars(session, token, &text)) return false;
-    *out = text.bytes;
+    out->assign(text.bytes.begin(), text.bytes.end());
     return true;
 }
 
@@ -223,7 +223,7 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
         return NLP_RC_BAD_TOKEN;
     }
-    wText.bytes = wSpelling;
+    wText.bytes.assign(wSpelling.begin(), wSpelling.end());
     TokDecodeChars(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
                    (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wText.chars);
     auto wordChar = [](const TokText& t, size_t i) { return t.IsLetter(i) || t.IsDigit(i); };

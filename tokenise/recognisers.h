@@ -18,7 +18,9 @@
 #ifndef NLP_TOKENISE_RECOGNISERS_H
 #define NLP_TOKENISE_RECOGNISERS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "nlp.h"
@@ -67,6 +69,10 @@ constexpr uint8_t kChDigit = kClassDigit;
 constexpr uint8_t kChOther = kClassOther;
 constexpr uint8_t kChBlank = kClassBlank;
 
+// Bytes a TokText holds without the heap: the characters and bytes of a
+// text of some 40 characters.
+constexpr size_t kTokTextInlineBytes = 512;
+
 // One decoded character of a token's text.
 struct TokChar {
     uint16_t symbol = 0;  // symbol code
@@ -76,10 +82,19 @@ struct TokChar {
 };
 
 // A token's text (a compound token: its text components one after another)
-// and its characters.
-struct TokText {
-    std::vector<uint8_t> bytes;
-    std::vector<TokChar> chars;
+// and its characters. The lists live in a buffer of the object itself while
+// they fit (words are short), so that reading a token's text costs no heap.
+class TokText {
+    alignas(TokChar) std::byte inline_[kTokTextInlineBytes];
+    std::pmr::monotonic_buffer_resource arena_{inline_, sizeof inline_};
+
+public:
+    TokText() = default;
+    TokText(const TokText&) = delete;
+    TokText& operator=(const TokText&) = delete;
+
+    std::pmr::vector<uint8_t> bytes{&arena_};
+    std::pmr::vector<TokChar> chars{&arena_};
     uint32_t Length() const { return static_cast<uint32_t>(bytes.size()); }
     bool IsDigit(size_t i) const { return chars[i].cls == kChDigit; }
     bool IsLetter(size_t i) const { return chars[i].cls == kChLower || chars[i].cls == kChUpper; }
@@ -106,7 +121,7 @@ bool TokMayBeOneChar(const NlpSession& session, TokenId token);
 // Decodes a text under the current code page; `wide` reads two bytes per
 // character throughout.
 void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
-                    std::vector<TokChar>* chars);
+                    std::pmr::vector<TokChar>* chars);
 
 // The properties a recogniser added to one token, so that it can take them
 // off again (and only them) when it does not recognise the token after all.

@@ -31,7 +31,7 @@ namespace {
 bool IsPlain(const TokenRef& node) { return !node.compound() && node.firstProperty() == 0; }
 
 // The token node an id names in its area (TokAreaView::Node), or null.
-TokenRef TokenIn(const TokAreaView& area, uint16_t id) {
+[[gnu::always_inline]] inline TokenRef TokenIn(const TokAreaView& area, uint16_t id) {
     return TokenRef(area.Node(id, sizeof(nlp::TokenNodeLayout), nlp::tokstore::kTagToken));
 }
 

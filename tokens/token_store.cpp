@@ -250,7 +250,9 @@ uint16_t TokAppendToken(NlpSession& session, TokenId token) {
     if (!anchor) return NLP_RC_BAD_TOKEN;
     const TokenId lastId = anchor.prev();
     const TokenRef node(area.Node(token, sizeof(TokenNodeLayout), tokstore::kTagToken));
-    const TokenRef last = TokView::TokenOf(session, lastId);
+    const TokenRef last = ((lastId ^ token) & 1) == 0
+                              ? TokenRef(area.Node(lastId, sizeof(TokenNodeLayout), tokstore::kTagToken))
+                              : TokView::TokenOf(session, lastId);
     if (!node || !last) return NLP_RC_BAD_TOKEN;
     node.setPrev(lastId);
     node.setNext(sentinel);
