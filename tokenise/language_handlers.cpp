@@ -13,6 +13,7 @@
 #include "base/session.h"
 #include "base/test_hooks.h"
 #include "nlp.h"
+#include "text/codepage.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
 
@@ -80,8 +81,20 @@ uint16_t FirstOf(Steps... steps) {
 // a hyphen as TokCheckFinalMark tells it or a cent sign, apostrophe or
 // slash, and answers NLP_RC_NO_MATCH, changing nothing, for any other; so
 // any other punctuation token (most are commas and full stops) is answered
-// without the joiners and their search for the neighbours.
-bool MayJoin(const NlpSession& session, TokenId token, TokenId last) {
+// without the joiners and their search for the neighbours. A simple token
+// of one byte is told from its byte as those checks tell it; any other
+// token by the checks themselves.
+bool MayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+    const CodePageSlot& page = *session.currentCodePage;  // TokPostProcess checked it and its tables
+    if (!node.compound() && node.text() != nullptr && node.length() > 2) return false;
+    if (!node.compound() && node.text() != nullptr && node.length() == 1) {
+        const uint8_t byte = node.text()[0];
+        const bool wide = page.codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
+        const uint8_t internal = page.toInternal[byte];
+        if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return true;
+        const uint16_t symbol = page.symbolTable[byte];
+        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+    }
     uint8_t mark = 0;
     TokCheckFinalMark(session, token, last, nullptr, &mark);
     if (mark != 0) return true;
@@ -103,7 +116,7 @@ uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, T
         // Only the joiners of punctuation look at the neighbours: the other
         // groups are spared the two walks.
         const Group group = GroupOf(node.contentClass());
-        if (group == Group::Punctuation && !MayJoin(session, *current, *last)) return NLP_RC_NO_MATCH;
+        if (group == Group::Punctuation && !MayJoin(session, node, *current, *last)) return NLP_RC_NO_MATCH;
         const bool neighbours = group == Group::Punctuation;
         Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
                     neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},

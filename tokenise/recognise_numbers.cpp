@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/session.h"
+#include "text/codepage.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
 #include "tokens/token_properties.h"
@@ -317,18 +318,51 @@ int RomanMove(uint16_t letter, int s) {
     }
 }
 
+// One symbol of a numeral read from its last letter: the next state, or
+// kReject.
+int RomanStep(uint16_t symbol, int state) {
+    if (symbol <= kCapitalOffset || symbol > kCapitalOffset + 26) return kReject;
+    return RomanMove(static_cast<uint16_t>(symbol - kCapitalOffset), state);
+}
+
+// The symbols of a text of single-byte characters (its code page's, no
+// two-byte text, no lead byte in it): read from its end in place. Null
+// when the text is of another kind.
+const uint16_t* SingleByteSymbols(const NlpSession& session, TokenRef node) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr ||
+        page->codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0) {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < node.length(); ++i) {
+        if (IsLeadByteOf(page->classTable, node.text()[i])) return nullptr;
+    }
+    return page->symbolTable;
+}
+
 }  // namespace
 
 uint16_t TokRecogniseRoman(NlpSession& session, TokenId token) {
-    TokText text;
-    if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
-    if (text.chars.empty()) return NLP_RC_NO_MATCH;
+    // Most words of capitals are no numerals, which their last letter tells:
+    // a simple token of single-byte characters is read where it lies.
+    const TokenRef node = TokView::TokenOf(session, token);
+    const uint16_t* symbols = node && !node.compound() && node.text() != nullptr && node.length() != 0
+                                  ? SingleByteSymbols(session, node)
+                                  : nullptr;
     int state = 0;
-    for (size_t i = text.chars.size(); i-- > 0;) {
-        const uint16_t symbol = text.Symbol(i);
-        if (symbol <= kCapitalOffset || symbol > kCapitalOffset + 26) return NLP_RC_NO_MATCH;
-        state = RomanMove(static_cast<uint16_t>(symbol - kCapitalOffset), state);
-        if (state == kReject) return NLP_RC_NO_MATCH;
+    if (symbols != nullptr) {
+        for (uint32_t i = node.length(); i-- > 0;) {
+            state = RomanStep(symbols[node.text()[i]], state);
+            if (state == kReject) return NLP_RC_NO_MATCH;
+        }
+    } else {
+        TokText text;
+        if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+        if (text.chars.empty()) return NLP_RC_NO_MATCH;
+        for (size_t i = text.chars.size(); i-- > 0;) {
+            state = RomanStep(text.Symbol(i), state);
+            if (state == kReject) return NLP_RC_NO_MATCH;
+        }
     }
     return TokAddProperty(session, token, NLP_TPROP_ROMAN, kTPropFlag, kTokAddFirst);
 }

@@ -177,11 +177,14 @@ public:
     }
 
 private:
+    // An area holds a pool only after TokInitPool laid one out in its
+    // buffer (with the buffer's base, the node tags and room for the header
+    // and two nodes) and until the buffer is bound anew or the tags freed,
+    // each of which clears hasPool: the flag stands for all of them.
     [[gnu::always_inline]] static TokAreaView Resolve(const NlpSession& session, const TokenArea& area) {
-        if (!area.hasPool || area.base == nullptr || area.nodeTags == nullptr) return {};
+        if (!area.hasPool) return {};
         if (get16le(area.base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return {};
         const uint32_t limit = area.size < kTokPoolLimit ? area.size : kTokPoolLimit;
-        if (limit < sizeof(TokenPoolHeader)) return {};
         return TokAreaView{area.base, area.nodeTags, limit};
     }
 
