@@ -59,7 +59,7 @@ constexpr size_t kKrFreeHead = offsetof(TokKindRecord, freeHead);
 
 constexpr uint32_t kUnits[3] = {sizeof(TokenNodeLayout), sizeof(PropertyNodeLayout), kTokTextUnit};
 
-constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+using tokstore::kTagCount;
 constexpr uint32_t kTagBlockSize = kTagCount + sizeof(uint32_t);
 
 uint32_t TagsInUse(const uint8_t* tags) {
@@ -178,14 +178,14 @@ uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId toke
 namespace tokstore {
 
 void PushFree(NlpSession& session, TokenId id, int poolKind) {
-    const TokAreaView& area = TokView::AreaOf(session, id);
+    const TokAreaView area = TokView::AreaOf(session, id);
     uint8_t* node = area.Node(id, kUnits[poolKind], LiveTag(poolKind));
     if (node == nullptr || (id & ~1u) == kTokSentinelOffset) return;
     uint8_t* record = KindRecord(area.base, poolKind);
     put16le(node, get16le(record + kKrFreeHead));
     put16le(record + kKrFreeHead, id);
     AdjustCount(record, -1);
-    area.tags[(id & ~1u) / 2] = FreeTag(poolKind);
+    ((id & 1) != 0 ? session.areaB : session.areaA).nodeTags[(id & ~1u) / 2] = FreeTag(poolKind);
 }
 
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {

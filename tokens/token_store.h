@@ -290,14 +290,17 @@ uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint
 
 // ---- The node decoders ----------------------------------------------------
 
-inline bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node) {
+// Inlined, so that a caller's loads of the fields it does not read fall
+// away.
+[[gnu::always_inline]] inline bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node) {
     const TokenRef ref = TokView::TokenOf(session, token);
     if (!ref) return false;
     *node = ref.Decode();
     return true;
 }
 
-inline bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node) {
+[[gnu::always_inline]] inline bool TokLoadProperty(const NlpSession& session, TokenId property,
+                                                  PropertyNode* node) {
     const PropertyRef ref = TokView::PropertyOf(session, property);
     if (!ref) return false;
     *node = ref.Decode();

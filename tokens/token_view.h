@@ -11,8 +11,8 @@
 // and the area holds at least the header. A node id resolves when a live
 // node of the kind asked for starts at its offset, as the node tags on the
 // heap record (TokenArea::nodeTags: one tag per even offset, the sentinel's
-// included), and the whole node lies inside the area's first kTokPoolLimit
-// bytes and below the used offset of the pool's header. The tags of a pool
+// included), and the whole node lies below the used offset of the pool's
+// header. The tags of a pool
 // are cleared when it is laid out again, so an id of an earlier chain, an id
 // into the middle of a node or a text block, a property's id taken for a
 // token and the other way round all resolve to nothing.
@@ -39,6 +39,12 @@ constexpr uint8_t kTagToken = 1;
 constexpr uint8_t kTagProperty = 2;
 constexpr uint8_t kTagFreeToken = 3;
 constexpr uint8_t kTagFreeProperty = 4;
+
+// One tag per even offset that a pool can use.
+constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+
+// The tags of an area without a usable pool.
+inline constexpr uint8_t kNoNodeTags[kTagCount] = {};
 
 }  // namespace tokstore
 
@@ -128,25 +134,25 @@ private:
     uint8_t* p_ = nullptr;
 };
 
-// One token area as a view resolved it: limit 0 when it holds no usable
-// pool.
+// One token area as a view resolved it. An area without a usable pool
+// reads the tags of kNoNodeTags: no id names a node in it.
 struct TokAreaView {
     uint8_t* base = nullptr;
-    uint8_t* tags = nullptr;
-    uint32_t limit = 0;  // every node ends at or before this offset
+    const uint8_t* tags = tokstore::kNoNodeTags;
 
     // The address of a node of `size` bytes tagged `tag` at the id's offset,
-    // or null. The node must also end at or before the used offset the
-    // header gives (a pool always lies below it; a host may have written
-    // over its buffer since the request), unless it lies inside the header,
-    // where only the sentinel carries a tag. Limit 0 refuses every id, and
-    // the id 0 names the header's first bytes, which carry no tag.
+    // or null. A tag stands only where the pool put a node of its kind
+    // (which lies inside the area's first kTokPoolLimit bytes); the node
+    // must also end at or before the used offset the header gives (a pool
+    // always lies below it; a host may have written over its buffer since
+    // the request), unless it lies inside the header, where only the
+    // sentinel carries a tag. The id 0 names the header's first bytes,
+    // which carry none.
     [[gnu::always_inline]] uint8_t* Node(TokenId id, uint32_t size, uint8_t tag) const {
         const uint32_t offset = id & ~1u;
-        const uint32_t end = offset + size;
-        if (end > limit) return nullptr;
-        if (end > get32le(base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) return nullptr;
         if (tags[offset >> 1] != tag) return nullptr;
+        const uint32_t end = offset + size;
+        if (end > get32le(base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) return nullptr;
         return base + offset;
     }
 };
@@ -184,8 +190,7 @@ private:
     [[gnu::always_inline]] static TokAreaView Resolve(const NlpSession& session, const TokenArea& area) {
         if (!area.hasPool) return {};
         if (get16le(area.base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return {};
-        const uint32_t limit = area.size < kTokPoolLimit ? area.size : kTokPoolLimit;
-        return TokAreaView{area.base, area.nodeTags, limit};
+        return TokAreaView{area.base, area.nodeTags};
     }
 
     TokAreaView areas_[2];
