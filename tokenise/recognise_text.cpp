@@ -107,22 +107,24 @@ bool TokMayBeOneChar(const NlpSession& session, TokenId token) {
     return node.compound() || node.length() <= 2;
 }
 
-bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
-    text->bytes.clear();
-    text->chars.clear();
+namespace {
+
+// Calls read(piece) for each piece of the token's text as the recognisers
+// read it: a token without component links (one whose chain cannot be read
+// counts as such) is its own text; a compound token's text components, in
+// text order. Pieces without text are skipped. False when the token or a
+// component names no node.
+template <typename Read>
+bool ForEachTextPiece(const NlpSession& session, TokenId token, Read read) {
     const TokView view(session);
     const TokenRef node = view.Token(token);
     if (!node) return false;
-    auto read = [&](TokenRef piece, bool component) {
+    auto visit = [&](TokenRef piece, bool component) {
         if ((component && piece.kind() != NLP_TOK_KIND_TEXT) || piece.text() == nullptr || piece.length() == 0) return;
-        TokDecodeChars(session, piece.text(), piece.length(), (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0,
-                       &text->chars);
-        text->bytes.insert(text->bytes.end(), piece.text(), piece.text() + piece.length());
+        read(piece);
     };
-    // A token without component links (one whose chain cannot be read
-    // counts as such) is its own text.
     if (!node.compound() || TokCountComponents(session, token) == 0) {
-        read(node, false);
+        visit(node, false);
         return true;
     }
     // One walk along the component links (the chain ends: it was counted).
@@ -131,9 +133,28 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
         if (!isLink || !whole) return;
         const TokenRef piece = view.Token(link.component());
         whole = static_cast<bool>(piece);
-        if (whole) read(piece, true);
+        if (whole) visit(piece, true);
     });
     return whole;
+}
+
+}  // namespace
+
+bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
+    text->bytes.clear();
+    text->chars.clear();
+    return ForEachTextPiece(session, token, [&](TokenRef piece) {
+        TokDecodeChars(session, piece.text(), piece.length(), (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0,
+                       &text->chars);
+        text->bytes.insert(text->bytes.end(), piece.text(), piece.text() + piece.length());
+    });
+}
+
+bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    return ForEachTextPiece(session, token, [&](TokenRef piece) {
+        bytes->insert(bytes->end(), piece.text(), piece.text() + piece.length());
+    });
 }
 
 uint16_t TokPropertyLog::Add(uint16_t code, uintptr_t value) {

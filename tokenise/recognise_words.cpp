@@ -53,10 +53,7 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uin
             return true;
         }
     }
-    TokText text;
-    if (!TokReadChars(session, token, &text)) return false;
-    out->assign(text.bytes.begin(), text.bytes.end());
-    return true;
+    return TokReadBytes(session, token, out);
 }
 
 // A text block over a copy of `bytes` in the token area.
@@ -216,8 +213,9 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     bool oneChar = false;
     if (!TokReadOneChar(session, slash, &slashChar, &oneChar)) return NLP_RC_BAD_TOKEN;
     if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
-    TokText slashText, wText, xText;
-    if (!TokReadChars(session, slash, &slashText)) return NLP_RC_BAD_TOKEN;
+    TokText wText, xText;
+    std::vector<uint8_t> slashBytes;
+    if (!TokReadBytes(session, slash, &slashBytes)) return NLP_RC_BAD_TOKEN;
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     std::vector<uint8_t> wSpelling;
     if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
@@ -262,7 +260,7 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     TokStripProperties(session, x);
 
     std::vector<uint8_t> joinedText = wSpelling;
-    joinedText.insert(joinedText.end(), slashText.bytes.begin(), slashText.bytes.end());
+    joinedText.insert(joinedText.end(), slashBytes.begin(), slashBytes.end());
     joinedText.insert(joinedText.end(), xSpelling.begin(), xSpelling.end());
     uintptr_t joinedBlock = 0, lastBlock = 0;
     status = MakeBlock(session, joinedText, &joinedBlock);

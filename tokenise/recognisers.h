@@ -105,6 +105,8 @@ public:
 
 // Reads the token's text and decodes it. False when the token names no node.
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
+// The bytes of TokReadChars alone, undecoded.
+bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes);
 
 // As TokReadChars and a look at the result: *one when the text is exactly
 // one character, which is then *ch. False when TokReadChars fails.

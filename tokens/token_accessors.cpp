@@ -53,6 +53,48 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
     });
 }
 
+// ---- The reads a host makes of every token ---------------------------------
+//
+// A host walking a chain asks each token for its kind, length, blanks,
+// flags, content class, text address and next token: seven calls a token.
+// Each is answered by one lookup of the node, and while the handle is the
+// one the thread looked up last, without a call or a frame: `read(session,
+// area, node, out)` answers from the node where it lies, or hands over to a
+// store operation (the only path that may call out).
+
+// The answer of a read for the session it found. Reads make no call but
+// their hand-overs, which run under the guard.
+template <typename Out, typename Reader>
+[[gnu::always_inline]] inline uint16_t ReadOf(NlpSession* session, uint16_t token, Out* out, Reader read) {
+    if (session == nullptr) return NLP_RC_BAD_SESSION;
+    if (out == nullptr) return NLP_RC_NULL_ARG;
+    *out = 0;
+    if (token == 0) return NLP_RC_BAD_TOKEN;
+    const TokAreaView area = TokView::AreaOf(*session, token);
+    const TokenRef node = TokenIn(area, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    return read(*session, area, node, out);
+}
+
+// A read whose handle is not the thread's last lookup: out of line.
+template <typename Out, typename Reader>
+[[gnu::noinline, gnu::cold]] uint16_t ReadLookingUp(uint16_t handle, uint16_t token, Out* out, Reader read) {
+    return nlp::GuardCall([&]() -> uint16_t { return ReadOf(nlp::SesLookup(handle), token, out, read); });
+}
+
+template <typename Out, typename Reader>
+[[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out, Reader read) {
+    NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr) return ReadLookingUp(handle, token, out, read);
+    return ReadOf(session, token, out, read);
+}
+
+// A hand-over to a store operation, under the guard, out of line.
+template <typename Operation>
+[[gnu::noinline]] uint16_t HandOver(Operation operation) {
+    return nlp::GuardCall(operation);
+}
+
 // The same for a property id; `zeroStatus` is the answer for the id 0.
 template <typename Clear, typename Body>
 uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint16_t zeroStatus, Clear clear,
@@ -74,18 +116,17 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
 extern "C" {
 
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
-    return WithToken(
-        handle, token, next != nullptr, [&] { *next = 0; },
-        [&](NlpSession& session, const TokAreaView& area, const TokenRef& node) -> uint16_t {
-            // The neighbour is resolved once, in the area already resolved
-            // when it lies there: NLP_RC_END at the sentinel.
-            const uint16_t id = node.next();
-            const TokenRef neighbour = TokenIn((id & 1) == (token & 1) ? area : TokView::AreaOf(session, id), id);
-            if (!neighbour) return NLP_RC_BAD_TOKEN;
-            if (neighbour.kind() == NLP_TOK_KIND_END) return NLP_RC_END;
-            *next = id;
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, next,
+                [token](NlpSession& session, const TokAreaView& area, TokenRef node, uint16_t* out) -> uint16_t {
+                    // The neighbour is resolved once, in the area already
+                    // resolved when it lies there: NLP_RC_END at the sentinel.
+                    const uint16_t id = node.next();
+                    const TokenRef neighbour = TokenIn((id & 1) == (token & 1) ? area : TokView::AreaOf(session, id), id);
+                    if (!neighbour) return NLP_RC_BAD_TOKEN;
+                    if (neighbour.kind() == NLP_TOK_KIND_END) return NLP_RC_END;
+                    *out = id;
+                    return NLP_RC_OK;
+                });
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
@@ -95,33 +136,29 @@ NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev
 }
 
 NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind) {
-    return WithToken(
-        handle, token, kind != nullptr, [&] { *kind = 0; },
-        [&](NlpSession&, const TokAreaView&, const TokenRef& node) -> uint16_t {
-            *kind = node.kind();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, kind, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+        *out = node.kind();
+        return NLP_RC_OK;
+    });
 }
 
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
-    return WithToken(
-        handle, token, length != nullptr, [&] { *length = 0; },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
-            if ((node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 || kindFilter == NLP_KIND_FILTER_ALL) {
-                *length = node.length();
-                return NLP_RC_OK;
-            }
-            return nlp::TokGetLength(session, token, kindFilter, length);
-        });
+    return Read(handle, token, length,
+                [kindFilter, token](NlpSession& session, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+                    if (!node.compound() || kindFilter == NLP_KIND_FILTER_ALL) {
+                        *out = node.length();
+                        return NLP_RC_OK;
+                    }
+                    return HandOver([&] { return nlp::TokGetLength(session, token, kindFilter, out); });
+                });
 }
 
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
-    return WithToken(
-        handle, token, contentClass != nullptr, [&] { *contentClass = 0; },
-        [&](NlpSession&, const TokAreaView&, const TokenRef& node) -> uint16_t {
-            *contentClass = node.contentClass();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, contentClass,
+                [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+                    *out = node.contentClass();
+                    return NLP_RC_OK;
+                });
 }
 
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
@@ -149,30 +186,25 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
 }
 
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
-    return WithToken(
-        handle, token, address != nullptr, [&] { *address = 0; },
-        [&](NlpSession&, const TokAreaView&, const TokenRef& node) -> uint16_t {
-            *address = reinterpret_cast<uintptr_t>(node.text());
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, address,
+                [](NlpSession&, const TokAreaView&, TokenRef node, uintptr_t* out) -> uint16_t {
+                    *out = reinterpret_cast<uintptr_t>(node.text());
+                    return NLP_RC_OK;
+                });
 }
 
 NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t* flags) {
-    return WithToken(
-        handle, token, flags != nullptr, [&] { *flags = 0; },
-        [&](NlpSession&, const TokAreaView&, const TokenRef& node) -> uint16_t {
-            *flags = node.flags();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, flags, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+        *out = node.flags();
+        return NLP_RC_OK;
+    });
 }
 
 NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t* count) {
-    return WithToken(
-        handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession&, const TokAreaView&, const TokenRef& node) -> uint16_t {
-            *count = node.trailingBlanks();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, count, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+        *out = node.trailingBlanks();
+        return NLP_RC_OK;
+    });
 }
 
 NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* charClass) {

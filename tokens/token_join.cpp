@@ -97,29 +97,27 @@ void SetJoinedFields(TokenRef result, const TokenNode& a, const TokenNode& b) {
 // `result` takes over the chain place of `other` too: when both are in the
 // chain, `other` leaves it; when only `other` is, `result` takes its place.
 // `other` ends with links 0.
-void Absorb(NlpSession& session, const TokView& view, TokenId result, TokenId other) {
+void Absorb(const TokView& view, TokenId result, TokenId other) {
     const TokenRef node = view.Token(other);
     if (tokstore::InChain(view, other, node)) {
         const TokenRef taker = view.Token(result);
         if (taker && tokstore::InChain(view, result, taker)) {
-            tokstore::DetachFromChain(session, other);
+            tokstore::DetachFromChain(view, other);
         } else {
-            tokstore::TakePlace(session, other, result);
+            tokstore::TakePlace(view, other, result);
         }
     }
     node.setPrev(0);
     node.setNext(0);
 }
 
-// Two contiguous simple tokens: the first takes the second's text, then its
-// properties after its own; the second is freed.
-void MergeInPlace(NlpSession& session, const TokView& view, TokenId first, TokenId second) {
+// Two contiguous simple tokens, with their chains read: the first takes
+// the second's text, then its properties after its own; the second is freed.
+void MergeInPlace(NlpSession& session, const TokView& view, TokenId first, const Runs& runsA, TokenId second,
+                  const Runs& runsB) {
     const TokenRef a = view.Token(first);
     const TokenRef b = view.Token(second);
-    Runs runsA, runsB;
-    ReadRuns(view, first, &runsA);
-    ReadRuns(view, second, &runsB);
-    Absorb(session, view, first, second);
+    Absorb(view, first, second);
     MergeText(a, b);
     Splice(view, a, {{runsA.firstOther, runsA.lastOther}, {runsB.firstOther, runsB.lastOther}});
     b.setFirstProperty(0);
@@ -147,8 +145,8 @@ uint16_t JoinSimple(NlpSession& session, const TokView& view, TokenId a, const R
     SetJoinedFields(node, nodeA.Decode(), nodeB.Decode());
     Splice(view, node, {{linkA, linkA}, {linkB, linkB}, {runsA.firstOther, runsA.lastOther},
                         {runsB.firstOther, runsB.lastOther}});
-    Absorb(session, view, joined, a);
-    Absorb(session, view, joined, b);
+    Absorb(view, joined, a);
+    Absorb(view, joined, b);
     nodeA.setFirstProperty(0);
     nodeB.setFirstProperty(0);
     *out = joined;
@@ -161,7 +159,7 @@ uint16_t JoinBothCompound(NlpSession& session, const TokView& view, TokenId a, c
                           const Runs& runsB, TokenId* out) {
     const TokenRef nodeA = view.Token(a);
     const TokenRef nodeB = view.Token(b);
-    Absorb(session, view, a, b);
+    Absorb(view, a, b);
     nodeB.setFlags(nodeB.flags() & static_cast<uint16_t>(~NLP_TOK_FLAG_COMPOUND));
     nodeB.setFirstProperty(0);
     const TokenNode second = nodeB.Decode();
@@ -185,7 +183,7 @@ uint16_t JoinCompoundSimple(NlpSession& session, const TokView& view, TokenId a,
     if (!merge && tokstore::MakeLink(session, b, &newLink) != NLP_RC_OK) return NLP_RC_FULL;
 
     const TokenRef nodeA = view.Token(a);
-    Absorb(session, view, a, b);
+    Absorb(view, a, b);
     const TokenNode second = nodeB.Decode();
     if (merge) {
         MergeText(last, nodeB);
@@ -212,7 +210,7 @@ uint16_t JoinSimpleCompound(NlpSession& session, const TokView& view, TokenId a,
     TokenId newLink = 0;
     if (!merge && tokstore::MakeLink(session, a, &newLink) != NLP_RC_OK) return NLP_RC_FULL;
 
-    Absorb(session, view, b, a);
+    Absorb(view, b, a);
     const TokenNode originalA = nodeA.Decode();
     nodeA.setFirstProperty(0);
     if (merge) {
@@ -238,7 +236,10 @@ uint16_t TokMergeAdjacentText(NlpSession& session, TokenId first, TokenId second
         !tokstore::ChainEnds(view, second)) {
         return NLP_RC_NO_MATCH;
     }
-    MergeInPlace(session, view, first, second);
+    Runs runsA, runsB;
+    ReadRuns(view, first, &runsA);
+    ReadRuns(view, second, &runsB);
+    MergeInPlace(session, view, first, runsA, second, runsB);
     return NLP_RC_OK;
 }
 
@@ -255,7 +256,7 @@ uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, Token
     if (!runsA.compound() && !runsB.compound()) {
         // Contiguous simple tokens are merged in place.
         if (Contiguous(a, b)) {
-            MergeInPlace(session, view, first, second);
+            MergeInPlace(session, view, first, runsA, second, runsB);
             *out = first;
             return NLP_RC_OK;
         }

@@ -363,7 +363,7 @@ uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId toke
         id = property.next();
     }
     for (TokenId id = view.Token(token).firstProperty(); id != 0;) id = TokFreePropertyNode(session, id);
-    tokstore::DetachFromChain(session, token);
+    tokstore::DetachFromChain(view, token);
     tokstore::PushFree(session, token, kPoolTokens);
     return NLP_RC_OK;
 }

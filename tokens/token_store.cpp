@@ -59,13 +59,19 @@ uint16_t LinkBetween(const TokView& view, TokenId prevId, TokenId nextId, TokenI
     return NLP_RC_OK;
 }
 
+// A token node in an area already resolved when the id lies there.
+TokenRef TokenNear(const NlpSession& session, const TokAreaView& area, TokenId near, TokenId id) {
+    return ((id ^ near) & 1) == 0 ? TokenRef(area.Node(id, sizeof(TokenNodeLayout), tokstore::kTagToken))
+                                  : TokView::TokenOf(session, id);
+}
+
 uint16_t Step(const NlpSession& session, TokenId token, TokenId* out, bool forward) {
     *out = 0;
-    const TokView view(session);
-    const TokenRef node = view.Token(token);
+    const TokAreaView area = TokView::AreaOf(session, token);
+    const TokenRef node(area.Node(token, sizeof(TokenNodeLayout), tokstore::kTagToken));
     if (!node) return NLP_RC_BAD_TOKEN;
     const TokenId id = forward ? node.next() : node.prev();
-    const TokenRef neighbour = view.Token(id);
+    const TokenRef neighbour = TokenNear(session, area, token, id);
     if (!neighbour) return NLP_RC_BAD_TOKEN;
     if (neighbour.kind() == NLP_TOK_KIND_END) return NLP_RC_END;
     *out = id;
@@ -168,8 +174,7 @@ bool InChain(const TokView& view, TokenId id, TokenRef node) {
     return prev && next && prev.next() == id && next.prev() == id;
 }
 
-void DetachFromChain(NlpSession& session, TokenId token) {
-    const TokView view(session);
+void DetachFromChain(const TokView& view, TokenId token) {
     const TokenRef node = view.Token(token);
     if (!node) return;
     Unlink(view, token, node);
@@ -177,8 +182,7 @@ void DetachFromChain(NlpSession& session, TokenId token) {
     node.setNext(0);
 }
 
-void TakePlace(NlpSession& session, TokenId old, TokenId token) {
-    const TokView view(session);
+void TakePlace(const TokView& view, TokenId old, TokenId token) {
     const TokenRef node = view.Token(old);
     if (!node || !InChain(view, old, node)) return;
     const TokenId prev = node.prev();
@@ -250,9 +254,7 @@ uint16_t TokAppendToken(NlpSession& session, TokenId token) {
     if (!anchor) return NLP_RC_BAD_TOKEN;
     const TokenId lastId = anchor.prev();
     const TokenRef node(area.Node(token, sizeof(TokenNodeLayout), tokstore::kTagToken));
-    const TokenRef last = ((lastId ^ token) & 1) == 0
-                              ? TokenRef(area.Node(lastId, sizeof(TokenNodeLayout), tokstore::kTagToken))
-                              : TokView::TokenOf(session, lastId);
+    const TokenRef last = TokenNear(session, area, token, lastId);
     if (!node || !last) return NLP_RC_BAD_TOKEN;
     node.setPrev(lastId);
     node.setNext(sentinel);

@@ -63,10 +63,10 @@ void FreeLinkOnly(NlpSession& session, TokenId link);
 // True when the token's neighbours point back at it.
 bool InChain(const TokView& view, TokenId id, TokenRef node);
 // Takes the token out of its chain (when it is in one) and clears its links.
-void DetachFromChain(NlpSession& session, TokenId token);
+void DetachFromChain(const TokView& view, TokenId token);
 // `token` takes the chain place of `old` (when old is in a chain); old's
 // links are cleared.
-void TakePlace(NlpSession& session, TokenId old, TokenId token);
+void TakePlace(const TokView& view, TokenId old, TokenId token);
 bool IsLinkedInChain(const NlpSession& session, TokenId token);
 
 // Which components a kind filter takes, in text order: 255 all, 254 text

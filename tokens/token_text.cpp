@@ -247,27 +247,34 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
     const TokView view(session);
     const TokenRef node = view.Token(token);
     if (!node) return NLP_RC_BAD_TOKEN;
-    // A text of more than two bytes is never one character: most tokens are
-    // answered from their length.
-    if (!node.compound() && node.length() > 2) return tokstore::ChainEnds(view, token) ? NLP_RC_OK : NLP_RC_BAD_TOKEN;
-    // Counted piece by piece: the text of a token joined across two input
-    // segments does not lie in one piece of memory.
     const CharModel model = ModelOf(session);
     uint32_t characters = 0;
     uint32_t bytes = 0;
     uint32_t internal = 0;
     bool wideOne = false;
-    const bool read = ForEachPiece(view, token, NLP_KIND_FILTER_TEXT, [&](TokenRef piece) {
-        if (characters >= 2) return;
-        bytes += piece.length();
-        ForEachChar(model, piece.text(), piece.length(), piece.flags(),
-                    [&](uint32_t code, uint32_t, uint32_t, bool wide) {
-                        internal = InternalCodeOf(model, code, wide, byteMap);
-                        wideOne = model.ucs2 || (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
-                        return ++characters < 2;
-                    });
-    });
-    if (!read) return NLP_RC_BAD_TOKEN;
+    if (!node.compound() && node.text() != nullptr && (node.length() == 1 || node.length() > 2)) {
+        // A text of more than two bytes is never one character, and one of a
+        // single byte is one: most tokens are answered from their length.
+        if (!tokstore::ChainEnds(view, token)) return NLP_RC_BAD_TOKEN;
+        if (node.length() > 2) return NLP_RC_OK;
+        characters = bytes = 1;
+        wideOne = model.ucs2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
+        internal = InternalCodeOf(model, node.text()[0], wideOne, byteMap);
+    } else {
+        // Counted piece by piece: the text of a token joined across two input
+        // segments does not lie in one piece of memory.
+        const bool read = ForEachPiece(view, token, NLP_KIND_FILTER_TEXT, [&](TokenRef piece) {
+            if (characters >= 2) return;
+            bytes += piece.length();
+            ForEachChar(model, piece.text(), piece.length(), piece.flags(),
+                        [&](uint32_t code, uint32_t, uint32_t, bool wide) {
+                            internal = InternalCodeOf(model, code, wide, byteMap);
+                            wideOne = model.ucs2 || (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
+                            return ++characters < 2;
+                        });
+        });
+        if (!read) return NLP_RC_BAD_TOKEN;
+    }
     const bool one = characters == 1 && bytes == (wideOne ? 2u : 1u);
     if (!one || (internal != kInternalSeparator && internal != kInternalHyphenMark)) return NLP_RC_OK;
     const bool separator = internal == kInternalSeparator;
