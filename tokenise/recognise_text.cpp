@@ -101,49 +101,37 @@ bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool*
     return true;
 }
 
+bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, bool* any) {
+    *any = false;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return false;
+    if (node.compound()) {
+        TokText text;
+        if (!TokReadChars(session, token, &text)) return false;
+        *any = !text.chars.empty();
+        if (*any) *ch = text.chars[0];
+        return true;
+    }
+    if (node.text() == nullptr || node.length() == 0) return true;
+    DecodeEach(session, node.text(), node.length(), (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0, 0,
+               [&](const TokChar& c) {
+                   *ch = c;
+                   *any = true;
+                   return false;
+               });
+    return true;
+}
+
 bool TokMayBeOneChar(const NlpSession& session, TokenId token) {
     const TokenRef node = TokView::TokenOf(session, token);
     if (!node) return true;  // the full check reports it
     return node.compound() || node.length() <= 2;
 }
 
-namespace {
-
-// Calls read(piece) for each piece of the token's text as the recognisers
-// read it: a token without component links (one whose chain cannot be read
-// counts as such) is its own text; a compound token's text components, in
-// text order. Pieces without text are skipped. False when the token or a
-// component names no node.
-template <typename Read>
-bool ForEachTextPiece(const NlpSession& session, TokenId token, Read read) {
-    const TokView view(session);
-    const TokenRef node = view.Token(token);
-    if (!node) return false;
-    auto visit = [&](TokenRef piece, bool component) {
-        if ((component && piece.kind() != NLP_TOK_KIND_TEXT) || piece.text() == nullptr || piece.length() == 0) return;
-        read(piece);
-    };
-    if (!node.compound() || TokCountComponents(session, token) == 0) {
-        visit(node, false);
-        return true;
-    }
-    // One walk along the component links (the chain ends: it was counted).
-    bool whole = true;
-    tokstore::WalkChain(view, token, [&](TokenId, PropertyRef link, bool isLink) {
-        if (!isLink || !whole) return;
-        const TokenRef piece = view.Token(link.component());
-        whole = static_cast<bool>(piece);
-        if (whole) visit(piece, true);
-    });
-    return whole;
-}
-
-}  // namespace
-
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     text->bytes.clear();
     text->chars.clear();
-    return ForEachTextPiece(session, token, [&](TokenRef piece) {
+    return TokForEachTextPiece(session, token, [&](TokenRef piece) {
         TokDecodeChars(session, piece.text(), piece.length(), (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0,
                        &text->chars);
         text->bytes.insert(text->bytes.end(), piece.text(), piece.text() + piece.length());
@@ -152,7 +140,7 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
 
 bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes) {
     bytes->clear();
-    return ForEachTextPiece(session, token, [&](TokenRef piece) {
+    return TokForEachTextPiece(session, token, [&](TokenRef piece) {
         bytes->insert(bytes->end(), piece.text(), piece.text() + piece.length());
     });
 }

@@ -213,20 +213,23 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     bool oneChar = false;
     if (!TokReadOneChar(session, slash, &slashChar, &oneChar)) return NLP_RC_BAD_TOKEN;
     if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
-    TokText wText, xText;
     std::vector<uint8_t> slashBytes;
     if (!TokReadBytes(session, slash, &slashBytes)) return NLP_RC_BAD_TOKEN;
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     std::vector<uint8_t> wSpelling;
-    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
+    TokChar xFirst;
+    bool xAny = false;
+    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) ||
+        !TokReadFirstChar(session, next, &xFirst, &xAny)) {
         return NLP_RC_BAD_TOKEN;
     }
-    wText.bytes.assign(wSpelling.begin(), wSpelling.end());
+    TokText wText;
     TokDecodeChars(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
                    (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wText.chars);
-    auto wordChar = [](const TokText& t, size_t i) { return t.IsLetter(i) || t.IsDigit(i); };
-    if (wText.chars.empty() || xText.chars.empty() || !wordChar(wText, wText.chars.size() - 1) ||
-        !wordChar(xText, 0)) {
+    auto wordChar = [](const TokChar& ch) {
+        return ch.cls == kChLower || ch.cls == kChUpper || ch.cls == kChDigit;
+    };
+    if (wText.chars.empty() || !xAny || !wordChar(wText.chars.back()) || !wordChar(xFirst)) {
         return NLP_RC_NO_MATCH;
     }
 

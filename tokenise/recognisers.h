@@ -103,6 +103,35 @@ public:
     uint16_t Lower(size_t i) const;
 };
 
+// Calls read(piece) for each piece of the token's text as the recognisers
+// read it: a token without component links (one whose chain cannot be read
+// counts as such) is its own text; a compound token's text components, in
+// text order. Pieces without text are skipped. False when the token or a
+// component names no node.
+template <typename Read>
+bool TokForEachTextPiece(const NlpSession& session, TokenId token, Read read) {
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node) return false;
+    auto visit = [&](TokenRef piece, bool component) {
+        if ((component && piece.kind() != NLP_TOK_KIND_TEXT) || piece.text() == nullptr || piece.length() == 0) return;
+        read(piece);
+    };
+    if (!node.compound() || TokCountComponents(session, token) == 0) {
+        visit(node, false);
+        return true;
+    }
+    // One walk along the component links (the chain ends: it was counted).
+    bool whole = true;
+    tokstore::WalkChain(view, token, [&](TokenId, PropertyRef link, bool isLink) {
+        if (!isLink || !whole) return;
+        const TokenRef piece = view.Token(link.component());
+        whole = static_cast<bool>(piece);
+        if (whole) visit(piece, true);
+    });
+    return whole;
+}
+
 // Reads the token's text and decodes it. False when the token names no node.
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
 // The bytes of TokReadChars alone, undecoded.
@@ -111,6 +140,10 @@ bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>
 // As TokReadChars and a look at the result: *one when the text is exactly
 // one character, which is then *ch. False when TokReadChars fails.
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one);
+
+// The first character of TokReadChars (*any false when the text has
+// none), without reading the rest. False when TokReadChars fails.
+bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, bool* any);
 
 // A symbol with capitals folded to lower case (as TokText::Lower).
 uint16_t TokLowerSymbol(uint16_t symbol);

@@ -171,6 +171,37 @@ void FreeOwnedBlocksOfArea(NlpSession& session, bool inAreaB) {
 
 uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId token, int depth);
 
+// TokAllocNode, inlined into the makers of nodes.
+[[gnu::always_inline]] inline TokenId AllocNode(NlpSession& session, int poolKind) {
+    if (poolKind != kPoolTokens && poolKind != kPoolProperties) return 0;
+    uint32_t limit = 0;
+    uint8_t* base = ActivePool(session, &limit);
+    if (base == nullptr) return 0;
+    const TokenArea& area = *session.activeArea;
+    const bool inB = IsAreaB(session, &area);
+    uint8_t* record = KindRecord(base, poolKind);
+
+    const TokenId head = get16le(record + kKrFreeHead);
+    if (head != 0) {
+        const uint8_t* node = TokView::AreaOf(session, head).Node(head, kUnits[poolKind], FreeTag(poolKind));
+        if (node != nullptr && ((head & 1) != 0) == inB) {
+            put16le(record + kKrFreeHead, get16le(node));
+            AdjustCount(record, 1);
+            area.nodeTags[(head & ~1u) / 2] = LiveTag(poolKind);
+            return head;
+        }
+        put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
+    }
+    const uint32_t offset = TakeFreshBytesOf(base, limit, kUnits[poolKind]);
+    if (offset == 0) return 0;
+    AdjustCount(record, 1);
+    if (area.nodeTags != nullptr) {
+        if (TagsInUse(area.nodeTags) <= offset / 2) SetTagsInUse(area.nodeTags, offset / 2 + 1);
+        area.nodeTags[offset / 2] = LiveTag(poolKind);
+    }
+    return static_cast<TokenId>(offset | (inB ? 1 : 0));
+}
+
 }  // namespace
 
 // ---- Free lists (token_store_internal.h) ------------------------------------
@@ -189,7 +220,7 @@ void PushFree(NlpSession& session, TokenId id, int poolKind) {
 }
 
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
-    *out = TokAllocNode(session, kPoolProperties);
+    *out = AllocNode(session, kPoolProperties);
     if (*out == 0) return NLP_RC_FULL;
     if (code == NLP_TPROP_OWNED_BLOCK && value != 0 &&
         !RecordOwnedBlock(session, reinterpret_cast<void*>(value), (*out & 1) != 0)) {
@@ -237,35 +268,7 @@ uint16_t TokInitPool(NlpSession& session) {
     return NLP_RC_OK;
 }
 
-TokenId TokAllocNode(NlpSession& session, int poolKind) {
-    if (poolKind != kPoolTokens && poolKind != kPoolProperties) return 0;
-    uint32_t limit = 0;
-    uint8_t* base = ActivePool(session, &limit);
-    if (base == nullptr) return 0;
-    const TokenArea& area = *session.activeArea;
-    const bool inB = IsAreaB(session, &area);
-    uint8_t* record = KindRecord(base, poolKind);
-
-    const TokenId head = get16le(record + kKrFreeHead);
-    if (head != 0) {
-        const uint8_t* node = TokView::AreaOf(session, head).Node(head, kUnits[poolKind], FreeTag(poolKind));
-        if (node != nullptr && ((head & 1) != 0) == inB) {
-            put16le(record + kKrFreeHead, get16le(node));
-            AdjustCount(record, 1);
-            area.nodeTags[(head & ~1u) / 2] = LiveTag(poolKind);
-            return head;
-        }
-        put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
-    }
-    const uint32_t offset = TakeFreshBytesOf(base, limit, kUnits[poolKind]);
-    if (offset == 0) return 0;
-    AdjustCount(record, 1);
-    if (area.nodeTags != nullptr) {
-        if (TagsInUse(area.nodeTags) <= offset / 2) SetTagsInUse(area.nodeTags, offset / 2 + 1);
-        area.nodeTags[offset / 2] = LiveTag(poolKind);
-    }
-    return static_cast<TokenId>(offset | (inB ? 1 : 0));
-}
+TokenId TokAllocNode(NlpSession& session, int poolKind) { return AllocNode(session, poolKind); }
 
 uint32_t TokBytesLeft(const NlpSession& session) {
     uint32_t limit = 0;
@@ -294,7 +297,7 @@ uint8_t* TokAllocText(NlpSession& session, uint32_t bytes) {
 
 uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, uint16_t flags,
                      const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out) {
-    *out = TokAllocNode(session, kPoolTokens);
+    *out = AllocNode(session, kPoolTokens);
     if (*out == 0) return NLP_RC_FULL;
     // A node just taken from the active area: written where it lies.
     TokenRef(session.activeArea->base + (*out & ~1u))
