@@ -267,6 +267,15 @@ uint16_t TokLanguageIdAt(uint32_t row) {
     return kLanguageHandlerIds[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
 }
 
+bool TokHandlerTakes(uint32_t row, uint16_t contentClass) {
+    const size_t at = row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1;
+    // Every handler of the table but the default one dispatches on the
+    // class groups (Handle), and no group of theirs runs anything for the
+    // classes of Group::Other.
+    if (gRowHandlers[at] != kRowHandlers[at] || kRowHandlers[at] == TokHandleNone) return true;
+    return GroupOf(contentClass) != Group::Other;
+}
+
 #ifdef NLP_TEST_HOOKS
 TokLanguageHandler TokSetLanguageHandlerForTest(uint32_t row, TokLanguageHandler handler) {
     if (row >= kLanguageHandlerRows) return nullptr;

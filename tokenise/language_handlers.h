@@ -66,6 +66,12 @@ TokLanguageHandler TokLanguageHandlerAt(uint32_t row);
 // The language id of a row; a row past the table is the default row.
 uint16_t TokLanguageIdAt(uint32_t row);
 
+// False when the row's handler answers NLP_RC_NO_MATCH, changing nothing,
+// for every text token of this content class (most words: letters only, or
+// digits only), so that TokPostProcess need not call it for them; true for
+// every class when the handler is the default one or one a test put in.
+bool TokHandlerTakes(uint32_t row, uint16_t contentClass);
+
 #ifdef NLP_TEST_HOOKS
 // Puts `handler` in a row (null: the row's own handler again) and answers
 // the one it replaces; TokResetLanguageHandlersForTest gives every row its

@@ -99,12 +99,21 @@ void SetJoinedFields(TokenRef result, const TokenNode& a, const TokenNode& b) {
 // `other` ends with links 0.
 void Absorb(const TokView& view, TokenId result, TokenId other) {
     const TokenRef node = view.Token(other);
+    const TokenId prevId = node.prev();
+    const TokenId nextId = node.next();
     if (tokstore::InChain(view, other, node)) {
         const TokenRef taker = view.Token(result);
-        if (taker && tokstore::InChain(view, result, taker)) {
-            tokstore::DetachFromChain(view, other);
-        } else {
-            tokstore::TakePlace(view, other, result);
+        const bool takerInChain = taker && tokstore::InChain(view, result, taker);
+        const TokenRef prev = view.Token(prevId);
+        const TokenRef next = view.Token(nextId);
+        prev.setNext(nextId);
+        next.setPrev(prevId);
+        if (taker && !takerInChain) {
+            // Not in the chain itself: it takes the place `other` left.
+            taker.setPrev(prevId);
+            taker.setNext(nextId);
+            prev.setNext(result);
+            next.setPrev(result);
         }
     }
     node.setPrev(0);
