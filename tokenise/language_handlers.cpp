@@ -43,7 +43,7 @@ constexpr uint16_t kPortugueseDictionaryJoin = 16072;
 // The groups of content classes the handlers dispatch on.
 enum class Group { Capitals, LettersDigits, Punctuation, LettersOther, DigitsOther, Mixed, Other };
 
-Group GroupOf(uint16_t contentClass) {
+constexpr Group GroupOf(uint16_t contentClass) {
     switch (contentClass) {
         case 2: return Group::Capitals;
         case 5: case 6: case 7: return Group::LettersDigits;
@@ -54,6 +54,17 @@ Group GroupOf(uint16_t contentClass) {
         default: return Group::Other;
     }
 }
+
+// Every handler that dispatches on the class (Handle) runs nothing for the
+// classes of Group::Other: those are the classes TokIsHandledClass leaves
+// out.
+constexpr bool HandledClassesAreTheGroups() {
+    for (uint16_t c = 0; c < 32; ++c) {
+        if (TokIsHandledClass(c) != (GroupOf(c) != Group::Other)) return false;
+    }
+    return true;
+}
+static_assert(HandledClassesAreTheGroups(), "kTokHandledClasses and GroupOf disagree");
 
 // What a handler works with for one token. The neighbours (the text tokens
 // before and after it in the sentence) are found for punctuation only.
@@ -82,8 +93,8 @@ uint16_t FirstOf(Steps... steps) {
 // slash, and answers NLP_RC_NO_MATCH, changing nothing, for any other; so
 // any other punctuation token (most are commas and full stops) is answered
 // without the joiners and their search for the neighbours. A simple token
-// of one byte is told from its byte as those checks tell it; any other
-// token by the checks themselves.
+// of one byte, or of one UCS-2 character, is told from its character as
+// those checks tell it; any other token by the checks themselves.
 bool MayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
     const CodePageSlot& page = *session.currentCodePage;  // TokPostProcess checked it and its tables
     if (!node.compound() && node.text() != nullptr && node.length() > 2) return false;
@@ -93,6 +104,16 @@ bool MayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId la
         const uint8_t internal = page.toInternal[byte];
         if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return true;
         const uint16_t symbol = page.symbolTable[byte];
+        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+    }
+    if (!node.compound() && node.text() != nullptr && node.length() == 2 && page.codePage == NLP_CCSID_UCS2) {
+        // One UCS-2 character: its internal code as the final-mark check
+        // reads it, its symbol as the decoder does.
+        const uint32_t code = static_cast<uint32_t>(node.text()[0]) << 8 | node.text()[1];
+        const uint16_t marked = ChrGetSymbolCode(code, page.column);
+        const uint16_t internal = marked < 256 ? marked : (marked == kSymbolApostrophe ? kInternalApostrophe : 0);
+        if (internal == kSymHyphenMinus || internal == kSymSoftHyphen) return true;
+        const uint16_t symbol = ChrGetSymbolCode(code, kUcs2Column);
         return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
     }
     uint8_t mark = 0;
@@ -267,13 +288,9 @@ uint16_t TokLanguageIdAt(uint32_t row) {
     return kLanguageHandlerIds[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
 }
 
-bool TokHandlerTakes(uint32_t row, uint16_t contentClass) {
+bool TokHandlerDispatchesOnClass(uint32_t row) {
     const size_t at = row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1;
-    // Every handler of the table but the default one dispatches on the
-    // class groups (Handle), and no group of theirs runs anything for the
-    // classes of Group::Other.
-    if (gRowHandlers[at] != kRowHandlers[at] || kRowHandlers[at] == TokHandleNone) return true;
-    return GroupOf(contentClass) != Group::Other;
+    return gRowHandlers[at] == kRowHandlers[at] && kRowHandlers[at] != TokHandleNone;
 }
 
 #ifdef NLP_TEST_HOOKS

@@ -274,10 +274,11 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
     const uint32_t row = session.handlerIndex;
     const TokLanguageHandler handler = TokLanguageHandlerAt(row);
     bool defaultHandler = false;
+    const bool byClass = TokHandlerDispatchesOnClass(row);
     uint16_t status = WalkSentence(session, first, last, [&](TokenId* current, TokenRef node, bool* untouched) {
         // Most words are of a class the handler does nothing for: they are
         // answered without it.
-        if (!TokHandlerTakes(row, node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        if (byClass && !TokIsHandledClass(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         *untouched = false;
         uint16_t answer = handler(current, first, last, row, context, session);
         if (answer != NLP_RC_NO_HANDLER) return answer;

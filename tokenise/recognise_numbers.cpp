@@ -325,45 +325,53 @@ int RomanStep(uint16_t symbol, int state) {
     return RomanMove(static_cast<uint16_t>(symbol - kCapitalOffset), state);
 }
 
-// The symbols of a text of single-byte characters (its code page's, no
-// two-byte text, no lead byte in it): read from its end in place. Null
-// when the text is of another kind.
-const uint16_t* SingleByteSymbols(const NlpSession& session, TokenRef node) {
+// Reads a simple token's characters from its last to its first where they
+// lie, when each is one byte (single-byte text without a lead byte in it)
+// or each two (UCS-2): visit(symbol) while it answers true, the symbols as
+// TokReadChars decodes them. False, with nothing read, for text of another
+// kind.
+template <typename Visit>
+bool ReadSymbolsBackwards(const NlpSession& session, TokenRef node, Visit visit) {
     const CodePageSlot* page = session.currentCodePage;
-    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr ||
-        page->codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0) {
-        return nullptr;
+    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return false;
+    const uint8_t* text = node.text();
+    const uint32_t length = node.length();
+    if (page->codePage == NLP_CCSID_UCS2) {
+        if (length % 2 != 0) return false;
+        for (uint32_t i = length; i > 0; i -= 2) {
+            if (!visit(ChrGetSymbolCode(static_cast<uint32_t>(text[i - 2]) << 8 | text[i - 1], kUcs2Column))) break;
+        }
+        return true;
     }
-    for (uint32_t i = 0; i < node.length(); ++i) {
-        if (IsLeadByteOf(page->classTable, node.text()[i])) return nullptr;
+    if ((node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0) return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (IsLeadByteOf(page->classTable, text[i])) return false;
     }
-    return page->symbolTable;
+    for (uint32_t i = length; i-- > 0;) {
+        if (!visit(page->symbolTable[text[i]])) break;
+    }
+    return true;
 }
 
 }  // namespace
 
 uint16_t TokRecogniseRoman(NlpSession& session, TokenId token) {
     // Most words of capitals are no numerals, which their last letter tells:
-    // a simple token of single-byte characters is read where it lies.
+    // a simple token is read from its end where it lies.
     const TokenRef node = TokView::TokenOf(session, token);
-    const uint16_t* symbols = node && !node.compound() && node.text() != nullptr && node.length() != 0
-                                  ? SingleByteSymbols(session, node)
-                                  : nullptr;
     int state = 0;
-    if (symbols != nullptr) {
-        for (uint32_t i = node.length(); i-- > 0;) {
-            state = RomanStep(symbols[node.text()[i]], state);
-            if (state == kReject) return NLP_RC_NO_MATCH;
-        }
-    } else {
+    const bool inPlace = node && !node.compound() && node.text() != nullptr && node.length() != 0 &&
+                         ReadSymbolsBackwards(session, node, [&](uint16_t symbol) {
+                             state = RomanStep(symbol, state);
+                             return state != kReject;
+                         });
+    if (!inPlace) {
         TokText text;
         if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
         if (text.chars.empty()) return NLP_RC_NO_MATCH;
-        for (size_t i = text.chars.size(); i-- > 0;) {
-            state = RomanStep(text.Symbol(i), state);
-            if (state == kReject) return NLP_RC_NO_MATCH;
-        }
+        for (size_t i = text.chars.size(); i-- > 0 && state != kReject;) state = RomanStep(text.Symbol(i), state);
     }
+    if (state == kReject) return NLP_RC_NO_MATCH;
     return TokAddProperty(session, token, NLP_TPROP_ROMAN, kTPropFlag, kTokAddFirst);
 }
 

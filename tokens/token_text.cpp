@@ -252,14 +252,19 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
     uint32_t bytes = 0;
     uint32_t internal = 0;
     bool wideOne = false;
-    if (!node.compound() && node.text() != nullptr && (node.length() == 1 || node.length() > 2)) {
+    if (!node.compound() && node.text() != nullptr &&
+        (node.length() == 1 || node.length() > 2 || (node.length() == 2 && model.ucs2))) {
         // A text of more than two bytes is never one character, and one of a
-        // single byte is one: most tokens are answered from their length.
+        // single byte, or two in UCS-2, is one: most tokens are answered from
+        // their length.
         if (!tokstore::ChainEnds(view, token)) return NLP_RC_BAD_TOKEN;
         if (node.length() > 2) return NLP_RC_OK;
-        characters = bytes = 1;
         wideOne = model.ucs2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
-        internal = InternalCodeOf(model, node.text()[0], wideOne, byteMap);
+        characters = 1;
+        bytes = node.length();
+        const uint32_t code = node.length() == 2 ? static_cast<uint32_t>(node.text()[0]) << 8 | node.text()[1]
+                                                 : node.text()[0];
+        internal = InternalCodeOf(model, code, wideOne || node.length() == 2, byteMap);
     } else {
         // Counted piece by piece: the text of a token joined across two input
         // segments does not lie in one piece of memory.
