@@ -92,7 +92,7 @@ uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
 
 // Takes `bytes` fresh bytes at the used offset of the active pool; answers
 // their offset, or 0 when fewer are left.
-uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
+[[gnu::always_inline]] inline uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
     const uint32_t used = get32le(base + kUsedAt);
     if (used < kHeaderSize || used > limit || (used & 1) != 0) return 0;
     const uint32_t left = std::min(get32le(base + kLeftAt), limit - used);
