@@ -77,6 +77,30 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
     });
 }
 
+bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (length == 0 || page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return false;
+    const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
+    bool whole = (ucs2 || wide) ? length % 2 == 0 : true;
+    for (uint32_t i = 0; whole && !ucs2 && !wide && i < length; ++i) whole = !IsLeadByteOf(page->classTable, bytes[i]);
+    if (!whole) {
+        TokText text;
+        TokDecodeChars(session, bytes, length, wide, &text.chars);
+        if (text.chars.empty()) return false;
+        *last = text.chars.back();
+        return true;
+    }
+    // The last character starts one or two bytes before the end.
+    const uint32_t width = (ucs2 || wide) ? 2 : 1;
+    bool found = false;
+    DecodeEach(session, bytes + length - width, width, wide, length - width, [&](const TokChar& ch) {
+        *last = ch;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one) {
     *one = false;
     const TokenRef node = TokView::TokenOf(session, token);

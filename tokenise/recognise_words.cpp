@@ -223,15 +223,13 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
         !TokReadFirstChar(session, next, &xFirst, &xAny)) {
         return NLP_RC_BAD_TOKEN;
     }
-    TokText wText;
-    TokDecodeChars(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
-                   (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wText.chars);
+    TokChar wLast;
+    const bool wAny = TokLastChar(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
+                                  (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wLast);
     auto wordChar = [](const TokChar& ch) {
         return ch.cls == kChLower || ch.cls == kChUpper || ch.cls == kChDigit;
     };
-    if (wText.chars.empty() || !xAny || !wordChar(wText.chars.back()) || !wordChar(xFirst)) {
-        return NLP_RC_NO_MATCH;
-    }
+    if (!wAny || !xAny || !wordChar(wLast) || !wordChar(xFirst)) return NLP_RC_NO_MATCH;
 
     // x gets its own treatment first, and a hyphenated word after it is
     // joined to it.

@@ -145,6 +145,11 @@ bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool*
 // none), without reading the rest. False when TokReadChars fails.
 bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, bool* any);
 
+// The last character of a text as TokDecodeChars decodes it (false when the
+// text has none). A single-byte text without a lead byte, and a UCS-2 text
+// of whole characters, are read from their end; any other is decoded.
+bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last);
+
 // A symbol with capitals folded to lower case (as TokText::Lower).
 uint16_t TokLowerSymbol(uint16_t symbol);
 
