@@ -3,14 +3,18 @@
 // Records in the caller's buffers and in files sit at any byte offset, so
 // they are never read by casting a pointer to a wider type: every access goes
 // through these helpers, which assemble the value byte by byte in the stated
-// byte order. The pointer-width helpers store a machine address in
+// byte order (a little-endian store on a little-endian host copies the value
+// whole, which the compiler turns into one store of its width). The
+// pointer-width helpers store a machine address in
 // sizeof(uintptr_t) bytes, little-endian, for the address fields of the
 // layouts written into caller buffers.
 #ifndef NLP_BASE_BYTES_H
 #define NLP_BASE_BYTES_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace nlp {
 
@@ -22,15 +26,23 @@ inline uint32_t get32le(const uint8_t* p) {
 }
 
 inline void put16le(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    }
 }
 
 inline void put32le(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
+    }
 }
 
 inline uint16_t get16be(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }

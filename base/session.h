@@ -12,6 +12,7 @@
 #ifndef NLP_BASE_SESSION_H
 #define NLP_BASE_SESSION_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -202,8 +203,41 @@ struct NlpSession {
     char endGuard[6] = {};                    // "<<<<SA"
 };
 
+namespace sestable {
+
+// The last lookup of the calling thread (base/session_table.cpp): it stands
+// while the count of session closes is the one it was made under. Every
+// export looks its session up, the token accessors once for each thing a
+// host reads of a token, so the lookup that finds it is answered inline.
+struct LastLookup {
+    uint16_t handle = 0;
+    NlpSession* session = nullptr;
+    uint64_t closes = 0;
+};
+extern constinit thread_local LastLookup t_lastLookup;
+extern std::atomic<uint64_t> g_sessionCloses;
+
+// The lookup under the table's lock, which records the thread's last one.
+NlpSession* LookupLocked(uint16_t handle);
+
+}  // namespace sestable
+
+// The session of `handle` when the calling thread's last lookup found it
+// and no session has closed since; else null, and SesLookup asks the table.
+inline NlpSession* SesLastLookup(uint16_t handle) {
+    const sestable::LastLookup& last = sestable::t_lastLookup;
+    if (handle != 0 && handle == last.handle &&
+        last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
+        return last.session;
+    }
+    return nullptr;
+}
+
 // The session of `handle`, or null when the handle names none.
-NlpSession* SesLookup(uint16_t handle);
+inline NlpSession* SesLookup(uint16_t handle) {
+    NlpSession* session = SesLastLookup(handle);
+    return session != nullptr ? session : sestable::LookupLocked(handle);
+}
 
 // Number of slots in the session table (0 while no session exists).
 uint16_t SesTableSize();

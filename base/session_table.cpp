@@ -21,17 +21,6 @@ uint16_t g_count = 0;
 
 constexpr uint16_t kTableGrowth = 4;
 
-// Counts the closes: a thread's last lookup stands while the count is the
-// one it was made under (a slot that held a session changes only when that
-// session closes).
-std::atomic<uint64_t> g_closes{0};
-
-struct LastLookup {
-    uint16_t handle = 0;
-    NlpSession* session = nullptr;
-    uint64_t closes = 0;
-};
-thread_local LastLookup t_last;
 
 // The lowest empty slot, after making the table or growing it by four when
 // every slot is taken; -1 when memory runs out (the old table stays). The
@@ -59,16 +48,25 @@ int FreeSlot() {
 
 }  // namespace
 
-NlpSession* SesLookup(uint16_t handle) {
-    if (handle != 0 && handle == t_last.handle && t_last.closes == g_closes.load(std::memory_order_acquire)) {
-        return t_last.session;
-    }
+namespace sestable {
+
+// Counts the closes: a thread's last lookup stands while the count is the
+// one it was made under (a slot that held a session changes only when that
+// session closes).
+std::atomic<uint64_t> g_sessionCloses{0};
+constinit thread_local LastLookup t_lastLookup;
+
+NlpSession* LookupLocked(uint16_t handle) {
     const std::lock_guard<std::mutex> guard(g_tableMutex);
     if (handle == 0 || handle > g_count) return nullptr;
     NlpSession* session = g_table[handle - 1];
-    if (session != nullptr) t_last = LastLookup{handle, session, g_closes.load(std::memory_order_relaxed)};
+    if (session != nullptr) {
+        t_lastLookup = LastLookup{handle, session, g_sessionCloses.load(std::memory_order_relaxed)};
+    }
     return session;
 }
+
+}  // namespace sestable
 
 uint16_t SesTableSize() {
     const std::lock_guard<std::mutex> guard(g_tableMutex);
@@ -93,7 +91,7 @@ void SesReleaseSlot(uint16_t handle) {
     const std::lock_guard<std::mutex> guard(g_tableMutex);
     if (handle == 0 || handle > g_count) return;
     g_table[handle - 1] = nullptr;
-    g_closes.fetch_add(1, std::memory_order_release);
+    sestable::g_sessionCloses.fetch_add(1, std::memory_order_release);
     for (int i = 0; i < g_count; ++i) {
         if (g_table[i] != nullptr) return;
     }

@@ -175,7 +175,7 @@ uint16_t WordRecords(NlpSession& session, const TokHandlerContext& context, cons
         TokText h;
         if (!TokReadChars(session, hyphen.token, &h) || h.bytes.empty()) return NLP_RC_BAD_TOKEN;
         (*hyphenByte)[i] = h.bytes.back();
-        if (!hyphen.soft && hyphenBytes->empty()) *hyphenBytes = h.bytes;
+        if (!hyphen.soft && hyphenBytes->empty()) hyphenBytes->assign(h.bytes.begin(), h.bytes.end());
         SetHyphen(record, !(hyphen.soft || hyphen.uncertain), (*hyphenByte)[i], softByte);
     }
     return NLP_RC_OK;
@@ -449,7 +449,7 @@ uint16_t TokJoinHyphenatedPlain(const TokHandlerCall& call, TokenId previous) {
             crossed |= link.lineEnd;
             flags = !link.lineEnd || link.repeated ? kPartKeptHyphen : kPartDroppedHyphen;
             TokText h;
-            if (hyphenBytes.empty() && TokReadChars(session, link.hyphen, &h)) hyphenBytes = h.bytes;
+            if (hyphenBytes.empty() && TokReadChars(session, link.hyphen, &h)) hyphenBytes.assign(h.bytes.begin(), h.bytes.end());
         }
         parts.push_back(TokPart{text, static_cast<uint16_t>(length), flags, 0});
     }

@@ -136,19 +136,14 @@ uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
     const uint8_t* address = nullptr;
     const uint32_t restLength = text.Length() - after;
     if (restLength > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
-    const uint32_t components = TokCountComponents(session, token);
     uint32_t base = 0;
-    for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
-        TokenNode piece;
-        if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) {
-            return NLP_RC_BAD_TOKEN;
+    const bool read = TokForEachTextPiece(session, token, [&](TokenRef piece) {
+        if (after >= base && after <= base + piece.length() && base + piece.length() == text.Length()) {
+            address = piece.text() + (after - base);
         }
-        if ((components != 0 && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) continue;
-        if (after >= base && after <= base + piece.length && base + piece.length == text.Length()) {
-            address = piece.text + (after - base);
-        }
-        base += piece.length;
-    }
+        base += piece.length();
+    });
+    if (!read) return NLP_RC_BAD_TOKEN;
     if (address == nullptr) {
         uint8_t* copy = TokAllocText(session, restLength);
         if (copy == nullptr) return NLP_RC_FULL;
@@ -162,10 +157,9 @@ uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
         status = TokAddProperty(session, token, NLP_TPROP_HYPHEN_POS, (mark.offset + 1) & 0xFFFF, kTokAddFirst);
     }
     if (status != NLP_RC_OK) return status;
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    node.flags |= NLP_TOK_FLAG_LAST_PART;
-    TokStore(session, token, node);
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    node.setFlags(node.flags() | NLP_TOK_FLAG_LAST_PART);
     return NLP_RC_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "base/session.h"
 #include "base/test_hooks.h"
 #include "nlp.h"
+#include "text/codepage.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
 
@@ -42,7 +43,7 @@ constexpr uint16_t kPortugueseDictionaryJoin = 16072;
 // The groups of content classes the handlers dispatch on.
 enum class Group { Capitals, LettersDigits, Punctuation, LettersOther, DigitsOther, Mixed, Other };
 
-Group GroupOf(uint16_t contentClass) {
+constexpr Group GroupOf(uint16_t contentClass) {
     switch (contentClass) {
         case 2: return Group::Capitals;
         case 5: case 6: case 7: return Group::LettersDigits;
@@ -53,6 +54,17 @@ Group GroupOf(uint16_t contentClass) {
         default: return Group::Other;
     }
 }
+
+// Every handler that dispatches on the class (Handle) runs nothing for the
+// classes of Group::Other: those are the classes TokIsHandledClass leaves
+// out.
+constexpr bool HandledClassesAreTheGroups() {
+    for (uint16_t c = 0; c < 32; ++c) {
+        if (TokIsHandledClass(c) != (GroupOf(c) != Group::Other)) return false;
+    }
+    return true;
+}
+static_assert(HandledClassesAreTheGroups(), "kTokHandledClasses and GroupOf disagree");
 
 // What a handler works with for one token. The neighbours (the text tokens
 // before and after it in the sentence) are found for punctuation only.
@@ -74,17 +86,58 @@ uint16_t FirstOf(Steps... steps) {
     return status;
 }
 
+// Whether a punctuation token may begin one of the joins the handlers make
+// of punctuation. Each of them (the hyphen joiners, the cents, the
+// apostrophe s and the slash compound) wants the token to be one character,
+// a hyphen as TokCheckFinalMark tells it or a cent sign, apostrophe or
+// slash, and answers NLP_RC_NO_MATCH, changing nothing, for any other; so
+// any other punctuation token (most are commas and full stops) is answered
+// without the joiners and their search for the neighbours. A simple token
+// of one byte, or of one UCS-2 character, is told from its character as
+// those checks tell it; any other token by the checks themselves.
+bool MayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+    const CodePageSlot& page = *session.currentCodePage;  // TokPostProcess checked it and its tables
+    if (!node.compound() && node.text() != nullptr && node.length() > 2) return false;
+    if (!node.compound() && node.text() != nullptr && node.length() == 1) {
+        const uint8_t byte = node.text()[0];
+        const bool wide = page.codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
+        const uint8_t internal = page.toInternal[byte];
+        if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return true;
+        const uint16_t symbol = page.symbolTable[byte];
+        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+    }
+    if (!node.compound() && node.text() != nullptr && node.length() == 2 && page.codePage == NLP_CCSID_UCS2) {
+        // One UCS-2 character: its internal code as the final-mark check
+        // reads it, its symbol as the decoder does.
+        const uint32_t code = static_cast<uint32_t>(node.text()[0]) << 8 | node.text()[1];
+        const uint16_t marked = ChrGetSymbolCode(code, page.column);
+        const uint16_t internal = marked < 256 ? marked : (marked == kSymbolApostrophe ? kInternalApostrophe : 0);
+        if (internal == kSymHyphenMinus || internal == kSymSoftHyphen) return true;
+        const uint16_t symbol = ChrGetSymbolCode(code, kUcs2Column);
+        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+    }
+    uint8_t mark = 0;
+    TokCheckFinalMark(session, token, last, nullptr, &mark);
+    if (mark != 0) return true;
+    if (!TokMayBeOneChar(session, token)) return false;
+    TokChar ch;
+    bool one = false;
+    if (!TokReadOneChar(session, token, &ch, &one)) return true;  // the joiners report it
+    return one && (ch.symbol == kSymCent || ch.symbol == kSymApostrophe || ch.symbol == kSymSlash);
+}
+
 // Finds the neighbours and the class, then runs `body` under the guard that
 // turns a heap failure into NLP_RC_NO_MEMORY.
 template <typename Body>
 uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, TokHandlerContext& context,
                 NlpSession& session, Body body) {
     return GuardCall([&]() -> uint16_t {
-        TokenNode node;
-        if (!TokLoad(session, *current, &node)) return NLP_RC_BAD_TOKEN;
+        const TokenRef node = TokView::TokenOf(session, *current);
+        if (!node) return NLP_RC_BAD_TOKEN;
         // Only the joiners of punctuation look at the neighbours: the other
         // groups are spared the two walks.
-        const Group group = GroupOf(node.contentClass);
+        const Group group = GroupOf(node.contentClass());
+        if (group == Group::Punctuation && !MayJoin(session, node, *current, *last)) return NLP_RC_NO_MATCH;
         const bool neighbours = group == Group::Punctuation;
         Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
                     neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},
@@ -233,6 +286,11 @@ TokLanguageHandler TokLanguageHandlerAt(uint32_t row) {
 
 uint16_t TokLanguageIdAt(uint32_t row) {
     return kLanguageHandlerIds[row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1];
+}
+
+bool TokHandlerDispatchesOnClass(uint32_t row) {
+    const size_t at = row < kLanguageHandlerRows ? row : kLanguageHandlerRows - 1;
+    return gRowHandlers[at] == kRowHandlers[at] && kRowHandlers[at] != TokHandleNone;
 }
 
 #ifdef NLP_TEST_HOOKS

@@ -66,6 +66,21 @@ TokLanguageHandler TokLanguageHandlerAt(uint32_t row);
 // The language id of a row; a row past the table is the default row.
 uint16_t TokLanguageIdAt(uint32_t row);
 
+// The content classes for which the handlers of the table run a recogniser
+// or joiner (capitals only, punctuation, letters or digits with other
+// characters, letters with digits); for any other (most words: letters
+// only, digits only) each answers NLP_RC_NO_MATCH and changes nothing.
+constexpr uint32_t kTokHandledClasses = 0xFFE4;
+constexpr bool TokIsHandledClass(uint16_t contentClass) {
+    return contentClass < 16 && ((kTokHandledClasses >> contentClass) & 1) != 0;
+}
+
+// True when the row's handler is one of the table's that dispatch on the
+// content class, so that TokPostProcess need not call it for a class that
+// is not TokIsHandledClass; false for the default handler and for one a
+// test put in, which see every text token.
+bool TokHandlerDispatchesOnClass(uint32_t row);
+
 #ifdef NLP_TEST_HOOKS
 // Puts `handler` in a row (null: the row's own handler again) and answers
 // the one it replaces; TokResetLanguageHandlersForTest gives every row its

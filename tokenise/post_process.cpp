@@ -35,32 +35,34 @@ struct ResultBufferOwner {
 };
 
 // Calls visit(&slot, node, &untouched) for each text token from *first to
-// *last, the slot holding the token and `node` its contents; visit may put
-// another token in the slot, from which the walk goes on, and clears
-// `untouched` unless it changed nothing. A status other than NLP_RC_OK and NLP_RC_NO_MATCH ends the
-// walk with it; past *last, or at the end of the chain, the walk answers
-// the last status of visit (NLP_RC_NO_MATCH when it made none).
+// *last, the slot holding the token and `node` its node where it lies;
+// visit may put another token in the slot, from which the walk goes on, and
+// clears `untouched` unless it changed nothing. A status other than
+// NLP_RC_OK and NLP_RC_NO_MATCH ends the walk with it; past *last, or at the
+// end of the chain, the walk answers the last status of visit
+// (NLP_RC_NO_MATCH when it made none).
 template <typename Visit>
 uint16_t WalkSentence(const NlpSession& session, const TokenId* first, const TokenId* last, Visit visit) {
     uint16_t status = NLP_RC_NO_MATCH;
     TokenId current = *first;
     // Each token is resolved once: as the neighbour of the one before it, or
     // again after visit, which may have changed it or put another in its slot.
-    TokenNode node;
-    if (!TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
+    const TokView view(session);
+    TokenRef node = view.Token(current);
+    if (!node) return NLP_RC_BAD_TOKEN;
     for (uint32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
-        if (node.kind == NLP_TOK_KIND_TEXT) {
+        if (node.kind() == NLP_TOK_KIND_TEXT) {
             bool untouched = true;
             status = visit(&current, node, &untouched);
             if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
             if (current == *last) return status;
-            if (!untouched && !TokLoad(session, current, &node)) return NLP_RC_BAD_TOKEN;
+            if (!untouched && !(node = view.Token(current))) return NLP_RC_BAD_TOKEN;
         } else if (current == *last) {
             return status;
         }
-        const TokenId next = node.next;
-        if (!TokLoad(session, next, &node)) return NLP_RC_BAD_TOKEN;
-        if (node.kind == NLP_TOK_KIND_END) return status;
+        const TokenId next = node.next();
+        if (!(node = view.Token(next))) return NLP_RC_BAD_TOKEN;
+        if (node.kind() == NLP_TOK_KIND_END) return status;
         current = next;
     }
     return NLP_RC_BAD_TOKEN;
@@ -78,28 +80,48 @@ uint16_t ReducedClass(uint16_t charClass) {
                                                                                             : kClassOther;
 }
 
+// Calls visit(class) for each character of a text while visit answers
+// true; false when visit stopped the walk. A character is two bytes in
+// UCS-2, in two-byte text and after a lead byte.
+template <typename Visit>
+bool ForEachCharClassOf(const NlpSession& session, const uint8_t* classTable, bool ucs2, TokenRef piece,
+                        Visit visit) {
+    const uint8_t* text = piece.text();
+    const uint32_t length = piece.length();
+    if (text == nullptr) return true;
+    const bool wide = ucs2 || (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
+    for (uint32_t i = 0; i < length;) {
+        uint32_t code = text[i];
+        const bool pair = i + 1 < length && (wide || IsLeadByteOf(classTable, code));
+        if (pair) code = (code << 8) | text[i + 1];
+        if (!visit(CharClass(session, classTable, code))) return false;
+        i += pair ? 2 : 1;
+    }
+    return true;
+}
+
 // Calls visit(class) for each character of the token's text (a compound
-// token: of its text components) in order, while visit answers true. A
-// character is two bytes in UCS-2, in two-byte text and after a lead byte.
-// False when a component cannot be read.
+// token: of its text components) in order, while visit answers true. False
+// when a component cannot be read.
 template <typename Visit>
 bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* classTable, Visit visit) {
     const CodePageSlot* page = session.currentCodePage;
     const bool ucs2 = page != nullptr && page->codePage == NLP_CCSID_UCS2;
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node) return false;
+    if (!node.compound()) {
+        // No component links: the token's own text (a broken property chain
+        // reads as no component).
+        ForEachCharClassOf(session, classTable, ucs2, node, visit);
+        return true;
+    }
     const uint32_t components = TokCountComponents(session, token);
     for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
-        TokenNode piece;
-        if (!TokLoad(session, components == 0 ? token : TokGetComponent(session, token, n), &piece)) return false;
-        if (components != 0 && piece.kind != NLP_TOK_KIND_TEXT) continue;
-        if (piece.text == nullptr) continue;
-        const bool wide = ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
-        for (uint32_t i = 0; i < piece.length;) {
-            uint32_t code = piece.text[i];
-            const bool pair = i + 1 < piece.length && (wide || IsLeadByteOf(classTable, code));
-            if (pair) code = (code << 8) | piece.text[i + 1];
-            if (!visit(CharClass(session, classTable, code))) return true;
-            i += pair ? 2 : 1;
-        }
+        const TokenRef piece = view.Token(components == 0 ? token : TokGetComponent(session, token, n));
+        if (!piece) return false;
+        if (components != 0 && piece.kind() != NLP_TOK_KIND_TEXT) continue;
+        if (!ForEachCharClassOf(session, classTable, ucs2, piece, visit)) return true;
     }
     return true;
 }
@@ -112,10 +134,10 @@ uint16_t AddFirst(NlpSession& session, TokenId token, uint16_t code, uintptr_t v
 uint16_t MarkNonWord(NlpSession& session, TokenId token) {
     uint16_t status = AddFirst(session, token, NLP_TPROP_NON_WORD, kTPropFlag);
     if (status != NLP_RC_OK) return status;
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    node.flags |= NLP_TOK_FLAG_NON_WORD;
-    return TokStore(session, token, node) ? NLP_RC_OK : NLP_RC_BAD_TOKEN;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    node.setFlags(node.flags() | NLP_TOK_FLAG_NON_WORD);
+    return NLP_RC_OK;
 }
 
 }  // namespace
@@ -166,15 +188,15 @@ bool TakesClassProperties(uint16_t contentClass) {
 }  // namespace
 
 uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t* classTable) {
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
     if (classTable == nullptr) {
         if (session.currentCodePage == nullptr || session.currentCodePage->classTable == nullptr) {
             return NLP_RC_NOT_AVAILABLE;
         }
         classTable = session.currentCodePage->classTable;
     }
-    switch (node.contentClass) {
+    switch (node.contentClass()) {
         case kClassUpper:
             return AddFirst(session, token, NLP_TPROP_ALL_CAPITALS, kTPropFlag);
 
@@ -252,7 +274,11 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
     const uint32_t row = session.handlerIndex;
     const TokLanguageHandler handler = TokLanguageHandlerAt(row);
     bool defaultHandler = false;
-    uint16_t status = WalkSentence(session, first, last, [&](TokenId* current, const TokenNode&, bool* untouched) {
+    const bool byClass = TokHandlerDispatchesOnClass(row);
+    uint16_t status = WalkSentence(session, first, last, [&](TokenId* current, TokenRef node, bool* untouched) {
+        // Most words are of a class the handler does nothing for: they are
+        // answered without it.
+        if (byClass && !TokIsHandledClass(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         *untouched = false;
         uint16_t answer = handler(current, first, last, row, context, session);
         if (answer != NLP_RC_NO_HANDLER) return answer;
@@ -261,10 +287,10 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
 
-    status = WalkSentence(session, first, last, [&](TokenId* current, const TokenNode& node, bool* untouched) {
+    status = WalkSentence(session, first, last, [&](TokenId* current, TokenRef node, bool* untouched) {
         // Most words (lower-case letters) take no class property: they are
         // answered from the node the walk holds.
-        if (!TakesClassProperties(node.contentClass)) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        if (!TakesClassProperties(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         *untouched = false;
         return TokSetClassProperties(session, *current, context.classTable);
     });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/session.h"
+#include "text/codepage.h"
 #include "tokenise/post_process.h"
 #include "tokenise/recognisers.h"
 #include "tokens/token_properties.h"
@@ -317,19 +318,60 @@ int RomanMove(uint16_t letter, int s) {
     }
 }
 
+// One symbol of a numeral read from its last letter: the next state, or
+// kReject.
+int RomanStep(uint16_t symbol, int state) {
+    if (symbol <= kCapitalOffset || symbol > kCapitalOffset + 26) return kReject;
+    return RomanMove(static_cast<uint16_t>(symbol - kCapitalOffset), state);
+}
+
+// Reads a simple token's characters from its last to its first where they
+// lie, when each is one byte (single-byte text without a lead byte in it)
+// or each two (UCS-2): visit(symbol) while it answers true, the symbols as
+// TokReadChars decodes them. False, with nothing read, for text of another
+// kind.
+template <typename Visit>
+bool ReadSymbolsBackwards(const NlpSession& session, TokenRef node, Visit visit) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return false;
+    const uint8_t* text = node.text();
+    const uint32_t length = node.length();
+    if (page->codePage == NLP_CCSID_UCS2) {
+        if (length % 2 != 0) return false;
+        for (uint32_t i = length; i > 0; i -= 2) {
+            if (!visit(ChrGetSymbolCode(static_cast<uint32_t>(text[i - 2]) << 8 | text[i - 1], kUcs2Column))) break;
+        }
+        return true;
+    }
+    if ((node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0) return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (IsLeadByteOf(page->classTable, text[i])) return false;
+    }
+    for (uint32_t i = length; i-- > 0;) {
+        if (!visit(page->symbolTable[text[i]])) break;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint16_t TokRecogniseRoman(NlpSession& session, TokenId token) {
-    TokText text;
-    if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
-    if (text.chars.empty()) return NLP_RC_NO_MATCH;
+    // Most words of capitals are no numerals, which their last letter tells:
+    // a simple token is read from its end where it lies.
+    const TokenRef node = TokView::TokenOf(session, token);
     int state = 0;
-    for (size_t i = text.chars.size(); i-- > 0;) {
-        const uint16_t symbol = text.Symbol(i);
-        if (symbol <= kCapitalOffset || symbol > kCapitalOffset + 26) return NLP_RC_NO_MATCH;
-        state = RomanMove(static_cast<uint16_t>(symbol - kCapitalOffset), state);
-        if (state == kReject) return NLP_RC_NO_MATCH;
+    const bool inPlace = node && !node.compound() && node.text() != nullptr && node.length() != 0 &&
+                         ReadSymbolsBackwards(session, node, [&](uint16_t symbol) {
+                             state = RomanStep(symbol, state);
+                             return state != kReject;
+                         });
+    if (!inPlace) {
+        TokText text;
+        if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+        if (text.chars.empty()) return NLP_RC_NO_MATCH;
+        for (size_t i = text.chars.size(); i-- > 0 && state != kReject;) state = RomanStep(text.Symbol(i), state);
     }
+    if (state == kReject) return NLP_RC_NO_MATCH;
     return TokAddProperty(session, token, NLP_TPROP_ROMAN, kTPropFlag, kTokAddFirst);
 }
 

@@ -68,7 +68,7 @@ void DecodeEach(const NlpSession& session, const uint8_t* bytes, uint32_t length
 }  // namespace
 
 void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
-                    std::vector<TokChar>* chars) {
+                    std::pmr::vector<TokChar>* chars) {
     const uint32_t base = chars->empty() ? 0 : chars->back().offset + chars->back().width;
     chars->reserve(chars->size() + length);
     DecodeEach(session, bytes, length, wide, base, [&](const TokChar& ch) {
@@ -77,11 +77,35 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
     });
 }
 
+bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (length == 0 || page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return false;
+    const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
+    bool whole = (ucs2 || wide) ? length % 2 == 0 : true;
+    for (uint32_t i = 0; whole && !ucs2 && !wide && i < length; ++i) whole = !IsLeadByteOf(page->classTable, bytes[i]);
+    if (!whole) {
+        TokText text;
+        TokDecodeChars(session, bytes, length, wide, &text.chars);
+        if (text.chars.empty()) return false;
+        *last = text.chars.back();
+        return true;
+    }
+    // The last character starts one or two bytes before the end.
+    const uint32_t width = (ucs2 || wide) ? 2 : 1;
+    bool found = false;
+    DecodeEach(session, bytes + length - width, width, wide, length - width, [&](const TokChar& ch) {
+        *last = ch;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one) {
     *one = false;
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return false;
-    if ((node.flags & NLP_TOK_FLAG_COMPOUND) != 0) {
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return false;
+    if (node.compound()) {
         TokText text;
         if (!TokReadChars(session, token, &text)) return false;
         *one = text.chars.size() == 1;
@@ -90,45 +114,59 @@ bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool*
     }
     // A simple token's text alone, as TokReadChars reads it, without the
     // lists: decoding stops at the second character.
-    if (node.text == nullptr || node.length == 0) return true;
+    if (node.text() == nullptr || node.length() == 0) return true;
     uint32_t count = 0;
-    DecodeEach(session, node.text, node.length, (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, 0, [&](const TokChar& c) {
-        if (++count == 1) *ch = c;
-        return count < 2;
-    });
+    DecodeEach(session, node.text(), node.length(), (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0, 0,
+               [&](const TokChar& c) {
+                   if (++count == 1) *ch = c;
+                   return count < 2;
+               });
     *one = count == 1;
     return true;
 }
 
+bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, bool* any) {
+    *any = false;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return false;
+    if (node.compound()) {
+        TokText text;
+        if (!TokReadChars(session, token, &text)) return false;
+        *any = !text.chars.empty();
+        if (*any) *ch = text.chars[0];
+        return true;
+    }
+    if (node.text() == nullptr || node.length() == 0) return true;
+    DecodeEach(session, node.text(), node.length(), (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0, 0,
+               [&](const TokChar& c) {
+                   *ch = c;
+                   *any = true;
+                   return false;
+               });
+    return true;
+}
+
 bool TokMayBeOneChar(const NlpSession& session, TokenId token) {
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return true;  // the full check reports it
-    return (node.flags & NLP_TOK_FLAG_COMPOUND) != 0 || node.length <= 2;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return true;  // the full check reports it
+    return node.compound() || node.length() <= 2;
 }
 
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     text->bytes.clear();
     text->chars.clear();
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return false;
-    auto read = [&](const TokenNode& piece, bool component) {
-        if ((component && piece.kind != NLP_TOK_KIND_TEXT) || piece.text == nullptr || piece.length == 0) return;
-        TokDecodeChars(session, piece.text, piece.length, (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &text->chars);
-        text->bytes.insert(text->bytes.end(), piece.text, piece.text + piece.length);
-    };
-    if (TokCountComponents(session, token) == 0) {
-        read(node, false);
-        return true;
-    }
-    // One walk along the component links (the chain ends: it was counted).
-    bool whole = true;
-    tokstore::WalkChain(session, token, [&](TokenId, const PropertyNode& link, bool isLink) {
-        TokenNode piece;
-        if (!isLink || !whole) return;
-        whole = TokLoad(session, static_cast<TokenId>(link.value & 0xFFFF), &piece);
-        if (whole) read(piece, true);
+    return TokForEachTextPiece(session, token, [&](TokenRef piece) {
+        TokDecodeChars(session, piece.text(), piece.length(), (piece.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0,
+                       &text->chars);
+        text->bytes.insert(text->bytes.end(), piece.text(), piece.text() + piece.length());
     });
-    return whole;
+}
+
+bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    return TokForEachTextPiece(session, token, [&](TokenRef piece) {
+        bytes->insert(bytes->end(), piece.text(), piece.text() + piece.length());
+    });
 }
 
 uint16_t TokPropertyLog::Add(uint16_t code, uintptr_t value) {
@@ -160,10 +198,10 @@ void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, s
 
 void TokStripProperties(NlpSession& session, TokenId token) {
     TokFreeProperties(session, token, 0, true);
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return;
-    node.flags &= static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART));
-    TokStore(session, token, node);
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return;
+    node.setFlags(node.flags() &
+                  static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART)));
 }
 
 TokenId TokChainNext(const NlpSession& session, TokenId token) {

@@ -53,10 +53,7 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uin
             return true;
         }
     }
-    TokText text;
-    if (!TokReadChars(session, token, &text)) return false;
-    *out = text.bytes;
-    return true;
+    return TokReadBytes(session, token, out);
 }
 
 // A text block over a copy of `bytes` in the token area.
@@ -216,21 +213,23 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     bool oneChar = false;
     if (!TokReadOneChar(session, slash, &slashChar, &oneChar)) return NLP_RC_BAD_TOKEN;
     if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
-    TokText slashText, wText, xText;
-    if (!TokReadChars(session, slash, &slashText)) return NLP_RC_BAD_TOKEN;
+    std::vector<uint8_t> slashBytes;
+    if (!TokReadBytes(session, slash, &slashBytes)) return NLP_RC_BAD_TOKEN;
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     std::vector<uint8_t> wSpelling;
-    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) || !TokReadChars(session, next, &xText)) {
+    TokChar xFirst;
+    bool xAny = false;
+    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) ||
+        !TokReadFirstChar(session, next, &xFirst, &xAny)) {
         return NLP_RC_BAD_TOKEN;
     }
-    wText.bytes = wSpelling;
-    TokDecodeChars(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
-                   (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wText.chars);
-    auto wordChar = [](const TokText& t, size_t i) { return t.IsLetter(i) || t.IsDigit(i); };
-    if (wText.chars.empty() || xText.chars.empty() || !wordChar(wText, wText.chars.size() - 1) ||
-        !wordChar(xText, 0)) {
-        return NLP_RC_NO_MATCH;
-    }
+    TokChar wLast;
+    const bool wAny = TokLastChar(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
+                                  (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wLast);
+    auto wordChar = [](const TokChar& ch) {
+        return ch.cls == kChLower || ch.cls == kChUpper || ch.cls == kChDigit;
+    };
+    if (!wAny || !xAny || !wordChar(wLast) || !wordChar(xFirst)) return NLP_RC_NO_MATCH;
 
     // x gets its own treatment first, and a hyphenated word after it is
     // joined to it.
@@ -262,7 +261,7 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     TokStripProperties(session, x);
 
     std::vector<uint8_t> joinedText = wSpelling;
-    joinedText.insert(joinedText.end(), slashText.bytes.begin(), slashText.bytes.end());
+    joinedText.insert(joinedText.end(), slashBytes.begin(), slashBytes.end());
     joinedText.insert(joinedText.end(), xSpelling.begin(), xSpelling.end());
     uintptr_t joinedBlock = 0, lastBlock = 0;
     status = MakeBlock(session, joinedText, &joinedBlock);

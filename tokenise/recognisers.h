@@ -18,7 +18,9 @@
 #ifndef NLP_TOKENISE_RECOGNISERS_H
 #define NLP_TOKENISE_RECOGNISERS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "nlp.h"
@@ -67,6 +69,10 @@ constexpr uint8_t kChDigit = kClassDigit;
 constexpr uint8_t kChOther = kClassOther;
 constexpr uint8_t kChBlank = kClassBlank;
 
+// Bytes a TokText holds without the heap: the characters and bytes of a
+// text of some 40 characters.
+constexpr size_t kTokTextInlineBytes = 512;
+
 // One decoded character of a token's text.
 struct TokChar {
     uint16_t symbol = 0;  // symbol code
@@ -76,10 +82,19 @@ struct TokChar {
 };
 
 // A token's text (a compound token: its text components one after another)
-// and its characters.
-struct TokText {
-    std::vector<uint8_t> bytes;
-    std::vector<TokChar> chars;
+// and its characters. The lists live in a buffer of the object itself while
+// they fit (words are short), so that reading a token's text costs no heap.
+class TokText {
+    alignas(TokChar) std::byte inline_[kTokTextInlineBytes];
+    std::pmr::monotonic_buffer_resource arena_{inline_, sizeof inline_};
+
+public:
+    TokText() = default;
+    TokText(const TokText&) = delete;
+    TokText& operator=(const TokText&) = delete;
+
+    std::pmr::vector<uint8_t> bytes{&arena_};
+    std::pmr::vector<TokChar> chars{&arena_};
     uint32_t Length() const { return static_cast<uint32_t>(bytes.size()); }
     bool IsDigit(size_t i) const { return chars[i].cls == kChDigit; }
     bool IsLetter(size_t i) const { return chars[i].cls == kChLower || chars[i].cls == kChUpper; }
@@ -88,12 +103,52 @@ struct TokText {
     uint16_t Lower(size_t i) const;
 };
 
+// Calls read(piece) for each piece of the token's text as the recognisers
+// read it: a token without component links (one whose chain cannot be read
+// counts as such) is its own text; a compound token's text components, in
+// text order. Pieces without text are skipped. False when the token or a
+// component names no node.
+template <typename Read>
+bool TokForEachTextPiece(const NlpSession& session, TokenId token, Read read) {
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node) return false;
+    auto visit = [&](TokenRef piece, bool component) {
+        if ((component && piece.kind() != NLP_TOK_KIND_TEXT) || piece.text() == nullptr || piece.length() == 0) return;
+        read(piece);
+    };
+    if (!node.compound() || TokCountComponents(session, token) == 0) {
+        visit(node, false);
+        return true;
+    }
+    // One walk along the component links (the chain ends: it was counted).
+    bool whole = true;
+    tokstore::WalkChain(view, token, [&](TokenId, PropertyRef link, bool isLink) {
+        if (!isLink || !whole) return;
+        const TokenRef piece = view.Token(link.component());
+        whole = static_cast<bool>(piece);
+        if (whole) visit(piece, true);
+    });
+    return whole;
+}
+
 // Reads the token's text and decodes it. False when the token names no node.
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
+// The bytes of TokReadChars alone, undecoded.
+bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes);
 
 // As TokReadChars and a look at the result: *one when the text is exactly
 // one character, which is then *ch. False when TokReadChars fails.
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one);
+
+// The first character of TokReadChars (*any false when the text has
+// none), without reading the rest. False when TokReadChars fails.
+bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, bool* any);
+
+// The last character of a text as TokDecodeChars decodes it (false when the
+// text has none). A single-byte text without a lead byte, and a UCS-2 text
+// of whole characters, are read from their end; any other is decoded.
+bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last);
 
 // A symbol with capitals folded to lower case (as TokText::Lower).
 uint16_t TokLowerSymbol(uint16_t symbol);
@@ -106,7 +161,7 @@ bool TokMayBeOneChar(const NlpSession& session, TokenId token);
 // Decodes a text under the current code page; `wide` reads two bytes per
 // character throughout.
 void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide,
-                    std::vector<TokChar>* chars);
+                    std::pmr::vector<TokChar>* chars);
 
 // The properties a recogniser added to one token, so that it can take them
 // off again (and only them) when it does not recognise the token after all.

@@ -19,40 +19,25 @@
 #include "tokens/token_store.h"
 
 using nlp::NlpSession;
-using nlp::TokenNodeLayout;
+using nlp::TokenRef;
+using nlp::TokAreaView;
+using nlp::TokView;
 
 namespace {
-
-// A token node resolved once, read a field at a time: an accessor reads
-// only what it answers.
-class NodeView {
-public:
-    explicit NodeView(const uint8_t* p) : p_(p) {}
-    uint16_t kind() const { return Field(offsetof(TokenNodeLayout, kind)); }
-    uint16_t trailingBlanks() const { return Field(offsetof(TokenNodeLayout, trailingBlanks)); }
-    uint16_t next() const { return Field(offsetof(TokenNodeLayout, next)); }
-    const uint8_t* text() const {
-        return reinterpret_cast<const uint8_t*>(nlp::getPtr(p_ + offsetof(TokenNodeLayout, text)));
-    }
-    uint16_t length() const { return Field(offsetof(TokenNodeLayout, length)); }
-    uint16_t contentClass() const { return Field(offsetof(TokenNodeLayout, contentClass)); }
-    uint16_t flags() const { return Field(offsetof(TokenNodeLayout, flags)); }
-    uint16_t firstProperty() const { return Field(offsetof(TokenNodeLayout, firstProperty)); }
-
-private:
-    uint16_t Field(size_t at) const { return nlp::get16le(p_ + at); }
-    const uint8_t* p_ = nullptr;
-};
 
 // A token whose text is its own and whose property chain is empty: what
 // most tokens of a chain are. The accessors answer for it from the node they
 // resolved, without walking a chain they know to be empty.
-bool IsPlain(const NodeView& node) {
-    return (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 && node.firstProperty() == 0;
+bool IsPlain(const TokenRef& node) { return !node.compound() && node.firstProperty() == 0; }
+
+// The token node an id names in its area (TokAreaView::Node), or null.
+[[gnu::always_inline]] inline TokenRef TokenIn(const TokAreaView& area, uint16_t id) {
+    return TokenRef(area.Node(id, sizeof(nlp::TokenNodeLayout), nlp::tokstore::kTagToken));
 }
 
-// Runs `body` with the session and the token's node once the handle, the
-// output and the id have been checked. `clear` sets the outputs to 0.
+// Runs `body` with the session, the token's area and its node once the
+// handle, the output and the id have been checked: each is looked up once.
+// `clear` sets the outputs to 0.
 template <typename Clear, typename Body>
 uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear, Body body) {
     return nlp::GuardCall([&]() -> uint16_t {
@@ -60,10 +45,54 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
         if (session == nullptr) return NLP_RC_BAD_SESSION;
         if (!haveOutput) return NLP_RC_NULL_ARG;
         clear();
-        const uint8_t* node = token == 0 ? nullptr : nlp::TokNodeAddress(*session, token);
-        if (node == nullptr) return NLP_RC_BAD_TOKEN;
-        return body(*session, NodeView(node));
+        if (token == 0) return NLP_RC_BAD_TOKEN;
+        const TokAreaView area = TokView::AreaOf(*session, token);
+        const TokenRef node = TokenIn(area, token);
+        if (!node) return NLP_RC_BAD_TOKEN;
+        return body(*session, area, node);
     });
+}
+
+// ---- The reads a host makes of every token ---------------------------------
+//
+// A host walking a chain asks each token for its kind, length, blanks,
+// flags, content class, text address and next token: seven calls a token.
+// Each is answered by one lookup of the node, and while the handle is the
+// one the thread looked up last, without a call or a frame: `read(session,
+// area, node, out)` answers from the node where it lies, or hands over to a
+// store operation (the only path that may call out).
+
+// The answer of a read for the session it found. Reads make no call but
+// their hand-overs, which run under the guard.
+template <typename Out, typename Reader>
+[[gnu::always_inline]] inline uint16_t ReadOf(NlpSession* session, uint16_t token, Out* out, Reader read) {
+    if (session == nullptr) return NLP_RC_BAD_SESSION;
+    if (out == nullptr) return NLP_RC_NULL_ARG;
+    *out = 0;
+    if (token == 0) return NLP_RC_BAD_TOKEN;
+    const TokAreaView area = TokView::AreaOf(*session, token);
+    const TokenRef node = TokenIn(area, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    return read(*session, area, node, out);
+}
+
+// A read whose handle is not the thread's last lookup: out of line.
+template <typename Out, typename Reader>
+[[gnu::noinline, gnu::cold]] uint16_t ReadLookingUp(uint16_t handle, uint16_t token, Out* out, Reader read) {
+    return nlp::GuardCall([&]() -> uint16_t { return ReadOf(nlp::SesLookup(handle), token, out, read); });
+}
+
+template <typename Out, typename Reader>
+[[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out, Reader read) {
+    NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr) return ReadLookingUp(handle, token, out, read);
+    return ReadOf(session, token, out, read);
+}
+
+// A hand-over to a store operation, under the guard, out of line.
+template <typename Operation>
+[[gnu::noinline]] uint16_t HandOver(Operation operation) {
+    return nlp::GuardCall(operation);
 }
 
 // The same for a property id; `zeroStatus` is the answer for the id 0.
@@ -76,8 +105,8 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
         if (!haveOutput) return NLP_RC_NULL_ARG;
         clear();
         if (property == 0) return zeroStatus;
-        nlp::PropertyNode node;
-        if (!nlp::TokLoadProperty(*session, property, &node)) return NLP_RC_BAD_TOKEN;
+        const nlp::PropertyRef node = TokView::PropertyOf(*session, property);
+        if (!node) return NLP_RC_BAD_TOKEN;
         return body(*session, node);
     });
 }
@@ -87,52 +116,49 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
 extern "C" {
 
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
-    return WithToken(
-        handle, token, next != nullptr, [&] { *next = 0; },
-        [&](NlpSession& session, const NodeView& node) -> uint16_t {
-            // The neighbour is resolved once: NLP_RC_END at the sentinel.
-            const uint8_t* neighbour = nlp::TokNodeAddress(session, node.next());
-            if (neighbour == nullptr) return NLP_RC_BAD_TOKEN;
-            if (nlp::get16le(neighbour + offsetof(nlp::TokenNodeLayout, kind)) == NLP_TOK_KIND_END) return NLP_RC_END;
-            *next = node.next();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, next,
+                [token](NlpSession& session, const TokAreaView& area, TokenRef node, uint16_t* out) -> uint16_t {
+                    // The neighbour is resolved once, in the area already
+                    // resolved when it lies there: NLP_RC_END at the sentinel.
+                    const uint16_t id = node.next();
+                    const TokenRef neighbour = TokenIn((id & 1) == (token & 1) ? area : TokView::AreaOf(session, id), id);
+                    if (!neighbour) return NLP_RC_BAD_TOKEN;
+                    if (neighbour.kind() == NLP_TOK_KIND_END) return NLP_RC_END;
+                    *out = id;
+                    return NLP_RC_OK;
+                });
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
     return WithToken(
         handle, token, prev != nullptr, [&] { *prev = 0; },
-        [&](NlpSession& session, const NodeView&) { return nlp::TokGetPrev(session, token, prev); });
+        [&](NlpSession& session, const TokAreaView&, const TokenRef&) { return nlp::TokGetPrev(session, token, prev); });
 }
 
 NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind) {
-    return WithToken(
-        handle, token, kind != nullptr, [&] { *kind = 0; },
-        [&](NlpSession&, const NodeView& node) -> uint16_t {
-            *kind = node.kind();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, kind, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+        *out = node.kind();
+        return NLP_RC_OK;
+    });
 }
 
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
-    return WithToken(
-        handle, token, length != nullptr, [&] { *length = 0; },
-        [&](NlpSession& session, const NodeView& node) -> uint16_t {
-            if ((node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 || kindFilter == NLP_KIND_FILTER_ALL) {
-                *length = node.length();
-                return NLP_RC_OK;
-            }
-            return nlp::TokGetLength(session, token, kindFilter, length);
-        });
+    return Read(handle, token, length,
+                [kindFilter, token](NlpSession& session, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+                    if (!node.compound() || kindFilter == NLP_KIND_FILTER_ALL) {
+                        *out = node.length();
+                        return NLP_RC_OK;
+                    }
+                    return HandOver([&] { return nlp::TokGetLength(session, token, kindFilter, out); });
+                });
 }
 
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
-    return WithToken(
-        handle, token, contentClass != nullptr, [&] { *contentClass = 0; },
-        [&](NlpSession&, const NodeView& node) -> uint16_t {
-            *contentClass = node.contentClass();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, contentClass,
+                [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+                    *out = node.contentClass();
+                    return NLP_RC_OK;
+                });
 }
 
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
@@ -141,7 +167,7 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
         handle, token, buffer != nullptr || size == 0, [&] {
             if (size != 0) out[0] = '\0';
         },
-        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
             if (!IsPlain(node)) return nlp::TokCopyText(session, token, out, size, kindFilter);
             // One piece, never in a shift-out section of its own making: the
             // brackets of TokCopyText stand only around shifted text.
@@ -160,36 +186,31 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
 }
 
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
-    return WithToken(
-        handle, token, address != nullptr, [&] { *address = 0; },
-        [&](NlpSession&, const NodeView& node) -> uint16_t {
-            *address = reinterpret_cast<uintptr_t>(node.text());
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, address,
+                [](NlpSession&, const TokAreaView&, TokenRef node, uintptr_t* out) -> uint16_t {
+                    *out = reinterpret_cast<uintptr_t>(node.text());
+                    return NLP_RC_OK;
+                });
 }
 
 NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t* flags) {
-    return WithToken(
-        handle, token, flags != nullptr, [&] { *flags = 0; },
-        [&](NlpSession&, const NodeView& node) -> uint16_t {
-            *flags = node.flags();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, flags, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+        *out = node.flags();
+        return NLP_RC_OK;
+    });
 }
 
 NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t* count) {
-    return WithToken(
-        handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession&, const NodeView& node) -> uint16_t {
-            *count = node.trailingBlanks();
-            return NLP_RC_OK;
-        });
+    return Read(handle, token, count, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
+        *out = node.trailingBlanks();
+        return NLP_RC_OK;
+    });
 }
 
 NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* charClass) {
     return WithToken(
         handle, token, charClass != nullptr, [&] { *charClass = 0; },
-        [&](NlpSession& session, const NodeView&) -> uint16_t {
+        [&](NlpSession& session, const TokAreaView&, const TokenRef&) -> uint16_t {
             *charClass = nlp::TokFirstCharClass(session, token);
             return NLP_RC_OK;
         });
@@ -198,7 +219,7 @@ NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* char
 NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index, uint16_t* component) {
     return WithToken(
         handle, token, component != nullptr, [&] { *component = 0; },
-        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
             // A simple token is its own only component.
             *component = (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 ? token : nlp::TokGetComponent(session, token, index);
             return NLP_RC_OK;
@@ -208,7 +229,7 @@ NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index
 NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* count) {
     return WithToken(
         handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
             *count = (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 ? 0 : nlp::TokCountComponents(session, token);
             return NLP_RC_OK;
         });
@@ -217,7 +238,7 @@ NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* c
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
     return WithToken(
         handle, token, property != nullptr, [&] { *property = 0; },
-        [&](NlpSession& session, const NodeView& node) -> uint16_t {
+        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
             if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
             return nlp::TokFindFirstProperty(session, token, code, property);
         });
@@ -226,7 +247,7 @@ NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t c
 NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t code, uint16_t* next) {
     return WithProperty(
         handle, property, next != nullptr, NLP_RC_NULL_PROPERTY, [&] { *next = 0; },
-        [&](NlpSession& session, const nlp::PropertyNode&) {
+        [&](NlpSession& session, const nlp::PropertyRef&) {
             return nlp::TokFindNextProperty(session, property, code, next);
         });
 }
@@ -238,9 +259,9 @@ NLP_API uint16_t NlpGetPval(uint16_t handle, uint16_t property, uint16_t* code, 
             *code = 0;
             *value = 0;
         },
-        [&](NlpSession&, const nlp::PropertyNode& node) -> uint16_t {
-            *code = node.code;
-            *value = node.value;
+        [&](NlpSession&, const nlp::PropertyRef& node) -> uint16_t {
+            *code = node.code();
+            *value = node.value();
             return NLP_RC_OK;
         });
 }

@@ -8,39 +8,8 @@
 // recognisers and language handlers, the CJK post-processors, proof-reading
 // and the token accessors (tokens/token_accessors.cpp).
 //
-// Layout of a token area (all numbers little-endian; every field that holds
-// a machine address is pointer-width, every other field has the width given
-// here, so on a 32-bit build the offsets are those noted):
-//
-//   TokenPoolHeader, the first bytes of the area (64 on 32-bit):
-//     0  u32  not used
-//     4  u32  bytes left in the pool
-//     8  u32  used: offset of the first free byte
-//    12  3 x TokKindRecord {u32 unit, u32 count in use, u16 free-list head}
-//            for token nodes (unit sizeof(TokenNode)), property nodes
-//            (unit sizeof(PropertyNode)) and text (unit 2, count in units)
-//    42  TokenNode: the chain's sentinel, kind 255, linked to itself when
-//            the chain is empty
-//    62  u16  session handle
-//   then token nodes, property nodes and text blocks, in allocation order.
-//
-//   TokenNode (20 bytes on 32-bit): kind, trailing blanks, previous id, next
-//   id, text address, length, content class, flags, first property id.
-//   A free node holds the next free node's id in its first u16.
-//
-//   PropertyNode (8 bytes on 32-bit): next property id, code, value. A
-//   component link (code 1) holds the component token's id in its value.
-//
-//   Text block: u16 count of 2-byte units (itself included), then the text.
-//   Text blocks live until the pool is initialised again.
-//
-// A TokenId names a node: 0 none; an even id is the node's byte offset in
-// area A; an odd id is the offset in area B with bit 0 set. The pool never
-// reaches beyond the first kTokPoolLimit bytes of an area, so ids never wrap.
-// Every operation resolves an id only when a live node of the kind it needs
-// starts there (the store tags every node start apart from the pool) and the
-// whole node lies inside the used part of its area; any other id is answered
-// as no node.
+// The layouts of a token area and its nodes are described in
+// tokens/token_layout.h, and how an id is resolved in tokens/token_view.h.
 //
 // Invariants: a chain is circular through its sentinel. A compound token
 // (flag NLP_TOK_FLAG_COMPOUND) begins its property chain with its component
@@ -59,81 +28,10 @@
 #include "base/bytes.h"
 #include "base/session.h"
 #include "nlp.h"
+#include "tokens/token_layout.h"
+#include "tokens/token_view.h"
 
 namespace nlp {
-
-// The byte layouts in a token area. They give sizes and offsets only: nodes
-// are read and written through TokLoad / TokStore, never through pointers to
-// these structs (the caller's buffer has no alignment).
-#pragma pack(push, 1)
-
-struct TokenNodeLayout {
-    uint16_t kind = 0;
-    uint16_t trailingBlanks = 0;
-    uint16_t prev = 0;
-    uint16_t next = 0;
-    const uint8_t* text = nullptr;
-    uint16_t length = 0;
-    uint16_t contentClass = 0;
-    uint16_t flags = 0;
-    uint16_t firstProperty = 0;
-};
-
-struct PropertyNodeLayout {
-    uint16_t next = 0;
-    uint16_t code = 0;
-    uintptr_t value = 0;
-};
-
-struct TokKindRecord {
-    uint32_t unit = 0;         // bytes per node (2 for text)
-    uint32_t count = 0;        // nodes in use (text: units)
-    uint16_t freeHead = 0;     // first free node, 0 = none
-};
-
-struct TokenPoolHeader {
-    uint32_t unused = 0;
-    uint32_t bytesLeft = 0;
-    uint32_t used = 0;
-    TokKindRecord kinds[3];
-    TokenNodeLayout sentinel;
-    uint16_t sessionHandle = 0;
-};
-
-#pragma pack(pop)
-
-// A token node as the code sees it (decoded by TokLoad).
-struct TokenNode {
-    uint16_t kind = 0;              // NLP_TOK_KIND_*; in a free node: the next free id
-    uint16_t trailingBlanks = 0;    // blanks that follow the text
-    TokenId prev = 0;
-    TokenId next = 0;
-    const uint8_t* text = nullptr;  // in the caller's input or a text block of the pool
-    uint16_t length = 0;            // of the text in bytes
-    uint16_t contentClass = 0;      // OR of 1 lower case, 2 capital, 4 digit, 8 other
-    uint16_t flags = 0;             // NLP_TOK_FLAG_*
-    TokenId firstProperty = 0;      // 0 = none
-};
-
-// A property node as the code sees it (decoded by TokLoadProperty).
-struct PropertyNode {
-    TokenId next = 0;          // 0 = end of the chain
-    uint16_t code = 0;         // NLP_TPROP_COMPONENT or a property code
-    uintptr_t value = 0;       // a number, an address, or a component's id
-};
-
-// Kinds of pool allocation (rows of TokenPoolHeader::kinds).
-constexpr int kPoolTokens = 0;
-constexpr int kPoolProperties = 1;
-constexpr int kPoolText = 2;
-constexpr uint32_t kTokTextUnit = 2;
-
-// The pool uses at most this many bytes of an area, so every offset and
-// every odd id fits a TokenId and none is 0xFFFF.
-constexpr uint32_t kTokPoolLimit = 65534;
-// An area must hold the header (with the sentinel) and two token nodes.
-constexpr uint32_t kTokMinAreaSize = sizeof(TokenPoolHeader) + 2 * sizeof(TokenNodeLayout);
-constexpr uint32_t kTokSentinelOffset = offsetof(TokenPoolHeader, sentinel);
 
 // Token kinds (NLP_TOK_KIND_*), token flags (NLP_TOK_FLAG_*), kind filters
 // (NLP_KIND_FILTER_*) and property codes (NLP_TPROP_*) are in include/nlp.h.
@@ -392,83 +290,48 @@ uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint
 
 // ---- The node decoders ----------------------------------------------------
 
-namespace tokstore {
-
-// What starts at an even offset of a pool (TokenArea::nodeTags). Free nodes
-// keep their kind, so that a free list can be followed without taking a live
-// node for a free one.
-constexpr uint8_t kTagNone = 0;  // nothing, or the inside of a node or a text block
-constexpr uint8_t kTagToken = 1;
-constexpr uint8_t kTagProperty = 2;
-constexpr uint8_t kTagFreeToken = 3;
-constexpr uint8_t kTagFreeProperty = 4;
-
-// The address of `size` node bytes at the id's offset, when they lie inside
-// the used part of the id's area and a node tagged `tag` starts there. The
-// sentinel is a live token node of the header.
-[[gnu::always_inline]] inline uint8_t* TaggedNodeAt(const NlpSession& session, TokenId id, size_t size, uint8_t tag) {
-    if (id == 0) return nullptr;
-    const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
-    const uint32_t limit = area.size < kTokPoolLimit ? area.size : kTokPoolLimit;
-    if (area.base == nullptr || !area.hasPool || limit < sizeof(TokenPoolHeader)) return nullptr;
-    if (get16le(area.base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return nullptr;
-    const uint32_t offset = id & ~1u;
-    if (offset == kTokSentinelOffset) return tag == kTagToken ? area.base + offset : nullptr;
-    const uint32_t used = get32le(area.base + offsetof(TokenPoolHeader, used));
-    const uint32_t bound = used < limit ? used : limit;
-    if (offset < sizeof(TokenPoolHeader) || offset + size > bound) return nullptr;
-    if ((area.nodeTags != nullptr ? area.nodeTags[offset / 2] : kTagNone) != tag) return nullptr;
-    return area.base + offset;
-}
-
-}  // namespace tokstore
-
-inline bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node) {
-    const uint8_t* p = tokstore::TaggedNodeAt(session, token, sizeof(TokenNodeLayout), tokstore::kTagToken);
-    if (p == nullptr) return false;
-    node->kind = get16le(p + offsetof(TokenNodeLayout, kind));
-    node->trailingBlanks = get16le(p + offsetof(TokenNodeLayout, trailingBlanks));
-    node->prev = get16le(p + offsetof(TokenNodeLayout, prev));
-    node->next = get16le(p + offsetof(TokenNodeLayout, next));
-    node->text = reinterpret_cast<const uint8_t*>(getPtr(p + offsetof(TokenNodeLayout, text)));
-    node->length = get16le(p + offsetof(TokenNodeLayout, length));
-    node->contentClass = get16le(p + offsetof(TokenNodeLayout, contentClass));
-    node->flags = get16le(p + offsetof(TokenNodeLayout, flags));
-    node->firstProperty = get16le(p + offsetof(TokenNodeLayout, firstProperty));
+// Inlined, so that a caller's loads of the fields it does not read fall
+// away.
+[[gnu::always_inline]] inline bool TokLoad(const NlpSession& session, TokenId token, TokenNode* node) {
+    const TokenRef ref = TokView::TokenOf(session, token);
+    if (!ref) return false;
+    *node = ref.Decode();
     return true;
 }
 
-inline bool TokLoadProperty(const NlpSession& session, TokenId property, PropertyNode* node) {
-    const uint8_t* p = tokstore::TaggedNodeAt(session, property, sizeof(PropertyNodeLayout), tokstore::kTagProperty);
-    if (p == nullptr) return false;
-    node->next = get16le(p + offsetof(PropertyNodeLayout, next));
-    node->code = get16le(p + offsetof(PropertyNodeLayout, code));
-    node->value = getPtr(p + offsetof(PropertyNodeLayout, value));
+[[gnu::always_inline]] inline bool TokLoadProperty(const NlpSession& session, TokenId property,
+                                                  PropertyNode* node) {
+    const PropertyRef ref = TokView::PropertyOf(session, property);
+    if (!ref) return false;
+    *node = ref.Decode();
     return true;
 }
 
 namespace tokstore {
 
-// Walks the token's property chain without collecting it: visit(id,
-// property, isLink) for each node in chain order, isLink for the component
-// links (the leading component properties of a compound token). False when
-// the token or a node cannot be resolved or the chain does not end.
+// Walks the token's property chain in place: visit(id, property, isLink) for
+// each node in chain order, isLink for the component links (the leading
+// component properties of a compound token). False when the token or a node
+// cannot be resolved or the chain does not end.
 template <typename Visit>
-bool WalkChain(const NlpSession& session, TokenId token, Visit visit) {
-    TokenNode node{};
-    if (!TokLoad(session, token, &node)) return false;
-    bool links = (node.flags & NLP_TOK_FLAG_COMPOUND) != 0;
-    TokenId id = node.firstProperty;
+bool WalkChain(const TokView& view, TokenId token, Visit visit) {
+    const TokenRef node = view.Token(token);
+    if (!node) return false;
+    bool links = node.compound();
+    TokenId id = node.firstProperty();
     for (uint32_t steps = 0; id != 0; ++steps) {
-        PropertyNode property{};
-        if (steps > kTokPoolLimit / sizeof(PropertyNodeLayout) + 1 || !TokLoadProperty(session, id, &property)) {
-            return false;
-        }
-        links = links && property.code == NLP_TPROP_COMPONENT;
+        const PropertyRef property = view.Property(id);
+        if (!property || steps > kTokPoolLimit / sizeof(PropertyNodeLayout) + 1) return false;
+        links = links && property.isLink();
         visit(id, property, links);
-        id = property.next;
+        id = property.next();
     }
     return true;
+}
+
+template <typename Visit>
+bool WalkChain(const NlpSession& session, TokenId token, Visit visit) {
+    return WalkChain(TokView(session), token, visit);
 }
 
 }  // namespace tokstore

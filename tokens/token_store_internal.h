@@ -1,6 +1,8 @@
-// What the two token-store files share: a token's property chain read into
-// lists, the kind filter of the text operations, and the link helpers that
-// joins and splits are made of. Not for use outside the token store.
+// What the token store's files share: the free lists, new property nodes,
+// a token's property chain read into lists (for the rare operations that
+// rebuild a chain whole), the kind filter of the text operations, and the
+// link helpers that joins and splits are made of. Not for use outside the
+// token store.
 #ifndef NLP_TOKENS_TOKEN_STORE_INTERNAL_H
 #define NLP_TOKENS_TOKEN_STORE_INTERNAL_H
 
@@ -15,6 +17,22 @@ namespace nlp::tokstore {
 // A bound on the nodes of one chain: more steps than nodes fit in a pool
 // mean a cycle.
 uint32_t MaxNodes();
+
+// Puts a live node back on its kind's free list (the sentinel never),
+// leaving whatever it pointed to alone.
+void PushFree(NlpSession& session, TokenId id, int poolKind);
+
+// A new property node whose next id is `next`: NLP_RC_OK, NLP_RC_FULL, or
+// NLP_RC_NO_MEMORY when an owned block cannot be recorded (TokMakeProperty).
+uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out);
+
+// True when the token and every node of its property chain resolve and the
+// chain ends.
+bool ChainEnds(const TokView& view, TokenId token);
+
+// The last component link of a compound token's chain (0: none), with the
+// number of links; false when the chain cannot be read.
+bool LastLink(const TokView& view, TokenId token, TokenId* last, uint32_t* count = nullptr);
 
 // A token's property chain: the component links with their components (only
 // a compound token has any), then every other property.
@@ -33,19 +51,22 @@ bool WriteChain(NlpSession& session, TokenId token, const std::vector<TokenId>& 
 
 std::vector<TokenId> Concat(std::initializer_list<const std::vector<TokenId>*> parts);
 
-// A new component link to `component`: NLP_RC_OK or NLP_RC_FULL.
-uint16_t MakeLink(NlpSession& session, TokenId component, TokenId* out);
+// A new component link to `component` (whose next id is `next`): NLP_RC_OK
+// or NLP_RC_FULL.
+uint16_t MakeLink(NlpSession& session, TokenId component, TokenId* out, TokenId next = 0);
 void SetLink(NlpSession& session, TokenId link, TokenId component);
 
 // Put a node back on its free list, leaving whatever it pointed to alone.
 void FreeNodeOnly(NlpSession& session, TokenId token);
 void FreeLinkOnly(NlpSession& session, TokenId link);
 
+// True when the token's neighbours point back at it.
+bool InChain(const TokView& view, TokenId id, TokenRef node);
 // Takes the token out of its chain (when it is in one) and clears its links.
-void DetachFromChain(NlpSession& session, TokenId token);
+void DetachFromChain(const TokView& view, TokenId token);
 // `token` takes the chain place of `old` (when old is in a chain); old's
 // links are cleared.
-void TakePlace(NlpSession& session, TokenId old, TokenId token);
+void TakePlace(const TokView& view, TokenId old, TokenId token);
 bool IsLinkedInChain(const NlpSession& session, TokenId token);
 
 // Which components a kind filter takes, in text order: 255 all, 254 text
@@ -73,6 +94,50 @@ private:
     uint32_t filter_ = 0;
     bool seenText_ = false;
 };
+
+// Calls each(id, link) for the component links at the head of a compound
+// token's chain, in text order, while each answers true; false when one
+// answered false. The chain must have been checked (ChainEnds).
+template <typename Each>
+bool ForEachLink(const TokView& view, TokenRef node, Each each) {
+    if (!node.compound()) return true;
+    for (TokenId id = node.firstProperty(); id != 0;) {
+        const PropertyRef link = view.Property(id);
+        if (!link.isLink()) break;
+        if (!each(id, link)) return false;
+        id = link.next();
+    }
+    return true;
+}
+
+// Calls visit(piece) for each piece of the token's text (TokTextPieces)
+// without collecting them: a simple token (or a compound one without links)
+// itself, a compound token each of its components that the filter takes, in
+// text order. False, with nothing visited, when the token, a node of its
+// chain or a component names no node.
+template <typename Visit>
+bool ForEachPiece(const TokView& view, TokenId token, uint32_t kindFilter, Visit visit) {
+    const TokenRef node = view.Token(token);
+    if (!node || !ChainEnds(view, token)) return false;
+    bool any = false;
+    if (!ForEachLink(view, node, [&](TokenId, PropertyRef link) {
+            any = true;
+            return static_cast<bool>(view.Token(link.component()));
+        })) {
+        return false;
+    }
+    if (!any) {
+        visit(node);
+        return true;
+    }
+    KindFilter filter(kindFilter);
+    ForEachLink(view, node, [&](TokenId, PropertyRef link) {
+        const TokenRef component = view.Token(link.component());
+        if (filter.Takes(component.kind())) visit(component);
+        return true;
+    });
+    return true;
+}
 
 }  // namespace nlp::tokstore
 

@@ -445,3 +445,95 @@ TEST_F(SessionTest, IdsOfAnEarlierRequestAreRefusedAfterTheBufferChanges) {
 
 }  // namespace
 }  // namespace nlp::test
+
+namespace nlp::test {
+namespace {
+
+// A chain that NLP_FN_TOKENIZE leaves for `text` in `output`: its first id.
+uint16_t Tokenise(uint16_t handle, const char* text, std::vector<uint8_t>* output, NlpWordRecord* segment) {
+    *segment = NlpWordRecord{};
+    segment->text = text;
+    segment->length = static_cast<uint16_t>(std::strlen(text));
+    segment->kind = 1;
+    NlpRequest request = MakeRequest(NLP_FN_TOKENIZE, handle);
+    request.words = segment;
+    request.wordCount = 1;
+    request.output = output->data();
+    request.outputSize = static_cast<uint32_t>(output->size());
+    Submit(request);
+    return request.chainId;
+}
+
+std::string TextOf(uint16_t handle, uint16_t token) {
+    uintptr_t address = 0;
+    uint16_t length = 0;
+    if (NlpGetStringAddr(handle, token, &address) != NLP_RC_OK || NlpGetTokenLen(handle, token, 255, &length) != NLP_RC_OK) {
+        return "?";
+    }
+    return std::string(reinterpret_cast<const char*>(address), length);
+}
+
+// The reads a host makes of every token are answered from the thread's last
+// session lookup when the handle is the same: reads of two sessions in turn
+// must each find their own session, and a session's close must end the
+// answers its handle was given.
+TEST(TokenAccessorLookup, ReadsOfTwoSessionsInTurnAnswerEachFromItsOwnChain) {
+    const uint16_t first = OpenSession();
+    const uint16_t second = OpenSession();
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    std::vector<uint8_t> outFirst(2048), outSecond(2048);
+    NlpWordRecord segFirst{}, segSecond{};
+    uint16_t a = Tokenise(first, "alpha beta", &outFirst, &segFirst);
+    uint16_t b = Tokenise(second, "gamma delta epsilon", &outSecond, &segSecond);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    std::vector<std::string> readFirst, readSecond;
+    for (int steps = 0; steps < 8 && (a != 0 || b != 0); ++steps) {
+        uint16_t kind = 0;
+        if (a != 0) {
+            EXPECT_EQ(NlpGetTokenType(first, a, &kind), NLP_RC_OK);
+            readFirst.push_back(TextOf(first, a));
+            if (NlpGetNextToken(first, a, &a) != NLP_RC_OK) a = 0;
+        }
+        if (b != 0) {
+            EXPECT_EQ(NlpGetTokenType(second, b, &kind), NLP_RC_OK);
+            readSecond.push_back(TextOf(second, b));
+            if (NlpGetNextToken(second, b, &b) != NLP_RC_OK) b = 0;
+        }
+    }
+    EXPECT_EQ(readFirst, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(readSecond, (std::vector<std::string>{"gamma", "delta", "epsilon"}));
+
+    // The second session's last read is the thread's last lookup; its close
+    // must still refuse the handle.
+    const uint16_t kept = Tokenise(second, "zeta", &outSecond, &segSecond);
+    uint16_t kind = 0;
+    ASSERT_EQ(NlpGetTokenType(second, kept, &kind), NLP_RC_OK);
+    ASSERT_EQ(CloseSession(second), NLP_RC_OK);
+    EXPECT_EQ(NlpGetTokenType(second, kept, &kind), NLP_RC_BAD_SESSION);
+    EXPECT_EQ(NlpGetContent(second, kept, &kind), NLP_RC_BAD_SESSION);
+    CloseSession(first);
+}
+
+// A pool names the session that laid it out: when another session lays its
+// pool out in the same buffer, the first session's ids name nothing there.
+TEST(TokenAccessorLookup, AnotherSessionsPoolInTheSameBufferIsNotRead) {
+    const uint16_t first = OpenSession();
+    const uint16_t second = OpenSession();
+    std::vector<uint8_t> shared(2048);
+    NlpWordRecord segFirst{}, segSecond{};
+    const uint16_t token = Tokenise(first, "alpha beta", &shared, &segFirst);
+    ASSERT_NE(token, 0);
+    ASSERT_NE(Tokenise(second, "gamma", &shared, &segSecond), 0);
+    for (const Call& call : EveryAccessor()) {
+        bool zero = false;
+        EXPECT_EQ(call.run(first, token, &zero), NLP_RC_BAD_TOKEN) << call.name;
+        EXPECT_TRUE(zero) << call.name;
+    }
+    CloseSession(second);
+    CloseSession(first);
+}
+
+}  // namespace
+}  // namespace nlp::test

@@ -489,6 +489,24 @@ TEST_F(RecognisersTest, Ucs2TextIsRecognisedLikeSingleByteTextWithBytePositions)
     for (const Case& c : cases) Expect(c.input, c.token, c.present, c.absent, kUsEnglish, NLP_CCSID_UCS2);
 }
 
+// Punctuation is joined, and words of capitals read as numerals, alike in
+// UCS-2 and in a single-byte code page (where one character of each is
+// told by other reads of it): the same tokens with the same property codes.
+TEST_F(RecognisersTest, Ucs2PunctuationJoinsAndNumeralsAreThoseOfSingleByteText) {
+    const char* const inputs[] = {
+        "and/or then", "well-known fact", "one, two. three", "XIV and GNU", "the 1990's end",
+        "pages 1-2", "it is so-", "a - b", "x/y/z", "IV-VI",
+    };
+    for (const char* input : inputs) {
+        const std::vector<Tok> single = Run({input});
+        const std::vector<Tok> wide = Run({input}, kUsEnglish, NLP_CCSID_UCS2);
+        ASSERT_EQ(Texts(wide), Texts(single)) << input;
+        for (size_t i = 0; i < single.size(); ++i) {
+            EXPECT_EQ(wide[i].counts, single[i].counts) << input << ", token " << i;
+        }
+    }
+}
+
 // ---- Contractions, elisions, slash compounds -----------------------------------------
 
 TEST_F(RecognisersTest, ContractionsAreSplitOffOrMarked) {

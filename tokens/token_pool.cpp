@@ -1,0 +1,407 @@
+// The token store's pool, module qomztm0a: laying a pool out in a token
+// area, taking token nodes, property nodes and text blocks from it, giving
+// nodes back to their free lists, and freeing tokens and chains with their
+// properties and the heap blocks those own. The layout is described in
+// tokens/token_layout.h; links, properties and walks are in token_store.cpp.
+//
+// What starts where is kept apart from the pool, in a tag per even offset on
+// the heap (TokenArea::nodeTags), so that no forged or stale id makes the
+// store read a node where there is none (tokens/token_view.h). Behind the
+// tags lies a u32: how many tags from the start may be set (every node start
+// lies below it), so that laying a pool out again clears only those, not the
+// tags of a whole area, for every sentence proof-reading tokenises.
+#include <algorithm>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "base/session.h"
+#include "nlp.h"
+#include "tokens/token_store.h"
+#include "tokens/token_store_internal.h"
+
+namespace nlp {
+
+// Heap blocks owned by NLP_TPROP_OWNED_BLOCK properties, with the area their node
+// lies in. The pool lives in the caller's buffer, which may be gone when the
+// pool is laid out again, so the blocks are recorded here, on the heap, and
+// freed when their area's pool is initialised again or the session closes.
+struct TokOwnedBlocks {
+    struct Entry {
+        void* block = nullptr;
+        bool inAreaB = false;
+    };
+    Entry* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+};
+
+namespace {
+
+using tokstore::kTagFreeProperty;
+using tokstore::kTagFreeToken;
+using tokstore::kTagNone;
+using tokstore::kTagProperty;
+using tokstore::kTagToken;
+
+constexpr ErrorSite kFreeChainBroken{916, "qomztm0a"};
+
+static_assert(sizeof(TokenNodeLayout) == NLP_TOKEN_NODE_SIZE && sizeof(PropertyNodeLayout) == NLP_PROPERTY_NODE_SIZE,
+              "the node sizes nlp.h gives hosts");
+constexpr uint32_t kHeaderSize = sizeof(TokenPoolHeader);
+constexpr size_t kUsedAt = offsetof(TokenPoolHeader, used);
+constexpr size_t kLeftAt = offsetof(TokenPoolHeader, bytesLeft);
+constexpr size_t kHandleAt = offsetof(TokenPoolHeader, sessionHandle);
+constexpr size_t kKrUnit = offsetof(TokKindRecord, unit);
+constexpr size_t kKrCount = offsetof(TokKindRecord, count);
+constexpr size_t kKrFreeHead = offsetof(TokKindRecord, freeHead);
+
+constexpr uint32_t kUnits[3] = {sizeof(TokenNodeLayout), sizeof(PropertyNodeLayout), kTokTextUnit};
+
+using tokstore::kTagCount;
+constexpr uint32_t kTagBlockSize = kTagCount + sizeof(uint32_t);
+
+uint32_t TagsInUse(const uint8_t* tags) {
+    uint32_t n = 0;
+    std::memcpy(&n, tags + kTagCount, sizeof n);
+    return n;
+}
+
+void SetTagsInUse(uint8_t* tags, uint32_t n) { std::memcpy(tags + kTagCount, &n, sizeof n); }
+
+uint8_t LiveTag(int poolKind) { return poolKind == kPoolTokens ? kTagToken : kTagProperty; }
+uint8_t FreeTag(int poolKind) { return poolKind == kPoolTokens ? kTagFreeToken : kTagFreeProperty; }
+
+bool IsAreaB(const NlpSession& session, const TokenArea* area) { return area == &session.areaB; }
+
+uint32_t PoolLimit(const TokenArea& area) { return std::min(area.size, kTokPoolLimit); }
+
+uint8_t* KindRecord(uint8_t* base, int poolKind) {
+    return base + offsetof(TokenPoolHeader, kinds) + poolKind * sizeof(TokKindRecord);
+}
+
+// The pool of the active area, or null when the area cannot hold one.
+uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
+    const TokenArea* area = session.activeArea;
+    if (area == nullptr || area->base == nullptr) return nullptr;
+    *limit = PoolLimit(*area);
+    if (*limit < kTokMinAreaSize) return nullptr;
+    return area->base;
+}
+
+// Takes `bytes` fresh bytes at the used offset of the active pool; answers
+// their offset, or 0 when fewer are left.
+[[gnu::always_inline]] inline uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
+    const uint32_t used = get32le(base + kUsedAt);
+    if (used < kHeaderSize || used > limit || (used & 1) != 0) return 0;
+    const uint32_t left = std::min(get32le(base + kLeftAt), limit - used);
+    if (bytes > left) return 0;
+    put32le(base + kUsedAt, used + bytes);
+    put32le(base + kLeftAt, limit - (used + bytes));
+    return used;
+}
+
+void AdjustCount(uint8_t* record, int delta) {
+    const uint32_t count = get32le(record + kKrCount);
+    if (delta < 0 && count == 0) return;
+    put32le(record + kKrCount, count + delta);
+}
+
+// ---- Owned blocks --------------------------------------------------------
+
+bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
+    TokOwnedBlocks* owned = session.ownedBlocks;
+    if (owned == nullptr) {
+        owned = static_cast<TokOwnedBlocks*>(MemCalloc(1, sizeof(TokOwnedBlocks)));
+        if (owned == nullptr) return false;
+        session.ownedBlocks = owned;
+    }
+    for (uint32_t i = 0; i < owned->count; ++i) {
+        if (owned->entries[i].block == block) return true;  // recorded once, freed once
+    }
+    if (owned->count == owned->capacity) {
+        uint32_t capacity = owned->capacity == 0 ? 8 : owned->capacity * 2;
+        auto* entries =
+            static_cast<TokOwnedBlocks::Entry*>(MemRealloc(owned->entries, capacity * sizeof(TokOwnedBlocks::Entry)));
+        if (entries == nullptr) return false;
+        owned->entries = entries;
+        owned->capacity = capacity;
+    }
+    owned->entries[owned->count++] = {block, inAreaB};
+    return true;
+}
+
+void DropEmptyRecord(NlpSession& session) {
+    TokOwnedBlocks* owned = session.ownedBlocks;
+    if (owned == nullptr || owned->count != 0) return;
+    MemFree(owned->entries);
+    MemFree(owned);
+    session.ownedBlocks = nullptr;
+}
+
+// Frees a recorded block. A block the record does not hold (its node
+// outlived a re-initialised pool) is not freed again.
+void FreeOwnedBlock(NlpSession& session, void* block) {
+    TokOwnedBlocks* owned = session.ownedBlocks;
+    if (owned == nullptr || block == nullptr) return;
+    for (uint32_t i = 0; i < owned->count; ++i) {
+        if (owned->entries[i].block != block) continue;
+        MemFree(block);
+        owned->entries[i] = owned->entries[--owned->count];
+        DropEmptyRecord(session);
+        return;
+    }
+}
+
+void FreeOwnedBlocksOfArea(NlpSession& session, bool inAreaB) {
+    TokOwnedBlocks* owned = session.ownedBlocks;
+    if (owned == nullptr) return;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < owned->count; ++i) {
+        if (owned->entries[i].inAreaB == inAreaB) {
+            MemFree(owned->entries[i].block);
+        } else {
+            owned->entries[kept++] = owned->entries[i];
+        }
+    }
+    owned->count = kept;
+    DropEmptyRecord(session);
+}
+
+uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId token, int depth);
+
+// TokAllocNode, inlined into the makers of nodes.
+[[gnu::always_inline]] inline TokenId AllocNode(NlpSession& session, int poolKind) {
+    if (poolKind != kPoolTokens && poolKind != kPoolProperties) return 0;
+    uint32_t limit = 0;
+    uint8_t* base = ActivePool(session, &limit);
+    if (base == nullptr) return 0;
+    const TokenArea& area = *session.activeArea;
+    const bool inB = IsAreaB(session, &area);
+    uint8_t* record = KindRecord(base, poolKind);
+
+    const TokenId head = get16le(record + kKrFreeHead);
+    if (head != 0) {
+        const uint8_t* node = TokView::AreaOf(session, head).Node(head, kUnits[poolKind], FreeTag(poolKind));
+        if (node != nullptr && ((head & 1) != 0) == inB) {
+            put16le(record + kKrFreeHead, get16le(node));
+            AdjustCount(record, 1);
+            area.nodeTags[(head & ~1u) / 2] = LiveTag(poolKind);
+            return head;
+        }
+        put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
+    }
+    const uint32_t offset = TakeFreshBytesOf(base, limit, kUnits[poolKind]);
+    if (offset == 0) return 0;
+    AdjustCount(record, 1);
+    if (area.nodeTags != nullptr) {
+        if (TagsInUse(area.nodeTags) <= offset / 2) SetTagsInUse(area.nodeTags, offset / 2 + 1);
+        area.nodeTags[offset / 2] = LiveTag(poolKind);
+    }
+    return static_cast<TokenId>(offset | (inB ? 1 : 0));
+}
+
+}  // namespace
+
+// ---- Free lists (token_store_internal.h) ------------------------------------
+
+namespace tokstore {
+
+void PushFree(NlpSession& session, TokenId id, int poolKind) {
+    const TokAreaView area = TokView::AreaOf(session, id);
+    uint8_t* node = area.Node(id, kUnits[poolKind], LiveTag(poolKind));
+    if (node == nullptr || (id & ~1u) == kTokSentinelOffset) return;
+    uint8_t* record = KindRecord(area.base, poolKind);
+    put16le(node, get16le(record + kKrFreeHead));
+    put16le(record + kKrFreeHead, id);
+    AdjustCount(record, -1);
+    ((id & 1) != 0 ? session.areaB : session.areaA).nodeTags[(id & ~1u) / 2] = FreeTag(poolKind);
+}
+
+uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
+    *out = AllocNode(session, kPoolProperties);
+    if (*out == 0) return NLP_RC_FULL;
+    if (code == NLP_TPROP_OWNED_BLOCK && value != 0 &&
+        !RecordOwnedBlock(session, reinterpret_cast<void*>(value), (*out & 1) != 0)) {
+        PushFree(session, *out, kPoolProperties);
+        *out = 0;
+        return NLP_RC_NO_MEMORY;
+    }
+    // A node just taken from the active area: written where it lies.
+    PropertyRef(session.activeArea->base + (*out & ~1u)).Encode(PropertyNode{next, code, value});
+    return NLP_RC_OK;
+}
+
+}  // namespace tokstore
+
+// ---- Pool ------------------------------------------------------------------
+
+uint16_t TokInitPool(NlpSession& session) {
+    TokenArea* area = session.activeArea;
+    if (area == nullptr || area->base == nullptr) return NLP_RC_NO_BUFFER;
+    uint32_t limit = PoolLimit(*area);
+    if (limit < kTokMinAreaSize) return NLP_RC_BUFFER_TOO_SMALL;
+    if (area->nodeTags == nullptr) {
+        area->nodeTags = static_cast<uint8_t*>(MemCalloc(1, kTagBlockSize));
+        if (area->nodeTags == nullptr) return NLP_RC_NO_MEMORY;
+    }
+    std::fill(area->nodeTags, area->nodeTags + std::min(TagsInUse(area->nodeTags), kTagCount), uint8_t{kTagNone});
+    // The sentinel is a live token node of the header.
+    area->nodeTags[kTokSentinelOffset / 2] = kTagToken;
+    SetTagsInUse(area->nodeTags, kTokSentinelOffset / 2 + 1);
+
+    FreeOwnedBlocksOfArea(session, IsAreaB(session, area));
+
+    uint8_t* base = area->base;
+    std::fill(base, base + kHeaderSize, uint8_t{0});
+    put32le(base + kLeftAt, limit - kHeaderSize);
+    put32le(base + kUsedAt, kHeaderSize);
+    for (int kind = kPoolTokens; kind <= kPoolText; ++kind) put32le(KindRecord(base, kind) + kKrUnit, kUnits[kind]);
+    TokenId sentinel = static_cast<TokenId>(kTokSentinelOffset | (IsAreaB(session, area) ? 1 : 0));
+    const TokenRef node(base + kTokSentinelOffset);
+    node.setKind(NLP_TOK_KIND_END);
+    node.setPrev(sentinel);
+    node.setNext(sentinel);
+    put16le(base + kHandleAt, session.handle);
+    area->hasPool = true;
+    return NLP_RC_OK;
+}
+
+TokenId TokAllocNode(NlpSession& session, int poolKind) { return AllocNode(session, poolKind); }
+
+uint32_t TokBytesLeft(const NlpSession& session) {
+    uint32_t limit = 0;
+    const uint8_t* base = ActivePool(session, &limit);
+    if (base == nullptr) return 0;
+    const uint32_t used = get32le(base + kUsedAt);
+    return used >= limit ? 0 : std::min(get32le(base + kLeftAt), limit - used);
+}
+
+uint32_t TokPoolCapacity(const NlpSession& session) {
+    uint32_t limit = 0;
+    return ActivePool(session, &limit) == nullptr ? 0 : limit - kHeaderSize;
+}
+
+uint8_t* TokAllocText(NlpSession& session, uint32_t bytes) {
+    const uint32_t units = (bytes + kTokTextUnit - 1) / kTokTextUnit + 1;
+    if (units > 0xFFFF) return nullptr;
+    uint32_t limit = 0;
+    uint8_t* base = ActivePool(session, &limit);
+    const uint32_t offset = base == nullptr ? 0 : TakeFreshBytesOf(base, limit, units * kTokTextUnit);
+    if (offset == 0) return nullptr;
+    put16le(base + offset, static_cast<uint16_t>(units));
+    AdjustCount(KindRecord(base, kPoolText), static_cast<int>(units));
+    return base + offset + kTokTextUnit;
+}
+
+uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, uint16_t flags,
+                     const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out) {
+    *out = AllocNode(session, kPoolTokens);
+    if (*out == 0) return NLP_RC_FULL;
+    // A node just taken from the active area: written where it lies.
+    TokenRef(session.activeArea->base + (*out & ~1u))
+        .Encode(TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
+    return NLP_RC_OK;
+}
+
+uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId* out) {
+    return tokstore::MakeProperty(session, code, value, 0, out);
+}
+
+// ---- Freeing ----------------------------------------------------------------
+
+TokenId TokFreePropertyNode(NlpSession& session, TokenId property) {
+    const PropertyRef node = TokView::PropertyOf(session, property);
+    if (!node) return 0;
+    const TokenId next = node.next();
+    if (node.code() == NLP_TPROP_OWNED_BLOCK) FreeOwnedBlock(session, reinterpret_cast<void*>(node.value()));
+    tokstore::PushFree(session, property, kPoolProperties);
+    return next;
+}
+
+uint16_t TokFreeProperties(NlpSession& session, TokenId token, uint16_t code, bool all) {
+    // The chain is edited in place: each freed node is cut out behind the
+    // last one kept (or the last component link, or the token).
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node || !tokstore::ChainEnds(view, token)) return NLP_RC_BAD_TOKEN;
+    bool links = node.compound();
+    PropertyRef kept;  // the last node kept; none: the token holds the link
+    bool freeing = true;
+    TokenId id = node.firstProperty();
+    while (id != 0) {
+        const PropertyRef property = view.Property(id);
+        const TokenId next = property.next();
+        links = links && property.isLink();
+        const bool match = !links && freeing && !property.isLink() && (code == 0 || property.code() == code);
+        if (match) {
+            TokFreePropertyNode(session, id);
+            if (kept) {
+                kept.setNext(next);
+            } else {
+                node.setFirstProperty(next);
+            }
+            freeing = all;
+        } else {
+            kept = property;
+        }
+        id = next;
+    }
+    return NLP_RC_OK;
+}
+
+namespace {
+
+uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId token, int depth) {
+    constexpr int kMaxDepth = 32;
+    if (depth > kMaxDepth || !view.Token(token) || !tokstore::ChainEnds(view, token)) return NLP_RC_BAD_TOKEN;
+    if ((token & ~1u) == kTokSentinelOffset) return NLP_RC_BAD_TOKEN;
+    // Components first (in text order), then every property node.
+    bool links = view.Token(token).compound();
+    for (TokenId id = view.Token(token).firstProperty(); id != 0 && links;) {
+        const PropertyRef property = view.Property(id);
+        links = property.isLink();
+        if (links && property.component() != token) FreeTokenAtDepth(session, view, property.component(), depth + 1);
+        id = property.next();
+    }
+    for (TokenId id = view.Token(token).firstProperty(); id != 0;) id = TokFreePropertyNode(session, id);
+    tokstore::DetachFromChain(view, token);
+    tokstore::PushFree(session, token, kPoolTokens);
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokFreeToken(NlpSession& session, TokenId token) {
+    return FreeTokenAtDepth(session, TokView(session), token, 0);
+}
+
+uint16_t TokFreeChain(NlpSession& session, TokenId token) {
+    for (uint32_t steps = 0;; ++steps) {
+        TokenId next = 0;
+        uint16_t status = TokGetNext(session, token, &next);
+        if (status == NLP_RC_END) return NLP_RC_OK;
+        // A token whose links do not lead back to it cannot leave the chain:
+        // freeing it would leave the chain pointing at a free node.
+        if (status != NLP_RC_OK || steps > tokstore::MaxNodes() || !tokstore::IsLinkedInChain(session, next)) {
+            return ErrInternal(session, kFreeChainBroken);
+        }
+        TokFreeToken(session, next);
+    }
+}
+
+void TokReleaseOwnedBlocks(NlpSession& session) {
+    FreeOwnedBlocksOfArea(session, false);
+    FreeOwnedBlocksOfArea(session, true);
+}
+
+void TokReleaseNodeTags(NlpSession& session) {
+    for (TokenArea* area : {&session.areaA, &session.areaB}) {
+        MemFree(area->nodeTags);
+        area->nodeTags = nullptr;
+        area->hasPool = false;
+    }
+}
+
+}  // namespace nlp
