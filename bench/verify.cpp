@@ -238,7 +238,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // One comparison: the compiled dictionary against Hunspell's files on the
-// queries. Answers the ratio of the rates (0 when a request failed); sets
+// queries. Answers the ratio of the rates (0 when a request failed, 1 with
+// --nlp-only); sets
 // `plainDisagreements` to the disagreements on plain lower-case words.
 struct Run {
     std::string label;
@@ -377,7 +378,7 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
                         run.words[q.source].c_str());
         }
     }
-    return nlpRate / hunRate;
+    return options.nlpOnly ? 1.0 : nlpRate / hunRate;  // --nlp-only: no ratio, and no failure
 }
 
 // Agreement only, not timed: every word of `words` and its capitalised and

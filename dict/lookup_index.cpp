@@ -83,8 +83,21 @@ void OfferSpelled(EngineRequest& request, const uint8_t* group) {
     }
 }
 
-bool FoldsTo(const uint8_t* entry, uint32_t length, const uint8_t* codes, uint32_t n) {
-    if (length != n) return false;
+// Whether the n codes at `a` and `b` (buffers of kWordBufferSize bytes)
+// agree, eight at a time.
+inline bool SameCodes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+    static_assert(kMaxWordCodes % 8 == 0 && kMaxWordCodes <= kWordBufferSize, "whole words fit the buffers");
+    auto eight = [](const uint8_t* p) { return uint64_t{get32le(p)} | uint64_t{get32le(p + 4)} << 32; };
+    uint32_t i = 0;
+    for (; i + 8u <= n; i += 8u) {
+        if (eight(a + i) != eight(b + i)) return false;
+    }
+    if (i == n) return true;
+    const uint64_t tail = ~uint64_t{0} >> (64u - 8u * (n - i));  // the low bytes are the first
+    return ((eight(a + i) ^ eight(b + i)) & tail) == 0;
+}
+
+bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         if (kCaseFold[entry[i]] != codes[i]) return false;
     }
@@ -92,15 +105,17 @@ bool FoldsTo(const uint8_t* entry, uint32_t length, const uint8_t* codes, uint32
 }
 
 // Decodes candidate `p` into the engine's result word and base and offers
-// it to the case rules, when its spelling folds to the work word's; false
-// (the result word changed, nothing offered) when it does not.
+// it to the case rules, when its spelling folds to the work word's (an
+// entry spelt as the word surely does); false (the result word changed,
+// nothing offered) when it does not.
 bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x, const IndexPointer& p) {
     WordEngine& e = *request.engine;
     uint32_t entryLength = 0;
     uint32_t baseLength = 0;
     uint32_t number = 0;
-    if (!DicIndexDecodeInto(x, view, p, e.base, &baseLength, e.entry, &entryLength, &number) ||
-        !FoldsTo(e.entry, entryLength, e.folded, e.length)) {
+    const uint32_t n = e.length;
+    if (!DicIndexDecodeInto(x, view, p, e.base, &baseLength, e.entry, &entryLength, &number) || entryLength != n ||
+        (!SameCodes(e.entry, e.word, n) && !FoldsTo(e.entry, e.folded, n))) {
         return false;
     }
     e.entry[entryLength] = 0;
