@@ -269,8 +269,16 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
                 kept.size(), present, kept.size() - present, queries.size() - kept.size(),
                 static_cast<unsigned long long>(options.seed), options.batch);
 
-    // Memory freed by the compile goes back to the system first, so that
-    // the resident size grows by what the open and the lookups touch.
+    // The library's code is made resident by a first open and a few lookups
+    // of the dictionary, closed again, and the memory freed by the compile
+    // and by that open goes back to the system, so that the resident size
+    // grows by what the open and the lookups touch.
+    {
+        NlpVerifier warm;
+        std::vector<uint16_t> answers;
+        const std::vector<std::string> few(texts850.begin(), texts850.begin() + std::min<size_t>(texts850.size(), 100));
+        if (!warm.Open(run.compiled) || !warm.Run(few, options.batch, answers)) return 0;
+    }
     malloc_trim(0);
     MemoryMark mark;
     NlpVerifier nlpEngine;

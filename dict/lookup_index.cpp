@@ -240,6 +240,24 @@ size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
            index->overflowCount * sizeof(uint32_t) + index->spelledSize +
            size_t{index->anchorBlocks} * index->anchorsPerBlock * kAnchorRecord;
 }
+
+ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor) {
+    ExactIndexCountsForTest counts;
+    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
+    if (index == nullptr) return counts;
+    for (size_t i = 0; i < size_t{index->bucketCount} * kBucketSlots; ++i) {
+        const uint32_t slot = index->slots[i];
+        if (slot == 0) continue;
+        if (!DicIndexSlotOverflows(*index, slot)) {
+            ++counts.inSlots;
+        } else if (index->overflow[DicIndexPayload(*index, slot)] >= kSpelledGroup) {
+            ++counts.spelled;
+        } else {
+            ++counts.listed;
+        }
+    }
+    return counts;
+}
 #endif
 
 }  // namespace nlp

@@ -43,6 +43,15 @@ void DicEnableExactIndexForTest(bool enabled);
 
 // Tests: the bytes the descriptor's index takes, 0 without one.
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
+
+// Tests: how the descriptor's index names the spellings it holds (all 0
+// without one): in their slots, by lists of candidates, written out.
+struct ExactIndexCountsForTest {
+    uint32_t inSlots = 0;
+    uint32_t listed = 0;
+    uint32_t spelled = 0;
+};
+ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif
 
 }  // namespace nlp

@@ -28,6 +28,7 @@
 // A table that holds far fewer spellings than were counted is made again at
 // its size.
 #include <cstring>
+#include <new>
 
 #include "base/bytes.h"
 #include "base/memory.h"
@@ -253,9 +254,9 @@ bool ChooseWidths(const Census& census, uint16_t headerBlocks, ExactIndex& x) {
 
 // One entry of a block decoded from its start.
 struct BlockEntry {
-    uint32_t nibble = 0;
-    uint32_t keep = 0;
-    DictWord word;
+    uint16_t nibble = 0;
+    uint8_t keep = 0;
+    uint8_t codes[kAnchorCodes] = {};  // the first codes of its word (an anchor's)
 };
 
 constexpr uint32_t kNoPlace = UINT32_MAX;
@@ -287,7 +288,10 @@ uint32_t BlockEntries(const WordListView& view, const uint8_t* block, BlockEntry
         EntryHead head;
         if (DicReadEntryHead(cursor, &head) != EntryHeadRead::kEntry) break;
         if (!DicExtendEntryWord(view, cursor, head, &word)) break;
-        entries[count++] = BlockEntry{at, head.keep, word};
+        BlockEntry& entry = entries[count++];
+        entry.nibble = static_cast<uint16_t>(at);
+        entry.keep = static_cast<uint8_t>(head.keep <= UINT8_MAX ? head.keep : UINT8_MAX);
+        std::memcpy(entry.codes, word.codes, kAnchorCodes);
     }
     return count;
 }
@@ -322,8 +326,7 @@ uint32_t ChooseAnchors(const BlockEntry* entries, uint32_t count, const uint32_t
 bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census) {
     x.firstAnchor = static_cast<uint8_t>(x.useSync ? 1u + kSyncTriples : 1u);
     x.anchorBlocks = census.lastBlock - view.headerBlocks + 1u;
-    auto* entries = static_cast<BlockEntry*>(MemCalloc(kMaxBlockEntries, sizeof(BlockEntry)));
-    if (entries == nullptr) return false;
+    BlockEntry entries[kMaxBlockEntries];
     const uint32_t room = kMaxRestarts - x.firstAnchor;
     uint64_t wanted = 0;
     for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
@@ -353,10 +356,9 @@ bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census) {
             uint8_t* record = x.anchors + (size_t{b} * x.anchorsPerBlock + a) * kAnchorRecord;
             record[0] = chosen[a];
             put16be(record + 1, static_cast<uint16_t>(entry.nibble << kAnchorNibbleShift | entry.keep));
-            std::memcpy(record + 3, entry.word.codes, entry.keep);
+            std::memcpy(record + 3, entry.codes, entry.keep);
         }
     }
-    MemFree(entries);
     return ok;
 }
 
@@ -442,74 +444,86 @@ bool PutInEmpty(ExactIndex& x, uint32_t bucket, uint32_t slot) {
     return false;
 }
 
+enum class Placed {
+    kDone,
+    kFull,    // no room found: a larger table may take it
+    kBroken,  // a slot's entry would not decode: the index is given up
+};
+
 // Places `slot` (of hash `hash`) in its table, moving others between their
-// two buckets; false when it did not find room (*homeless is then the slot
+// two buckets; kFull when it did not find room (*homeless is then the slot
 // left in hand, with its hash).
-bool Place(Maker& m, uint32_t slot, uint64_t hash, uint32_t* homeless, uint64_t* homelessHash) {
+Placed Place(Maker& m, uint32_t slot, uint64_t hash, uint32_t* homeless, uint64_t* homelessHash) {
     ExactIndex& x = m.x;
     uint32_t bucket = DicIndexFirstBucket(x, hash);
-    if (PutInEmpty(x, bucket, slot)) return true;
+    if (PutInEmpty(x, bucket, slot)) return Placed::kDone;
     const uint32_t second = DicIndexSecondBucket(x, hash);
-    if (PutInEmpty(x, second, slot)) return true;
+    if (PutInEmpty(x, second, slot)) return Placed::kDone;
     if ((m.Next() & 1u) != 0) bucket = second;
     for (uint32_t kick = 0; kick < kMaxKicks; ++kick) {
         uint32_t* b = x.slots + size_t{bucket} * kBucketSlots;
         const uint32_t k = m.Next() % kBucketSlots;
+        uint64_t movedHash = 0;
+        if (!HashOfSlot(m, b[k], &movedHash)) return Placed::kBroken;
         const uint32_t moved = b[k];
         b[k] = slot;
-        uint64_t movedHash = 0;
-        if (!HashOfSlot(m, moved, &movedHash)) return false;  // cannot happen: every slot was decoded before
         slot = moved;
         hash = movedHash;
         const uint32_t one = DicIndexFirstBucket(x, hash);
         bucket = one == bucket ? DicIndexSecondBucket(x, hash) : one;
-        if (PutInEmpty(x, bucket, slot)) return true;
+        if (PutInEmpty(x, bucket, slot)) return Placed::kDone;
     }
     *homeless = slot;
     *homelessHash = hash;
-    return false;
+    return Placed::kFull;
 }
 
 // Makes the table again with `bucketCount` buckets, with every slot it holds
-// and `extra` (of hash `extraHash`, 0 for none). False, with the table as it
-// was, when they do not all find room or memory lacks.
-bool Remake(Maker& m, uint32_t bucketCount, uint32_t extra, uint64_t extraHash) {
+// and `extra` (of hash `extraHash`, 0 for none). kFull, with the table as
+// it was, when they do not all find room or memory lacks.
+Placed Remake(Maker& m, uint32_t bucketCount, uint32_t extra, uint64_t extraHash) {
     ExactIndex old = m.x;
     auto* slots = static_cast<uint32_t*>(MemCalloc(size_t{bucketCount} * kBucketSlots, sizeof(uint32_t)));
-    if (slots == nullptr) return false;
+    if (slots == nullptr) return Placed::kFull;
     m.x.slots = slots;
     m.x.bucketCount = bucketCount;
-    bool ok = true;
+    Placed placed = Placed::kDone;
     const size_t total = size_t{old.bucketCount} * kBucketSlots;
-    for (size_t i = 0; ok && i <= total; ++i) {
+    for (size_t i = 0; placed == Placed::kDone && i <= total; ++i) {
         const uint32_t slot = i < total ? old.slots[i] : extra;
         if (slot == 0) continue;
         uint64_t hash = extraHash;
-        if (i < total && !HashOfSlot(m, slot, &hash)) ok = false;
+        if (i < total && !HashOfSlot(m, slot, &hash)) {
+            placed = Placed::kBroken;
+            break;
+        }
         uint32_t homeless = 0;
         uint64_t homelessHash = 0;
-        ok = ok && Place(m, slot, hash, &homeless, &homelessHash);
+        placed = Place(m, slot, hash, &homeless, &homelessHash);
     }
-    if (!ok) {
+    if (placed != Placed::kDone) {
         MemFree(slots);
         m.x.slots = old.slots;
         m.x.bucketCount = old.bucketCount;
-        return false;
+        return placed;
     }
     MemFree(old.slots);
-    return true;
+    return Placed::kDone;
 }
 
 bool Insert(Maker& m, uint32_t slot, uint64_t hash) {
+    constexpr uint32_t kMaxGrowths = 64;  // a table three and a half times larger at the most
     uint32_t homeless = 0;
     uint64_t homelessHash = 0;
-    if (Place(m, slot, hash, &homeless, &homelessHash)) return true;
-    for (uint32_t buckets = m.x.bucketCount;;) {
+    Placed placed = Place(m, slot, hash, &homeless, &homelessHash);
+    uint32_t buckets = m.x.bucketCount;
+    for (uint32_t growth = 0; placed == Placed::kFull && growth < kMaxGrowths; ++growth) {
         const uint64_t grown = uint64_t{buckets} * kGrowPercent / 100u + 1u;
         if (grown > UINT32_MAX / kBucketSlots) return false;
         buckets = static_cast<uint32_t>(grown);
-        if (Remake(m, buckets, homeless, homelessHash)) return true;
+        placed = Remake(m, buckets, homeless, homelessHash);
     }
+    return placed == Placed::kDone;
 }
 
 // The candidates one search offers for the folded spelling `folded`.
@@ -526,7 +540,8 @@ struct Collector {
     uint32_t length = 0;
     uint32_t count = 0;
     bool failed = false;
-    Candidate* candidates = nullptr;  // kMaxOverflowCandidates
+    Buffer candidates;  // of Candidate
+    Candidate* At(uint32_t i) const { return reinterpret_cast<Candidate*>(candidates.bytes) + i; }
 };
 
 void CollectCandidate(EngineRequest& request, void* context) {
@@ -542,7 +557,13 @@ void CollectCandidate(EngineRequest& request, void* context) {
         c.failed = true;
         return;
     }
-    Candidate& k = c.candidates[c.count++];
+    if (!c.candidates.Reserve(sizeof(Candidate))) {
+        c.failed = true;
+        return;
+    }
+    Candidate& k = *new (c.candidates.bytes + c.candidates.size) Candidate{};
+    c.candidates.size += sizeof(Candidate);
+    ++c.count;
     k.block = e.firstBlock;
     k.entryNumber = e.entryNumber;
     k.counter = e.endingCounter;
@@ -596,7 +617,7 @@ bool WriteSpelled(Buffer& spelled, const Collector& c) {
         return false;
     }
     for (uint32_t i = 0; i < c.count; ++i) {
-        const Candidate& k = c.candidates[i];
+        const Candidate& k = *c.At(i);
         const bool ownSpelling = std::memcmp(k.entry.codes, c.folded, n) != 0;
         const bool ownBase = !SameWord(k.base, k.entry);
         uint8_t head[kCandidateHead + 1];
@@ -624,7 +645,7 @@ bool SlotOf(Maker& m, const Collector& c, uint64_t hash, uint32_t* slot) {
     ExactIndex& x = m.x;
     IndexPointer pointers[kMaxOverflowCandidates];
     bool named = true;
-    for (uint32_t i = 0; named && i < c.count; ++i) named = PointerOf(m, c.candidates[i], &pointers[i]);
+    for (uint32_t i = 0; named && i < c.count; ++i) named = PointerOf(m, *c.At(i), &pointers[i]);
     uint32_t payload = 0;
     uint32_t flag = 0;
     if (named && c.count == 1 && FitsInline(x, pointers[0])) {
@@ -678,6 +699,7 @@ bool AddSpelling(Maker& m, EngineRequest& scratch, Collector& c, const Met& met)
     c.folded = folded;
     c.length = n;
     c.count = 0;
+    c.candidates.size = 0;
     DicSearchWordList(scratch, view, folded[0], m.x.useSync);
     if (c.failed) return false;
     if (c.count == 0) return true;
@@ -689,14 +711,12 @@ bool AddSpelling(Maker& m, EngineRequest& scratch, Collector& c, const Met& met)
 
 bool Fill(Maker& m, EngineRequest& scratch, bool useSync) {
     Collector c{};
-    c.candidates = static_cast<Candidate*>(MemCalloc(kMaxOverflowCandidates, sizeof(Candidate)));
-    if (c.candidates == nullptr) return false;
     WordEngine& s = *scratch.engine;
     s.matchProbe = CandidateSink{CollectCandidate, nullptr, &c};
     const bool ok = WalkWordList(scratch, *m.view, useSync,
                                  [&](const Met& met) { return AddSpelling(m, scratch, c, met); });
     s.matchProbe = CandidateSink{};
-    MemFree(c.candidates);
+    c.candidates.Free();
     return ok;
 }
 
@@ -739,7 +759,7 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
     MemFree(engine);
     if (ok && uint64_t{m.groups} * 100u < uint64_t{m.x.bucketCount} * kBucketSlots * kRemakePercent) {
         const uint64_t fewer = (uint64_t{m.groups} * 100u / kRemakeLoadPercent) / kBucketSlots + 1u;
-        Remake(m, static_cast<uint32_t>(fewer), 0, 0);  // a table that keeps its size when this fails
+        if (Remake(m, static_cast<uint32_t>(fewer), 0, 0) == Placed::kBroken) ok = false;  // kFull: it keeps its size
     }
     auto* index = ok ? static_cast<ExactIndex*>(MemCalloc(1, sizeof(ExactIndex))) : nullptr;
     if (index == nullptr) {

@@ -2,7 +2,8 @@
 // (the checks, descriptor, rule set, engine frame, rule cursor and
 // short-word buckets of dict/dict_load.h), then walks the word list of
 // every view the reader accepts, with ending lists, sync trailers and block
-// keys. Built with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh
+// keys, and makes the exact-lookup index of each loaded word list, every
+// slot of which must decode (dict/lookup_index_table.h). Built with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh
 // runs it on a seed corpus written by fuzz/make_seed_corpus.cpp.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dict_load.h"
+#include "dict/lookup.h"
+#include "dict/lookup_index_table.h"
 #include "dict/word_list.h"
 
 namespace {
@@ -33,6 +36,27 @@ void WalkEverything(const uint8_t* header, size_t extent) {
     if (forms == 0xFFFFFFFFu) std::abort();  // keeps the walk from being optimised away
 }
 
+// The index of the descriptor's word list, with and without the sync
+// trailers: the candidate every slot names decodes, as it did when the
+// index was made.
+void IndexEverything(nlp::DictDescriptor& d, bool dated) {
+    const nlp::WordListView* view = nlp::DicDescriptorView(&d);
+    if (view == nullptr) return;
+    for (const bool useSync : {false, true}) {
+        if (useSync && !dated) continue;
+        nlp::ExactIndex* index = nlp::DicMakeExactIndex(d, *view, useSync);
+        if (index == nullptr) continue;
+        for (size_t i = 0; i < size_t{index->bucketCount} * nlp::kBucketSlots; ++i) {
+            const uint32_t slot = index->slots[i];
+            if (slot == 0 || nlp::DicIndexSlotOverflows(*index, slot)) continue;
+            nlp::IndexCandidate candidate;
+            const nlp::IndexPointer p = nlp::DicIndexInlinePointer(*index, nlp::DicIndexPayload(*index, slot));
+            if (!nlp::DicIndexDecode(*index, *view, p, &candidate)) std::abort();
+        }
+        nlp::DicDestroyExactIndex(index);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool dated = false;
         const uint8_t ruleFlag = data[size - 1] & 1;
         if (nlp::DicAcceptImage(slot, size, ruleFlag, *session, &dated) == NLP_RC_OK) {
-            const nlp::DictDescriptor& d = *slot.descriptor;
+            nlp::DictDescriptor& d = *slot.descriptor;
             WalkEverything(d.header, d.extent);
             if (d.secondary != nullptr) WalkEverything(d.secondary->header, d.secondary->extent);
+            IndexEverything(d, dated);
+            if (d.secondary != nullptr) IndexEverything(*d.secondary, false);
         }
     }
     nlp::DicUnloadSlot(slot, 0, *session);
