@@ -85,7 +85,7 @@ void OfferSpelled(EngineRequest& request, const uint8_t* group) {
 
 // Whether the n codes at `a` and `b` (buffers of kWordBufferSize bytes)
 // agree, eight at a time.
-inline bool SameCodes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+[[gnu::always_inline]] inline bool SameCodes(const uint8_t* a, const uint8_t* b, uint32_t n) {
     static_assert(kMaxWordCodes % 8 == 0 && kMaxWordCodes <= kWordBufferSize, "whole words fit the buffers");
     auto eight = [](const uint8_t* p) { return uint64_t{get32le(p)} | uint64_t{get32le(p + 4)} << 32; };
     uint32_t i = 0;
@@ -186,13 +186,16 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     // search sets before its first block.
     const uint8_t* word = e.word;
     const uint8_t* folded = e.folded;
+    if ((e.casePattern & (kCaseInitialCapital | kCaseCapitalInside)) == 0) {
+        if (!SameCodes(folded, word, n)) return false;  // a word without capitals is its own fold
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (folded[i] != kCaseFold[word[i]]) return false;
+        }
+    }
     uint8_t* alphabet = e.alphabet;
     const uint8_t* map = view.alphabetMap;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t f = folded[i];
-        if (f != kCaseFold[word[i]]) return false;
-        alphabet[i] = map[f];
-    }
+    for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];
     alphabet[n] = 0;
     const ExactIndex* index = IndexOf(*e.descriptor, view, useSync);
     if (index == nullptr) return false;
@@ -212,6 +215,43 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
         if (buckets[1] == buckets[0]) break;
     }
     return true;  // no spelling of the word's fold: not found
+}
+
+uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
+                                   uint32_t length) {
+    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
+    const uint8_t* toCode = request.byteToCode;
+    if (index == nullptr || toCode == nullptr || bytes == nullptr || length == 0 || length > kMaxWordCodes) return 0;
+    uint8_t folded[kMaxWordCodes];
+    for (uint32_t i = 0; i < length; ++i) folded[i] = kCaseFold[toCode[static_cast<uint8_t>(bytes[i])]];
+    const uint64_t hash = DicIndexHash(folded, length);
+    __builtin_prefetch(index->slots + size_t{DicIndexFirstBucket(*index, hash)} * kBucketSlots);
+    __builtin_prefetch(index->slots + size_t{DicIndexSecondBucket(*index, hash)} * kBucketSlots);
+    return hash;
+}
+
+void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash) {
+    constexpr size_t kLine = 64;
+    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
+    if (index == nullptr || hash == 0) return;
+    const ExactIndex& x = *index;
+    const uint32_t fingerprint = DicIndexFingerprint(x, hash);
+    const uint32_t* bucket = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
+    for (uint32_t k = 0; k < kBucketSlots; ++k) {
+        const uint32_t slot = bucket[k];
+        if (DicIndexSlotFingerprint(x, slot) != fingerprint || DicIndexSlotOverflows(x, slot)) continue;
+        // The block the candidate is decoded from, and its anchor.
+        const IndexPointer p = DicIndexInlinePointer(x, DicIndexPayload(x, slot));
+        const size_t offset = size_t{p.block} * descriptor->blockSize;
+        if (offset >= x.extent) return;
+        for (size_t at = 0; at < descriptor->blockSize && offset + at < x.extent; at += kLine) {
+            __builtin_prefetch(x.header + offset + at);
+        }
+        if (p.restart >= x.firstAnchor) {
+            if (const uint8_t* anchor = DicIndexAnchor(x, p.block, p.restart - x.firstAnchor)) __builtin_prefetch(anchor);
+        }
+        return;
+    }
 }
 
 void DicFreeExactIndex(DictDescriptor* descriptor) {
