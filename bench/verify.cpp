@@ -288,8 +288,10 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
     std::vector<uint16_t> nlpAnswers(kept.size());
     mark = MemoryMark{};
     // The exact-lookup index is made at the dictionary's first exact lookup:
-    // a first run, not timed, makes it.
+    // a first run, not timed with the others, makes it.
+    const double firstStart = bench::ThreadSeconds();
     if (!nlpEngine.Run(texts850, options.batch, nlpAnswers)) return 0;
+    const double firstSeconds = bench::ThreadSeconds() - firstStart;
     const MemoryGrowth nlpIndexMemory = GrowthSince(mark);
     WriteAnswers(run.label.c_str(), texts850, nlpAnswers);
 
@@ -320,8 +322,9 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
 
     const double nlpRate = static_cast<double>(kept.size()) / *nlpBest;
     const double hunRate = static_cast<double>(kept.size()) / *hunBest;
-    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s of processor time, slowest %.3f s)\n",
-                nlpRate, options.repeat, *nlpBest, *nlpWorst);
+    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s of processor time, slowest %.3f s; "
+                "the first run, which makes the index, %.3f s)\n",
+                nlpRate, options.repeat, *nlpBest, *nlpWorst, firstSeconds);
     if (options.nlpOnly) {
         std::printf("Hunspell spell():  not timed (--nlp-only)\n");
     } else {
