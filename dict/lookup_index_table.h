@@ -1,6 +1,6 @@
 // The table of the exact-mode index (lookup_index.h), shared by its reader
-// (lookup_index.cpp) and its maker (lookup_index_build.cpp). Nothing else
-// includes it.
+// (lookup_index.cpp) and its maker (lookup_index_build.cpp), and by the
+// dictionary-load fuzz target, which checks the tables the maker makes.
 //
 // The index keeps no spelling of its own where the word list can give it
 // back: a folded spelling is found by its hash, and the slot it finds

@@ -3,8 +3,9 @@
 // short-word buckets of dict/dict_load.h), then walks the word list of
 // every view the reader accepts, with ending lists, sync trailers and block
 // keys, and makes the exact-lookup index of each loaded word list, every
-// slot of which must decode (dict/lookup_index_table.h). Built with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh
-// runs it on a seed corpus written by fuzz/make_seed_corpus.cpp.
+// candidate of which must decode (dict/lookup_index_table.h). Built with
+// NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh runs it on a seed
+// corpus written by fuzz/make_seed_corpus.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,9 +37,15 @@ void WalkEverything(const uint8_t* header, size_t extent) {
     if (forms == 0xFFFFFFFFu) std::abort();  // keeps the walk from being optimised away
 }
 
+// The candidate `p` of `index` decodes, as it did when the index was made.
+void MustDecode(const nlp::ExactIndex& index, const nlp::WordListView& view, const nlp::IndexPointer& p) {
+    nlp::IndexCandidate candidate;
+    if (!nlp::DicIndexDecode(index, view, p, &candidate)) std::abort();
+}
+
 // The index of the descriptor's word list, with and without the sync
-// trailers: the candidate every slot names decodes, as it did when the
-// index was made.
+// trailers: the candidate every slot names, in place or in its list,
+// decodes; a written-out group lies inside the written-out bytes.
 void IndexEverything(nlp::DictDescriptor& d, bool dated) {
     const nlp::WordListView* view = nlp::DicDescriptorView(&d);
     if (view == nullptr) return;
@@ -48,10 +55,22 @@ void IndexEverything(nlp::DictDescriptor& d, bool dated) {
         if (index == nullptr) continue;
         for (size_t i = 0; i < size_t{index->bucketCount} * nlp::kBucketSlots; ++i) {
             const uint32_t slot = index->slots[i];
-            if (slot == 0 || nlp::DicIndexSlotOverflows(*index, slot)) continue;
-            nlp::IndexCandidate candidate;
-            const nlp::IndexPointer p = nlp::DicIndexInlinePointer(*index, nlp::DicIndexPayload(*index, slot));
-            if (!nlp::DicIndexDecode(*index, *view, p, &candidate)) std::abort();
+            if (slot == 0) continue;
+            const uint32_t payload = nlp::DicIndexPayload(*index, slot);
+            if (!nlp::DicIndexSlotOverflows(*index, slot)) {
+                MustDecode(*index, *view, nlp::DicIndexInlinePointer(*index, payload));
+                continue;
+            }
+            if (payload >= index->overflowCount) std::abort();
+            const uint32_t head = index->overflow[payload];
+            if (head >= nlp::kSpelledGroup) {
+                if (head - nlp::kSpelledGroup >= index->spelledSize) std::abort();
+                continue;
+            }
+            if (head == 0 || head > nlp::kMaxOverflowCandidates || payload + head >= index->overflowCount) std::abort();
+            for (uint32_t k = 1; k <= head; ++k) {
+                MustDecode(*index, *view, nlp::DicIndexOverflowPointer(index->overflow[payload + k]));
+            }
         }
         nlp::DicDestroyExactIndex(index);
     }
