@@ -6,6 +6,7 @@
 //   verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]
 //          [--block-size N] [--key-length N] [--sync-every N] [--undated]
 //          [--hunspell /usr/share/hunspell/en_US | --no-hunspell] [--automaton FILE]
+//          [--answers FILE] [--nlp-only]
 //
 // Two runs. The plain list: the word list (default
 // /usr/share/dict/american-english; a generated list of lower-case words
@@ -19,16 +20,23 @@
 // queries are words of the list (for the second run, every word the affix
 // expansion gives) (80%) and words one edit away from one (20%), drawn with
 // a fixed seed. Each engine answers every query, the two in turn; the best
-// of the repeats is timed in the processor time of the measuring thread. Each run prints
-// lookups per second, the ratio, the memory each
-// loaded dictionary takes against its file size, and every class of word on
-// which the two disagree; a last line gives both ratios. The program exits
+// of the repeats is timed in the processor time of the measuring thread,
+// and the slowest round is given beside it. Each run prints lookups per
+// second, the ratio, the memory each loaded dictionary takes against its
+// file size (heap growth and resident size, at the open and after the first
+// lookups, which make the exact-lookup index), and every class of word on
+// which the two disagree; a last line gives both ratios. --answers writes
+// every query's word and NlpEntry's status, run by run (and the cross-
+// check's), so that two builds can be compared; --nlp-only leaves Hunspell
+// out of the timed rounds (for a profiler's run). The program exits
 // 1 when the engines disagree on a plain lower-case word of the plain list,
 // or when a request fails. With --automaton the plain list's dictionary is
 // a US English one (language index 1) whose engine data is FILE, the
 // automaton tools/th_automaton.py writes from the same list, so that
 // verification goes through the dictionary automaton.
 #include <hunspell.hxx>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +79,8 @@ struct Options {
     std::string hunspell = "/usr/share/hunspell/en_US";  // empty: no Hunspell run
     size_t show = 5;
     std::string automaton;  // engine data of the plain list's dictionary, empty: none
+    std::string answers;    // where every query's answer is written, empty: nowhere
+    bool nlpOnly = false;   // time NlpEntry alone
 };
 
 struct Query {
@@ -119,6 +129,39 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
 using bench::FileSize;
 using bench::HeapInUse;
 
+// Bytes of the process resident in memory (/proc/self/statm), 0 when it
+// cannot be read.
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    size_t resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The heap and the resident size at one moment; the growth since then.
+struct MemoryMark {
+    size_t heap = HeapInUse();
+    size_t resident = ResidentBytes();
+};
+struct MemoryGrowth {
+    size_t heap = 0;
+    size_t resident = 0;
+};
+MemoryGrowth GrowthSince(const MemoryMark& before) {
+    const MemoryMark now;
+    return MemoryGrowth{now.heap > before.heap ? now.heap - before.heap : 0,
+                        now.resident > before.resident ? now.resident - before.resident : 0};
+}
+
+// The answers file of --answers, shared by the runs; null when not asked.
+std::FILE* g_answers = nullptr;
+
+void WriteAnswers(const char* what, const std::vector<std::string>& texts, const std::vector<uint16_t>& answers) {
+    if (g_answers == nullptr) return;
+    for (size_t i = 0; i < texts.size(); ++i) std::fprintf(g_answers, "%s\t%s\t%u\n", what, texts[i].c_str(), answers[i]);
+}
+
 // A session with one open dictionary, verifying word lists as a host does.
 class NlpVerifier : public bench::BenchSession {
 public:
@@ -129,6 +172,13 @@ public:
     }
 
 };
+
+// One timed round, a function of its own so that a profiler can be told to
+// count it alone (valgrind --toggle-collect=*TimedRun*).
+[[gnu::noinline]] bool TimedRun(const NlpVerifier& engine, const std::vector<std::string>& texts, size_t batch,
+                                std::vector<uint16_t>& answers) {
+    return engine.Run(texts, batch, answers);
+}
 
 bool WriteHunspell(const std::vector<std::string>& words, const std::string& aff, const std::string& dic) {
     return bench::WriteHunspell(words, aff, dic, "SET UTF-8\n");
@@ -174,6 +224,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!number(options.show)) return false;
         } else if (arg == "--automaton" && i + 1 < argc) {
             options.automaton = argv[++i];
+        } else if (arg == "--answers" && i + 1 < argc) {
+            options.answers = argv[++i];
+        } else if (arg == "--nlp-only") {
+            options.nlpOnly = true;
         } else if (!arg.empty() && arg[0] != '-') {
             options.wordList = arg;
         } else {
@@ -184,7 +238,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // One comparison: the compiled dictionary against Hunspell's files on the
-// queries. Answers the ratio of the rates (0 when a request failed); sets
+// queries. Answers the ratio of the rates (0 when a request failed, 1 with
+// --nlp-only); sets
 // `plainDisagreements` to the disagreements on plain lower-case words.
 struct Run {
     std::string label;
@@ -214,52 +269,88 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
                 kept.size(), present, kept.size() - present, queries.size() - kept.size(),
                 static_cast<unsigned long long>(options.seed), options.batch);
 
-    size_t heap = HeapInUse();
+    // The library's code is made resident by a first open and a few lookups
+    // of the dictionary, closed again, and the memory freed by the compile
+    // and by that open goes back to the system, so that the resident size
+    // grows by what the open and the lookups touch.
+    {
+        NlpVerifier warm;
+        std::vector<uint16_t> answers;
+        const std::vector<std::string> few(texts850.begin(), texts850.begin() + std::min<size_t>(texts850.size(), 100));
+        if (!warm.Open(run.compiled) || !warm.Run(few, options.batch, answers)) return 0;
+    }
+    malloc_trim(0);
+    MemoryMark mark;
     NlpVerifier nlpEngine;
     if (!nlpEngine.Open(run.compiled)) return 0;
-    const size_t nlpMemory = bench::HeapGrowth(heap);
-    heap = HeapInUse();
-    auto hunspell = std::make_unique<Hunspell>(run.hunAff.c_str(), run.hunDic.c_str());
-    const size_t hunMemory = bench::HeapGrowth(heap);
+    const MemoryGrowth nlpMemory = GrowthSince(mark);
 
     std::vector<uint16_t> nlpAnswers(kept.size());
-    heap = HeapInUse();
+    mark = MemoryMark{};
     // The exact-lookup index is made at the dictionary's first exact lookup:
-    // a first run, not timed, makes it.
+    // a first run, not timed with the others, makes it.
+    const double firstStart = bench::ThreadSeconds();
     if (!nlpEngine.Run(texts850, options.batch, nlpAnswers)) return 0;
-    const size_t nlpIndexMemory = bench::HeapGrowth(heap);
-    std::vector<char> hunAnswers(kept.size());
-    double nlpSeconds = 0;
-    double hunSeconds = 0;
-    const bool timed = bench::BestThreadSecondsInTurn(
-        options.repeat, [&] { return nlpEngine.Run(texts850, options.batch, nlpAnswers); },
-        [&] {
-            for (size_t i = 0; i < kept.size(); ++i) hunAnswers[i] = hunspell->spell(kept[i].text) ? 1 : 0;
-            return true;
-        },
-        &nlpSeconds, &hunSeconds);
-    if (!timed) return 0;
+    const double firstSeconds = bench::ThreadSeconds() - firstStart;
+    const MemoryGrowth nlpIndexMemory = GrowthSince(mark);
+    WriteAnswers(run.label.c_str(), texts850, nlpAnswers);
 
-    const double nlpRate = static_cast<double>(kept.size()) / nlpSeconds;
-    const double hunRate = static_cast<double>(kept.size()) / hunSeconds;
-    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s of processor time)\n", nlpRate,
-                options.repeat, nlpSeconds);
-    std::printf("Hunspell spell():  %12.0f lookups/s  (best of %d: %.3f s of processor time)\n", hunRate,
-                options.repeat, hunSeconds);
-    std::printf("ratio NlpEntry / Hunspell: %.2f\n", nlpRate / hunRate);
-    std::printf("memory of the loaded dictionary (heap growth at open):\n");
-    if (nlpMemory == 0 && hunMemory == 0) {
-        std::printf("  not measurable: the allocator does not report to mallinfo2 (a sanitizer build?)\n");
-    } else {
-        const double file = static_cast<double>(FileSize(run.compiled));
-        std::printf("  compiled:  %9zu bytes for a file of %9zu bytes (%.2f x)\n", nlpMemory, FileSize(run.compiled),
-                    static_cast<double>(nlpMemory) / file);
-        std::printf("             %9zu bytes more after the first lookups (the exact-lookup index): %.2f x in all\n",
-                    nlpIndexMemory, static_cast<double>(nlpMemory + nlpIndexMemory) / file);
-        const size_t hunFiles = FileSize(run.hunDic) + FileSize(run.hunAff);
-        std::printf("  Hunspell:  %9zu bytes for files of %9zu bytes (%.2f x)\n", hunMemory, hunFiles,
-                    static_cast<double>(hunMemory) / static_cast<double>(hunFiles));
+    malloc_trim(0);
+    mark = MemoryMark{};
+    auto hunspell = std::make_unique<Hunspell>(run.hunAff.c_str(), run.hunDic.c_str());
+    const MemoryGrowth hunMemory = GrowthSince(mark);
+
+    // The rounds, the two engines in turn.
+    std::vector<char> hunAnswers(kept.size());
+    std::vector<double> nlpRounds;
+    std::vector<double> hunRounds;
+    for (int round = 0; round < options.repeat; ++round) {
+        double start = bench::ThreadSeconds();
+        if (!TimedRun(nlpEngine, texts850, options.batch, nlpAnswers)) return 0;
+        nlpRounds.push_back(bench::ThreadSeconds() - start);
+        if (options.nlpOnly) continue;
+        start = bench::ThreadSeconds();
+        for (size_t i = 0; i < kept.size(); ++i) hunAnswers[i] = hunspell->spell(kept[i].text) ? 1 : 0;
+        hunRounds.push_back(bench::ThreadSeconds() - start);
     }
+    if (options.nlpOnly) {
+        for (size_t i = 0; i < kept.size(); ++i) hunAnswers[i] = hunspell->spell(kept[i].text) ? 1 : 0;
+        hunRounds.push_back(0);
+    }
+    const auto [nlpBest, nlpWorst] = std::minmax_element(nlpRounds.begin(), nlpRounds.end());
+    const auto [hunBest, hunWorst] = std::minmax_element(hunRounds.begin(), hunRounds.end());
+
+    const double nlpRate = static_cast<double>(kept.size()) / *nlpBest;
+    const double hunRate = static_cast<double>(kept.size()) / *hunBest;
+    std::printf("NlpEntry verify:   %12.0f lookups/s  (best of %d: %.3f s of processor time, slowest %.3f s; "
+                "the first run, which makes the index, %.3f s)\n",
+                nlpRate, options.repeat, *nlpBest, *nlpWorst, firstSeconds);
+    if (options.nlpOnly) {
+        std::printf("Hunspell spell():  not timed (--nlp-only)\n");
+    } else {
+        std::printf("Hunspell spell():  %12.0f lookups/s  (best of %d: %.3f s of processor time, slowest %.3f s)\n",
+                    hunRate, options.repeat, *hunBest, *hunWorst);
+        std::printf("ratio NlpEntry / Hunspell: %.2f (slowest rounds: %.2f)\n", nlpRate / hunRate,
+                    *hunWorst / *nlpWorst);
+    }
+    std::printf("memory of the loaded dictionary (heap growth; resident size growth):\n");
+    const double file = static_cast<double>(FileSize(run.compiled));
+    if (nlpMemory.heap == 0 && hunMemory.heap == 0) {
+        std::printf("  heap not measurable: the allocator does not report to mallinfo2 (a sanitizer build?)\n");
+    } else {
+        std::printf("  compiled, heap:      %9zu bytes at the open for a file of %9zu bytes (%.2f x); %9zu more after "
+                    "the first lookups (the exact-lookup index): %.2f x in all\n",
+                    nlpMemory.heap, FileSize(run.compiled), static_cast<double>(nlpMemory.heap) / file,
+                    nlpIndexMemory.heap, static_cast<double>(nlpMemory.heap + nlpIndexMemory.heap) / file);
+    }
+    std::printf("  compiled, resident:  %9zu bytes at the open (%.2f x); %9zu more after the first lookups: %.2f x in "
+                "all\n",
+                nlpMemory.resident, static_cast<double>(nlpMemory.resident) / file, nlpIndexMemory.resident,
+                static_cast<double>(nlpMemory.resident + nlpIndexMemory.resident) / file);
+    const double hunFiles = static_cast<double>(FileSize(run.hunDic) + FileSize(run.hunAff));
+    std::printf("  Hunspell:  heap %9zu bytes, resident %9zu bytes, for files of %9.0f bytes (%.2f x, %.2f x)\n",
+                hunMemory.heap, hunMemory.resident, hunFiles, static_cast<double>(hunMemory.heap) / hunFiles,
+                static_cast<double>(hunMemory.resident) / hunFiles);
 
     // Agreement, by class of word and by which engine knows the word.
     size_t known = 0;
@@ -298,7 +389,7 @@ double Compare(const Run& run, const Options& options, size_t* plainDisagreement
                         run.words[q.source].c_str());
         }
     }
-    return nlpRate / hunRate;
+    return options.nlpOnly ? 1.0 : nlpRate / hunRate;  // --nlp-only: no ratio, and no failure
 }
 
 // Agreement only, not timed: every word of `words` and its capitalised and
@@ -328,6 +419,7 @@ void CrossCheck(const Run& run, const std::vector<std::string>& words, const cha
     auto hunspell = std::make_unique<Hunspell>(run.hunAff.c_str(), run.hunDic.c_str());
     std::vector<uint16_t> answers(kept.size());
     if (!nlpEngine.Run(texts850, options.batch, answers)) return;
+    WriteAnswers((std::string("cross-check ") + run.label).c_str(), texts850, answers);
     std::map<std::string, std::vector<size_t>> disagreements;
     size_t total = 0;
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -373,8 +465,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: verify [word-list] [--lookups N] [--batch N] [--repeat N] [--seed N]\n"
                      "              [--block-size N] [--key-length N] [--sync-every N] [--undated]\n"
-                     "              [--hunspell PATH-WITHOUT-EXTENSION | --no-hunspell] [--show N] [--automaton FILE]\n");
+                     "              [--hunspell PATH-WITHOUT-EXTENSION | --no-hunspell] [--show N] [--automaton FILE]\n"
+                     "              [--answers FILE] [--nlp-only]\n");
         return 2;
+    }
+    if (!options.answers.empty()) {
+        g_answers = std::fopen(options.answers.c_str(), "w");
+        if (g_answers == nullptr) {
+            std::perror(options.answers.c_str());
+            return 1;
+        }
     }
     const bench::TempDirectory scratch;
     if (!scratch.Made()) {
@@ -440,6 +540,9 @@ int main(int argc, char** argv) {
                 affixed.words.push_back(e.word);
                 affixed.words.insert(affixed.words.end(), e.forms.begin(), e.forms.end());
             }
+            // The expansion's order of forms may differ from run to run; the
+            // queries drawn from them do not.
+            std::sort(affixed.words.begin(), affixed.words.end());
             size_t unused = 0;
             hunspellRatio = Compare(affixed, options, &unused);
             CrossCheck(affixed, plain.words, plain.label.c_str(), options);
@@ -448,5 +551,9 @@ int main(int argc, char** argv) {
     std::printf("\nratios NlpEntry / Hunspell: plain list %.2f", plainRatio);
     if (hunspellRatio > 0) std::printf(", Hunspell dictionary %.2f", hunspellRatio);
     std::printf("\n");
+    if (g_answers != nullptr && std::fclose(g_answers) != 0) {
+        std::perror(options.answers.c_str());
+        return 1;
+    }
     return plainLowerCase != 0 ? 1 : 0;
 }

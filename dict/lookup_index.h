@@ -35,10 +35,10 @@ void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t
 // A hint that the word `bytes` (`length` bytes in the request's single-
 // byte code page) will soon be looked up exactly in `descriptor`: when the
 // descriptor has an index, the memory that lookup will read is fetched
-// into the cache ahead, in two steps: ...Slot fetches the word's slot and
-// answers the word's hash (0: nothing fetched), ...Group, given that hash
-// later, fetches the group the slot names. Changes nothing a lookup
-// answers.
+// into the cache ahead, in two steps: ...Slot fetches the word's buckets
+// and answers the word's hash (0: nothing fetched), ...Group, given that
+// hash later, fetches the block (and anchor) of the entry the slot names.
+// Changes nothing a lookup answers.
 uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
                                    uint32_t length);
 void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash);
@@ -54,6 +54,15 @@ void DicEnableExactIndexForTest(bool enabled);
 
 // Tests: the bytes the descriptor's index takes, 0 without one.
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
+
+// Tests: how the descriptor's index names the spellings it holds (all 0
+// without one): in their slots, by lists of candidates, written out.
+struct ExactIndexCountsForTest {
+    uint32_t inSlots = 0;
+    uint32_t listed = 0;
+    uint32_t spelled = 0;
+};
+ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif
 
 }  // namespace nlp

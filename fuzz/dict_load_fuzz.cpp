@@ -2,8 +2,10 @@
 // (the checks, descriptor, rule set, engine frame, rule cursor and
 // short-word buckets of dict/dict_load.h), then walks the word list of
 // every view the reader accepts, with ending lists, sync trailers and block
-// keys. Built with NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh
-// runs it on a seed corpus written by fuzz/make_seed_corpus.cpp.
+// keys, and makes the exact-lookup index of each loaded word list, every
+// candidate of which must decode (dict/lookup_index_table.h). Built with
+// NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh runs it on a seed
+// corpus written by fuzz/make_seed_corpus.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dict_load.h"
+#include "dict/lookup.h"
+#include "dict/lookup_index_table.h"
 #include "dict/word_list.h"
 
 namespace {
@@ -33,6 +37,45 @@ void WalkEverything(const uint8_t* header, size_t extent) {
     if (forms == 0xFFFFFFFFu) std::abort();  // keeps the walk from being optimised away
 }
 
+// The candidate `p` of `index` decodes, as it did when the index was made.
+void MustDecode(const nlp::ExactIndex& index, const nlp::WordListView& view, const nlp::IndexPointer& p) {
+    nlp::IndexCandidate candidate;
+    if (!nlp::DicIndexDecode(index, view, p, &candidate)) std::abort();
+}
+
+// The index of the descriptor's word list, with and without the sync
+// trailers: the candidate every slot names, in place or in its list,
+// decodes; a written-out group lies inside the written-out bytes.
+void IndexEverything(nlp::DictDescriptor& d, bool dated) {
+    const nlp::WordListView* view = nlp::DicDescriptorView(&d);
+    if (view == nullptr) return;
+    for (const bool useSync : {false, true}) {
+        if (useSync && !dated) continue;
+        nlp::ExactIndex* index = nlp::DicMakeExactIndex(d, *view, useSync);
+        if (index == nullptr) continue;
+        for (size_t i = 0; i < size_t{index->bucketCount} * nlp::kBucketSlots; ++i) {
+            const uint32_t slot = index->slots[i];
+            if (slot == 0) continue;
+            const uint32_t payload = nlp::DicIndexPayload(*index, slot);
+            if (!nlp::DicIndexSlotOverflows(*index, slot)) {
+                MustDecode(*index, *view, nlp::DicIndexInlinePointer(*index, payload));
+                continue;
+            }
+            if (payload >= index->overflowCount) std::abort();
+            const uint32_t head = index->overflow[payload];
+            if (head >= nlp::kSpelledGroup) {
+                if (head - nlp::kSpelledGroup >= index->spelledSize) std::abort();
+                continue;
+            }
+            if (head == 0 || head > nlp::kMaxOverflowCandidates || payload + head >= index->overflowCount) std::abort();
+            for (uint32_t k = 1; k <= head; ++k) {
+                MustDecode(*index, *view, nlp::DicIndexOverflowPointer(index->overflow[payload + k]));
+            }
+        }
+        nlp::DicDestroyExactIndex(index);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool dated = false;
         const uint8_t ruleFlag = data[size - 1] & 1;
         if (nlp::DicAcceptImage(slot, size, ruleFlag, *session, &dated) == NLP_RC_OK) {
-            const nlp::DictDescriptor& d = *slot.descriptor;
+            nlp::DictDescriptor& d = *slot.descriptor;
             WalkEverything(d.header, d.extent);
             if (d.secondary != nullptr) WalkEverything(d.secondary->header, d.secondary->extent);
+            IndexEverything(d, dated);
+            if (d.secondary != nullptr) IndexEverything(*d.secondary, false);
         }
     }
     nlp::DicUnloadSlot(slot, 0, *session);

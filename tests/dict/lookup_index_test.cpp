@@ -1,10 +1,11 @@
 // The exact-mode index of the word lookup (dict/lookup_index.h) against
 // the block decoder: large built dictionaries (ending lists, capitals,
 // mixed case, apostrophes, entries that fold alike, many blocks, dated with
-// sync points and undated, several key lengths) and a few thousand probe
-// words (present, in other cases, one edit away, forms, prefixes) give the
-// same outcome with the index and without it, in the lookup itself and
-// through NlpEntry's verification.
+// sync points and undated, several key lengths, block numbers and sync
+// trailers that lie) and a few thousand probe words (present, in other
+// cases, one edit away, forms, prefixes) give the same outcome with the
+// index and without it, in the lookup itself and through NlpEntry's
+// verification; and the index takes about what the file takes.
 #include "lookup_test_support.h"
 
 #include <cstring>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "dict/lookup_index.h"
 #include "support/request_builder.h"
+#include "tools/dict_layout.h"
 
 namespace nlp::test {
 
@@ -141,6 +144,28 @@ protected:
         return o;
     }
 
+    // Each probe looked up without the index and with it: the outcomes must
+    // agree. Answers how many were found, and how many as forms.
+    struct Compared {
+        size_t found = 0;
+        size_t forms = 0;
+    };
+    Compared CompareAll(const std::vector<std::string>& probes, const char* what) {
+        Compared c;
+        for (const std::string& probe : probes) {
+            const Outcome decoded = LookUp(probe, false);
+            const Outcome indexed = LookUp(probe, true);
+            EXPECT_TRUE(decoded == indexed) << what << ": " << probe << " found " << decoded.found << "/"
+                                            << indexed.found << " entry " << decoded.entryNumber << "/"
+                                            << indexed.entryNumber << " form " << decoded.endingCounter << "/"
+                                            << indexed.endingCounter << " " << decoded.entry << "/" << indexed.entry;
+            if (!(decoded == indexed)) break;
+            c.found += decoded.found;
+            c.forms += decoded.found && decoded.endingCounter != 0;
+        }
+        return c;
+    }
+
     // NLP_FN_VERIFY over the probes in batches; answers the per-word statuses.
     std::vector<uint16_t> VerifyAll(const std::vector<std::string>& probes, bool indexed) {
         DicEnableExactIndexForTest(indexed);
@@ -195,25 +220,65 @@ TEST_F(LookupIndexTest, TheIndexAnswersAsTheDecoderDoes) {
         const std::vector<std::string> probes = Probes(built, recipe.words, seed);
         ASSERT_GT(probes.size(), 3000u);
 
-        size_t found = 0;
-        size_t forms = 0;
-        for (const std::string& probe : probes) {
-            const Outcome decoded = LookUp(probe, false);
-            const Outcome indexed = LookUp(probe, true);
-            ASSERT_TRUE(decoded == indexed) << layout.what << ": " << probe << " found " << decoded.found << "/"
-                                            << indexed.found << " entry " << decoded.entryNumber << "/"
-                                            << indexed.entryNumber << " form " << decoded.endingCounter << "/"
-                                            << indexed.endingCounter << " " << decoded.entry << "/" << indexed.entry;
-            found += decoded.found;
-            forms += decoded.found && decoded.endingCounter != 0;
-        }
+        const Compared compared = CompareAll(probes, layout.what);
         EXPECT_GT(DicExactIndexBytesForTest(Slot(handle_of_built_).descriptor), 0u) << "the index was made";
-        EXPECT_GT(found, probes.size() / 4) << layout.what;
-        EXPECT_GT(forms, 100u) << layout.what;
+        EXPECT_GT(compared.found, probes.size() / 4) << layout.what;
+        EXPECT_GT(compared.forms, 100u) << layout.what;
 
         EXPECT_EQ(VerifyAll(probes, false), VerifyAll(probes, true)) << layout.what;
         CloseBuilt();
     }
+}
+
+// A file whose block numbers and sync trailers lie here and there (a block
+// numbered as if it began later, sync points that give each other's entry
+// numbers): the index answers as the decoder still, writing out what the
+// blocks do not give back as the search met it.
+TEST_F(LookupIndexTest, LyingNumbersAndTrailersAreAnsweredAsTheDecoderDoes) {
+    DictRecipe recipe;
+    ApplyLayout(DictLayout{128, 4, 3}, recipe);  // dated, a sync point every 3 entries
+    recipe.words = MixedWords(4000, 99);
+    BuiltDictionary built = BuildDictionary(recipe);
+    size_t changed = 0;
+    for (uint32_t b = 0; b < built.wordListBlocks; ++b) {
+        uint8_t* block = built.bytes.data() + size_t{built.headerBlocks + b} * built.blockSize;
+        if (b % 4 == 1 && get24be(block) != 0) {
+            put24be(block, get24be(block) + 3);
+            ++changed;
+        }
+        uint8_t* last = block + built.blockSize;  // the triples end 0 and 3 bytes before the last byte
+        if (b % 5 == 2 && (last[-2] & 0x0F) != 0 && (last[-5] & 0x0F) != 0) {
+            std::swap(last[-3], last[-6]);  // their entry deltas, high bits
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 20u);
+    OpenBuilt(built);
+    const std::vector<std::string> probes = Probes(built, recipe.words, 99);
+    const Compared compared = CompareAll(probes, "lying blocks");
+    EXPECT_GT(compared.found, probes.size() / 4);
+    const ExactIndexCountsForTest counts = DicExactIndexCountsForTest(Slot(handle_of_built_).descriptor);
+    EXPECT_GT(counts.inSlots, 1000u) << "the index was made";
+    EXPECT_GT(counts.spelled, 10u) << "the lying blocks' entries are written out";
+    EXPECT_EQ(VerifyAll(probes, false), VerifyAll(probes, true));
+}
+
+// In the layout make_dictionary gives, the index of a word list with forms
+// and capitals takes less than twice what the file takes (the whole
+// spellings it once kept took five to eight times the file).
+TEST_F(LookupIndexTest, TheIndexTakesLessThanTwiceTheFile) {
+    DictRecipe recipe;
+    ApplyLayout(kDictLayouts[0], recipe);
+    recipe.words = MixedWords(20000, 5);
+    const BuiltDictionary built = OpenBuilt(recipe);
+    ASSERT_TRUE(LookUp(built.fileOrder[100], true).found);
+    const size_t bytes = DicExactIndexBytesForTest(Slot(handle_of_built_).descriptor);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(bytes, 2 * built.bytes.size()) << bytes << " bytes for a file of " << built.bytes.size();
+    const ExactIndexCountsForTest counts = DicExactIndexCountsForTest(Slot(handle_of_built_).descriptor);
+    EXPECT_GT(counts.inSlots, 20000u);
+    EXPECT_GT(counts.listed, 0u) << "spellings that fold alike";
+    EXPECT_EQ(counts.spelled, 0u) << "a sound file's entries are all named in place";
 }
 
 // Lookups outside plain exact mode are the decoder's: collected
