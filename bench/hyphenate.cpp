@@ -8,7 +8,7 @@
 //
 //   hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N] [--block-entries N]
 //             [--affixes stems.aff | --stems stems.dic] [--language-index N] [--code-page N]
-//             [--hold-out K] [--words FILE] [--dump FILE]
+//             [--hold-out K] [--words FILE] [--dump FILE] [--only list|outside]
 //
 // Two roads are timed, each against libhyphen on the same words:
 //   list:    the dictionary's entries, whose breaks its hyphenation data give;
@@ -32,7 +32,8 @@
 // share of words whose break points agree, the first disagreements, and the
 // memory of both loaded files. --dump writes every answer of both roads
 // (road, word, status, output bytes) to FILE, so that two builds can be
-// compared byte for byte.
+// compared byte for byte. --only times one road (for a profiler; the first
+// word of each road is still asked before the timing).
 #include <hyphen.h>
 #include <iconv.h>
 #include <stdlib.h>
@@ -73,6 +74,7 @@ struct Options {
     uint32_t holdOut = kDefaultHoldOut;
     std::string words;  // the outside words (empty: the held-out words)
     std::string dump;   // where every answer goes (empty: nowhere)
+    std::string only;   // the one road to time (empty: both)
 };
 
 using Breaks = std::vector<uint32_t>;
@@ -236,6 +238,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.words = argv[++i];
         } else if (arg == "--dump" && i + 1 < argc) {
             options.dump = argv[++i];
+        } else if (arg == "--only" && i + 1 < argc) {
+            options.only = argv[++i];
+            if (options.only != "list" && options.only != "outside") return false;
         } else if (arg == "--block-entries") {
             if (!bench::NextNumber(argc, argv, i, options.blockEntries)) return false;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -343,7 +348,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: hyphenate [word-list] [--patterns hyph.dic] [--repeat N] [--show N] [--block-entries N]\n"
                      "                 [--affixes stems.aff | --stems stems.dic] [--language-index N] [--code-page N]\n"
-                     "                 [--hold-out K] [--words FILE] [--dump FILE]\n");
+                     "                 [--hold-out K] [--words FILE] [--dump FILE] [--only list|outside]\n");
         return 2;
     }
     const bench::TempDirectory scratch;
@@ -455,8 +460,11 @@ int main(int argc, char** argv) {
 
     std::vector<char> hyphens;
     std::vector<std::function<bool()>> runs;
+    std::vector<Road*> timed;
     for (Road& one : roads) {
-        Road* road = &one;
+        if (options.only.empty() || options.only == one.name) timed.push_back(&one);
+    }
+    for (Road* road : timed) {
         runs.emplace_back([&nlpEngine, road] {
             for (size_t i = 0; i < road->words.size(); ++i) {
                 if (!nlpEngine.Hyphenate(road->coded[i], road->ours[i])) return false;
@@ -471,8 +479,8 @@ int main(int argc, char** argv) {
     std::vector<bench::RoundTimes> times;
     if (!bench::ThreadSecondsInTurn(options.repeat, runs, &times)) return 1;
 
-    for (int k = 0; k < 2; ++k) {
-        const Road& road = roads[k];
+    for (size_t k = 0; k < timed.size(); ++k) {
+        const Road& road = *timed[k];
         const double n = static_cast<double>(road.words.size());
         std::printf("\n%s road, %zu words:\n", road.name, road.words.size());
         std::printf("  NlpEntry hyphenate:      %s\n", bench::RateLine(n, times[2 * k], "words").c_str());

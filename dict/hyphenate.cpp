@@ -144,8 +144,7 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
     }
     uint8_t folded[kWordBufferSize];
     for (uint32_t i = 0; i < length && i < kWordBufferSize; ++i) folded[i] = kCaseFold[word[i]];
-    if (!HypDecodeEntryBreaks(request, e.entryNumber, folded, length, languageIndex, &hit->breaks)) return;
-    HypDecodeBreakCodes(request, e.entryNumber, &hit->breaks);
+    if (!HypEntryBreaks(request, e.entryNumber, folded, length, languageIndex, &hit->breaks)) return;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < hit->breaks.count; ++i) {
         if (hit->breaks.items[i].position < shared) hit->breaks.items[kept++] = hit->breaks.items[i];
@@ -153,7 +152,7 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
     hit->breaks.count = kept;
 }
 
-bool ApplySlotRules(EngineRequest& request, const DictSlot& slot, HypBreakList* breaks);
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks);
 
 // Looks the work word up in list entry i: its secondary sub-dictionary
 // when that carries hyphenation data, then its main list.
@@ -272,11 +271,11 @@ bool HasRules(const DictSlot& slot) {
 // rules run over the folded word and their marks become breaks (a plain
 // mark 112, or the kind of a break with a spelling change). False when the
 // dictionary has no rules or they respell the word.
-bool ApplySlotRules(EngineRequest& request, const DictSlot& slot, HypBreakList* breaks) {
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
     if (!HasRules(slot)) return false;
-    const RuleSection section = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
+    const RuleSection section = DicIndexedRuleSection(*slot.descriptor, hdr::kRuleSection);
     uint8_t out[kRuleOutputSize];
     const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
     if (n == 0) return false;
