@@ -76,12 +76,12 @@ bool MarksToBreaks(const uint8_t* marked, const uint8_t* word, uint32_t length, 
 // or, all in capitals, with only its first code a capital.
 bool EngineMarks(EngineRequest& request, DictSlot& slot, uint8_t index, Hit* hit) {
     WordEngine& e = *request.engine;
-    const EngineOps& ops = DicEngineOps(index);
-    if (ops.marks == nullptr || (slot.flags & kSlotEngineMarks) == 0 || slot.descriptor == nullptr ||
-        slot.descriptor->engineData == nullptr || request.session == nullptr ||
-        request.session->infWorkArea == nullptr) {
+    if ((slot.flags & kSlotEngineMarks) == 0 || slot.descriptor == nullptr || slot.descriptor->engineData == nullptr ||
+        request.session == nullptr || request.session->infWorkArea == nullptr) {
         return false;
     }
+    const EngineOps& ops = DicEngineOps(index);
+    if (ops.marks == nullptr) return false;
     uint8_t marked[kEngineMarkedSize];
     uint8_t asked[kWordBufferSize];
     std::memcpy(asked, e.word, e.length);
@@ -142,9 +142,9 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
             ++shared;
         }
     }
-    uint8_t folded[kWordBufferSize];
-    for (uint32_t i = 0; i < length && i < kWordBufferSize; ++i) folded[i] = kCaseFold[word[i]];
-    if (!HypEntryBreaks(request, e.entryNumber, folded, length, languageIndex, &hit->breaks)) return;
+    // The vowels that place the breaks are the same in either case
+    // (HypIsVowel), so the entry's codes are read as they are.
+    if (!HypEntryBreaks(request, e.entryNumber, word, length, languageIndex, &hit->breaks)) return;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < hit->breaks.count; ++i) {
         if (hit->breaks.items[i].position < shared) hit->breaks.items[kept++] = hit->breaks.items[i];

@@ -198,7 +198,8 @@ bool HypEntryBreaks(EngineRequest& request, uint32_t entryNumber, const uint8_t*
 // 28). Without a record for the entry every break stays 28.
 void HypDecodeBreakCodes(EngineRequest& request, uint32_t entryNumber, HypBreakList* breaks);
 
-// The vowel class (4) of a code in the hyphenation data of `languageIndex`.
+// The vowel class (4) of a code in the hyphenation data of `languageIndex`;
+// a capital is a vowel when its lower-case code is.
 bool HypIsVowel(uint8_t code, uint8_t languageIndex);
 
 // The codes a Hungarian long consonant written doubled as one letter and

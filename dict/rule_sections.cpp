@@ -137,6 +137,20 @@ public:
         return false;
     }
 
+    // What applying the rule at `at` needs of it, for a rule the index was
+    // made of (read whole by DicReadRule then).
+    void ReadIndexedRule(uint32_t at, Rule* r) const {
+        const uint8_t* p = s_.data + at;
+        r->next = static_cast<int8_t>(p[2]);
+        const uint8_t* q = p + 4;
+        r->matchLength = q[0];
+        q += 1u + q[0];
+        q += 1u + q[0];  // the right context
+        q += 1u + q[0];  // the left context
+        r->replacementLength = q[0];
+        r->replacement = q + 1;
+    }
+
     // The same among the rules the index offers at `pos`, which are all the
     // rules that can apply there (their keys, limits and the boundaries at
     // their keys' ends checked), in the code's order.
@@ -147,7 +161,7 @@ public:
             const IndexedRule& offered = index.rules[c.rule[k]];
             if ((offered.shape & kRuleKeyDecides) != 0) {
                 if (!StateFits(offered.state, state)) continue;
-                DicReadRule(s_, offered.at, index.codeEnd[w_[pos]], found);
+                ReadIndexedRule(offered.at, found);
                 return true;
             }
             if (DicReadRule(s_, offered.at, index.codeEnd[w_[pos]], found) && Applies(*found, pos, state)) {
@@ -178,11 +192,11 @@ public:
         uint16_t perPlace[kRuleOutputCodes + 1] = {};
         for (uint32_t s = 0; s < n_; ++s) {
             uint32_t node = index.rootChild[w_[s]];
+            const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
             for (uint32_t i = s + 1; node != 0; ++i) {
                 const uint32_t rulesEnd = index.nodes[node + 1].rules;
                 // The key stands in the word at [s, i): its rules whose
                 // limits and boundaries at the key's ends fit.
-                const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
                 const bool boundaryAfter = i >= n_ || DicIsBoundaryCode(w_[i]);
                 for (uint32_t r = index.nodes[node].rules; r < rulesEnd; ++r) {
                     const IndexedRule& rule = index.rules[r];

@@ -75,7 +75,7 @@ inline bool DicIsLiteralItem(uint8_t item) {
 // node of more than kRuleDenseChildren children also has a row of
 // `letters` + 1 children (row dense - 1), one for each code by its letter
 // number letterOf[code] (0 for a code no key holds: no child).
-constexpr uint32_t kRuleDenseChildren = 6;
+constexpr uint32_t kRuleDenseChildren = 8;
 // The shape of an indexed rule: a boundary item (112) right after the
 // literal items of its left or right context, which the walk checks at the
 // key's ends; with kRuleKeyDecides nothing else stands in its contexts, so

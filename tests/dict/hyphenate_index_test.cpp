@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "dict/dict_format.h"
+#include "dict/engine.h"
 #include "dict/hyphenate.h"
 #include "tools/dict_builder.h"
 #include "tools/hyphen_sections.h"
@@ -159,6 +160,19 @@ TEST(HyphenateIndexTest, NoIndexIsMadeOfBlocksOutOfOrderOrWithoutSection2) {
     std::vector<uint8_t> without = image.bytes;
     put16be(without.data() + hdr::kSection2 + 2, 0);  // no blocks: no section
     EXPECT_EQ(HypMakeBreakIndex(without.data(), without.size(), image.blockSize, true), nullptr);
+}
+
+// The breaks of an entry are placed by its vowels, read in the case the
+// entry is spelt in: a capital must be a vowel exactly when its lower-case
+// code is.
+TEST(HyphenateIndexTest, ACapitalIsAVowelExactlyWhenItsLowerCaseCodeIs) {
+    for (const uint8_t language : {kEnglish, uint8_t{25}, uint8_t{32}, uint8_t{3}}) {
+        for (uint32_t c = 0; c < 256; ++c) {
+            const auto code = static_cast<uint8_t>(c);
+            EXPECT_EQ(HypIsVowel(code, language), HypIsVowel(kCaseFold[code], language))
+                << "code " << c << ", language index " << int{language};
+        }
+    }
 }
 
 }  // namespace
