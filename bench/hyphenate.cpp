@@ -449,12 +449,15 @@ int main(int argc, char** argv) {
     // What the first word of each road makes (the exact-lookup index, the
     // rules' index) before the timing.
     size_t later[2] = {};
+    double laterSeconds[2] = {};
     for (int k = 0; k < 2; ++k) {
         Road& road = roads[k];
         heap = HeapInUse();
         size_t first = 0;
         while (first + 1 < road.words.size() && road.words[first].size() < 5) ++first;  // shorter words are not looked up
+        const double start = bench::ThreadSeconds();
         if (!road.words.empty() && !nlpEngine.Hyphenate(road.coded[first], road.ours[first])) return 1;
+        laterSeconds[k] = bench::ThreadSeconds() - start;
         later[k] = HeapGrowth(heap);
     }
 
@@ -504,8 +507,9 @@ int main(int argc, char** argv) {
 
     std::printf("\nmemory of the loaded files (heap growth):\n");
     std::printf("  compiled:  %9zu bytes at open for a file of %zu bytes; %zu more at the first word of the list (the "
-                "exact-lookup index), %zu at the first outside word (the rules' index): %.2f x in all\n",
-                nlpMemory, built.bytes.size(), later[0], later[1],
+                "exact-lookup and break indexes, %.1f ms), %zu at the first outside word (the rules' index, %.1f ms): "
+                "%.2f x in all\n",
+                nlpMemory, built.bytes.size(), later[0], 1000 * laterSeconds[0], later[1], 1000 * laterSeconds[1],
                 static_cast<double>(nlpMemory + later[0] + later[1]) / static_cast<double>(built.bytes.size()));
     std::printf("  libhyphen: %9zu bytes for %s\n", peerMemory, options.patterns.c_str());
     hnj_hyphen_free(peer);

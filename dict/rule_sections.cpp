@@ -331,7 +331,7 @@ uint32_t DicApplyRuleSection(const RuleSection& given, const uint8_t* input, uin
     const int8_t first = static_cast<int8_t>(section.data[kRulePassStates]);
     if (length > kRuleOutputCodes) length = kRuleOutputCodes;
     uint8_t current[kRuleOutputSize];
-    std::memcpy(current, input, length);
+    if (length != 0) std::memcpy(current, input, length);  // an empty word may come without codes
     uint32_t n = Pass(section, current, length).Run(first == -1 ? 0 : static_cast<uint8_t>(first), output);
     for (size_t k = 1; k < kRulePasses; ++k) {
         const int8_t state = static_cast<int8_t>(section.data[kRulePassStates + k]);

@@ -199,6 +199,16 @@ TEST(RuleSectionTest, TheIndexAnswersAsTheRuleByRuleSearchOnRandomSections) {
     EXPECT_EQ(words, 300u * 60u);
 }
 
+TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
+    // 400 rules of a at every place of a word of 40: 16,000 to offer.
+    std::vector<RuleSpec> rules;
+    for (uint8_t k = 0; k < 200; ++k) rules.push_back({.code = kA, .state = 7, .replacement = {kX}});
+    for (uint8_t k = 0; k < 200; ++k) rules.push_back({.code = kA, .before = 15, .replacement = {kY}});
+    rules.push_back({.code = kA, .replacement = {kZ}});
+    const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
+    EXPECT_EQ(Apply(section, std::string(40, 'a')), std::string(15, 'z') + std::string(25, 'y'));
+}
+
 TEST(RuleSectionTest, AnIndexServesOnlyTheSectionItWasMadeFor) {
     const std::vector<RuleSpec> rules = {{.code = kA, .replacement = {kB}}};
     const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
