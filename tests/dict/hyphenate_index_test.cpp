@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/engine.h"
 #include "dict/hyphenate.h"
@@ -160,6 +161,26 @@ TEST(HyphenateIndexTest, NoIndexIsMadeOfBlocksOutOfOrderOrWithoutSection2) {
     std::vector<uint8_t> without = image.bytes;
     put16be(without.data() + hdr::kSection2 + 2, 0);  // no blocks: no section
     EXPECT_EQ(HypMakeBreakIndex(without.data(), without.size(), image.blockSize, true), nullptr);
+}
+
+// Each allocation of the index failing in turn: no index and nothing kept
+// (the leak checker of the sanitize build sees the rest), until the index
+// is made whole.
+TEST(HyphenateIndexTest, AnAllocationThatFailsMakesNoIndexAndKeepsNothing) {
+    std::mt19937 random(5);
+    const Image image = RandomDictionary(random, 100, 3, false, true);
+    constexpr unsigned kMostAllocations = 16;
+    HypBreakIndex* index = nullptr;
+    unsigned failing = 1;
+    for (; failing <= kMostAllocations && index == nullptr; ++failing) {
+        MemFailAllocationForTest(failing);
+        index = HypMakeBreakIndex(image.bytes.data(), image.bytes.size(), image.blockSize, true);
+        MemFailAllocationForTest(0);
+    }
+    ASSERT_NE(index, nullptr) << "made once no allocation fails";
+    EXPECT_GT(failing, 2u) << "the index takes memory of its own";
+    EXPECT_GE(ExpectSameLists(image, *index, 200), 50u);
+    HypFreeBreakIndex(index);
 }
 
 // The breaks of an entry are placed by its vowels, read in the case the

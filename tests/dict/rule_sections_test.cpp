@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/rule_sections.h"
 #include "tools/dict_builder.h"
@@ -207,6 +208,31 @@ TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByR
     rules.push_back({.code = kA, .replacement = {kZ}});
     const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
     EXPECT_EQ(Apply(section, std::string(40, 'a')), std::string(15, 'z') + std::string(25, 'y'));
+}
+
+// Each allocation of the index failing in turn: no index and nothing kept
+// (the leak checker of the sanitize build sees the rest), until the index
+// is made whole.
+TEST(RuleSectionTest, AnAllocationThatFailsMakesNoIndexAndKeepsNothing) {
+    const std::vector<RuleSpec> rules = {{.code = kA, .right = {kB}, .replacement = {kC}},
+                                         {.code = kB, .left = {kA, kBoundary}, .replacement = {kD}}};
+    const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
+    constexpr unsigned kMostAllocations = 16;
+    RuleIndex* index = nullptr;
+    unsigned failing = 1;
+    for (; failing <= kMostAllocations && index == nullptr; ++failing) {
+        MemFailAllocationForTest(failing);
+        index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+        MemFailAllocationForTest(0);
+    }
+    ASSERT_NE(index, nullptr) << "made once no allocation fails";
+    EXPECT_GT(failing, 2u) << "the index takes memory of its own";
+    const std::vector<uint8_t> codes = Codes("abqab");
+    uint8_t out[kRuleOutputSize];
+    const uint32_t n = DicApplyRuleSection(RuleSection{section.data(), section.size(), index}, codes.data(),
+                                           static_cast<uint32_t>(codes.size()), out);
+    EXPECT_EQ(Spelling(out, n), Apply(section, "abqab"));
+    DicFreeRuleIndex(index);
 }
 
 TEST(RuleSectionTest, AnIndexServesOnlyTheSectionItWasMadeFor) {
