@@ -395,8 +395,8 @@ extern const DictSectionField kDictSections[9];
 // is the image address of the section's first block, or null. The first 17
 // members are the descriptor's pointer-sized words in their fixed order;
 // `extent`, `blockSize`, `engineOpen`,
-// `wordListView` and the exact-mode index are the bounds and state the
-// readers need beyond it.
+// `wordListView` and the indexes the readers make are the bounds and state
+// they need beyond it.
 struct DictDescriptor {
     uint8_t* section0 = nullptr;
     DictDescriptor* secondary = nullptr;
@@ -423,6 +423,10 @@ struct DictDescriptor {
     bool exactIndexTried = false;             // made, or found impossible, once: not tried again
     struct AnaHitMarks* hitMarks = nullptr;   // where the hit-list records begin (ana_sections.h), or null
     bool hitMarksTried = false;               // made, or found impossible, once
+    struct RuleIndex* ruleIndex = nullptr;    // the index of the rule section's rules (rule_sections.h), or null
+    bool ruleIndexTried = false;              // made, or found impossible, once
+    struct HypBreakIndex* breakIndex = nullptr;  // each entry's breaks from the hyphenation sections (hyphenate.h), or null
+    bool breakIndexTried = false;                // made, or found impossible, once
 };
 
 constexpr size_t kRuleSetBufferSize = 4096;

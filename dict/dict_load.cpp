@@ -21,7 +21,9 @@
 #include "base/session.h"
 #include "base/test_hooks.h"
 #include "dict/engine_frame.h"
+#include "dict/hyphenate.h"
 #include "dict/lookup_index.h"
+#include "dict/rule_sections.h"
 #include "dict/word_list.h"
 #include "platform/streams.h"
 
@@ -405,6 +407,9 @@ uint16_t DicUnloadSlot(DictSlot& slot, uint8_t mode, NlpSession& session) {
         DicFreeExactIndex(d);
         AnaFreeHitMarks(d->secondary);
         AnaFreeHitMarks(d);
+        HypFreeBreakIndex(d->secondary);
+        HypFreeBreakIndex(d);
+        DicFreeDescriptorRuleIndex(d);
         MemFree(d->secondary);
         MemFree(d->ruleSet);
         if (d->engineOpen) {

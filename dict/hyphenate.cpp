@@ -76,12 +76,12 @@ bool MarksToBreaks(const uint8_t* marked, const uint8_t* word, uint32_t length, 
 // or, all in capitals, with only its first code a capital.
 bool EngineMarks(EngineRequest& request, DictSlot& slot, uint8_t index, Hit* hit) {
     WordEngine& e = *request.engine;
-    const EngineOps& ops = DicEngineOps(index);
-    if (ops.marks == nullptr || (slot.flags & kSlotEngineMarks) == 0 || slot.descriptor == nullptr ||
-        slot.descriptor->engineData == nullptr || request.session == nullptr ||
-        request.session->infWorkArea == nullptr) {
+    if ((slot.flags & kSlotEngineMarks) == 0 || slot.descriptor == nullptr || slot.descriptor->engineData == nullptr ||
+        request.session == nullptr || request.session->infWorkArea == nullptr) {
         return false;
     }
+    const EngineOps& ops = DicEngineOps(index);
+    if (ops.marks == nullptr) return false;
     uint8_t marked[kEngineMarkedSize];
     uint8_t asked[kWordBufferSize];
     std::memcpy(asked, e.word, e.length);
@@ -142,10 +142,9 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
             ++shared;
         }
     }
-    uint8_t folded[kWordBufferSize];
-    for (uint32_t i = 0; i < length && i < kWordBufferSize; ++i) folded[i] = kCaseFold[word[i]];
-    if (!HypDecodeEntryBreaks(request, e.entryNumber, folded, length, languageIndex, &hit->breaks)) return;
-    HypDecodeBreakCodes(request, e.entryNumber, &hit->breaks);
+    // The vowels that place the breaks are the same in either case
+    // (HypIsVowel), so the entry's codes are read as they are.
+    if (!HypEntryBreaks(request, e.entryNumber, word, length, languageIndex, &hit->breaks)) return;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < hit->breaks.count; ++i) {
         if (hit->breaks.items[i].position < shared) hit->breaks.items[kept++] = hit->breaks.items[i];
@@ -153,7 +152,7 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
     hit->breaks.count = kept;
 }
 
-bool ApplySlotRules(EngineRequest& request, const DictSlot& slot, HypBreakList* breaks);
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks);
 
 // Looks the work word up in list entry i: its secondary sub-dictionary
 // when that carries hyphenation data, then its main list.
@@ -272,11 +271,11 @@ bool HasRules(const DictSlot& slot) {
 // rules run over the folded word and their marks become breaks (a plain
 // mark 112, or the kind of a break with a spelling change). False when the
 // dictionary has no rules or they respell the word.
-bool ApplySlotRules(EngineRequest& request, const DictSlot& slot, HypBreakList* breaks) {
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
     if (!HasRules(slot)) return false;
-    const RuleSection section = DicRuleSectionAt(*slot.descriptor, hdr::kRuleSection);
+    const RuleSection section = DicIndexedRuleSection(*slot.descriptor, hdr::kRuleSection);
     uint8_t out[kRuleOutputSize];
     const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
     if (n == 0) return false;

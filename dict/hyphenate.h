@@ -123,6 +123,9 @@ struct HypSectionReader {
 bool HypOpenSection(const uint8_t* header, size_t extent, uint16_t blockSize, size_t field,
                     HypSectionReader* reader);
 
+// The first entry number of data block `block` of an open section.
+uint32_t HypBlockFirstEntry(const HypSectionReader& reader, uint32_t block);
+
 // Section 2: the break codes of entry `entry`. False when no data block
 // holds the entry or its records are damaged.
 bool HypReadEntryCodes(HypSectionReader& reader, uint32_t entry, HypCodeList* codes);
@@ -139,6 +142,44 @@ void HypReadEntryKinds(HypSectionReader& reader, uint32_t entry, HypCodeList* ki
 // only and is no break). Answers the number of positions.
 uint32_t HypBreakPositions(const HypCodeList& codes, const uint8_t* word, uint32_t length, uint8_t languageIndex,
                            uint32_t max, uint32_t* positions, bool* beyond);
+uint32_t HypBreakPositions(const uint8_t* codes, uint32_t count, const uint8_t* word, uint32_t length,
+                           uint8_t languageIndex, uint32_t max, uint32_t* positions, bool* beyond);
+
+// THE BREAK INDEX of a descriptor (hyphenate_index.cpp): the break codes
+// (section 2) and kinds (section 11) of every entry, read once from the
+// sections so that a hit finds its entry's lists at once instead of
+// decoding its data block from the block's first entry. Made on the first
+// hit of the descriptor (HypBreakIndexOf), kept in it and read-only after;
+// freed with it (HypFreeBreakIndex). Its lists are what HypReadEntryCodes
+// and HypReadEntryKinds answer.
+struct HypBreakIndex;
+
+// The lists of one entry: its break codes and kinds (kinds none when
+// section 11 has no record of it), in the index or in `unpacked`.
+constexpr uint32_t kHypInlineCodes = 13;  // an entry with no kinds and at most this many codes
+struct HypEntryLists {
+    const uint8_t* codes = nullptr;
+    uint32_t codeCount = 0;
+    const uint8_t* kinds = nullptr;
+    uint32_t kindCount = 0;
+    uint8_t unpacked[kHypInlineCodes] = {};
+};
+
+// The index of `d` (made on the first call); null when it has no
+// section 2, its sections cannot be read ahead of time (a block index out
+// of order), or memory runs out: the readers then serve each hit.
+const HypBreakIndex* HypBreakIndexOf(DictDescriptor& d);
+
+// The lists of entry `entry`; false when the section has no data for it.
+bool HypIndexedLists(const HypBreakIndex& index, uint32_t entry, HypEntryLists* lists);
+
+// The index made from the sections of an image (for HypBreakIndexOf and
+// the tests): section 2 at header field hdr::kSection2 (null without), the
+// kinds of section 11 when `kinds` is true.
+HypBreakIndex* HypMakeBreakIndex(const uint8_t* header, size_t extent, uint16_t blockSize, bool kinds);
+void HypFreeBreakIndex(DictDescriptor* d);
+void HypFreeBreakIndex(HypBreakIndex* index);
+size_t HypBreakIndexBytes(const HypBreakIndex* index);  // the memory it takes, 0 for none
 
 // The breaks of entry `entryNumber` of the current descriptor (its
 // section 2) over `word`, the entry's `length` codes; `languageIndex`
@@ -147,12 +188,18 @@ uint32_t HypBreakPositions(const HypCodeList& codes, const uint8_t* word, uint32
 bool HypDecodeEntryBreaks(EngineRequest& request, uint32_t entryNumber, const uint8_t* word, uint32_t length,
                           uint8_t languageIndex, HypBreakList* breaks);
 
+// The same breaks with their kinds (HypDecodeBreakCodes), from the
+// descriptor's break index when it has one.
+bool HypEntryBreaks(EngineRequest& request, uint32_t entryNumber, const uint8_t* word, uint32_t length,
+                    uint8_t languageIndex, HypBreakList* breaks);
+
 // The break kinds of entry `entryNumber` (section 11 of version-23 files):
 // the i-th break takes the i-th kind (1 -> 206, 2 -> 77, 3 -> 155, else
 // 28). Without a record for the entry every break stays 28.
 void HypDecodeBreakCodes(EngineRequest& request, uint32_t entryNumber, HypBreakList* breaks);
 
-// The vowel class (4) of a code in the hyphenation data of `languageIndex`.
+// The vowel class (4) of a code in the hyphenation data of `languageIndex`;
+// a capital is a vowel when its lower-case code is.
 bool HypIsVowel(uint8_t code, uint8_t languageIndex);
 
 // The codes a Hungarian long consonant written doubled as one letter and

@@ -244,6 +244,11 @@ bool HypOpenSection(const uint8_t* header, size_t extent, uint16_t blockSize, si
     return true;
 }
 
+uint32_t HypBlockFirstEntry(const HypSectionReader& r, uint32_t block) {
+    const size_t numbers = r.field == hdr::kSection2 ? kBreakIndexNumbers : kKindIndexNumbers;
+    return get24be(r.index + numbers + 3 * size_t{block});
+}
+
 bool HypReadEntryCodes(HypSectionReader& r, uint32_t entry, HypCodeList* codes) {
     codes->count = 0;
     bool moved = false;
@@ -299,13 +304,18 @@ void HypReadEntryKinds(HypSectionReader& r, uint32_t entry, HypCodeList* kinds) 
 
 uint32_t HypBreakPositions(const HypCodeList& codes, const uint8_t* word, uint32_t length, uint8_t languageIndex,
                            uint32_t max, uint32_t* positions, bool* beyond) {
+    return HypBreakPositions(codes.codes, codes.count, word, length, languageIndex, max, positions, beyond);
+}
+
+uint32_t HypBreakPositions(const uint8_t* codes, uint32_t codeCount, const uint8_t* word, uint32_t length,
+                           uint8_t languageIndex, uint32_t max, uint32_t* positions, bool* beyond) {
     *beyond = false;
     uint32_t count = 0;
     uint32_t previous = 0;
     uint32_t value = 0;
-    for (uint32_t i = 0; i < codes.count && count < max; ++i) {
-        value += codes.codes[i] == 0 ? 3 : codes.codes[i];
-        if (codes.codes[i] == 0) continue;
+    for (uint32_t i = 0; i < codeCount && count < max; ++i) {
+        value += codes[i] == 0 ? 3 : codes[i];
+        if (codes[i] == 0) continue;
         uint32_t vowel = previous;
         while (vowel < length && !HypIsVowel(word[vowel], languageIndex)) ++vowel;
         if (vowel >= length) break;  // no vowel left to take the value

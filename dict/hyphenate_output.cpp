@@ -4,6 +4,7 @@
 // dot, the Hungarian long consonants), the hyphen buffer, the choice of one break at or before a position
 // and the result record. The hyphenation operation (hyphenate.cpp) calls
 // these for every word it found.
+#include <algorithm>
 #include <cstring>
 
 #include "dict/engine.h"
@@ -178,18 +179,24 @@ void HypBuildBuffer(const uint8_t* word, uint32_t length, const HypBreakList& br
     auto put = [&](uint8_t code) {
         if (out < kHypBufferSize) buffer->codes[out++] = code;
     };
+    // The codes [from, to) of the word, as far as the buffer takes them.
+    auto copy = [&](uint32_t from, uint32_t to) {
+        const uint32_t n = std::min(to - from, kHypBufferSize - out);
+        std::memcpy(buffer->codes + out, word + from, n);
+        out += n;
+    };
     uint32_t i = 0;
     for (uint32_t k = 0; k < breaks.count; ++k) {
         const HypBreak& b = breaks.items[k];
         if (b.position < b.dropLeft || b.position - b.dropLeft < i || b.position + b.dropRight > length) continue;
-        for (; i < b.position - b.dropLeft; ++i) put(word[i]);
+        copy(i, b.position - b.dropLeft);
         if (b.leftLength != 0) put(b.left);
         if (b.leftLength > 1) put(b.leftNext);
         put(codeMap != nullptr ? codeMap[b.code] : b.code);
         if (b.rightLength != 0) put(b.right);
         i = b.position + b.dropRight;
     }
-    for (; i < length; ++i) put(word[i]);
+    if (i < length) copy(i, length);
     buffer->length = out;
 }
 

@@ -130,6 +130,25 @@ void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineReque
             }
         }
     }
+    // The usual case, every code as it is (the first in its case) in one
+    // byte, within the room and the record's 255 bytes: as the loop below
+    // writes it, in one pass.
+    if (plainAt < 0 && !allCapitals && (engine.statusWord & kStMapCapitals) == 0 &&
+        engine.languageIndex != lang::kGreek && out.singleByte && engine.cursor < engine.end &&
+        static_cast<size_t>(engine.end - engine.cursor) >= length && *engine.recordStart + length < 0xFF) {
+        uint8_t* to = engine.cursor;
+        const uint8_t* table = out.table;
+        to[0] = table != nullptr ? table[first] : first;
+        if (table != nullptr) {
+            for (uint32_t i = 1; i < length; ++i) to[i] = table[codes[i]];
+        } else {
+            for (uint32_t i = 1; i < length; ++i) to[i] = codes[i];
+        }
+        engine.cursor += length;
+        *engine.recordStart = static_cast<uint8_t>(*engine.recordStart + length);
+        engine.room = static_cast<uint32_t>(engine.end - engine.cursor);
+        return;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t code = written(i);
         if (static_cast<int>(i) == plainAt) code = kPlainForm[code];

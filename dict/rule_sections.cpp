@@ -2,84 +2,51 @@
 // section run one after the other, each rewriting the output of the one
 // before. Suggestion (sound rules), hyphenation (break rules) and the
 // spelling-change rules of the analysis services call DicApplyRuleSection.
+// A section with an index (rule_sections_index.cpp) asks each place of a
+// word only about the rules whose keys the index finds there, in the
+// code's order, and answers what the rule-by-rule search answers.
 #include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
 #include "dict/rule_sections.h"
+#include "dict/rule_sections_internal.h"
 
 namespace nlp {
 
 namespace {
 
-constexpr size_t kTagSize = 4;
-constexpr size_t kPassStates = 6;
-constexpr size_t kPasses = 4;
 constexpr size_t kIndexCountAt = 11;
 constexpr size_t kClassTableAt = 12;
 constexpr size_t kIndexAt = 16;
-constexpr size_t kHeaderSize = 18;
 constexpr size_t kIndexRecordBytes = 4;
 constexpr uint8_t kAnyCode = kRuleAnyCode;
 constexpr uint8_t kBoundary = kRuleBoundary;
 constexpr uint8_t kWordEdge = kRuleWordEdge;
 constexpr uint8_t kClassItem = kRuleClassItem;
-constexpr uint8_t kGlobalStateLimit = 50;
 constexpr uint8_t kClassMayBeEmpty = 0x01;
-constexpr uint8_t kBoundaryCodes[] = {27, 28, 63, 75, 112, 127, 191};
 
-bool IsBoundaryCode(uint8_t code) {
-    for (uint8_t b : kBoundaryCodes) {
-        if (code == b) return true;
-    }
-    return false;
+// The most places of rules that the index may offer one pass; a word that
+// meets more is searched rule by rule.
+constexpr uint32_t kMaxCandidates = 2048;
+
+bool StateFits(uint8_t ruleState, uint8_t state) {
+    return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
 }
 
-// One rule, its parts located and bounded inside the section.
-struct Rule {
-    uint8_t state = 0;
-    int8_t next = 0;
-    uint8_t before = 0;
-    uint8_t after = 0;
-    const uint8_t* match = nullptr;
-    uint8_t matchLength = 0;
-    const uint8_t* right = nullptr;
-    uint8_t rightLength = 0;
-    const uint8_t* left = nullptr;
-    uint8_t leftLength = 0;
-    const uint8_t* replacement = nullptr;
-    uint8_t replacementLength = 0;
+// The rules the index offers a pass over a word, by place and, at one
+// place, in the order of the code's rules: those of place p are
+// rule[firstAt[p]] .. rule[firstAt[p + 1] - 1], indexes into
+// RuleIndex::rules.
+struct Candidates {
+    uint16_t firstAt[kRuleOutputCodes + 1] = {};
+    uint32_t* rule = nullptr;  // kMaxCandidates entries
 };
 
 class Pass {
 public:
     Pass(const RuleSection& section, const uint8_t* word, uint32_t length)
         : s_(section), w_(word), n_(length) {}
-
-    bool ReadRule(size_t at, size_t end, Rule* r) const {
-        // size, state, next, limits, n, ...; the fields lie within the
-        // rule's size (the bytes after the last rule of the section, such
-        // as a block's zero padding, are no rule).
-        if (at >= end) return false;
-        end = std::min(end, at + s_.data[at] + 1u);
-        if (at + 5 > end) return false;
-        const uint8_t* p = s_.data + at;
-        r->state = p[1];
-        r->next = static_cast<int8_t>(p[2]);
-        r->before = p[3] >> 4;
-        r->after = p[3] & 0x0F;
-        size_t q = at + 4;
-        auto part = [&](const uint8_t** out, uint8_t* count) {
-            if (q >= end) return false;
-            *count = s_.data[q++];
-            if (*count > end - q) return false;
-            *out = s_.data + q;
-            q += *count;
-            return true;
-        };
-        return part(&r->match, &r->matchLength) && part(&r->right, &r->rightLength) &&
-               part(&r->left, &r->leftLength) && part(&r->replacement, &r->replacementLength);
-    }
 
     // A class matched forward from `pos` (or backward before `pos`):
     // answers the codes consumed, or -1 when it does not match.
@@ -136,7 +103,7 @@ public:
                 if (!edge) return false;
             } else if (item == kBoundary) {
                 if (edge) continue;
-                if (!IsBoundaryCode(code)) return false;
+                if (!DicIsBoundaryCode(code)) return false;
                 p += step;
             } else if (item == kAnyCode) {
                 if (edge) return false;
@@ -150,53 +117,144 @@ public:
     }
 
     bool Applies(const Rule& r, uint32_t pos, uint8_t state) const {
-        if (r.state == 0 ? state >= kGlobalStateLimit : r.state != state) return false;
+        if (!StateFits(r.state, state)) return false;
         if (pos < r.before || n_ - pos < r.after) return false;
         const uint32_t afterMatch = pos + 1 + r.matchLength;
         if (afterMatch > n_ || std::memcmp(w_ + pos + 1, r.match, r.matchLength) != 0) return false;
         return MatchContext(r.right, r.rightLength, afterMatch, false) && MatchContext(r.left, r.leftLength, pos, true);
     }
 
-    // The rules of `code`: [first, end) in the section; false without.
-    bool RulesOf(uint8_t code, size_t* first, size_t* end) const {
-        const uint8_t records = s_.data[kIndexCountAt];
-        const size_t index = get16be(s_.data + kIndexAt);
-        if (index > s_.size || records > (s_.size - index) / kIndexRecordBytes) return false;
-        for (uint8_t k = 0; k < records; ++k) {
-            const uint8_t* rec = s_.data + index + kIndexRecordBytes * k;
-            if (rec[0] != code) continue;
-            *first = get24be(rec + 1);
-            *end = k + 1 < records ? get24be(rec + kIndexRecordBytes + 1) : s_.size;
-            if (*end > s_.size) *end = s_.size;
-            return *first < *end;
+    // The first rule of the code at `pos` that applies, rule by rule.
+    bool Search(uint32_t pos, uint8_t state, Rule* found) const {
+        size_t at = 0;
+        size_t end = 0;
+        if (!DicRulesOf(s_, w_[pos], &at, &end)) return false;
+        while (at < end) {
+            if (!DicReadRule(s_, at, end, found)) return false;
+            if (Applies(*found, pos, state)) return true;
+            at = DicNextRule(s_, at);
         }
         return false;
     }
 
+    // What applying the rule at `at` needs of it, for a rule the index was
+    // made of (read whole by DicReadRule then).
+    void ReadIndexedRule(uint32_t at, Rule* r) const {
+        const uint8_t* p = s_.data + at;
+        r->next = static_cast<int8_t>(p[2]);
+        const uint8_t* q = p + 4;
+        r->matchLength = q[0];
+        q += 1u + q[0];
+        q += 1u + q[0];  // the right context
+        q += 1u + q[0];  // the left context
+        r->replacementLength = q[0];
+        r->replacement = q + 1;
+    }
+
+    // The same among the rules the index offers at `pos`, which are all the
+    // rules that can apply there (their keys, limits and the boundaries at
+    // their keys' ends checked), in the code's order.
+    bool SearchOffered(const RuleIndex& index, const Candidates& c, uint32_t pos, uint8_t state,
+                       Rule* found) const {
+        const uint32_t end = c.firstAt[pos + 1];
+        for (uint32_t k = c.firstAt[pos]; k < end; ++k) {
+            const IndexedRule& offered = index.rules[c.rule[k]];
+            if ((offered.shape & kRuleKeyDecides) != 0) {
+                if (!StateFits(offered.state, state)) continue;
+                ReadIndexedRule(offered.at, found);
+                return true;
+            }
+            if (DicReadRule(s_, offered.at, index.codeEnd[w_[pos]], found) && Applies(*found, pos, state)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The child of `node` by `code`, 0 for none.
+    static uint32_t Child(const RuleIndex& index, uint32_t node, uint8_t code) {
+        const RuleIndexNode& here = index.nodes[node];
+        if (here.dense != 0) return index.rows[size_t{here.dense - 1u} * (index.letters + 1u) + index.letterOf[code]];
+        const uint32_t last = index.nodes[node + 1].children;
+        uint32_t j = here.children;
+        while (j < last && index.codes[j] < code) ++j;
+        return j < last && index.codes[j] == code ? j : 0;
+    }
+
+    // The rules the index offers at every place of the word; false when
+    // there are more than kMaxCandidates.
+    bool Offer(const RuleIndex& index, Candidates* c) const {
+        static_assert(kRuleOutputCodes < 128 && kMaxCandidates <= (1u << 16));
+        constexpr uint32_t kPlaceShift = 24;  // a place found: its position above the rule's index
+        constexpr uint32_t kRuleBits = (1u << kPlaceShift) - 1u;
+        uint32_t found[kMaxCandidates];
+        uint32_t count = 0;
+        uint16_t perPlace[kRuleOutputCodes + 1] = {};
+        for (uint32_t s = 0; s < n_; ++s) {
+            uint32_t node = index.rootChild[w_[s]];
+            const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
+            for (uint32_t i = s + 1; node != 0; ++i) {
+                const uint32_t rulesEnd = index.nodes[node + 1].rules;
+                // The key stands in the word at [s, i): its rules whose
+                // limits and boundaries at the key's ends fit.
+                const bool boundaryAfter = i >= n_ || DicIsBoundaryCode(w_[i]);
+                for (uint32_t r = index.nodes[node].rules; r < rulesEnd; ++r) {
+                    const IndexedRule& rule = index.rules[r];
+                    const uint32_t pos = s + rule.offset;
+                    if (pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
+                        ((rule.shape & kRuleLeftBoundary) != 0 && !boundaryBefore) ||
+                        ((rule.shape & kRuleRightBoundary) != 0 && !boundaryAfter)) {
+                        continue;
+                    }
+                    if (count == kMaxCandidates) return false;
+                    found[count++] = pos << kPlaceShift | r;
+                    ++perPlace[pos];
+                }
+                if (i >= n_) break;
+                node = Child(index, node, w_[i]);
+            }
+        }
+        uint16_t fill[kRuleOutputCodes + 1];
+        uint32_t next = 0;
+        for (uint32_t p = 0; p <= n_; ++p) {
+            c->firstAt[p] = static_cast<uint16_t>(next);
+            fill[p] = static_cast<uint16_t>(next);
+            if (p < n_) next += perPlace[p];
+        }
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t pos = found[k] >> kPlaceShift;
+            const uint32_t rule = found[k] & kRuleBits;
+            const uint32_t offset = index.rules[rule].at;
+            uint32_t at = fill[pos]++;
+            while (at > c->firstAt[pos] && index.rules[c->rule[at - 1]].at > offset) {
+                c->rule[at] = c->rule[at - 1];
+                --at;
+            }
+            c->rule[at] = rule;
+        }
+        return true;
+    }
+
     uint32_t Run(uint8_t state, uint8_t* out) const {
+        const RuleIndex* index = s_.index;
+        uint32_t rules[kMaxCandidates];
+        Candidates offered;
+        offered.rule = rules;
+        if (index != nullptr && !Offer(*index, &offered)) index = nullptr;
         uint32_t written = 0;
         uint32_t pos = 0;
         while (pos < n_ && written < kRuleOutputCodes) {
-            size_t at = 0;
-            size_t end = 0;
-            bool applied = false;
-            if (RulesOf(w_[pos], &at, &end)) {
-                while (at < end) {
-                    Rule r;
-                    if (!ReadRule(at, end, &r)) break;
-                    if (Applies(r, pos, state)) {
-                        for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
-                            out[written++] = r.replacement[k];
-                        }
-                        if (r.next != -1) state = static_cast<uint8_t>(r.next);
-                        pos += 1u + r.matchLength;
-                        applied = true;
-                        break;
-                    }
-                    at += size_t{s_.data[at]} + 1u;
-                }
+            Rule r;
+            const bool applies = index != nullptr ? SearchOffered(*index, offered, pos, state, &r) : Search(pos, state, &r);
+            if (!applies) {
+                out[written++] = w_[pos++];
+                continue;
             }
-            if (!applied) out[written++] = w_[pos++];
+            for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
+                out[written++] = r.replacement[k];
+            }
+            if (r.next != -1) state = static_cast<uint8_t>(r.next);
+            pos += 1u + r.matchLength;
         }
         out[written] = 0;
         return written;
@@ -210,6 +268,44 @@ private:
 
 }  // namespace
 
+bool DicReadRule(const RuleSection& s, size_t at, size_t end, Rule* r) {
+    // size, state, next, limits, n, ...
+    if (at >= end) return false;
+    end = std::min(end, at + s.data[at] + 1u);
+    if (at + 5 > end) return false;
+    const uint8_t* p = s.data + at;
+    r->state = p[1];
+    r->next = static_cast<int8_t>(p[2]);
+    r->before = p[3] >> 4;
+    r->after = p[3] & 0x0F;
+    size_t q = at + 4;
+    auto part = [&](const uint8_t** out, uint8_t* count) {
+        if (q >= end) return false;
+        *count = s.data[q++];
+        if (*count > end - q) return false;
+        *out = s.data + q;
+        q += *count;
+        return true;
+    };
+    return part(&r->match, &r->matchLength) && part(&r->right, &r->rightLength) && part(&r->left, &r->leftLength) &&
+           part(&r->replacement, &r->replacementLength);
+}
+
+bool DicRulesOf(const RuleSection& s, uint8_t code, size_t* first, size_t* end) {
+    const uint8_t records = s.data[kIndexCountAt];
+    const size_t index = get16be(s.data + kIndexAt);
+    if (index > s.size || records > (s.size - index) / kIndexRecordBytes) return false;
+    for (uint8_t k = 0; k < records; ++k) {
+        const uint8_t* rec = s.data + index + kIndexRecordBytes * k;
+        if (rec[0] != code) continue;
+        *first = get24be(rec + 1);
+        *end = k + 1 < records ? get24be(rec + kIndexRecordBytes + 1) : s.size;
+        if (*end > s.size) *end = s.size;
+        return *first < *end;
+    }
+    return false;
+}
+
 RuleSection DicRuleSectionAt(const DictDescriptor& d, size_t field) {
     RuleSection none{nullptr, 0};
     if (d.header == nullptr || d.extent < kDictHeaderSize || field + 2 > kDictHeaderSize) return none;
@@ -219,20 +315,26 @@ RuleSection DicRuleSectionAt(const DictDescriptor& d, size_t field) {
     return RuleSection{d.header + offset, d.extent - offset};
 }
 
-uint32_t DicApplyRuleSection(const RuleSection& section, const uint8_t* input, uint32_t length, uint8_t* output) {
+bool DicIsRuleSection(const RuleSection& section) {
+    return section.data != nullptr && section.size >= kRuleHeaderSize &&
+           std::memcmp(section.data, kV10Tag, kRuleTagSize) == 0;
+}
+
+uint32_t DicApplyRuleSection(const RuleSection& given, const uint8_t* input, uint32_t length, uint8_t* output) {
     output[0] = 0;
-    if (section.data == nullptr || section.size < kHeaderSize ||
-        std::memcmp(section.data, kV10Tag, kTagSize) != 0) {
-        return 0;
+    if (!DicIsRuleSection(given)) return 0;
+    RuleSection section = given;
+    if (section.index != nullptr && (section.index->data != section.data || section.index->size != section.size)) {
+        section.index = nullptr;  // made for another section
     }
     // Pass 1 always runs; without a starting state it starts in state 0.
-    const int8_t first = static_cast<int8_t>(section.data[kPassStates]);
+    const int8_t first = static_cast<int8_t>(section.data[kRulePassStates]);
     if (length > kRuleOutputCodes) length = kRuleOutputCodes;
     uint8_t current[kRuleOutputSize];
-    std::memcpy(current, input, length);
+    if (length != 0) std::memcpy(current, input, length);  // an empty word may come without codes
     uint32_t n = Pass(section, current, length).Run(first == -1 ? 0 : static_cast<uint8_t>(first), output);
-    for (size_t k = 1; k < kPasses; ++k) {
-        const int8_t state = static_cast<int8_t>(section.data[kPassStates + k]);
+    for (size_t k = 1; k < kRulePasses; ++k) {
+        const int8_t state = static_cast<int8_t>(section.data[kRulePassStates + k]);
         if (state == -1) break;
         std::memcpy(current, output, n + 1);
         n = Pass(section, current, n).Run(static_cast<uint8_t>(state), output);

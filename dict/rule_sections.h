@@ -33,6 +33,11 @@
 //   consumed), then the single codes (one consumed), then flag 0x01.
 // Every number of a section is checked against its bounds: a rule, class or
 // index that leaves the section is treated as absent.
+//
+// The interpreter tries a code's rules in their order at each place of a
+// word; with an index of the section (DicMakeRuleIndex) it tries only those
+// whose literal items stand in the word there, which gives the same
+// answers.
 #ifndef NLP_DICT_RULE_SECTIONS_H
 #define NLP_DICT_RULE_SECTIONS_H
 
@@ -53,17 +58,39 @@ constexpr uint8_t kRuleClassItem = 255;  // followed by a class number
 constexpr uint32_t kRuleOutputCodes = 98;
 constexpr size_t kRuleOutputSize = kRuleOutputCodes + 2;
 
+struct RuleIndex;
+
 // A rule section in a dictionary image: its first byte and the bytes from
-// there to the end of the image.
+// there to the end of the image, and the index of its rules when one was
+// made for it (an index made for other bytes is not used).
 struct RuleSection {
     const uint8_t* data = nullptr;
     size_t size = 0;
+    const RuleIndex* index = nullptr;
 };
 
 // The rule section whose block number stands in header field `field`
 // (hdr::kV10Section or hdr::kRuleSection) of `d`; data is null when the
-// field is 0 or the block lies outside the image.
+// field is 0 or the block lies outside the image. No index.
 RuleSection DicRuleSectionAt(const DictDescriptor& d, size_t field);
+
+// The same for the rule section of header field hdr::kRuleSection (the
+// hyphenation rules, or the sound rules of suggestion), with the index of
+// its rules: made on the first call for the descriptor, kept in it and
+// read-only after (freed with the descriptor, DicFreeDescriptorRuleIndex).
+// Without an index (it cannot be made, or another field is asked for) the
+// section is searched rule by rule, with the same answers.
+RuleSection DicIndexedRuleSection(DictDescriptor& d, size_t field);
+void DicFreeDescriptorRuleIndex(DictDescriptor* d);
+
+// The index of a section's rules (rule_sections_internal.h), so that a
+// word is asked only about the rules that can apply at each of its
+// places. Null when the section is absent or untagged, too large to index
+// (more than 2^24 rules or offsets), or memory runs out. The index reads
+// the section's bytes, which must stay in place while it is used.
+RuleIndex* DicMakeRuleIndex(const RuleSection& section);
+void DicFreeRuleIndex(RuleIndex* index);
+size_t DicRuleIndexBytes(const RuleIndex* index);  // the memory it takes, 0 for none
 
 // Rewrites `length` codes of `input` through the rule sets of `section`
 // into `output` (kRuleOutputSize bytes, 0-terminated). Answers the number

@@ -3,9 +3,13 @@
 // short-word buckets of dict/dict_load.h), then walks the word list of
 // every view the reader accepts, with ending lists, sync trailers and block
 // keys, and makes the exact-lookup index of each loaded word list, every
-// candidate of which must decode (dict/lookup_index_table.h). Built with
-// NLP_FUZZ (clang, ASan and UBSan); scripts/test-all.sh runs it on a seed
-// corpus written by fuzz/make_seed_corpus.cpp.
+// candidate of which must decode (dict/lookup_index_table.h), and the
+// indexes of the hyphenation sections and of the rule section, which must
+// answer as the readers they stand in for (dict/hyphenate.h,
+// dict/rule_sections.h). Built with NLP_FUZZ (clang, ASan and UBSan);
+// scripts/test-all.sh runs it on a seed corpus written by
+// fuzz/make_seed_corpus.cpp.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +17,12 @@
 
 #include "base/memory.h"
 #include "base/session.h"
+#include "dict/dict_format.h"
 #include "dict/dict_load.h"
+#include "dict/hyphenate.h"
 #include "dict/lookup.h"
 #include "dict/lookup_index_table.h"
+#include "dict/rule_sections.h"
 #include "dict/word_list.h"
 
 namespace {
@@ -76,6 +83,51 @@ void IndexEverything(nlp::DictDescriptor& d, bool dated) {
     }
 }
 
+// The break index of `d` against fresh section readers, entry by entry
+// from the first data block's first entry.
+void CheckBreakIndex(nlp::DictDescriptor& d) {
+    const nlp::HypBreakIndex* index = nlp::HypBreakIndexOf(d);
+    nlp::HypSectionReader probe;
+    if (index == nullptr || !nlp::HypOpenSection(d.header, d.extent, d.blockSize, nlp::hdr::kSection2, &probe)) return;
+    const uint32_t first = nlp::HypBlockFirstEntry(probe, 0);
+    for (uint32_t entry = first > 2 ? first - 2 : 0; entry < first + 3000; ++entry) {
+        nlp::HypSectionReader breaks;
+        nlp::HypSectionReader kindReader;
+        nlp::HypCodeList codes;
+        nlp::HypCodeList kinds;
+        nlp::HypOpenSection(d.header, d.extent, d.blockSize, nlp::hdr::kSection2, &breaks);
+        const bool has = nlp::HypReadEntryCodes(breaks, entry, &codes);
+        if (has && d.section11 != nullptr &&
+            nlp::HypOpenSection(d.header, d.extent, d.blockSize, nlp::hdr::kSection11, &kindReader)) {
+            nlp::HypReadEntryKinds(kindReader, entry, &kinds);
+        }
+        nlp::HypEntryLists lists;
+        if (nlp::HypIndexedLists(*index, entry, &lists) != has) std::abort();
+        if (!has) continue;
+        if (lists.codeCount != codes.count || lists.kindCount != kinds.count ||
+            std::memcmp(lists.codes, codes.codes, codes.count) != 0 ||
+            (kinds.count != 0 && std::memcmp(lists.kinds, kinds.codes, kinds.count) != 0)) {
+            std::abort();
+        }
+    }
+}
+
+// The rule section of `d` through its index and rule by rule, over words
+// made of the input's bytes.
+void CheckRuleIndex(nlp::DictDescriptor& d, const uint8_t* data, size_t size) {
+    const nlp::RuleSection indexed = nlp::DicIndexedRuleSection(d, nlp::hdr::kRuleSection);
+    if (indexed.index == nullptr) return;
+    const nlp::RuleSection plain{indexed.data, indexed.size};
+    for (size_t at = 0; at + 1 < size && at < 64 * 16; at += 16) {
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size - at, 1 + data[at] % 24));
+        uint8_t a[nlp::kRuleOutputSize];
+        uint8_t b[nlp::kRuleOutputSize];
+        const uint32_t n = nlp::DicApplyRuleSection(indexed, data + at, length, a);
+        const uint32_t m = nlp::DicApplyRuleSection(plain, data + at, length, b);
+        if (n != m || std::memcmp(a, b, n + 1) != 0) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (d.secondary != nullptr) WalkEverything(d.secondary->header, d.secondary->extent);
             IndexEverything(d, dated);
             if (d.secondary != nullptr) IndexEverything(*d.secondary, false);
+            CheckBreakIndex(*slot.descriptor);
+            if (d.secondary != nullptr) CheckBreakIndex(*d.secondary);
+            CheckRuleIndex(*slot.descriptor, data, size);
         }
     }
     nlp::DicUnloadSlot(slot, 0, *session);

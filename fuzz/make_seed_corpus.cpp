@@ -12,6 +12,8 @@
 #include "dict/dict_format.h"
 #include "fuzz/seed_files.h"
 #include "tools/dict_builder.h"
+#include "tools/hyphen_sections.h"
+#include "tools/rule_builder.h"
 
 using nlp::tools::BuildDictionary;
 using nlp::tools::BuiltDictionary;
@@ -64,6 +66,28 @@ std::vector<BuiltDictionary> Seeds() {
     sections.Set16(nlp::hdr::kEngineSection, sections.AppendBlocks(engine));
     sections.AppendBlocks({0xE0});
     seeds.push_back(sections);
+
+    // Hyphenation sections over several data blocks, with break kinds, and
+    // hyphenation rules with contexts of every kind.
+    DictRecipe hyphenated;
+    hyphenated.version = 23;
+    hyphenated.words = {{"computer", {}}, {"hyphenation", {}}, {"table", {}}, {"wonderful", {}}, {"zebra", {}}};
+    BuiltDictionary withBreaks = BuildDictionary(hyphenated);
+    nlp::tools::HyphenationRecipe hyphens;
+    hyphens.patterns = {"com|pu|ter", "hy|phen1a|tion", "ta3ble", "won|der2ful"};
+    hyphens.entriesPerBlock = 2;
+    nlp::tools::AddHyphenation(withBreaks, hyphens);
+    constexpr uint8_t kMark = 112, kAny = 63, kEdge = 117, kClass = 255;
+    const std::vector<nlp::tools::ClassDef> classes = {{.flags = 1, .singles = {1, 5}, .strings = {{20, 9}}}};
+    const std::vector<nlp::tools::RuleSpec> breakRules = {
+        {.code = 5, .after = 2, .right = {18}, .left = {20}, .replacement = {5, kMark}},
+        {.code = 1, .before = 1, .right = {kClass, 1, kAny}, .replacement = {kMark, 1}},
+        {.code = 14, .state = 2, .next = 0, .match = {7}, .left = {kEdge}, .replacement = {14, 7, kMark}},
+        {.code = 20, .right = {9, 15, 14}, .left = {1, kMark}, .replacement = {kMark, 20}},
+    };
+    withBreaks.Set16(nlp::hdr::kRuleSection,
+                     withBreaks.AppendBlocks(nlp::tools::BuildRuleSection({0, 2, -1, -1}, classes, breakRules)));
+    seeds.push_back(withBreaks);
     return seeds;
 }
 

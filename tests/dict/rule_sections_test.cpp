@@ -2,9 +2,13 @@
 // chain of passes and sections that are absent or damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "dict/dict_format.h"
 #include "dict/rule_sections.h"
 #include "tools/dict_builder.h"
 #include "tools/rule_builder.h"
@@ -17,13 +21,32 @@ namespace {
 constexpr uint8_t kA = 1, kB = 2, kC = 3, kD = 4, kE = 5, kX = 24, kY = 25, kZ = 26;
 constexpr uint8_t kAny = 63, kBoundary = 112, kEdge = 117, kClass = 255;
 
-std::string Apply(const std::vector<uint8_t>& section, const std::string& word) {
-    const std::vector<uint8_t> codes = Codes(word);
+// The codes the rules make of `codes`, searched rule by rule; with
+// `indexed`, also through an index of the section, which must answer the
+// same.
+std::vector<uint8_t> Rewrite(const std::vector<uint8_t>& section, const std::vector<uint8_t>& codes,
+                             bool indexed = true) {
+    const RuleSection plain{section.data(), section.size()};
     uint8_t out[kRuleOutputSize];
-    const uint32_t n = DicApplyRuleSection(RuleSection{section.data(), section.size()}, codes.data(),
-                                           static_cast<uint32_t>(codes.size()), out);
+    const uint32_t n = DicApplyRuleSection(plain, codes.data(), static_cast<uint32_t>(codes.size()), out);
     EXPECT_EQ(out[n], 0) << "the output is terminated";
-    return Spelling(out, n);
+    std::vector<uint8_t> result(out, out + n);
+    if (!indexed) return result;
+    RuleIndex* index = DicMakeRuleIndex(plain);
+    const bool tagged = section.size() >= 18 && std::equal(kV10Tag, kV10Tag + 4, section.begin());
+    EXPECT_EQ(index != nullptr, tagged) << "every tagged section has an index";
+    uint8_t viaIndex[kRuleOutputSize];
+    const uint32_t m = DicApplyRuleSection(RuleSection{section.data(), section.size(), index}, codes.data(),
+                                           static_cast<uint32_t>(codes.size()), viaIndex);
+    EXPECT_EQ(std::vector<uint8_t>(viaIndex, viaIndex + m + 1), std::vector<uint8_t>(out, out + n + 1))
+        << "the index answers as the search does";
+    DicFreeRuleIndex(index);
+    return result;
+}
+
+std::string Apply(const std::vector<uint8_t>& section, const std::string& word) {
+    const std::vector<uint8_t> codes = Rewrite(section, Codes(word));
+    return Spelling(codes.data(), codes.size());
 }
 
 TEST(RuleSectionTest, StatesDecideWhichRulesApply) {
@@ -113,6 +136,119 @@ TEST(RuleSectionTest, AbsentUntaggedOrDamagedSections) {
     const std::vector<RuleSpec> doubling = {{.code = kA, .replacement = {kA, kA}}};
     const std::string long64(64, 'a');
     EXPECT_EQ(Apply(BuildRuleSection({0, 0, -1, -1}, {}, doubling), long64).size(), kRuleOutputCodes);
+}
+
+// Random sections of every kind of item, state and limit, whole and with
+// bytes changed, over random words: the index finds every rule that can
+// apply and the interpreter answers through it as it does rule by rule.
+TEST(RuleSectionTest, TheIndexAnswersAsTheRuleByRuleSearchOnRandomSections) {
+    std::mt19937 random(20261216);
+    auto pick = [&](std::initializer_list<uint8_t> from) {
+        return *(from.begin() + std::uniform_int_distribution<size_t>(0, from.size() - 1)(random));
+    };
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(std::uniform_int_distribution<uint32_t>(0, n - 1)(random)); };
+    auto letter = [&] { return pick({kA, kB, kC, kD, kE}); };
+    auto wordCode = [&] { return pick({kA, kB, kC, kD, kE, kA, kB, kC, 27, 28, kBoundary}); };
+    auto item = [&](std::vector<uint8_t>& items) {
+        switch (below(10)) {
+            case 0: items.push_back(kAny); break;
+            case 1: items.push_back(kBoundary); break;
+            case 2: items.push_back(kEdge); break;
+            case 3: items.push_back(kClass); items.push_back(static_cast<uint8_t>(1 + below(3))); break;
+            case 4: items.push_back(27); break;
+            default: items.push_back(letter()); break;
+        }
+    };
+    size_t words = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<ClassDef> classes = {
+            {.flags = 0, .singles = {kA, kB}, .strings = {{kC, kD}}},
+            {.flags = 0x01, .singles = {kE}},
+            {.flags = 0, .singles = {}, .strings = {{kA}, {kB, kB}}},
+        };
+        std::vector<RuleSpec> rules;
+        const uint32_t count = 1 + below(40);
+        for (uint32_t k = 0; k < count; ++k) {
+            RuleSpec r;
+            r.code = below(8) == 0 ? kBoundary : letter();
+            r.state = pick({0, 0, 0, 1, 2, 50});
+            r.next = static_cast<int8_t>(pick({0xFF, 0xFF, 0, 1, 2, 50}));
+            r.before = static_cast<uint8_t>(below(3));
+            r.after = static_cast<uint8_t>(below(4));
+            for (uint32_t i = below(3); i > 0; --i) r.match.push_back(wordCode());
+            for (uint32_t i = below(4); i > 0; --i) item(r.right);
+            for (uint32_t i = below(4); i > 0; --i) item(r.left);
+            for (uint32_t i = below(4); i > 0; --i) r.replacement.push_back(pick({kX, kY, kZ, kBoundary, kA}));
+            rules.push_back(r);
+        }
+        const std::array<int8_t, 4> states = {static_cast<int8_t>(pick({0, 1, 50, 0xFF})),
+                                              static_cast<int8_t>(pick({0xFF, 0xFF, 0, 2})), -1, -1};
+        std::vector<uint8_t> section = BuildRuleSection(states, classes, rules);
+        if (round % 3 == 2) {
+            // Damaged: bytes of the rules and their index changed.
+            for (uint32_t i = 1 + below(6); i > 0; --i) {
+                section[18 + below(static_cast<uint32_t>(section.size() - 18))] = static_cast<uint8_t>(below(256));
+            }
+        }
+        for (int w = 0; w < 60; ++w) {
+            std::vector<uint8_t> codes;
+            for (uint32_t i = below(14); i > 0; --i) codes.push_back(wordCode());
+            Rewrite(section, codes);
+            ++words;
+        }
+    }
+    EXPECT_EQ(words, 300u * 60u);
+}
+
+TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
+    // 400 rules of a at every place of a word of 40: 16,000 to offer.
+    std::vector<RuleSpec> rules;
+    for (uint8_t k = 0; k < 200; ++k) rules.push_back({.code = kA, .state = 7, .replacement = {kX}});
+    for (uint8_t k = 0; k < 200; ++k) rules.push_back({.code = kA, .before = 15, .replacement = {kY}});
+    rules.push_back({.code = kA, .replacement = {kZ}});
+    const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
+    EXPECT_EQ(Apply(section, std::string(40, 'a')), std::string(15, 'z') + std::string(25, 'y'));
+}
+
+// Each allocation of the index failing in turn: no index and nothing kept
+// (the leak checker of the sanitize build sees the rest), until the index
+// is made whole.
+TEST(RuleSectionTest, AnAllocationThatFailsMakesNoIndexAndKeepsNothing) {
+    const std::vector<RuleSpec> rules = {{.code = kA, .right = {kB}, .replacement = {kC}},
+                                         {.code = kB, .left = {kA, kBoundary}, .replacement = {kD}}};
+    const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
+    constexpr unsigned kMostAllocations = 16;
+    RuleIndex* index = nullptr;
+    unsigned failing = 1;
+    for (; failing <= kMostAllocations && index == nullptr; ++failing) {
+        MemFailAllocationForTest(failing);
+        index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+        MemFailAllocationForTest(0);
+    }
+    ASSERT_NE(index, nullptr) << "made once no allocation fails";
+    EXPECT_GT(failing, 2u) << "the index takes memory of its own";
+    const std::vector<uint8_t> codes = Codes("abqab");
+    uint8_t out[kRuleOutputSize];
+    const uint32_t n = DicApplyRuleSection(RuleSection{section.data(), section.size(), index}, codes.data(),
+                                           static_cast<uint32_t>(codes.size()), out);
+    EXPECT_EQ(Spelling(out, n), Apply(section, "abqab"));
+    DicFreeRuleIndex(index);
+}
+
+TEST(RuleSectionTest, AnIndexServesOnlyTheSectionItWasMadeFor) {
+    const std::vector<RuleSpec> rules = {{.code = kA, .replacement = {kB}}};
+    const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
+    const std::vector<uint8_t> other = BuildRuleSection({0, -1, -1, -1}, {}, {{.code = kA, .replacement = {kC}}});
+    RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+    ASSERT_NE(index, nullptr);
+    EXPECT_GT(DicRuleIndexBytes(index), 0u);
+    const std::vector<uint8_t> codes = Codes("aqa");
+    uint8_t out[kRuleOutputSize];
+    const uint32_t n = DicApplyRuleSection(RuleSection{other.data(), other.size(), index}, codes.data(), 3, out);
+    EXPECT_EQ(Spelling(out, n), "cqc") << "another section's index is not used";
+    DicFreeRuleIndex(index);
+    EXPECT_EQ(DicMakeRuleIndex(RuleSection{}), nullptr);
+    EXPECT_EQ(DicRuleIndexBytes(nullptr), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+// The index of a rule section's rules (rule_sections.h; its layout in
+// rule_sections_internal.h): made once for a section, read-only after. The
+// hyphenation rules of a dictionary get theirs on their first use
+// (DicIndexedRuleSection) and keep it in the descriptor until the unload.
+//
+// Making it: every rule of every code, read as the interpreter reads them,
+// gives its key; the keys are sorted, so that the trie grows by appending
+// (a key's node at each depth is the last child made there, or a new
+// one), and the nodes are then numbered breadth first, which puts the
+// children of each node side by side.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/memory.h"
+#include "dict/dict_format.h"
+#include "dict/rule_sections.h"
+#include "dict/rule_sections_internal.h"
+
+namespace nlp {
+namespace {
+
+constexpr uint32_t kMaxIndexedRules = (1u << 24) - 1;     // a place found packs the rule's index in 24 bits
+constexpr size_t kMaxKeyCodes = size_t{64} << 20;        // the codes of all keys together
+constexpr size_t kMaxIndexedSection = size_t{1} << 31;   // offsets are kept in 32 bits
+
+struct Key {
+    uint32_t start = 0;   // in the key pool
+    uint32_t length = 0;
+    uint32_t rule = 0;    // in the rules
+};
+
+struct Node {
+    uint32_t lastChild = 0;
+    uint32_t firstChild = 0;
+    uint32_t next = 0;      // the next child of the same parent
+    uint32_t keyFirst = 0;  // the keys that end here: sorted keys [keyFirst, keyFirst + keyCount)
+    uint32_t keyCount = 0;
+    uint32_t number = 0;    // breadth-first
+    uint8_t code = 0;
+};
+
+// The key of rule `r` of `code` into `pool`, and what the index keeps of it.
+void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std::vector<uint8_t>& pool,
+            std::vector<Key>& keys, std::vector<IndexedRule>& rules) {
+    uint32_t left = 0;
+    while (left < r.leftLength && DicIsLiteralItem(r.left[left])) ++left;
+    uint32_t right = 0;
+    while (right < r.rightLength && DicIsLiteralItem(r.right[right])) ++right;
+    const auto start = static_cast<uint32_t>(pool.size());
+    for (uint32_t k = left; k-- > 0;) pool.push_back(r.left[k]);
+    pool.push_back(code);
+    pool.insert(pool.end(), r.match, r.match + r.matchLength);
+    pool.insert(pool.end(), r.right, r.right + right);
+    IndexedRule indexed;
+    indexed.at = at;
+    indexed.offset = static_cast<uint8_t>(left);
+    const bool leftBoundary = left < r.leftLength && r.left[left] == kRuleBoundary;
+    const bool rightBoundary = right < r.rightLength && r.right[right] == kRuleBoundary;
+    const bool decides = left + (leftBoundary ? 1u : 0u) == r.leftLength &&
+                         right + (rightBoundary ? 1u : 0u) == r.rightLength;
+    indexed.shape = static_cast<uint8_t>((decides ? kRuleKeyDecides : 0) | (leftBoundary ? kRuleLeftBoundary : 0) |
+                                         (rightBoundary ? kRuleRightBoundary : 0));
+    indexed.state = r.state;
+    indexed.limits = *limits;
+    keys.push_back(Key{start, static_cast<uint32_t>(pool.size()) - start, static_cast<uint32_t>(rules.size())});
+    rules.push_back(indexed);
+}
+
+RuleIndex* Build(const RuleSection& section) {
+    uint32_t codeEnd[256] = {};
+    std::vector<uint8_t> pool;
+    std::vector<Key> keys;
+    std::vector<IndexedRule> rules;
+    for (uint32_t code = 0; code < 256; ++code) {
+        size_t at = 0;
+        size_t end = 0;
+        if (!DicRulesOf(section, static_cast<uint8_t>(code), &at, &end)) continue;
+        codeEnd[code] = static_cast<uint32_t>(end);
+        while (at < end) {
+            Rule r;
+            if (!DicReadRule(section, at, end, &r)) break;
+            if (rules.size() == kMaxIndexedRules) return nullptr;
+            AddKey(r, static_cast<uint8_t>(code), static_cast<uint32_t>(at), section.data + at + 3, pool, keys, rules);
+            if (pool.size() > kMaxKeyCodes) return nullptr;
+            at = DicNextRule(section, at);
+        }
+    }
+    const uint8_t* bytes = pool.data();
+    std::sort(keys.begin(), keys.end(), [bytes](const Key& a, const Key& b) {
+        const int order = std::memcmp(bytes + a.start, bytes + b.start, std::min(a.length, b.length));
+        return order != 0 ? order < 0 : a.length < b.length;
+    });
+
+    std::vector<Node> trie(1);
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+        uint32_t node = 0;
+        for (uint32_t i = 0; i < keys[k].length; ++i) {
+            const uint8_t code = bytes[keys[k].start + i];
+            const uint32_t last = trie[node].lastChild;
+            if (last != 0 && trie[last].code == code) {
+                node = last;
+                continue;
+            }
+            const auto fresh = static_cast<uint32_t>(trie.size());
+            Node child;
+            child.code = code;
+            trie.push_back(child);
+            if (last != 0) {
+                trie[last].next = fresh;
+            } else {
+                trie[node].firstChild = fresh;
+            }
+            trie[node].lastChild = fresh;
+            node = fresh;
+        }
+        if (trie[node].keyCount++ == 0) trie[node].keyFirst = k;
+    }
+
+    // Breadth first: each node's children take the next numbers.
+    std::vector<uint32_t> order;
+    order.reserve(trie.size());
+    order.push_back(0);
+    for (size_t i = 0; i < order.size(); ++i) {
+        trie[order[i]].number = static_cast<uint32_t>(i);
+        for (uint32_t c = trie[order[i]].firstChild; c != 0; c = trie[c].next) order.push_back(c);
+    }
+
+    // The letters the keys hold, and the nodes whose children get a row.
+    uint8_t letterOf[256] = {};
+    uint32_t letters = 0;
+    for (uint8_t code : pool) {
+        if (letterOf[code] == 0) letterOf[code] = static_cast<uint8_t>(++letters);
+        if (letters == 255) break;
+    }
+    const bool rowsFit = letters < 255;
+    uint32_t rowCount = 0;
+    for (const Node& n : trie) {
+        uint32_t count = 0;
+        for (uint32_t c = n.firstChild; c != 0 && count <= kRuleDenseChildren; c = trie[c].next) ++count;
+        rowCount += rowsFit && count > kRuleDenseChildren ? 1 : 0;
+    }
+
+    const auto nodeCount = static_cast<uint32_t>(trie.size());
+    const size_t rowCells = size_t{rowCount} * (letters + 1u);
+    auto* index = static_cast<RuleIndex*>(MemCalloc(1, sizeof(RuleIndex)));
+    if (index == nullptr) return nullptr;
+    *index = RuleIndex{};
+    index->nodes = static_cast<RuleIndexNode*>(MemAlloc((size_t{nodeCount} + 1) * sizeof(RuleIndexNode)));
+    index->codes = static_cast<uint8_t*>(MemAlloc(nodeCount));
+    index->rules = static_cast<IndexedRule*>(MemAlloc((rules.size() + 1) * sizeof(IndexedRule)));
+    index->rows = static_cast<uint32_t*>(MemCalloc(rowCells + 1, sizeof(uint32_t)));
+    if (index->nodes == nullptr || index->codes == nullptr || index->rules == nullptr || index->rows == nullptr) {
+        DicFreeRuleIndex(index);
+        return nullptr;
+    }
+    index->data = section.data;
+    index->size = section.size;
+    std::memcpy(index->codeEnd, codeEnd, sizeof codeEnd);
+    if (rowsFit) std::memcpy(index->letterOf, letterOf, sizeof letterOf);
+    index->letters = letters;
+    index->nodeCount = nodeCount;
+    index->ruleCount = static_cast<uint32_t>(rules.size());
+    uint32_t children = 1;
+    uint32_t kept = 0;
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+        const Node& n = trie[order[i]];
+        index->codes[i] = n.code;
+        index->nodes[i] = RuleIndexNode{children, kept, 0};
+        uint32_t count = 0;
+        for (uint32_t c = n.firstChild; c != 0; c = trie[c].next) {
+            ++children;
+            ++count;
+            if (i == 0) index->rootChild[trie[c].code] = trie[c].number;
+        }
+        if (rowsFit && count > kRuleDenseChildren) {
+            uint32_t* row = index->rows + size_t{rows} * (letters + 1u);
+            index->nodes[i].dense = ++rows;
+            for (uint32_t c = n.firstChild; c != 0; c = trie[c].next) row[letterOf[trie[c].code]] = trie[c].number;
+        }
+        for (uint32_t k = 0; k < n.keyCount; ++k) index->rules[kept++] = rules[keys[n.keyFirst + k].rule];
+    }
+    index->nodes[nodeCount] = RuleIndexNode{children, kept, 0};
+    index->bytes = sizeof(RuleIndex) + (size_t{nodeCount} + 1) * sizeof(RuleIndexNode) + nodeCount +
+                   (rules.size() + 1) * sizeof(IndexedRule) + (rowCells + 1) * sizeof(uint32_t);
+    return index;
+}
+
+}  // namespace
+
+RuleIndex* DicMakeRuleIndex(const RuleSection& section) {
+    if (!DicIsRuleSection(section) || section.size >= kMaxIndexedSection) return nullptr;
+    try {
+        return Build(section);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void DicFreeRuleIndex(RuleIndex* index) {
+    if (index == nullptr) return;
+    MemFree(index->nodes);
+    MemFree(index->codes);
+    MemFree(index->rules);
+    MemFree(index->rows);
+    MemFree(index);
+}
+
+size_t DicRuleIndexBytes(const RuleIndex* index) { return index != nullptr ? index->bytes : 0; }
+
+RuleSection DicIndexedRuleSection(DictDescriptor& d, size_t field) {
+    RuleSection section = DicRuleSectionAt(d, field);
+    if (field != hdr::kRuleSection || section.data == nullptr) return section;
+    if (!d.ruleIndexTried) {
+        d.ruleIndexTried = true;
+        d.ruleIndex = DicMakeRuleIndex(section);
+    }
+    const RuleIndex* index = d.ruleIndex;
+    if (index != nullptr && index->data == section.data && index->size == section.size) section.index = index;
+    return section;
+}
+
+void DicFreeDescriptorRuleIndex(DictDescriptor* d) {
+    if (d == nullptr) return;
+    DicFreeRuleIndex(d->ruleIndex);
+    d->ruleIndex = nullptr;
+    d->ruleIndexTried = false;
+}
+
+}  // namespace nlp

@@ -1,0 +1,122 @@
+// The pieces of a rule section (layout in rule_sections.h) that its
+// interpreter (rule_sections.cpp) and the builder of its index
+// (rule_sections_index.cpp) both read: one rule's parts, a code's rules,
+// and the index the builder makes.
+#ifndef NLP_DICT_RULE_SECTIONS_INTERNAL_H
+#define NLP_DICT_RULE_SECTIONS_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dict/rule_sections.h"
+
+namespace nlp {
+
+constexpr size_t kRuleTagSize = 4;
+constexpr size_t kRulePassStates = 6;  // the starting states of the four passes
+constexpr size_t kRulePasses = 4;
+constexpr size_t kRuleHeaderSize = 18;
+constexpr uint8_t kRuleGlobalStateLimit = 50;  // rules of state 0 apply below this state
+
+// One rule, its parts located and bounded inside the section.
+struct Rule {
+    uint8_t state = 0;
+    int8_t next = 0;
+    uint8_t before = 0;
+    uint8_t after = 0;
+    const uint8_t* match = nullptr;
+    uint8_t matchLength = 0;
+    const uint8_t* right = nullptr;
+    uint8_t rightLength = 0;
+    const uint8_t* left = nullptr;
+    uint8_t leftLength = 0;
+    const uint8_t* replacement = nullptr;
+    uint8_t replacementLength = 0;
+};
+
+// True when the section is there and starts with the tag.
+bool DicIsRuleSection(const RuleSection& s);
+
+// The rule at `at` of a code whose rules end at `end`: false when its
+// fields do not lie within its size and `end` (the bytes after the last
+// rule of a section, such as a block's zero padding, are no rule), which
+// ends the code's rules.
+bool DicReadRule(const RuleSection& s, size_t at, size_t end, Rule* r);
+
+// The rules of `code`: [first, end) in the section, from the first index
+// record of the code to the next record's rules (the last record's end at
+// the section end); false without.
+bool DicRulesOf(const RuleSection& s, uint8_t code, size_t* first, size_t* end);
+
+// The offset of the rule after the one at `at`.
+inline size_t DicNextRule(const RuleSection& s, size_t at) { return at + size_t{s.data[at]} + 1u; }
+
+// True when a context item is matched by comparing one code: any item but
+// 63 (any code), 112 (a boundary), 117 (the word's edge) and 255 (a class).
+inline bool DicIsLiteralItem(uint8_t item) {
+    return item != kRuleAnyCode && item != kRuleBoundary && item != kRuleWordEdge && item != kRuleClassItem;
+}
+
+// THE INDEX. Each rule of the section (each rule of a code, in the code's
+// order, up to the first that cannot be read) has a key: the literal items
+// of its left context nearest to its code (up to its first other item),
+// in the word's order, then its code, its match codes and the literal items
+// of its right context nearest to the match. A rule can apply at a place
+// of a word only where its key stands in the word with the code at the
+// place, so the rules worth asking about a word are those whose keys a
+// walk of the trie of all keys meets from each place, as hyphenation
+// patterns are found; which of them applies is left to the interpreter,
+// in the order of the code's rules. The trie's nodes are numbered so that
+// the children of each node follow one another: node k's children are
+// nodes [nodes[k].children, nodes[k + 1].children), node j reached by the
+// code codes[j] (ascending among siblings); the keys that end at node k
+// are the rules [nodes[k].rules, nodes[k + 1].rules). Node 0 is the root;
+// rootChild[c] is the node of the one-code key prefix c, 0 for none. A
+// node of more than kRuleDenseChildren children also has a row of
+// `letters` + 1 children (row dense - 1), one for each code by its letter
+// number letterOf[code] (0 for a code no key holds: no child).
+constexpr uint32_t kRuleDenseChildren = 8;
+// The shape of an indexed rule: a boundary item (112) right after the
+// literal items of its left or right context, which the walk checks at the
+// key's ends; with kRuleKeyDecides nothing else stands in its contexts, so
+// that a rule whose key stands in the word within its limits and between
+// such boundaries applies in every state it has.
+constexpr uint8_t kRuleKeyDecides = 0x01;
+constexpr uint8_t kRuleLeftBoundary = 0x02;
+constexpr uint8_t kRuleRightBoundary = 0x04;
+
+// The boundary codes of a context item 112 (besides the word's edges).
+inline bool DicIsBoundaryCode(uint8_t code) {
+    return code == 27 || code == 28 || code == 63 || code == 75 || code == 112 || code == 127 || code == 191;
+}
+struct RuleIndexNode {
+    uint32_t children = 0;
+    uint32_t rules = 0;
+    uint32_t dense = 0;
+};
+struct IndexedRule {
+    uint32_t at = 0;      // the rule's offset in the section
+    uint8_t offset = 0;   // codes of its key before its code
+    uint8_t shape = 0;    // kRule* bits: what the walk checks besides the key
+    uint8_t state = 0;    // the rule's state and limits byte
+    uint8_t limits = 0;
+};
+struct RuleIndex {
+    const uint8_t* data = nullptr;  // the section it was made for
+    size_t size = 0;
+    uint32_t codeEnd[256] = {};     // where each code's rules end (for DicReadRule)
+    uint32_t rootChild[256] = {};
+    uint8_t letterOf[256] = {};
+    uint32_t letters = 0;
+    uint32_t* rows = nullptr;       // the dense rows, letters + 1 nodes each
+    uint32_t nodeCount = 0;         // the nodes, and one more that closes the last one's ranges
+    RuleIndexNode* nodes = nullptr;
+    uint8_t* codes = nullptr;
+    IndexedRule* rules = nullptr;
+    uint32_t ruleCount = 0;
+    size_t bytes = 0;               // the memory it takes
+};
+
+}  // namespace nlp
+
+#endif  // NLP_DICT_RULE_SECTIONS_INTERNAL_H
