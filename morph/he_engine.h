@@ -178,6 +178,23 @@ struct HeBlockLetter {
     uint32_t size = 0;
 };
 
+// A block as its header gives it: the entry area and the letters'
+// sub-ranges in it.
+struct HeBlockView {
+    const uint8_t* entries = nullptr;  // the block's entry area
+    uint32_t entriesSize = 0;
+    HeBlockLetter letters[9];
+    uint32_t letterCount = 0;
+};
+
+// Reads the header of the block of `size` bytes at `block` whose key
+// begins with `keyFirst` into *view; false when the header or its sizes do
+// not fit in the block.
+bool HeReadBlockLetters(const uint8_t* block, uint32_t size, uint8_t keyFirst, HeBlockView* view);
+
+struct HeKeyBlock;   // he_index.h
+struct HeSubRange;   // he_index.h
+
 // The lookup of one word.
 struct HeLookup {
     HeCommand* command = nullptr;
@@ -186,13 +203,15 @@ struct HeLookup {
     uint8_t key[kHeKeySize] = {};
     const uint8_t* entries = nullptr;  // the block's entry area
     uint32_t entriesSize = 0;
-    HeBlockLetter letters[9];
-    uint32_t letterCount = 0;
+    const HeKeyBlock* indexed = nullptr;  // the block in the lookup index, when it covers it
+    const HeSubRange* range = nullptr;    // with `indexed`: the sub-range searched
+    HeBlockView parsed;                   // without: the block's letters
     uint32_t subrangeEnd = 0;          // of the sub-range searched
     uint16_t best = 0;
 };
 
-struct HeUserList;  // he_userlist.cpp
+struct HeUserList;      // he_userlist.cpp
+struct HeLookupIndex;   // he_index.h
 
 // The request record of HeDispatch; each command reads its own fields.
 struct HeRequest {
@@ -250,6 +269,7 @@ struct HeContext {
     uint32_t blockSize = 0;
 
     uint32_t* frequency = nullptr;   // 2501 pairs {key, count}, owned
+    HeLookupIndex* lookupIndex = nullptr;  // made at open, freed with the index (he_index.h)
     HeResultArea* result = nullptr;  // the current result
     // The readings of a verification, which no caller sees: kept here rather
     // than zeroed anew for every word (only the first `count` are read).
@@ -290,6 +310,10 @@ uint16_t HeFreeIndex(HeContext& context);
 uint16_t HeLoadFrequencyTable(HeContext& context);
 // Makes the block of `key` current: 0, 87 without a read, 5 or 58.
 uint16_t HeLocateKey(HeContext& context, const uint8_t key[kHeKeySize]);
+// What HeLocateKey answers for `key`, found in the section itself (the
+// lookup index's source): the status and, for 0, the block.
+uint16_t HeFindKeyBlock(const HeContext& context, const uint8_t key[kHeKeySize], const uint8_t** block,
+                        uint32_t* size);
 
 // Commands 3 and 4 (he_lookup.cpp): 0, 72, 87 or a file error. The word
 // (zero-terminated, at most 63 characters) has its last letter made regular
@@ -315,6 +339,11 @@ uint16_t HeSuggestCore(HeContext& context, HeRequest& request, HeResult& result)
 uint16_t HeCheckEntries(HeContext& context, uint32_t position, uint16_t variant);
 uint16_t HeCheckNoun(HeContext& context);
 uint16_t HeCheckVerbForms(HeContext& context);
+// The checkers of the other families (he_entries.cpp).
+uint16_t HeCheckObjectSuffixForms(HeContext& context);
+uint16_t HeCheckParticipleForms(HeContext& context);
+uint16_t HeCheckPlainForms(HeContext& context);
+uint16_t HeCheckFixedForm(HeContext& context);
 void HeSetFormList(HeContext& context);
 bool HeNextForm(HeContext& context);
 uint16_t HeMatchForm(HeContext& context, int mode, int drop, const uint8_t* suffix, size_t suffixLength);

@@ -13,14 +13,14 @@
 
 namespace nlp {
 
-inline bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; }
+constexpr bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; }
 
 // A range of lexicon class codes, both ends included.
 struct HeClassRange {
     uint8_t first = 0;
     uint8_t last = 0;
 };
-inline bool InRange(unsigned cls, HeClassRange range) { return Between(cls, range.first, range.last); }
+constexpr bool InRange(unsigned cls, HeClassRange range) { return Between(cls, range.first, range.last); }
 
 // The families of lexicon classes, each with its checker (he_entries.cpp).
 // The classes from 151 to 203 outside these are plain forms.
@@ -46,6 +46,75 @@ inline bool HeIsWideNoun(unsigned cls) {
     return InRange(cls, kHeWideNounClasses) || InRange(cls, kHeWideNounClassesUpper);
 }
 
+// How a family's checker lays an entry's forms on the rest of the word
+// after its first letter (R): every comparison it makes needs the first k
+// letters of a form (the entry text, or under a vav or yod variant one of
+// the alternative forms) to be R's first k, k at least the form's length
+// less `dropped`, and R at most `longest` letters longer than the form
+// (`exact`: the form must be all of R; `wholeWithoutSuffix`: so too for a
+// word without a suffix reading); `shifted` also lays a form on R from R's
+// second letter when R begins with yod; `fromSecond` also lays the form
+// from its own second letter on R, k its length less 3. Checkers of coded
+// forms (form kind 2) are not summed up. The entry walk (he_walk.cpp)
+// passes over an entry none of whose forms can meet R so: its checker
+// would answer 87 and record nothing. The lookup index (he_index.h) keeps
+// what of each entry this test reads.
+struct HeFormReach {
+    uint8_t dropped = 0;
+    uint8_t longest = 0;
+    bool exact = false;
+    bool wholeWithoutSuffix = false;
+    bool shifted = false;
+    bool fromSecond = false;
+};
+
+// The noun checks (he_nouns.cpp): the suffix splits and the plural
+// readings cut three letters of a form for classes 63, 103 and 64 (whose
+// plurals and suffixes of persons 6 to 9 also read the form from its
+// second letter), two for the classes listed below, one for the others (a
+// final he); the defective forms of classes 31-34, 37, 91-94 and 97 lie on
+// R after a yod. The longest ending laid after a form is a vav and a
+// pronominal suffix of five letters (or a yod, a form and such a suffix);
+// a word without a suffix reading is only ever the form itself.
+constexpr HeFormReach HeNounFormReach(unsigned cls) {
+    HeFormReach reach{1, 6, false, true, false, false};
+    switch (cls) {
+        case 63: case 103:
+            reach.dropped = 3;
+            break;
+        case 64:
+            reach.dropped = 2;
+            reach.fromSecond = true;
+            break;
+        case 2: case 52: case 61: case 62: case 66: case 67: case 68: case 72: case 74: case 76: case 77: case 78:
+        case 80: case 92: case 101: case 102:
+            reach.dropped = 2;
+            break;
+        default:
+            break;
+    }
+    reach.shifted = Between(cls, 31, 34) || cls == 37 || Between(cls, 91, 94) || cls == 97;
+    return reach;
+}
+
+// The verb checks (he_verbs.cpp) drop 1 to 3 letters of a form, leaving
+// it at least its length less 2 (a drop of 3 takes 1 or 2), and lay
+// endings of up to four letters after it; a word without a suffix reading
+// is only ever a form itself (the fallback).
+constexpr HeFormReach kHeVerbFormReach{2, 4, false, true, false, false};
+// The object-suffix forms take up to three letters of suffix after a
+// whole form; participles, plain and fixed forms are all of R.
+constexpr HeFormReach kHeObjectSuffixFormReach{0, 3, false, false, false, false};
+constexpr HeFormReach kHeWholeFormReach{0, 0, true, false, false, false};
+
+// The reach of a class's family.
+constexpr HeFormReach HeClassFormReach(unsigned cls) {
+    if (InRange(cls, kHeNounClasses)) return HeNounFormReach(cls);
+    if (InRange(cls, kHeVerbClasses)) return kHeVerbFormReach;
+    if (InRange(cls, kHeObjectSuffixClasses)) return kHeObjectSuffixFormReach;
+    return kHeWholeFormReach;
+}
+
 // The prefix letters of the current split.
 struct Prefix {
     const uint8_t* letters = nullptr;
@@ -60,6 +129,21 @@ struct Prefix {
     }
     bool EndsIn(uint8_t l) const { return length > 0 && letters[length - 1] == l; }
 };
+
+// The prefix sets of the family conditions; each holds the empty prefix.
+inline bool HeInP4(const Prefix& p) {
+    return p.length == 0 || p.Is({kHeVav}) || p.Is({kHeVav, kHeShin}) || p.Is({kHeShin});
+}
+
+inline bool HeInP6(const Prefix& p) {
+    return HeInP4(p) || p.Is({kHeVav, kHeKaf, kHeShin}) || p.Is({kHeKaf, kHeShin});
+}
+
+inline bool HeInP10(const Prefix& p) {
+    return p.length == 0 || p.Is({kHeBet}) || p.Is({kHeVav}) || p.Is({kHeVav, kHeBet}) ||
+           p.Is({kHeVav, kHeLamed}) || p.Is({kHeVav, kHeMem}) || p.Is({kHeVav, kHeShin}) || p.Is({kHeLamed}) ||
+           p.Is({kHeMem}) || p.Is({kHeShin});
+}
 
 inline Prefix PrefixOf(const HeContext& c) { return Prefix{c.lookup.split.word, c.lookup.split.stem}; }
 

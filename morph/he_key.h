@@ -136,27 +136,41 @@ inline HeSuffixInfo HeSuffixClass(const uint8_t* word, size_t length, size_t* su
         *suffixLength = 1;
         return info;
     }
-    // Every pronominal suffix ends in one of these letters.
+    // Every pronominal suffix ends in one of these letters; the ones that
+    // end in the word's last letter are tried longest first, and among
+    // those of one length the higher subtype, then the higher person.
     const uint8_t last = length > 0 ? word[length - 1] : 0;
-    if (last != kHeYod && last != kHeKaf && last != kHeVav && last != kHeHe && last != kHeMem && last != kHeNun) {
-        return info;
-    }
-    static constexpr struct Lengths {
-        uint8_t n[40] = {};
-    } kLengths = [] {
-        Lengths t{};
-        for (size_t i = 0; i < 40; ++i) t.n[i] = static_cast<uint8_t>(HeSuffixLength(kHePronominalSuffixes[i]));
+    const int row = last == kHeYod ? 0 : last == kHeKaf ? 1 : last == kHeVav ? 2 : last == kHeHe ? 3
+                  : last == kHeMem ? 4 : last == kHeNun ? 5 : -1;
+    if (row < 0) return info;
+    static constexpr uint8_t kEndings[6] = {kHeYod, kHeKaf, kHeVav, kHeHe, kHeMem, kHeNun};
+    static constexpr struct Candidates {
+        uint8_t index[6][40] = {};
+        uint8_t length[6][40] = {};
+        uint8_t count[6] = {};
+    } kCandidates = [] {
+        Candidates t{};
+        for (int r = 0; r < 6; ++r) {
+            for (size_t n = 5; n > 0; --n) {
+                for (int i = 39; i >= 0; --i) {
+                    const uint8_t* s = kHePronominalSuffixes[i];
+                    if (HeSuffixLength(s) != n || s[n - 1] != kEndings[r]) continue;
+                    t.index[r][t.count[r]] = static_cast<uint8_t>(i);
+                    t.length[r][t.count[r]++] = static_cast<uint8_t>(n);
+                }
+            }
+        }
         return t;
     }();
-    size_t best = 0;
-    for (int i = 0; i < 40; ++i) {
-        const size_t n = kLengths.n[i];
-        if (n == 0 || n + 2 > length || n < best || kHePronominalSuffixes[i][n - 1] != last) continue;
-        if (!ends(kHePronominalSuffixes[i], n)) continue;
-        best = n;  // a later index of the same length is the higher subtype or person
+    for (size_t c = 0; c < kCandidates.count[row]; ++c) {
+        const int i = kCandidates.index[row][c];
+        const uint8_t* s = kHePronominalSuffixes[i];
+        const size_t n = kCandidates.length[row][c];
+        if (n + 2 > length || !ends(s, n)) continue;
         info = {kHePronominal, 0, static_cast<uint16_t>(i / 10), static_cast<uint16_t>(i % 10), 0, 1};
+        *suffixLength = n;
+        return info;
     }
-    *suffixLength = best;
     return info;
 }
 

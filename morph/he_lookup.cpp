@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "morph/he_engine.h"
+#include "morph/he_index.h"
 #include "morph/he_second_chance.h"
 
 namespace nlp {
@@ -16,67 +17,28 @@ namespace {
 
 constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
-// Reads the block header of the current block into the lookup's letters.
-// False when the header or its sizes do not fit in the block.
-bool ReadBlockLetters(HeContext& c) {
-    HeLookup& k = c.lookup;
-    const uint8_t* b = c.block;
-    const uint32_t size = c.blockSize;
-    if (b == nullptr || size < 2) return false;
-    const uint8_t first = k.key[0] == kHeNoLetterKey ? kHeTav : k.key[0];
-    const bool ownIsPrefix = HePrefixLetterIndex(first) >= 0;
-    uint32_t at = 2;
-    uint32_t ownSize = 0;
-    if (!ownIsPrefix) {
-        if (size < 4) return false;
-        ownSize = static_cast<uint32_t>(b[2]) << 8 | b[3];
-        at = 4;
-    }
-    uint32_t sizes[8] = {};
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> i);
-        if ((b[0] & bit) == 0) continue;
-        if ((b[1] & bit) != 0) {
-            if (at + 2 > size) return false;
-            sizes[i] = static_cast<uint32_t>(b[at]) << 8 | b[at + 1];
-            at += 2;
-        } else {
-            if (at + 1 > size) return false;
-            sizes[i] = b[at++];
-        }
-    }
-    k.entries = b + at;
-    k.entriesSize = size - at;
-    // The letters in code order, the key's first letter among them.
-    k.letterCount = 0;
-    bool ownPlaced = ownIsPrefix;
-    uint32_t start = 0;
-    auto place = [&](uint8_t letter, uint32_t n) {
-        k.letters[k.letterCount++] = HeBlockLetter{letter, start, n};
-        start += n;
-    };
-    for (int i = 0; i < 8; ++i) {
-        if (!ownPlaced && first < kHePrefixLetters[i]) {
-            place(first, ownSize);
-            ownPlaced = true;
-        }
-        place(kHePrefixLetters[i], sizes[i]);
-    }
-    if (!ownPlaced) place(first, ownSize);
-    return start <= k.entriesSize;
-}
-
 // The sub-range of `letter`: its index among the block letters when it is
 // not empty, with the end where the next non-empty one begins.
 int SubRange(HeContext& c, uint8_t letter) {
     HeLookup& k = c.lookup;
-    for (uint32_t i = 0; i < k.letterCount; ++i) {
-        if (k.letters[i].letter != letter) continue;
-        if (k.letters[i].size == 0) return -1;
-        k.subrangeEnd = k.entriesSize;
-        for (uint32_t j = i + 1; j < k.letterCount; ++j) {
-            if (k.letters[j].size != 0) {
-                k.subrangeEnd = k.letters[j].start;
+    if (k.indexed != nullptr) {
+        const HeSubRange* ranges = c.lookupIndex->ranges + k.indexed->firstRange;
+        for (uint32_t i = 0; i < k.indexed->rangeCount; ++i) {
+            if (ranges[i].letter != letter) continue;
+            k.range = &ranges[i];
+            k.subrangeEnd = ranges[i].end;
+            return static_cast<int>(i);
+        }
+        return -1;
+    }
+    const HeBlockView& v = k.parsed;
+    for (uint32_t i = 0; i < v.letterCount; ++i) {
+        if (v.letters[i].letter != letter) continue;
+        if (v.letters[i].size == 0) return -1;
+        k.subrangeEnd = v.entriesSize;
+        for (uint32_t j = i + 1; j < v.letterCount; ++j) {
+            if (v.letters[j].size != 0) {
+                k.subrangeEnd = v.letters[j].start;
                 break;
             }
         }
@@ -98,7 +60,7 @@ uint8_t EntryLetter(const HeContext& c, uint32_t position) {
 // letter is not below `letter`; its position when the letter is equal.
 uint32_t SearchLetter(const HeContext& c, int range, uint8_t letter) {
     const HeLookup& k = c.lookup;
-    uint32_t at = k.letters[range].start;
+    uint32_t at = k.parsed.letters[range].start;
     while (at < k.subrangeEnd) {
         const uint8_t first = EntryLetter(c, at);
         if (first >= letter) return first == letter ? at : kNoPosition;
@@ -113,12 +75,37 @@ uint32_t SearchLetter(const HeContext& c, int range, uint8_t letter) {
 // asked for is answered as SearchLetter answers it, the walk going on only
 // as far as the highest letter asked. An entry whose first letter is above
 // every one before it is where the search of each letter up to its own
-// stops; it is kept, and it is the answer for its own letter.
+// stops; it is kept, and it is the answer for its own letter. The lookup
+// index holds these stops of every sub-range it covers, walked once.
+// Where a search ends: an entry's position (kNoPosition: none) and, when
+// the lookup index covers the sub-range, the walk group of its stop.
+struct Spot {
+    uint32_t position = kNoPosition;
+    const HeWalkGroup* group = nullptr;
+};
+
 class LetterWalk {
 public:
-    LetterWalk(const HeContext& c, int range) : c_(c), range_(range), at_(c.lookup.letters[range].start) {}
+    LetterWalk(const HeContext& c, int range)
+        : c_(c), range_(range), at_(c.lookup.indexed != nullptr ? 0 : c.lookup.parsed.letters[range].start) {}
 
-    uint32_t Find(uint8_t letter) {
+    Spot Find(uint8_t letter) {
+        if (c_.lookup.indexed != nullptr) {
+            const HeWalkGroup* group = HeIndexedStop(*c_.lookupIndex, *c_.lookup.range, letter);
+            if (group == nullptr) return Spot{};
+            const uint32_t at = group->count > 0 ? c_.lookupIndex->entries[group->first].position : group->end;
+            return Spot{at, group};
+        }
+        return Spot{Walk(letter), nullptr};
+    }
+
+private:
+    struct Stop {
+        uint8_t letter = 0;
+        uint32_t position = 0;
+    };
+
+    uint32_t Walk(uint8_t letter) {
         while (static_cast<int>(letter) > highest_ && !ended_) Step();
         if (static_cast<int>(letter) > highest_) return kNoPosition;
         if (overflow_) return SearchLetter(c_, range_, letter);
@@ -127,12 +114,6 @@ public:
         }
         return kNoPosition;
     }
-
-private:
-    struct Stop {
-        uint8_t letter = 0;
-        uint32_t position = 0;
-    };
 
     void Step() {
         const HeLookup& k = c_.lookup;
@@ -166,11 +147,13 @@ bool EntryTextEndsInGershayim(const HeContext& c) {
     return c.entry.textLength != 0 && c.entry.text[c.entry.textLength - 1] == kHeGershayim;
 }
 
-// Checks the entries from `position` with the search letter `letter`.
-uint16_t CheckAt(HeContext& c, uint32_t position, uint8_t letter, uint16_t variant) {
-    if (position == kNoPosition) return kHeNotFound;
+// Checks the entries from the spot with the search letter `letter`: the
+// spot's walk group when it is the group of that letter.
+uint16_t CheckAt(HeContext& c, const Spot& spot, uint8_t letter, uint16_t variant) {
+    if (spot.position == kNoPosition) return kHeNotFound;
     c.lookup.split.searchLetter = letter;
-    return HeCheckEntries(c, position, variant);
+    if (spot.group != nullptr && spot.group->letter == letter) return HeCheckGroup(c, *spot.group, variant);
+    return HeCheckEntries(c, spot.position, variant);
 }
 
 // Withdraws the records written since the area held `count`.
@@ -214,8 +197,8 @@ uint16_t LookupSplits(HeContext& c) {
                 skip = true;
             }
             LetterWalk walk(c, range);
-            const uint32_t direct = walk.Find(letter);
-            if (!skip && direct != kNoPosition) {
+            const Spot direct = walk.Find(letter);
+            if (!skip && direct.position != kNoPosition) {
                 const uint16_t before = c.result->count;
                 uint16_t r = CheckAt(c, direct, letter, v);
                 if (r == kHeReserved) {
@@ -233,8 +216,8 @@ uint16_t LookupSplits(HeContext& c) {
             const bool skipVariants = doubled && !prefixEndsInVav;
             if (variants != 2 && !skipVariants && !HeIsFinal(mode, k.best)) {
                 k.suffix.variant = 1;
-                auto check = [&](uint32_t position, uint8_t l, uint16_t variant) {
-                    const uint16_t r = CheckAt(c, position, l, variant);
+                auto check = [&](const Spot& spot, uint8_t l, uint16_t variant) {
+                    const uint16_t r = CheckAt(c, spot, l, variant);
                     if (r < k.best) k.best = r;
                     return r;
                 };
@@ -249,7 +232,7 @@ uint16_t LookupSplits(HeContext& c) {
                         check(walk.Find(kHeVav), kHeVav, kHeReserved);
                     }
                 }
-                if (!HeIsFinal(mode, k.best) && direct != kNoPosition) check(direct, second, kHeReserved);
+                if (!HeIsFinal(mode, k.best) && direct.position != kNoPosition) check(direct, second, kHeReserved);
                 if (!HeIsFinal(mode, k.best) && w[p] == kHeVav) {
                     if (p > 0 && !prefixEndsInVav && second != kHeVav) {
                         s.doubledVav = 1;
@@ -276,6 +259,50 @@ uint16_t LookupSplits(HeContext& c) {
 
 }  // namespace
 
+bool HeReadBlockLetters(const uint8_t* b, uint32_t size, uint8_t first, HeBlockView* view) {
+    if (b == nullptr || size < 2) return false;
+    const bool ownIsPrefix = HePrefixLetterIndex(first) >= 0;
+    uint32_t at = 2;
+    uint32_t ownSize = 0;
+    if (!ownIsPrefix) {
+        if (size < 4) return false;
+        ownSize = static_cast<uint32_t>(b[2]) << 8 | b[3];
+        at = 4;
+    }
+    uint32_t sizes[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> i);
+        if ((b[0] & bit) == 0) continue;
+        if ((b[1] & bit) != 0) {
+            if (at + 2 > size) return false;
+            sizes[i] = static_cast<uint32_t>(b[at]) << 8 | b[at + 1];
+            at += 2;
+        } else {
+            if (at + 1 > size) return false;
+            sizes[i] = b[at++];
+        }
+    }
+    view->entries = b + at;
+    view->entriesSize = size - at;
+    // The letters in code order, the key's first letter among them.
+    view->letterCount = 0;
+    bool ownPlaced = ownIsPrefix;
+    uint32_t start = 0;
+    auto place = [&](uint8_t letter, uint32_t n) {
+        view->letters[view->letterCount++] = HeBlockLetter{letter, start, n};
+        start += n;
+    };
+    for (int i = 0; i < 8; ++i) {
+        if (!ownPlaced && first < kHePrefixLetters[i]) {
+            place(first, ownSize);
+            ownPlaced = true;
+        }
+        place(kHePrefixLetters[i], sizes[i]);
+    }
+    if (!ownPlaced) place(first, ownSize);
+    return start <= view->entriesSize;
+}
+
 // The lexicon lookup of a word whose last letter is regular.
 uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t length) {
     HeLookup& k = c.lookup;
@@ -285,9 +312,29 @@ uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t leng
     k.split = HeWordSplit{word, length, 0, length - suffixLength, suffixLength, 0, 0};
     HeKeyBefore(word, k.split.suffix, k.key);
     c.recordedCount = 0;
-    const uint16_t status = HeLocateKey(c, k.key);
-    if (status != kHeFound) return status;
-    if (!ReadBlockLetters(c)) return kHeReadFailed;
+    const HeKeyBlock* indexed = HeIndexedKey(c, k.key);
+    k.indexed = nullptr;
+    k.range = nullptr;
+    if (indexed != nullptr) {
+        // The key's block as the lookup index holds it.
+        if (indexed->status != kHeFound) return indexed->status;
+        c.block = indexed->block;
+        c.blockSize = indexed->blockSize;
+        if (indexed->covered) {
+            k.indexed = indexed;
+            k.entries = indexed->entries;
+            k.entriesSize = indexed->entriesSize;
+        }
+    } else {
+        const uint16_t status = HeLocateKey(c, k.key);
+        if (status != kHeFound) return status;
+    }
+    if (k.indexed == nullptr) {
+        const uint8_t first = k.key[0] == kHeNoLetterKey ? kHeTav : k.key[0];
+        if (!HeReadBlockLetters(c.block, c.blockSize, first, &k.parsed)) return kHeReadFailed;
+        k.entries = k.parsed.entries;
+        k.entriesSize = k.parsed.entriesSize;
+    }
     command.variants = command.mode == 3 ? 2 : 0;
     return LookupSplits(c);
 }
