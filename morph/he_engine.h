@@ -207,6 +207,7 @@ struct HeLookup {
     const HeSubRange* range = nullptr;    // with `indexed`: the sub-range searched
     HeBlockView parsed;                   // without: the block's letters
     uint32_t subrangeEnd = 0;          // of the sub-range searched
+    uint8_t prefixState = 0;           // the split's prefix combination (he_key.h)
     uint16_t best = 0;
 };
 

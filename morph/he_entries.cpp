@@ -105,7 +105,7 @@ uint16_t HeCheckObjectSuffixForms(HeContext& c) {
     };
     if (e.formKind == 2) {
         const size_t r = RestAfterFirstLength(c);
-        if (r == e.baseLength && std::memcmp(RestAfterFirst(c), e.base, r) == 0) {
+        if (r == e.baseLength && HeSameLetters(RestAfterFirst(c), e.base, r)) {
             record(10);
             return e.variant;
         }
@@ -172,7 +172,7 @@ uint16_t HeCheckPlainForms(HeContext& c) {
 uint16_t HeCheckFixedForm(HeContext& c) {
     const HeEntryState& e = c.entry;
     const size_t r = RestAfterFirstLength(c);
-    if (e.textLength != r || std::memcmp(e.text, RestAfterFirst(c), r) != 0) return kHeNotFound;
+    if (e.textLength != r || !HeSameLetters(e.text, RestAfterFirst(c), r)) return kHeNotFound;
     if (!Command3(c)) return kHeFound;
     const HeWordSplit& s = c.lookup.split;
     HeRecord& rec = NextRecord(c);
@@ -233,20 +233,20 @@ uint16_t HeMatchForm(HeContext& c, int mode, int drop, const uint8_t* suffix, si
         const uint8_t* f = c.entry.form;
         const size_t fn = c.entry.formLength;
         if (mode == 0) {
-            if (fn == rn && std::memcmp(f, r, rn) == 0) return c.entry.variant;
+            if (fn == rn && HeSameLetters(f, r, rn)) return c.entry.variant;
             continue;
         }
         if (drop == 2) {
             if (fn < 2 || rn != fn - 1 + suffixLength) continue;
-            if (std::memcmp(f, r, fn - 2) != 0 || r[fn - 2] != f[fn - 1]) continue;
-            if (suffixLength == 0 || std::memcmp(r + fn - 1, suffix, suffixLength) == 0) return c.entry.variant;
+            if (!HeSameLetters(f, r, fn - 2) || r[fn - 2] != f[fn - 1]) continue;
+            if (HeSameLetters(r + fn - 1, suffix, suffixLength)) return c.entry.variant;
             continue;
         }
         size_t d = static_cast<size_t>(drop);
         if (drop == 3) d = fn >= 3 && f[fn - 3] == kHeVav && f[fn - 2] == kHeVav ? 2 : 1;
         if (fn < d || rn != fn - d + suffixLength) continue;
-        if (std::memcmp(f, r, fn - d) != 0) continue;
-        if (suffixLength == 0 || std::memcmp(r + fn - d, suffix, suffixLength) == 0) return c.entry.variant;
+        if (!HeSameLetters(f, r, fn - d)) continue;
+        if (HeSameLetters(r + fn - d, suffix, suffixLength)) return c.entry.variant;
     }
     return kHeNotFound;
 }
@@ -265,7 +265,7 @@ uint16_t HeCollectFormCodes(HeContext& c, uint16_t codes[4]) {
         if (n > static_cast<uint32_t>(e.formsEnd - at - 2)) break;
         const uint8_t* letters = at + 2;
         at += 2 + n;
-        if (n + 1 != restLength || n != rn || std::memcmp(letters, r, n) != 0) continue;
+        if (n + 1 != restLength || n != rn || !HeSameLetters(letters, r, n)) continue;
         if (!Command3(c)) {
             codes[0] = code;
             return kHeFound;

@@ -50,17 +50,20 @@ inline bool HeIsWideNoun(unsigned cls) {
 // after its first letter (R): every comparison it makes needs the first k
 // letters of a form (the entry text, or under a vav or yod variant one of
 // the alternative forms) to be R's first k, k at least the form's length
-// less `dropped`, and R at most `longest` letters longer than the form
-// (`exact`: the form must be all of R; `wholeWithoutSuffix`: so too for a
-// word without a suffix reading); `shifted` also lays a form on R from R's
-// second letter when R begins with yod; `fromSecond` also lays the form
-// from its own second letter on R, k its length less 3. Checkers of coded
-// forms (form kind 2) are not summed up. The entry walk (he_walk.cpp)
-// passes over an entry none of whose forms can meet R so: its checker
-// would answer 87 and record nothing. The lookup index (he_index.h) keeps
-// what of each entry this test reads.
+// less the letters it drops (`dropped`, or for a form ending in he or tav
+// `afterHe` or `afterTav`), and R at most `longest` letters longer than
+// the form (`exact`: the form must be all of R; `wholeWithoutSuffix`: so
+// too for a word without a suffix reading); `shifted` also lays a form on
+// R from R's second letter when R begins with yod; `fromSecond` also lays
+// the form from its own second letter on R, k its length less 3. Checkers
+// of coded forms (form kind 2) are not summed up. The entry walk
+// (he_walk.cpp) passes over an entry none of whose forms can meet R so:
+// its checker would answer 87 and record nothing. The lookup index
+// (he_index.h) keeps what of each entry this test reads.
 struct HeFormReach {
     uint8_t dropped = 0;
+    uint8_t afterHe = 0;
+    uint8_t afterTav = 0;
     uint8_t longest = 0;
     bool exact = false;
     bool wholeWithoutSuffix = false;
@@ -68,31 +71,53 @@ struct HeFormReach {
     bool fromSecond = false;
 };
 
-// The noun checks (he_nouns.cpp): the suffix splits and the plural
-// readings cut three letters of a form for classes 63, 103 and 64 (whose
-// plurals and suffixes of persons 6 to 9 also read the form from its
-// second letter), two for the classes listed below, one for the others (a
-// final he); the defective forms of classes 31-34, 37, 91-94 and 97 lie on
-// R after a yod. The longest ending laid after a form is a vav and a
-// pronominal suffix of five letters (or a yod, a form and such a suffix);
-// a word without a suffix reading is only ever the form itself.
+// The noun checks (he_nouns.cpp) drop letters of a form whatever it ends
+// in for a few classes: one for classes 41 and 47, two for 61, 62, 66 to
+// 68, 101 and 102 and for 64 (whose plurals and suffixes of persons 6 to 9
+// also read the form from its second letter), three for 63 and 103. The
+// other drops take a final he (one letter, two for the classes of plurals
+// in vav tav and their suffixes: 2, 52, 72, 74, 76 to 78, 80, 92) or a
+// final tav (one letter, for the classes whose feminine forms end in it:
+// 71 to 74, 76 to 78, 80, 92). The defective forms of classes 31-34, 37,
+// 91-94 and 97 lie on R after a yod. The longest ending laid after a form
+// is a vav and a pronominal suffix of five letters (or a yod, a form and
+// such a suffix); a word without a suffix reading is only ever the form
+// itself.
 constexpr HeFormReach HeNounFormReach(unsigned cls) {
-    HeFormReach reach{1, 6, false, true, false, false};
+    HeFormReach reach{0, 1, 0, 6, false, true, false, false};
     switch (cls) {
-        case 63: case 103:
-            reach.dropped = 3;
+        case 41: case 47:
+            reach.dropped = 1;
+            break;
+        case 61: case 62: case 66: case 67: case 68: case 101: case 102:
+            reach.dropped = 2;
             break;
         case 64:
             reach.dropped = 2;
             reach.fromSecond = true;
             break;
-        case 2: case 52: case 61: case 62: case 66: case 67: case 68: case 72: case 74: case 76: case 77: case 78:
-        case 80: case 92: case 101: case 102:
-            reach.dropped = 2;
+        case 63: case 103:
+            reach.dropped = 3;
             break;
         default:
             break;
     }
+    switch (cls) {
+        case 2: case 52: case 72: case 74: case 76: case 77: case 78: case 80: case 92:
+            reach.afterHe = 2;
+            break;
+        default:
+            break;
+    }
+    switch (cls) {
+        case 71: case 72: case 73: case 74: case 76: case 77: case 78: case 80: case 92:
+            reach.afterTav = 1;
+            break;
+        default:
+            break;
+    }
+    if (reach.afterHe < reach.dropped) reach.afterHe = reach.dropped;
+    if (reach.afterTav < reach.dropped) reach.afterTav = reach.dropped;
     reach.shifted = Between(cls, 31, 34) || cls == 37 || Between(cls, 91, 94) || cls == 97;
     return reach;
 }
@@ -101,11 +126,11 @@ constexpr HeFormReach HeNounFormReach(unsigned cls) {
 // it at least its length less 2 (a drop of 3 takes 1 or 2), and lay
 // endings of up to four letters after it; a word without a suffix reading
 // is only ever a form itself (the fallback).
-constexpr HeFormReach kHeVerbFormReach{2, 4, false, true, false, false};
+constexpr HeFormReach kHeVerbFormReach{2, 2, 2, 4, false, true, false, false};
 // The object-suffix forms take up to three letters of suffix after a
 // whole form; participles, plain and fixed forms are all of R.
-constexpr HeFormReach kHeObjectSuffixFormReach{0, 3, false, false, false, false};
-constexpr HeFormReach kHeWholeFormReach{0, 0, true, false, false, false};
+constexpr HeFormReach kHeObjectSuffixFormReach{0, 0, 0, 3, false, false, false, false};
+constexpr HeFormReach kHeWholeFormReach{0, 0, 0, 0, true, false, false, false};
 
 // The reach of a class's family.
 constexpr HeFormReach HeClassFormReach(unsigned cls) {
@@ -115,11 +140,20 @@ constexpr HeFormReach HeClassFormReach(unsigned cls) {
     return kHeWholeFormReach;
 }
 
+// The letters of a form of n letters at f that a comparison needs at the
+// least (the whole form when `exact`).
+constexpr size_t HeNeededLetters(const HeFormReach& reach, const uint8_t* f, size_t n) {
+    if (reach.exact) return n;
+    const uint8_t last = n > 0 ? f[n - 1] : 0;
+    const size_t dropped = last == kHeHe ? reach.afterHe : last == kHeTav ? reach.afterTav : reach.dropped;
+    return n > dropped ? n - dropped : 0;
+}
+
 // The prefix letters of the current split.
 struct Prefix {
     const uint8_t* letters = nullptr;
     size_t length = 0;
-    bool Is(std::initializer_list<uint8_t> p) const {
+    constexpr bool Is(std::initializer_list<uint8_t> p) const {
         if (p.size() != length) return false;
         size_t i = 0;
         for (uint8_t l : p) {
@@ -127,19 +161,19 @@ struct Prefix {
         }
         return true;
     }
-    bool EndsIn(uint8_t l) const { return length > 0 && letters[length - 1] == l; }
+    constexpr bool EndsIn(uint8_t l) const { return length > 0 && letters[length - 1] == l; }
 };
 
 // The prefix sets of the family conditions; each holds the empty prefix.
-inline bool HeInP4(const Prefix& p) {
+constexpr bool HeInP4(const Prefix& p) {
     return p.length == 0 || p.Is({kHeVav}) || p.Is({kHeVav, kHeShin}) || p.Is({kHeShin});
 }
 
-inline bool HeInP6(const Prefix& p) {
+constexpr bool HeInP6(const Prefix& p) {
     return HeInP4(p) || p.Is({kHeVav, kHeKaf, kHeShin}) || p.Is({kHeKaf, kHeShin});
 }
 
-inline bool HeInP10(const Prefix& p) {
+constexpr bool HeInP10(const Prefix& p) {
     return p.length == 0 || p.Is({kHeBet}) || p.Is({kHeVav}) || p.Is({kHeVav, kHeBet}) ||
            p.Is({kHeVav, kHeLamed}) || p.Is({kHeVav, kHeMem}) || p.Is({kHeVav, kHeShin}) || p.Is({kHeLamed}) ||
            p.Is({kHeMem}) || p.Is({kHeShin});
@@ -162,6 +196,15 @@ inline size_t RestBeforeSuffix(const HeContext& c) {
 inline uint8_t LetterBeforeSuffix(const HeContext& c, size_t back = 1) {
     const HeWordSplit& s = c.lookup.split;
     return s.suffix >= s.stem + back ? s.word[s.suffix - back] : 0;
+}
+
+// Whether the n letters at a and b are the same (words are short: a loop,
+// not a call).
+inline bool HeSameLetters(const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 inline bool Command3(const HeContext& c) { return c.lookup.command->command == kHeAnalyse; }
@@ -191,8 +234,7 @@ inline bool MatchesWithEnding(const HeContext& c, const uint8_t* form, size_t fo
     const uint8_t* r = RestAfterFirst(c);
     const size_t rn = RestAfterFirstLength(c);
     if (from + k > formLength || k > rn || q + endingLength != rn) return false;
-    if (std::memcmp(form + from, r, k) != 0) return false;
-    return endingLength == 0 || std::memcmp(r + q, ending, endingLength) == 0;
+    return HeSameLetters(form + from, r, k) && HeSameLetters(r + q, ending, endingLength);
 }
 
 }  // namespace nlp

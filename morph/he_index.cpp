@@ -7,7 +7,6 @@
 #include "morph/he_index.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -68,11 +67,10 @@ HeWalkEntry Describe(const uint8_t* x, uint32_t position) {
     const HeFormReach reach = HeClassFormReach(x[1]);
     if (reach.exact) d.flags |= kHeWalkExact;
     if (reach.shifted || reach.fromSecond) d.flags |= kHeWalkSpecial;
-    auto needed = [&](uint32_t m) { return reach.exact ? m : (m > reach.dropped ? m - reach.dropped : 0); };
-    d.needed = static_cast<uint8_t>(needed(n));
+    if (kind != 2 && (d.flags & kHeWalkSpecial) == 0) d.needed = static_cast<uint8_t>(HeNeededLetters(reach, x + 3, n));
     for (uint32_t i = 0; i < 4; ++i) d.head = d.head << 8 | (i < n ? x[3 + i] : 0u);
     auto lay = [&](const uint8_t* f, uint32_t m) {
-        if (needed(m) < 2) d.flags |= kHeWalkShortForm;
+        if (HeNeededLetters(reach, f, m) < 2) d.flags |= kHeWalkShortForm;
         else d.pairs = static_cast<uint16_t>(d.pairs | HeWalkPair(f[0], f[1]));
     };
     lay(x + 3, n);
@@ -87,18 +85,47 @@ HeWalkEntry Describe(const uint8_t* x, uint32_t position) {
     return d;
 }
 
-// The pools of the index as they are counted, then filled (`fill`).
+// An array of the index that grows as it is filled (MemRealloc); a push
+// that finds no memory answers false and leaves it as it was.
+template <typename T>
+struct Growing {
+    T* data = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+
+    bool Push(const T& value) {
+        if (count == capacity) {
+            const uint32_t more = capacity < 64 ? 64 : capacity * 2;
+            void* grown = MemRealloc(data, size_t{more} * sizeof(T));
+            if (grown == nullptr) return false;
+            data = static_cast<T*>(grown);
+            capacity = more;
+        }
+        data[count++] = value;
+        return true;
+    }
+    // Gives back the room beyond count.
+    void Fit() {
+        if (count == 0 || count == capacity) return;
+        if (void* fitted = MemRealloc(data, size_t{count} * sizeof(T)); fitted != nullptr) {
+            data = static_cast<T*>(fitted);
+            capacity = count;
+        }
+    }
+};
+
 struct Pools {
-    HeLookupIndex* index = nullptr;
-    bool fill = false;
-    uint32_t ranges = 0, groups = 0, entries = 0;
+    Growing<HeSubRange> ranges;
+    Growing<HeWalkGroup> groups;
+    Growing<HeWalkEntry> entries;
+    bool full = false;  // memory ran short
 };
 
 // The walk of he_walk.cpp from the stop at `start` with its letter: the
 // entries it comes to (added to the pools) and the one that ends it.
 void WalkGroup(const HeBlockView& view, uint32_t start, uint32_t end, uint8_t letter, Pools& pools,
                HeWalkGroup* group) {
-    group->first = pools.entries;
+    group->first = pools.entries.count;
     group->letter = letter;
     group->end = kHeNoEntry;
     uint32_t count = 0;
@@ -114,8 +141,7 @@ void WalkGroup(const HeBlockView& view, uint32_t start, uint32_t end, uint8_t le
             group->end = at;
             break;
         }
-        if (pools.fill) pools.index->entries[pools.entries] = Describe(x, at);
-        ++pools.entries;
+        if (!pools.entries.Push(Describe(x, at))) pools.full = true;
         ++count;
         at += distance;
     }
@@ -124,11 +150,17 @@ void WalkGroup(const HeBlockView& view, uint32_t start, uint32_t end, uint8_t le
 
 // The sub-ranges, stops and groups of one block; false when the index
 // cannot cover it (a stop letter without a key code, a position beyond 16
-// bits), with nothing added to the pools.
+// bits, memory short), with nothing kept in the pools.
 bool MakeBlock(const HeBlockView& view, Pools& pools, HeKeyBlock* block) {
     if (view.entriesSize > kMaxPosition + 1) return false;
-    const Pools before = pools;
-    block->firstRange = pools.ranges;
+    const uint32_t ranges = pools.ranges.count, groups = pools.groups.count, entries = pools.entries.count;
+    auto undo = [&] {
+        pools.ranges.count = ranges;
+        pools.groups.count = groups;
+        pools.entries.count = entries;
+        return false;
+    };
+    block->firstRange = ranges;
     block->rangeCount = 0;
     for (uint32_t i = 0; i < view.letterCount; ++i) {
         if (view.letters[i].size == 0) continue;
@@ -136,30 +168,26 @@ bool MakeBlock(const HeBlockView& view, Pools& pools, HeKeyBlock* block) {
         range.letter = view.letters[i].letter;
         range.start = view.letters[i].start;
         range.end = SubRangeEnd(view, i);
-        range.firstGroup = pools.groups;
+        range.firstGroup = pools.groups.count;
         // The sub-range walk: a stop at each entry whose first letter is
         // above every one before it.
         int highest = -1;
         for (uint32_t at = range.start; at < range.end;) {
             const uint8_t first = StopLetter(view.entries, at, range.end);
             if (static_cast<int>(first) > highest) {
-                if (kCodes[first] == kHeNoKeyCode || at > kMaxPosition) {
-                    pools = before;
-                    return false;
-                }
+                if (kCodes[first] == kHeNoKeyCode || at > kMaxPosition) return undo();
                 range.stops |= 1u << kCodes[first];
                 HeWalkGroup group;
                 WalkGroup(view, at, range.end, first, pools, &group);
-                if (pools.fill) pools.index->groups[pools.groups] = group;
-                ++pools.groups;
+                if (!pools.groups.Push(group)) pools.full = true;
                 highest = first;
             }
             const uint8_t distance = view.entries[at];
             if (distance == 0) break;
             at += distance;
         }
-        if (pools.fill) pools.index->ranges[pools.ranges] = range;
-        ++pools.ranges;
+        if (!pools.ranges.Push(range)) pools.full = true;
+        if (pools.full) return undo();
         ++block->rangeCount;
     }
     return true;
@@ -263,37 +291,35 @@ bool HeBuildLookupIndex(HeContext& c) {
         FreePools(index);
         return false;
     }
-    // The blocks' sub-ranges, stops and groups: counted, then filled.
-    Pools pools{index, false, 0, 0, 0};
-    for (int pass = 0; pass < 2; ++pass) {
-        pools = Pools{index, pass == 1, 0, 0, 0};
-        for (uint32_t i = 0; i < index->blockCount; ++i) {
-            HeKeyBlock& k = index->blocks[i];
-            if (k.status != kHeFound) continue;
-            HeBlockView view;
-            k.covered = HeReadBlockLetters(k.block, k.blockSize, firsts[i], &view) && MakeBlock(view, pools, &k);
-            if (!k.covered) k.rangeCount = 0;
-            k.entries = view.entries;
-            k.entriesSize = view.entriesSize;
-        }
-        if (pass == 0) {
-            index->ranges = static_cast<HeSubRange*>(MemAlloc((pools.ranges + 1) * sizeof(HeSubRange)));
-            index->groups = static_cast<HeWalkGroup*>(MemAlloc((pools.groups + 1) * sizeof(HeWalkGroup)));
-            index->entries = static_cast<HeWalkEntry*>(MemAlloc((pools.entries + 1) * sizeof(HeWalkEntry)));
-            if (index->ranges == nullptr || index->groups == nullptr || index->entries == nullptr) {
-                MemFree(firsts);
-                FreePools(index);
-                return false;
-            }
-        }
+    // The blocks' sub-ranges, stops and groups.
+    Pools pools;
+    for (uint32_t i = 0; i < index->blockCount && !pools.full; ++i) {
+        HeKeyBlock& k = index->blocks[i];
+        if (k.status != kHeFound) continue;
+        HeBlockView view;
+        k.covered = HeReadBlockLetters(k.block, k.blockSize, firsts[i], &view) && MakeBlock(view, pools, &k);
+        if (!k.covered) k.rangeCount = 0;
+        k.entries = view.entries;
+        k.entriesSize = view.entriesSize;
     }
     MemFree(firsts);
-    index->rangeCount = pools.ranges;
-    index->groupCount = pools.groups;
-    index->entryCount = pools.entries;
+    pools.ranges.Fit();
+    pools.groups.Fit();
+    pools.entries.Fit();
+    index->ranges = pools.ranges.data;
+    index->rangeCount = pools.ranges.count;
+    index->groups = pools.groups.data;
+    index->groupCount = pools.groups.count;
+    index->entries = pools.entries.data;
+    index->entryCount = pools.entries.count;
+    if (pools.full) {
+        FreePools(index);
+        return false;
+    }
     index->bytes = sizeof(HeLookupIndex) + size_t{most} * sizeof(HeKeyBlock) +
-                   (pools.ranges + 1) * sizeof(HeSubRange) + (pools.groups + 1) * sizeof(HeWalkGroup) +
-                   (pools.entries + 1) * sizeof(HeWalkEntry);
+                   size_t{pools.ranges.capacity} * sizeof(HeSubRange) +
+                   size_t{pools.groups.capacity} * sizeof(HeWalkGroup) +
+                   size_t{pools.entries.capacity} * sizeof(HeWalkEntry);
     BindRoots(c, *index);
     c.lookupIndex = index;
     return true;
@@ -316,7 +342,13 @@ const HeKeyBlock* HeIndexedKey(const HeContext& c, const uint8_t key[kHeKeySize]
 const HeWalkGroup* HeIndexedStop(const HeLookupIndex& index, const HeSubRange& range, uint8_t letter) {
     const uint8_t code = kCodes[letter];
     if (code == kHeNoKeyCode || (range.stops >> code & 1u) == 0) return nullptr;
-    return &index.groups[range.firstGroup + static_cast<uint32_t>(std::popcount(range.stops & ((1u << code) - 1u)))];
+    // The set bits below the code's (a plain count: no popcount
+    // instruction is assumed).
+    uint32_t v = range.stops & ((1u << code) - 1u);
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    return &index.groups[range.firstGroup + v];
 }
 
 size_t HeLookupIndexBytes(const HeContext& c) { return c.lookupIndex != nullptr ? c.lookupIndex->bytes : 0; }

@@ -45,7 +45,8 @@ struct HeWalkEntry {
     uint8_t classCode = 0;
     uint8_t flags = 0;      // the form kind (bits 0-2) and the flags below
     uint8_t textLength = 0;
-    uint8_t needed = 0;     // letters of the text that R must begin with (the family's reach)
+    uint8_t needed = 0;     // letters of the text that R must begin with as written (0 for coded forms and
+                            // the reaches beyond the text's beginning, which the walk tests on the entry)
     uint16_t pairs = 0;     // the letter pairs that begin the forms of a variant check (HeWalkPair)
     uint32_t head = 0;      // the text's first four letters, big-endian, zero padded
 };

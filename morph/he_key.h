@@ -60,7 +60,7 @@ inline bool HeMayEndWord(uint8_t c) {
 // stands for letter i.
 constexpr uint8_t kHePrefixLetters[8] = {kHeBet, kHeHe, kHeVav, kHeYod, kHeKaf, kHeLamed, kHeMem, kHeShin};
 
-inline int HePrefixLetterIndex(uint8_t c) {
+constexpr int HePrefixLetterIndex(uint8_t c) {
     for (int i = 0; i < 8; ++i) {
         if (kHePrefixLetters[i] == c) return i;
     }
@@ -258,6 +258,42 @@ inline bool HeIsPrefixCombination(const uint8_t* p, size_t n) {
         else hi = mid;
     }
     return lo < 50 && kHePackedPrefixes.values[lo] == v;
+}
+
+// The combinations as a trie: the combination that one more prefix letter
+// makes of combination s is kHePrefixSteps.next[s][HePrefixLetterIndex of
+// the letter], or kHeNoCombination when that is none of them.
+constexpr uint8_t kHeNoCombination = 0xFF;
+struct HePrefixSteps {
+    uint8_t next[50][8] = {};
+};
+
+constexpr HePrefixSteps kHePrefixSteps = [] {
+    HePrefixSteps t{};
+    for (auto& row : t.next) {
+        for (uint8_t& v : row) v = kHeNoCombination;
+    }
+    for (size_t s = 0; s < 50; ++s) {
+        const size_t n = HeSuffixLength(kHePrefixCombinations[s]);
+        for (size_t u = 0; u < 50; ++u) {
+            const uint8_t* longer = kHePrefixCombinations[u];
+            if (HeSuffixLength(longer) != n + 1) continue;
+            bool extends = true;
+            for (size_t i = 0; i < n; ++i) extends = extends && longer[i] == kHePrefixCombinations[s][i];
+            if (!extends) continue;
+            for (int l = 0; l < 8; ++l) {
+                if (kHePrefixLetters[l] == longer[n]) t.next[s][l] = static_cast<uint8_t>(u);
+            }
+        }
+    }
+    return t;
+}();
+
+// The combination that `letter` after combination s makes, or
+// kHeNoCombination (HeIsPrefixCombination of the longer prefix, one step).
+inline uint8_t HePrefixStep(uint8_t s, uint8_t letter) {
+    const int l = HePrefixLetterIndex(letter);
+    return s < 50 && l >= 0 ? kHePrefixSteps.next[s][l] : kHeNoCombination;
 }
 
 }  // namespace nlp

@@ -172,6 +172,7 @@ uint16_t LookupSplits(HeContext& c) {
     uint8_t* w = s.word;
     k.best = kHeNotFound;
     k.suffix.article = 1;
+    k.prefixState = 0;  // the empty combination
     for (size_t p = 0;; ++p) {
         if (HeIsFinal(mode, k.best) || p > s.suffix || p >= s.length) break;
         s.stem = p;
@@ -250,7 +251,9 @@ uint16_t LookupSplits(HeContext& c) {
             }
         }
         // The next split: one more prefix letter, while the prefix is valid.
-        if (!HeIsPrefixCombination(w, p + 1)) break;
+        const uint8_t longer = HePrefixStep(k.prefixState, w[p]);
+        if (longer == kHeNoCombination) break;
+        k.prefixState = longer;
         if (w[p] == kHeHe) k.suffix.article = 0;
     }
     s.stem = 0;

@@ -100,9 +100,14 @@ constexpr std::array<uint8_t, 256> kRules = [] {
     return t;
 }();
 
-// The rules that hold for the current split.
-uint32_t FamilyRules(const HeContext& c, int e, int k, int n6, const Prefix& p) {
-    const bool a = c.lookup.suffix.article == 1;
+// The rules that hold for a split with prefix p.
+constexpr uint32_t FamilyRules(int e, bool article, const Prefix& p) {
+    const int k = p.length >= 2 && p.letters[p.length - 1] == kHeKaf &&
+                          (p.letters[p.length - 2] == kHeMem || p.letters[p.length - 2] == kHeBet ||
+                           p.letters[p.length - 2] == kHeLamed)
+                      ? 0
+                      : 1;
+    const int n6 = p.length > 0 && !HeInP6(p) ? 1 : 0;
     uint32_t m = 0;
     auto set = [&](FamilyRule rule, bool holds) {
         if (holds) m |= 1u << rule;
@@ -111,13 +116,13 @@ uint32_t FamilyRules(const HeContext& c, int e, int k, int n6, const Prefix& p) 
     set(kPlainEnding, e == 1 && k == 1);
     if (e == 0) {
         set(kNounTenEighty, true);
-        set(kNounWithArticle, k == 1 && a);
+        set(kNounWithArticle, k == 1 && article);
         set(kAfterPrefix, k == 1);
         set(kInSixSets, n6 == 0);
         set(kKafPrefix, p.Is({kHeKaf}) || p.Is({kHeVav, kHeKaf}));
         set(kAnyPrefix, true);
         set(kNoPrefix, p.length == 0);
-        set(kArticle, a);
+        set(kArticle, article);
         set(kNotAfterMem, !p.EndsIn(kHeMem));
         set(kInFour, HeInP4(p));
         set(kNoneOrVav, p.length == 0 || p.Is({kHeVav}));
@@ -127,6 +132,21 @@ uint32_t FamilyRules(const HeContext& c, int e, int k, int n6, const Prefix& p) 
     }
     return m;
 }
+
+// FamilyRules of every prefix combination (he_key.h), by ending flag and
+// article flag.
+constexpr struct SplitRules {
+    uint32_t rules[50][2][2] = {};
+} kSplitRules = [] {
+    SplitRules t{};
+    for (size_t s = 0; s < 50; ++s) {
+        const Prefix p{kHePrefixCombinations[s], HeSuffixLength(kHePrefixCombinations[s])};
+        for (int e = 0; e < 2; ++e) {
+            for (int a = 0; a < 2; ++a) t.rules[s][e][a] = FamilyRules(e, a == 1, p);
+        }
+    }
+    return t;
+}();
 
 constexpr std::array<HeFormReach, 256> kReach = [] {
     std::array<HeFormReach, 256> t{};
@@ -146,7 +166,7 @@ bool SameLetters(const uint8_t* a, const uint8_t* b, size_t n) {
 bool Meets(const uint8_t* f, size_t n, const uint8_t* r, size_t rn, const HeFormReach& reach, bool whole) {
     if (whole) return n == rn && SameLetters(f, r, n);
     if (rn > n + reach.longest) return false;
-    const size_t k = n > reach.dropped ? n - reach.dropped : 0;
+    const size_t k = HeNeededLetters(reach, f, n);
     if (k <= rn && SameLetters(f, r, k)) return true;
     if (reach.shifted && rn > n && r[0] == kHeYod && SameLetters(f, r + 1, n)) return true;
     if (reach.fromSecond) {
@@ -202,17 +222,22 @@ struct WalkSetup {
 
 WalkSetup SetUp(const HeContext& c) {
     const HeLookup& k = c.lookup;
-    const Prefix p = PrefixOf(c);
-    const int kk = p.length >= 2 && p.letters[p.length - 1] == kHeKaf &&
-                           (p.letters[p.length - 2] == kHeMem || p.letters[p.length - 2] == kHeBet ||
-                            p.letters[p.length - 2] == kHeLamed)
-                       ? 0
-                       : 1;
-    const int n6 = p.length > 0 && !HeInP6(p) ? 1 : 0;
     WalkSetup w;
     w.mode = k.command->mode;
     w.noSuffix = k.suffix.kind == kHeNoSuffix;
-    w.rules = FamilyRules(c, k.command->endingFlag, kk, n6, p);
+    w.rules = FamilyRules(k.command->endingFlag, k.suffix.article == 1, PrefixOf(c));
+    w.r = RestAfterFirst(c);
+    w.rn = RestAfterFirstLength(c);
+    return w;
+}
+
+// The same for a split whose prefix is the lookup's prefix combination.
+WalkSetup SetUpSplit(const HeContext& c) {
+    const HeLookup& k = c.lookup;
+    WalkSetup w;
+    w.mode = k.command->mode;
+    w.noSuffix = k.suffix.kind == kHeNoSuffix;
+    w.rules = kSplitRules.rules[k.prefixState][k.command->endingFlag != 0][k.suffix.article == 1];
     w.r = RestAfterFirst(c);
     w.rn = RestAfterFirstLength(c);
     return w;
@@ -296,7 +321,7 @@ uint16_t HeCheckEntries(HeContext& c, uint32_t position, uint16_t variant) {
 uint16_t HeCheckGroup(HeContext& c, const HeWalkGroup& group, uint16_t variant) {
     const HeLookupIndex& index = *c.lookupIndex;
     const HeLookup& k = c.lookup;
-    const WalkSetup w = SetUp(c);
+    const WalkSetup w = SetUpSplit(c);
     const uint32_t head = HeadOf(w.r, w.rn);
     const uint16_t pair = w.rn >= 2 ? HeWalkPair(w.r[0], w.r[1]) : 0;
     uint16_t best = kHeNotFound;
@@ -305,11 +330,23 @@ uint16_t HeCheckGroup(HeContext& c, const HeWalkGroup& group, uint16_t variant) 
     const HeWalkEntry* d = index.entries + group.first;
     for (const HeWalkEntry* end = d + group.count; d < end && !HeIsFinal(w.mode, best); ++d) {
         const uint32_t at = d->position;
+        // First what settles most entries: as written, the text's first
+        // letters that R must begin with; under a variant, the letter
+        // pairs its forms begin with (a coded entry is never checked then).
+        const bool passed = variant == kHeFound
+                                ? !HeadsMeet(head, d->head, d->needed)
+                                : (d->pairs & pair) == 0 && (d->flags & (kHeWalkShortForm | kHeWalkSpecial)) == 0;
+        if (passed) {
+            unread = true;
+            last = at;
+            continue;
+        }
         const uint32_t kind = d->flags & kHeWalkKindMask;
         bool check = MayCheck(c, w, d->classCode, kind, at, variant);
         if (check && kind != 2) {
-            // The forms' test of MayMeet, from what the index keeps of the
-            // entry; the entry itself only for the reaches it does not keep.
+            // The rest of MayMeet's test, from what the index keeps of the
+            // entry; the entry itself for its alternative forms and the
+            // reaches beyond the text's beginning.
             const uint8_t* x = k.entries + at;
             const unsigned cls = d->classCode;
             const bool whole = Whole(w, cls);
@@ -322,8 +359,7 @@ uint16_t HeCheckGroup(HeContext& c, const HeWalkGroup& group, uint16_t variant) 
                         HeadsMeet(head, d->head, needed) &&
                         (needed <= 4 || SameLetters(x + 3 + 4, w.r + 4, needed - 4));
             } else {
-                check = ((d->flags & kHeWalkShortForm) != 0 || (d->pairs & pair) != 0) &&
-                        MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole);
+                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole);
             }
         }
         if (check) {
