@@ -192,6 +192,14 @@ struct HeBlockView {
 // not fit in the block.
 bool HeReadBlockLetters(const uint8_t* block, uint32_t size, uint8_t keyFirst, HeBlockView* view);
 
+// How much shorter or longer than an entry's form the rest of a word may
+// be for a family's checker (he_forms.h, HeFormWindowOf).
+struct HeFormWindow {
+    int8_t shorter = 0;  // the rest at least the form's length less this
+    int8_t longer = 0;   // and at most its length and this
+};
+constexpr size_t kHeFamilies = 4;
+
 struct HeKeyBlock;   // he_index.h
 struct HeSubRange;   // he_index.h
 
@@ -208,6 +216,7 @@ struct HeLookup {
     HeBlockView parsed;                   // without: the block's letters
     uint32_t subrangeEnd = 0;          // of the sub-range searched
     uint8_t prefixState = 0;           // the split's prefix combination (he_key.h)
+    HeFormWindow windows[kHeFamilies];  // the families' windows for the word's suffix reading
     uint16_t best = 0;
 };
 

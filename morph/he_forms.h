@@ -51,20 +51,23 @@ inline bool HeIsWideNoun(unsigned cls) {
 // letters of a form (the entry text, or under a vav or yod variant one of
 // the alternative forms) to be R's first k, k at least the form's length
 // less the letters it drops (`dropped`, or for a form ending in he or tav
-// `afterHe` or `afterTav`), and R at most `longest` letters longer than
-// the form (`exact`: the form must be all of R; `wholeWithoutSuffix`: so
-// too for a word without a suffix reading); `shifted` also lays a form on
-// R from R's second letter when R begins with yod; `fromSecond` also lays
-// the form from its own second letter on R, k its length less 3. Checkers
-// of coded forms (form kind 2) are not summed up. The entry walk
-// (he_walk.cpp) passes over an entry none of whose forms can meet R so:
-// its checker would answer 87 and record nothing. The lookup index
-// (he_index.h) keeps what of each entry this test reads.
+// `afterHe` or `afterTav`), and R's length to lie in the family's window
+// around the form's (HeFormWindow). `exact`: the form must be all of R;
+// `wholeWithoutSuffix`: so too for a word without a suffix reading;
+// `shifted` also lays a form on R from R's second letter when R begins
+// with yod; `fromSecond` also lays the form from its own second letter on
+// R, k its length less 3. Checkers of coded forms (form kind 2) are not
+// summed up. The entry walk (he_walk.cpp) passes over an entry none of
+// whose forms can meet R so: its checker would answer 87 and record
+// nothing. The lookup index (he_index.h) keeps what of each entry this
+// test reads.
+enum class HeFamily : uint8_t { kNoun, kVerb, kObjectSuffix, kWhole };
+
 struct HeFormReach {
+    HeFamily family = HeFamily::kWhole;
     uint8_t dropped = 0;
     uint8_t afterHe = 0;
     uint8_t afterTav = 0;
-    uint8_t longest = 0;
     bool exact = false;
     bool wholeWithoutSuffix = false;
     bool shifted = false;
@@ -79,12 +82,10 @@ struct HeFormReach {
 // in vav tav and their suffixes: 2, 52, 72, 74, 76 to 78, 80, 92) or a
 // final tav (one letter, for the classes whose feminine forms end in it:
 // 71 to 74, 76 to 78, 80, 92). The defective forms of classes 31-34, 37,
-// 91-94 and 97 lie on R after a yod. The longest ending laid after a form
-// is a vav and a pronominal suffix of five letters (or a yod, a form and
-// such a suffix); a word without a suffix reading is only ever the form
-// itself.
+// 91-94 and 97 lie on R after a yod. A word without a suffix reading is
+// only ever the form itself.
 constexpr HeFormReach HeNounFormReach(unsigned cls) {
-    HeFormReach reach{0, 1, 0, 6, false, true, false, false};
+    HeFormReach reach{HeFamily::kNoun, 0, 1, 0, false, true, false, false};
     switch (cls) {
         case 41: case 47:
             reach.dropped = 1;
@@ -122,22 +123,63 @@ constexpr HeFormReach HeNounFormReach(unsigned cls) {
     return reach;
 }
 
-// The verb checks (he_verbs.cpp) drop 1 to 3 letters of a form, leaving
-// it at least its length less 2 (a drop of 3 takes 1 or 2), and lay
-// endings of up to four letters after it; a word without a suffix reading
-// is only ever a form itself (the fallback).
-constexpr HeFormReach kHeVerbFormReach{2, 2, 2, 4, false, true, false, false};
+// The verb checks (he_verbs.cpp): the cases' drops (a drop of 3 takes 1
+// or 2 letters) leave a form of classes 115, 116, 118, 119, 125, 126 and
+// 129 its length less 2 at the least; no case drops a letter of class 114
+// or 124; every other class can lose one (the second try with yod he). A
+// word without a suffix reading is only ever a form itself (the fallback).
+constexpr HeFormReach HeVerbFormReach(unsigned cls) {
+    HeFormReach reach{HeFamily::kVerb, 1, 0, 0, false, true, false, false};
+    switch (cls) {
+        case 115: case 116: case 118: case 119: case 125: case 126: case 129:
+            reach.dropped = 2;
+            break;
+        case 114: case 124:
+            reach.dropped = 0;
+            break;
+        default:
+            break;
+    }
+    reach.afterHe = reach.afterTav = reach.dropped;
+    return reach;
+}
+
 // The object-suffix forms take up to three letters of suffix after a
 // whole form; participles, plain and fixed forms are all of R.
-constexpr HeFormReach kHeObjectSuffixFormReach{0, 0, 0, 3, false, false, false, false};
-constexpr HeFormReach kHeWholeFormReach{0, 0, 0, 0, true, false, false, false};
+constexpr HeFormReach kHeObjectSuffixFormReach{HeFamily::kObjectSuffix, 0, 0, 0, false, false, false, false};
+constexpr HeFormReach kHeWholeFormReach{HeFamily::kWhole, 0, 0, 0, true, false, false, false};
 
 // The reach of a class's family.
 constexpr HeFormReach HeClassFormReach(unsigned cls) {
     if (InRange(cls, kHeNounClasses)) return HeNounFormReach(cls);
-    if (InRange(cls, kHeVerbClasses)) return kHeVerbFormReach;
+    if (InRange(cls, kHeVerbClasses)) return HeVerbFormReach(cls);
     if (InRange(cls, kHeObjectSuffixClasses)) return kHeObjectSuffixFormReach;
     return kHeWholeFormReach;
+}
+
+// How much longer or shorter than a form R may be for the family's
+// checker, by the word's suffix reading: R is the form's letters (less
+// those dropped) and an ending. Nouns: a pronominal suffix of up to five
+// letters after a vav (or after a yod, the form and itself), a plural
+// (yod mem, yod yod mem, vav yod mem, mem; vav tav, yod vav tav) at most
+// three letters longer than the form, tav only in place of the form's last
+// letter. Verbs: endings of up to four letters after a drop of up to two.
+static_assert(static_cast<size_t>(HeFamily::kWhole) + 1 == kHeFamilies);
+
+constexpr HeFormWindow HeFormWindowOf(HeFamily family, const HeSuffixInfo& x) {
+    switch (family) {
+        case HeFamily::kNoun:
+            if (x.kind == kHePluralEnding) return x.subtype == 2 ? HeFormWindow{0, 0} : HeFormWindow{0, 3};
+            return HeFormWindow{3, 6};
+        case HeFamily::kVerb:
+            if (x.kind == kHePluralEnding) return x.subtype == 0 ? HeFormWindow{0, 2} : x.subtype == 1 ? HeFormWindow{0, 4} : HeFormWindow{1, 2};
+            return HeFormWindow{0, 3};
+        case HeFamily::kObjectSuffix:
+            return HeFormWindow{0, 3};
+        case HeFamily::kWhole:
+            break;
+    }
+    return HeFormWindow{0, 0};
 }
 
 // The letters of a form of n letters at f that a comparison needs at the

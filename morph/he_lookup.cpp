@@ -6,8 +6,10 @@
 // the lexicon misses goes to the second chance. HeVerifyWord is the
 // dictionary layer's verification.
 #include <cstring>
+#include <optional>
 
 #include "morph/he_engine.h"
+#include "morph/he_forms.h"
 #include "morph/he_index.h"
 #include "morph/he_second_chance.h"
 
@@ -86,18 +88,9 @@ struct Spot {
 
 class LetterWalk {
 public:
-    LetterWalk(const HeContext& c, int range)
-        : c_(c), range_(range), at_(c.lookup.indexed != nullptr ? 0 : c.lookup.parsed.letters[range].start) {}
+    LetterWalk(const HeContext& c, int range) : c_(c), range_(range), at_(c.lookup.parsed.letters[range].start) {}
 
-    Spot Find(uint8_t letter) {
-        if (c_.lookup.indexed != nullptr) {
-            const HeWalkGroup* group = HeIndexedStop(*c_.lookupIndex, *c_.lookup.range, letter);
-            if (group == nullptr) return Spot{};
-            const uint32_t at = group->count > 0 ? c_.lookupIndex->entries[group->first].position : group->end;
-            return Spot{at, group};
-        }
-        return Spot{Walk(letter), nullptr};
-    }
+    Spot Find(uint8_t letter) { return Spot{Walk(letter), nullptr}; }
 
 private:
     struct Stop {
@@ -141,6 +134,27 @@ private:
     bool overflow_ = false;
     size_t count_ = 0;
     Stop stops_[kStops] = {};
+};
+
+// The searches of one split: the lookup index's stops, or a walk of the
+// sub-range when the index does not cover the block.
+class Searcher {
+public:
+    Searcher(const HeContext& c, int range) : c_(c) {
+        if (c.lookup.indexed == nullptr) walk_.emplace(c, range);
+    }
+
+    Spot Find(uint8_t letter) {
+        if (walk_) return walk_->Find(letter);
+        const HeWalkGroup* group = HeIndexedStop(*c_.lookupIndex, *c_.lookup.range, letter);
+        if (group == nullptr) return Spot{};
+        const uint32_t at = group->count > 0 ? c_.lookupIndex->entries[group->first].position : group->end;
+        return Spot{at, group};
+    }
+
+private:
+    const HeContext& c_;
+    std::optional<LetterWalk> walk_;
 };
 
 bool EntryTextEndsInGershayim(const HeContext& c) {
@@ -197,7 +211,7 @@ uint16_t LookupSplits(HeContext& c) {
             } else if (vavAfterPrefix && !prefixEndsInVav) {
                 skip = true;
             }
-            LetterWalk walk(c, range);
+            Searcher walk(c, range);
             const Spot direct = walk.Find(letter);
             if (!skip && direct.position != kNoPosition) {
                 const uint16_t before = c.result->count;
@@ -312,6 +326,7 @@ uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t leng
     k.command = &command;
     size_t suffixLength = 0;
     k.suffix = HeSuffixClass(word, length, &suffixLength);
+    for (size_t f = 0; f < kHeFamilies; ++f) k.windows[f] = HeFormWindowOf(static_cast<HeFamily>(f), k.suffix);
     k.split = HeWordSplit{word, length, 0, length - suffixLength, suffixLength, 0, 0};
     HeKeyBefore(word, k.split.suffix, k.key);
     c.recordedCount = 0;

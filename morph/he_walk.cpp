@@ -162,10 +162,12 @@ bool SameLetters(const uint8_t* a, const uint8_t* b, size_t n) {
 }
 
 // Whether the form of n letters at f can meet R (rn letters at r) as
-// `reach` lets a checker lay it (`whole`: only as all of R).
-bool Meets(const uint8_t* f, size_t n, const uint8_t* r, size_t rn, const HeFormReach& reach, bool whole) {
+// `reach` lets a checker lay it, R's length within `window` of the form's
+// (`whole`: only as all of R).
+bool Meets(const uint8_t* f, size_t n, const uint8_t* r, size_t rn, const HeFormReach& reach, bool whole,
+           const HeFormWindow& window) {
     if (whole) return n == rn && SameLetters(f, r, n);
-    if (rn > n + reach.longest) return false;
+    if (rn + window.shorter < n || rn > n + window.longer) return false;
     const size_t k = HeNeededLetters(reach, f, n);
     if (k <= rn && SameLetters(f, r, k)) return true;
     if (reach.shifted && rn > n && r[0] == kHeYod && SameLetters(f, r + 1, n)) return true;
@@ -180,15 +182,15 @@ bool Meets(const uint8_t* f, size_t n, const uint8_t* r, size_t rn, const HeForm
 // form kind `kind`, not 2) can meet R: its text, and under a vav or yod
 // variant its alternative forms too (the forms HeNextForm gives).
 bool MayMeet(const uint8_t* x, uint32_t n, uint32_t kind, uint32_t distance, uint16_t variant, const uint8_t* r,
-             size_t rn, const HeFormReach& reach, bool whole) {
-    if (Meets(x + 3, n, r, rn, reach, whole)) return true;
+             size_t rn, const HeFormReach& reach, bool whole, const HeFormWindow& window) {
+    if (Meets(x + 3, n, r, rn, reach, whole, window)) return true;
     if (variant == kHeFound) return false;
     uint32_t at = 3 + n;
     if (kind != 0) at += 1 + x[at];
     while (at < distance) {
         const uint32_t m = x[at++];
         if (m > distance - at) break;
-        if (Meets(x + at, m, r, rn, reach, whole)) return true;
+        if (Meets(x + at, m, r, rn, reach, whole, window)) return true;
         at += m;
     }
     return false;
@@ -215,31 +217,36 @@ bool Recorded(const HeContext& c, uint32_t position) {
 struct WalkSetup {
     uint16_t mode = 0;
     bool noSuffix = false;  // the word has no suffix reading
+    const HeFormWindow* windows = nullptr;  // by family (the lookup's)
     uint32_t rules = 0;
     const uint8_t* r = nullptr;
     size_t rn = 0;
 };
 
-WalkSetup SetUp(const HeContext& c) {
+// What every walk of the word shares.
+WalkSetup SetUpWord(const HeContext& c) {
     const HeLookup& k = c.lookup;
     WalkSetup w;
     w.mode = k.command->mode;
     w.noSuffix = k.suffix.kind == kHeNoSuffix;
-    w.rules = FamilyRules(k.command->endingFlag, k.suffix.article == 1, PrefixOf(c));
+    w.windows = k.windows;
     w.r = RestAfterFirst(c);
     w.rn = RestAfterFirstLength(c);
+    return w;
+}
+
+WalkSetup SetUp(const HeContext& c) {
+    const HeLookup& k = c.lookup;
+    WalkSetup w = SetUpWord(c);
+    w.rules = FamilyRules(k.command->endingFlag, k.suffix.article == 1, PrefixOf(c));
     return w;
 }
 
 // The same for a split whose prefix is the lookup's prefix combination.
 WalkSetup SetUpSplit(const HeContext& c) {
     const HeLookup& k = c.lookup;
-    WalkSetup w;
-    w.mode = k.command->mode;
-    w.noSuffix = k.suffix.kind == kHeNoSuffix;
+    WalkSetup w = SetUpWord(c);
     w.rules = kSplitRules.rules[k.prefixState][k.command->endingFlag != 0][k.suffix.article == 1];
-    w.r = RestAfterFirst(c);
-    w.rn = RestAfterFirstLength(c);
     return w;
 }
 
@@ -251,6 +258,10 @@ bool MayCheck(const HeContext& c, const WalkSetup& w, unsigned cls, uint32_t kin
     if ((w.rules >> kRules[cls] & 1u) == 0) return false;
     if (variant != kHeReserved) return true;
     return kind != 2 && (c.lookup.split.doubledVav != 0 || !Recorded(c, at));
+}
+
+const HeFormWindow& WindowOf(const WalkSetup& w, unsigned cls) {
+    return w.windows[static_cast<size_t>(kReach[cls].family)];
 }
 
 // Whether forms of class `cls` can only be all of R for this word.
@@ -302,7 +313,9 @@ uint16_t HeCheckEntries(HeContext& c, uint32_t position, uint16_t variant) {
         }
         const unsigned cls = x[1];
         bool check = MayCheck(c, w, cls, kind, at, variant);
-        if (check && kind != 2) check = MayMeet(x, n, kind, distance, variant, w.r, w.rn, kReach[cls], Whole(w, cls));
+        if (check && kind != 2) {
+            check = MayMeet(x, n, kind, distance, variant, w.r, w.rn, kReach[cls], Whole(w, cls), WindowOf(w, cls));
+        }
         if (check) {
             ReadEntry(c, at, variant);
             const uint16_t answer = CheckFamily(c, cls);
@@ -352,14 +365,15 @@ uint16_t HeCheckGroup(HeContext& c, const HeWalkGroup& group, uint16_t variant) 
             const bool whole = Whole(w, cls);
             const size_t n = d->textLength;
             if ((d->flags & kHeWalkSpecial) != 0 && !whole) {
-                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole);
+                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole, WindowOf(w, cls));
             } else if (variant == kHeFound) {
                 const size_t needed = whole ? n : d->needed;
-                check = (whole ? n == w.rn : needed <= w.rn && w.rn <= n + kReach[cls].longest) &&
+                const HeFormWindow& window = WindowOf(w, cls);
+                check = (whole ? n == w.rn : needed <= w.rn && w.rn + window.shorter >= n && w.rn <= n + window.longer) &&
                         HeadsMeet(head, d->head, needed) &&
                         (needed <= 4 || SameLetters(x + 3 + 4, w.r + 4, needed - 4));
             } else {
-                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole);
+                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole, WindowOf(w, cls));
             }
         }
         if (check) {
