@@ -56,6 +56,7 @@ uint32_t SubRangeEnd(const HeBlockView& view, uint32_t i) {
 // The walk test of one entry (he_walk.cpp) as far as it reads the entry
 // itself: its text's beginning and the letter pairs its forms begin with.
 HeWalkEntry Describe(const uint8_t* x, uint32_t position) {
+    static constexpr uint32_t kMasks[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
     HeWalkEntry d;
     const uint32_t distance = x[0];
     const uint32_t n = x[2] & 31u;
@@ -66,11 +67,17 @@ HeWalkEntry Describe(const uint8_t* x, uint32_t position) {
     d.flags = static_cast<uint8_t>(kind);
     const HeFormReach reach = HeClassFormReach(x[1]);
     if (reach.exact) d.flags |= kHeWalkExact;
-    if (reach.shifted || reach.fromSecond) d.flags |= kHeWalkSpecial;
-    if (kind != 2 && (d.flags & kHeWalkSpecial) == 0) d.needed = static_cast<uint8_t>(HeNeededLetters(reach, x + 3, n));
+    if (reach.wholeWithoutSuffix) d.flags |= kHeWalkWholeWithoutSuffix;
+    const bool special = reach.shifted || reach.fromSecond;
+    if (special) d.flags |= kHeWalkSpecial;
+    if (kind != 2 && !special) d.needed = static_cast<uint8_t>(HeNeededLetters(reach, x + 3, n));
     for (uint32_t i = 0; i < 4; ++i) d.head = d.head << 8 | (i < n ? x[3 + i] : 0u);
+    d.mask = kMasks[d.needed < 4 ? d.needed : 4];
+    d.head &= d.mask;
+    if (kind == 2) return d;  // never checked under a variant
+    if (special) d.pairs = 0xFFFF;
     auto lay = [&](const uint8_t* f, uint32_t m) {
-        if (HeNeededLetters(reach, f, m) < 2) d.flags |= kHeWalkShortForm;
+        if (HeNeededLetters(reach, f, m) < 2) d.pairs = 0xFFFF;
         else d.pairs = static_cast<uint16_t>(d.pairs | HeWalkPair(f[0], f[1]));
     };
     lay(x + 3, n);

@@ -39,25 +39,34 @@ constexpr uint8_t kHeNoKeyCode = 0xFF;
 constexpr size_t kHeKeyTableSize = size_t{kHeKeyCodes} * kHeKeyCodes * kHeKeyCodes;
 constexpr uint32_t kHeNoEntry = 0xFFFFFFFF;
 
-// One entry of a group, as the walk tests it before it reads it.
+// One entry of a group, as the walk tests it before it reads it: as
+// written, R must begin with the text's first letters that `mask` keeps of
+// `head` (the letters its family's checker needs, four at the most); under
+// a variant, one of its forms must begin with R's first two letters, one
+// of `pairs` (HeWalkPair; every bit when a form counts with fewer than two
+// letters or the reach goes beyond the text's beginning, none for a coded
+// entry, which a variant never checks).
 struct HeWalkEntry {
+    uint32_t head = 0;
+    uint32_t mask = 0;
     uint16_t position = 0;  // in the block's entry area
+    uint16_t pairs = 0;
     uint8_t classCode = 0;
     uint8_t flags = 0;      // the form kind (bits 0-2) and the flags below
     uint8_t textLength = 0;
     uint8_t needed = 0;     // letters of the text that R must begin with as written (0 for coded forms and
                             // the reaches beyond the text's beginning, which the walk tests on the entry)
-    uint16_t pairs = 0;     // the letter pairs that begin the forms of a variant check (HeWalkPair)
-    uint32_t head = 0;      // the text's first four letters, big-endian, zero padded
 };
 constexpr uint8_t kHeWalkKindMask = 7;
 constexpr uint8_t kHeWalkExact = 0x08;     // the text must be all of R
 constexpr uint8_t kHeWalkSpecial = 0x10;   // a reach beyond the text's beginning: test the entry itself
-constexpr uint8_t kHeWalkShortForm = 0x20; // a variant check may lay a form of which fewer than two letters count
+constexpr uint8_t kHeWalkWholeWithoutSuffix = 0x20;  // all of R for a word without a suffix reading
 
-// The bit of a letter pair in HeWalkEntry::pairs.
+// The bit of a letter pair in HeWalkEntry::pairs, and the bit every R has
+// (an entry with it is tested whatever R begins with).
+constexpr uint16_t kHeAnyPair = 0x8000;
 inline uint16_t HeWalkPair(uint8_t first, uint8_t second) {
-    return static_cast<uint16_t>(1u << ((first * 7u + second) & 15u));
+    return static_cast<uint16_t>(1u << ((first * 7u + second) % 15u));
 }
 
 // The entries the walk from one stop comes to: entries[first, first +

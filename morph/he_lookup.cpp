@@ -396,7 +396,7 @@ uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mod
     uint16_t answer = kHeNotLoaded;
     if (c.loaded != 0) {
         uint8_t copy[kHeMaxWord] = {};
-        std::memcpy(copy, word, length);
+        for (size_t i = 0; i < length; ++i) copy[i] = word[i];  // at most 19 letters: no call
         HeCommand record{1, kHeVerify, 0, 0};
         c.checkAnalyses.count = 0;
         answer = HeCheckWord(c, record, copy, c.checkAnalyses);

@@ -217,6 +217,7 @@ bool Recorded(const HeContext& c, uint32_t position) {
 struct WalkSetup {
     uint16_t mode = 0;
     bool noSuffix = false;  // the word has no suffix reading
+    uint8_t wholeFlags = 0;  // the HeWalkEntry flags that make an entry's forms all of R for the word
     const HeFormWindow* windows = nullptr;  // by family (the lookup's)
     uint32_t rules = 0;
     const uint8_t* r = nullptr;
@@ -229,6 +230,7 @@ WalkSetup SetUpWord(const HeContext& c) {
     WalkSetup w;
     w.mode = k.command->mode;
     w.noSuffix = k.suffix.kind == kHeNoSuffix;
+    w.wholeFlags = static_cast<uint8_t>(kHeWalkExact | (w.noSuffix ? kHeWalkWholeWithoutSuffix : 0));
     w.windows = k.windows;
     w.r = RestAfterFirst(c);
     w.rn = RestAfterFirstLength(c);
@@ -272,15 +274,16 @@ bool Whole(const WalkSetup& w, unsigned cls) {
 // The letters of R from the start, four of them big-endian and zero
 // padded, as the lookup index keeps the texts' beginnings.
 uint32_t HeadOf(const uint8_t* r, size_t rn) {
+    // R's letters where there are (r[0] is always readable: R, or the
+    // word's end), without a branch for each.
     uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | (i < rn ? r[i] : 0u);
+    for (size_t i = 0; i < 4; ++i) {
+        const uint32_t in = i < rn ? 1u : 0u;
+        v = v << 8 | (r[i * in] & (0u - in));
+    }
     return v;
 }
 
-bool HeadsMeet(uint32_t a, uint32_t b, size_t letters) {
-    static constexpr uint32_t kMasks[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
-    return ((a ^ b) & kMasks[letters < 4 ? letters : 4]) == 0;
-}
 
 }  // namespace
 
@@ -331,68 +334,80 @@ uint16_t HeCheckEntries(HeContext& c, uint32_t position, uint16_t variant) {
     return best;
 }
 
+namespace {
+
+// Whether the walk of a group checks entry d (which its first test did not
+// pass over): the rest of MayCheck and MayMeet, from what the index keeps
+// of the entry and, for its alternative forms and the reaches beyond the
+// text's beginning, the entry itself.
+bool ChecksEntry(const HeContext& c, const WalkSetup& w, const HeWalkEntry& d, uint16_t variant) {
+    const uint32_t at = d.position;
+    const uint32_t kind = d.flags & kHeWalkKindMask;
+    if (!MayCheck(c, w, d.classCode, kind, at, variant)) return false;
+    if (kind == 2) return true;
+    const uint8_t* x = c.lookup.entries + at;
+    const unsigned cls = d.classCode;
+    const bool whole = (d.flags & w.wholeFlags) != 0;
+    const HeFormWindow& window = WindowOf(w, cls);
+    if (((d.flags & kHeWalkSpecial) != 0 && !whole) || variant != kHeFound) {
+        return MayMeet(x, d.textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole, window);
+    }
+    // As written (the first test laid the text's first letters, up to
+    // four, on R already).
+    const size_t n = d.textLength;
+    if (whole) return n == w.rn && SameLetters(x + 3, w.r, n);
+    const size_t needed = d.needed;
+    return needed <= w.rn && w.rn + window.shorter >= n && w.rn <= n + window.longer &&
+           (needed <= 4 || SameLetters(x + 3 + 4, w.r + 4, needed - 4));
+}
+
+}  // namespace
+
 uint16_t HeCheckGroup(HeContext& c, const HeWalkGroup& group, uint16_t variant) {
-    const HeLookupIndex& index = *c.lookupIndex;
-    const HeLookup& k = c.lookup;
     const WalkSetup w = SetUpSplit(c);
     const uint32_t head = HeadOf(w.r, w.rn);
-    const uint16_t pair = w.rn >= 2 ? HeWalkPair(w.r[0], w.r[1]) : 0;
+    // Under a variant R's first two letters (every entry has the bit of
+    // any pair when it must be tested whatever they are).
+    const uint16_t pair = static_cast<uint16_t>(kHeAnyPair | (w.rn >= 2 ? HeWalkPair(w.r[0], w.r[1]) : 0));
+    const HeWalkEntry* const first = c.lookupIndex->entries + group.first;
+    const HeWalkEntry* const end = first + group.count;
+    const HeWalkEntry* checked = nullptr;  // the last entry checked
     uint16_t best = kHeNotFound;
-    bool unread = false;
-    uint32_t last = 0;
-    const HeWalkEntry* d = index.entries + group.first;
-    for (const HeWalkEntry* end = d + group.count; d < end && !HeIsFinal(w.mode, best); ++d) {
-        const uint32_t at = d->position;
-        // First what settles most entries: as written, the text's first
-        // letters that R must begin with; under a variant, the letter
-        // pairs its forms begin with (a coded entry is never checked then).
-        const bool passed = variant == kHeFound
-                                ? !HeadsMeet(head, d->head, d->needed)
-                                : (d->pairs & pair) == 0 && (d->flags & (kHeWalkShortForm | kHeWalkSpecial)) == 0;
-        if (passed) {
-            unread = true;
-            last = at;
-            continue;
-        }
-        const uint32_t kind = d->flags & kHeWalkKindMask;
-        bool check = MayCheck(c, w, d->classCode, kind, at, variant);
-        if (check && kind != 2) {
-            // The rest of MayMeet's test, from what the index keeps of the
-            // entry; the entry itself for its alternative forms and the
-            // reaches beyond the text's beginning.
-            const uint8_t* x = k.entries + at;
-            const unsigned cls = d->classCode;
-            const bool whole = Whole(w, cls);
-            const size_t n = d->textLength;
-            if ((d->flags & kHeWalkSpecial) != 0 && !whole) {
-                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole, WindowOf(w, cls));
-            } else if (variant == kHeFound) {
-                const size_t needed = whole ? n : d->needed;
-                const HeFormWindow& window = WindowOf(w, cls);
-                check = (whole ? n == w.rn : needed <= w.rn && w.rn + window.shorter >= n && w.rn <= n + window.longer) &&
-                        HeadsMeet(head, d->head, needed) &&
-                        (needed <= 4 || SameLetters(x + 3 + 4, w.r + 4, needed - 4));
+    bool final = false;
+    const HeWalkEntry* d = first;
+    // Checks d; true when the walk ends there.
+    auto check = [&] {
+        ReadEntry(c, d->position, variant);
+        const uint16_t answer = CheckFamily(c, d->classCode);
+        if (answer < best) best = answer;
+        checked = d++;
+        final = HeIsFinal(w.mode, best);
+        return final;
+    };
+    // First what passes over most entries: as written, the text's first
+    // letters R must begin with; under a variant, the pairs of its forms.
+    if (variant == kHeFound) {
+        while (d < end) {
+            if (((head & d->mask) ^ d->head) == 0 && ChecksEntry(c, w, *d, variant)) {
+                if (check()) break;
             } else {
-                check = MayMeet(x, d->textLength, kind, x[0], variant, w.r, w.rn, kReach[cls], whole, WindowOf(w, cls));
+                ++d;
             }
         }
-        if (check) {
-            ReadEntry(c, at, variant);
-            const uint16_t answer = CheckFamily(c, d->classCode);
-            if (answer < best) best = answer;
-            unread = false;
-        } else {
-            unread = true;
-            last = at;
+    } else {
+        while (d < end) {
+            if ((d->pairs & pair) != 0 && ChecksEntry(c, w, *d, variant)) {
+                if (check()) break;
+            } else {
+                ++d;
+            }
         }
     }
-    if (!HeIsFinal(w.mode, best) && group.end != kHeNoEntry) {
-        // The entry that ends the walk is read (as far as it goes).
-        if (unread) ReadEntry(c, last, variant);
-        ReadEntry(c, group.end, variant);
-        unread = false;
-    }
-    if (unread) ReadEntry(c, last, variant);
+    // The entry state is left with the last entry come to: read unless it
+    // was checked, and the entry that ends the walk over it.
+    const HeWalkEntry* lastSeen = d > first ? d - 1 : nullptr;
+    if (lastSeen != nullptr && lastSeen != checked) ReadEntry(c, lastSeen->position, variant);
+    if (!final && group.end != kHeNoEntry) ReadEntry(c, group.end, variant);
     return best;
 }
 
