@@ -163,7 +163,9 @@ constexpr HeFormReach HeClassFormReach(unsigned cls) {
 // letters after a vav (or after a yod, the form and itself), a plural
 // (yod mem, yod yod mem, vav yod mem, mem; vav tav, yod vav tav) at most
 // three letters longer than the form, tav only in place of the form's last
-// letter. Verbs: endings of up to four letters after a drop of up to two.
+// letter. Verbs: endings of up to four letters after a drop of up to two,
+// and under a suffix reading, the first try of no ending after a drop (R
+// a form less its last letters).
 static_assert(static_cast<size_t>(HeFamily::kWhole) + 1 == kHeFamilies);
 
 constexpr HeFormWindow HeFormWindowOf(HeFamily family, const HeSuffixInfo& x) {
@@ -173,7 +175,7 @@ constexpr HeFormWindow HeFormWindowOf(HeFamily family, const HeSuffixInfo& x) {
             return HeFormWindow{3, 6};
         case HeFamily::kVerb:
             if (x.kind == kHePluralEnding) return x.subtype == 0 ? HeFormWindow{0, 2} : x.subtype == 1 ? HeFormWindow{0, 4} : HeFormWindow{1, 2};
-            return HeFormWindow{0, 3};
+            return HeFormWindow{2, 3};
         case HeFamily::kObjectSuffix:
             return HeFormWindow{0, 3};
         case HeFamily::kWhole:

@@ -142,6 +142,14 @@ uint16_t HeCheckGroup(HeContext& context, const HeWalkGroup& group, uint16_t var
 // Bytes of heap the speller's lookup index takes (0 without one).
 size_t HeLookupIndexBytes(const HeContext& context);
 
+#ifdef NLP_TEST_HOOKS
+// Tests: false makes the entry walk of a speller without a lookup index
+// check every entry its family rules let it, as if no entry's forms were
+// weighed first (true, the default: the walk passes over those that
+// cannot meet the word). Tests compare the two.
+void HeEnableFormPreCheckForTest(bool enabled);
+#endif
+
 }  // namespace nlp
 
 #endif  // NLP_MORPH_HE_INDEX_H

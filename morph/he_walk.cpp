@@ -9,6 +9,7 @@
 // ends (the entry state of the last entry it came to) is the same whether
 // an entry was checked or passed over.
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "morph/he_engine.h"
@@ -205,6 +206,13 @@ uint16_t CheckFamily(HeContext& c, unsigned cls) {
     return HeCheckPlainForms(c);
 }
 
+#ifdef NLP_TEST_HOOKS
+std::atomic<bool> g_formPreCheck{true};
+bool FormPreCheck() { return g_formPreCheck.load(std::memory_order_relaxed); }
+#else
+constexpr bool FormPreCheck() { return true; }
+#endif
+
 bool Recorded(const HeContext& c, uint32_t position) {
     for (uint16_t i = 0; i < c.recordedCount; ++i) {
         if (c.recorded[i] == position) return true;
@@ -316,7 +324,7 @@ uint16_t HeCheckEntries(HeContext& c, uint32_t position, uint16_t variant) {
         }
         const unsigned cls = x[1];
         bool check = MayCheck(c, w, cls, kind, at, variant);
-        if (check && kind != 2) {
+        if (check && kind != 2 && FormPreCheck()) {
             check = MayMeet(x, n, kind, distance, variant, w.r, w.rn, kReach[cls], Whole(w, cls), WindowOf(w, cls));
         }
         if (check) {
@@ -410,5 +418,9 @@ uint16_t HeCheckGroup(HeContext& c, const HeWalkGroup& group, uint16_t variant) 
     if (!final && group.end != kHeNoEntry) ReadEntry(c, group.end, variant);
     return best;
 }
+
+#ifdef NLP_TEST_HOOKS
+void HeEnableFormPreCheckForTest(bool enabled) { g_formPreCheck.store(enabled, std::memory_order_relaxed); }
+#endif
 
 }  // namespace nlp
