@@ -337,6 +337,10 @@ uint16_t HeFindWord(HeContext& context, HeCommand& command, uint8_t* word, size_
 // 72 or 87. Answers 73, 86 without a word or output, 37 for a length
 // outside 2 to 19, or a file error (with *status 87).
 uint16_t HeVerifyWord(HeContext& context, const uint8_t* word, size_t length, char mode, uint16_t* status);
+// The same on a word the caller lends: `length` letters in a buffer of
+// kHeMaxWord bytes, zero after them; its last letter is changed during the
+// lookup and given back.
+uint16_t HeVerifyLetters(HeContext& context, uint8_t* word, size_t length, char mode, uint16_t* status);
 
 // The dictionary layer's suggestion: up to 16 zero-terminated words into
 // slots. 73 (also with none), 37, or another speller status.

@@ -17,24 +17,10 @@ namespace nlp {
 
 namespace {
 
-// The letters a key table key holds, in byte order: the zero padding,
-// gershayim, apostrophe, the '0' of a key without letters, alef to tav.
-constexpr std::array<uint8_t, 256> kCodes = [] {
-    std::array<uint8_t, 256> t{};
-    for (auto& v : t) v = kHeNoKeyCode;
-    t[0] = 0;
-    t[kHeGershayim] = 1;
-    t[kHeApostrophe] = 2;
-    t[kHeNoLetterKey] = 3;
-    for (unsigned b = kHeAlef; b <= kHeTav; ++b) t[b] = static_cast<uint8_t>(4 + b - kHeAlef);
-    return t;
-}();
-static_assert(4 + kHeTav - kHeAlef + 1 == kHeKeyCodes);
+constexpr const std::array<uint8_t, 256>& kCodes = kHeKeyCodeOf;
 
 constexpr uint16_t kUnset = UINT16_MAX;
 constexpr uint32_t kMaxPosition = UINT16_MAX;
-
-size_t KeySlot(uint8_t a, uint8_t b, uint8_t c) { return (size_t{a} * kHeKeyCodes + b) * kHeKeyCodes + c; }
 
 // The first text letter of the entry at `at` of a sub-range ending at
 // `end`, as the sub-range walk reads it (0 for none).
@@ -247,7 +233,7 @@ bool MakeKeys(const HeContext& c, HeLookupIndex& index, uint32_t most, uint8_t* 
     auto cover = [&](const uint8_t* key) {
         const uint8_t a = kCodes[key[0]], b = kCodes[key[1]], d = kCodes[key[2]];
         if (a == kHeNoKeyCode || b == kHeNoKeyCode || d == kHeNoKeyCode) return;
-        uint16_t& slot = index.keys[KeySlot(a, b, d)];
+        uint16_t& slot = index.keys[HeKeySlot(a, b, d)];
         if (slot != kUnset) return;
         const uint8_t* block = nullptr;
         uint32_t size = 0;
@@ -281,8 +267,6 @@ void FreePools(HeLookupIndex* index) {
 }
 
 }  // namespace
-
-uint8_t HeKeyCode(uint8_t letter) { return kCodes[letter]; }
 
 bool HeBuildLookupIndex(HeContext& c) {
     HeFreeLookupIndex(c);
@@ -336,26 +320,6 @@ void HeFreeLookupIndex(HeContext& c) {
     if (c.lookupIndex == nullptr) return;
     FreePools(c.lookupIndex);
     c.lookupIndex = nullptr;
-}
-
-const HeKeyBlock* HeIndexedKey(const HeContext& c, const uint8_t key[kHeKeySize]) {
-    const HeLookupIndex* index = c.lookupIndex;
-    if (index == nullptr) return nullptr;
-    const uint8_t a = kCodes[key[0]], b = kCodes[key[1]], d = kCodes[key[2]];
-    if (a == kHeNoKeyCode || b == kHeNoKeyCode || d == kHeNoKeyCode) return nullptr;
-    return &index->blocks[index->keys[KeySlot(a, b, d)]];
-}
-
-const HeWalkGroup* HeIndexedStop(const HeLookupIndex& index, const HeSubRange& range, uint8_t letter) {
-    const uint8_t code = kCodes[letter];
-    if (code == kHeNoKeyCode || (range.stops >> code & 1u) == 0) return nullptr;
-    // The set bits below the code's (a plain count: no popcount
-    // instruction is assumed).
-    uint32_t v = range.stops & ((1u << code) - 1u);
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    v = (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
-    return &index.groups[range.firstGroup + v];
 }
 
 size_t HeLookupIndexBytes(const HeContext& c) { return c.lookupIndex != nullptr ? c.lookupIndex->bytes : 0; }

@@ -24,6 +24,7 @@
 #ifndef NLP_MORPH_HE_INDEX_H
 #define NLP_MORPH_HE_INDEX_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -120,8 +121,22 @@ struct HeLookupIndex {
     size_t bytes = 0;            // heap bytes the index takes
 };
 
-// The code of a key letter (kHeNoKeyCode when the table has none).
-uint8_t HeKeyCode(uint8_t letter);
+// The code of each key letter (kHeNoKeyCode when the table has none), in
+// byte order: the zero padding, gershayim, apostrophe, the '0' of a key
+// without letters, alef to tav.
+inline constexpr std::array<uint8_t, 256> kHeKeyCodeOf = [] {
+    std::array<uint8_t, 256> t{};
+    for (auto& v : t) v = kHeNoKeyCode;
+    t[0] = 0;
+    t[kHeGershayim] = 1;
+    t[kHeApostrophe] = 2;
+    t[kHeNoLetterKey] = 3;
+    for (unsigned b = kHeAlef; b <= kHeTav; ++b) t[b] = static_cast<uint8_t>(4 + b - kHeAlef);
+    return t;
+}();
+static_assert(4 + kHeTav - kHeAlef + 1 == kHeKeyCodes);
+
+inline size_t HeKeySlot(uint8_t a, uint8_t b, uint8_t c) { return (size_t{a} * kHeKeyCodes + b) * kHeKeyCodes + c; }
 
 // Makes the index of a loaded speller into context.lookupIndex; false (and
 // none) when memory is short: the lookup then works without it.
@@ -130,10 +145,26 @@ void HeFreeLookupIndex(HeContext& context);
 
 // The key's entry of the index, or null when the index does not cover the
 // key (no index, or a letter without a code).
-const HeKeyBlock* HeIndexedKey(const HeContext& context, const uint8_t key[kHeKeySize]);
+inline const HeKeyBlock* HeIndexedKey(const HeContext& c, const uint8_t key[kHeKeySize]) {
+    const HeLookupIndex* index = c.lookupIndex;
+    if (index == nullptr) return nullptr;
+    const uint8_t a = kHeKeyCodeOf[key[0]], b = kHeKeyCodeOf[key[1]], d = kHeKeyCodeOf[key[2]];
+    if (a == kHeNoKeyCode || b == kHeNoKeyCode || d == kHeNoKeyCode) return nullptr;
+    return &index->blocks[index->keys[HeKeySlot(a, b, d)]];
+}
 
 // The group of the stop with `letter` in a sub-range, or null for none.
-const HeWalkGroup* HeIndexedStop(const HeLookupIndex& index, const HeSubRange& range, uint8_t letter);
+inline const HeWalkGroup* HeIndexedStop(const HeLookupIndex& index, const HeSubRange& range, uint8_t letter) {
+    const uint8_t code = kHeKeyCodeOf[letter];
+    if (code == kHeNoKeyCode || (range.stops >> code & 1u) == 0) return nullptr;
+    // The set bits below the code's (a plain count: no popcount
+    // instruction is assumed).
+    uint32_t v = range.stops & ((1u << code) - 1u);
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    return &index.groups[range.firstGroup + v];
+}
 
 // The walk of a group (he_walk.cpp): HeCheckEntries from the group's first
 // entry with the group's letter as the search letter.

@@ -357,9 +357,10 @@ uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t leng
     return LookupSplits(c);
 }
 
-uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultArea& result) {
-    size_t length = 0;
-    while (length + 1 < kHeMaxWord && word[length] != 0) ++length;
+namespace {
+
+// HeCheckWord on a word of `length` letters (its first zero byte).
+uint16_t CheckWordOfLength(HeContext& c, HeCommand& command, uint8_t* word, size_t length, HeResultArea& result) {
     result.count = 0;
     c.result = &result;
     if (length == 0) return kHeNotFound;
@@ -387,19 +388,27 @@ uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultAr
     return r1 < r2 ? r1 : r2;
 }
 
-uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mode, uint16_t* status) {
+}  // namespace
+
+uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultArea& result) {
+    size_t length = 0;
+    while (length + 1 < kHeMaxWord && word[length] != 0) ++length;
+    return CheckWordOfLength(c, command, word, length, result);
+}
+
+uint16_t HeVerifyLetters(HeContext& c, uint8_t* word, size_t length, char mode, uint16_t* status) {
     if (word == nullptr || status == nullptr) return kHeInternal;
     *status = kHeNotFound;
     if (length < 2 || length > kHeMaxLetters) return kHeBadLength;
     // Command 4 in mode 1, without the request and result records of the
-    // dispatcher (the word is at most 19 letters).
+    // dispatcher; the word as far as its first zero byte.
     uint16_t answer = kHeNotLoaded;
     if (c.loaded != 0) {
-        uint8_t copy[kHeMaxWord] = {};
-        for (size_t i = 0; i < length; ++i) copy[i] = word[i];  // at most 19 letters: no call
+        size_t n = 0;
+        while (n < length && word[n] != 0) ++n;
         HeCommand record{1, kHeVerify, 0, 0};
         c.checkAnalyses.count = 0;
-        answer = HeCheckWord(c, record, copy, c.checkAnalyses);
+        answer = CheckWordOfLength(c, record, word, n, c.checkAnalyses);
     }
     if (answer == kHeFound) {
         *status = kHeDone;
@@ -409,6 +418,15 @@ uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mod
         return answer;
     }
     return kHeDone;
+}
+
+uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mode, uint16_t* status) {
+    if (word == nullptr || status == nullptr) return kHeInternal;
+    uint8_t copy[kHeMaxWord] = {};
+    if (length <= kHeMaxLetters) {
+        for (size_t i = 0; i < length; ++i) copy[i] = word[i];  // at most 19 letters: no call
+    }
+    return HeVerifyLetters(c, copy, length, mode, status);  // reads no word of another length
 }
 
 }  // namespace nlp
