@@ -7,7 +7,8 @@
 //
 //   suggest [word-list] [--words N] [--kind-words N] [--seed N] [--block-size N]
 //           [--key-length N] [--no-suggestion-data] [--show-misses N] [--repeat N]
-//           [--misspellings FILE] [--real-words N] [--dump FILE] [--no-peer]
+//           [--misspellings FILE] [--real-words N] [--dump FILE] [--peer-dump FILE]
+//           [--no-peer]
 //
 // The word list (default /usr/share/dict/american-english) is compiled by
 // make_dictionary's pipeline (tools/dict_compile.h, with its suggestion
@@ -31,7 +32,8 @@
 // kind, how often the intended word is the first candidate and among the
 // first five. --dump writes each query's kind, word, intended word and
 // our candidates, a line each, so that two builds' answers can be
-// compared; --no-peer leaves Hunspell out.
+// compared; --peer-dump writes Hunspell's the same way; --no-peer leaves
+// Hunspell out.
 #include <stdlib.h>
 
 #include <hunspell.hxx>
@@ -90,7 +92,8 @@ struct Options {
     int repeat = 3;
     std::string misspellings;  // "wrong->right" lines of real misspellings, empty: none
     size_t realWords = 1000;
-    std::string dump;  // our answers, a query a line; empty: none
+    std::string dump;      // our answers, a query a line; empty: none
+    std::string peerDump;  // Hunspell's, the same way
     bool peer = true;
 };
 
@@ -289,6 +292,24 @@ void PrintSummary(const char* name, const Tally& t) {
                 Percent(top1, asked), Percent(top5, asked), t.none);
 }
 
+// Writes each query's kind, word, intended word and `answers` to `file`, a
+// line each; false when it cannot be written. An empty name writes nothing.
+bool DumpAnswers(const std::string& file, const std::vector<Query>& queries,
+                 const std::vector<std::vector<std::string>>& answers) {
+    if (file.empty()) return true;
+    std::ofstream dump(file);
+    for (size_t i = 0; i < queries.size(); ++i) {
+        dump << kKindNames[queries[i].kind] << '\t' << queries[i].text << '\t' << queries[i].intended << '\t';
+        for (const std::string& c : answers[i]) dump << ' ' << c;
+        dump << '\n';
+    }
+    if (!dump.good()) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -317,6 +338,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!number(options.realWords)) return false;
         } else if (arg == "--dump" && i + 1 < argc) {
             options.dump = argv[++i];
+        } else if (arg == "--peer-dump" && i + 1 < argc) {
+            options.peerDump = argv[++i];
         } else if (arg == "--no-peer") {
             options.peer = false;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -336,7 +359,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: suggest [word-list] [--words N] [--kind-words N] [--seed N] [--block-size N]\n"
                      "               [--key-length N] [--no-suggestion-data] [--show-misses N] [--repeat N]\n"
-                     "               [--misspellings FILE] [--real-words N] [--dump FILE] [--no-peer]\n");
+                     "               [--misspellings FILE] [--real-words N] [--dump FILE] [--peer-dump FILE]\n"
+                     "               [--no-peer]\n");
         return 2;
     }
     nlp::tools::WordFile list;
@@ -406,17 +430,9 @@ int main(int argc, char** argv) {
     Tally ours, theirs;
     ours.times = times[0];
     if (options.peer) theirs.times = times[1];
-    if (!options.dump.empty()) {
-        std::ofstream dump(options.dump);
-        for (size_t i = 0; i < queries.size(); ++i) {
-            dump << kKindNames[queries[i].kind] << '\t' << queries[i].text << '\t' << queries[i].intended << '\t';
-            for (const std::string& c : ourAnswers[i]) dump << ' ' << c;
-            dump << '\n';
-        }
-        if (!dump.good()) {
-            std::fprintf(stderr, "cannot write %s\n", options.dump.c_str());
-            return 1;
-        }
+    if (!DumpAnswers(options.dump, queries, ourAnswers) ||
+        (options.peer && !DumpAnswers(options.peerDump, queries, hunAnswers))) {
+        return 1;
     }
     std::vector<std::string> misses;
     for (size_t i = 0; i < queries.size(); ++i) {

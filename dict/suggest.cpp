@@ -100,6 +100,21 @@ size_t AlternateRecords(const DictSlot& slot, const uint8_t** table) {
     return std::min(count, (d->extent - offset) / kAlternateRecordSize);
 }
 
+// The rank of each letter in the character table of a compiled dictionary
+// (its most frequent letters first); every letter ranks kUnrankedLetter when
+// it has none.
+void RankLetters(const DictDescriptor* d, uint8_t rank[256]) {
+    std::memset(rank, kUnrankedLetter, 256);
+    if (d == nullptr || d->header == nullptr || d->extent < kDictHeaderSize) return;
+    const size_t offset = get16be(d->header + hdr::kCharTable);
+    if (offset == 0 || offset > d->extent || d->extent - offset < kCharTableSize) return;
+    const uint8_t* table = d->header + offset;
+    for (size_t k = kCharTableSize; k-- > 0;) {
+        const uint8_t code = kCaseFold[table[k]];
+        if (code != 0) rank[code] = static_cast<uint8_t>(k);
+    }
+}
+
 // Up to three alternative first codes from the dictionary's table.
 uint32_t FirstLetters(const DictSlot& slot, uint8_t first, uint8_t out[4]) {
     out[0] = first;
@@ -251,7 +266,6 @@ void FirstLetterSlips(EngineRequest& request, const DictSlot& slot, const uint8_
     const size_t records = AlternateRecords(slot, &table);
     const uint32_t L = e.length;
     if (records == 0 || L < 2 || split + L + 2 > kWordBufferSize) return;
-    SuggestState& s = WrdSuggestState(e);
     bool letter[256] = {};
     for (size_t r = 0; r < records; ++r) {
         for (size_t k = 0; k < kAlternateRecordSize; ++k) letter[table[r * kAlternateRecordSize + k]] = true;
@@ -270,7 +284,6 @@ void FirstLetterSlips(EngineRequest& request, const DictSlot& slot, const uint8_
         for (int f = 0; f < 3; ++f) std::memcpy(forms[f], saved[f], L + 2);
         e.length = L;
     };
-    s.firstLetterSlip = true;
     auto put = [&](uint32_t at, uint8_t code) {
         e.word[at] = capital && at == 0 ? kCaseInverse[code] : code;
         e.folded[at] = code;
@@ -306,7 +319,6 @@ void FirstLetterSlips(EngineRequest& request, const DictSlot& slot, const uint8_
             restore();
         }
     }
-    s.firstLetterSlip = false;
     e.statusWord = statusWord;
     if (request.status != WRD_ST_OPTION_REFUSED) request.status = status;
 }
@@ -325,6 +337,7 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
     e.descriptor = slot.descriptor;
     e.languageTable = &WrdLanguageTable(index);
     s.alphabetMap = AlphabetMap(slot.descriptor);
+    RankLetters(slot.descriptor, s.letterRank);
     TakeWord(e, s);
     if (i == 0) {
         const Alignment self = WrdAlignCandidate(e, e.folded, e.length);
@@ -361,7 +374,11 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
 
     uint8_t firsts[4];
     const uint32_t n = refused ? 0 : FirstLetters(slot, e.folded[0], firsts);
+    std::memcpy(s.firstLetters, firsts, n);
+    s.firstLetterCount = n;
+    uint32_t searched = 0;  // the first letters whose entries the candidate mode read
     for (uint32_t k = 0; k < n; ++k) {
+        searched = k + 1;
         e.statusWord = (e.statusWord & ~(kStQuiet | kStFound | kStFilterRejected)) | kStCandidates;
         e.descriptor = slot.descriptor;
         DicLookupWord(firsts[k], request);
@@ -375,7 +392,7 @@ bool SearchDictionary(EngineRequest& request, uint32_t i, uint8_t following) {
         }
     }
     if (!refused && !s.engineCandidates && !s.splitMode) {
-        FirstLetterSlips(request, slot, firsts, n, split);
+        FirstLetterSlips(request, slot, firsts, searched, split);
         refused = request.status == WRD_ST_OPTION_REFUSED;
     }
     e.statusWord &= ~kStFilterRejected;
@@ -399,7 +416,6 @@ bool WrdGenerateCandidates(EngineRequest& request) {
     for (CandidateList& list : s.lists) list = CandidateList{};
     s.bestWeight = 0;
     s.bestIndex = 0;
-    s.firstLetterSlip = false;
     s.following = FollowingCode(request);
     const uint32_t count = request.dictCount < kMaxCandidateLists ? request.dictCount : kMaxCandidateLists;
     {

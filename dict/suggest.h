@@ -20,6 +20,7 @@ struct WordCandidate {
     int16_t wordClass = 0;        // 0, or the sound distance (0..2) with a rule section; kDroppedClass when dropped
     int32_t weight = 0;           // high 16 bits the score, low 16 bits twice the aligned positions
     uint16_t letterDistance = 0;  // NLP_FN_SUGGEST_EX: distance of the sorted letter sets
+    uint16_t tie = 0;             // among equal class and weight, the lower ranks first (WrdTieRank)
     uint32_t length = 0;
     uint8_t word[kWordBufferSize] = {};  // internal letter code, zero-terminated and zero-padded
 };
@@ -29,6 +30,7 @@ constexpr uint32_t kListCapacity = 6;       // candidates kept per dictionary
 constexpr uint32_t kListCapacityEx = 20;    // with NLP_FN_SUGGEST_EX (one dictionary only)
 constexpr uint32_t kMaxCandidateLists = 21;
 constexpr uint32_t kSplitListSize = 12;     // split suggestions kept; also the collected list
+constexpr uint8_t kUnrankedLetter = 30;     // the rank of a letter outside the character table
 
 // The candidates of one dictionary-list entry.
 struct CandidateList {
@@ -65,8 +67,15 @@ struct SuggestState {
     bool splitPending = false;
     bool splitMode = false;
     bool engineCandidates = false;         // the current dictionary answers through its language engine
-    bool firstLetterSlip = false;          // the candidate was found with another first letter: it yields a tie
     const uint8_t* alphabetMap = nullptr;  // of the current dictionary, or null (the fold table)
+    // The current dictionary's letters by how often its words hold them
+    // (the order of its character table, most frequent first); letters
+    // outside the table rank kUnrankedLetter.
+    uint8_t letterRank[256] = {};
+    // The first letters the candidate mode reads for the word: its own and
+    // the dictionary's alternates of it.
+    uint8_t firstLetters[4] = {};
+    uint32_t firstLetterCount = 0;
     uint8_t wordAlphabet[kWordBufferSize] = {};  // the word in the current dictionary's alphabet
     uint8_t wordFolded[kWordBufferSize] = {};    // the folded word for the distance measures
     uint32_t wordLength = 0;
@@ -117,6 +126,18 @@ Alignment WrdAlignCandidate(WordEngine& engine, const uint8_t* candidate, uint32
 // word and hands it on to WrdKeepBest.
 void WrdScoreCandidate(EngineRequest& request, void* context);
 
+// The rank of a candidate among those of equal class and weight, lower
+// first: fewer edits from the word (`distance`, as WrdBoundedDistance
+// measures it); then a first letter that is the word's or one of the
+// dictionary's alternates of it; then no capital where the word has none
+// (`wordHasCapital`); then, one edit away, the edit writers make more often:
+// two neighbours exchanged or a double letter written once or twice, then a
+// letter too many, then a letter put for another or left out, by how
+// frequent the letter meant is in the dictionary's words. `candidate` holds
+// the candidate as written, `folded` folded, `n` codes each.
+uint16_t WrdTieRank(const SuggestState& s, const uint8_t* candidate, const uint8_t* folded, uint32_t n,
+                    uint32_t distance, bool wordHasCapital);
+
 // Keeps the candidate in engine.entry with `weight` in the current list
 // when it is close enough and better than the worst one kept.
 void WrdKeepBest(EngineRequest& request, int32_t weight);
@@ -128,8 +149,8 @@ void WrdKeepBest(EngineRequest& request, int32_t weight);
 uint32_t WrdBoundedDistance(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, uint32_t bound);
 
 // Marks records beyond `count` dropped, drops duplicates and sorts by
-// class, then weight (order 0: descending) or packed value (order 1:
-// ascending), then word. Answers the number of valid records.
+// class, then weight (order 0: descending, then the tie rank) or packed
+// value (order 1: ascending), then word. Answers the number of valid records.
 uint32_t WrdSortCandidates(WordCandidate* records, uint32_t count, uint32_t capacity, int order);
 
 // Writes the echo and the dictionary groups (suggest_rank.cpp). In split

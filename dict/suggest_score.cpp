@@ -79,14 +79,59 @@ bool IsChineseSlot(const EngineRequest& request, uint32_t index) {
 }
 
 // Order of the kept list: lower class, then higher weight, then the lower
-// word. Answers <0 when a is better than b, 0 when they rank equal.
+// tie rank, then the lower word. Answers <0 when a is better than b, 0 when
+// they rank equal.
 int CompareKept(const WordCandidate& a, const WordCandidate& b) {
     if (a.wordClass != b.wordClass) return a.wordClass < b.wordClass ? -1 : 1;
     if (a.weight != b.weight) return a.weight > b.weight ? -1 : 1;
+    if (a.tie != b.tie) return a.tie < b.tie ? -1 : 1;
     return std::memcmp(a.word, b.word, kWordBufferSize);
 }
 
+// The parts of a tie rank (WrdTieRank), most significant first.
+constexpr uint32_t kTieEditsShift = 12;        // edits from the word, at most kKeepDistance + 1
+constexpr uint32_t kTieFirstLetterShift = 11;  // set when the first letter is neither the word's nor an alternate
+constexpr uint32_t kTieCaseShift = 10;         // set when the candidate has a capital and the word none
+// The cost of the one edit between word and candidate, the low part.
+constexpr uint32_t kTieCommonEdit = 0;  // neighbours exchanged, a double letter written once or twice
+constexpr uint32_t kTieExtraLetter = 1;  // the word has a letter too many
+constexpr uint32_t kTieLetterEdit = 2;   // a letter put for another or left out: plus the rank of the letter meant
+
+// The cost of the one edit that makes the folded word `w` (m codes) the
+// candidate `c` (n codes). An extra letter asks nothing of the letter the
+// writer meant, so it comes before the edits whose letter has to be
+// guessed; those go by how frequent the letter is in the dictionary.
+uint32_t OneEditCost(const SuggestState& s, const uint8_t* w, uint32_t m, const uint8_t* c, uint32_t n) {
+    uint32_t i = 0;
+    while (i < m && i < n && w[i] == c[i]) ++i;
+    if (n == m) {
+        if (i + 1 < n && c[i] == w[i + 1] && c[i + 1] == w[i]) return kTieCommonEdit;
+        return i < n ? kTieLetterEdit + s.letterRank[c[i]] : kTieCommonEdit;
+    }
+    if (n == m + 1) {  // the word lacks the candidate's letter c[i]
+        const bool doubled = (i > 0 && c[i - 1] == c[i]) || (i + 1 < n && c[i + 1] == c[i]);
+        return doubled ? kTieCommonEdit : kTieLetterEdit + s.letterRank[c[i]];
+    }
+    // The word has a letter too many, w[i].
+    const bool doubled = i < m && ((i > 0 && w[i - 1] == w[i]) || (i + 1 < m && w[i + 1] == w[i]));
+    return doubled ? kTieCommonEdit : kTieExtraLetter;
+}
+
 }  // namespace
+
+uint16_t WrdTieRank(const SuggestState& s, const uint8_t* candidate, const uint8_t* folded, uint32_t n,
+                    uint32_t distance, bool wordHasCapital) {
+    if (n == 0 || s.wordLength == 0) return 0;
+    const uint32_t edits = std::min(distance, kKeepDistance + 1);
+    uint32_t rank = edits << kTieEditsShift;
+    const uint8_t* const firsts = s.firstLetters;
+    if (std::find(firsts, firsts + s.firstLetterCount, folded[0]) == firsts + s.firstLetterCount) {
+        rank |= 1u << kTieFirstLetterShift;
+    }
+    if (!wordHasCapital && std::any_of(candidate, candidate + n, WrdIsCapital)) rank |= 1u << kTieCaseShift;
+    if (edits == 1) rank += OneEditCost(s, s.wordFolded, s.wordLength, folded, n);
+    return static_cast<uint16_t>(rank);
+}
 
 SuggestLimits WrdSuggestLimits(uint32_t length) {
     if (length >= 30) return SuggestLimits{kLongWordLimit, kLongWordLimit};
@@ -223,9 +268,6 @@ void WrdScoreCandidate(EngineRequest& request, void*) {
     const uint32_t difference = n > L ? n - L : L - n;
     score -= static_cast<int32_t>(difference * 3 / 2 + alignment.mismatches);
     weight += static_cast<int32_t>(static_cast<uint32_t>(score) << 16);
-    // A word found with another first letter gives way to one of the same
-    // score that keeps the word's first letter.
-    if (s.firstLetterSlip) weight -= 1;
     if (!ex && weight < 1) return;
     WrdKeepBest(request, weight);
 }
@@ -239,8 +281,11 @@ void WrdKeepBest(EngineRequest& request, int32_t weight) {
     uint8_t folded[kWordBufferSize] = {};
     for (uint32_t i = 0; i < n; ++i) folded[i] = kCaseFold[e.entry[i]];
 
-    uint32_t distance = 0;
+    uint32_t distance = 0;  // the class measure: letter sets with NLP_FN_SUGGEST_EX, else edits
     uint16_t letterDistance = 0;
+    const bool chinese = IsChineseSlot(request, s.listIndex);
+    uint32_t edits = 0;
+    if (!chinese) edits = WrdBoundedDistance(s.wordFolded, s.wordLength, folded, n, kKeepDistance);
     if (ex) {
         uint8_t wordSet[kLetterCodes];
         uint8_t candidateSet[kLetterCodes];
@@ -249,8 +294,8 @@ void WrdKeepBest(EngineRequest& request, int32_t weight) {
         distance = WrdBoundedDistance(wordSet, a, candidateSet, b, e.suggestExOptions);
         if (distance > e.suggestExOptions) return;
         letterDistance = static_cast<uint16_t>(distance);
-    } else if (!IsChineseSlot(request, s.listIndex)) {
-        distance = WrdBoundedDistance(s.wordFolded, s.wordLength, folded, n, kKeepDistance);
+    } else if (!chinese) {
+        distance = edits;
         if (distance > kKeepDistance) return;
     }
 
@@ -269,6 +314,8 @@ void WrdKeepBest(EngineRequest& request, int32_t weight) {
     fresh.wordClass = wordClass;
     fresh.weight = weight;
     fresh.letterDistance = letterDistance;
+    const bool wordHasCapital = (e.casePattern & kCaseAnyCapital) != 0;
+    fresh.tie = chinese || s.engineCandidates ? 0 : WrdTieRank(s, e.entry, folded, n, edits, wordHasCapital);
     fresh.length = n;
     std::memcpy(fresh.word, e.entry, n);
 
@@ -357,6 +404,7 @@ uint32_t WrdSortCandidates(WordCandidate* records, uint32_t count, uint32_t capa
     auto before = [order](const WordCandidate& a, const WordCandidate& b) {
         if (a.wordClass != b.wordClass) return order == 0 ? a.wordClass < b.wordClass : a.wordClass > b.wordClass;
         if (a.weight != b.weight) return order == 0 ? a.weight > b.weight : a.weight < b.weight;
+        if (order == 0 && a.tie != b.tie) return a.tie < b.tie;
         return std::memcmp(a.word, b.word, kWordBufferSize) < 0;
     };
     for (uint32_t x = 0; x + 1 < valid; ++x) {

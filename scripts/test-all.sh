@@ -11,8 +11,12 @@
 #                   runs under qemu-i386
 #
 # Each build also builds the example host; warnings are errors in every
-# build (NLP_WERROR). Build directories are kept, so a
-# rerun only rebuilds what changed. Stops at the first failure.
+# build (NLP_WERROR) and debug sections are compressed (NLP_COMPRESS_DEBUG).
+# Build directories are kept, so a rerun only rebuilds what changed, unless
+# NLP_DISCARD_BUILDS=1 (set by .ci/run): then each step's build directory is
+# removed once the step has passed, so the suite needs room for one build at
+# a time. Each step first prints the free space of the disk it builds on.
+# Stops at the first failure.
 #
 # First the tables step: each table generator in tools/ regenerates its
 # tables in memory (--check) and fails when tables/ differs from them.
@@ -29,6 +33,8 @@
 #   scripts/test-all.sh                 the tables step, all three builds, the tsan and the fuzz step
 #   scripts/test-all.sh release i386    just those (tables, tsan and fuzz name those steps)
 #   NLP_JOBS=3 scripts/test-all.sh      builds and runs tests three at a time (default: every core)
+#   NLP_DISCARD_BUILDS=1 scripts/test-all.sh
+#                                       removes each build directory once its step passed
 #   NLP_REQUIRE_DATA=1 scripts/test-all.sh
 #                                       a real-data test that misses its Debian data or a
 #                                       program its converter runs fails instead of skipping
@@ -76,10 +82,25 @@ configure_build() {
     local name=$1 dir=$root/build/$1 args
     configure_args "$name"
     mkdir -p "$dir"
-    if ! cmake -S "$root" -B "$dir" -G Ninja -DNLP_WERROR=ON "${args[@]}" >"$dir/configure.log" 2>&1; then
+    if ! cmake -S "$root" -B "$dir" -G Ninja -DNLP_WERROR=ON -DNLP_COMPRESS_DEBUG=ON "${args[@]}" \
+            >"$dir/configure.log" 2>&1; then
         cat "$dir/configure.log" >&2
         echo "error: configuring build/$name failed" >&2
         return 1
+    fi
+}
+
+# Prints the free space where the builds go, so a log shows how close a
+# step came to filling the disk.
+report_disk() {
+    mkdir -p "$root/build"
+    echo "disk: $(df -h --output=avail "$root/build" | tail -1 | tr -d ' ') free under build/, $(df -h --output=avail "${TMPDIR:-/tmp}" | tail -1 | tr -d ' ') under ${TMPDIR:-/tmp}"
+}
+
+# Removes build directory $1 after its step passed when NLP_DISCARD_BUILDS=1.
+discard_build() {
+    if [[ ${NLP_DISCARD_BUILDS:-0} == 1 ]]; then
+        rm -rf "${root:?}/build/$1"
     fi
 }
 
@@ -87,6 +108,7 @@ run_build() {
     local name=$1 dir=$root/build/$1 log begin
     begin=$SECONDS
     echo "=== $name: configure, build, test (build/$name)"
+    report_disk
     configure_build "$name"
     ninja -C "$dir" -j"$jobs"
     if [[ $name == i386 ]]; then
@@ -99,6 +121,7 @@ run_build() {
         2>&1 | tee "$log"
     summaries+=("$(printf '%-9s %s  (%ds)' "$name:" \
         "$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)" $((SECONDS - begin)))")
+    discard_build "$name"
 }
 
 for name in "${builds[@]}"; do
@@ -146,6 +169,7 @@ run_fuzz() {
     local dir=$root/build/fuzz begin share
     begin=$SECONDS
     share=$(( (fuzz_seconds + 15) / 16 ))
+    report_disk
     echo "=== fuzz: dictionary loader, user-dictionary store, text export, text word lists, requests, automaton, grammar sections, inflection control block, source readers, the Hungarian lexicon, Japanese sections, Arabic sections, Hebrew sections, Hebrew user word lists, Tamil lexicons and Chinese images, ${share}s each (build/fuzz)"
     if ! have_libfuzzer; then
         echo "note: clang with its libFuzzer runtime is missing (clang, libclang-rt-14-dev): fuzz step skipped"
@@ -181,6 +205,7 @@ run_fuzz() {
     fuzz_one ta_lexicon_fuzz ta_seed_corpus "$share"
     fuzz_one zh_image_fuzz zh_seed_corpus "$share"
     summaries+=("$(printf '%-9s %ds in all' "fuzz:" $((SECONDS - begin)))")
+    discard_build fuzz
 }
 
 # Builds the library and threads_test with ThreadSanitizer in build/tsan and
@@ -188,6 +213,7 @@ run_fuzz() {
 run_tsan() {
     local dir=$root/build/tsan begin=$SECONDS log
     echo "=== tsan: the library and threads_test with ThreadSanitizer (build/tsan)"
+    report_disk
     configure_build tsan
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     ninja -C "$dir" -j"$jobs" threads_test
@@ -199,6 +225,7 @@ run_tsan() {
     fi
     unset TSAN_OPTIONS
     summaries+=("$(printf '%-9s %s  (%ds)' "tsan:" "$(grep -E '^\[  PASSED  \]' "$log" | tail -1)" $((SECONDS - begin)))")
+    discard_build tsan
 }
 
 # Runs every table generator's --check (without writing bytecode into tools/).

@@ -322,6 +322,54 @@ TEST_F(SuggestTest, FirstLetterSlipsTheAlternatesLeaveOutAreRecovered) {
     }
 }
 
+// An early stop of the candidate mode (a strong candidate found under one
+// alternate) leaves the later alternates' entries unread: those are looked
+// up as slips of the first letter like every other letter.
+TEST_F(SuggestTest, AlternatesAnEarlyStopLeftUnreadAreLookedUpAsSlips) {
+    DictRecipe recipe;
+    recipe.words = {{"podium", {}}, {"sodium", {}}};
+    recipe.firstLetterAlternates = {"csp", "pcs", "scp"};
+    const uint8_t en = OpenBuilt("early.dic", recipe);
+    std::vector<std::string> first = Suggest("codium", {en}).First();
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"podium", "sodium"})) << "sodium stops the candidate mode before p";
+}
+
+// Candidates of equal score rank by how likely the edit between word and
+// candidate is, not by their spelling: fewer edits, the first letter kept
+// (or put for one of its alternates), the commoner edit, the commoner letter.
+TEST_F(SuggestTest, EqualCandidatesRankByTheLikelierEdit) {
+    DictRecipe recipe;
+    recipe.words = {{"busted", {}}, {"liners", {}}, {"paniers", {}}, {"pilfers", {}}, {"pliers", {}},
+                    {"rusted", {}}, {"tipple", {}}, {"triple", {}},  {"vested", {}},
+                    // r is a frequent letter of these words, b a rare one
+                    {"error", {}}, {"mirror", {}}, {"rarer", {}}, {"terror", {}}};
+    recipe.firstLetterAlternates = {"vw", "bv", "rt"};
+    const uint8_t en = OpenBuilt("ties.dic", recipe);
+    recipe.firstLetterAlternates = {"vb", "bv", "rt"};
+    const uint8_t withB = OpenBuilt("ties-b.dic", recipe);
+    struct Case {
+        const char* word{};
+        uint8_t dict{};
+        std::vector<std::string> first;  // the first candidates, in order
+    } cases[] = {
+        // one letter put for another: the first letter kept, then the commoner letter
+        {"vusted", en, {"vested", "rusted", "busted"}},
+        // b is an alternate of v here: it ranks with the kept first letter
+        {"vusted", withB, {"vested", "busted", "rusted"}},
+        // a double letter written twice before a letter too many elsewhere
+        {"tripple", en, {"triple", "tipple"}},
+        // one edit before two
+        {"pliners", en, {"pliers", "liners"}},
+    };
+    for (const Case& c : cases) {
+        const Answer a = Suggest(c.word, {c.dict});
+        EXPECT_EQ(a.status, NLP_RC_OK) << c.word;
+        const size_t n = std::min(a.First().size(), c.first.size());
+        EXPECT_EQ(std::vector<std::string>(a.First().begin(), a.First().begin() + n), c.first) << c.word;
+    }
+}
+
 TEST_F(SuggestTest, CaseClassesRejectCandidates) {
     DictRecipe recipe;
     recipe.caseSection = true;

@@ -2,6 +2,7 @@
 #include "support/hu_lexicon_fixture.h"
 
 #include "support/hu_fixture_morphology.h"
+#include "support/request_builder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ std::string HuWriteFile(const std::vector<uint8_t>& image, const std::string& na
     static int serial = 0;
     const std::string path = ::testing::TempDir() + "nlp-hu-" + std::to_string(getpid()) + "-" +
                              std::to_string(++serial) + "-" + name;
+    RemoveWhenTheProgramEnds(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     EXPECT_TRUE(out.good()) << path;

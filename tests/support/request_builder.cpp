@@ -2,8 +2,11 @@
 #include "support/request_builder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -97,9 +100,52 @@ uint16_t Submit(NlpRequest& request) {
     return request.status;
 }
 
-void UsePrivateLockDirectory() {
+namespace {
+
+const std::string& PrivateLockDirectory() {
     static const std::string directory = ::testing::TempDir() + "nlp-test-locks-" + std::to_string(getpid());
-    platform::SetLockDirectoryForTest(directory.c_str());
+    return directory;
+}
+
+struct LeftoverPaths {
+    pid_t owner = 0;
+    std::vector<std::string> paths;
+};
+
+LeftoverPaths& Leftovers() {
+    static LeftoverPaths leftovers;
+    return leftovers;
+}
+
+// Removes what the test program left in the temporary directory when it
+// ends; a child that a test forked and that leaves through exit() keeps
+// its parent's files.
+void RemoveLeftovers() {
+    if (getpid() != Leftovers().owner) return;
+    for (const std::string& path : Leftovers().paths) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
+}  // namespace
+
+void RemoveWhenTheProgramEnds(const std::string& path) {
+    static const bool registered = [] {
+        Leftovers().owner = getpid();
+        return std::atexit(RemoveLeftovers) == 0;
+    }();
+    (void)registered;
+    if (getpid() == Leftovers().owner) Leftovers().paths.push_back(path);
+}
+
+void UsePrivateLockDirectory() {
+    static const bool registered = [] {
+        RemoveWhenTheProgramEnds(PrivateLockDirectory());
+        return true;
+    }();
+    (void)registered;
+    platform::SetLockDirectoryForTest(PrivateLockDirectory().c_str());
 }
 
 namespace {

@@ -56,6 +56,10 @@ bool SelectUcs2Language(uint16_t handle, uint16_t languageId);
 // other's session opens.
 void UsePrivateLockDirectory();
 
+// Removes `path` (a file or a directory with what it holds) when the test
+// program ends.
+void RemoveWhenTheProgramEnds(const std::string& path);
+
 // A test with one open session, closed again at the end. Restores the
 // library's test hooks on both sides.
 class SessionTest : public ::testing::Test {

@@ -24,7 +24,9 @@ using namespace nlp::tools;
 namespace {
 
 std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "nlp-compile-" + std::to_string(getpid()) + "-" + name;
+    std::string path = ::testing::TempDir() + "nlp-compile-" + std::to_string(getpid()) + "-" + name;
+    RemoveWhenTheProgramEnds(path);
+    return path;
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

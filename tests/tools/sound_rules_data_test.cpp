@@ -2,7 +2,8 @@
 // wamerican list with the sound rules compiled from aspell-en's
 // en_phonet.dat, and the dictionary opened through NlpEntry offers, for a
 // misspelling written as the word sounds, that word first (code 2); the
-// same list without the sound rules does not find phonetic for fonetik.
+// same list without the sound rules does not offer phonetic for fonetik
+// among the first five.
 // Skipped without the data (failed under NLP_REQUIRE_DATA=1).
 #include <gtest/gtest.h>
 
@@ -58,9 +59,11 @@ TEST_F(SoundRulesTest, AMisspellingWrittenAsTheWordSoundsOffersThatWordFirst) {
         ASSERT_FALSE(offered.empty()) << c.misspelling;
         EXPECT_EQ(offered[0], c.word) << c.misspelling;
     }
+    // Without them the spelling is too far from the word's: five candidates
+    // that look more like the misspelling come before it, if it comes at all.
     const std::vector<std::string> plain = Suggest("fonetik", plain_, kCodePage, kUsEnglish);
-    EXPECT_EQ(std::find(plain.begin(), plain.end(), "phonetic"), plain.end())
-        << "without sound rules the spelling is too far from the word's";
+    const auto at = std::find(plain.begin(), plain.end(), "phonetic");
+    EXPECT_GE(at - plain.begin(), 5) << "without sound rules the spelling is too far from the word's";
 }
 
 }  // namespace
