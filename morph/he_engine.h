@@ -332,6 +332,9 @@ uint16_t HeCheckWord(HeContext& context, HeCommand& command, uint8_t* word, HeRe
 // The lookup of a word whose last letter is already regular: its key, the
 // key's block and the prefix splits, without the second chance.
 uint16_t HeFindWord(HeContext& context, HeCommand& command, uint8_t* word, size_t length);
+// Gives the lookup the reading of its word's ending and the families' form
+// windows that follow from it (the entry walk reads both).
+void HeSetSuffixReading(HeLookup& lookup, const HeSuffixInfo& suffix);
 
 // The dictionary layer's verification: *status 73 (72 too with mode 'a'),
 // 72 or 87. Answers 73, 86 without a word or output, 37 for a length

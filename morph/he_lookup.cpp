@@ -320,13 +320,17 @@ bool HeReadBlockLetters(const uint8_t* b, uint32_t size, uint8_t first, HeBlockV
     return start <= view->entriesSize;
 }
 
+void HeSetSuffixReading(HeLookup& k, const HeSuffixInfo& suffix) {
+    k.suffix = suffix;
+    for (size_t f = 0; f < kHeFamilies; ++f) k.windows[f] = HeFormWindowOf(static_cast<HeFamily>(f), suffix);
+}
+
 // The lexicon lookup of a word whose last letter is regular.
 uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t length) {
     HeLookup& k = c.lookup;
     k.command = &command;
     size_t suffixLength = 0;
-    k.suffix = HeSuffixClass(word, length, &suffixLength);
-    for (size_t f = 0; f < kHeFamilies; ++f) k.windows[f] = HeFormWindowOf(static_cast<HeFamily>(f), k.suffix);
+    HeSetSuffixReading(k, HeSuffixClass(word, length, &suffixLength));
     k.split = HeWordSplit{word, length, 0, length - suffixLength, suffixLength, 0, 0};
     HeKeyBefore(word, k.split.suffix, k.key);
     c.recordedCount = 0;
