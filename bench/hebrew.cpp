@@ -3,7 +3,9 @@
 // word list, against hspell itself (libhspell: hspell_check_word and
 // hspell_trycorrect), on the running words of Hebrew text the converter
 // never reads (scripts/run-bench.sh hebrew: the message catalogues of
-// /usr/share/locale/he, tools/catalogue_words.py).
+// /usr/share/locale/he, tools/catalogue_words.py). Memory: the heap growth
+// and resident size of each side's open (the dictionary with the
+// speller's lookup index; hspell_init).
 //
 //   hebrew ENGINE-DICTIONARY WORDS [--repeat N] [--batch N] [--show N]
 //          [--misspellings N] [--seed N] [--answers FILE]
@@ -36,6 +38,8 @@ extern "C" {
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench_common.h"
 
@@ -118,6 +122,14 @@ void PrintCommonest(const char* title, const std::vector<Word>& words, size_t sh
     std::printf("\n");
 }
 
+// The resident size of the process (Linux /proc/self/statm), in bytes.
+long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
 double Share(size_t part, size_t whole) {
     return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
@@ -188,17 +200,26 @@ int main(int argc, char** argv) {
     }
     for (const Word& w : words) isoTexts.push_back(w.iso);
 
+    // Memory: heap growth and resident size of each side's open.
+    size_t heap = bench::HeapInUse();
+    long resident = ResidentBytes();
     struct dict_radix* hspell = nullptr;
     if (hspell_init(&hspell, HSPELL_OPT_DEFAULT) != 0) {
         std::fprintf(stderr, "error: hspell_init failed\n");
         return 1;
     }
+    const size_t peerHeap = bench::HeapGrowth(heap);
+    const long peerResident = ResidentBytes() - resident;
     auto accepts = [&](const std::string& iso) {
         int prefix = 0;
         return !iso.empty() && hspell_check_word(hspell, iso.c_str(), &prefix) == 1;
     };
+    heap = bench::HeapInUse();
+    resident = ResidentBytes();
     NlpHebrew nlp;
     if (!nlp.Open(argv[1])) return 1;
+    const size_t oursHeap = bench::HeapGrowth(heap);
+    const long oursResident = ResidentBytes() - resident;
 
     // Coverage and speed.
     std::vector<uint16_t> answers, single;
@@ -247,6 +268,9 @@ int main(int argc, char** argv) {
     }
     std::printf("  of the running words of 2 letters or more NlpEntry accepts, hspell accepts %.1f%%\n",
                 Share(bothLong, bothLong + oursOnlyLong));
+    std::printf("  memory once open: NlpEntry %zu heap bytes (dictionary file %zu bytes), %ld resident; "
+                "hspell %zu heap bytes, %ld resident\n",
+                oursHeap, bench::FileSize(argv[1]), oursResident, peerHeap, peerResident);
     PrintCommonest("commonest words only hspell accepts", words, o.show, true);
     PrintCommonest("commonest words only NlpEntry accepts", words, o.show, false);
     const double n = static_cast<double>(texts.size());

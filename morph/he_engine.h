@@ -178,6 +178,31 @@ struct HeBlockLetter {
     uint32_t size = 0;
 };
 
+// A block as its header gives it: the entry area and the letters'
+// sub-ranges in it.
+struct HeBlockView {
+    const uint8_t* entries = nullptr;  // the block's entry area
+    uint32_t entriesSize = 0;
+    HeBlockLetter letters[9];
+    uint32_t letterCount = 0;
+};
+
+// Reads the header of the block of `size` bytes at `block` whose key
+// begins with `keyFirst` into *view; false when the header or its sizes do
+// not fit in the block.
+bool HeReadBlockLetters(const uint8_t* block, uint32_t size, uint8_t keyFirst, HeBlockView* view);
+
+// How much shorter or longer than an entry's form the rest of a word may
+// be for a family's checker (he_forms.h, HeFormWindowOf).
+struct HeFormWindow {
+    int8_t shorter = 0;  // the rest at least the form's length less this
+    int8_t longer = 0;   // and at most its length and this
+};
+constexpr size_t kHeFamilies = 4;
+
+struct HeKeyBlock;   // he_index.h
+struct HeSubRange;   // he_index.h
+
 // The lookup of one word.
 struct HeLookup {
     HeCommand* command = nullptr;
@@ -186,13 +211,17 @@ struct HeLookup {
     uint8_t key[kHeKeySize] = {};
     const uint8_t* entries = nullptr;  // the block's entry area
     uint32_t entriesSize = 0;
-    HeBlockLetter letters[9];
-    uint32_t letterCount = 0;
+    const HeKeyBlock* indexed = nullptr;  // the block in the lookup index, when it covers it
+    const HeSubRange* range = nullptr;    // with `indexed`: the sub-range searched
+    HeBlockView parsed;                   // without: the block's letters
     uint32_t subrangeEnd = 0;          // of the sub-range searched
+    uint8_t prefixState = 0;           // the split's prefix combination (he_key.h)
+    HeFormWindow windows[kHeFamilies];  // the families' windows for the word's suffix reading
     uint16_t best = 0;
 };
 
-struct HeUserList;  // he_userlist.cpp
+struct HeUserList;      // he_userlist.cpp
+struct HeLookupIndex;   // he_index.h
 
 // The request record of HeDispatch; each command reads its own fields.
 struct HeRequest {
@@ -250,6 +279,7 @@ struct HeContext {
     uint32_t blockSize = 0;
 
     uint32_t* frequency = nullptr;   // 2501 pairs {key, count}, owned
+    HeLookupIndex* lookupIndex = nullptr;  // made at open, freed with the index (he_index.h)
     HeResultArea* result = nullptr;  // the current result
     // The readings of a verification, which no caller sees: kept here rather
     // than zeroed anew for every word (only the first `count` are read).
@@ -290,6 +320,10 @@ uint16_t HeFreeIndex(HeContext& context);
 uint16_t HeLoadFrequencyTable(HeContext& context);
 // Makes the block of `key` current: 0, 87 without a read, 5 or 58.
 uint16_t HeLocateKey(HeContext& context, const uint8_t key[kHeKeySize]);
+// What HeLocateKey answers for `key`, found in the section itself (the
+// lookup index's source): the status and, for 0, the block.
+uint16_t HeFindKeyBlock(const HeContext& context, const uint8_t key[kHeKeySize], const uint8_t** block,
+                        uint32_t* size);
 
 // Commands 3 and 4 (he_lookup.cpp): 0, 72, 87 or a file error. The word
 // (zero-terminated, at most 63 characters) has its last letter made regular
@@ -298,11 +332,18 @@ uint16_t HeCheckWord(HeContext& context, HeCommand& command, uint8_t* word, HeRe
 // The lookup of a word whose last letter is already regular: its key, the
 // key's block and the prefix splits, without the second chance.
 uint16_t HeFindWord(HeContext& context, HeCommand& command, uint8_t* word, size_t length);
+// Gives the lookup the reading of its word's ending and the families' form
+// windows that follow from it (the entry walk reads both).
+void HeSetSuffixReading(HeLookup& lookup, const HeSuffixInfo& suffix);
 
 // The dictionary layer's verification: *status 73 (72 too with mode 'a'),
 // 72 or 87. Answers 73, 86 without a word or output, 37 for a length
 // outside 2 to 19, or a file error (with *status 87).
 uint16_t HeVerifyWord(HeContext& context, const uint8_t* word, size_t length, char mode, uint16_t* status);
+// The same on a word the caller lends: `length` letters in a buffer of
+// kHeMaxWord bytes, zero after them; its last letter is changed during the
+// lookup and given back.
+uint16_t HeVerifyLetters(HeContext& context, uint8_t* word, size_t length, char mode, uint16_t* status);
 
 // The dictionary layer's suggestion: up to 16 zero-terminated words into
 // slots. 73 (also with none), 37, or another speller status.
@@ -315,6 +356,11 @@ uint16_t HeSuggestCore(HeContext& context, HeRequest& request, HeResult& result)
 uint16_t HeCheckEntries(HeContext& context, uint32_t position, uint16_t variant);
 uint16_t HeCheckNoun(HeContext& context);
 uint16_t HeCheckVerbForms(HeContext& context);
+// The checkers of the other families (he_entries.cpp).
+uint16_t HeCheckObjectSuffixForms(HeContext& context);
+uint16_t HeCheckParticipleForms(HeContext& context);
+uint16_t HeCheckPlainForms(HeContext& context);
+uint16_t HeCheckFixedForm(HeContext& context);
 void HeSetFormList(HeContext& context);
 bool HeNextForm(HeContext& context);
 uint16_t HeMatchForm(HeContext& context, int mode, int drop, const uint8_t* suffix, size_t suffixLength);

@@ -1,10 +1,8 @@
-// The Hebrew speller's entry check: HeCheckEntries walks a sub-range's
-// entries from the lookup's position (he_lookup.cpp), reads each entry
-// (format in he_engine.h; every length within the entry, a distance of 0
-// ends the walk) and runs the checker of its class family when the prefix
-// and the word's ending allow it. The checkers of the object-suffix,
-// participle, plain and fixed families are here, with the form helpers
-// that every checker shares and the writer of the internal records.
+// The Hebrew speller's entry checks beside the noun and verb ones: the
+// checkers of the object-suffix, participle, plain and fixed families that
+// the entry walk (he_walk.cpp) runs, the form helpers every checker shares
+// (HeSetFormList, HeNextForm, HeMatchForm, HeCollectFormCodes) and the
+// writer of the internal records (HeRecordEntryAnalysis).
 #include <cstring>
 
 #include "morph/he_engine.h"
@@ -18,164 +16,6 @@ namespace {
 
 // F7 to F9 by pair index (10: none).
 constexpr char kPairs[] = "101112122113123201212222213223999";
-
-bool InP4(const Prefix& p) {
-    return p.length == 0 || p.Is({kHeVav}) || p.Is({kHeVav, kHeShin}) || p.Is({kHeShin});
-}
-
-bool InP6(const Prefix& p) {
-    return InP4(p) || p.Is({kHeVav, kHeKaf, kHeShin}) || p.Is({kHeKaf, kHeShin});
-}
-
-bool InP10(const Prefix& p) {
-    return p.length == 0 || p.Is({kHeBet}) || p.Is({kHeVav}) || p.Is({kHeVav, kHeBet}) ||
-           p.Is({kHeVav, kHeLamed}) || p.Is({kHeVav, kHeMem}) || p.Is({kHeVav, kHeShin}) || p.Is({kHeLamed}) ||
-           p.Is({kHeMem}) || p.Is({kHeShin});
-}
-
-// Reads the entry at `position` into the entry state; false when it does
-// not fit in the sub-range.
-bool ReadEntry(HeContext& c, uint32_t position, uint16_t variant) {
-    const HeLookup& k = c.lookup;
-    if (position + 3 > k.subrangeEnd) return false;
-    const uint8_t* e = k.entries + position;
-    const uint32_t distance = e[0];
-    if (distance < 3 || position + distance > k.entriesSize) return false;
-    HeEntryState& s = c.entry;
-    s.position = position;
-    s.variant = variant;
-    s.classCode = e[1];
-    s.formKind = static_cast<uint8_t>(e[2] >> 5);
-    s.textLength = e[2] & 31u;
-    s.text = e + 3;
-    uint32_t at = 3 + s.textLength;
-    if (at > distance) return false;
-    if (s.formKind != 0) {
-        if (at + 1 > distance) return false;
-        s.baseLength = e[at];
-        s.base = e + at + 1;
-        at += 1 + s.baseLength;
-        if (at > distance) return false;
-    } else {
-        s.base = s.text;
-        s.baseLength = s.textLength;
-    }
-    s.forms = e + at;
-    s.formsEnd = e + distance;
-    return true;
-}
-
-// Whether the family of the entry's class runs under the word's conditions.
-bool FamilyRuns(HeContext& c, unsigned cls, int e, int k, int n6, const Prefix& p) {
-    const uint16_t article = c.lookup.suffix.article;
-    if (InRange(cls, kHeNounClasses)) {
-        if (e == 1) return cls == 9;
-        if (k == 0) return cls == 10 || cls == 80;
-        if (cls == 12 || cls == 16 || cls == 17 || cls == 86 || cls == 87) return article == 1;
-        return true;
-    }
-    if (InRange(cls, kHePlainEndingClasses)) return e == 1 && k == 1;
-    if (e != 0) return false;
-    if (InRange(cls, kHeVerbClasses)) return k == 1;
-    if (InRange(cls, kHeObjectSuffixClasses)) {
-        return cls == kHeObjectSuffixClasses.last ? p.Is({kHeKaf}) || p.Is({kHeVav, kHeKaf}) : n6 == 0;
-    }
-    if (InRange(cls, kHeParticipleClasses)) return cls != kHeParticipleClasses.last || k == 1;
-    if (cls == 151 || cls == 184 || cls == 191) return p.length == 0;
-    if (cls == 152 || cls == 162 || cls == 181 || cls == 194) return n6 == 0;
-    if (cls == 153 || cls == 183) return article == 1;
-    if (cls == 154) return !p.EndsIn(kHeMem);
-    if (cls == 155) return true;
-    if (cls == 161 || cls == 201 || cls == 193) return InP4(p);
-    if (InRange(cls, kHePlainAfterPrefixClasses)) return k == 1;
-    if (cls == 182 || cls == 192) return p.length == 0 || p.Is({kHeVav});
-    if (cls == 202) return InP10(p) && !p.EndsIn(kHeBet);
-    if (cls == 203) return InP10(p);
-    if (InRange(cls, kHeFixedFormClasses)) return n6 == 0;
-    return false;
-}
-
-uint16_t CheckObjectSuffixForms(HeContext& c) {
-    static constexpr uint8_t kObjectSuffixes[4][10][3] = {
-        {{0x89}, {0x8B}, {0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x8E}, {0x90}},
-        {{0x89}, {0x8B}, {0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x84, 0x8E}, {0x84, 0x90}},
-        {{0x89, 0x89}, {0x89, 0x8B}, {0x89, 0x89, 0x8B}, {0x89, 0x85}, {0x89, 0x84}, {0x89, 0x90, 0x85},
-         {0x89, 0x8B, 0x8E}, {0x89, 0x8B, 0x90}, {0x89, 0x84, 0x8E}, {0x89, 0x84, 0x90}},
-        {{0x89}, {0x8B}, {0x89, 0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x84, 0x8E},
-         {0x84, 0x90}},
-    };
-    const HeEntryState& e = c.entry;
-    const unsigned cls = e.classCode;
-    const uint16_t mode = c.lookup.command->mode;
-    bool found = false;
-    auto record = [&](int pair) {
-        if (Command3(c)) HeRecordEntryAnalysis(c, kHeKindObjectVerb, e.variant, '9', '9', '9', pair, kHeOwnSuffix, kHeOwnSuffixLength);
-    };
-    if (e.formKind == 2) {
-        const size_t r = RestAfterFirstLength(c);
-        if (r == e.baseLength && std::memcmp(RestAfterFirst(c), e.base, r) == 0) {
-            record(10);
-            return e.variant;
-        }
-        uint16_t codes[4];
-        if (HeCollectFormCodes(c, codes) == kHeNotFound) return kHeNotFound;
-        record(codes[0] < 10 ? codes[0] : 10);
-        if (mode == 0 && codes[1] != 255) record(codes[1] < 10 ? codes[1] : 10);
-        return e.variant;
-    }
-    if (HeMatchForm(c, 0, 0, nullptr, 0) != kHeNotFound) {
-        record(10);
-        return e.variant;
-    }
-    if (InRange(cls, kHeSuffixTableClasses)) {
-        for (int person = 0; person <= 9; ++person) {
-            const uint8_t* s = kObjectSuffixes[cls - kHeSuffixTableClasses.first][person];
-            const size_t n = s[0] == 0 ? 0 : s[1] == 0 ? 1 : s[2] == 0 ? 2 : 3;
-            if (HeMatchForm(c, 1, 0, s, n) == kHeNotFound) continue;
-            found = true;
-            record(person);
-            if (mode == 0 && person == 2 && (cls == 131 || cls == 132)) record(1);
-            if (mode != 0) break;
-        }
-    }
-    return found ? e.variant : kHeNotFound;
-}
-
-uint16_t CheckParticipleForms(HeContext& c) {
-    const unsigned cls = c.entry.classCode;
-    if (HeMatchForm(c, 0, 0, nullptr, 0) == kHeNotFound) return kHeNotFound;
-    if (Command3(c)) {
-        const uint8_t f4 = cls == 141 || cls == 143 ? '1' : cls == 142 || cls == 144 ? '2' : cls == 145 ? '0' : '9';
-        HeRecordEntryAnalysis(c, kHeKindParticiple, c.entry.variant, f4, '9', '9', 10, nullptr, 0);
-    }
-    return c.entry.variant;
-}
-
-uint16_t CheckPlainForms(HeContext& c) {
-    const unsigned cls = c.entry.classCode;
-    const Prefix p = PrefixOf(c);
-    if ((cls == 172 || cls == 177) && c.lookup.suffix.article != 1) return kHeNotFound;
-    if ((cls == 173 || cls == 178) && !InP4(p)) return kHeNotFound;
-    if ((cls == 174 || cls == 179) && !(p.length == 0 || p.Is({kHeVav}))) return kHeNotFound;
-    if ((cls == 175 || cls == 180) && p.length != 0) return kHeNotFound;
-    if (HeMatchForm(c, 0, 0, nullptr, 0) == kHeNotFound) return kHeNotFound;
-    if (Command3(c)) {
-        // The record kind by class; 11 for the classes outside these rows.
-        static constexpr struct {
-            HeClassRange classes;
-            uint8_t kind = 0;
-        } kPlainKinds[] = {{{151, 155}, 0}, {{161, 162}, 4}, {{181, 184}, 10}, {{191, 194}, 7}, {{201, 203}, 8}};
-        uint8_t kind = 11;
-        for (const auto& row : kPlainKinds) {
-            if (InRange(cls, row.classes)) {
-                kind = row.kind;
-                break;
-            }
-        }
-        HeRecordEntryAnalysis(c, kind, c.entry.variant, '9', '9', '9', 10, nullptr, 0);
-    }
-    return c.entry.variant;
-}
 
 size_t TextLength(const uint8_t* t, size_t room) {
     size_t n = 0;
@@ -199,28 +39,6 @@ HeRecord& NextRecord(HeContext& c) {
 
 void NoteRecorded(HeContext& c) {
     if (c.recordedCount < kHeMaxRecords) c.recorded[c.recordedCount++] = c.entry.position;
-}
-
-uint16_t CheckFixedForm(HeContext& c) {
-    const HeEntryState& e = c.entry;
-    const size_t r = RestAfterFirstLength(c);
-    if (e.textLength != r || std::memcmp(e.text, RestAfterFirst(c), r) != 0) return kHeNotFound;
-    if (!Command3(c)) return kHeFound;
-    const HeWordSplit& s = c.lookup.split;
-    HeRecord& rec = NextRecord(c);
-    rec = HeRecord{};
-    rec.kind = kHeKindRoot;
-    Append(rec.word, s.word, s.length);
-    Append(rec.prefix, s.word, s.stem);
-    Append(rec.lemma, s.word + s.stem, 1);
-    Append(rec.lemma, e.base, e.baseLength);
-    Append(rec.written, s.word, s.length);
-    std::memset(rec.features, '9', kHeFeatureCount);
-    rec.features[4] = '4';
-    rec.features[5] = e.classCode == 212 ? 1 : 0;
-    rec.value = e.classCode;
-    NoteRecorded(c);
-    return kHeFound;
 }
 
 // The written form of a lemma with the word's prefix and suffix: out = P,
@@ -269,6 +87,110 @@ void BuildWrittenForm(const HeContext& c, unsigned cls, const uint8_t* lemma, si
 
 }  // namespace
 
+uint16_t HeCheckObjectSuffixForms(HeContext& c) {
+    static constexpr uint8_t kObjectSuffixes[4][10][3] = {
+        {{0x89}, {0x8B}, {0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x8E}, {0x90}},
+        {{0x89}, {0x8B}, {0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x84, 0x8E}, {0x84, 0x90}},
+        {{0x89, 0x89}, {0x89, 0x8B}, {0x89, 0x89, 0x8B}, {0x89, 0x85}, {0x89, 0x84}, {0x89, 0x90, 0x85},
+         {0x89, 0x8B, 0x8E}, {0x89, 0x8B, 0x90}, {0x89, 0x84, 0x8E}, {0x89, 0x84, 0x90}},
+        {{0x89}, {0x8B}, {0x89, 0x8B}, {0x85}, {0x84}, {0x90, 0x85}, {0x8B, 0x8E}, {0x8B, 0x90}, {0x84, 0x8E},
+         {0x84, 0x90}},
+    };
+    const HeEntryState& e = c.entry;
+    const unsigned cls = e.classCode;
+    const uint16_t mode = c.lookup.command->mode;
+    bool found = false;
+    auto record = [&](int pair) {
+        if (Command3(c)) HeRecordEntryAnalysis(c, kHeKindObjectVerb, e.variant, '9', '9', '9', pair, kHeOwnSuffix, kHeOwnSuffixLength);
+    };
+    if (e.formKind == 2) {
+        const size_t r = RestAfterFirstLength(c);
+        if (r == e.baseLength && HeSameLetters(RestAfterFirst(c), e.base, r)) {
+            record(10);
+            return e.variant;
+        }
+        uint16_t codes[4];
+        if (HeCollectFormCodes(c, codes) == kHeNotFound) return kHeNotFound;
+        record(codes[0] < 10 ? codes[0] : 10);
+        if (mode == 0 && codes[1] != 255) record(codes[1] < 10 ? codes[1] : 10);
+        return e.variant;
+    }
+    if (HeMatchForm(c, 0, 0, nullptr, 0) != kHeNotFound) {
+        record(10);
+        return e.variant;
+    }
+    if (InRange(cls, kHeSuffixTableClasses)) {
+        for (int person = 0; person <= 9; ++person) {
+            const uint8_t* s = kObjectSuffixes[cls - kHeSuffixTableClasses.first][person];
+            const size_t n = s[0] == 0 ? 0 : s[1] == 0 ? 1 : s[2] == 0 ? 2 : 3;
+            if (HeMatchForm(c, 1, 0, s, n) == kHeNotFound) continue;
+            found = true;
+            record(person);
+            if (mode == 0 && person == 2 && (cls == 131 || cls == 132)) record(1);
+            if (mode != 0) break;
+        }
+    }
+    return found ? e.variant : kHeNotFound;
+}
+
+uint16_t HeCheckParticipleForms(HeContext& c) {
+    const unsigned cls = c.entry.classCode;
+    if (HeMatchForm(c, 0, 0, nullptr, 0) == kHeNotFound) return kHeNotFound;
+    if (Command3(c)) {
+        const uint8_t f4 = cls == 141 || cls == 143 ? '1' : cls == 142 || cls == 144 ? '2' : cls == 145 ? '0' : '9';
+        HeRecordEntryAnalysis(c, kHeKindParticiple, c.entry.variant, f4, '9', '9', 10, nullptr, 0);
+    }
+    return c.entry.variant;
+}
+
+uint16_t HeCheckPlainForms(HeContext& c) {
+    const unsigned cls = c.entry.classCode;
+    const Prefix p = PrefixOf(c);
+    if ((cls == 172 || cls == 177) && c.lookup.suffix.article != 1) return kHeNotFound;
+    if ((cls == 173 || cls == 178) && !HeInP4(p)) return kHeNotFound;
+    if ((cls == 174 || cls == 179) && !(p.length == 0 || p.Is({kHeVav}))) return kHeNotFound;
+    if ((cls == 175 || cls == 180) && p.length != 0) return kHeNotFound;
+    if (HeMatchForm(c, 0, 0, nullptr, 0) == kHeNotFound) return kHeNotFound;
+    if (Command3(c)) {
+        // The record kind by class; 11 for the classes outside these rows.
+        static constexpr struct {
+            HeClassRange classes;
+            uint8_t kind = 0;
+        } kPlainKinds[] = {{{151, 155}, 0}, {{161, 162}, 4}, {{181, 184}, 10}, {{191, 194}, 7}, {{201, 203}, 8}};
+        uint8_t kind = 11;
+        for (const auto& row : kPlainKinds) {
+            if (InRange(cls, row.classes)) {
+                kind = row.kind;
+                break;
+            }
+        }
+        HeRecordEntryAnalysis(c, kind, c.entry.variant, '9', '9', '9', 10, nullptr, 0);
+    }
+    return c.entry.variant;
+}
+
+uint16_t HeCheckFixedForm(HeContext& c) {
+    const HeEntryState& e = c.entry;
+    const size_t r = RestAfterFirstLength(c);
+    if (e.textLength != r || !HeSameLetters(e.text, RestAfterFirst(c), r)) return kHeNotFound;
+    if (!Command3(c)) return kHeFound;
+    const HeWordSplit& s = c.lookup.split;
+    HeRecord& rec = NextRecord(c);
+    rec = HeRecord{};
+    rec.kind = kHeKindRoot;
+    Append(rec.word, s.word, s.length);
+    Append(rec.prefix, s.word, s.stem);
+    Append(rec.lemma, s.word + s.stem, 1);
+    Append(rec.lemma, e.base, e.baseLength);
+    Append(rec.written, s.word, s.length);
+    std::memset(rec.features, '9', kHeFeatureCount);
+    rec.features[4] = '4';
+    rec.features[5] = e.classCode == 212 ? 1 : 0;
+    rec.value = e.classCode;
+    NoteRecorded(c);
+    return kHeFound;
+}
+
 void HeSetFormList(HeContext& c) {
     HeEntryState& e = c.entry;
     e.cursor = e.variant == kHeFound ? nullptr : e.forms;
@@ -311,20 +233,20 @@ uint16_t HeMatchForm(HeContext& c, int mode, int drop, const uint8_t* suffix, si
         const uint8_t* f = c.entry.form;
         const size_t fn = c.entry.formLength;
         if (mode == 0) {
-            if (fn == rn && std::memcmp(f, r, rn) == 0) return c.entry.variant;
+            if (fn == rn && HeSameLetters(f, r, rn)) return c.entry.variant;
             continue;
         }
         if (drop == 2) {
             if (fn < 2 || rn != fn - 1 + suffixLength) continue;
-            if (std::memcmp(f, r, fn - 2) != 0 || r[fn - 2] != f[fn - 1]) continue;
-            if (suffixLength == 0 || std::memcmp(r + fn - 1, suffix, suffixLength) == 0) return c.entry.variant;
+            if (!HeSameLetters(f, r, fn - 2) || r[fn - 2] != f[fn - 1]) continue;
+            if (HeSameLetters(r + fn - 1, suffix, suffixLength)) return c.entry.variant;
             continue;
         }
         size_t d = static_cast<size_t>(drop);
         if (drop == 3) d = fn >= 3 && f[fn - 3] == kHeVav && f[fn - 2] == kHeVav ? 2 : 1;
         if (fn < d || rn != fn - d + suffixLength) continue;
-        if (std::memcmp(f, r, fn - d) != 0) continue;
-        if (suffixLength == 0 || std::memcmp(r + fn - d, suffix, suffixLength) == 0) return c.entry.variant;
+        if (!HeSameLetters(f, r, fn - d)) continue;
+        if (HeSameLetters(r + fn - d, suffix, suffixLength)) return c.entry.variant;
     }
     return kHeNotFound;
 }
@@ -343,7 +265,7 @@ uint16_t HeCollectFormCodes(HeContext& c, uint16_t codes[4]) {
         if (n > static_cast<uint32_t>(e.formsEnd - at - 2)) break;
         const uint8_t* letters = at + 2;
         at += 2 + n;
-        if (n + 1 != restLength || n != rn || std::memcmp(letters, r, n) != 0) continue;
+        if (n + 1 != restLength || n != rn || !HeSameLetters(letters, r, n)) continue;
         if (!Command3(c)) {
             codes[0] = code;
             return kHeFound;
@@ -458,48 +380,6 @@ void HeRecordEntryAnalysis(HeContext& c, uint8_t kind, uint16_t status, uint8_t 
         finalize(rec.written);
         finalize(rec.word);
     }
-}
-
-uint16_t HeCheckEntries(HeContext& c, uint32_t position, uint16_t variant) {
-    HeLookup& k = c.lookup;
-    const HeWordSplit& s = k.split;
-    const uint16_t mode = k.command->mode;
-    const int e = k.command->endingFlag;
-    const Prefix p = PrefixOf(c);
-    const int kk = p.length >= 2 && p.letters[p.length - 1] == kHeKaf &&
-                           (p.letters[p.length - 2] == kHeMem || p.letters[p.length - 2] == kHeBet ||
-                            p.letters[p.length - 2] == kHeLamed)
-                       ? 0
-                       : 1;
-    const int n6 = p.length > 0 && !InP6(p) ? 1 : 0;
-    uint16_t best = kHeNotFound;
-    uint32_t at = position;
-    while (!HeIsFinal(mode, best) && at < k.subrangeEnd) {
-        if (!ReadEntry(c, at, variant)) break;
-        const uint8_t first = c.entry.textLength > 0 ? c.entry.text[0] : 0;
-        if (first != s.searchLetter) break;
-        const uint32_t next = at + k.entries[at];
-        bool skip = false;
-        if (variant == kHeReserved && s.doubledVav == 0) {
-            for (uint16_t i = 0; i < c.recordedCount; ++i) {
-                if (c.recorded[i] == at) skip = true;
-            }
-        }
-        if (c.entry.formKind == 2 && variant == kHeReserved) skip = true;
-        const unsigned cls = c.entry.classCode;
-        if (!skip && FamilyRuns(c, cls, e, kk, n6, p)) {
-            uint16_t r = kHeNotFound;
-            if (InRange(cls, kHeNounClasses)) r = HeCheckNoun(c);
-            else if (InRange(cls, kHeVerbClasses)) r = HeCheckVerbForms(c);
-            else if (InRange(cls, kHeObjectSuffixClasses)) r = CheckObjectSuffixForms(c);
-            else if (InRange(cls, kHeParticipleClasses)) r = CheckParticipleForms(c);
-            else if (InRange(cls, kHeFixedFormClasses)) r = CheckFixedForm(c);
-            else r = CheckPlainForms(c);
-            if (r < best) best = r;
-        }
-        at = next;
-    }
-    return best;
 }
 
 }  // namespace nlp

@@ -40,10 +40,10 @@ uint16_t CloseHebrew(NlpSession&, DictSlot&, void* context) {
 
 bool VerifyHebrew(EngineRequest&, DictSlot& slot, const uint8_t* word, uint32_t length) {
     HeContext* c = ContextOf(slot);
-    uint8_t text[kHeMaxWord];
+    uint8_t text[kHeMaxWord] = {};  // the speller's own copy: verified in place
     if (c == nullptr || length >= kHeMaxWord || !HeSpell(word, length, text)) return false;
     uint16_t status = kHeNotFound;
-    return HeVerifyWord(*c, text, length, 'a', &status) == kHeDone && status == kHeDone;
+    return HeVerifyLetters(*c, text, length, 'a', &status) == kHeDone && status == kHeDone;
 }
 
 uint32_t SuggestHebrew(EngineRequest&, DictSlot& slot, const uint8_t* word, uint32_t length, EngineCandidates* out) {

@@ -60,7 +60,7 @@ inline bool HeMayEndWord(uint8_t c) {
 // stands for letter i.
 constexpr uint8_t kHePrefixLetters[8] = {kHeBet, kHeHe, kHeVav, kHeYod, kHeKaf, kHeLamed, kHeMem, kHeShin};
 
-inline int HePrefixLetterIndex(uint8_t c) {
+constexpr int HePrefixLetterIndex(uint8_t c) {
     for (int i = 0; i < 8; ++i) {
         if (kHePrefixLetters[i] == c) return i;
     }
@@ -136,27 +136,41 @@ inline HeSuffixInfo HeSuffixClass(const uint8_t* word, size_t length, size_t* su
         *suffixLength = 1;
         return info;
     }
-    // Every pronominal suffix ends in one of these letters.
+    // Every pronominal suffix ends in one of these letters; the ones that
+    // end in the word's last letter are tried longest first, and among
+    // those of one length the higher subtype, then the higher person.
     const uint8_t last = length > 0 ? word[length - 1] : 0;
-    if (last != kHeYod && last != kHeKaf && last != kHeVav && last != kHeHe && last != kHeMem && last != kHeNun) {
-        return info;
-    }
-    static constexpr struct Lengths {
-        uint8_t n[40] = {};
-    } kLengths = [] {
-        Lengths t{};
-        for (size_t i = 0; i < 40; ++i) t.n[i] = static_cast<uint8_t>(HeSuffixLength(kHePronominalSuffixes[i]));
+    const int row = last == kHeYod ? 0 : last == kHeKaf ? 1 : last == kHeVav ? 2 : last == kHeHe ? 3
+                  : last == kHeMem ? 4 : last == kHeNun ? 5 : -1;
+    if (row < 0) return info;
+    static constexpr uint8_t kEndings[6] = {kHeYod, kHeKaf, kHeVav, kHeHe, kHeMem, kHeNun};
+    static constexpr struct Candidates {
+        uint8_t index[6][40] = {};
+        uint8_t length[6][40] = {};
+        uint8_t count[6] = {};
+    } kCandidates = [] {
+        Candidates t{};
+        for (int r = 0; r < 6; ++r) {
+            for (size_t n = 5; n > 0; --n) {
+                for (int i = 39; i >= 0; --i) {
+                    const uint8_t* s = kHePronominalSuffixes[i];
+                    if (HeSuffixLength(s) != n || s[n - 1] != kEndings[r]) continue;
+                    t.index[r][t.count[r]] = static_cast<uint8_t>(i);
+                    t.length[r][t.count[r]++] = static_cast<uint8_t>(n);
+                }
+            }
+        }
         return t;
     }();
-    size_t best = 0;
-    for (int i = 0; i < 40; ++i) {
-        const size_t n = kLengths.n[i];
-        if (n == 0 || n + 2 > length || n < best || kHePronominalSuffixes[i][n - 1] != last) continue;
-        if (!ends(kHePronominalSuffixes[i], n)) continue;
-        best = n;  // a later index of the same length is the higher subtype or person
+    for (size_t c = 0; c < kCandidates.count[row]; ++c) {
+        const int i = kCandidates.index[row][c];
+        const uint8_t* s = kHePronominalSuffixes[i];
+        const size_t n = kCandidates.length[row][c];
+        if (n + 2 > length || !ends(s, n)) continue;
         info = {kHePronominal, 0, static_cast<uint16_t>(i / 10), static_cast<uint16_t>(i % 10), 0, 1};
+        *suffixLength = n;
+        return info;
     }
-    *suffixLength = best;
     return info;
 }
 
@@ -244,6 +258,42 @@ inline bool HeIsPrefixCombination(const uint8_t* p, size_t n) {
         else hi = mid;
     }
     return lo < 50 && kHePackedPrefixes.values[lo] == v;
+}
+
+// The combinations as a trie: the combination that one more prefix letter
+// makes of combination s is kHePrefixSteps.next[s][HePrefixLetterIndex of
+// the letter], or kHeNoCombination when that is none of them.
+constexpr uint8_t kHeNoCombination = 0xFF;
+struct HePrefixSteps {
+    uint8_t next[50][8] = {};
+};
+
+constexpr HePrefixSteps kHePrefixSteps = [] {
+    HePrefixSteps t{};
+    for (auto& row : t.next) {
+        for (uint8_t& v : row) v = kHeNoCombination;
+    }
+    for (size_t s = 0; s < 50; ++s) {
+        const size_t n = HeSuffixLength(kHePrefixCombinations[s]);
+        for (size_t u = 0; u < 50; ++u) {
+            const uint8_t* longer = kHePrefixCombinations[u];
+            if (HeSuffixLength(longer) != n + 1) continue;
+            bool extends = true;
+            for (size_t i = 0; i < n; ++i) extends = extends && longer[i] == kHePrefixCombinations[s][i];
+            if (!extends) continue;
+            for (int l = 0; l < 8; ++l) {
+                if (kHePrefixLetters[l] == longer[n]) t.next[s][l] = static_cast<uint8_t>(u);
+            }
+        }
+    }
+    return t;
+}();
+
+// The combination that `letter` after combination s makes, or
+// kHeNoCombination (HeIsPrefixCombination of the longer prefix, one step).
+inline uint8_t HePrefixStep(uint8_t s, uint8_t letter) {
+    const int l = HePrefixLetterIndex(letter);
+    return s < 50 && l >= 0 ? kHePrefixSteps.next[s][l] : kHeNoCombination;
 }
 
 }  // namespace nlp

@@ -11,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "morph/he_engine.h"
+#include "morph/he_index.h"
 #include "morph/he_userlist.h"
 
 namespace nlp {
@@ -117,6 +118,7 @@ uint16_t HeLoadIndex(HeContext& c) {
 }
 
 uint16_t HeFreeIndex(HeContext& c) {
+    HeFreeLookupIndex(c);  // it points into the index area
     MemFree(c.index);
     c.index = nullptr;
     c.indexSize = 0;
@@ -146,15 +148,15 @@ uint16_t HeLoadFrequencyTable(HeContext& c) {
     return kHeDone;
 }
 
-uint16_t HeLocateKey(HeContext& c, const uint8_t key[kHeKeySize]) {
+uint16_t HeFindKeyBlock(const HeContext& c, const uint8_t key[kHeKeySize], const uint8_t** block, uint32_t* size) {
     // Keys compare as 24-bit numbers, their letters big-endian.
     static_assert(kHeKeySize == 3);
     auto packed = [](const uint8_t* k) { return uint32_t{k[0]} << 16 | uint32_t{k[1]} << 8 | k[2]; };
     const uint32_t wanted = packed(key);
     for (size_t i = 0; i < kHeMemoryBlocks; ++i) {
         if (packed(c.memoryKeys[i]) == wanted) {
-            c.block = c.memoryBlocks[i];
-            c.blockSize = c.memoryBlockSizes[i];
+            *block = c.memoryBlocks[i];
+            *size = c.memoryBlockSizes[i];
             return kHeFound;
         }
     }
@@ -187,9 +189,20 @@ uint16_t HeLocateKey(HeContext& c, const uint8_t key[kHeKeySize]) {
     const uint64_t start = uint64_t{c.sectionOffset} + kHeHeaderSize + c.a + c.b + c.bases[p] + offset;
     const uint16_t status = ReadImage(c, start, end - offset, &data);
     if (status != kHeFound) return status;
-    c.block = data;
-    c.blockSize = static_cast<uint32_t>(end - offset);
+    *block = data;
+    *size = static_cast<uint32_t>(end - offset);
     return kHeFound;
+}
+
+uint16_t HeLocateKey(HeContext& c, const uint8_t key[kHeKeySize]) {
+    const uint8_t* block = nullptr;
+    uint32_t size = 0;
+    const uint16_t status = HeFindKeyBlock(c, key, &block, &size);
+    if (status == kHeFound) {
+        c.block = block;
+        c.blockSize = size;
+    }
+    return status;
 }
 
 uint16_t HeOpen(const uint8_t* image, uint64_t imageSize, uint32_t sectionOffset, HeContext** out) {
@@ -207,7 +220,9 @@ uint16_t HeOpen(const uint8_t* image, uint64_t imageSize, uint32_t sectionOffset
     HeResult result{};
     uint16_t status = HeDispatch(*c, kHeLoadIndex, request, result);
     if (status == kHeFound) status = HeLoadFrequencyTable(*c);
-    return status == kHeFound ? kHeDone : status;
+    if (status != kHeDone) return status;
+    HeBuildLookupIndex(*c);  // without it (memory short) every lookup takes its own steps
+    return kHeDone;
 }
 
 void HeClose(HeContext* c) {

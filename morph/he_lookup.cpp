@@ -6,8 +6,11 @@
 // the lexicon misses goes to the second chance. HeVerifyWord is the
 // dictionary layer's verification.
 #include <cstring>
+#include <optional>
 
 #include "morph/he_engine.h"
+#include "morph/he_forms.h"
+#include "morph/he_index.h"
 #include "morph/he_second_chance.h"
 
 namespace nlp {
@@ -16,67 +19,28 @@ namespace {
 
 constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
-// Reads the block header of the current block into the lookup's letters.
-// False when the header or its sizes do not fit in the block.
-bool ReadBlockLetters(HeContext& c) {
-    HeLookup& k = c.lookup;
-    const uint8_t* b = c.block;
-    const uint32_t size = c.blockSize;
-    if (b == nullptr || size < 2) return false;
-    const uint8_t first = k.key[0] == kHeNoLetterKey ? kHeTav : k.key[0];
-    const bool ownIsPrefix = HePrefixLetterIndex(first) >= 0;
-    uint32_t at = 2;
-    uint32_t ownSize = 0;
-    if (!ownIsPrefix) {
-        if (size < 4) return false;
-        ownSize = static_cast<uint32_t>(b[2]) << 8 | b[3];
-        at = 4;
-    }
-    uint32_t sizes[8] = {};
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> i);
-        if ((b[0] & bit) == 0) continue;
-        if ((b[1] & bit) != 0) {
-            if (at + 2 > size) return false;
-            sizes[i] = static_cast<uint32_t>(b[at]) << 8 | b[at + 1];
-            at += 2;
-        } else {
-            if (at + 1 > size) return false;
-            sizes[i] = b[at++];
-        }
-    }
-    k.entries = b + at;
-    k.entriesSize = size - at;
-    // The letters in code order, the key's first letter among them.
-    k.letterCount = 0;
-    bool ownPlaced = ownIsPrefix;
-    uint32_t start = 0;
-    auto place = [&](uint8_t letter, uint32_t n) {
-        k.letters[k.letterCount++] = HeBlockLetter{letter, start, n};
-        start += n;
-    };
-    for (int i = 0; i < 8; ++i) {
-        if (!ownPlaced && first < kHePrefixLetters[i]) {
-            place(first, ownSize);
-            ownPlaced = true;
-        }
-        place(kHePrefixLetters[i], sizes[i]);
-    }
-    if (!ownPlaced) place(first, ownSize);
-    return start <= k.entriesSize;
-}
-
 // The sub-range of `letter`: its index among the block letters when it is
 // not empty, with the end where the next non-empty one begins.
 int SubRange(HeContext& c, uint8_t letter) {
     HeLookup& k = c.lookup;
-    for (uint32_t i = 0; i < k.letterCount; ++i) {
-        if (k.letters[i].letter != letter) continue;
-        if (k.letters[i].size == 0) return -1;
-        k.subrangeEnd = k.entriesSize;
-        for (uint32_t j = i + 1; j < k.letterCount; ++j) {
-            if (k.letters[j].size != 0) {
-                k.subrangeEnd = k.letters[j].start;
+    if (k.indexed != nullptr) {
+        const HeSubRange* ranges = c.lookupIndex->ranges + k.indexed->firstRange;
+        for (uint32_t i = 0; i < k.indexed->rangeCount; ++i) {
+            if (ranges[i].letter != letter) continue;
+            k.range = &ranges[i];
+            k.subrangeEnd = ranges[i].end;
+            return static_cast<int>(i);
+        }
+        return -1;
+    }
+    const HeBlockView& v = k.parsed;
+    for (uint32_t i = 0; i < v.letterCount; ++i) {
+        if (v.letters[i].letter != letter) continue;
+        if (v.letters[i].size == 0) return -1;
+        k.subrangeEnd = v.entriesSize;
+        for (uint32_t j = i + 1; j < v.letterCount; ++j) {
+            if (v.letters[j].size != 0) {
+                k.subrangeEnd = v.letters[j].start;
                 break;
             }
         }
@@ -98,7 +62,7 @@ uint8_t EntryLetter(const HeContext& c, uint32_t position) {
 // letter is not below `letter`; its position when the letter is equal.
 uint32_t SearchLetter(const HeContext& c, int range, uint8_t letter) {
     const HeLookup& k = c.lookup;
-    uint32_t at = k.letters[range].start;
+    uint32_t at = k.parsed.letters[range].start;
     while (at < k.subrangeEnd) {
         const uint8_t first = EntryLetter(c, at);
         if (first >= letter) return first == letter ? at : kNoPosition;
@@ -113,12 +77,28 @@ uint32_t SearchLetter(const HeContext& c, int range, uint8_t letter) {
 // asked for is answered as SearchLetter answers it, the walk going on only
 // as far as the highest letter asked. An entry whose first letter is above
 // every one before it is where the search of each letter up to its own
-// stops; it is kept, and it is the answer for its own letter.
+// stops; it is kept, and it is the answer for its own letter. The lookup
+// index holds these stops of every sub-range it covers, walked once.
+// Where a search ends: an entry's position (kNoPosition: none) and, when
+// the lookup index covers the sub-range, the walk group of its stop.
+struct Spot {
+    uint32_t position = kNoPosition;
+    const HeWalkGroup* group = nullptr;
+};
+
 class LetterWalk {
 public:
-    LetterWalk(const HeContext& c, int range) : c_(c), range_(range), at_(c.lookup.letters[range].start) {}
+    LetterWalk(const HeContext& c, int range) : c_(c), range_(range), at_(c.lookup.parsed.letters[range].start) {}
 
-    uint32_t Find(uint8_t letter) {
+    Spot Find(uint8_t letter) { return Spot{Walk(letter), nullptr}; }
+
+private:
+    struct Stop {
+        uint8_t letter = 0;
+        uint32_t position = 0;
+    };
+
+    uint32_t Walk(uint8_t letter) {
         while (static_cast<int>(letter) > highest_ && !ended_) Step();
         if (static_cast<int>(letter) > highest_) return kNoPosition;
         if (overflow_) return SearchLetter(c_, range_, letter);
@@ -127,12 +107,6 @@ public:
         }
         return kNoPosition;
     }
-
-private:
-    struct Stop {
-        uint8_t letter = 0;
-        uint32_t position = 0;
-    };
 
     void Step() {
         const HeLookup& k = c_.lookup;
@@ -162,15 +136,38 @@ private:
     Stop stops_[kStops] = {};
 };
 
+// The searches of one split: the lookup index's stops, or a walk of the
+// sub-range when the index does not cover the block.
+class Searcher {
+public:
+    Searcher(const HeContext& c, int range) : c_(c) {
+        if (c.lookup.indexed == nullptr) walk_.emplace(c, range);
+    }
+
+    Spot Find(uint8_t letter) {
+        if (walk_) return walk_->Find(letter);
+        const HeWalkGroup* group = HeIndexedStop(*c_.lookupIndex, *c_.lookup.range, letter);
+        if (group == nullptr) return Spot{};
+        const uint32_t at = group->count > 0 ? c_.lookupIndex->entries[group->first].position : group->end;
+        return Spot{at, group};
+    }
+
+private:
+    const HeContext& c_;
+    std::optional<LetterWalk> walk_;
+};
+
 bool EntryTextEndsInGershayim(const HeContext& c) {
     return c.entry.textLength != 0 && c.entry.text[c.entry.textLength - 1] == kHeGershayim;
 }
 
-// Checks the entries from `position` with the search letter `letter`.
-uint16_t CheckAt(HeContext& c, uint32_t position, uint8_t letter, uint16_t variant) {
-    if (position == kNoPosition) return kHeNotFound;
+// Checks the entries from the spot with the search letter `letter`: the
+// spot's walk group when it is the group of that letter.
+uint16_t CheckAt(HeContext& c, const Spot& spot, uint8_t letter, uint16_t variant) {
+    if (spot.position == kNoPosition) return kHeNotFound;
     c.lookup.split.searchLetter = letter;
-    return HeCheckEntries(c, position, variant);
+    if (spot.group != nullptr && spot.group->letter == letter) return HeCheckGroup(c, *spot.group, variant);
+    return HeCheckEntries(c, spot.position, variant);
 }
 
 // Withdraws the records written since the area held `count`.
@@ -189,6 +186,7 @@ uint16_t LookupSplits(HeContext& c) {
     uint8_t* w = s.word;
     k.best = kHeNotFound;
     k.suffix.article = 1;
+    k.prefixState = 0;  // the empty combination
     for (size_t p = 0;; ++p) {
         if (HeIsFinal(mode, k.best) || p > s.suffix || p >= s.length) break;
         s.stem = p;
@@ -213,9 +211,9 @@ uint16_t LookupSplits(HeContext& c) {
             } else if (vavAfterPrefix && !prefixEndsInVav) {
                 skip = true;
             }
-            LetterWalk walk(c, range);
-            const uint32_t direct = walk.Find(letter);
-            if (!skip && direct != kNoPosition) {
+            Searcher walk(c, range);
+            const Spot direct = walk.Find(letter);
+            if (!skip && direct.position != kNoPosition) {
                 const uint16_t before = c.result->count;
                 uint16_t r = CheckAt(c, direct, letter, v);
                 if (r == kHeReserved) {
@@ -233,8 +231,8 @@ uint16_t LookupSplits(HeContext& c) {
             const bool skipVariants = doubled && !prefixEndsInVav;
             if (variants != 2 && !skipVariants && !HeIsFinal(mode, k.best)) {
                 k.suffix.variant = 1;
-                auto check = [&](uint32_t position, uint8_t l, uint16_t variant) {
-                    const uint16_t r = CheckAt(c, position, l, variant);
+                auto check = [&](const Spot& spot, uint8_t l, uint16_t variant) {
+                    const uint16_t r = CheckAt(c, spot, l, variant);
                     if (r < k.best) k.best = r;
                     return r;
                 };
@@ -249,7 +247,7 @@ uint16_t LookupSplits(HeContext& c) {
                         check(walk.Find(kHeVav), kHeVav, kHeReserved);
                     }
                 }
-                if (!HeIsFinal(mode, k.best) && direct != kNoPosition) check(direct, second, kHeReserved);
+                if (!HeIsFinal(mode, k.best) && direct.position != kNoPosition) check(direct, second, kHeReserved);
                 if (!HeIsFinal(mode, k.best) && w[p] == kHeVav) {
                     if (p > 0 && !prefixEndsInVav && second != kHeVav) {
                         s.doubledVav = 1;
@@ -267,7 +265,9 @@ uint16_t LookupSplits(HeContext& c) {
             }
         }
         // The next split: one more prefix letter, while the prefix is valid.
-        if (!HeIsPrefixCombination(w, p + 1)) break;
+        const uint8_t longer = HePrefixStep(k.prefixState, w[p]);
+        if (longer == kHeNoCombination) break;
+        k.prefixState = longer;
         if (w[p] == kHeHe) k.suffix.article = 0;
     }
     s.stem = 0;
@@ -276,25 +276,95 @@ uint16_t LookupSplits(HeContext& c) {
 
 }  // namespace
 
+bool HeReadBlockLetters(const uint8_t* b, uint32_t size, uint8_t first, HeBlockView* view) {
+    if (b == nullptr || size < 2) return false;
+    const bool ownIsPrefix = HePrefixLetterIndex(first) >= 0;
+    uint32_t at = 2;
+    uint32_t ownSize = 0;
+    if (!ownIsPrefix) {
+        if (size < 4) return false;
+        ownSize = static_cast<uint32_t>(b[2]) << 8 | b[3];
+        at = 4;
+    }
+    uint32_t sizes[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> i);
+        if ((b[0] & bit) == 0) continue;
+        if ((b[1] & bit) != 0) {
+            if (at + 2 > size) return false;
+            sizes[i] = static_cast<uint32_t>(b[at]) << 8 | b[at + 1];
+            at += 2;
+        } else {
+            if (at + 1 > size) return false;
+            sizes[i] = b[at++];
+        }
+    }
+    view->entries = b + at;
+    view->entriesSize = size - at;
+    // The letters in code order, the key's first letter among them.
+    view->letterCount = 0;
+    bool ownPlaced = ownIsPrefix;
+    uint32_t start = 0;
+    auto place = [&](uint8_t letter, uint32_t n) {
+        view->letters[view->letterCount++] = HeBlockLetter{letter, start, n};
+        start += n;
+    };
+    for (int i = 0; i < 8; ++i) {
+        if (!ownPlaced && first < kHePrefixLetters[i]) {
+            place(first, ownSize);
+            ownPlaced = true;
+        }
+        place(kHePrefixLetters[i], sizes[i]);
+    }
+    if (!ownPlaced) place(first, ownSize);
+    return start <= view->entriesSize;
+}
+
+void HeSetSuffixReading(HeLookup& k, const HeSuffixInfo& suffix) {
+    k.suffix = suffix;
+    for (size_t f = 0; f < kHeFamilies; ++f) k.windows[f] = HeFormWindowOf(static_cast<HeFamily>(f), suffix);
+}
+
 // The lexicon lookup of a word whose last letter is regular.
 uint16_t HeFindWord(HeContext& c, HeCommand& command, uint8_t* word, size_t length) {
     HeLookup& k = c.lookup;
     k.command = &command;
     size_t suffixLength = 0;
-    k.suffix = HeSuffixClass(word, length, &suffixLength);
+    HeSetSuffixReading(k, HeSuffixClass(word, length, &suffixLength));
     k.split = HeWordSplit{word, length, 0, length - suffixLength, suffixLength, 0, 0};
     HeKeyBefore(word, k.split.suffix, k.key);
     c.recordedCount = 0;
-    const uint16_t status = HeLocateKey(c, k.key);
-    if (status != kHeFound) return status;
-    if (!ReadBlockLetters(c)) return kHeReadFailed;
+    const HeKeyBlock* indexed = HeIndexedKey(c, k.key);
+    k.indexed = nullptr;
+    k.range = nullptr;
+    if (indexed != nullptr) {
+        // The key's block as the lookup index holds it.
+        if (indexed->status != kHeFound) return indexed->status;
+        c.block = indexed->block;
+        c.blockSize = indexed->blockSize;
+        if (indexed->covered) {
+            k.indexed = indexed;
+            k.entries = indexed->entries;
+            k.entriesSize = indexed->entriesSize;
+        }
+    } else {
+        const uint16_t status = HeLocateKey(c, k.key);
+        if (status != kHeFound) return status;
+    }
+    if (k.indexed == nullptr) {
+        const uint8_t first = k.key[0] == kHeNoLetterKey ? kHeTav : k.key[0];
+        if (!HeReadBlockLetters(c.block, c.blockSize, first, &k.parsed)) return kHeReadFailed;
+        k.entries = k.parsed.entries;
+        k.entriesSize = k.parsed.entriesSize;
+    }
     command.variants = command.mode == 3 ? 2 : 0;
     return LookupSplits(c);
 }
 
-uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultArea& result) {
-    size_t length = 0;
-    while (length + 1 < kHeMaxWord && word[length] != 0) ++length;
+namespace {
+
+// HeCheckWord on a word of `length` letters (its first zero byte).
+uint16_t CheckWordOfLength(HeContext& c, HeCommand& command, uint8_t* word, size_t length, HeResultArea& result) {
     result.count = 0;
     c.result = &result;
     if (length == 0) return kHeNotFound;
@@ -322,19 +392,27 @@ uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultAr
     return r1 < r2 ? r1 : r2;
 }
 
-uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mode, uint16_t* status) {
+}  // namespace
+
+uint16_t HeCheckWord(HeContext& c, HeCommand& command, uint8_t* word, HeResultArea& result) {
+    size_t length = 0;
+    while (length + 1 < kHeMaxWord && word[length] != 0) ++length;
+    return CheckWordOfLength(c, command, word, length, result);
+}
+
+uint16_t HeVerifyLetters(HeContext& c, uint8_t* word, size_t length, char mode, uint16_t* status) {
     if (word == nullptr || status == nullptr) return kHeInternal;
     *status = kHeNotFound;
     if (length < 2 || length > kHeMaxLetters) return kHeBadLength;
     // Command 4 in mode 1, without the request and result records of the
-    // dispatcher (the word is at most 19 letters).
+    // dispatcher; the word as far as its first zero byte.
     uint16_t answer = kHeNotLoaded;
     if (c.loaded != 0) {
-        uint8_t copy[kHeMaxWord] = {};
-        std::memcpy(copy, word, length);
+        size_t n = 0;
+        while (n < length && word[n] != 0) ++n;
         HeCommand record{1, kHeVerify, 0, 0};
         c.checkAnalyses.count = 0;
-        answer = HeCheckWord(c, record, copy, c.checkAnalyses);
+        answer = CheckWordOfLength(c, record, word, n, c.checkAnalyses);
     }
     if (answer == kHeFound) {
         *status = kHeDone;
@@ -344,6 +422,15 @@ uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mod
         return answer;
     }
     return kHeDone;
+}
+
+uint16_t HeVerifyWord(HeContext& c, const uint8_t* word, size_t length, char mode, uint16_t* status) {
+    if (word == nullptr || status == nullptr) return kHeInternal;
+    uint8_t copy[kHeMaxWord] = {};
+    if (length <= kHeMaxLetters) {
+        for (size_t i = 0; i < length; ++i) copy[i] = word[i];  // at most 19 letters: no call
+    }
+    return HeVerifyLetters(c, copy, length, mode, status);  // reads no word of another length
 }
 
 }  // namespace nlp

@@ -33,12 +33,20 @@ Letters Of(std::initializer_list<uint8_t> l) {
     return out;
 }
 
-Letters SuffixString(int t, int p) {
-    Letters out;
-    const uint8_t* s = kHePronominalSuffixes[t * 10 + p];
-    out.n = HeSuffixLength(s);
-    for (size_t i = 0; i < out.n; ++i) out.at[i] = s[i];
-    return out;
+// The pronominal suffix of subtype t and person p.
+const Letters& SuffixString(int t, int p) {
+    static constexpr struct Table {
+        Letters at[40] = {};
+    } kTable = [] {
+        Table table{};
+        for (size_t i = 0; i < 40; ++i) {
+            const uint8_t* s = kHePronominalSuffixes[i];
+            table.at[i].n = HeSuffixLength(s);
+            for (size_t k = 0; k < table.at[i].n; ++k) table.at[i].at[k] = s[k];
+        }
+        return table;
+    }();
+    return kTable.at[t * 10 + p];
 }
 
 bool IsFinalStatus(const HeContext& c, uint16_t r) { return HeIsFinal(c.lookup.command->mode, r); }
@@ -206,18 +214,18 @@ uint16_t CheckNounSuffixes(HeContext& c) {
         int t = x.subtype, p = x.person;
         do {
             size_t from = 0, k = 0, q = 0;
-            const Letters s = SuffixString(t, p);
+            const Letters& s = SuffixString(t, p);
             if (!SuffixSplit(c, t, p, &from, &k, &q) || !Matches(c, from, k, q, s)) continue;
             if (!Command3(c)) return c.entry.variant;
             found = true;
             Record(c, c.entry.variant, '9', t <= 1 ? '1' : '2', p, &s);
             if (mode == 0 && t <= 1 && p == 2) {
-                const Letters s2 = SuffixString(t, 2);
+                const Letters& s2 = SuffixString(t, 2);
                 Record(c, c.entry.variant, '9', '1', 1, &s2);
             }
             const uint8_t last = c.entry.form[c.entry.formLength - 1];
             if (mode == 0 && t == 2 && p == 1 && last == kHeYod) {
-                const Letters s2 = SuffixString(2, 2);
+                const Letters& s2 = SuffixString(2, 2);
                 Record(c, c.entry.variant, '9', '2', 2, &s2);
             }
             if (mode != 0) return c.entry.variant;
@@ -403,7 +411,7 @@ uint16_t CheckDefectiveForms(HeContext& c) {
         const size_t n = c.entry.formLength;
         if (x.kind != kHePluralEnding) {
             if (x.person > 9) return status;
-            const Letters s = SuffixString(x.subtype, x.person);
+            const Letters& s = SuffixString(x.subtype, x.person);
             const uint8_t f1 = x.subtype == 0 ? '1' : '2';
             if (cls == 21 || cls == 24) {
                 if (!Matches(c, 0, n, n, s)) continue;
@@ -416,7 +424,7 @@ uint16_t CheckDefectiveForms(HeContext& c) {
                 const uint8_t* r = RestAfterFirst(c);
                 const size_t rn = RestAfterFirstLength(c);
                 if (rn < 1 + n + s.n || r[0] != kHeYod || rn != 1 + n + s.n) continue;
-                if (std::memcmp(r + 1, c.entry.form, n) != 0 || std::memcmp(r + 1 + n, s.at, s.n) != 0) continue;
+                if (!HeSameLetters(r + 1, c.entry.form, n) || !HeSameLetters(r + 1 + n, s.at, s.n)) continue;
                 if (!Command3(c)) return kHeReserved;
                 Record(c, kHeReserved, '9', f1, x.person, nullptr);
                 if (x.subtype == 0 && x.person == 0) Record(c, kHeReserved, '2', '2', 10, nullptr);
@@ -510,7 +518,7 @@ uint16_t CheckWritten(HeContext& c) {
     const HeCommand& command = *c.lookup.command;
     uint16_t r = kHeNotFound;
     const size_t rn = RestAfterFirstLength(c);
-    if (c.entry.textLength == rn && std::memcmp(c.entry.text, RestAfterFirst(c), rn) == 0 && cls != 15 &&
+    if (c.entry.textLength == rn && HeSameLetters(c.entry.text, RestAfterFirst(c), rn) && cls != 15 &&
         cls != 52 && cls != 54 && cls != 67) {
         if (cls == 9 && command.endingFlag == 0) return kHeNotFound;
         if (!Command3(c)) return kHeFound;

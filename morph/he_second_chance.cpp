@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "morph/he_index.h"
 #include "morph/he_roots.h"
 
 namespace nlp {
@@ -52,9 +53,15 @@ void HeBindContextRoots(const HeContext& c, HeRootData* data) {
 }
 
 uint16_t HeSecondChance(HeContext& context, const HeCommand& command, uint8_t* word, size_t length) {
+    HeRootSink sink{RecordReading, &context, 0};
+    if (const HeLookupIndex* index = context.lookupIndex; index != nullptr) {
+        // Without a root record to find, every split of the analysis ends
+        // before its matching: it finds nothing.
+        if (!index->rootsReachable) return kHeNotFound;
+        return HeRunSecondChance(index->roots, command, word, length, sink);
+    }
     HeRootData data;
     HeBindContextRoots(context, &data);
-    HeRootSink sink{RecordReading, &context, 0};
     return HeRunSecondChance(data, command, word, length, sink);
 }
 

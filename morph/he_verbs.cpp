@@ -206,11 +206,31 @@ bool BeforeMatches(Before before, const HeContext& c) {
     return false;
 }
 
+// The rows of each reading: from the first of them to the last (the first
+// match wins, so the rows outside make no difference).
+constexpr size_t kVerbCaseCount = sizeof kVerbCases / sizeof kVerbCases[0];
+constexpr size_t kReadingCount = static_cast<size_t>(Reading::kPerson4HighSubtypes) + 1;
+constexpr struct ReadingRows {
+    size_t first[kReadingCount] = {};
+    size_t end[kReadingCount] = {};
+} kReadingRows = [] {
+    ReadingRows t{};
+    for (size_t r = 0; r < kReadingCount; ++r) t.first[r] = kVerbCaseCount;
+    for (size_t i = 0; i < kVerbCaseCount; ++i) {
+        const size_t r = static_cast<size_t>(kVerbCases[i].reading);
+        if (t.first[r] == kVerbCaseCount) t.first[r] = i;
+        t.end[r] = i + 1;
+    }
+    return t;
+}();
+
 VerbCase CaseOf(const HeContext& c) {
     const Reading reading = ReadingOf(c.lookup.suffix);
     const unsigned cls = c.entry.classCode;
     const bool article = c.lookup.suffix.article == 1;
-    for (const VerbCaseRow& row : kVerbCases) {
+    const size_t r = static_cast<size_t>(reading);
+    for (size_t i = kReadingRows.first[r]; i < kReadingRows.end[r]; ++i) {
+        const VerbCaseRow& row = kVerbCases[i];
         if (row.reading != reading || !HasClass(row.classes, cls) || !BeforeMatches(row.before, c)) continue;
         VerbCase v = row.v;
         switch (row.article) {

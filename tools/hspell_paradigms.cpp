@@ -113,9 +113,10 @@ bool EntryJudge::Makes(const std::vector<uint8_t>& entry, uint8_t first, const H
     size_t suffixLength = 0;
     HeLookup& k = c.lookup;
     k.command = &s.command;
-    k.suffix = HeSuffixClass(w, n, &suffixLength);
+    HeSetSuffixReading(k, HeSuffixClass(w, n, &suffixLength));
     k.suffix.article = 1;
     k.suffix.variant = 0;
+    k.prefixState = 0;  // no prefix
     k.split = HeWordSplit{w, n, 0, n - suffixLength, suffixLength, w[1], 0};
     k.entries = entry.data();
     k.entriesSize = static_cast<uint32_t>(entry.size());

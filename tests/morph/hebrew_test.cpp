@@ -1,13 +1,16 @@
 // The Hebrew speller: opening and refusing sections (the index, its
 // sections and counts, the frequency table, the blocks), verification
 // through HeVerifyWord, HeDispatch and NlpEntry in code page 862, the entry
-// check's families and records, and suggestion. The data is FIX-HE of
-// tools/hebrew_writer and small additions to it.
+// check's families and records, suggestion, and the lookup index (every
+// answer the same without it, on lexicons of every class). The data is
+// FIX-HE of tools/hebrew_writer, small additions to it and lexicons made
+// from a seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,9 @@
 #include "dict_fixture.h"
 #include "hebrew_entry_fixture.h"
 #include "morph/he_engine.h"
+#include "morph/he_index.h"
 #include "morph/he_letters.h"
+#include "support/hebrew_root_writer.h"
 #include "tools/hebrew_writer.h"
 
 namespace nlp::test {
@@ -190,6 +195,22 @@ TEST(HebrewOpen, EachAllocationFailsInTurn) {
         MemFailAllocationForTest(0);
         EXPECT_EQ(s->status, expected[n - 1]) << n;
     }
+    // Then the lookup index's: without it the speller opens and answers
+    // as it does with it.
+    auto whole = Open(section);
+    ASSERT_GT(HeLookupIndexBytes(**whole), 0u);
+    bool beyond = false;
+    for (unsigned n = 4; n < 64 && !beyond; ++n) {
+        MemFailAllocationForTest(n);
+        auto s = Open(section);
+        MemFailAllocationForTest(0);
+        ASSERT_EQ(s->status, kHeDone) << n;
+        beyond = HeLookupIndexBytes(**s) > 0;
+        for (const std::vector<uint8_t>& w : {kWord, Cat({0x85}, kWord), H("שלום")}) {
+            EXPECT_EQ(Verify(**s, w), Verify(**whole, w)) << n;
+        }
+    }
+    EXPECT_TRUE(beyond) << "every allocation of the index failed in turn";
 }
 
 TEST(HebrewOpen, BlocksAreReadWithinTheImageAndAMissingKeyIsNotRead) {
@@ -506,6 +527,165 @@ TEST(HebrewSuggest, EqualPenaltiesComeInByteOrderAndSixteenAreKept) {
     EXPECT_EQ(status, kHeDone) << "more than 16 found: the 16 best, not a failure";
     EXPECT_EQ(got.size(), kHeMaxSuggestions);
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+}
+
+// ---- Lookup index -----------------------------------------------------------
+
+// Every answer of the speller's fronts for `word`, as bytes: HeVerifyWord
+// in two modes, commands 3 and 4 in modes 0 to 3 with the word they give
+// back and the records of command 3, and with `suggest` the corrections.
+std::string Answers(HeContext& c, const std::vector<uint8_t>& word, bool suggest) {
+    std::string out;
+    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    for (char mode : {'a', 'v'}) {
+        const Verdict v = Verify(c, word, mode);
+        put(&v.answer, 2);
+        put(&v.status, 2);
+    }
+    for (uint16_t command : {uint16_t{kHeVerify}, uint16_t{kHeAnalyse}}) {
+        for (uint16_t mode = 0; mode <= 3; ++mode) {
+            HeResultArea area;
+            std::vector<uint8_t> after;
+            const uint16_t status = Command(c, command, word, mode, &area, &after);
+            put(&status, 2);
+            put(after.data(), after.size());
+            if (command != kHeAnalyse) continue;
+            put(&area.count, 2);
+            for (uint16_t i = 0; i < area.count && i < kHeMaxRecords; ++i) {
+                const HeRecord& r = area.records[i];
+                put(r.word, sizeof r.word);
+                put(&r.kind, 1);
+                put(r.prefix, sizeof r.prefix);
+                put(r.lemma, sizeof r.lemma);
+                put(r.features, sizeof r.features);
+                put(r.written, sizeof r.written);
+                put(&r.marker, 1);
+                put(r.root, sizeof r.root);
+                put(&r.value, sizeof r.value);
+            }
+        }
+    }
+    if (suggest && word.size() >= 2 && word.size() <= kHeMaxLetters) {
+        for (const std::string& g : Suggest(c, word)) out += g + '|';
+    }
+    return out;
+}
+
+// A lexicon of `perClass` entries of every class code from 1 to 212 (the
+// ones no family takes among them) over a few letters, so that blocks and
+// sub-ranges hold many entries of one first letter: texts of two to six
+// letters, lemmas and alternative forms with a vav or yod more or less,
+// coded forms; and words made of them: as written, after prefix letters,
+// with endings, spelt with a vav or yod more or less, with a last letter
+// that cannot end a word.
+struct Generated {
+    HebrewData data;
+    std::vector<std::vector<uint8_t>> words;
+};
+
+Generated Generate(HebrewData base, unsigned seed, int perClass) {
+    static const uint8_t kLetters[] = {0x80, 0x81, 0x83, 0x84, 0x85, 0x85, 0x89, 0x89, 0x8B,
+                                       0x8C, 0x8E, 0x90, 0x97, 0x99, 0x9A, 0x9A};
+    static const std::vector<std::vector<uint8_t>> kEndings = {
+        {0x89, 0x8E}, {0x85, 0x9A}, {0x9A}, {0x89}, {0x85}, {0x84}, {0x8B}, {0x89, 0x89}, {0x90, 0x85},
+        {0x8B, 0x8E}, {0x9A, 0x89}, {0x89, 0x84, 0x8E}, {0x85, 0x9A, 0x89, 0x89}, {0x89, 0x89, 0x8B}, {0x8E}};
+    static const std::vector<std::vector<uint8_t>> kPrefixes = {
+        {0x84}, {0x85}, {0x81}, {0x8C}, {0x8E}, {0x99}, {0x85, 0x84}, {0x8B, 0x99}, {0x85, 0x8B, 0x99}, {0x8E, 0x84}};
+    std::mt19937 rng(seed);
+    auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    auto letters = [&](size_t n) {
+        std::vector<uint8_t> w;
+        for (size_t i = 0; i < n; ++i) w.push_back(kLetters[below(sizeof kLetters)]);
+        return w;
+    };
+    auto vavOrYod = [&](std::vector<uint8_t> w) {
+        if (w.size() > 2 && below(2) == 0) w.erase(w.begin() + 1 + static_cast<long>(below(w.size() - 1)));
+        else w.insert(w.begin() + 1 + static_cast<long>(below(w.size())), below(2) == 0 ? 0x85 : 0x89);
+        return w;
+    };
+    auto finalForm = [](std::vector<uint8_t> w) {
+        if (!w.empty()) w.back() = HeFinalForm(w.back());
+        return w;
+    };
+    Generated g;
+    g.data = std::move(base);
+    for (unsigned cls = 1; cls <= 212; ++cls) {
+        for (int k = 0; k < perClass; ++k) {
+            HeEntrySpec e;
+            e.word = letters(2 + below(5));
+            e.classCode = static_cast<uint8_t>(cls);
+            const size_t kind = below(8);
+            e.formKind = kind == 0 ? 2 : kind == 1 ? 1 : 0;
+            if (e.formKind == 1) e.lemma = vavOrYod(e.word);
+            for (size_t f = below(3); f > 0; --f) {
+                HeFormSpec form{vavOrYod(e.word), static_cast<uint8_t>(below(24))};
+                if (e.formKind == 2 && below(2) == 0) form.word.push_back(0x89);
+                e.forms.push_back(form);
+            }
+            g.data.entries.push_back(e);
+        }
+    }
+    // The words of each new entry, filed under their keys as the entries
+    // of a real lexicon are under the keys of the words they make.
+    g.data.filings.resize(g.data.entries.size());
+    for (size_t i = g.data.entries.size() - 212 * static_cast<size_t>(perClass); i < g.data.entries.size(); ++i) {
+        const HeEntrySpec& e = g.data.entries[i];
+        std::vector<std::vector<uint8_t>>& covers = g.data.filings[i].covers;
+        const std::vector<uint8_t> stems[] = {e.word, vavOrYod(e.word)};
+        for (const std::vector<uint8_t>& stem : stems) {
+            const std::vector<uint8_t> ending = Cat(stem, kEndings[below(kEndings.size())]);
+            for (const std::vector<uint8_t>& w : {finalForm(stem), stem, finalForm(ending)}) {
+                g.words.push_back(w);
+                covers.push_back(w);
+            }
+            g.words.push_back(finalForm(Cat(kPrefixes[below(kPrefixes.size())], ending)));
+            g.words.push_back(finalForm(Cat(kPrefixes[below(kPrefixes.size())], stem)));
+        }
+    }
+    return g;
+}
+
+// Spellers over one section: as opened (with its lookup index), without
+// the index, and without the index and the weighing of entries' forms (as
+// if every entry its family rules let in were checked: the lookup's own
+// steps), each answering as the last does.
+void ExpectIndexKeepsEveryAnswer(const Generated& g, size_t suggestEvery) {
+    const std::vector<uint8_t> section = g.data.Write();
+    auto indexed = Open(section);
+    auto plain = Open(section);
+    ASSERT_EQ(indexed->status, kHeDone);
+    ASSERT_EQ(plain->status, kHeDone);
+    ASSERT_GT(HeLookupIndexBytes(**indexed), 0u);
+    HeFreeLookupIndex(**plain);
+    ASSERT_EQ(HeLookupIndexBytes(**plain), 0u);
+    size_t found = 0;
+    for (size_t i = 0; i < g.words.size(); ++i) {
+        const std::vector<uint8_t>& w = g.words[i];
+        const bool suggest = i % suggestEvery == 0;
+        HeEnableFormPreCheckForTest(false);
+        const std::string expected = Answers(**plain, w, suggest);
+        HeEnableFormPreCheckForTest(true);
+        ASSERT_EQ(Answers(**plain, w, suggest), expected) << Hex(w) << " without the index";
+        ASSERT_EQ(Answers(**indexed, w, suggest), expected) << Hex(w) << " with the index";
+        found += Verify(**plain, w).status == kHeDone ? 1 : 0;
+    }
+    EXPECT_GT(found, g.words.size() / 10) << "the words must reach the checkers";
+    EXPECT_LT(found, g.words.size() - g.words.size() / 10) << "and the lookups that find nothing";
+}
+
+TEST(HebrewIndex, EveryClassAnswersWithTheIndexWhatItAnswersWithout) {
+    for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        ExpectIndexKeepsEveryAnswer(Generate(FixHe(), seed, 3), 25);
+    }
+}
+
+TEST(HebrewIndex, TheSecondChanceOverRootsAnswersWithTheIndexWhatItAnswersWithout) {
+    Generated g = Generate(FixHer(), 3, 1);
+    for (std::string_view w : {"מדבר", "ובמדבר", "הלכתי", "שהלכנו", "התלבש", "מתלבשת", "הצטלם", "יכתבו"}) {
+        g.words.push_back(H(w));
+    }
+    ExpectIndexKeepsEveryAnswer(g, 10);
 }
 
 // ---- Through NlpEntry -------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +80,20 @@ TEST_F(HspellDataTest, ASectionFromTheAlefFormsOfHspellVerifiesCommonWords) {
     NLP_REQUIRE_DATA_OR_SKIP(HaveData(), kHspell << " is missing (Debian: hspell)");
     const std::string section = PathOf("he.section");
     ASSERT_TRUE(Convert(kSliceForms, FirstForms, section));
+    // The paradigm entries stand for most of the forms (the speller's own
+    // entry check, run by the converter on each entry, accepts them); the
+    // rest stay plain entries.
+    const std::string log = ReadFileBytes(PathOf("command.log"));
+    unsigned long entries = 0, made = 0, plain = 0;
+    const size_t counts = log.find(" paradigm entries make ");
+    ASSERT_NE(counts, std::string::npos) << log;
+    const size_t from = log.rfind(' ', log.rfind(' ', counts) - 1);
+    ASSERT_EQ(std::sscanf(log.c_str() + from + 1, "%lu paradigm entries make %lu forms", &entries, &made), 2) << log;
+    const size_t plainAt = log.find(" forms plain");
+    ASSERT_NE(plainAt, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind(' ', plainAt - 1) + 1, "%lu", &plain), 1) << log;
+    EXPECT_GT(made, plain) << log;
+    EXPECT_LT(entries, made) << log;
     const uint8_t dict = OpenEngine("he.dic", kHebrewIndex, section);
     ASSERT_NE(dict, 0);
 
