@@ -4,6 +4,8 @@
 // through the exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -533,6 +535,58 @@ TEST(TokenAccessorLookup, AnotherSessionsPoolInTheSameBufferIsNotRead) {
     }
     CloseSession(second);
     CloseSession(first);
+}
+
+// The used offset of a pool's header bounds the nodes an id may name: a host
+// that writes a smaller one over its output buffer after the request leaves
+// the nodes past it unnamed, and no accessor reads them; a node that ends at
+// the offset is still read, and the offset put back names them all again.
+TEST(TokenAccessorLookup, NodesPastTheUsedOffsetAHostWroteAreRefused) {
+    const uint16_t handle = OpenSession();
+    std::vector<uint8_t> output(2048);
+    NlpWordRecord segment{};
+    std::vector<uint16_t> chain;
+    for (uint16_t id = Tokenise(handle, "alpha beta gamma delta", &output, &segment); id != 0;) {
+        chain.push_back(id);
+        if (NlpGetNextToken(handle, id, &id) != NLP_RC_OK) id = 0;
+    }
+    const std::vector<std::string> words{"alpha", "beta", "gamma", "delta"};
+    ASSERT_EQ(chain.size(), words.size());
+    const uint16_t lowest = *std::min_element(chain.begin(), chain.end());
+    uint8_t* used = output.data() + offsetof(TokenPoolHeader, used);
+    const uint32_t usedBefore = get32le(used);
+
+    struct Cut {
+        const char* what{};
+        uint32_t used{};
+        uint16_t kept{};  // the one node that still lies below the offset, or 0
+    };
+    const Cut cuts[] = {
+        {"at the end of the lowest node", static_cast<uint32_t>((lowest & ~1u) + sizeof(TokenNodeLayout)), lowest},
+        {"at the end of the header", static_cast<uint32_t>(sizeof(TokenPoolHeader)), 0},
+    };
+    for (const Cut& cut : cuts) {
+        put32le(used, cut.used);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const uint16_t token = chain[i];
+            if (token == cut.kept) {
+                EXPECT_EQ(TextOf(handle, token), words[i]) << cut.what;
+                continue;
+            }
+            for (const Call& call : EveryAccessor()) {
+                bool zero = false;
+                const std::string where = std::string(call.name) + ", " + cut.what + ", id " + std::to_string(token);
+                EXPECT_EQ(call.run(handle, token, &zero), NLP_RC_BAD_TOKEN) << where;
+                EXPECT_TRUE(zero) << where;
+            }
+        }
+    }
+
+    put32le(used, usedBefore);
+    std::vector<std::string> texts;
+    for (uint16_t token : chain) texts.push_back(TextOf(handle, token));
+    EXPECT_EQ(texts, words);
+    CloseSession(handle);
 }
 
 }  // namespace
