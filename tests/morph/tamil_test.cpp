@@ -5,6 +5,7 @@
 // script in UCS-2, one work record shared by two dictionaries, and codes
 // 17 and 5 with forms back in script. The data is FIX-TA of
 // tools/tamil_writer.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -749,6 +750,42 @@ TEST_F(TamilEntryTest, ASuffixAloneIsNoWord) {
         }
     }
     EXPECT_EQ(Verify({"AkaL", "Akku"}, ta, 850), (std::vector<uint16_t>{NLP_RC_OK, NLP_RC_OK}));
+}
+
+// Code 2 offers the spellings one edit away that the engine accepts: a
+// pair exchanged, a letter left out or added, a letter for another, in
+// transliteration and in script; the intended word among the first five.
+TEST_F(TamilEntryTest, SuggestionsAreTheSpellingsOneEditAwayThatTheEngineAccepts) {
+    const uint8_t ta = OpenTamil("ta.dic", FixTa());
+    ASSERT_NE(ta, 0);
+    auto firstFive = [&](const std::string& word, uint32_t codePage) {
+        Words words({word});
+        NlpRequest r = WordRequest(NLP_FN_SUGGEST, words, ta, codePage);
+        std::vector<std::string> out;
+        if (Submit(r) != NLP_RC_OK || r.outputUsed == 0) return out;
+        const uint8_t* p = output.data() + 1 + output[0];
+        const uint8_t n = p[4];
+        p += 5;
+        for (uint8_t k = 0; k < n && k < 5; ++k) {
+            out.emplace_back(reinterpret_cast<const char*>(p + 1), p[0]);
+            p += 1 + p[0];
+        }
+        return out;
+    };
+    const struct {
+        const char* slip;
+        const char* word;
+    } cases[] = {{"mraam", "maram"}, {"marram", "maram"}, {"marm", "maram"}, {"paTu", "paTi"}, {"maramkL", "maramkaL"}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> five = firstFive(c.slip, 850);
+        EXPECT_NE(std::find(five.begin(), five.end(), c.word), five.end()) << c.slip;
+    }
+    // In script the corrections come back in script codes.
+    Words words({Ucs2Bytes("மரம")});
+    NlpRequest r = WordRequest(NLP_FN_SUGGEST, words, ta, NLP_CCSID_UCS2);
+    ASSERT_EQ(Submit(r), NLP_RC_OK);
+    const std::string answer(reinterpret_cast<const char*>(output.data()), r.outputUsed);
+    EXPECT_NE(answer.find(Ucs2Bytes("மரம்")), std::string::npos);
 }
 
 // The dictionary holds no related lists: a word the engine analyses
