@@ -150,8 +150,8 @@ private:
     }
 
     void Try(Kind kind, const uint8_t* w, uint32_t n) {
-        if (found_[kind] >= kPerKind || n > kEngineCandidateSize || Known(w, n)) return;
-        if (!VerifyTamil(request_, slot_, w, n)) return;
+        if (found_[kind] >= kPerKind || n > kEngineCandidateSize) return;
+        if (!VerifyTamil(request_, slot_, w, n) || Known(w, n)) return;
         // Kept in the order of the stem's length, the earlier edit first
         // among equals.
         const TaWorkRecord* record = request_.session->tamilWork;
