@@ -157,10 +157,10 @@ uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, const uint
     return written;
 }
 
-}  // namespace
-
-uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives,
-                       uint8_t* out, uint32_t capacity) {
+// ThSegmentText; with `fewestOnly`, of a run split whole only the
+// alternative with the fewest words (the first of equals) is written.
+uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives, uint8_t* out,
+                 uint32_t capacity, bool fewestOnly) {
     const uint32_t length =
         static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), kAutMaxLevels + 1));
     if (maxAlternatives > kAutMaxResults || length > kAutMaxLevels) return CopyUnsplit(text, length, out, capacity);
@@ -175,6 +175,14 @@ uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text,
     ThClusterStops(text, length, area.stops);
     if (known) {
         WalkStretch(d, area, 0, length, maxResults);
+        if (area.resultCount != 0 && fewestOnly) {
+            uint32_t used = 0;
+            if (!WriteAlternative(d, FewestWords(d, area), out, capacity, &used)) {
+                return CopyUnsplit(text, length, out, capacity);
+            }
+            if (used < capacity) out[used] = 0;
+            return 1;
+        }
         if (area.resultCount != 0) return WriteAlternatives(d, area, text, length, out, capacity);
     }
 
@@ -209,6 +217,13 @@ uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text,
     return writer.Finish();
 }
 
+}  // namespace
+
+uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives,
+                       uint8_t* out, uint32_t capacity) {
+    return Segment(d, area, text, maxAlternatives, out, capacity, false);
+}
+
 uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
                      uint8_t* out, uint32_t capacity, uint32_t* alternatives) {
     *alternatives = 0;
@@ -224,8 +239,10 @@ uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count
         CopyUnsplit(letters, count, out, capacity);
         return NLP_RC_OK;
     }
-    *alternatives = ThSegmentText(*static_cast<const AutData*>(descriptor->engineData), *session.autWorkArea,
-                                  letters, maxAlternatives, out, capacity);
+    // The tokeniser takes the alternative with the fewest words: only that
+    // one is written.
+    *alternatives = Segment(*static_cast<const AutData*>(descriptor->engineData), *session.autWorkArea, letters,
+                            maxAlternatives, out, capacity, true);
     return NLP_RC_OK;
 }
 

@@ -36,7 +36,9 @@ uint32_t ThSegmentText(const AutData& data, AutWorkArea& area, const uint8_t* te
 void ThClusterStops(const uint8_t* letters, uint32_t count, uint8_t* stops);
 
 // The tokeniser's Thai splitter (TokSegmenters::thaiSplit): ThSegmentText
-// over the `count` letter codes with the session's Thai automaton.
+// over the `count` letter codes with the session's Thai automaton, written
+// as the one alternative the tokeniser takes, the one with the fewest words
+// (the first of equals).
 // NLP_RC_OK with *alternatives, or NLP_RC_NOT_AVAILABLE when the session has
 // no Thai automaton dictionary loaded.
 uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
