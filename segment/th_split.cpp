@@ -49,11 +49,21 @@ uint32_t CopyUnsplit(const uint8_t* text, uint32_t length, uint8_t* out, uint32_
     return 0;
 }
 
-// The words of a path: its word boundaries and one.
+// The words of a path: its word boundaries and one. Of a label that is one
+// string (matched and read as output) the kind the open gave it tells
+// without reading it: a boundary alone, or literals or the word end
+// without one.
 uint32_t WordsOf(const AutData& d, const AutPath& path) {
     uint32_t words = 1;
     for (uint32_t k = 0; k < path.length; ++k) {
-        for (const uint8_t* p = AutOutputPart(d, path.arcs[k]); *p != 0; ++p) words += *p == kAutSymbolBoundary;
+        const uint32_t arc = path.arcs[k];
+        const uint8_t flags = d.arcTable[arc].flags;
+        const uint8_t kind = flags & kAutKindMask;
+        if ((flags & kAutArcWholeLabel) != 0 && kind == kAutKindBoundary) {
+            ++words;
+        } else if ((flags & kAutArcWholeLabel) == 0 || kind == kAutKindGeneral) {
+            for (const uint8_t* p = AutOutputPart(d, arc); *p != 0; ++p) words += *p == kAutSymbolBoundary;
+        }
     }
     return words;
 }
