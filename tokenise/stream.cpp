@@ -70,8 +70,11 @@ bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
         // again.
         if (stream.marks.size() >= 0xFFFF) TokForgetAll(stream);
         if (at >= stream.markOfSize) {
-            // Room for every id of the pool at once (ids are its offsets).
-            const size_t ids = std::max(at + 1, (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1);
+            // Room for twice the ids so far, at most every id of the pool
+            // (ids are its offsets): a short request in a large area clears
+            // no more of the table than its tokens reach.
+            const size_t poolIds = (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1;
+            const size_t ids = std::max(at + 1, std::min(poolIds, std::max<size_t>(2 * at, 512)));
             std::unique_ptr<uint16_t[]> table(new uint16_t[ids]);
             std::memset(table.get(), 0, ids * sizeof(uint16_t));
             if (stream.markOfSize != 0) std::memcpy(table.get(), stream.markOf.get(), stream.markOfSize * sizeof(uint16_t));
