@@ -438,6 +438,38 @@ TEST_F(KoAnalysisTest, WholeWordAndStemWithParticleAreBothKept) {
               NLP_RC_NOT_FOUND);
 }
 
+// The question (mode 2) answers yes exactly when the analysis finds a
+// record, whichever rule finds it: a particle, an ending, the whole word, a
+// compound split, the 하-contraction, the retry with 는 or 를, a negative
+// prefix (which the question tries last), a Latin or Hanja lead. It
+// writes no record.
+TEST_F(KoAnalysisTest, TheQuestionAnswersAsTheAnalysesDo) {
+    const std::string latin = "\x42\xC1\x42\xC2" + J(KoText("는"));
+    const std::string hanja = "\x50\x41\x51\x42" + J(KoText("학교"));
+    const struct {
+        std::string word;
+        bool known;
+    } cases[] = {
+        {J(KoText("학교로")), true},   {J(KoText("먹었겠다")), true}, {J(KoText("빨리")), true},
+        {J(KoText("학교가방")), true}, {J(KoText("안먹고")), true},   {J(KoText("못먹어")), true},
+        {J(KoText("학굔")), true},     {J(KoText("생각컨대")), true}, {J(KoText("학생이다")), true},
+        {J(KoText("먹어보았다")), true}, {latin, true},             {hanja, true},
+        {J(KoText("밝고")), false},    {J(KoText("학교밝고")), false}, {J(KoText("안밝고")), false},
+    };
+    for (const auto& c : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.word.data());
+        const uint32_t length = static_cast<uint32_t>(c.word.size());
+        const uint16_t analysed = KoAnalyseWord(Session(), dict_, kKoModeRecords, kKoLevelLookup, bytes, length, state_);
+        const bool records = state_.count > 0;
+        EXPECT_EQ(records, c.known) << "case " << &c - cases;
+        EXPECT_EQ(analysed == NLP_RC_OK || analysed == kKoFixedForm, records) << "case " << &c - cases;
+        EXPECT_EQ(KoAnalyseWord(Session(), dict_, kKoModeAny, kKoLevelLookup, bytes, length, state_),
+                  records ? NLP_RC_OK : NLP_RC_NOT_FOUND)
+            << "case " << &c - cases;
+        EXPECT_EQ(state_.count, 0) << "case " << &c - cases << ": the question writes no record";
+    }
+}
+
 TEST_F(KoAnalysisTest, LatinAndHanjaLeads) {
     const std::string latin = "\x42\xC1\x42\xC2" + J(KoText("는"));  // ＡＢ는
     ASSERT_EQ(KoAnalyseWord(Session(), dict_, kKoModeRecords, kKoLevelLookup,
