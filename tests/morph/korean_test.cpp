@@ -47,6 +47,34 @@ TEST(KoTablesTest, SearchesFindTheirRows) {
         const std::string row(reinterpret_cast<const char*>(kKoParticles[i]));
         ASSERT_EQ(KoFindMorpheme(row, kKoParticleTable), i);
     }
+    // Keys near the rows (a row cut by a syllable, lengthened by one, or
+    // holding a NUL; a key as long as a field) are found exactly where a
+    // row holds the same bytes.
+    const auto rowOf = [](const std::string& key, const uint8_t* rows, uint16_t count, size_t width) {
+        for (uint16_t i = 0; i < count; ++i) {
+            if (key.size() < width && std::memcmp(rows + i * width, key.data(), key.size()) == 0 &&
+                rows[i * width + key.size()] == 0 && key.find('\0') == std::string::npos && !key.empty()) {
+                return i;
+            }
+        }
+        return kKoNoRow;
+    };
+    const struct {
+        uint8_t which;
+        const uint8_t* rows;
+        uint16_t count;
+        size_t width;
+    } tables[] = {{kKoEndingTable, &kKoEndings[0][0], kKoEndingsRows, kKoEndingWidth},
+                  {kKoParticleTable, &kKoParticles[0][0], kKoParticlesRows, kKoParticleWidth}};
+    for (const auto& t : tables) {
+        for (uint16_t i = 0; i < t.count; ++i) {
+            const std::string row(reinterpret_cast<const char*>(t.rows + i * t.width));
+            for (const std::string& key : {row.substr(0, row.size() - 2), row + J(KoText("다")),
+                                           row + std::string(1, '\0'), row + std::string(t.width, 'A')}) {
+                ASSERT_EQ(KoFindMorpheme(key, t.which), rowOf(key, t.rows, t.count, t.width)) << int{t.which} << " " << i;
+            }
+        }
+    }
     KoString stem, particle;
     EXPECT_NE(KoFindContraction(J(KoText("난")), &stem, &particle), kKoNoRow);
     EXPECT_EQ(stem, J(KoText("나")));
@@ -73,6 +101,10 @@ TEST(KoTablesTest, TagClassesFilterItems) {
     EXPECT_EQ(KoFindTagged(list, kKoAllItems, 6), &list.items[0]);
     EXPECT_EQ(KoFindTagged(list, kKoAllItems, 0), nullptr);
     EXPECT_EQ(KoFindTagged(list, kKoAllItems, 26), nullptr);
+    list.items[1].tagNumber = 64 + 1;  // no Korean tag: in no class
+    EXPECT_EQ(KoFindTagged(list, kKoAllItems, 4), nullptr);
+    EXPECT_FALSE(KoInClass(64 + 1, 4));
+    EXPECT_TRUE(KoInClass(1, 4));
 }
 
 TEST(KoTablesTest, CharacterTests) {
