@@ -174,7 +174,7 @@ bool Analyser::Nominaliser(std::string_view stemIn, std::string_view rest) {
     KoPreFinal c[kKoMaxPreFinals];
     KoPreFinalEndings(stem, c);
     KoAnalysis a[kKoMaxAnalyses];
-    const size_t k = KoAnalyseEnding(ctx, c[0].stem, c[0].surface.empty() ? nominaliser : c[0].surface, a);
+    const size_t k = KoAnalyseEnding(ctx, c[0].stem, c[0].surface.empty() ? nominaliser : c[0].surface, a, Question());
     const bool preFinal = !c[0].normalised.empty();
     bool any = false;
     for (size_t i = 0; i < k && !stop; ++i) {
@@ -247,7 +247,7 @@ void Analyser::Endings(std::string_view word, size_t s, long* r) {
             const bool preFinal = !cand.normalised.empty();
             const std::string_view ending = cand.surface.empty() ? std::string_view(pairs[p].ending) : cand.surface;
             KoAnalysis a[kKoMaxAnalyses];
-            size_t k = KoAnalyseEnding(ctx, cand.stem, ending, a);
+            size_t k = KoAnalyseEnding(ctx, cand.stem, ending, a, Question());
             const KoString leftFirst = k > 0 ? a[0].first : KoString();
             bool negative = false;
             if (k == 0 && found == 0 && ctx.level > 2) {
@@ -342,7 +342,7 @@ void Analyser::Endings(std::string_view word, size_t s, long* r) {
             if (left == 0xB7 || left == 0xD0 || left == 0x96) *r = -(static_cast<long>(s) - 2);
             KoAuxiliarySplit aux;
             if (!KoSplitAuxiliary(cand.stem, &aux)) continue;
-            const size_t m = KoAnalyseEnding(ctx, aux.main, aux.connective, a);
+            const size_t m = KoAnalyseEnding(ctx, aux.main, aux.connective, a, Question());
             for (size_t i = 0; i < m && !stop; ++i) {
                 KoResult* rec = New();
                 if (rec == nullptr) continue;
