@@ -214,7 +214,10 @@ struct LastLookup {
     NlpSession* session = nullptr;
     uint64_t closes = 0;
 };
-extern constinit thread_local LastLookup t_lastLookup;
+// Read with the initial-exec model: its address is a fixed offset from the
+// thread pointer, so that reading it makes no call (the general model of a
+// shared library calls the loader for every read).
+extern constinit thread_local LastLookup t_lastLookup [[gnu::tls_model("initial-exec")]];
 extern std::atomic<uint64_t> g_sessionCloses;
 
 // The lookup under the table's lock, which records the thread's last one.

@@ -161,18 +161,23 @@ struct TokCutAhead {
     uint32_t next = 0;                      // the next cut to make
     uint32_t count = 0;
     TokCut cuts[kCapacity];
-    TokenId made = 0;      // the token made from the last cut handed out
-    TokenNode madeNode;    // and its node as made: no links, no properties
 };
 
-// Reads the token at the cursor of a text segment as TokScanToken with
-// TokNewToken would (same token, same cursor, same answer), from the cuts
-// made ahead when the cursor stands where the next one begins, else from a
-// new pass over the rest of the segment, else through TokScanToken.
-uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending);
+// Whether the next cut made ahead begins where the cursor stands: it does
+// only when the cursor came there by the cuts before it (or was put back
+// there), with the same character in front.
+inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
+    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    return cursor.position == cursor.current->text + cut.start && cut.before == cursor.lastChar;
+}
 
-// The token stream's road through a segment already cut (in line: it is
-// taken for nearly every token).
+// Makes the next cut stand at the cursor when it can: when none stands there
+// and the cursor stands in a text segment of a code page the cut serves, the
+// rest of the segment is cut from the cursor. True when a cut stands at the
+// cursor; its token is then the one TokScanToken with TokNewToken would
+// read there (same token, same cursor after it).
+bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead);
 
 // Moves the cursor, standing at the cut's start, past the cut, as the
 // general scan's advances leave it.
@@ -185,30 +190,24 @@ inline void TokMoveCursorPast(SegmentCursor& cursor, const TokCut& cut) {
     }
 }
 
-// Whether the next cut made ahead begins where the cursor stands: it does
-// only when the cursor came there by the cuts before it (or was put back
-// there), with the same character in front.
-inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
-    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
-    const TokCut& cut = ahead.cuts[ahead.next];
-    return cursor.position == cursor.current->text + cut.start && cut.before == cursor.lastChar;
-}
-
 // Makes the token of the next cut, which stands at the cursor, as TokNewToken
-// makes it into an empty pending slot (*token, and *node as made: no links,
-// no properties), and moves the cursor past it, as the general scan's
-// advances leave it; the cut is then the one before `ahead.next`. NLP_RC_OK,
-// or NLP_RC_FULL with the cursor and the cuts as they were.
-inline uint16_t TokMakeFromCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
-                               TokenNode* node) {
+// makes it into an empty pending slot, appends it to the chain (`appender`:
+// *token, and *node as it stands in the chain) and moves the cursor past it,
+// as the general scan's advances leave it; the cut is then the one before
+// `ahead.next`. NLP_RC_OK, or the appender's failure with the cursor and the
+// cuts as they were.
+inline uint16_t TokAppendFromCut(TokAppender& appender, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                                 TokenNode* node) {
     const TokCut& cut = ahead.cuts[ahead.next];
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
-    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    const uint16_t contentClass = cut.mask & 15;
-    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text, cut.length, contentClass, token) != NLP_RC_OK) {
-        return NLP_RC_FULL;
-    }
-    *node = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text, cut.length, contentClass, flags, 0};
+    TokenNode fields{};
+    fields.kind = NLP_TOK_KIND_TEXT;
+    fields.trailingBlanks = cut.blanks;
+    fields.text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
+    fields.length = cut.length;
+    fields.contentClass = cut.mask & 15;
+    fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const uint16_t status = appender.Append(fields, token, node);
+    if (status != NLP_RC_OK) return status;
     ++ahead.next;
     TokMoveCursorPast(cursor, cut);
     return NLP_RC_OK;

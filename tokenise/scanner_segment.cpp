@@ -2,7 +2,7 @@
 // tokeniser's road for single-byte and UCS-2 text. TokScanToken tries it for
 // one token before the general scan (see scanner_internal.h); the token
 // stream has the rest of a segment cut in one pass and makes the tokens as
-// it reads them (TokScanTokenAhead, scanner.h).
+// it reads them (TokCutAheadAtCursor, scanner.h).
 //
 // The pass reads each token's characters and the blanks after it from the
 // segment's bytes, with one character of look-ahead, and asks the boundary
@@ -328,28 +328,21 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
     return kTokScanDeclined;
 }
 
-uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending) {
-    ahead.made = 0;
-    if (source.cursor == nullptr || !pending->Empty()) return TokScanToken(session, source, nullptr, TokNewToken, pending);
-    SegmentCursor& cursor = *source.cursor;
+bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead) {
+    if (TokCutStands(ahead, cursor)) return true;
     if (cursor.current == cursor.end || cursor.position == nullptr || cursor.current->kind != NLP_SEGMENT_TEXT) {
-        return TokScanToken(session, source, nullptr, TokNewToken, pending);
+        return false;
     }
-    if (!TokCutStands(ahead, cursor)) {
-        // Cut the rest of the segment from here.
-        ahead.record = cursor.current;
-        ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
-        ahead.next = 0;
-        ahead.count = 0;
-        if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
-            if (ahead.scan.width == 1) ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
-            if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
-        }
-        if (ahead.count == 0) return TokScanToken(session, source, nullptr, TokNewToken, pending);
+    // Cut the rest of the segment from here.
+    ahead.record = cursor.current;
+    ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
+    ahead.next = 0;
+    ahead.count = 0;
+    if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
+        if (ahead.scan.width == 1) ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+        if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
     }
-    const uint16_t status = TokMakeFromCut(session, cursor, ahead, &pending->token, &ahead.madeNode);
-    if (status == NLP_RC_OK) ahead.made = pending->token;
-    return status;
+    return ahead.count != 0;
 }
 
 }  // namespace nlp

@@ -68,7 +68,7 @@ bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
         // A pool never holds more nodes than a u16 can count, so the index
         // fits; marks of freed tokens stay behind until the pool is laid out
         // again.
-        if (stream.marks.size() >= 0xFFFF) TokForgetAll(stream);
+        if (stream.markCount >= TokStream::kMostMarks) TokForgetAll(stream);
         if (at >= stream.markOfSize) {
             // Room for every id of the pool at once (ids are its offsets).
             const size_t ids = std::max(at + 1, (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1);
@@ -77,10 +77,17 @@ bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
             if (stream.markOfSize != 0) std::memcpy(table.get(), stream.markOf.get(), stream.markOfSize * sizeof(uint16_t));
             stream.markOf = std::move(table);
             stream.markOfSize = ids;
-            if (stream.marks.capacity() < 1024) stream.marks.reserve(1024);
         }
-        stream.marks.push_back(*mark);
-        stream.markOf[at] = static_cast<uint16_t>(stream.marks.size());
+        if (stream.markCount == stream.markCapacity) {
+            const uint32_t capacity = std::min<uint32_t>(std::max<uint32_t>(2 * stream.markCapacity, 1024),
+                                                         TokStream::kMostMarks);
+            std::unique_ptr<TokReadMark[]> marks(new TokReadMark[capacity]);
+            std::copy(stream.marks.get(), stream.marks.get() + stream.markCount, marks.get());
+            stream.marks = std::move(marks);
+            stream.markCapacity = capacity;
+        }
+        stream.marks[stream.markCount++] = *mark;
+        stream.markOf[at] = static_cast<uint16_t>(stream.markCount);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -88,9 +95,92 @@ bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
 }
 
 void TokForgetAll(TokStream& stream) {
-    stream.marks.clear();
+    stream.markCount = 0;
     if (stream.markOfSize != 0) std::memset(stream.markOf.get(), 0, stream.markOfSize * sizeof(uint16_t));
 }
+
+namespace {
+
+// ReadCut's answer when no cut stands at the cursor.
+constexpr uint16_t kNoCut = 0x8102;
+
+// TokRemember for a token just read, in line while the tables have room
+// for it.
+inline bool RememberRead(TokStream& stream, TokenId token, const TokReadMark& mark) {
+    const size_t at = token >> 1;
+    if (at < stream.markOfSize && stream.markCount < stream.markCapacity) {
+        stream.marks[stream.markCount++] = mark;
+        stream.markOf[at] = static_cast<uint16_t>(stream.markCount);
+        return true;
+    }
+    return TokRemember(stream, token, &mark);
+}
+
+// What the stream remembers of the token just made from a cut (the one
+// before `ahead.next`): the cursor states around it, as the cursor's save
+// writes them.
+inline bool RememberCut(TokStream& stream, TokenId token, const SegmentCursor& cursor) {
+    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
+    const uint32_t segment = stream.ahead.segment;
+    const TokReadMark mark{cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
+                                      : CursorState{segment, cut.end, cut.last, cursor.flags},
+                           segment};
+    return RememberRead(stream, token, mark);
+}
+
+// TokReadToken's road for a token of a text segment that the cut serves:
+// the token of the cut at the cursor (the rest of the segment is cut first
+// when none stands there), made, appended to the chain and remembered.
+// NLP_RC_OK with *read and its node as it stands in the chain; kNoCut when
+// no cut can be made at the cursor; NLP_RC_FULL, NLP_RC_NO_MEMORY or
+// NLP_RC_INTERNAL as TokReadToken answers.
+uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr) return kNoCut;
+    if (!TokCutStands(stream.ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, stream.ahead)) return kNoCut;
+    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    TokAppender appender(session);
+    const uint16_t status = TokAppendFromCut(appender, *cursor, stream.ahead, read, node);
+    if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
+    if (status != NLP_RC_OK) return status;
+    if (!RememberCut(stream, *read, *cursor)) return NLP_RC_NO_MEMORY;
+    stream.made = *read;
+    stream.madeNode = *node;
+    return NLP_RC_OK;
+}
+
+// TokStreamReadPlain's road through the cuts that stand at the cursor, with
+// *token ending the chain: each cut's token is made, appended and
+// remembered as ReadCut does, one after another, while the sentence has
+// room (kTokEndAtMarker when it has none) and the tokens are plain
+// (NLP_RC_OK at the first that is not). kNoCut when the cuts run out with
+// the last token read plain; a failure as ReadCut answers it.
+uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr || !TokCutStands(stream.ahead, *cursor)) return kNoCut;
+    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    TokAppender appender(session);
+    do {
+        if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            return kTokEndAtMarker;
+        }
+        TokenId read = 0;
+        TokenNode made{};
+        const uint16_t status = TokAppendFromCut(appender, *cursor, stream.ahead, &read, &made);
+        if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
+        if (status != NLP_RC_OK) return status;
+        if (!RememberCut(stream, read, *cursor)) return NLP_RC_NO_MEMORY;
+        *token = read;
+        *node = made;
+        ++*count;
+        if (!TokIsPlain(*node)) return NLP_RC_OK;
+    } while (TokCutStands(stream.ahead, *cursor));
+    return kNoCut;
+}
+
+}  // namespace
 
 uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     *out = 0;
@@ -98,18 +188,23 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     TextSource& source = *stream.source;
     if (source.cursor == nullptr) return NLP_RC_NO_TEXT;
     session.tokeniserFlag = 0;  // token mode
-    stream.ahead.made = 0;      // set again when the token comes from a cut
+    stream.made = 0;            // set again when the token comes from a cut
     for (;;) {
         // The segment-list cursor, read in line (its call-backs answer the same).
         SegmentCursor& cursor = *source.cursor;
         if (cursor.current == cursor.end) return NLP_RC_END;
-        const CursorState before = ChrCursorState(cursor);
         const uint8_t unit = ChrCursorUnit(cursor);
+        if (unit == NLP_SEGMENT_TEXT) {
+            TokenNode node{};
+            const uint16_t status = ReadCut(stream, out, &node);
+            if (status != kNoCut) return status;
+        }
+        const CursorState before = ChrCursorState(cursor);
         TokPending pending{};
         pending.keepFree = stream.keepFree;
         uint16_t status;
         if (unit == NLP_SEGMENT_TEXT) {
-            status = TokScanTokenAhead(session, source, stream.ahead, &pending);
+            status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
         } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
             status = TokScanMarker(session, source, unit, nullptr, &pending);
         } else {
@@ -139,44 +234,6 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     }
 }
 
-namespace {
-
-// ReadCutAfter's answer when no cut made ahead begins at the cursor.
-constexpr uint16_t kNoCut = 0x8102;
-
-// TokReadToken's road for a token cut ahead: when the next cut begins at the
-// cursor, makes its token, appends it after `tail` (the chain's last token)
-// and remembers it, as TokReadToken would. NLP_RC_OK with *read and its node
-// as it stands in the chain; kNoCut when no cut begins at the cursor;
-// NLP_RC_FULL, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL as TokReadToken answers.
-uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
-    NlpSession& session = *stream.session;
-    SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr) return kNoCut;
-    if (!TokCutStands(stream.ahead, *cursor)) return kNoCut;
-    const uint32_t flags = cursor->flags;
-    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
-    const uint16_t status = TokMakeFromCut(session, *cursor, stream.ahead, read, node);
-    if (status != NLP_RC_OK) return status;
-    // The cursor states around the cut, as the cursor's save writes them.
-    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
-    const uint32_t segment = stream.ahead.segment;
-    if (TokAppendToken(session, *read) != NLP_RC_OK) {
-        TokFreeToken(session, *read);
-        stream.source->ops.restore(*cursor, CursorState{segment, cut.start, cut.before, flags});
-        return ErrInternal(session, kStreamLinkBroken);
-    }
-    const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
-                                         : CursorState{segment, cut.end, cut.last, cursor->flags};
-    const TokReadMark mark{after, segment};
-    if (!TokRemember(stream, *read, &mark)) return NLP_RC_NO_MEMORY;
-    node->prev = tail;
-    node->next = anchor;
-    return NLP_RC_OK;
-}
-
-}  // namespace
-
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out, TokenNode* node) {
     *out = 0;
     NlpSession& session = *stream.session;
@@ -194,24 +251,12 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         }
         if (status == NLP_RC_END) {
             TokenId read = 0;
-            status = ReadCutAfter(stream, current, anchor, &read, &loaded);
-            if (status == NLP_RC_OK) {
-                current = read;
-                next = read;
-                if (kindFilter != 0 && loaded.kind != kindFilter) continue;
-                *out = next;
-                if (node != nullptr) *node = loaded;
-                return NLP_RC_OK;
-            }
-            if (status != kNoCut) return status;
             status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
-            if (read == stream.ahead.made) {
+            if (read == stream.made) {
                 // Made from a cut and appended after `current`, the end of the
                 // chain: its node is known.
-                loaded = stream.ahead.madeNode;
-                loaded.prev = current;
-                loaded.next = anchor;
+                loaded = stream.madeNode;
             } else if (!TokLoad(session, read, &loaded)) {
                 return ErrInternal(session, kStreamLinkBroken);
             }
@@ -243,13 +288,17 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
     const TokenId anchor = TokChainAnchor(session);
     bool tail = node->next == anchor;  // *token ends the chain: what follows is read
     for (;;) {
+        if (tail) {
+            const uint16_t status = ReadPlainCuts(stream, limit, token, node, count);
+            if (status != kNoCut) return status;
+        }
         // A forced step (see TokStream) also ends where the pool runs low.
         if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
             return kTokEndAtMarker;
         }
         TokenId next = 0;
         TokenNode loaded{};
-        uint16_t status = tail ? ReadCutAfter(stream, *token, anchor, &next, &loaded) : kNoCut;
+        uint16_t status = tail ? ReadCut(stream, &next, &loaded) : kNoCut;
         if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
         if (status == NLP_RC_END) return kTokEndAtMarker;
         if (status != NLP_RC_OK) return status;

@@ -67,11 +67,17 @@ struct TokStream {
     NlpWordRecord* abbrevRecord = nullptr;  // the request's record at 0x104
     uint16_t abbrevSwitch = 0;              // 0: no dictionary look-ups
     std::string abbrevText;                 // owns the text abbrevRecord points at during the request
-    std::vector<TokReadMark> marks;         // one per token read, in reading order
+    // At most this many marks are kept: beyond them every mark is forgotten.
+    static constexpr uint32_t kMostMarks = 0xFFFF;
+    std::unique_ptr<TokReadMark[]> marks;   // one per token read, in reading order
+    uint32_t markCount = 0;
+    uint32_t markCapacity = 0;              // at most kMostMarks
     std::unique_ptr<uint16_t[]> markOf;     // by token id / 2: 1 + index into marks, 0 = none
     size_t markOfSize = 0;
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
     TokCutAhead ahead;                      // the text segment's tokens, cut ahead of the reads
+    TokenId made = 0;                       // the token the last read made from a cut, 0 = none
+    TokenNode madeNode;                     // and its node as it stands in the chain
 };
 
 // The cursor state right after `token` was read (or the last token joined

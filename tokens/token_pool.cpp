@@ -305,6 +305,36 @@ uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
     return NLP_RC_OK;
 }
 
+TokAppender::TokAppender(NlpSession& session) : session_(session) {
+    const TokenArea* area = session.activeArea;
+    if (area == nullptr) return;
+    sentinel_ = static_cast<TokenId>(kTokSentinelOffset | (IsAreaB(session, area) ? 1 : 0));
+    anchor_ = TokView::TokenOf(session, sentinel_);
+    if (!anchor_) return;
+    lastId_ = anchor_.prev();
+    last_ = TokView::TokenOf(session, lastId_);
+}
+
+uint16_t TokAppender::Append(const TokenNode& fields, TokenId* out, TokenNode* made) {
+    *out = 0;
+    if (!last_) return NLP_RC_BAD_TOKEN;
+    const TokenId id = AllocNode(session_, kPoolTokens);
+    if (id == 0) return NLP_RC_FULL;
+    // A node just taken from the active area: written where it lies.
+    *made = fields;
+    made->prev = lastId_;
+    made->next = sentinel_;
+    made->firstProperty = 0;
+    const TokenRef node(session_.activeArea->base + (id & ~1u));
+    node.Encode(*made);
+    last_.setNext(id);
+    anchor_.setPrev(id);
+    lastId_ = id;
+    last_ = node;
+    *out = id;
+    return NLP_RC_OK;
+}
+
 uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId* out) {
     return tokstore::MakeProperty(session, code, value, 0, out);
 }

@@ -77,6 +77,34 @@ uint8_t* TokAllocText(NlpSession& session, uint32_t bytes);
 uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, uint16_t flags,
                      const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out);
 
+// Tokens made as TokMakeNode makes them and linked one after another at the
+// end of the active area's chain, as TokAppendToken links them: the road of
+// the tokeniser, which appends nearly every token it makes. The chain's
+// sentinel and last token are resolved once, when the appender is made; it
+// serves while nothing but its own appends changes the chain, and is made
+// again after anything else did.
+class TokAppender {
+public:
+    explicit TokAppender(NlpSession& session);
+
+    // False when the chain's sentinel or last token names no node: nothing
+    // can be appended.
+    explicit operator bool() const { return static_cast<bool>(last_); }
+
+    // Makes a token of `fields` (its links and first property are not read:
+    // links to the chain's end, no property) and appends it. NLP_RC_OK with
+    // *out and *made (the node as it now stands); NLP_RC_FULL (*out 0,
+    // nothing made) when no node is left; NLP_RC_BAD_TOKEN when the appender
+    // resolved nothing.
+    uint16_t Append(const TokenNode& fields, TokenId* out, TokenNode* made);
+
+private:
+    NlpSession& session_;
+    TokenId sentinel_ = 0;
+    TokenRef anchor_;
+    TokenId lastId_ = 0;
+    TokenRef last_;
+};
 // Makes an unattached property node. A NLP_TPROP_OWNED_BLOCK node takes over the
 // block its value points to. Answers NLP_RC_OK, NLP_RC_FULL, or
 // NLP_RC_NO_MEMORY when an owned block cannot be recorded (the block then

@@ -176,10 +176,25 @@ public:
         return Resolve(session, (id & 1) != 0 ? session.areaB : session.areaA);
     }
     static TokenRef TokenOf(const NlpSession& session, TokenId id) {
-        return TokenRef(AreaOf(session, id).Node(id, sizeof(TokenNodeLayout), tokstore::kTagToken));
+        return TokenRef(NodeOf(session, id, sizeof(TokenNodeLayout), tokstore::kTagToken));
     }
     static PropertyRef PropertyOf(const NlpSession& session, TokenId id) {
-        return PropertyRef(AreaOf(session, id).Node(id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
+        return PropertyRef(NodeOf(session, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
+    }
+
+    // The node of one id, resolved as AreaOf(session, id).Node(...) resolves
+    // it, each check answered as soon as it fails: the road of the reads a
+    // host makes of every token.
+    [[gnu::always_inline]] static uint8_t* NodeOf(const NlpSession& session, TokenId id, uint32_t size, uint8_t tag) {
+        const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
+        if (!area.hasPool) return nullptr;
+        uint8_t* base = area.base;
+        if (get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return nullptr;
+        const uint32_t offset = id & ~1u;
+        if (area.nodeTags[offset >> 1] != tag) return nullptr;
+        const uint32_t end = offset + size;
+        if (end > get32le(base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) return nullptr;
+        return base + offset;
     }
 
 private:
