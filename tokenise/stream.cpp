@@ -159,24 +159,37 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
 uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr || !TokCutStands(stream.ahead, *cursor)) return kNoCut;
+    TokCutAhead& ahead = stream.ahead;
+    if (cursor == nullptr || !TokCutStands(ahead, *cursor)) return kNoCut;
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
     TokAppender appender(session);
-    do {
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor->current->text);
+    TokenNode fields{};
+    fields.kind = NLP_TOK_KIND_TEXT;
+    fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    // The cuts after the one standing at the cursor stand there in turn:
+    // each begins where the one before ends, with its last character in
+    // front, and none follows one that leaves the segment.
+    for (uint32_t next = ahead.next; next < ahead.count; ++next) {
         if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
             return kTokEndAtMarker;
         }
+        const TokCut& cut = ahead.cuts[next];
+        fields.trailingBlanks = cut.blanks;
+        fields.text = text + cut.start;
+        fields.length = cut.length;
+        fields.contentClass = cut.mask & 15;
         TokenId read = 0;
-        TokenNode made{};
-        const uint16_t status = TokAppendFromCut(appender, *cursor, stream.ahead, &read, &made);
+        const uint16_t status = appender.Append(fields, &read, node);
         if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) return status;
+        ahead.next = next + 1;
+        TokMoveCursorPast(*cursor, cut);
         if (!RememberCut(stream, read, *cursor)) return NLP_RC_NO_MEMORY;
         *token = read;
-        *node = made;
         ++*count;
         if (!TokIsPlain(*node)) return NLP_RC_OK;
-    } while (TokCutStands(stream.ahead, *cursor));
+    }
     return kNoCut;
 }
 

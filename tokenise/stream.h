@@ -116,12 +116,11 @@ inline bool TokIsPlain(const TokenNode& node) {
     return node.kind == NLP_TOK_KIND_TEXT && node.contentClass != NLP_CONTENT_OTHER;
 }
 
-// Reads on past plain tokens for the sentence splitter: from *token, a plain
-// token (its node *node as just read), each token read becomes *token with
+// Reads on for the sentence splitter past plain tokens: from *token (its
+// node *node as it stands in the chain), each token read becomes *token with
 // its node and adds 1 to *count, until one that is not plain: NLP_RC_OK.
-// kTokEndAtMarker when the sentence ends at *token (a plain one): *count
-// reached `limit`, a forced step's pool runs low, or the text ends. A read
-// failure otherwise.
+// kTokEndAtMarker when the sentence ends at *token: *count reached `limit`,
+// a forced step's pool runs low, or the text ends. A read failure otherwise.
 uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count);
 
 // Reads the sentence after `anchor`: its head (made when the text has none)

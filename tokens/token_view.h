@@ -19,8 +19,10 @@
 #ifndef NLP_TOKENS_TOKEN_VIEW_H
 #define NLP_TOKENS_TOKEN_VIEW_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/bytes.h"
 #include "base/session.h"
@@ -42,6 +44,50 @@ constexpr uint8_t kTagFreeProperty = 4;
 
 // One tag per even offset that a pool can use.
 constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+
+// ---- The pool's bookkeeping, read and written where it lies ----------------
+//
+// The header's used offset and bytes left, a kind's count, and how many tags
+// from the start may be set: the u32 that lies behind the tags (every node
+// start lies below it), so that laying a pool out again clears only those.
+
+inline uint8_t* KindRecord(uint8_t* base, int poolKind) {
+    return base + offsetof(TokenPoolHeader, kinds) + poolKind * sizeof(TokKindRecord);
+}
+
+inline uint32_t TagsInUse(const uint8_t* tags) {
+    uint32_t n = 0;
+    std::memcpy(&n, tags + kTagCount, sizeof n);
+    return n;
+}
+
+inline void SetTagsInUse(uint8_t* tags, uint32_t n) { std::memcpy(tags + kTagCount, &n, sizeof n); }
+
+// Takes `bytes` fresh bytes at the used offset of a pool whose limit is
+// `limit`; answers their offset, or 0 when fewer are left.
+[[gnu::always_inline]] inline uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
+    const uint32_t used = get32le(base + offsetof(TokenPoolHeader, used));
+    if (used < sizeof(TokenPoolHeader) || used > limit || (used & 1) != 0) return 0;
+    const uint32_t left = std::min(get32le(base + offsetof(TokenPoolHeader, bytesLeft)), limit - used);
+    if (bytes > left) return 0;
+    put32le(base + offsetof(TokenPoolHeader, used), used + bytes);
+    put32le(base + offsetof(TokenPoolHeader, bytesLeft), limit - (used + bytes));
+    return used;
+}
+
+inline void AdjustCount(uint8_t* record, int delta) {
+    const uint32_t count = get32le(record + offsetof(TokKindRecord, count));
+    if (delta < 0 && count == 0) return;
+    put32le(record + offsetof(TokKindRecord, count), count + delta);
+}
+
+// Tags a node taken from fresh bytes at `offset` (`tags` null: an area
+// without tags yet).
+[[gnu::always_inline]] inline void TagFreshNode(uint8_t* tags, uint32_t offset, uint8_t tag) {
+    if (tags == nullptr) return;
+    if (TagsInUse(tags) <= offset / 2) SetTagsInUse(tags, offset / 2 + 1);
+    tags[offset / 2] = tag;
+}
 
 // The tags of an area without a usable pool.
 inline constexpr uint8_t kNoNodeTags[kTagCount] = {};
