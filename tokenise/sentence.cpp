@@ -22,10 +22,7 @@ bool IsUcs2(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
 }
 
-bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) {
-    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymbolQuestionMark;
-    return s == kSymbolExclamation || s == question || s == kSymbolFullStop || (s >= 513 && s <= 516);
-}
+bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) { return TokIsEndMarkSymbol(session, s); }
 
 // Characters of a token's text: two-byte text and UCS-2 count two bytes each.
 uint32_t CharCount(const NlpSession& session, const TokenNode& node) {

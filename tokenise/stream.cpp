@@ -153,9 +153,9 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
 // TokStreamReadPlain's road through the cuts that stand at the cursor, with
 // *token ending the chain: each cut's token is made, appended and
 // remembered as ReadCut does, one after another, while the sentence has
-// room (kTokEndAtMarker when it has none) and the tokens are plain
+// room (kTokEndAtMarker when it has none) and the tokens are only counted
 // (NLP_RC_OK at the first that is not). kNoCut when the cuts run out with
-// the last token read plain; a failure as ReadCut answers it.
+// the last token read only counted; a failure as ReadCut answers it.
 uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
@@ -188,7 +188,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         if (!RememberCut(stream, read, *cursor)) return NLP_RC_NO_MEMORY;
         *token = read;
         ++*count;
-        if (!TokIsPlain(*node)) return NLP_RC_OK;
+        if (!TokOnlyCounted(session, read, *node)) return NLP_RC_OK;
     }
     return kNoCut;
 }
@@ -318,7 +318,7 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
         *token = next;
         *node = loaded;
         ++*count;
-        if (!TokIsPlain(loaded)) return NLP_RC_OK;
+        if (!TokOnlyCounted(session, next, loaded)) return NLP_RC_OK;
         tail = loaded.next == anchor;
     }
 }

@@ -21,6 +21,7 @@
 
 #include "base/error.h"
 #include "nlp.h"
+#include "text/char_class.h"
 #include "text/text_source.h"
 #include "tokenise/scanner.h"
 #include "tokens/token_store.h"
@@ -110,17 +111,43 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out);
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out,
                        TokenNode* node = nullptr);
 
-// A plain token: a text token that is not punctuation only (content class
-// 8), which the sentence splitter only counts.
-inline bool TokIsPlain(const TokenNode& node) {
-    return node.kind == NLP_TOK_KIND_TEXT && node.contentClass != NLP_CONTENT_OTHER;
+// A sentence end mark: the exclamation mark, the question mark (the
+// session's own, when it has one), the full stop and the full-width end
+// marks 513 to 516.
+inline bool TokIsEndMarkSymbol(const NlpSession& session, uint16_t symbol) {
+    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymbolQuestionMark;
+    return symbol == kSymbolExclamation || symbol == question || symbol == kSymbolFullStop ||
+           (symbol >= kSymbolFullWidthStop && symbol <= kSymbolLastFullWidthEndMark);
 }
 
-// Reads on for the sentence splitter past plain tokens: from *token (its
-// node *node as it stands in the chain), each token read becomes *token with
-// its node and adds 1 to *count, until one that is not plain: NLP_RC_OK.
-// kTokEndAtMarker when the sentence ends at *token: *count reached `limit`,
-// a forced step's pool runs low, or the text ends. A read failure otherwise.
+// A token the sentence splitter only counts, whose checks find nothing to
+// do: a text token that is not punctuation only (content class 8) or whose
+// first character is no end mark; a marker of kind 5 or 6; a line end
+// behind a token that is no line end. `node` is the token's node as it
+// stands in the chain.
+inline bool TokOnlyCounted(const NlpSession& session, TokenId token, const TokenNode& node) {
+    switch (node.kind) {
+        case NLP_TOK_KIND_TEXT:
+            return node.contentClass != NLP_CONTENT_OTHER ||
+                   !TokIsEndMarkSymbol(session, TokFirstSymbolOf(session, token, node));
+        case NLP_TOK_KIND_MARKER_5:
+        case NLP_TOK_KIND_MARKER_6:
+            return true;
+        case NLP_TOK_KIND_LINE_END: {
+            const TokenRef prev = TokView::TokenOf(session, node.prev);
+            return prev && prev.kind() != NLP_TOK_KIND_END && prev.kind() != NLP_TOK_KIND_LINE_END;
+        }
+        default:
+            return false;
+    }
+}
+
+// Reads on for the sentence splitter past the tokens it only counts: from
+// *token (its node *node as it stands in the chain), each token read becomes
+// *token with its node and adds 1 to *count, until one that it checks:
+// NLP_RC_OK. kTokEndAtMarker when the sentence ends at *token: *count
+// reached `limit`, a forced step's pool runs low, or the text ends. A read
+// failure otherwise.
 uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count);
 
 // Reads the sentence after `anchor`: its head (made when the text has none)
