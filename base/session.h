@@ -32,6 +32,7 @@ struct TaWorkRecord;
 struct DelimTable;
 struct AddendaFileList;
 struct TokOwnedBlocks;
+struct TokMarkTables;
 struct DictDescriptor;
 struct RuleSectionCursor;
 struct JaContext;
@@ -199,6 +200,7 @@ struct NlpSession {
     uint32_t mixedMode = 0;
     TaWorkRecord* tamilWork = nullptr;
     TokOwnedBlocks* ownedBlocks = nullptr;    // heap blocks owned by properties in the token areas
+    TokMarkTables* markTables = nullptr;      // the token stream's, kept from request to request
     ErrorLocation error;
     char endGuard[6] = {};                    // "<<<<SA"
 };

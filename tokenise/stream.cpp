@@ -36,12 +36,29 @@ const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
 namespace {
 
 const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
+    const TokMarkTables& tables = *stream.marks;
     const size_t at = token >> 1;
-    if (token == 0 || at >= stream.markOfSize || stream.markOf[at] == 0) return nullptr;
-    return &stream.marks[stream.markOf[at] - 1u];
+    if (token == 0 || at >= tables.markOfSize) return nullptr;
+    const uint32_t place = tables.markOf[at];
+    if (place == 0 || place > stream.markCount) return nullptr;
+    const TokReadMark& mark = tables.marks[place - 1];
+    return mark.token == token ? &mark : nullptr;
 }
 
 }  // namespace
+
+void TokUseSessionMarks(TokStream& stream) {
+    NlpSession& session = *stream.session;
+    if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
+    if (session.markTables == nullptr || session.markTables->inUse) return;
+    stream.marks = session.markTables;
+    stream.marks->inUse = true;
+}
+
+void TokFreeMarkTables(NlpSession& session) {
+    delete session.markTables;
+    session.markTables = nullptr;
+}
 
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state) {
     const TokReadMark* mark = MarkOf(stream, token);
@@ -59,45 +76,45 @@ bool TokStartSegment(const TokStream& stream, TokenId token, uint32_t* segment) 
 
 bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
     if (token == 0) return true;
+    TokMarkTables& tables = *stream.marks;
     const size_t at = token >> 1;
     try {
         if (mark == nullptr) {
-            if (at < stream.markOfSize) stream.markOf[at] = 0;
+            if (at < tables.markOfSize) tables.markOf[at] = 0;
             return true;
         }
         // A pool never holds more nodes than a u16 can count, so the index
         // fits; marks of freed tokens stay behind until the pool is laid out
         // again.
-        if (stream.markCount >= TokStream::kMostMarks) TokForgetAll(stream);
-        if (at >= stream.markOfSize) {
-            // Room for every id of the pool at once (ids are its offsets).
-            const size_t ids = std::max(at + 1, (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1);
-            std::unique_ptr<uint16_t[]> table(new uint16_t[ids]);
-            std::memset(table.get(), 0, ids * sizeof(uint16_t));
-            if (stream.markOfSize != 0) std::memcpy(table.get(), stream.markOf.get(), stream.markOfSize * sizeof(uint16_t));
-            stream.markOf = std::move(table);
-            stream.markOfSize = ids;
+        if (stream.markCount >= TokMarkTables::kMostMarks) TokForgetAll(stream);
+        if (at >= tables.markOfSize) {
+            // Room for every id a pool can give (ids are its offsets).
+            const size_t ids = std::max<size_t>(at + 1, tokstore::kTagCount);
+            std::unique_ptr<uint16_t[]> table(new uint16_t[ids]());
+            if (tables.markOfSize != 0) std::copy(tables.markOf.get(), tables.markOf.get() + tables.markOfSize, table.get());
+            tables.markOf = std::move(table);
+            tables.markOfSize = ids;
         }
-        if (stream.markCount == stream.markCapacity) {
-            const uint32_t capacity = std::min<uint32_t>(std::max<uint32_t>(2 * stream.markCapacity, 1024),
-                                                         TokStream::kMostMarks);
+        if (stream.markCount == tables.capacity) {
+            const uint32_t capacity = std::min<uint32_t>(std::max<uint32_t>(2 * tables.capacity, 4096),
+                                                         TokMarkTables::kMostMarks);
             std::unique_ptr<TokReadMark[]> marks(new TokReadMark[capacity]);
-            std::copy(stream.marks.get(), stream.marks.get() + stream.markCount, marks.get());
-            stream.marks = std::move(marks);
-            stream.markCapacity = capacity;
+            std::copy(tables.marks.get(), tables.marks.get() + stream.markCount, marks.get());
+            tables.marks = std::move(marks);
+            tables.capacity = capacity;
         }
-        stream.marks[stream.markCount++] = *mark;
-        stream.markOf[at] = static_cast<uint16_t>(stream.markCount);
+        TokReadMark& kept = tables.marks[stream.markCount++];
+        kept = *mark;
+        kept.token = token;
+        tables.markOf[at] = static_cast<uint16_t>(stream.markCount);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
-void TokForgetAll(TokStream& stream) {
-    stream.markCount = 0;
-    if (stream.markOfSize != 0) std::memset(stream.markOf.get(), 0, stream.markOfSize * sizeof(uint16_t));
-}
+// The places by token id stay: none counts once the marks are gone.
+void TokForgetAll(TokStream& stream) { stream.markCount = 0; }
 
 namespace {
 
@@ -107,10 +124,13 @@ constexpr uint16_t kNoCut = 0x8102;
 // TokRemember for a token just read, in line while the tables have room
 // for it.
 inline bool RememberRead(TokStream& stream, TokenId token, const TokReadMark& mark) {
+    TokMarkTables& tables = *stream.marks;
     const size_t at = token >> 1;
-    if (at < stream.markOfSize && stream.markCount < stream.markCapacity) {
-        stream.marks[stream.markCount++] = mark;
-        stream.markOf[at] = static_cast<uint16_t>(stream.markCount);
+    if (at < tables.markOfSize && stream.markCount < tables.capacity) {
+        TokReadMark& kept = tables.marks[stream.markCount++];
+        kept = mark;
+        kept.token = token;
+        tables.markOf[at] = static_cast<uint16_t>(stream.markCount);
         return true;
     }
     return TokRemember(stream, token, &mark);

@@ -54,10 +54,37 @@ constexpr ErrorSite kStepUnexpected{1454, "qomztm0a"};
 struct TokReadMark {
     CursorState after;
     uint32_t startSegment = 0;
+    TokenId token = 0;  // the token it was remembered for
 };
+
+// The tables in which a stream remembers what it knows of the tokens it
+// read, kept by the session from request to request (NlpSession::markTables)
+// so that a request neither makes nor clears them: the marks in reading
+// order, and by token id the place of a token's mark. A place counts only
+// while it lies among the marks of the request and names a mark of that
+// token, so what earlier requests left behind is never read.
+struct TokMarkTables {
+    // At most this many marks are kept: beyond them every mark is forgotten.
+    static constexpr uint32_t kMostMarks = 0xFFFF;
+    std::unique_ptr<TokReadMark[]> marks;
+    uint32_t capacity = 0;                // at most kMostMarks
+    std::unique_ptr<uint16_t[]> markOf;   // by token id / 2: 1 + index into marks, 0 = none
+    size_t markOfSize = 0;
+    bool inUse = false;                   // a stream holds them
+};
+
+// Frees the session's mark tables. For session close.
+void TokFreeMarkTables(NlpSession& session);
 
 // The state of one tokenisation request.
 struct TokStream {
+    TokStream() = default;
+    TokStream(const TokStream&) = delete;
+    TokStream& operator=(const TokStream&) = delete;
+    ~TokStream() {
+        if (marks != &ownMarks) marks->inUse = false;
+    }
+
     NlpSession* session = nullptr;
     TextSource* source = nullptr;
     uint16_t function = 0;                  // NLP_FN_TOKENIZE*
@@ -68,18 +95,19 @@ struct TokStream {
     NlpWordRecord* abbrevRecord = nullptr;  // the request's record at 0x104
     uint16_t abbrevSwitch = 0;              // 0: no dictionary look-ups
     std::string abbrevText;                 // owns the text abbrevRecord points at during the request
-    // At most this many marks are kept: beyond them every mark is forgotten.
-    static constexpr uint32_t kMostMarks = 0xFFFF;
-    std::unique_ptr<TokReadMark[]> marks;   // one per token read, in reading order
-    uint32_t markCount = 0;
-    uint32_t markCapacity = 0;              // at most kMostMarks
-    std::unique_ptr<uint16_t[]> markOf;     // by token id / 2: 1 + index into marks, 0 = none
-    size_t markOfSize = 0;
+    TokMarkTables* marks = &ownMarks;       // the session's (TokUseSessionMarks), else ownMarks
+    TokMarkTables ownMarks;                 // when the session's are in use or cannot be had
+    uint32_t markCount = 0;                 // the request's marks, from the start of marks->marks
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
     TokCutAhead ahead;                      // the text segment's tokens, cut ahead of the reads
     TokenId made = 0;                       // the token the last read made from a cut, 0 = none
     TokenNode madeNode;                     // and its node as it stands in the chain
 };
+
+// Has the stream remember in the session's mark tables (made on first use),
+// unless another stream holds them or they cannot be made: it then keeps
+// tables of its own.
+void TokUseSessionMarks(TokStream& stream);
 
 // The cursor state right after `token` was read (or the last token joined
 // into it). False when the stream did not read it.
