@@ -52,9 +52,11 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 // flags, content class, text address and next token: seven calls a token.
 // Each is answered by one lookup of the node, and while the handle is the
 // one the thread looked up last, without a call or a frame: the node is
-// resolved in line (TokView::NodeOf) and the field read where it lies. Every
-// other case (another handle, a missing output, the id 0) takes the checked
-// road out of line, which answers as the reads always have.
+// resolved in line (TokView::NodeOf) and the field read where it lies; the
+// id 0 names no node there (the header's first bytes carry no tag), so it is
+// refused as the checked road refuses it. Every other case (another handle,
+// a missing output) takes the checked road out of line, which answers as the
+// reads always have.
 
 // The answer of a read for the session it found: `Answer(session, node,
 // out)` answers from the node where it lies, and writes *out whatever it
@@ -81,7 +83,7 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 [[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out) {
     const NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr || out == nullptr || token == 0) return ReadLookingUp<Out, Answer>(handle, token, out);
+    if (session == nullptr || out == nullptr) return ReadLookingUp<Out, Answer>(handle, token, out);
     const TokenRef node = TokView::TokenOf(*session, token);
     if (!node) {
         *out = 0;
@@ -91,10 +93,11 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 }
 
 // The answers of the reads.
-uint16_t NextOf(const NlpSession& session, TokenRef node, uint16_t* out) {
+// NlpGetNextToken's answer for `token`, whose node is `node`.
+[[gnu::always_inline]] inline uint16_t NextOf(const NlpSession& session, uint16_t token, TokenRef node, uint16_t* out) {
     // The neighbour is resolved once: NLP_RC_END at the sentinel.
     const uint16_t id = node.next();
-    const TokenRef neighbour = TokView::TokenOf(session, id);
+    const TokenRef neighbour = TokView::NeighbourOf(session, token, id);
     const uint16_t status = !neighbour ? NLP_RC_BAD_TOKEN : neighbour.kind() == NLP_TOK_KIND_END ? NLP_RC_END : NLP_RC_OK;
     *out = status == NLP_RC_OK ? id : 0;
     return status;
@@ -123,6 +126,20 @@ uint16_t FlagsOf(const NlpSession&, TokenRef node, uint16_t* out) {
 uint16_t BlanksOf(const NlpSession&, TokenRef node, uint16_t* out) {
     *out = node.trailingBlanks();
     return NLP_RC_OK;
+}
+
+// The next token as the checked road reads it.
+[[gnu::noinline]] uint16_t NextLookingUp(uint16_t handle, uint16_t token, uint16_t* next) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        const NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        if (next == nullptr) return NLP_RC_NULL_ARG;
+        *next = 0;
+        if (token == 0) return NLP_RC_BAD_TOKEN;
+        const TokenRef node = TokView::TokenOf(*session, token);
+        if (!node) return NLP_RC_BAD_TOKEN;
+        return NextOf(*session, token, node, next);
+    });
 }
 
 // The length as the checked road reads it: a compound token's for a kind
@@ -165,7 +182,14 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
 extern "C" {
 
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
-    return Read<uint16_t, NextOf>(handle, token, next);
+    const NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr || next == nullptr) return NextLookingUp(handle, token, next);
+    const TokenRef node = TokView::TokenOf(*session, token);
+    if (!node) {
+        *next = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    return NextOf(*session, token, node, next);
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
@@ -180,7 +204,7 @@ NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind
 
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
     const NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr || length == nullptr || token == 0) return LengthLookingUp(handle, token, kindFilter, length);
+    if (session == nullptr || length == nullptr) return LengthLookingUp(handle, token, kindFilter, length);
     const TokenRef node = TokView::TokenOf(*session, token);
     if (!node) {
         *length = 0;

@@ -228,6 +228,21 @@ public:
         return PropertyRef(NodeOf(session, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
     }
 
+    // The token node `id` names, for a neighbour of the token `from` that was
+    // just resolved: in the same area the area's own checks stand, and only
+    // the node's are made.
+    [[gnu::always_inline]] static TokenRef NeighbourOf(const NlpSession& session, TokenId from, TokenId id) {
+        if (((from ^ id) & 1) != 0) return TokenOf(session, id);
+        const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
+        const uint32_t offset = id & ~1u;
+        if (area.nodeTags[offset >> 1] != tokstore::kTagToken) return TokenRef();
+        const uint32_t end = offset + sizeof(TokenNodeLayout);
+        if (end > get32le(area.base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) {
+            return TokenRef();
+        }
+        return TokenRef(area.base + offset);
+    }
+
     // The node of one id, resolved as AreaOf(session, id).Node(...) resolves
     // it, each check answered as soon as it fails: the road of the reads a
     // host makes of every token.
