@@ -127,11 +127,26 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 // their width. It serves text of a code page whose characters all have one
 // width and where no shift byte, Chinese mode, CJK cut or Thai splitter
 // takes part; the general scan decides such text exactly as the cut does.
+// What a byte of single-byte text is to the cut, from one entry: its class
+// (the low byte) and two marks, made from a class table once for the many
+// segments a request cuts.
+constexpr uint16_t kTokPlanClass = 0xFF;
+constexpr uint16_t kTokPlanNotWord = 0x100;  // ends a run of word characters: class 8 and up, or a byte below 16
+constexpr uint16_t kTokPlanForeign = 0x200;  // a lead byte or a shift byte: the general scan reads it
+struct TokBytePlan {
+    uint16_t entries[256] = {};
+    const uint8_t* classTable = nullptr;  // the table it was made from
+};
+
+// Makes the plan of a class table (256 entries, lead bytes marked).
+void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan);
+
 struct TokSegmentScan {
     NlpSession* session = nullptr;
     const uint8_t* classTable = nullptr;  // of bytes, as the general scan reads it
     uint32_t column = 0;                  // the code page's class column (two-byte characters)
     uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2
+    const TokBytePlan* plan = nullptr;    // single-byte text: the class table's plan, when one was made
 };
 
 // A text token cut from its segment, not made yet: byte offsets in the
@@ -156,6 +171,7 @@ struct TokCut {
 struct TokCutAhead {
     static constexpr uint32_t kCapacity = 64;
     TokSegmentScan scan;
+    TokBytePlan plan;                       // of scan.classTable, for single-byte text
     const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
     uint32_t segment = 0;                   // and its index among the cursor's records
     uint32_t next = 0;                      // the next cut to make

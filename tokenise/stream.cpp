@@ -183,34 +183,74 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     if (cursor == nullptr || !TokCutStands(ahead, *cursor)) return kNoCut;
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
     TokAppender appender(session);
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor->current->text);
+    const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor->current->text);
+    const uint32_t segment = ahead.segment;
+    TokMarkTables& marks = *stream.marks;
     TokenNode fields{};
     fields.kind = NLP_TOK_KIND_TEXT;
     fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
     // The cuts after the one standing at the cursor stand there in turn:
     // each begins where the one before ends, with its last character in
     // front, and none follows one that leaves the segment.
+    uint32_t counted = *count;
+    uint16_t status = kNoCut;
+    TokenId read = 0;
+    TokenNode made{};
     for (uint32_t next = ahead.next; next < ahead.count; ++next) {
-        if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
-            return kTokEndAtMarker;
+        if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            status = kTokEndAtMarker;
+            break;
         }
         const TokCut& cut = ahead.cuts[next];
         fields.trailingBlanks = cut.blanks;
         fields.text = text + cut.start;
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
-        TokenId read = 0;
-        const uint16_t status = appender.Append(fields, &read, node);
-        if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
-        if (status != NLP_RC_OK) return status;
+        TokenId taken = 0;
+        TokenNode node{};
+        status = appender.Append(fields, &taken, &node);
+        if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
+        if (status != NLP_RC_OK) break;
+        read = taken;
+        made = node;
         ahead.next = next + 1;
-        TokMoveCursorPast(*cursor, cut);
-        if (!RememberCut(stream, read, *cursor)) return NLP_RC_NO_MEMORY;
-        *token = read;
-        ++*count;
-        if (!TokOnlyCounted(session, read, *node)) return NLP_RC_OK;
+        CursorState after{segment, cut.end, cut.last, cursor->flags};
+        if (cut.leaves) {
+            CursorChar ignored = 0;
+            ChrCursorLeaveSegment(*cursor, cut.last, &ignored);
+            after = CursorState{segment + 1, 0, cut.last, cursor->flags};
+        } else {
+            cursor->position = reinterpret_cast<const char*>(text + cut.end);
+            cursor->lastChar = cut.last;
+        }
+        // What the stream remembers of the token (RememberRead, in line).
+        const size_t at = read >> 1;
+        if (at < marks.markOfSize && stream.markCount < marks.capacity) {
+            TokReadMark& kept = marks.marks[stream.markCount++];
+            kept.after = after;
+            kept.startSegment = segment;
+            kept.token = read;
+            marks.markOf[at] = static_cast<uint16_t>(stream.markCount);
+        } else {
+            const TokReadMark mark{after, segment};
+            if (!TokRemember(stream, read, &mark)) {
+                status = NLP_RC_NO_MEMORY;
+                break;
+            }
+        }
+        ++counted;
+        status = kNoCut;
+        if (!TokOnlyCounted(session, read, made)) {
+            status = NLP_RC_OK;
+            break;
+        }
     }
-    return kNoCut;
+    if (counted != *count) {
+        *token = read;
+        *node = made;
+        *count = counted;
+    }
+    return status;
 }
 
 }  // namespace
