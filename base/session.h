@@ -229,10 +229,11 @@ NlpSession* LookupLocked(uint16_t handle);
 
 // The session of `handle` when the calling thread's last lookup found it
 // and no session has closed since; else null, and SesLookup asks the table.
+// The handle 0 needs no test of its own: a lookup is recorded only for a
+// session it found, so the record holds 0 only with no session.
 inline NlpSession* SesLastLookup(uint16_t handle) {
     const sestable::LastLookup& last = sestable::t_lastLookup;
-    if (handle != 0 && handle == last.handle &&
-        last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
+    if (handle == last.handle && last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
         return last.session;
     }
     return nullptr;
