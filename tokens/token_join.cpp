@@ -260,15 +260,10 @@ namespace {
 // that are known to be empty.
 uint16_t JoinBare(NlpSession& session, const TokView& view, TokenId a, TokenRef nodeA, TokenId b, TokenRef nodeB,
                   TokenId* out) {
-    const TokenId joined = TokAllocNode(session, kPoolTokens);
-    TokenId linkA = 0, linkB = 0;
-    if (joined == 0 || tokstore::MakeLink(session, a, &linkA) != NLP_RC_OK ||
-        tokstore::MakeLink(session, b, &linkB) != NLP_RC_OK) {
-        if (joined != 0) tokstore::FreeNodeOnly(session, joined);
-        if (linkA != 0) tokstore::FreeLinkOnly(session, linkA);
-        return NLP_RC_FULL;
-    }
-    view.Property(linkA).setNext(linkB);
+    TokenId joined = 0, linkA = 0, linkB = 0;
+    if (tokstore::TakeJoinNodes(session, &joined, &linkA, &linkB) != NLP_RC_OK) return NLP_RC_FULL;
+    view.Property(linkA).Encode(PropertyNode{linkB, NLP_TPROP_COMPONENT, a});
+    view.Property(linkB).Encode(PropertyNode{0, NLP_TPROP_COMPONENT, b});
     const TokenRef node = view.Token(joined);
     node.Encode(TokenNode{});
     SetJoinedFields(node, nodeA.Decode(), nodeB.Decode());

@@ -211,6 +211,19 @@ void PushFree(NlpSession& session, TokenId id, int poolKind) {
     ((id & 1) != 0 ? session.areaB : session.areaA).nodeTags[(id & ~1u) / 2] = FreeTag(poolKind);
 }
 
+uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, TokenId* linkB) {
+    const ActivePoolView pool = ResolveActivePool(session);
+    *joined = AllocNodeIn(session, pool, kPoolTokens);
+    *linkA = *joined != 0 ? AllocNodeIn(session, pool, kPoolProperties) : 0;
+    *linkB = *linkA != 0 ? AllocNodeIn(session, pool, kPoolProperties) : 0;
+    if (*linkB != 0) return NLP_RC_OK;
+    if (*joined != 0) PushFree(session, *joined, kPoolTokens);
+    if (*linkA != 0) PushFree(session, *linkA, kPoolProperties);
+    *joined = 0;
+    *linkA = 0;
+    return NLP_RC_FULL;
+}
+
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
     *out = AllocNode(session, kPoolProperties);
     if (*out == 0) return NLP_RC_FULL;
