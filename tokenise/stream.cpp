@@ -170,8 +170,9 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
     return NLP_RC_OK;
 }
 
-// TokStreamReadPlain's road through the cuts that stand at the cursor, with
-// *token ending the chain: each cut's token is made, appended and
+// TokStreamReadPlain's road through the cuts that stand at the cursor (the
+// text segment it stands in is cut first when none does), with *token ending
+// the chain: each cut's token is made, appended and
 // remembered as ReadCut does, one after another, while the sentence has
 // room (kTokEndAtMarker when it has none) and the tokens are only counted
 // (NLP_RC_OK at the first that is not). kNoCut when the cuts run out with
@@ -180,7 +181,10 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
     TokCutAhead& ahead = stream.ahead;
-    if (cursor == nullptr || !TokCutStands(ahead, *cursor)) return kNoCut;
+    // A text segment read on into is cut here, as TokReadToken would cut it.
+    if (cursor == nullptr || (!TokCutStands(ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, ahead))) {
+        return kNoCut;
+    }
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
     TokAppender appender(session);
     const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor->current->text);
