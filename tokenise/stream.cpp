@@ -70,8 +70,11 @@ bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
         // again.
         if (stream.marks.size() >= 0xFFFF) TokForgetAll(stream);
         if (at >= stream.markOfSize) {
-            // Room for every id of the pool at once (ids are its offsets).
-            const size_t ids = std::max(at + 1, (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1);
+            // Ids are pool offsets and a request reads its tokens from the
+            // front of the pool, so the table grows by doubling up to room
+            // for every id of the pool: a short request clears a short table.
+            const size_t poolIds = (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1;
+            const size_t ids = std::max(at + 1, std::min(poolIds, std::max<size_t>(2 * stream.markOfSize, 1024)));
             std::unique_ptr<uint16_t[]> table(new uint16_t[ids]);
             std::memset(table.get(), 0, ids * sizeof(uint16_t));
             if (stream.markOfSize != 0) std::memcpy(table.get(), stream.markOf.get(), stream.markOfSize * sizeof(uint16_t));
