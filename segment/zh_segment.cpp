@@ -38,10 +38,27 @@ struct ZhSegment {
     uint32_t mark = 0;
 };
 
+// The entries of each cell grouped by their second character, so that the
+// dictionary rule finds the words at a position in the few entries that
+// begin with the next character: group g of cell c (cellGroups[c] <= g <
+// cellGroups[c + 1]) holds the entries from groupFirst[g] up to the next
+// group's first (or the cell's end) and begins with the entries whose text
+// begins with groupKey[g] (the character, lead byte high). A cell whose
+// entries are not in the order the searches expect has no groups
+// (sortedCell[c] 0) and is searched whole.
+struct ZhPairGroups {
+    uint32_t* cellGroups = nullptr;
+    uint16_t* groupKey = nullptr;
+    uint32_t* groupFirst = nullptr;
+    uint8_t* sortedCell = nullptr;
+};
+
 struct ZhWork {
     uint32_t count = 0;
     uint8_t chars[2 * kZhMaxChars + 2] = {};
     uint32_t offsets[kZhMaxChars + 1] = {};
+    int32_t cellAt[kZhMaxChars + 1] = {};   // the cell of each loaded character, -1 none
+    uint32_t classAt[kZhMaxChars + 1] = {}; // its cell class word (0 without a cell)
     uint32_t segmentCount = 0;
     ZhSegment segments[kZhMaxChars + 1];
     uint32_t starts[kZhMaxChars + 1] = {};
@@ -52,6 +69,11 @@ struct ZhWork {
     int64_t cellCapacity = 0;  // -1: none
     uint32_t* extraBuffer = nullptr;
     size_t extraSlots = 0;
+    ZhPairGroups groups;
+    // The first four bytes of the rows of the idiom tables (bucket tables
+    // 10 to 12), hashed to a bit (IdiomBit): a text whose bytes there have
+    // no bit set is in no row.
+    uint8_t idiomKeys[65536 / 8] = {};
 };
 
 namespace {
@@ -72,8 +94,8 @@ struct Analysis {
     Mode mode = {};
     const uint8_t* at(uint32_t p) const { return w.chars + 2 * size_t{p}; }
     bool Same(uint32_t a, uint32_t b) const { return at(a)[0] == at(b)[0] && at(a)[1] == at(b)[1]; }
-    int32_t Cell(uint32_t p) const { return ZhCellOf(at(p)[0], at(p)[1]); }
-    uint32_t Class(uint32_t p) const { return ZhCellClass(Cell(p)); }
+    int32_t Cell(uint32_t p) const { return w.cellAt[p]; }
+    uint32_t Class(uint32_t p) const { return w.classAt[p]; }
     bool Checking() const { return mode == Mode::kChecking; }
 
     void Add(uint32_t p, uint32_t length, uint32_t tag, uint32_t cost, int32_t extra = -1) {
@@ -219,6 +241,22 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
+// The group of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
+// halving: every step of a search over a cell's groups would otherwise be a
+// guess of the processor.
+uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key) {
+    if (g0 == g1) return g1;
+    const uint16_t* base = keys + g0;
+    uint32_t n = g1 - g0;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        base = base[half] < key ? base + half : base;
+        n -= half;
+    }
+    const uint32_t g = static_cast<uint32_t>(base - keys) + (*base < key ? 1 : 0);
+    return g < g1 && keys[g] == key ? g : g1;
+}
+
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
     uint32_t first = 0, end = 0;
@@ -237,12 +275,26 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     if (p + 1 >= a.w.count) return result;
     // The entries that are prefixes of the text after character p, shortest
     // first: for each length the first entry not below that prefix; the
-    // search ends at the first length that no entry begins with.
+    // search ends at the first length that no entry begins with. Every such
+    // entry begins with character p + 1, so a cell with groups is searched
+    // only in the group of that character.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
     uint32_t lo = first;
+    bool found = false;  // lo is the first entry not below the text's first character
+    const ZhPairGroups& groups = a.w.groups;
+    if (groups.sortedCell != nullptr && groups.sortedCell[cell] != 0) {
+        const uint32_t g0 = groups.cellGroups[cell], g1 = groups.cellGroups[cell + 1];
+        const uint16_t key = static_cast<uint16_t>(rest[0] << 8 | rest[1]);
+        const uint32_t g = FindGroup(groups.groupKey, g0, g1, key);
+        if (g == g1) return result;
+        lo = groups.groupFirst[g];
+        if (g + 1 < g1) end = groups.groupFirst[g + 1];
+        found = true;
+    }
     for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
-        uint32_t hi = end;
+        uint32_t hi = found ? lo : end;
+        found = false;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
             if (CompareToPrefix(EntryText(mid), rest, bytes) < 0) {
@@ -274,6 +326,7 @@ int DictionaryRule(Analysis& a, uint32_t p) {
 }
 
 uint32_t NumberRule(Analysis& a, uint32_t p) {
+    if (!ZhMayStartNumber(a.at(p), a.Cell(p), a.Class(p))) return 0;
     const ZhNumber n = ZhNumberOrDate(a.w.chars, a.w.count, p, ZhEngine().dates);
     if (n.length == 0) return 0;
     const bool unit = n.tag >= 16 && n.tag <= 19;
@@ -306,6 +359,16 @@ uint32_t LatinRunRule(Analysis& a, uint32_t p) {
     return length;
 }
 
+// The bit of idiomKeys for the two characters a and b.
+uint32_t IdiomBit(const uint8_t* a, const uint8_t* b) {
+    const uint32_t key = uint32_t{a[0]} << 24 | uint32_t{a[1]} << 16 | uint32_t{b[0]} << 8 | b[1];
+    return (key * 2654435761u) >> 16;
+}
+bool HasIdiomBit(const ZhWork& w, const uint8_t* a, const uint8_t* b) {
+    const uint32_t bit = IdiomBit(a, b);
+    return (w.idiomKeys[bit >> 3] & (1u << (bit & 7))) != 0;
+}
+
 bool CommonIdeograph(const uint8_t* c) {
     return EncodingOf() == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
 }
@@ -313,7 +376,8 @@ bool CommonIdeograph(const uint8_t* c) {
 void PatternRule(Analysis& a, uint32_t p) {
     const ZhState& s = ZhEngine();
     if ((s.flags & kZhFlagNoPatterns) != 0) return;
-    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3))) {
+    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3)) &&
+        HasIdiomBit(a.w, a.at(p), a.at(p + 2))) {
         uint8_t key[6];
         std::memcpy(key, a.at(p), 2);
         std::memcpy(key + 2, a.at(p + 2), 2);
@@ -389,8 +453,18 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
         w.cells = cells;
         w.cellCapacity = count + 1;
     }
-    std::memset(static_cast<void*>(w.cells), 0, (size_t{count} + 1) * sizeof(ZhCell));
+    // Every cell's best segment is set before it is read; only the counts
+    // need clearing.
+    for (uint32_t p = 0; p <= count; ++p) w.cells[p].count = 0;
+    for (uint32_t p = 0; p < count; ++p) {
+        const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
+        w.cellAt[p] = cell;
+        w.classAt[p] = ZhCellClass(cell);
+    }
+    w.cellAt[count] = -1;
+    w.classAt[count] = 0;
     const ZhState& s = ZhEngine();
+    const bool userLists = !s.noUserLists && s.head != nullptr && s.head->next != nullptr;
     Analysis a{w, mode};
     for (uint32_t p = 0; p < count;) {
         if (IsSpace(a.at(p))) {
@@ -398,7 +472,7 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
             ++p;
             continue;
         }
-        if (!s.noUserLists) UserListRule(a, p);
+        if (userLists) UserListRule(a, p);
         const int d = DictionaryRule(a, p);
         const uint32_t n = NumberRule(a, p);
         if (d <= 0 && n <= 1) {
@@ -550,12 +624,82 @@ void MarkSegments(ZhWork& w) {
 
 }  // namespace
 
+namespace {
+
+void FreeGroups(ZhPairGroups& g) {
+    MemFree(g.cellGroups);
+    MemFree(g.groupKey);
+    MemFree(g.groupFirst);
+    MemFree(g.sortedCell);
+    g = ZhPairGroups{};
+}
+
+// Groups every cell's entries by their second character (ZhPairGroups),
+// in two passes: the count of groups, then the groups. False when the
+// arrays cannot be had.
+bool BuildGroups(ZhPairGroups& g) {
+    const ZhState& s = ZhEngine();
+    const uint32_t cells = s.cellCount;
+    g.cellGroups = static_cast<uint32_t*>(MemCalloc(size_t{cells} + 1, sizeof(uint32_t)));
+    g.sortedCell = static_cast<uint8_t*>(MemCalloc(size_t{cells} + 1, 1));
+    if (g.cellGroups == nullptr || g.sortedCell == nullptr) return false;
+    const auto visit = [&](auto group) {
+        uint32_t groups = 0;
+        for (uint32_t c = 0; c < cells; ++c) {
+            g.cellGroups[c] = groups;
+            const uint32_t first = ZhU32(s.cellIndex, c), end = ZhU32(s.cellIndex, c + 1);
+            bool sorted = true;
+            for (uint32_t e = first + 1; e < end && sorted; ++e) {
+                sorted = std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)),
+                                     reinterpret_cast<const char*>(EntryText(e))) <= 0;
+            }
+            g.sortedCell[c] = sorted ? 1 : 0;
+            if (!sorted) continue;
+            int32_t last = -1;
+            for (uint32_t e = first; e < end; ++e) {
+                const uint8_t* text = EntryText(e);
+                if (text[0] == 0 || text[1] == 0) continue;
+                const int32_t key = text[0] << 8 | text[1];
+                if (key == last) continue;
+                group(groups++, static_cast<uint16_t>(key), e);
+                last = key;
+            }
+        }
+        g.cellGroups[cells] = groups;
+        return groups;
+    };
+    const uint32_t count = visit([](uint32_t, uint16_t, uint32_t) {});
+    g.groupKey = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * (size_t{count} + 1)));
+    g.groupFirst = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (size_t{count} + 1)));
+    if (g.groupKey == nullptr || g.groupFirst == nullptr) return false;
+    visit([&](uint32_t i, uint16_t key, uint32_t first) {
+        g.groupKey[i] = key;
+        g.groupFirst[i] = first;
+    });
+    return true;
+}
+
+// The bits of the rows of the idiom tables (each at least 4 bytes wide).
+void MarkIdiomKeys(ZhWork& w) {
+    const ZhState& s = ZhEngine();
+    for (size_t k = 10; k <= 12; ++k) {
+        for (uint32_t i = 0; i < s.bucketRows[k]; ++i) {
+            const uint8_t* row = s.buckets[k] + size_t{i} * s.bucketWidths[k];
+            const uint32_t bit = IdiomBit(row, row + 2);
+            w.idiomKeys[bit >> 3] = static_cast<uint8_t>(w.idiomKeys[bit >> 3] | 1u << (bit & 7));
+        }
+    }
+}
+
+}  // namespace
+
 bool ZhAllocWork() {
     ZhState& s = ZhEngine();
     s.work = static_cast<ZhWork*>(MemCalloc(1, sizeof(ZhWork)));
     if (s.work == nullptr) return false;
     s.work->cellCapacity = -1;
-    return true;
+    MarkIdiomKeys(*s.work);
+    return BuildGroups(s.work->groups);
 }
 
 void ZhFreeWork() {
@@ -563,6 +707,7 @@ void ZhFreeWork() {
     if (s.work == nullptr) return;
     MemFree(s.work->cells);
     MemFree(s.work->extraBuffer);
+    FreeGroups(s.work->groups);
     MemFree(s.work);
     s.work = nullptr;
 }
