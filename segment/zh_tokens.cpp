@@ -154,9 +154,14 @@ uint16_t ZhApplyBoundaries(NlpSession& session, TokenId* first, TokenId* last) {
         if (status != NLP_RC_OK) return status;
     }
     *first = token;
-    for (uint32_t n = 1; n < buffers.recordCount; ++n) {
+    // The cuts go to the token store a batch of lengths at a time.
+    constexpr uint32_t kBatch = 64;
+    uint16_t lengths[kBatch];
+    for (uint32_t n = 1; n < buffers.recordCount;) {
+        uint32_t count = 0;
+        for (; count < kBatch && n < buffers.recordCount; ++n) lengths[count++] = SegGetRecord(buffers, n).length;
         TokenId rest = 0;
-        const uint16_t status = TokSplitToken(session, token, SegGetRecord(buffers, n).length, 1, &rest);
+        const uint16_t status = TokSplitIntoPieces(session, token, lengths, count, 1, &rest);
         if (status != NLP_RC_OK) return status;
         token = rest;
     }

@@ -256,6 +256,60 @@ uint16_t SplitBetween(NlpSession& session, TokenId token, TokenNode node, const 
 
 }  // namespace
 
+uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* lengths, uint32_t count,
+                            uint32_t kindFilter, TokenId* outLast) {
+    *outLast = token;
+    TokenNode node{};
+    Chain chain;
+    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, token, &chain)) {
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (!chain.components.empty()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            TokenId rest = 0;
+            const uint16_t status = TokSplitToken(session, *outLast, lengths[i], kindFilter, &rest);
+            if (status != NLP_RC_OK) return status;
+            *outLast = rest;
+        }
+        return NLP_RC_OK;
+    }
+    // A simple token: each cut makes the next piece, which holds the rest of
+    // the text until it is cut in its turn; a piece's class is taken once,
+    // when it is final (the rest's when a cut fails).
+    const bool linked = tokstore::IsLinkedInChain(session, token);
+    TokenId current = token;
+    TokenNode piece = node;
+    bool made = false;  // `current` is a piece made here, its class not yet taken
+    uint16_t status = NLP_RC_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = lengths[i];
+        if (offset == 0 || offset > piece.length) {
+            status = NLP_RC_SPLIT_FAILED;
+            break;
+        }
+        TokenId second = 0;
+        if (TokMakeNode(session, node.kind, node.trailingBlanks, node.flags, Advance(piece.text, offset),
+                        static_cast<uint16_t>(piece.length - offset), 0, &second) != NLP_RC_OK) {
+            status = NLP_RC_FULL;
+            break;
+        }
+        piece.length = static_cast<uint16_t>(offset);
+        piece.trailingBlanks = 0;
+        RecomputeClass(session, &piece);
+        TokStore(session, current, piece);
+        if (linked) TokInsertAfter(session, current, second);
+        current = second;
+        TokLoad(session, current, &piece);
+        made = true;
+    }
+    if (made) {
+        RecomputeClass(session, &piece);
+        TokStore(session, current, piece);
+    }
+    *outLast = current;
+    return status;
+}
+
 uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter, TokenId* outSecond) {
     *outSecond = 0;
     TokenNode node{};
