@@ -70,6 +70,7 @@ struct ZhWork {
     uint32_t* extraBuffer = nullptr;
     size_t extraSlots = 0;
     ZhPairGroups groups;
+    bool idioms = false;  // the text has a candidate of the first idiom table
     // The first four bytes of the rows of the idiom tables (bucket tables
     // 10 to 12), hashed to a bit (IdiomBit): a text whose bytes there have
     // no bit set is in no row.
@@ -390,6 +391,7 @@ void PatternRule(Analysis& a, uint32_t p) {
             });
             if (hit >= 0) {
                 a.Add(p, k == 11 ? 3 : 4, kTagIdiom + static_cast<uint32_t>(k - 10), kCostPattern);
+                a.w.idioms = a.w.idioms || k == 10;
                 break;
             }
         }
@@ -453,16 +455,21 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
         w.cells = cells;
         w.cellCapacity = count + 1;
     }
-    // Every cell's best segment is set before it is read; only the counts
-    // need clearing.
-    for (uint32_t p = 0; p <= count; ++p) w.cells[p].count = 0;
+    // Every cell's best segment is set before it is read: the counts are
+    // cleared and the costs unreached; the cell classes are taken once.
+    constexpr uint32_t kUnreached = 0xFFFFFFFF;
     for (uint32_t p = 0; p < count; ++p) {
+        w.cells[p].count = 0;
+        w.cells[p].best.cost = kUnreached;
         const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
         w.cellAt[p] = cell;
         w.classAt[p] = ZhCellClass(cell);
     }
+    w.cells[count].count = 0;
+    w.cells[count].best.cost = kUnreached;
     w.cellAt[count] = -1;
     w.classAt[count] = 0;
+    w.idioms = false;
     const ZhState& s = ZhEngine();
     const bool userLists = !s.noUserLists && s.head != nullptr && s.head->next != nullptr;
     Analysis a{w, mode};
@@ -489,7 +496,7 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     }
 
     // The path.
-    for (uint32_t p = 0; p + 5 <= count; ++p) {
+    for (uint32_t p = 0; w.idioms && p + 5 <= count; ++p) {
         ZhCell& c = w.cells[p];
         for (uint32_t k = 0; k < c.count; ++k) {
             if (c.candidates[k].tag != kTagIdiom) continue;
@@ -499,16 +506,13 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
             }
         }
     }
-    for (uint32_t p = 0; p < count; ++p) {
-        if (w.cells[p].count == 0) a.Add(p, 1, kTagNone, kCostSingle);
-    }
-    constexpr uint32_t kUnreached = 0xFFFFFFFF;
     w.cells[0].best = ZhSegCandidate{0, kTagNone, 0, -1};
-    for (uint32_t p = 1; p <= count; ++p) w.cells[p].best.cost = kUnreached;
     for (uint32_t p = 0; p <= count; ++p) {
         ZhCell& c = w.cells[p];
         if (c.best.cost == kUnreached) c.best = ZhSegCandidate{1, kTagNone, kCostUnreached, -1};
         if (p == count) break;
+        // A position without a candidate is a single character.
+        if (c.count == 0) a.Add(p, 1, kTagNone, kCostSingle);
         for (uint32_t k = 0; k < c.count; ++k) {
             const ZhSegCandidate& d = c.candidates[k];
             if (d.length == 0 || p + d.length > count) continue;
