@@ -274,12 +274,15 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
         return NLP_RC_OK;
     }
     // A simple token: each cut makes the next piece, which holds the rest of
-    // the text until it is cut in its turn; a piece's class is taken once,
-    // when it is final (the rest's when a cut fails).
+    // the text until it is cut in its turn. Each node is written once, when
+    // its piece is final (the rest when a cut fails), with the links the
+    // single cuts leave: the pieces in a row between the token and the one
+    // that followed it.
     const bool linked = tokstore::IsLinkedInChain(session, token);
+    const TokenId after = linked ? node.next : 0;
     TokenId current = token;
     TokenNode piece = node;
-    bool made = false;  // `current` is a piece made here, its class not yet taken
+    bool made = false;  // `current` is a piece made here
     uint16_t status = NLP_RC_OK;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = lengths[i];
@@ -287,24 +290,26 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
             status = NLP_RC_SPLIT_FAILED;
             break;
         }
-        TokenId second = 0;
-        if (TokMakeNode(session, node.kind, node.trailingBlanks, node.flags, Advance(piece.text, offset),
-                        static_cast<uint16_t>(piece.length - offset), 0, &second) != NLP_RC_OK) {
+        const TokenId second = TokAllocNode(session, kPoolTokens);
+        if (second == 0) {
             status = NLP_RC_FULL;
             break;
         }
+        const TokenNode rest{node.kind, node.trailingBlanks, linked ? current : TokenId{0}, after,
+                             Advance(piece.text, offset), static_cast<uint16_t>(piece.length - offset), 0, node.flags, 0};
         piece.length = static_cast<uint16_t>(offset);
         piece.trailingBlanks = 0;
+        if (linked) piece.next = second;
         RecomputeClass(session, &piece);
         TokStore(session, current, piece);
-        if (linked) TokInsertAfter(session, current, second);
         current = second;
-        TokLoad(session, current, &piece);
+        piece = rest;
         made = true;
     }
     if (made) {
         RecomputeClass(session, &piece);
         TokStore(session, current, piece);
+        if (linked) TokView(session).Token(after).setPrev(current);
     }
     *outLast = current;
     return status;

@@ -1210,6 +1210,7 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
         std::vector<uint16_t> lengths;
         size_t area;
         uint16_t status;
+        bool inChain = true;
     } cases[] = {
         {"pieces of a simple token", false, {1, 2, 2}, 4096, NLP_RC_OK},
         {"the last cut takes the whole rest", false, {2, 4}, 4096, NLP_RC_OK},
@@ -1219,6 +1220,7 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
         {"the pool runs out", false, {1, 1, 1, 1}, fits2, NLP_RC_FULL},
         {"no cut", false, {}, 4096, NLP_RC_OK},
         {"a compound token", true, {2, 3, 1}, 4096, NLP_RC_OK},
+        {"a token in no chain", false, {1, 2, 2}, 4096, NLP_RC_OK, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1228,8 +1230,8 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
         for (int way = 0; way < 2; ++way) {
             UseAreaA(c.area);
             Append(Make(other_, 4, 1));
-            const TokenId token = Append(c.compound ? Compound({Make(input_, 3, 1), Make(input_ + 4, 4, 2)})
-                                                    : Make("ab12x.", 6, 2));
+            const TokenId made = c.compound ? Compound({Make(input_, 3, 1), Make(input_ + 4, 4, 2)}) : Make("ab12x.", 6, 2);
+            const TokenId token = c.inChain ? Append(made) : made;
             ASSERT_EQ(TokAddProperty(*session_, token, kPropA, 7, kTokAddLast), NLP_RC_OK);
             Append(Make(input_ + 9, 3));
             TokenId last = token;
@@ -1247,7 +1249,7 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
             statuses[way] = status;
             lasts[way] = last;
             areas[way] = areaA_;
-            ExpectCountsMatchReachableNodes();
+            if (c.inChain) ExpectCountsMatchReachableNodes();
         }
         EXPECT_EQ(statuses[0], c.status);
         EXPECT_EQ(statuses[1], statuses[0]);
