@@ -38,19 +38,26 @@ struct ZhSegment {
     uint32_t mark = 0;
 };
 
-// The entries of each cell grouped by their second character, so that the
-// dictionary rule finds the words at a position in the few entries that
-// begin with the next character: group g of cell c (cellGroups[c] <= g <
-// cellGroups[c + 1]) holds the entries from groupFirst[g] up to the next
-// group's first (or the cell's end) and begins with the entries whose text
-// begins with groupKey[g] (the character, lead byte high). A cell whose
-// entries are not in the order the searches expect has no groups
-// (sortedCell[c] 0) and is searched whole.
+// What the dictionary rule reads of a cell, in one place: its entries, and
+// the groups of its entries by their second character, so that the words at
+// a position are searched in the few entries that begin with the next
+// character: group g (groups <= g < groupsEnd) holds the entries from
+// groupFirst[g] up to the next group's first (or the cell's end) and begins
+// with the entries whose text begins with groupKey[g] (the character, lead
+// byte high). A cell whose entries are not in the order the searches expect
+// has no groups (sorted 0) and is searched whole.
+struct ZhCellRecord {
+    uint32_t first = 0, end = 0;
+    uint32_t groups = 0, groupsEnd = 0;
+    uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
+    uint8_t headKind = 0;  // and its kind
+    uint8_t sorted = 0;
+};
+
 struct ZhPairGroups {
-    uint32_t* cellGroups = nullptr;
+    ZhCellRecord* cells = nullptr;  // cellCount of them
     uint16_t* groupKey = nullptr;
     uint32_t* groupFirst = nullptr;
-    uint8_t* sortedCell = nullptr;
 };
 
 struct ZhWork {
@@ -260,13 +267,15 @@ uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key)
 
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
-    uint32_t first = 0, end = 0;
-    ZhCellEntries(cell, &first, &end);
+    const ZhPairGroups& groups = a.w.groups;
+    if (cell < 0 || groups.cells == nullptr) return 0;
+    const ZhCellRecord& record = groups.cells[cell];
+    const uint32_t first = record.first;
+    uint32_t end = record.end;
     if (first >= end) return 0;
     int result = 0;
-    const uint8_t* head = EntryText(first);
-    if (head[0] == 0) {
-        const uint8_t kind = head[1];
+    if (record.head != 0) {
+        const uint8_t kind = record.headKind;
         if (!a.Checking() || (kind != 1 && kind != 5)) {
             if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, 366 - kind, static_cast<int32_t>(first));
         } else {
@@ -283,9 +292,8 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     const uint32_t remaining = 2 * (a.w.count - p - 1);
     uint32_t lo = first;
     bool found = false;  // lo is the first entry not below the text's first character
-    const ZhPairGroups& groups = a.w.groups;
-    if (groups.sortedCell != nullptr && groups.sortedCell[cell] != 0) {
-        const uint32_t g0 = groups.cellGroups[cell], g1 = groups.cellGroups[cell + 1];
+    if (record.sorted != 0) {
+        const uint32_t g0 = record.groups, g1 = record.groupsEnd;
         const uint16_t key = static_cast<uint16_t>(rest[0] << 8 | rest[1]);
         const uint32_t g = FindGroup(groups.groupKey, g0, g1, key);
         if (g == g1) return result;
@@ -631,36 +639,39 @@ void MarkSegments(ZhWork& w) {
 namespace {
 
 void FreeGroups(ZhPairGroups& g) {
-    MemFree(g.cellGroups);
+    MemFree(g.cells);
     MemFree(g.groupKey);
     MemFree(g.groupFirst);
-    MemFree(g.sortedCell);
     g = ZhPairGroups{};
 }
 
-// Groups every cell's entries by their second character (ZhPairGroups),
-// in two passes: the count of groups, then the groups. False when the
-// arrays cannot be had.
+// Makes every cell's record and groups (ZhPairGroups), in two passes: the
+// count of groups, then the groups. False when the arrays cannot be had.
 bool BuildGroups(ZhPairGroups& g) {
     const ZhState& s = ZhEngine();
     const uint32_t cells = s.cellCount;
-    g.cellGroups = static_cast<uint32_t*>(MemCalloc(size_t{cells} + 1, sizeof(uint32_t)));
-    g.sortedCell = static_cast<uint8_t*>(MemCalloc(size_t{cells} + 1, 1));
-    if (g.cellGroups == nullptr || g.sortedCell == nullptr) return false;
+    g.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
+    if (g.cells == nullptr) return false;
     const auto visit = [&](auto group) {
         uint32_t groups = 0;
         for (uint32_t c = 0; c < cells; ++c) {
-            g.cellGroups[c] = groups;
-            const uint32_t first = ZhU32(s.cellIndex, c), end = ZhU32(s.cellIndex, c + 1);
+            ZhCellRecord& r = g.cells[c];
+            r.first = ZhU32(s.cellIndex, c);
+            r.end = ZhU32(s.cellIndex, c + 1);
+            r.groups = r.groupsEnd = groups;
+            if (r.first < r.end && EntryText(r.first)[0] == 0) {
+                r.head = 1;
+                r.headKind = EntryText(r.first)[1];
+            }
             bool sorted = true;
-            for (uint32_t e = first + 1; e < end && sorted; ++e) {
+            for (uint32_t e = r.first + 1; e < r.end && sorted; ++e) {
                 sorted = std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)),
                                      reinterpret_cast<const char*>(EntryText(e))) <= 0;
             }
-            g.sortedCell[c] = sorted ? 1 : 0;
+            r.sorted = sorted ? 1 : 0;
             if (!sorted) continue;
             int32_t last = -1;
-            for (uint32_t e = first; e < end; ++e) {
+            for (uint32_t e = r.first; e < r.end; ++e) {
                 const uint8_t* text = EntryText(e);
                 if (text[0] == 0 || text[1] == 0) continue;
                 const int32_t key = text[0] << 8 | text[1];
@@ -668,8 +679,8 @@ bool BuildGroups(ZhPairGroups& g) {
                 group(groups++, static_cast<uint16_t>(key), e);
                 last = key;
             }
+            r.groupsEnd = groups;
         }
-        g.cellGroups[cells] = groups;
         return groups;
     };
     const uint32_t count = visit([](uint32_t, uint16_t, uint32_t) {});
