@@ -21,12 +21,14 @@
 // --sentences holds UTF-8 sentences, one a line; --jieba the same sentences
 // as jieba's words separated by U+001F. Boundaries are counts of the
 // non-blank characters before them; F1 is taken over the inner boundaries
-// of each sentence. --dump writes every token of every 0x103 answer (id,
-// kind, offset and length in the sentence, flags, content class, trailing
-// blanks, properties), a sentence a line after a line naming the road, so
-// that two builds can be compared byte for byte. --only runs one side's loop --repeat times and
-// nothing else, for an instruction count under callgrind (count
-// TimeOurs or TimeIcu with --toggle-collect).
+// of each sentence, and over those that lie between two ideographs (the
+// engine's own choices; elsewhere the tokeniser's units decide). --dump
+// writes every token of every 0x103 answer (id, kind, offset and length in
+// the sentence, flags, content class, trailing blanks, properties), a
+// sentence a line after a line naming the road, so that two builds can be
+// compared byte for byte. --only runs one side's loop --repeat times and
+// nothing else, for an instruction count under callgrind (count TimeOurs or
+// TimeIcu with --toggle-collect).
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -140,6 +142,52 @@ struct Score {
     double F1() const {
         const double p = ours != 0 ? double(common) / ours : 1, r = theirs != 0 ? double(common) / theirs : 1;
         return p + r > 0 ? 2 * p * r / (p + r) : 0;
+    }
+};
+
+// Which non-blank characters of the local bytes are ideographs (GB2312
+// lead bytes from 0xB0; Big5 0xA4-0xC6 and 0xC9-0xF9).
+std::vector<bool> Ideographs(const std::string& local, bool big5) {
+    std::vector<bool> out;
+    for (size_t i = 0; i < local.size();) {
+        const unsigned char c = static_cast<unsigned char>(local[i]);
+        const bool pair = c >= 0x80 && i + 1 < local.size();
+        if (!IsBlank(c)) out.push_back(pair && (big5 ? (c >= 0xA4 && c <= 0xC6) || (c >= 0xC9 && c <= 0xF9) : c >= 0xB0));
+        i += pair ? 2 : 1;
+    }
+    return out;
+}
+
+// The boundaries that lie between two ideographs.
+Boundaries BetweenIdeographs(const Boundaries& b, const std::vector<bool>& ideographs) {
+    Boundaries out;
+    for (uint32_t x : b) {
+        if (x < ideographs.size() && ideographs[x - 1] && ideographs[x]) out.push_back(x);
+    }
+    return out;
+}
+
+// F1 of one cut against ICU's and jieba's, over all inner boundaries and
+// over those between two ideographs.
+struct Scores {
+    Score icu, jieba, icuInRuns, jiebaInRuns;
+    void Add(const Boundaries& b, const Boundaries& icuB, const Boundaries* jiebaB, const std::vector<bool>& ideographs) {
+        icu.Add(b, icuB);
+        icuInRuns.Add(BetweenIdeographs(b, ideographs), BetweenIdeographs(icuB, ideographs));
+        if (jiebaB != nullptr) {
+            jieba.Add(b, *jiebaB);
+            jiebaInRuns.Add(BetweenIdeographs(b, ideographs), BetweenIdeographs(*jiebaB, ideographs));
+        }
+    }
+    // "vs ICU A (B between ideographs)[, vs jieba C (D)]"
+    std::string Line(bool withJieba) const {
+        char line[160];
+        const int n = std::snprintf(line, sizeof line, "vs ICU %.3f (%.3f between ideographs)", icu.F1(), icuInRuns.F1());
+        if (withJieba && n > 0 && static_cast<size_t>(n) < sizeof line) {
+            std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ", vs jieba %.3f (%.3f)", jieba.F1(),
+                          jiebaInRuns.F1());
+        }
+        return line;
     }
 };
 
@@ -447,22 +495,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "code 0x103 fails (%s)\n", name);
             return false;
         }
-        Score vsIcu, vsJieba, jiebaIcu;
+        Scores ours, jiebaScores;
         for (size_t i = 0; i < n; ++i) {
             const Boundaries b = LocalBoundaries(sentences[i].local, cuts[i]);
-            vsIcu.Add(b, icuBoundaries[i]);
-            if (!o.jieba.empty()) {
-                vsJieba.Add(b, jiebaBoundaries[i]);
-                jiebaIcu.Add(jiebaBoundaries[i], icuBoundaries[i]);
-            }
+            const std::vector<bool> ideographs = Ideographs(sentences[i].local, big5);
+            const Boundaries* jiebaB = o.jieba.empty() ? nullptr : &jiebaBoundaries[i];
+            ours.Add(b, icuBoundaries[i], jiebaB, ideographs);
+            if (jiebaB != nullptr) jiebaScores.Add(*jiebaB, icuBoundaries[i], nullptr, ideographs);
         }
         std::printf("%s 0x103 with the accessors, in turn with ICU's word BreakIterator:\n", name);
         std::printf("  0x103               %s\n", bench::RateLine(c, times[0], "chars").c_str());
         std::printf("  ICU                 %s\n", bench::RateLine(c, times[1], "chars").c_str());
         std::printf("  ratio 0x103/ICU     %s\n", bench::RatioLine(times[0], times[1]).c_str());
-        std::printf("  boundary F1: 0x103 vs ICU %.3f", vsIcu.F1());
-        if (!o.jieba.empty()) std::printf(", 0x103 vs jieba %.3f, jieba vs ICU %.3f", vsJieba.F1(), jiebaIcu.F1());
-        std::printf("\n  memory:\n");
+        std::printf("  boundary F1: 0x103 %s\n", ours.Line(!o.jieba.empty()).c_str());
+        if (!o.jieba.empty()) std::printf("               jieba %s\n", jiebaScores.Line(false).c_str());
+        std::printf("  memory:\n");
         PrintFootprint("0x103 (open, 1st run)", footprint);
         PrintFootprint("ICU (create, 1st run)", icuFootprint);
         return true;
@@ -488,18 +535,16 @@ int main(int argc, char** argv) {
         std::vector<bench::RoundTimes> times;
         bench::ThreadSecondsInTurn(o.repeat, {[&] { return TimeEngine(sentences, engineCuts); }, icuRun}, &times);
         nlp::ZhShutdown();
-        Score vsIcu, vsJieba;
+        Scores engine;
         for (size_t i = 0; i < n; ++i) {
             const Boundaries b = LocalBoundaries(sentences[i].local, engineCuts[i]);
-            vsIcu.Add(b, icuBoundaries[i]);
-            if (!o.jieba.empty()) vsJieba.Add(b, jiebaBoundaries[i]);
+            engine.Add(b, icuBoundaries[i], o.jieba.empty() ? nullptr : &jiebaBoundaries[i],
+                       Ideographs(sentences[i].local, big5));
         }
         std::printf("ZhGetSegments alone (internal), in turn with ICU:\n");
         std::printf("  engine              %s\n", bench::RateLine(c, times[0], "chars").c_str());
         std::printf("  ratio engine/ICU    %s\n", bench::RatioLine(times[0], times[1]).c_str());
-        std::printf("  boundary F1: engine vs ICU %.3f", vsIcu.F1());
-        if (!o.jieba.empty()) std::printf(", engine vs jieba %.3f", vsJieba.F1());
-        std::printf("\n");
+        std::printf("  boundary F1: engine %s\n", engine.Line(!o.jieba.empty()).c_str());
     }
     if (o.jiebaSeconds > 0) {
         std::printf("jieba cut(HMM=False) %10.0f chars/s (python, best of 3 in its own processor time, timed apart)\n",
