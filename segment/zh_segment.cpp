@@ -93,6 +93,9 @@ constexpr uint32_t kTagPlainNumber = 15, kTagUnknownLatin = 25, kTagSpace = 26;
 constexpr uint32_t kTagAabb = 27, kTagANotAb = 28, kTagAxa = 29, kTagAaLook = 30, kTagALookLook = 31;
 constexpr uint32_t kTagIdiom = 32, kTagEnd = 35, kTagOther = 18;
 constexpr uint32_t kCostSingle = 324, kCostUnreached = 165888, kCostPattern = 400;
+// A dictionary word of kind k costs kCostWordBase - k, one of one character
+// kCostCharacterBase - k (tools/zh_image.py reads these to set the kinds).
+constexpr uint32_t kCostWordBase = 329, kCostCharacterBase = 366;
 constexpr uint32_t kMaxLatinLetters = 24;
 
 enum class Mode { kSegments, kChecking };
@@ -277,7 +280,7 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     if (record.head != 0) {
         const uint8_t kind = record.headKind;
         if (!a.Checking() || (kind != 1 && kind != 5)) {
-            if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, 366 - kind, static_cast<int32_t>(first));
+            if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, kCostCharacterBase - kind, static_cast<int32_t>(first));
         } else {
             a.Add(p, 1, kTagKind1, 231);
         }
@@ -319,7 +322,7 @@ int DictionaryRule(Analysis& a, uint32_t p) {
             if (kind == 1 || kind == 2) {
                 if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
             } else if (kind >= kZhWordKind) {
-                const uint32_t cost = 329 - kind;
+                const uint32_t cost = kCostWordBase - kind;
                 a.Add(p, length, kTagWord, cost, static_cast<int32_t>(lo));
                 if (cost < 232) result = 1;
             } else {
