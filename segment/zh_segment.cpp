@@ -268,6 +268,25 @@ uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key)
     return g < g1 && keys[g] == key ? g : g1;
 }
 
+// The first of the entries lo .. hi (sorted, every one with text past byte
+// `at`) whose two bytes at `at`, read high first, are not below `key`
+// (`inclusive`: above it). Branch-free halving.
+uint32_t SplitAt(uint32_t lo, uint32_t hi, uint32_t at, uint16_t key, bool inclusive) {
+    const auto below = [&](uint32_t e) {
+        const uint8_t* t = EntryText(e);
+        const uint32_t k = uint32_t{t[at]} << 8 | t[at + 1];
+        return inclusive ? k <= key : k < key;
+    };
+    uint32_t n = hi - lo;
+    if (n == 0) return lo;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        lo = below(lo + half) ? lo + half : lo;
+        n -= half;
+    }
+    return lo + (below(lo) ? 1 : 0);
+}
+
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
     const ZhPairGroups& groups = a.w.groups;
@@ -288,25 +307,52 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     if (p + 1 >= a.w.count) return result;
     // The entries that are prefixes of the text after character p, shortest
     // first: for each length the first entry not below that prefix; the
-    // search ends at the first length that no entry begins with. Every such
-    // entry begins with character p + 1, so a cell with groups is searched
-    // only in the group of that character.
+    // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
-    uint32_t lo = first;
-    bool found = false;  // lo is the first entry not below the text's first character
+    // Entry e equals the first `bytes` bytes of the rest: a word there.
+    const auto word = [&](uint32_t e, uint32_t bytes) {
+        const uint8_t kind = EntryText(e)[bytes + 1];  // after the text's NUL
+        const uint32_t length = bytes / 2 + 1;
+        if (kind == 1 || kind == 2) {
+            if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
+        } else if (kind >= kZhWordKind) {
+            const uint32_t cost = kCostWordBase - kind;
+            a.Add(p, length, kTagWord, cost, static_cast<int32_t>(e));
+            if (cost < 232) result = 1;
+        } else {
+            return;  // kinds 0, 3 and 4 only lead the search to longer words
+        }
+        if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
+            a.Add(p - 1, 4, kTagAabb, kCostPattern);
+        }
+        if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+    };
     if (record.sorted != 0) {
+        // In sorted entries those that begin with a prefix lie together,
+        // those equal to it first: the group of the next character, then
+        // at each length the part of it whose next two bytes are the text's.
         const uint32_t g0 = record.groups, g1 = record.groupsEnd;
         const uint16_t key = static_cast<uint16_t>(rest[0] << 8 | rest[1]);
         const uint32_t g = FindGroup(groups.groupKey, g0, g1, key);
         if (g == g1) return result;
-        lo = groups.groupFirst[g];
-        if (g + 1 < g1) end = groups.groupFirst[g + 1];
-        found = true;
+        uint32_t lo = groups.groupFirst[g];
+        uint32_t hi = g + 1 < g1 ? groups.groupFirst[g + 1] : end;
+        // Entries of one byte after the group's may end its range.
+        while (hi > lo && (EntryText(hi - 1)[0] != rest[0] || EntryText(hi - 1)[1] != rest[1])) --hi;
+        for (uint32_t bytes = 2;; bytes += 2) {
+            // lo .. hi: the entries that begin with the first `bytes` bytes.
+            for (; lo < hi && EntryText(lo)[bytes] == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
+            if (lo >= hi || a.CellFull(p) || bytes + 2 > remaining) break;
+            const uint16_t next = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
+            lo = SplitAt(lo, hi, bytes, next, false);
+            hi = SplitAt(lo, hi, bytes, next, true);
+        }
+        return result;
     }
+    uint32_t lo = first;
     for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
-        uint32_t hi = found ? lo : end;
-        found = false;
+        uint32_t hi = end;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
             if (CompareToPrefix(EntryText(mid), rest, bytes) < 0) {
@@ -316,23 +362,7 @@ int DictionaryRule(Analysis& a, uint32_t p) {
             }
         }
         if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
-        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
-            const uint8_t kind = EntryText(lo)[bytes + 1];  // after the text's NUL
-            const uint32_t length = bytes / 2 + 1;
-            if (kind == 1 || kind == 2) {
-                if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
-            } else if (kind >= kZhWordKind) {
-                const uint32_t cost = kCostWordBase - kind;
-                a.Add(p, length, kTagWord, cost, static_cast<int32_t>(lo));
-                if (cost < 232) result = 1;
-            } else {
-                continue;  // kinds 0, 3 and 4 only lead the search to longer words
-            }
-            if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
-                a.Add(p - 1, 4, kTagAabb, kCostPattern);
-            }
-            if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
-        }
+        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
     }
     return result;
 }
@@ -529,9 +559,12 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
             if (d.length == 0 || p + d.length > count) continue;
             ZhSegCandidate& target = w.cells[p + d.length].best;
             const uint64_t cost = uint64_t{c.best.cost} + d.cost;
-            if (target.cost == kUnreached || cost < target.cost) {
-                target = ZhSegCandidate{d.length, d.tag, static_cast<uint32_t>(cost), d.extra};
-            }
+            // Taken without a branch: which candidate wins is the text's.
+            const bool better = (target.cost == kUnreached) | (cost < target.cost);
+            target.length = better ? d.length : target.length;
+            target.tag = better ? d.tag : target.tag;
+            target.cost = better ? static_cast<uint32_t>(cost) : target.cost;
+            target.extra = better ? d.extra : target.extra;
         }
     }
     uint32_t n = 0;
