@@ -96,6 +96,22 @@ public:
         }
     }
 
+    // The end of the run of two-byte characters without a class (ideographs
+    // and the like) from byte `at`, after one of them (the boundary rule
+    // joins each to the one before and leaves the state 0); *last := the
+    // run's last character when it is not empty.
+    uint32_t SkipUnclassedPairs(uint32_t at, CursorChar* last) const {
+        uint32_t i = at;
+        if constexpr (Width != 1) {
+            for (; i + 1 < length_ && IsLeadByteOf(leadMarks_, bytes_[i]); i += 2) {
+                const CursorChar c = static_cast<CursorChar>(bytes_[i] << 8 | bytes_[i + 1]);
+                if (AnyClassOf(c) != kClassNone) break;
+                *last = c;
+            }
+        }
+        return i;
+    }
+
     // The same without the class.
     bool Peek(uint32_t at, CursorChar* c) const {
         const uint8_t byte = bytes_[at];
@@ -254,6 +270,10 @@ uint32_t CutTokens(const SegmentText<Width>& text, uint32_t start, CursorChar be
                     // Letters and digits after a letter or digit join without
                     // the rule (which would leave the state 0, as it is here).
                     at = text.SkipWordCharacters(at, width, &prev, &classBefore, &mask);
+                } else if (classBefore == kClassNone && width == 2 && !closed) {
+                    // So do characters without a class after one of them;
+                    // the rule has left the state 0.
+                    at = text.SkipUnclassedPairs(at, &prev);
                 }
                 if (at < n && !text.Read(at, &c, &cls, &width)) return count;
             }
