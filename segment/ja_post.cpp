@@ -201,6 +201,53 @@ uint16_t JaFindContext(NlpSession& session, uint16_t dictCount, const uint8_t* d
     return *context != nullptr ? NLP_RC_OK : NLP_RC_NO_ENTRY;
 }
 
+namespace {
+
+// Whether a text token is a word of single-byte Latin characters, digits
+// or punctuation (no double-byte character, no half-width katakana): the
+// lattice does not cut it or join it to its neighbours.
+bool IsSingleByteWord(const NlpSession& session, TokenId token, const TokenNode& node,
+                      std::vector<TokenNode>* pieces) {
+    if (node.kind != NLP_TOK_KIND_TEXT || !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, pieces)) return false;
+    const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
+    bool any = false;
+    for (const TokenNode& piece : *pieces) {
+        if (piece.text == nullptr) continue;
+        if (ucs2) {
+            for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
+                if (piece.text[i] != 0) return false;
+                any = true;
+            }
+        } else {
+            if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) return false;
+            for (uint32_t i = 0; i < piece.length; ++i) {
+                if (piece.text[i] >= 0x80) return false;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+// Segments the text tokens from `first` to `last` as one text and re-cuts
+// them along the segments; `whole` keeps the range one token (a single-byte
+// word), which takes the first segment's properties.
+uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, TokenId* last, bool whole,
+                      uint16_t dictCount, const uint8_t* dictIds) {
+    uint16_t status = TokJoinRangeText(session, *first, *last);
+    if (status != NLP_RC_OK) return status;
+    SesTextBuffer& text = *session.textBuffer;
+    JaFoldFullWidth(text.buffer, text.used);
+    JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, context, session, &status);
+    if (status == NLP_RC_OK && chain != nullptr) {
+        status = whole ? AddSegmentProperties(session, *first, *chain) : JaApplySegments(session, chain, first, last);
+    }
+    JaFreeSegments(chain);
+    return status;
+}
+
+}  // namespace
+
 uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
                              const uint8_t* dictIds) {
     if (!IsJapaneseCodePage(session.currentCodePage)) return NLP_RC_NOT_AVAILABLE;
@@ -211,14 +258,36 @@ uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
     session.textBuffer->context = context;
     if (first == nullptr || *first == 0) return NLP_RC_NO_FIRST_TOKEN;
     if (last == nullptr || *last == 0) return NLP_RC_NO_LAST_TOKEN;
-    status = TokJoinRangeText(session, *first, *last);
-    if (status != NLP_RC_OK) return status;
-    SesTextBuffer& text = *session.textBuffer;
-    JaFoldFullWidth(text.buffer, text.used);
-    JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, *context, session, &status);
-    if (status == NLP_RC_OK) status = JaApplySegments(session, chain, first, last);
-    JaFreeSegments(chain);
-    return status;
+    // The sentence is segmented in runs: the text tokens between blanks and
+    // tokens of other kinds, each single-byte word a run by itself, so that
+    // no segment crosses a blank or cuts such a word.
+    std::vector<TokenNode> pieces;
+    TokenId t = *first;
+    for (;;) {
+        TokenNode node;
+        if (!TokLoad(session, t, &node)) return NLP_RC_BAD_TOKEN;
+        TokenId runFirst = t, runLast = t;
+        bool whole = false;
+        if (node.kind == NLP_TOK_KIND_TEXT) {
+            whole = IsSingleByteWord(session, t, node, &pieces);
+            // A run goes on over the text tokens that follow without a blank.
+            while (!whole && runLast != *last && node.trailingBlanks == 0) {
+                TokenId next = 0;
+                TokenNode nextNode;
+                if (TokGetNext(session, runLast, &next) != NLP_RC_OK || !TokLoad(session, next, &nextNode)) break;
+                if (nextNode.kind != NLP_TOK_KIND_TEXT || IsSingleByteWord(session, next, nextNode, &pieces)) break;
+                runLast = next;
+                node = nextNode;
+            }
+            const bool wasFirst = runFirst == *first, wasLast = runLast == *last;
+            status = SegmentRange(session, *context, &runFirst, &runLast, whole, dictCount, dictIds);
+            if (status != NLP_RC_OK) return status;
+            if (wasFirst) *first = runFirst;
+            if (wasLast) *last = runLast;
+        }
+        if (runLast == *last) return NLP_RC_OK;
+        if (TokGetNext(session, runLast, &t) != NLP_RC_OK) return NLP_RC_OK;
+    }
 }
 
 }  // namespace nlp
