@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "dict/ana_sections.h"
+#include "dict/ana_services.h"
 #include "dict/dictionary.h"
 #include "nlp.h"
 #include "segment/japanese.h"
@@ -38,13 +40,6 @@ struct Reader {
     uint16_t U16(uint64_t offset) const { return get16be(base + offset); }
     uint32_t U32(uint64_t offset) const { return get32be(base + offset); }
 };
-
-template <typename T>
-T* Allocate(uint64_t count) {
-    if (count == 0) count = 1;
-    if (count > SIZE_MAX / sizeof(T)) return nullptr;
-    return static_cast<T*>(MemCalloc(static_cast<size_t>(count), sizeof(T)));
-}
 
 bool ValidState(const JaContext& c, uint32_t state) { return state >= 1 && state <= c.stateCount; }
 
@@ -85,7 +80,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // comes back to itself is damage.
 uint16_t CheckChains(const JaContext& c) {
     enum : uint8_t { kUnseen, kOnPath, kEnds };
-    uint8_t* mark = Allocate<uint8_t>(c.transitionCount);
+    uint8_t* mark = JaAllocate<uint8_t>(c.transitionCount);
     if (mark == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     bool ok = true;
     for (uint32_t w = 1; w <= c.classCount && ok; ++w) {
@@ -116,10 +111,10 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
 
     c.transitionCount = static_cast<uint32_t>(transitionCount);
     c.emptyArcCount = static_cast<uint32_t>(emptyCount);
-    c.classFirst = Allocate<uint32_t>(uint64_t{c.classCount} + 1);
-    c.transitions = Allocate<JaTransition>(transitionCount);
-    c.states = Allocate<JaStateArcs>(uint64_t{c.stateCount} + 1);
-    c.emptyArcs = Allocate<JaEmptyArc>(emptyCount);
+    c.classFirst = JaAllocate<uint32_t>(uint64_t{c.classCount} + 1);
+    c.transitions = JaAllocate<JaTransition>(transitionCount);
+    c.states = JaAllocate<JaStateArcs>(uint64_t{c.stateCount} + 1);
+    c.emptyArcs = JaAllocate<JaEmptyArc>(emptyCount);
     if (c.classFirst == nullptr || c.transitions == nullptr || c.states == nullptr || c.emptyArcs == nullptr) {
         return NLP_RC_LOAD_NO_MEMORY;
     }
@@ -192,10 +187,10 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         children += k;
         at += bytes;
     }
-    c.trieNodes = Allocate<JaTrieNode>(nodes);
-    c.trieArcs = Allocate<JaTrieArc>(arcs);
-    c.trieChildren = Allocate<JaTrieChild>(children);
-    uint32_t* starts = Allocate<uint32_t>(nodes);
+    c.trieNodes = JaAllocate<JaTrieNode>(nodes);
+    c.trieArcs = JaAllocate<JaTrieArc>(arcs);
+    c.trieChildren = JaAllocate<JaTrieChild>(children);
+    uint32_t* starts = JaAllocate<uint32_t>(nodes);
     if (c.trieNodes == nullptr || c.trieArcs == nullptr || c.trieChildren == nullptr || starts == nullptr) {
         MemFree(starts);
         return NLP_RC_LOAD_NO_MEMORY;
@@ -251,7 +246,7 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
 }
 
 uint16_t LoadFinalStates(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
-    c.finalFlags = Allocate<uint16_t>(uint64_t{c.stateCount} + 1);
+    c.finalFlags = JaAllocate<uint16_t>(uint64_t{c.stateCount} + 1);
     if (c.finalFlags == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
         size_t i = 0;
@@ -283,9 +278,9 @@ char* NameCopy(const char* field, size_t length, bool* failed) {
 }
 
 uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
-    c.names1 = Allocate<char*>(kJaOutputCodes);
-    c.names2 = Allocate<char*>(kJaOutputCodes);
-    c.classChars = Allocate<uint8_t>(kJaOutputCodes);
+    c.names1 = JaAllocate<char*>(kJaOutputCodes);
+    c.names2 = JaAllocate<char*>(kJaOutputCodes);
+    c.classChars = JaAllocate<uint8_t>(kJaOutputCodes);
     if (c.names1 == nullptr || c.names2 == nullptr || c.classChars == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
         if (length > kJaMaxListLine) return session != nullptr ? ErrInternal(*session, kLineTooLong) : NLP_RC_INTERNAL;
@@ -332,15 +327,30 @@ uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSessio
 }
 
 uint16_t LoadLattice(JaContext& c) {
-    c.nodes = Allocate<JaLatticeNode>(kJaMaxNodes);
-    c.columns = Allocate<uint32_t>(uint64_t{kJaColumns} * (uint64_t{c.stateCount} + 1));
-    c.pendingText = Allocate<char>(kJaMaxBytes + 1);
+    c.nodes = JaAllocate<JaLatticeNode>(kJaMaxNodes);
+    c.columns = JaAllocate<JaColumnEntry>(uint64_t{kJaColumns} * (uint64_t{c.stateCount} + 1));
+    c.pendingText = JaAllocate<char>(kJaMaxBytes + 1);
     c.cellCapacity = 1024;
-    c.cells = Allocate<JaCell>(c.cellCapacity);
+    c.cells = JaAllocate<JaCell>(c.cellCapacity);
     if (c.nodes == nullptr || c.columns == nullptr || c.pendingText == nullptr || c.cells == nullptr) {
         return NLP_RC_LOAD_NO_MEMORY;
     }
     return NLP_RC_OK;
+}
+
+// Whether a dictionary's word list can give no word candidate: none of its
+// classes has a tag number of 1 to 50, the word classes the lattice takes.
+bool GivesNoWords(const DictDescriptor& d) {
+    AnaImage image;
+    if (!AnaImageOf(d, &image)) return true;
+    for (uint32_t n = 1; n <= UINT16_MAX; ++n) {
+        const uint8_t* record = AnaClassRecord(image, static_cast<uint16_t>(n));
+        if (record == nullptr) return true;
+        uint16_t number = 0;
+        AnaTagCodeNumber(record, NLP_LANG_JAPANESE, &number);
+        if (number >= kAnaFirstArcCategory && number <= kAnaLastArcCategory) return false;
+    }
+    return false;
 }
 
 uint16_t OpenJapanese(const EngineLoad& load, void** context) {
@@ -351,6 +361,12 @@ uint16_t OpenJapanese(const EngineLoad& load, void** context) {
     if (status != NLP_RC_OK) {
         JaFreeContext(c);
         return status;
+    }
+    // Without memory for the index the engine works from the tables alone.
+    JaBuildIndex(*c);
+    if (load.slot != nullptr && load.slot->descriptor != nullptr) {
+        c->ownDictionary = load.slot->descriptor;
+        c->ownGivesNoWords = GivesNoWords(*load.slot->descriptor);
     }
     *context = c;
     return NLP_RC_OK;
@@ -417,6 +433,9 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.nodes);
     MemFree(c.columns);
     MemFree(c.cells);
+    MemFree(c.path);
+    MemFree(c.seeds);
+    JaDropIndex(c);
     MemFree(c.pendingText);
     JaFreeSegments(c.head);
     MemFree(context);

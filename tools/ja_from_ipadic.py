@@ -60,11 +60,10 @@ unknown word, never cut and never joined to what stands beside it; the
 two-byte blank is a word by itself.
 
 The word list (GRAMMAR, the grammar text of tools/grammar_text.h, language
-30) holds the word classes 1 to 15 that other dictionaries' words may carry
-(the part-of-speech groups below) and one word that no text spells (a word
-list may not be empty); the engine asks the listed dictionaries for their
-words at each double-byte character and gives their nodes the class's
-costs. Text list 2 names each output: the group's name and IPADIC's
+30) holds one word that no text spells, of no word class (a word list may
+not be empty): the words are the section's. The section gives the word
+classes 1 to 15 (the part-of-speech groups below) costs, for the words of
+other listed dictionaries (user dictionaries) that carry them. Text list 2 names each output: the group's name and IPADIC's
 part-of-speech id (100 for symbols, which marks no word to check).
 
 Standard library only.
@@ -708,11 +707,9 @@ def main():
         f.write(section)
 
     with open(args.grammar, "w", encoding="ascii") as f:
-        f.write("# Written by tools/ja_from_ipadic.py from %s: the word classes other\n"
-                "# dictionaries' words may carry; the words are the engine section's.\n" % args.ipadic)
+        f.write("# Written by tools/ja_from_ipadic.py from %s: the words are the engine\n"
+                "# section's; a word list may not be empty.\n" % args.ipadic)
         f.write("language 30\n")
-        for g in range(len(GROUPS)):
-            f.write("class c%d %dJ 2\nparadigm p%d c%d -\n" % (g + 1, g + 1, g + 1, g + 1))
         f.write("class none %dJ 2\nparadigm pnone none -\n" % NO_CLASS_TAG)
         # A word list may not be empty: one word no text spells (the
         # unassigned code 0x85 0x40), without a class.
