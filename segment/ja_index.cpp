@@ -66,12 +66,11 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
             rows = x.columns = 0;
         }
         x.rows = rows;
-        x.cheapestArc = JaAllocate<uint32_t>(uint64_t{rows} * x.columns);
-        x.cheapestCost = JaAllocate<uint32_t>(uint64_t{rows} * x.columns);
+        x.cheapest = JaAllocate<JaCostedArc>(uint64_t{rows} * x.columns);
         x.firstArc = JaAllocate<uint32_t>(uint64_t{rows} * x.columns);
-        ok = x.cheapestArc != nullptr && x.cheapestCost != nullptr && x.firstArc != nullptr;
+        ok = x.cheapest != nullptr && x.firstArc != nullptr;
         if (ok) {
-            Fill(x.cheapestArc, uint64_t{rows} * x.columns, kJaEnd);
+            for (uint64_t k = 0; k < uint64_t{rows} * x.columns; ++k) x.cheapest[k].arc = kJaEnd;
             Fill(x.firstArc, uint64_t{rows} * x.columns, kJaEnd);
             uint32_t eagerCount = 0;
             for (uint32_t s = 1; s <= c.stateCount; ++s) {
@@ -85,9 +84,8 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
                     }
                     const uint64_t at = uint64_t{x.lazyColumn[to]} * rows + x.sourceRow[s];
                     if (x.firstArc[at] == kJaEnd) x.firstArc[at] = arc;
-                    if (x.cheapestArc[at] == kJaEnd || c.emptyArcs[arc].cost < x.cheapestCost[at]) {
-                        x.cheapestArc[at] = arc;
-                        x.cheapestCost[at] = c.emptyArcs[arc].cost;
+                    if (x.cheapest[at].arc == kJaEnd || c.emptyArcs[arc].cost < x.cheapest[at].cost) {
+                        x.cheapest[at] = JaCostedArc{c.emptyArcs[arc].cost, arc};
                     }
                 }
                 x.eager[s].count = eagerCount - x.eager[s].first;
@@ -131,6 +129,29 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
         }
     }
     MemFree(order);
+    // Chained states, and where each node's arcs from them begin.
+    x.chained = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    uint8_t* leaves = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    x.firstChainedArc = JaAllocate<uint16_t>(c.trieNodeCount);
+    if (x.chained == nullptr || leaves == nullptr || x.firstChainedArc == nullptr) {
+        MemFree(leaves);
+        return false;
+    }
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
+        const JaTrieNode& node = c.trieNodes[n];
+        for (uint32_t a = 0; a < node.arcCount; ++a) {
+            x.chained[c.trieArcs[node.firstArc + a].to] = 1;
+            leaves[c.trieArcs[node.firstArc + a].from] = 1;
+        }
+    }
+    for (uint32_t s = 0; s <= c.stateCount; ++s) x.chained[s] = x.chained[s] != 0 && leaves[s] != 0 ? 1 : 0;
+    MemFree(leaves);
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
+        const JaTrieNode& node = c.trieNodes[n];
+        uint32_t first = node.arcCount;
+        while (first > 0 && x.chained[c.trieArcs[node.firstArc + first - 1].from] != 0) --first;
+        x.firstChainedArc[n] = static_cast<uint16_t>(first);
+    }
     return true;
 }
 
@@ -154,13 +175,14 @@ void JaDropIndex(JaContext& c) {
     MemFree(x->lazy);
     MemFree(x->sourceRow);
     MemFree(x->lazyColumn);
-    MemFree(x->cheapestArc);
-    MemFree(x->cheapestCost);
+    MemFree(x->cheapest);
     MemFree(x->firstArc);
     MemFree(x->eager);
     MemFree(x->eagerArcs);
     MemFree(x->firstArcNode);
     MemFree(x->rootChildren);
+    MemFree(x->chained);
+    MemFree(x->firstChainedArc);
     MemFree(x);
     c.index = nullptr;
 }

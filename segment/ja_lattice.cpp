@@ -32,19 +32,24 @@ uint32_t Add(uint32_t a, uint64_t b) {
     return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
 }
 
-JaColumnEntry* Column(JaContext& c, uint32_t position) {
-    return c.columns + static_cast<size_t>(position % kJaColumns) * (c.stateCount + 1);
-}
+// The column of a position of the string (one it took).
+inline JaColumnEntry* Column(JaContext& c, uint32_t position) { return c.columnAt[position]; }
 
-// Empties the column of `position` by giving it a new tag.
+// Gives `position` its column (the buffer of position mod 40), emptied by
+// a new tag.
 void TakeColumn(JaContext& c, uint32_t position) {
     if (++c.lastTag == 0) {  // the tags came round: every entry is emptied for good
         const size_t entries = size_t{kJaColumns} * (c.stateCount + 1);
         for (size_t k = 0; k < entries; ++k) c.columns[k] = JaColumnEntry{};
         std::memset(c.columnTag, 0, sizeof c.columnTag);
+        std::memset(c.tagAt, 0, sizeof c.tagAt);
         c.lastTag = 1;
     }
-    c.columnTag[position % kJaColumns] = c.lastTag;
+    const uint32_t buffer = position % kJaColumns;
+    c.columnTag[buffer] = c.lastTag;
+    c.columnAt[position] = c.columns + static_cast<size_t>(buffer) * (c.stateCount + 1);
+    c.tagAt[position] = c.lastTag;
+    c.chainedCells[position] = 0;
 }
 
 uint32_t NodeCost(uint32_t length, uint8_t wordClass) {
@@ -74,9 +79,17 @@ bool IsJapaneseWordList(const DictSlot& slot) {
            (slot.kind == NLP_DICT_KIND_DIC || slot.kind == NLP_DICT_KIND_ADD || slot.kind == NLP_DICT_KIND_ADB);
 }
 
+// With the index: whether listed dictionary `handle` is the section's own
+// dictionary, known to give no word.
+bool GivesNoWords(const JaContext& c, const NlpSession& session, uint8_t handle) {
+    return c.index != nullptr && c.ownGivesNoWords && c.ownDictionary != nullptr && handle != 0 &&
+           handle <= kMaxDicts && session.dicts[handle - 1].descriptor == c.ownDictionary;
+}
+
 uint16_t ProbePosition(JaContext& c, const uint8_t* text, const uint32_t* starts, uint32_t k, uint16_t dictCount,
                        const uint8_t* dictIds, NlpSession& session) {
-    if (c.text[k] < 0x100) return NLP_RC_OK;
+    if (c.text[k] < 0x100 || dictCount == 0) return NLP_RC_OK;
+    if (dictCount == 1 && GivesNoWords(c, session, dictIds[0])) return NLP_RC_OK;
     // The run asked about ends where the stem service's key would end: a
     // longer run finds no word at all.
     constexpr uint32_t kKeyBytes = ((kNibbleKeyLimit - 1) / 2) & ~1u;
@@ -90,11 +103,7 @@ uint16_t ProbePosition(JaContext& c, const uint8_t* text, const uint32_t* starts
     for (uint16_t d = 0; d < dictCount; ++d) {
         const uint8_t handle = dictIds[d];
         if (handle == 0 || handle > kMaxDicts || !IsJapaneseWordList(session.dicts[handle - 1])) continue;
-        // The index knows that the section's own dictionary gives no word.
-        if (c.index != nullptr && c.ownGivesNoWords && session.dicts[handle - 1].descriptor == c.ownDictionary &&
-            c.ownDictionary != nullptr) {
-            continue;
-        }
+        if (GivesNoWords(c, session, handle)) continue;
         const uint16_t status =
             AnaAddStemArcs(session, handle, text, starts[k], starts[k] + bytes, AnaLattice{AddStemNode, &probe});
         if (status != NLP_RC_OK) return status;
@@ -134,12 +143,25 @@ uint16_t NewCell(JaContext& c, const JaCell& cell, uint32_t* index) {
     return NLP_RC_OK;
 }
 
+uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
+    if (c.seedCount == c.seedCapacity) {
+        const uint32_t capacity = c.seedCapacity < 256 ? 256 : c.seedCapacity * 2;
+        if (capacity > UINT32_MAX / sizeof(JaSeed)) return NLP_RC_NO_MEMORY;
+        auto* seeds = static_cast<JaSeed*>(MemRealloc(c.seeds, sizeof(JaSeed) * capacity));
+        if (seeds == nullptr) return NLP_RC_NO_MEMORY;
+        c.seeds = seeds;
+        c.seedCapacity = capacity;
+    }
+    c.seeds[c.seedCount++] = JaSeed{row, cell, 0};
+    return NLP_RC_OK;
+}
+
 // Keeps the cheapest way into (position, state); the first of equal costs
 // stays.
 inline uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost, uint32_t back,
                       uint32_t output) {
     JaColumnEntry& entry = Column(c, position)[state];
-    const uint32_t tag = c.columnTag[position % kJaColumns];
+    const uint32_t tag = c.tagAt[position];
     if (entry.tag == tag && entry.cell != kJaEnd) {
         JaCell& cell = c.cells[entry.cell];
         if (cost < cell.cost) {
@@ -150,11 +172,18 @@ inline uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t 
         return NLP_RC_OK;
     }
     uint32_t index = 0;
-    const uint16_t status = NewCell(
+    uint16_t status = NewCell(
         c, JaCell{static_cast<uint16_t>(position), static_cast<uint16_t>(state), cost, back, output}, &index);
     if (status != NLP_RC_OK) return status;
     entry = JaColumnEntry{index, tag};
-    return NLP_RC_OK;
+    // With the index, a cell of a state with empty arcs into lazy states is
+    // a seed of its position (such a state is never relaxed by an empty arc:
+    // its cells are all made before the position's walk of empty arcs).
+    if (c.index != nullptr) {
+        if (c.index->chained[state] != 0) ++c.chainedCells[position];
+        if (c.index->sourceRow[state] != kJaEnd) status = AddSeed(c, c.index->sourceRow[state], index);
+    }
+    return status;
 }
 
 // A lazy state's cell at `position`, made on the first asking: the
@@ -168,18 +197,18 @@ __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uin
     // cells yet.
     if (x == nullptr || x->lazy[state] == 0 || position >= c.seeded) return NLP_RC_OK;
     const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
-    const uint32_t* arcs = x->cheapestArc + at;
-    const uint32_t* costs = x->cheapestCost + at;
-    uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = 0;
-    for (uint32_t k = c.seedStart[position]; k < c.seedStart[position + 1]; ++k) {
-        const JaSeed& seed = c.seeds[k];
-        uint32_t arc = arcs[seed.row];
-        if (arc == kJaEnd) continue;
-        const uint32_t cost = Add(seed.cost, costs[seed.row]);
-        if (cost == UINT32_MAX) arc = x->firstArc[at + seed.row];  // every sum saturates: the first arc stays
-        if (bestCell == kJaEnd || cost < bestCost) {
-            bestCell = seed.cell;
-            bestArc = arc;
+    const JaCostedArc* arcs = x->cheapest + at;
+    uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = UINT32_MAX;
+    const JaSeed* seed = c.seeds + c.seedStart[position];
+    const JaSeed* end = c.seeds + c.seedStart[position + 1];
+    for (; seed != end; ++seed) {
+        const JaCostedArc arc = arcs[seed->row];
+        if (arc.arc == kJaEnd) continue;
+        const uint32_t cost = Add(seed->cost, arc.cost);
+        if (cost < bestCost || bestCell == kJaEnd) {
+            bestCell = seed->cell;
+            // Every sum saturating, the first arc of the seed stays.
+            bestArc = cost == UINT32_MAX ? x->firstArc[at + seed->row] : arc.arc;
             bestCost = cost;
         }
     }
@@ -190,44 +219,28 @@ __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uin
                                         cell);
         if (status != NLP_RC_OK) return status;
     }
-    Column(c, position)[state] = JaColumnEntry{*cell, c.columnTag[position % kJaColumns]};
+    Column(c, position)[state] = JaColumnEntry{*cell, c.tagAt[position]};
     return NLP_RC_OK;
 }
 
 // The cell of `state` at `position` into *cell (kJaEnd: none).
 inline uint16_t CellAt(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
     const JaColumnEntry& entry = Column(c, position)[state];
-    if (entry.tag == c.columnTag[position % kJaColumns]) {
+    if (entry.tag == c.tagAt[position]) {
         *cell = entry.cell;
         return NLP_RC_OK;
     }
+    *cell = kJaEnd;
+    if (c.index == nullptr || c.index->lazy[state] == 0) return NLP_RC_OK;
     return LazyCell(c, position, state, cell);
 }
 
-// With the index: the seeds of position i, the cells its transitions and
-// patterns made whose states have empty arcs into lazy states.
-uint16_t CollectSeeds(JaContext& c, uint32_t i) {
-    const JaIndex* x = c.index;
-    c.seedStart[i] = c.seedCount;
-    if (x != nullptr) {
-        for (uint32_t k = c.cellStart[i]; k < c.cellCount; ++k) {
-            const JaCell& cell = c.cells[k];
-            const uint32_t row = x->sourceRow[cell.state];
-            if (row == kJaEnd || cell.position != i) continue;
-            if (c.seedCount == c.seedCapacity) {
-                const uint32_t capacity = c.seedCapacity < 256 ? 256 : c.seedCapacity * 2;
-                if (capacity > UINT32_MAX / sizeof(JaSeed)) return NLP_RC_NO_MEMORY;
-                auto* seeds = static_cast<JaSeed*>(MemRealloc(c.seeds, sizeof(JaSeed) * capacity));
-                if (seeds == nullptr) return NLP_RC_NO_MEMORY;
-                c.seeds = seeds;
-                c.seedCapacity = capacity;
-            }
-            c.seeds[c.seedCount++] = JaSeed{row, cell.cost, k};
-        }
-    }
+// The seeds of position i are all made, their costs final: its lazy cells
+// may be asked for.
+void EndSeeds(JaContext& c, uint32_t i) {
     c.seedStart[i + 1] = c.seedCount;
+    for (uint32_t k = c.seedStart[i]; k < c.seedCount; ++k) c.seeds[k].cost = c.cells[c.seeds[k].cell].cost;
     c.seeded = i + 1;
-    return NLP_RC_OK;
 }
 
 uint16_t DictArcs(JaContext& c, uint32_t i) {
@@ -267,7 +280,10 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
             // Arcs from one state follow each other: its cell is read once
             // (at an earlier position nothing changes it).
             uint32_t from = 0, cell = kJaEnd, cost = 0;
-            for (uint32_t a = 0; a < n.arcCount; ++a) {
+            // Without cells of chained states where the node's pattern
+            // begins, the arcs from them lead nowhere.
+            const uint32_t arcs = x != nullptr && c.chainedCells[i - n.depth] == 0 ? x->firstChainedArc[m] : n.arcCount;
+            for (uint32_t a = 0; a < arcs; ++a) {
                 const JaTrieArc& arc = c.trieArcs[n.firstArc + a];
                 if (arc.from != from || n.depth == 0) {
                     from = arc.from;
@@ -401,14 +417,15 @@ bool BuildLattice(JaContext& c, uint16_t* status) {
     TakeColumn(c, 0);
     c.seedCount = 0;
     c.seeded = 0;
+    c.seedStart[0] = 0;
     *status = Relax(c, c.initialState, 0, 0, kJaEnd, 0);
-    if (*status == NLP_RC_OK) *status = CollectSeeds(c, 0);
+    EndSeeds(c, 0);
     if (*status == NLP_RC_OK) *status = EmptyArcs(c, 0);
     for (uint32_t i = 1; i <= n && *status == NLP_RC_OK; ++i) {
         c.cellStart[i] = c.cellCount;
         TakeColumn(c, i);
         *status = DictArcs(c, i);
-        if (*status == NLP_RC_OK) *status = CollectSeeds(c, i);
+        EndSeeds(c, i);
         if (*status == NLP_RC_OK) *status = EmptyArcs(c, i);
     }
     if (*status != NLP_RC_OK) return false;
@@ -511,7 +528,7 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
     }
     c.length = n;
     c.nodeCount = 0;
-    std::memset(c.nodeHeads, 0xFF, sizeof c.nodeHeads);
+    std::memset(c.nodeHeads, 0xFF, sizeof c.nodeHeads[0] * (n + 1));
     c.segmentCount = 0;
     for (uint32_t k = 0; k < n; ++k) {
         *status = ProbePosition(c, text, starts, k, dictCount, dictIds, session);

@@ -110,6 +110,11 @@ struct JaColumnEntry {
     uint32_t tag = 0;
 };
 
+struct JaCostedArc {
+    uint32_t cost = 0;
+    uint32_t arc = 0;
+};
+
 // What JaBuildIndex derives from a loaded section, so that a string is
 // segmented with less work and exactly the same answers:
 // - Lazy states: a state that has no empty arcs, that no transition or
@@ -120,8 +125,9 @@ struct JaColumnEntry {
 //   transitions and patterns made, in cell order, which is the cell the
 //   walk of empty arcs would have made. The walk itself takes only the arcs
 //   to other states.
-// - The trie: the root's child of every character, and for every node the
-//   first node of its failure chain (itself included) that has arcs.
+// - The trie: the root's child of every character, for every node the
+//   first node of its failure chain (itself included) that has arcs, and
+//   the arcs it may pass over (see chained below).
 // - Whether the dictionary that carries the section can give a word
 //   candidate at all (none of its classes has a tag of 1 to 50): when it
 //   cannot, it is not asked.
@@ -130,24 +136,30 @@ struct JaIndex {
     uint32_t* sourceRow = nullptr;      // N + 1: the row of a state with empty arcs into lazy states, or kJaEnd
     uint32_t* lazyColumn = nullptr;     // N + 1: the column of a lazy state, or kJaEnd
     uint32_t rows = 0, columns = 0;
-    // By column, then row: the cheapest empty arc (first of equal costs, or
-    // kJaEnd), its cost, and the first (taken when every sum saturates).
-    uint32_t* cheapestArc = nullptr;
-    uint32_t* cheapestCost = nullptr;
+    // By column, then row: the cheapest empty arc (first of equal costs;
+    // arc kJaEnd: none) with its cost, and the first arc (taken when every
+    // sum saturates).
+    JaCostedArc* cheapest = nullptr;
     uint32_t* firstArc = nullptr;
     JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
     uint32_t* eagerArcs = nullptr;      // indexes into the empty arcs
     uint32_t eagerArcCount = 0;
     uint32_t* firstArcNode = nullptr;   // per trie node, or kJaEnd
     uint32_t* rootChildren = nullptr;   // 65536 characters: node, or kJaEnd
+    // Chained states: both led to and left by pattern arcs (the states of
+    // unknown words in progress); per trie node the first of its arcs from
+    // which on every arc leaves a chained state (its arc count when not so),
+    // passed over at a position without cells of chained states.
+    uint8_t* chained = nullptr;         // N + 1
+    uint16_t* firstChainedArc = nullptr;
 };
 
 // A cell whose state has empty arcs into lazy states, as the lazy cells of
-// its position read it: its row in the index, its cost and its index.
+// its position read it: its row in the index, the cell and its cost.
 struct JaSeed {
     uint32_t row = 0;
-    uint32_t cost = 0;
     uint32_t cell = 0;
+    uint32_t cost = 0;  // the cell's, once the position's seeds are all made
 };
 
 // A cell of the cheapest-path search: the cheapest way found into
@@ -208,9 +220,12 @@ struct JaContext {
     uint32_t seedCapacity = 0;
     uint32_t seedStart[kJaMaxChars + 2] = {};  // seeds of position i: seedStart[i] .. seedStart[i + 1]
     uint32_t seeded = 0;                       // the positions below it have their seeds
+    uint32_t chainedCells[kJaMaxChars + 1] = {};  // with the index: cells of chained states by position
     JaColumnEntry* columns = nullptr;          // kJaColumns buffers of N + 1 entries
     uint32_t columnTag[kJaColumns] = {};
     uint32_t lastTag = 0;
+    JaColumnEntry* columnAt[kJaMaxChars + 1] = {};  // the column each position of the string took
+    uint32_t tagAt[kJaMaxChars + 1] = {};
     uint32_t trieNode = 0;         // the current trie node
     uint32_t* path = nullptr;      // the cells of the path being traced back
     uint32_t pathCapacity = 0;
