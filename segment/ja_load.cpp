@@ -158,20 +158,30 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
     return NLP_RC_OK;
 }
 
-// The index of the node that starts at byte `offset` of the trie, or
-// kJaEnd (the nodes are in offset order).
-uint32_t NodeAt(const uint32_t* starts, uint32_t count, uint32_t offset) {
-    uint32_t low = 0, high = count;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        if (starts[mid] < offset) {
-            low = mid + 1;
-        } else {
-            high = mid;
+// Where the trie's nodes start: their offsets in order, and (memory
+// permitting) the node of every offset / 4, as a node's size is a multiple
+// of four.
+struct NodeStarts {
+    const uint32_t* starts = nullptr;
+    uint32_t count = 0;
+    const uint32_t* byQuarter = nullptr;  // kJaEnd where no node starts
+    uint64_t quarters = 0;
+
+    // The index of the node that starts at `offset`, or kJaEnd.
+    uint32_t NodeAt(uint32_t offset) const {
+        if (byQuarter != nullptr) return offset % 4 == 0 && offset / 4 < quarters ? byQuarter[offset / 4] : kJaEnd;
+        uint32_t low = 0, high = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (starts[mid] < offset) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
         }
+        return low < count && starts[low] == offset ? low : kJaEnd;
     }
-    return low < count && starts[low] == offset ? low : kJaEnd;
-}
+};
 
 uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
     if (trieSize == 0) return NLP_RC_OK;
@@ -202,6 +212,15 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         at += kTrieNodeBytes + kTrieArcBytes * uint64_t{r.U16(trieAt + at)} +
               kTrieChildBytes * uint64_t{r.U16(trieAt + at + 2)};
     }
+    NodeStarts where{starts, c.trieNodeCount};
+    const uint64_t quarters = trieSize / 4 + 1;
+    auto* byQuarter = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(quarters) * sizeof(uint32_t)));
+    if (byQuarter != nullptr) {
+        std::memset(byQuarter, 0xFF, static_cast<size_t>(quarters) * sizeof(uint32_t));
+        for (uint32_t n = 0; n < c.trieNodeCount; ++n) byQuarter[starts[n] / 4] = n;
+        where.byQuarter = byQuarter;
+        where.quarters = quarters;
+    }
     // Second pass: the nodes, with their links as node indexes.
     uint16_t status = NLP_RC_OK;
     uint32_t arc = 0, child = 0;
@@ -211,7 +230,7 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         x.arcCount = r.U16(node);
         x.childCount = r.U16(node + 2);
         x.depth = r.U16(node + 4);
-        x.failure = NodeAt(starts, c.trieNodeCount, r.U32(node + 8));
+        x.failure = where.NodeAt(r.U32(node + 8));
         x.firstArc = arc;
         x.firstChild = child;
         if (x.depth >= kJaColumns || x.failure == kJaEnd) status = kDamaged;
@@ -229,11 +248,12 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
             const uint64_t k = childrenAt + kTrieChildBytes * uint64_t{i};
             JaTrieChild& y = c.trieChildren[child++];
             y.character = r.U16(k);
-            y.node = NodeAt(starts, c.trieNodeCount, r.U32(k + 4));
+            y.node = where.NodeAt(r.U32(k + 4));
             if (y.node == kJaEnd || y.node == 0) status = kDamaged;
         }
     }
     MemFree(starts);
+    MemFree(byQuarter);
     if (status != NLP_RC_OK) return status;
     // A failure link leads to a shorter pattern (the root's own is not
     // followed), so following links always ends at the root.
