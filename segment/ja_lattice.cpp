@@ -129,29 +129,36 @@ uint16_t AddCharTypeRuns(JaContext& c, NlpSession& session) {
     return NLP_RC_OK;
 }
 
-uint16_t NewCell(JaContext& c, const JaCell& cell, uint32_t* index) {
-    if (c.cellCount == c.cellCapacity) {
-        if (c.cellCapacity > UINT32_MAX / 2 / sizeof(JaCell)) return NLP_RC_NO_MEMORY;
-        const uint32_t capacity = c.cellCapacity * 2;
-        auto* cells = static_cast<JaCell*>(MemRealloc(c.cells, sizeof(JaCell) * capacity));
-        if (cells == nullptr) return NLP_RC_NO_MEMORY;
-        c.cells = cells;
-        c.cellCapacity = capacity;
-    }
+// Doubles the room for cells.
+__attribute__((noinline)) bool GrowCells(JaContext& c) {
+    if (c.cellCapacity > UINT32_MAX / 2 / sizeof(JaCell)) return false;
+    const uint32_t capacity = c.cellCapacity * 2;
+    auto* cells = static_cast<JaCell*>(MemRealloc(c.cells, sizeof(JaCell) * capacity));
+    if (cells == nullptr) return false;
+    c.cells = cells;
+    c.cellCapacity = capacity;
+    return true;
+}
+
+inline uint16_t NewCell(JaContext& c, const JaCell& cell, uint32_t* index) {
+    if (c.cellCount == c.cellCapacity && !GrowCells(c)) return NLP_RC_NO_MEMORY;
     c.cells[c.cellCount] = cell;
     *index = c.cellCount++;
     return NLP_RC_OK;
 }
 
-uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
-    if (c.seedCount == c.seedCapacity) {
-        const uint32_t capacity = c.seedCapacity < 256 ? 256 : c.seedCapacity * 2;
-        if (capacity > UINT32_MAX / sizeof(JaSeed)) return NLP_RC_NO_MEMORY;
-        auto* seeds = static_cast<JaSeed*>(MemRealloc(c.seeds, sizeof(JaSeed) * capacity));
-        if (seeds == nullptr) return NLP_RC_NO_MEMORY;
-        c.seeds = seeds;
-        c.seedCapacity = capacity;
-    }
+__attribute__((noinline)) bool GrowSeeds(JaContext& c) {
+    const uint32_t capacity = c.seedCapacity < 256 ? 256 : c.seedCapacity * 2;
+    if (capacity > UINT32_MAX / sizeof(JaSeed)) return false;
+    auto* seeds = static_cast<JaSeed*>(MemRealloc(c.seeds, sizeof(JaSeed) * capacity));
+    if (seeds == nullptr) return false;
+    c.seeds = seeds;
+    c.seedCapacity = capacity;
+    return true;
+}
+
+inline uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
+    if (c.seedCount == c.seedCapacity && !GrowSeeds(c)) return NLP_RC_NO_MEMORY;
     c.seeds[c.seedCount++] = JaSeed{row, cell, 0};
     return NLP_RC_OK;
 }
