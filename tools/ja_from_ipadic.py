@@ -523,7 +523,33 @@ def main():
         arcs_raw.append((tuple(codes), frm, right_state[(c[where[right]])], word_base(left, right, cost),
                          len(codes), output_of(pos)))
 
-    # Unknown words.
+    # Unknown words. An entry that another entry of its category is never
+    # dearer than, whatever word stands before and after (the class costs
+    # into its left class and out of its right class), gives no path the
+    # other does not give as cheaply: it is left out.
+    def through(entry):
+        cid, cost, _ = entry
+        i = where[cid]
+        return d[i], c[i], cost + a[i] + b[i]
+
+    def dominated(e, f):
+        de, ce, ke = through(e)
+        df, cf, kf = through(f)
+        before = min(row[de] - row[df] for row in classes)
+        after = min(x - y for x, y in zip(classes[ce], classes[cf]))
+        return before + after + ke - kf >= 0
+
+    pruned = 0
+    for cat in list(unknown):
+        kept = []
+        for k, e in enumerate(unknown[cat]):
+            # Of two that dominate each other the first stays.
+            if any(dominated(e, f) and (not dominated(f, e) or j < k) for j, f in enumerate(unknown[cat]) if j != k):
+                pruned += 1
+                continue
+            kept.append(e)
+        unknown[cat] = kept
+
     group_states = {}   # (category, entry index, categories of the last character) -> state
     chain_states = {}   # (category, entry index, categories of the first character, characters so far) -> state
 
@@ -714,10 +740,10 @@ def main():
         # A word list may not be empty: one word no text spells (the
         # unassigned code 0x85 0x40), without a class.
         f.write("word %s pnone\n" % nibble_key(bytes([0x85, 0x40])))
-    print("%d words, %d context ids in %d right and %d left classes, %d states, %d empty arcs, "
-          "%d trie nodes with %d arcs, %d per character, section %d bytes"
-          % (len(words), len(ids), rights, max(d) + 1, state_count, len(empty_list), node_count, arc_count,
-             per_char, len(section)), file=sys.stderr)
+    print("%d words, %d context ids in %d right and %d left classes, %d unknown-word entries (%d left out), "
+          "%d states, %d empty arcs, %d trie nodes with %d arcs, %d per character, section %d bytes"
+          % (len(words), len(ids), rights, max(d) + 1, sum(len(x) for x in unknown.values()), pruned, state_count,
+             len(empty_list), node_count, arc_count, per_char, len(section)), file=sys.stderr)
 
 
 def nibble_key(sjis):
