@@ -26,14 +26,16 @@ costs summed as matrix.def gives them.
 What the section cannot hold exactly is matrix.def: a state's empty arcs
 are addressed by 16-bit numbers, so about 65,000 of them fit, where IPADIC's
 1,316 context ids make 1.7 million pairs. The context ids are grouped into
-classes (--right-classes and --left-classes, at most; fewer when the empty
-arcs would not fit), each id with a cost offset of its own, so that the
-connection cost of ids r and l is taken as offset(r) + offset(l) +
-cost(class of r, class of l); the grouping and the offsets are fitted to
-matrix.def by weighted least squares, each pair weighted by how likely the
-two ids are (the sum over their words of exp(-cost / 3000)), the sentence
-start and end kept apart. The offsets go into the word arcs, the class
-costs into the empty arcs.
+classes (--right-classes and --left-classes, 240 each at most; fewer right
+classes when the empty arcs would not fit), each id with a cost offset of
+its own, so that the connection cost of ids r and l is taken as offset(r)
++ offset(l) + cost(class of r, class of l). Each id is weighted by how
+likely its words are (the sum over them of exp(-cost / 3000)); the heaviest
+ids make a class each, every other id joins the class whose id's costs to
+and from the 16 heaviest ids lie nearest its own, and the offsets and class
+costs are then fitted to matrix.def by least squares weighted by the two
+ids' weights, the sentence start and end kept apart. The offsets go into
+the word arcs, the class costs into the empty arcs.
 
 The engine's costs are unsigned, IPADIC's are not: each left class state
 takes a potential (the lowest cost of an empty arc into it), subtracted
@@ -51,11 +53,13 @@ with the entry's connection costs; a word of 1 to LENGTH characters is a
 chain of such arcs. Where a category's INVOKE is 0, a character that is a
 word of the dictionary by itself begins no unknown word (a word of the
 dictionary begins there); any other character does, even where a longer
-word of the dictionary begins. Unknown words cost what unk.def says. A run of Latin letters,
-of digits or of katakana ends only where the run does: the left class
-states of the words that begin with such a character come in a family of
-their own, which the end of a group of the same kind does not reach. No word
-of the dictionary holds a Latin letter or a digit, so a run of them is one
+word of the dictionary begins. Unknown words cost what unk.def says; an
+entry that another entry of its category is never dearer than (whatever
+stands before and after it) is left out. A run of Latin letters, of digits
+or of katakana ends only where the run does: the left class states of the
+words that begin with such a character come in a family of their own,
+which the end of a group of the same kind does not reach. No word of the
+dictionary holds a Latin letter or a digit, so a run of them is one
 unknown word, never cut and never joined to what stands beside it; the
 two-byte blank is a word by itself.
 
@@ -63,8 +67,9 @@ The word list (GRAMMAR, the grammar text of tools/grammar_text.h, language
 30) holds one word that no text spells, of no word class (a word list may
 not be empty): the words are the section's. The section gives the word
 classes 1 to 15 (the part-of-speech groups below) costs, for the words of
-other listed dictionaries (user dictionaries) that carry them. Text list 2 names each output: the group's name and IPADIC's
-part-of-speech id (100 for symbols, which marks no word to check).
+other listed dictionaries (user dictionaries) that carry them. Text list 2
+names each output: the group's name and IPADIC's part-of-speech id (100 for
+symbols, which marks no word to check).
 
 Standard library only.
 """
@@ -407,9 +412,11 @@ def main():
     parser.add_argument("--ipadic", default=IPADIC)
     parser.add_argument("--limit", type=command_line.count)
     parser.add_argument("--include")
-    parser.add_argument("--right-classes", type=command_line.count, default=240)
-    parser.add_argument("--left-classes", type=command_line.count, default=240)
+    parser.add_argument("--right-classes", type=command_line.positive, default=240)
+    parser.add_argument("--left-classes", type=command_line.positive, default=240)
     args = parser.parse_args()
+    if args.right_classes < 2 or args.left_classes < 2:
+        parser.error("--right-classes and --left-classes are at least 2 (one class is the sentence's start and end)")
     include = None
     if args.include:
         with open(args.include, encoding="utf-8") as f:
