@@ -103,11 +103,18 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
     x.firstArcNode = JaAllocate<uint32_t>(c.trieNodeCount);
     x.rootChildren = JaAllocate<uint32_t>(kRootCharacters);
     if (x.firstArcNode == nullptr || x.rootChildren == nullptr) return false;
+    // The child the binary search finds: when the root's children are in
+    // strict order, each is the one of its character.
     Fill(x.rootChildren, kRootCharacters, kJaEnd);
     const JaTrieNode& root = c.trieNodes[0];
+    bool ordered = true;
     for (uint32_t k = 0; k < root.childCount; ++k) {
         const JaTrieChild& child = c.trieChildren[root.firstChild + k];
-        if (x.rootChildren[child.character] == kJaEnd) x.rootChildren[child.character] = child.node;
+        if (k > 0 && child.character <= c.trieChildren[root.firstChild + k - 1].character) ordered = false;
+        x.rootChildren[child.character] = child.node;
+    }
+    if (!ordered) {
+        for (uint32_t ch = 0; ch < kRootCharacters; ++ch) x.rootChildren[ch] = JaFindChild(c, 0, static_cast<uint16_t>(ch));
     }
     // Failure links lead to shallower nodes: nodes in order of depth see
     // their links' answers made.

@@ -288,8 +288,11 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
             // (at an earlier position nothing changes it).
             uint32_t from = 0, cell = kJaEnd, cost = 0;
             // Without cells of chained states where the node's pattern
-            // begins, the arcs from them lead nowhere.
-            const uint32_t arcs = x != nullptr && c.chainedCells[i - n.depth] == 0 ? x->firstChainedArc[m] : n.arcCount;
+            // begins, the arcs from them lead nowhere (a pattern of no
+            // characters reads the position its own arcs make cells at).
+            const uint32_t arcs = x != nullptr && n.depth > 0 && c.chainedCells[i - n.depth] == 0
+                                      ? x->firstChainedArc[m]
+                                      : n.arcCount;
             for (uint32_t a = 0; a < arcs; ++a) {
                 const JaTrieArc& arc = c.trieArcs[n.firstArc + a];
                 if (arc.from != from || n.depth == 0) {

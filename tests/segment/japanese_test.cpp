@@ -6,6 +6,7 @@
 // proof-reading of a Japanese text by its word classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -521,6 +522,14 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
             patterns.emplace_back(pattern, arcs);
         }
         r.trie = TrieOf(patterns);
+        // Now and then damage that loads: a pattern node of no characters,
+        // the root's children out of order.
+        if (r.trie.size() > 1 && below(8) == 0) {
+            JaTrieNodeSpec& node = r.trie[1 + below(static_cast<uint32_t>(r.trie.size() - 1))];
+            node.depth = 0;
+            node.failure = 0;
+        }
+        if (below(8) == 0) std::reverse(r.trie[0].children.begin(), r.trie[0].children.end());
         r.finals.clear();
         for (uint32_t s = 1; s <= r.states; ++s) {
             if (s == r.finalState || below(3) == 0) r.finals += std::to_string(s) + " FINAL\n";
