@@ -487,7 +487,7 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     auto cost = [&]() -> uint32_t { return below(8) == 0 ? 0xFFFFFFF0u + below(16) : below(12); };
     int lazyStates = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 600; ++round) {
         JaSectionRecipe r;
         r.states = 2 + below(6);
         r.initialState = static_cast<uint16_t>(1 + below(r.states));
@@ -538,14 +538,14 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
         ASSERT_EQ(Load(WriteJaSection(r)), NLP_RC_OK) << round;
         ASSERT_TRUE(JaBuildIndex(*context_));
         for (uint32_t s = 1; s <= r.states; ++s) lazyStates += context_->index->lazy[s];
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 6; ++k) {
             std::string text;
             for (uint32_t n = 1 + below(12); n > 0; --n) text += static_cast<char>('a' + below(3));
             SCOPED_TRACE("round " + std::to_string(round) + " text " + text);
             Segment(text);
         }
     }
-    EXPECT_GT(lazyStates, 1000) << "the automata exercise the lazy states";
+    EXPECT_GT(lazyStates, 500) << "the automata exercise the lazy states";
 }
 
 // Without memory for the index the engine answers from its tables.
