@@ -28,7 +28,10 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
     x.sourceRow = JaAllocate<uint32_t>(n);
     x.lazyColumn = JaAllocate<uint32_t>(n);
     x.eager = JaAllocate<JaStateArcs>(n);
-    x.eagerArcs = JaAllocate<uint32_t>(c.emptyArcCount);
+    // States may share their empty arcs: each state's are listed apart.
+    uint64_t listed = 0;
+    for (uint32_t s = 1; s <= c.stateCount; ++s) listed += c.states[s].count;
+    x.eagerArcs = listed <= UINT32_MAX ? JaAllocate<uint32_t>(listed) : nullptr;
     bool ok = target != nullptr && fedEmpty != nullptr && x.lazy != nullptr && x.sourceRow != nullptr &&
               x.lazyColumn != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
     if (ok) {
@@ -99,6 +102,8 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
 }
 
 bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
+    x.chained = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    if (x.chained == nullptr) return false;
     if (c.trieNodeCount == 0) return true;
     x.firstArcNode = JaAllocate<uint32_t>(c.trieNodeCount);
     x.rootChildren = JaAllocate<uint32_t>(kRootCharacters);
@@ -137,10 +142,9 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
     }
     MemFree(order);
     // Chained states, and where each node's arcs from them begin.
-    x.chained = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
     uint8_t* leaves = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
     x.firstChainedArc = JaAllocate<uint16_t>(c.trieNodeCount);
-    if (x.chained == nullptr || leaves == nullptr || x.firstChainedArc == nullptr) {
+    if (leaves == nullptr || x.firstChainedArc == nullptr) {
         MemFree(leaves);
         return false;
     }

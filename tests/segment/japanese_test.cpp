@@ -530,12 +530,24 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
             node.failure = 0;
         }
         if (below(8) == 0) std::reverse(r.trie[0].children.begin(), r.trie[0].children.end());
+        if (below(16) == 0) r.trie.clear();  // no trie at all
         r.finals.clear();
         for (uint32_t s = 1; s <= r.states; ++s) {
             if (s == r.finalState || below(3) == 0) r.finals += std::to_string(s) + " FINAL\n";
         }
         r.outputs = "1 A 1 .\n2 B 2 *\n3 C 3 .\n4 . 4 *\n";
-        ASSERT_EQ(Load(WriteJaSection(r)), NLP_RC_OK) << round;
+        std::vector<uint8_t> section = WriteJaSection(r);
+        // Now and then states share empty arcs, as the converter's groups
+        // share a right class's: one state takes all of them.
+        uint32_t arcCount = 0;
+        for (const auto& arcs : r.emptyArcs) arcCount += static_cast<uint32_t>(arcs.size());
+        if (arcCount > 0 && below(4) == 0) {
+            const size_t at = JaLayoutOf(r).stateTable + 4 * below(r.states);
+            section[at] = section[at + 1] = 0;
+            section[at + 2] = static_cast<uint8_t>(arcCount >> 8);
+            section[at + 3] = static_cast<uint8_t>(arcCount);
+        }
+        ASSERT_EQ(Load(section), NLP_RC_OK) << round;
         ASSERT_TRUE(JaBuildIndex(*context_));
         for (uint32_t s = 1; s <= r.states; ++s) lazyStates += context_->index->lazy[s];
         for (int k = 0; k < 6; ++k) {
