@@ -73,7 +73,7 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
         x.firstArc = JaAllocate<uint32_t>(uint64_t{rows} * x.columns);
         ok = x.cheapest != nullptr && x.firstArc != nullptr;
         if (ok) {
-            for (uint64_t k = 0; k < uint64_t{rows} * x.columns; ++k) x.cheapest[k].arc = kJaEnd;
+            for (uint64_t k = 0; k < uint64_t{rows} * x.columns; ++k) x.cheapest[k] = JaCostedArc{UINT32_MAX, kJaEnd};
             Fill(x.firstArc, uint64_t{rows} * x.columns, kJaEnd);
             uint32_t eagerCount = 0;
             for (uint32_t s = 1; s <= c.stateCount; ++s) {

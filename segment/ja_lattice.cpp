@@ -140,9 +140,15 @@ __attribute__((noinline)) bool GrowCells(JaContext& c) {
     return true;
 }
 
-inline uint16_t NewCell(JaContext& c, const JaCell& cell, uint32_t* index) {
+inline uint16_t NewCell(JaContext& c, uint32_t position, uint32_t state, uint32_t cost, uint32_t back,
+                        uint32_t output, uint32_t* index) {
     if (c.cellCount == c.cellCapacity && !GrowCells(c)) return NLP_RC_NO_MEMORY;
-    c.cells[c.cellCount] = cell;
+    JaCell& cell = c.cells[c.cellCount];
+    cell.position = static_cast<uint16_t>(position);
+    cell.state = static_cast<uint16_t>(state);
+    cell.cost = cost;
+    cell.back = back;
+    cell.output = output;
     *index = c.cellCount++;
     return NLP_RC_OK;
 }
@@ -163,26 +169,13 @@ inline uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
     return NLP_RC_OK;
 }
 
-// Keeps the cheapest way into (position, state); the first of equal costs
-// stays.
-inline uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost, uint32_t back,
-                      uint32_t output) {
-    JaColumnEntry& entry = Column(c, position)[state];
-    const uint32_t tag = c.tagAt[position];
-    if (entry.tag == tag && entry.cell != kJaEnd) {
-        JaCell& cell = c.cells[entry.cell];
-        if (cost < cell.cost) {
-            cell.cost = cost;
-            cell.back = back;
-            cell.output = output;
-        }
-        return NLP_RC_OK;
-    }
+// A new cell for (position, state), whose column entry holds no cell yet.
+inline __attribute__((always_inline)) uint16_t RelaxNew(JaContext& c, JaColumnEntry& entry, uint32_t state, uint32_t position,
+                                            uint32_t cost, uint32_t back, uint32_t output) {
     uint32_t index = 0;
-    uint16_t status = NewCell(
-        c, JaCell{static_cast<uint16_t>(position), static_cast<uint16_t>(state), cost, back, output}, &index);
+    uint16_t status = NewCell(c, position, state, cost, back, output, &index);
     if (status != NLP_RC_OK) return status;
-    entry = JaColumnEntry{index, tag};
+    entry = JaColumnEntry{index, c.tagAt[position]};
     // With the index, a cell of a state with empty arcs into lazy states is
     // a seed of its position (such a state is never relaxed by an empty arc:
     // its cells are all made before the position's walk of empty arcs).
@@ -191,6 +184,23 @@ inline uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t 
         if (c.index->sourceRow[state] != kJaEnd) status = AddSeed(c, c.index->sourceRow[state], index);
     }
     return status;
+}
+
+// Keeps the cheapest way into (position, state); the first of equal costs
+// stays.
+inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost,
+                                                     uint32_t back, uint32_t output) {
+    JaColumnEntry& entry = Column(c, position)[state];
+    if (entry.tag == c.tagAt[position] && entry.cell != kJaEnd) {
+        JaCell& cell = c.cells[entry.cell];
+        if (cost < cell.cost) {
+            cell.cost = cost;
+            cell.back = back;
+            cell.output = output;
+        }
+        return NLP_RC_OK;
+    }
+    return RelaxNew(c, entry, state, position, cost, back, output);
 }
 
 // A lazy state's cell at `position`, made on the first asking: the
@@ -208,6 +218,24 @@ __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uin
     uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = UINT32_MAX;
     const JaSeed* seed = c.seeds + c.seedStart[position];
     const JaSeed* end = c.seeds + c.seedStart[position + 1];
+    // A seed without an arc costs 2^32 - 1 in the table: the first seed of
+    // the cheapest sum below that is the one the full loop below takes.
+    uint64_t cheapest = UINT32_MAX;
+    const JaSeed* found = nullptr;
+    for (const JaSeed* s = seed; s != end; ++s) {
+        const uint64_t sum = uint64_t{s->cost} + arcs[s->row].cost;
+        if (sum < cheapest) {
+            cheapest = sum;
+            found = s;
+        }
+    }
+    if (found != nullptr) {
+        bestCell = found->cell;
+        bestArc = arcs[found->row].arc;
+        bestCost = static_cast<uint32_t>(cheapest);
+        seed = end;
+    }
+    // Every sum saturating (or no arc at all): the first seed with an arc.
     for (; seed != end; ++seed) {
         const JaCostedArc arc = arcs[seed->row];
         if (arc.arc == kJaEnd) continue;
@@ -220,10 +248,7 @@ __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uin
         }
     }
     if (bestCell != kJaEnd) {
-        const uint16_t status = NewCell(c,
-                                        JaCell{static_cast<uint16_t>(position), static_cast<uint16_t>(state), bestCost,
-                                               bestCell, c.emptyArcs[bestArc].output},
-                                        cell);
+        const uint16_t status = NewCell(c, position, state, bestCost, bestCell, c.emptyArcs[bestArc].output, cell);
         if (status != NLP_RC_OK) return status;
     }
     Column(c, position)[state] = JaColumnEntry{*cell, c.tagAt[position]};

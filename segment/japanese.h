@@ -137,8 +137,8 @@ struct JaIndex {
     uint32_t* lazyColumn = nullptr;     // N + 1: the column of a lazy state, or kJaEnd
     uint32_t rows = 0, columns = 0;
     // By column, then row: the cheapest empty arc (first of equal costs;
-    // arc kJaEnd: none) with its cost, and the first arc (taken when every
-    // sum saturates).
+    // arc kJaEnd and cost 2^32 - 1: none) with its cost, and the first arc
+    // (taken when every sum saturates).
     JaCostedArc* cheapest = nullptr;
     uint32_t* firstArc = nullptr;
     JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
