@@ -206,13 +206,10 @@ inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, uint32_t stat
 // A lazy state's cell at `position`, made on the first asking: the
 // cheapest way into it over the empty arcs from the position's seeds, in
 // cell order, the cell the walk of empty arcs would have made (kJaEnd:
-// none). Its column entry is set.
+// none). Its column entry is set. Asked only with the index, for a lazy
+// state at a position whose seeds are all made.
 __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
-    *cell = kJaEnd;
     const JaIndex* x = c.index;
-    // A position whose walk of empty arcs is still to come has no lazy
-    // cells yet.
-    if (x == nullptr || x->lazy[state] == 0 || position >= c.seeded) return NLP_RC_OK;
     const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
     const JaCostedArc* arcs = x->cheapest + at;
     uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = UINT32_MAX;
@@ -263,7 +260,9 @@ inline uint16_t CellAt(JaContext& c, uint32_t position, uint32_t state, uint32_t
         return NLP_RC_OK;
     }
     *cell = kJaEnd;
-    if (c.index == nullptr || c.index->lazy[state] == 0) return NLP_RC_OK;
+    // A position whose walk of empty arcs is still to come has no lazy
+    // cells yet.
+    if (c.index == nullptr || c.index->lazy[state] == 0 || position >= c.seeded) return NLP_RC_OK;
     return LazyCell(c, position, state, cell);
 }
 
