@@ -21,7 +21,7 @@
 namespace {
 
 // The segments of a chain, freed, and the status, as one text.
-std::string Answer(nlp::JaSegment* chain, uint16_t status) {
+std::string Answer(nlp::JaContext& context, nlp::JaSegment* chain, uint16_t status) {
     std::string out = std::to_string(status);
     for (nlp::JaSegment* s = chain; s != nullptr; s = s->next) {
         out += '|';
@@ -30,7 +30,7 @@ std::string Answer(nlp::JaSegment* chain, uint16_t status) {
         out += s->name;
         out += '/' + std::to_string(s->number) + '/' + std::to_string(s->flag);
     }
-    nlp::JaFreeSegments(chain);
+    nlp::JaFreeSegments(context, chain);
     return out;
 }
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 uint16_t status = 0;
                 nlp::JaSegment* chain = nlp::JaSegmentString(data + 1, static_cast<uint32_t>(length), 0, nullptr,
                                                              *context, *session, &status);
-                answers.push_back(Answer(chain, status));
+                answers.push_back(Answer(*context, chain, status));
             }
         }
         if (answers.size() == 4 && (answers[2] != answers[0] || answers[3] != answers[1])) __builtin_trap();

@@ -360,19 +360,28 @@ uint16_t ReadNumber(const char* text) {
     return static_cast<uint16_t>(value);
 }
 
-// A segment with its text and name in one block (JaFreeSegments frees it).
+// A segment of the pending text, in a spare block of the context when the
+// last one handed back has room for it, else in a new one.
 uint16_t Flush(JaContext& c) {
     c.finalSeen = false;
     if (c.pendingLength == 0 || c.pendingName == nullptr) return NLP_RC_OK;
-    const size_t nameLength = std::strlen(c.pendingName);
-    auto* block = static_cast<uint8_t*>(MemAlloc(sizeof(JaSegment) + c.pendingLength + 1 + nameLength + 1));
-    if (block == nullptr) return NLP_RC_NO_MEMORY;
-    auto* segment = new (block) JaSegment{};
-    segment->text = reinterpret_cast<char*>(block + sizeof(JaSegment));
-    segment->name = segment->text + c.pendingLength + 1;
+    const uint32_t need = c.pendingLength + 1;
+    JaSegment* segment = c.spare;
+    if (segment != nullptr && segment->room >= need) {
+        c.spare = segment->next;
+        --c.spareCount;
+    } else {
+        const uint32_t room = need > kJaSegmentRoom ? need : kJaSegmentRoom;
+        auto* block = static_cast<uint8_t*>(MemAlloc(sizeof(JaSegment) + room));
+        if (block == nullptr) return NLP_RC_NO_MEMORY;
+        segment = new (block) JaSegment{};
+        segment->text = reinterpret_cast<char*>(block + sizeof(JaSegment));
+        segment->room = room;
+    }
+    segment->next = nullptr;
     std::memcpy(segment->text, c.pendingText, c.pendingLength);
     segment->text[c.pendingLength] = '\0';
-    std::memcpy(segment->name, c.pendingName, nameLength + 1);
+    segment->name = c.pendingName;
     segment->number = ReadNumber(c.pendingNumber);
     segment->flag = c.pendingFlag;
     if (c.tail != nullptr) {
@@ -526,17 +535,23 @@ uint8_t JaCharType(uint16_t code) {
     return 6;
 }
 
-void JaFreeSegments(JaSegment* chain) {
+void JaFreeSegments(JaContext& c, JaSegment* chain) {
     while (chain != nullptr) {
         JaSegment* next = chain->next;
-        MemFree(chain);
+        if (c.spareCount < kJaMostSpareSegments) {
+            chain->next = c.spare;
+            c.spare = chain;
+            ++c.spareCount;
+        } else {
+            MemFree(chain);
+        }
         chain = next;
     }
 }
 
 JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                            JaContext& c, NlpSession& session, uint16_t* status) {
-    JaFreeSegments(TakeChain(c));
+    JaFreeSegments(c, TakeChain(c));
     if (length >= kJaMaxBytes) {
         *status = ErrInternal(session, kStringTooLong);
         return nullptr;
@@ -575,7 +590,7 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
     }
     JaSegment* chain = TakeChain(c);
     if (*status != NLP_RC_OK) {
-        JaFreeSegments(chain);
+        JaFreeSegments(c, chain);
         return nullptr;
     }
     return chain;
@@ -657,7 +672,7 @@ JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCoun
         const uint8_t* next = CutPiece(rest, restLength, piece, kJaPieceLimit, force, &pieceLength, &left);
         JaSegment* chain = JaSegmentString(piece, pieceLength, dictCount, dictIds, c, session, status);
         if (*status != NLP_RC_OK) {
-            JaFreeSegments(head);
+            JaFreeSegments(c, head);
             return nullptr;
         }
         *tail = chain;

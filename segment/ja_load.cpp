@@ -457,7 +457,12 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.seeds);
     JaDropIndex(c);
     MemFree(c.pendingText);
-    JaFreeSegments(c.head);
+    JaFreeSegments(c, c.head);
+    while (c.spare != nullptr) {
+        JaSegment* next = c.spare->next;
+        MemFree(c.spare);
+        c.spare = next;
+    }
     MemFree(context);
 }
 

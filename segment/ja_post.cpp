@@ -273,7 +273,7 @@ uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, T
     if (status == NLP_RC_OK && chain != nullptr) {
         status = whole ? AddSegmentProperties(session, *first, *chain) : JaApplySegments(session, chain, first, last, scratch);
     }
-    JaFreeSegments(chain);
+    JaFreeSegments(context, chain);
     return status;
 }
 

@@ -172,16 +172,21 @@ struct JaCell {
     uint32_t output = 0;
 };
 
-// One segment of a result chain: its Shift-JIS text and name (heap,
-// NUL-terminated), number and flag. The chain belongs to the caller, who
-// frees it with JaFreeSegments.
+// One segment of a result chain: its Shift-JIS text (NUL-terminated, in
+// the segment's own block), its name (the context's text list 2 entry),
+// number and flag. The chain is the caller's until it hands it back with
+// JaFreeSegments to the context that made it; the context keeps the
+// blocks for the segments of later strings.
 struct JaSegment {
     char* text = nullptr;
     uint16_t number = 0;
-    char* name = nullptr;
+    const char* name = nullptr;
     uint16_t flag = 0;
+    uint32_t room = 0;     // bytes of the block for the text, its NUL included
     JaSegment* next = nullptr;
 };
+constexpr uint32_t kJaSegmentRoom = 32;          // text bytes of a block at least
+constexpr uint32_t kJaMostSpareSegments = 4096;  // blocks a context keeps for reuse
 
 // The engine data of one Japanese dictionary slot.
 struct JaContext {
@@ -240,6 +245,8 @@ struct JaContext {
     const char* pendingNumber = nullptr;
     uint16_t pendingFlag = 0;
     bool finalSeen = false;
+    JaSegment* spare = nullptr;    // blocks of segments handed back, for reuse
+    uint32_t spareCount = 0;
     JaSegment* head = nullptr;
     JaSegment* tail = nullptr;
     uint32_t segmentCount = 0;
@@ -293,7 +300,8 @@ uint16_t JaAddNode(JaContext& context, uint32_t start, uint32_t length, uint32_t
 // NLP_RC_NO_MEMORY).
 JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                            JaContext& context, NlpSession& session, uint16_t* status);
-void JaFreeSegments(JaSegment* chain);
+// Takes back a chain the context made (kept for reuse, or freed).
+void JaFreeSegments(JaContext& context, JaSegment* chain);
 
 // Cuts a piece of at most `limit` bytes from `text` into `piece` (room for
 // limit + 1 bytes, NUL-terminated): a text shorter than the limit whole;

@@ -39,10 +39,10 @@ std::ostream& operator<<(std::ostream& os, const Seg& s) {
     return os << "{" << s.text << "," << s.name << "," << s.number << "," << s.flag << "}";
 }
 
-std::vector<Seg> Segments(JaSegment* chain) {
+std::vector<Seg> Segments(JaContext& context, JaSegment* chain) {
     std::vector<Seg> out;
     for (JaSegment* s = chain; s != nullptr; s = s->next) out.push_back(Seg{s->text, s->name, s->number, s->flag});
-    JaFreeSegments(chain);
+    JaFreeSegments(context, chain);
     return out;
 }
 
@@ -83,7 +83,7 @@ protected:
                                            static_cast<uint32_t>(text.size()), static_cast<uint16_t>(dicts.size()),
                                            dicts.data(), *context_, Session(), &s);
         if (status != nullptr) *status = s;
-        return Segments(chain);
+        return Segments(*context_, chain);
     }
 
     // Segments `text` from the section's tables alone and through the
@@ -284,6 +284,19 @@ TEST_F(JaEngineTest, AsciiTextGoesThroughAlphanumericRuns) {
     EXPECT_EQ(Segment("\x82\x60\x82\x61"), (std::vector<Seg>{{"\x82\x60\x82\x61", "W", 7, 1}}));
 }
 
+// Segment blocks handed back are reused for later strings, a text longer
+// than a block holds getting a block of its own.
+TEST_F(JaEngineTest, SegmentBlocksServeStringsOfEveryLength) {
+    ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+    const std::string longRun(kJaColumns - 1, 'a');
+    static_assert(kJaColumns - 1 > kJaSegmentRoom);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Segment("abc"), (std::vector<Seg>{{"abc", "W", 7, 1}})) << round;
+        EXPECT_EQ(Segment(longRun), (std::vector<Seg>{{longRun, "W", 7, 1}})) << round;
+        EXPECT_EQ(Segment("xy"), (std::vector<Seg>{{"xy", "W", 7, 1}})) << round;
+    }
+}
+
 TEST_F(JaEngineTest, PathsSegmentsAndNames) {
     struct Case {
         const char* what{};
@@ -421,7 +434,8 @@ TEST_F(JaEngineTest, DictionaryWordsAfterOneByteCharacters) {
     EXPECT_EQ(status, NLP_RC_OK);
     // The first search has no way over 'a'; the runs give it, and the
     // dictionary words keep their place after it.
-    EXPECT_EQ(Segments(chain), (std::vector<Seg>{{"a", "N", 5, 0}, {kJaNi + kJaHon, "N", 5, 0}, {kJaGo, "N", 5, 0}}));
+    EXPECT_EQ(Segments(*context, chain),
+              (std::vector<Seg>{{"a", "N", 5, 0}, {kJaNi + kJaHon, "N", 5, 0}, {kJaGo, "N", 5, 0}}));
 }
 
 // The codes of a Shift-JIS string, as the engine reads them.
@@ -591,9 +605,22 @@ TEST_F(JaEngineTest, LongTextsInPieces) {
                                      static_cast<uint32_t>(text.size()), 0, nullptr, *context_, Session(), &status);
     EXPECT_EQ(status, NLP_RC_OK);
     std::string joined;
-    for (JaSegment* s = chain; s != nullptr; s = s->next) joined += s->text;
-    JaFreeSegments(chain);
+    uint32_t count = 0;
+    for (JaSegment* s = chain; s != nullptr; s = s->next, ++count) joined += s->text;
+    JaFreeSegments(*context_, chain);
     EXPECT_EQ(joined, text);
+    // More segments than the context keeps: the rest are freed.
+    const std::string longer = Repeat("ab,", 3000);
+    chain = JaSegmentText(reinterpret_cast<const uint8_t*>(longer.data()), static_cast<uint32_t>(longer.size()), 0,
+                          nullptr, *context_, Session(), &status);
+    EXPECT_EQ(status, NLP_RC_OK);
+    joined.clear();
+    count = 0;
+    for (JaSegment* s = chain; s != nullptr; s = s->next, ++count) joined += s->text;
+    JaFreeSegments(*context_, chain);
+    EXPECT_EQ(joined, longer);
+    EXPECT_GT(count, kJaMostSpareSegments);
+    EXPECT_EQ(context_->spareCount, kJaMostSpareSegments);
 }
 
 TEST(JaCutPieceTest, PiecesOfLongTexts) {
