@@ -117,6 +117,9 @@ constexpr size_t kAnaMaxStems = 12;
 // mapped engine status (87 none; 86 records line 262 of module ruxstem).
 uint16_t AnaGetStems(NlpSession& session, uint8_t handle, const uint8_t* text, uint32_t length, uint32_t* count,
                      AnaStem stems[kAnaMaxStems]);
+// The tag numbers that make lattice nodes.
+constexpr uint16_t kAnaFirstArcCategory = 1;
+constexpr uint16_t kAnaLastArcCategory = 50;
 // Adds a lattice node for every stem at byte `position` of `text` and every
 // word-information item of tag number 1..50. NLP_RC_OK (also when nothing
 // was found or a read failed with 58), or the failing status.

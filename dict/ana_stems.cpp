@@ -22,8 +22,6 @@ namespace nlp {
 namespace {
 
 constexpr ErrorSite kStemsFailed{262, "ruxstem"};
-constexpr uint16_t kFirstArcCategory = 1;
-constexpr uint16_t kLastArcCategory = 50;
 
 // The code page the stem service runs on, for the session's code page.
 uint32_t StemCodePage(const CodePageSlot* page) {
@@ -131,7 +129,7 @@ uint16_t AnaAddStemArcs(NlpSession& session, uint8_t handle, const uint8_t* text
         const WordInfoView list = AnaWordInfoList(session);
         for (uint16_t k = 0; k < list.count; ++k) {
             const uint16_t t = list.items[k]->tagNumber;
-            if (t < kFirstArcCategory || t > kLastArcCategory || lattice.addNode == nullptr) continue;
+            if (t < kAnaFirstArcCategory || t > kAnaLastArcCategory || lattice.addNode == nullptr) continue;
             status = lattice.addNode(lattice.pool, position / 2, stems[i].length / 2, t, session);
             if (status != NLP_RC_OK) return status;
         }

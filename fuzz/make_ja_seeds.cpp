@@ -2,7 +2,7 @@
 // (ja_section_fuzz.cpp): each seed a string's length byte, the string and
 // an engine section of tests/support/ja_section_writer: the smallest
 // section, one with full-width runs, one with empty arcs and a trie of two
-// patterns.
+// patterns, one laid out as the IPADIC converter lays sections out.
 //
 //   ja_seed_corpus DIRECTORY
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "support/ja_section_writer.h"
 
+using nlp::test::JaArcSpec;
 using nlp::test::JaSectionRecipe;
 using nlp::test::JaTrieNodeSpec;
 
@@ -22,6 +23,22 @@ std::vector<uint8_t> Seed(const std::string& text, const JaSectionRecipe& recipe
     const std::vector<uint8_t> section = nlp::test::WriteJaSection(recipe);
     seed.insert(seed.end(), section.begin(), section.end());
     return seed;
+}
+
+// The trie of the patterns "a", "ab" and "b" with their arcs.
+std::vector<JaTrieNodeSpec> TrieOfPatterns(const std::vector<JaArcSpec>& a, const std::vector<JaArcSpec>& ab,
+                                           const std::vector<JaArcSpec>& b) {
+    JaTrieNodeSpec root, nodeA, nodeAb, nodeB;
+    root.children = {{'a', 1}, {'b', 3}};
+    nodeA.depth = 1;
+    nodeA.children = {{'b', 2}};
+    nodeA.arcs = a;
+    nodeAb.depth = 2;
+    nodeAb.failure = 3;
+    nodeAb.arcs = ab;
+    nodeB.depth = 1;
+    nodeB.arcs = b;
+    return {root, nodeA, nodeAb, nodeB};
 }
 
 }  // namespace
@@ -38,19 +55,25 @@ int main(int argc, char** argv) {
     rich.states = 3;
     rich.transitions = {{1, 3, 26, 1, 0}, {3, 2, 26, 2, 7}};
     rich.emptyArcs = {{}, {}, {{2, 0, 3, 1}}};
-    JaTrieNodeSpec root, a, ab, b;
-    root.children = {{'a', 1}, {'b', 3}};
-    a.depth = 1;
-    a.children = {{'b', 2}};
-    ab.depth = 2;
-    ab.failure = 3;
-    ab.arcs = {{3, 2, 2, 0}, {1, 3, 1, 4}};
-    b.depth = 1;
-    b.arcs = {{3, 3, 0, 1}};
-    rich.trie = {root, a, ab, b};
+    rich.trie = TrieOfPatterns({}, {{3, 2, 2, 0}, {1, 3, 1, 4}}, {{3, 3, 0, 1}});
     rich.finals = "2 FINAL\n3 x\n";
     rich.outputs = "1 A 3 .\n2 B 100 *\n3 . . x\n";
+    // Laid out as the IPADIC converter lays it out: right-class states 1
+    // and 5 with empty arcs to left-class states 3 and 4 and the final
+    // state 2, patterns from the left to the right classes, so that the
+    // index makes the cells of 2, 3 and 4 when asked for.
+    JaSectionRecipe layered;
+    layered.states = 5;
+    layered.transitions = {{3, 5, 26, 1, 9}};
+    layered.emptyArcs = {{{0, 3, 0, 2}, {0, 4, 0, 1}, {0, 2, 0, 6}},
+                         {},
+                         {},
+                         {},
+                         {{0, 3, 0, 5}, {0, 4, 0, 2}, {0, 2, 0, 0}, {0, 4, 0, 0}}};
+    layered.trie = TrieOfPatterns({{3, 5, 1, 2}, {4, 5, 2, 1}}, {{3, 1, 1, 1}, {4, 5, 2, 3}}, {{4, 1, 2, 2}});
+    layered.outputs = "1 A 3 .\n2 B 5 .\n";
     const std::vector<std::vector<uint8_t>> seeds = {
+        Seed("ababba", layered),
         Seed("abc", JaSectionRecipe{}),
         Seed("\x82\xA0\x82\xA2\x93\xFA\x96\x7B" "a1!\xB6\xDE", wide),
         Seed("1abab!ba", rich),

@@ -92,9 +92,11 @@
 #                        against Hunspell's suggest() (cs_CZ, ar) or Aspell's (ta)
 #   scripts/run-bench.sh ja [options of bench/segment_ja]
 #                        the Japanese segmentation benchmark (bench/segment_ja.cpp):
-#                        manpages-ja sentences through the IPADIC dictionary of
-#                        tools/ja_from_ipadic.py and MeCab; installs libmecab-dev,
-#                        mecab-ipadic, mecab-ipadic-utf8 and manpages-ja when run as root
+#                        manpages-ja sentences through code 0x103 and the accessors with
+#                        the IPADIC dictionary of tools/ja_from_ipadic.py, against MeCab,
+#                        both scored against ICU's word BreakIterator too; installs
+#                        libmecab-dev, mecab-ipadic, mecab-ipadic-utf8, libicu-dev and
+#                        manpages-ja when run as root
 #   scripts/run-bench.sh zh [options of bench/segment_zh]
 #                        the Chinese segmentation benchmark (bench/segment_zh.cpp):
 #                        manpages-zh sentences (zh_CN in GB2312, zh_TW in Big5) through
@@ -193,7 +195,7 @@ if [[ ${1:-} == coverage ]]; then
     esac
 fi
 if [[ ${1:-} == ja ]]; then
-    need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 manpages-ja python3
+    need_packages libmecab-dev mecab-ipadic mecab-ipadic-utf8 libicu-dev manpages-ja python3
 fi
 if [[ ${1:-} == zh ]]; then
     need_packages libicu-dev python3-jieba opencc manpages-zh wamerican python3

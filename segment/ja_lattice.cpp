@@ -1,8 +1,12 @@
 // Lattice segmentation of Japanese strings (japanese.h): word candidates
 // from the listed dictionaries, the cheapest path over the automaton's
 // class transitions, trie patterns and empty arcs, character-type runs when
-// no path exists, and the result chain of segments. Module qomzcj0a.
+// no path exists, and the result chain of segments. With the context's
+// index (ja_index.cpp) the cells of lazy states are made when asked for and
+// the trie is walked through its shortcuts; the answers are the same.
+// Module qomzcj0a.
 #include <cstring>
+#include <new>
 
 #include "base/error.h"
 #include "base/memory.h"
@@ -28,12 +32,24 @@ uint32_t Add(uint32_t a, uint64_t b) {
     return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
 }
 
-uint32_t* Column(JaContext& c, uint32_t position) {
-    return c.columns + static_cast<size_t>(position % kJaColumns) * (c.stateCount + 1);
-}
+// The column of a position of the string (one it took).
+inline JaColumnEntry* Column(JaContext& c, uint32_t position) { return c.columnAt[position]; }
 
-void ClearColumn(JaContext& c, uint32_t position) {
-    std::memset(Column(c, position), 0xFF, sizeof(uint32_t) * (c.stateCount + 1));
+// Gives `position` its column (the buffer of position mod 40), emptied by
+// a new tag.
+void TakeColumn(JaContext& c, uint32_t position) {
+    if (++c.lastTag == 0) {  // the tags came round: every entry is emptied for good
+        const size_t entries = size_t{kJaColumns} * (c.stateCount + 1);
+        for (size_t k = 0; k < entries; ++k) c.columns[k] = JaColumnEntry{};
+        std::memset(c.columnTag, 0, sizeof c.columnTag);
+        std::memset(c.tagAt, 0, sizeof c.tagAt);
+        c.lastTag = 1;
+    }
+    const uint32_t buffer = position % kJaColumns;
+    c.columnTag[buffer] = c.lastTag;
+    c.columnAt[position] = c.columns + static_cast<size_t>(buffer) * (c.stateCount + 1);
+    c.tagAt[position] = c.lastTag;
+    c.chainedCells[position] = 0;
 }
 
 uint32_t NodeCost(uint32_t length, uint8_t wordClass) {
@@ -63,9 +79,17 @@ bool IsJapaneseWordList(const DictSlot& slot) {
            (slot.kind == NLP_DICT_KIND_DIC || slot.kind == NLP_DICT_KIND_ADD || slot.kind == NLP_DICT_KIND_ADB);
 }
 
+// With the index: whether listed dictionary `handle` is the section's own
+// dictionary, known to give no word.
+bool GivesNoWords(const JaContext& c, const NlpSession& session, uint8_t handle) {
+    return c.index != nullptr && c.ownGivesNoWords && c.ownDictionary != nullptr && handle != 0 &&
+           handle <= kMaxDicts && session.dicts[handle - 1].descriptor == c.ownDictionary;
+}
+
 uint16_t ProbePosition(JaContext& c, const uint8_t* text, const uint32_t* starts, uint32_t k, uint16_t dictCount,
                        const uint8_t* dictIds, NlpSession& session) {
-    if (c.text[k] < 0x100) return NLP_RC_OK;
+    if (c.text[k] < 0x100 || dictCount == 0) return NLP_RC_OK;
+    if (dictCount == 1 && GivesNoWords(c, session, dictIds[0])) return NLP_RC_OK;
     // The run asked about ends where the stem service's key would end: a
     // longer run finds no word at all.
     constexpr uint32_t kKeyBytes = ((kNibbleKeyLimit - 1) / 2) & ~1u;
@@ -79,6 +103,7 @@ uint16_t ProbePosition(JaContext& c, const uint8_t* text, const uint32_t* starts
     for (uint16_t d = 0; d < dictCount; ++d) {
         const uint8_t handle = dictIds[d];
         if (handle == 0 || handle > kMaxDicts || !IsJapaneseWordList(session.dicts[handle - 1])) continue;
+        if (GivesNoWords(c, session, handle)) continue;
         const uint16_t status =
             AnaAddStemArcs(session, handle, text, starts[k], starts[k] + bytes, AnaLattice{AddStemNode, &probe});
         if (status != NLP_RC_OK) return status;
@@ -104,13 +129,70 @@ uint16_t AddCharTypeRuns(JaContext& c, NlpSession& session) {
     return NLP_RC_OK;
 }
 
+// Doubles the room for cells.
+__attribute__((noinline)) bool GrowCells(JaContext& c) {
+    if (c.cellCapacity > UINT32_MAX / 2 / sizeof(JaCell)) return false;
+    const uint32_t capacity = c.cellCapacity * 2;
+    auto* cells = static_cast<JaCell*>(MemRealloc(c.cells, sizeof(JaCell) * capacity));
+    if (cells == nullptr) return false;
+    c.cells = cells;
+    c.cellCapacity = capacity;
+    return true;
+}
+
+inline uint16_t NewCell(JaContext& c, uint32_t position, uint32_t state, uint32_t cost, uint32_t back,
+                        uint32_t output, uint32_t* index) {
+    if (c.cellCount == c.cellCapacity && !GrowCells(c)) return NLP_RC_NO_MEMORY;
+    JaCell& cell = c.cells[c.cellCount];
+    cell.position = static_cast<uint16_t>(position);
+    cell.state = static_cast<uint16_t>(state);
+    cell.cost = cost;
+    cell.back = back;
+    cell.output = output;
+    *index = c.cellCount++;
+    return NLP_RC_OK;
+}
+
+__attribute__((noinline)) bool GrowSeeds(JaContext& c) {
+    const uint32_t capacity = c.seedCapacity < 256 ? 256 : c.seedCapacity * 2;
+    if (capacity > UINT32_MAX / sizeof(JaSeed)) return false;
+    auto* seeds = static_cast<JaSeed*>(MemRealloc(c.seeds, sizeof(JaSeed) * capacity));
+    if (seeds == nullptr) return false;
+    c.seeds = seeds;
+    c.seedCapacity = capacity;
+    return true;
+}
+
+inline uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
+    if (c.seedCount == c.seedCapacity && !GrowSeeds(c)) return NLP_RC_NO_MEMORY;
+    c.seeds[c.seedCount++] = JaSeed{row, cell, 0};
+    return NLP_RC_OK;
+}
+
+// A new cell for (position, state), whose column entry holds no cell yet.
+inline __attribute__((always_inline)) uint16_t RelaxNew(JaContext& c, JaColumnEntry& entry, uint32_t state, uint32_t position,
+                                            uint32_t cost, uint32_t back, uint32_t output) {
+    uint32_t index = 0;
+    uint16_t status = NewCell(c, position, state, cost, back, output, &index);
+    if (status != NLP_RC_OK) return status;
+    entry = JaColumnEntry{index, c.tagAt[position]};
+    // With the index, a cell of a state with empty arcs into lazy states is
+    // a seed of its position (such a state is never relaxed by an empty arc:
+    // its cells are all made before the position's walk of empty arcs).
+    if (c.index != nullptr) {
+        if (c.index->chained[state] != 0) ++c.chainedCells[position];
+        if (c.index->sourceRow[state] != kJaEnd) status = AddSeed(c, c.index->sourceRow[state], index);
+    }
+    return status;
+}
+
 // Keeps the cheapest way into (position, state); the first of equal costs
 // stays.
-uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost, uint32_t back, uint32_t output) {
-    uint32_t* column = Column(c, position);
-    const uint32_t existing = column[state];
-    if (existing != kJaEnd) {
-        JaCell& cell = c.cells[existing];
+inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost,
+                                                     uint32_t back, uint32_t output) {
+    JaColumnEntry& entry = Column(c, position)[state];
+    if (entry.tag == c.tagAt[position] && entry.cell != kJaEnd) {
+        JaCell& cell = c.cells[entry.cell];
         if (cost < cell.cost) {
             cell.cost = cost;
             cell.back = back;
@@ -118,53 +200,101 @@ uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost, u
         }
         return NLP_RC_OK;
     }
-    if (c.cellCount == c.cellCapacity) {
-        const uint32_t capacity = c.cellCapacity * 2;
-        auto* cells = static_cast<JaCell*>(MemRealloc(c.cells, sizeof(JaCell) * capacity));
-        if (cells == nullptr) return NLP_RC_NO_MEMORY;
-        c.cells = cells;
-        c.cellCapacity = capacity;
+    return RelaxNew(c, entry, state, position, cost, back, output);
+}
+
+// A lazy state's cell at `position`, made on the first asking: the
+// cheapest way into it over the empty arcs from the position's seeds, in
+// cell order, the cell the walk of empty arcs would have made (kJaEnd:
+// none). Its column entry is set. Asked only with the index, for a lazy
+// state at a position whose seeds are all made.
+__attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
+    const JaIndex* x = c.index;
+    const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
+    const JaCostedArc* arcs = x->cheapest + at;
+    uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = UINT32_MAX;
+    const JaSeed* seed = c.seeds + c.seedStart[position];
+    const JaSeed* end = c.seeds + c.seedStart[position + 1];
+    // A seed without an arc costs 2^32 - 1 in the table: the first seed of
+    // the cheapest sum below that is the one the full loop below takes.
+    uint64_t cheapest = UINT32_MAX;
+    const JaSeed* found = nullptr;
+    for (const JaSeed* s = seed; s != end; ++s) {
+        const uint64_t sum = uint64_t{s->cost} + arcs[s->row].cost;
+        if (sum < cheapest) {
+            cheapest = sum;
+            found = s;
+        }
     }
-    c.cells[c.cellCount] = JaCell{static_cast<uint16_t>(position), static_cast<uint16_t>(state), cost, back, output};
-    column[state] = c.cellCount++;
+    if (found != nullptr) {
+        bestCell = found->cell;
+        bestArc = arcs[found->row].arc;
+        bestCost = static_cast<uint32_t>(cheapest);
+        seed = end;
+    }
+    // Every sum saturating (or no arc at all): the first seed with an arc.
+    for (; seed != end; ++seed) {
+        const JaCostedArc arc = arcs[seed->row];
+        if (arc.arc == kJaEnd) continue;
+        const uint32_t cost = Add(seed->cost, arc.cost);
+        if (cost < bestCost || bestCell == kJaEnd) {
+            bestCell = seed->cell;
+            // Every sum saturating, the first arc of the seed stays.
+            bestArc = cost == UINT32_MAX ? x->firstArc[at + seed->row] : arc.arc;
+            bestCost = cost;
+        }
+    }
+    if (bestCell != kJaEnd) {
+        const uint16_t status = NewCell(c, position, state, bestCost, bestCell, c.emptyArcs[bestArc].output, cell);
+        if (status != NLP_RC_OK) return status;
+    }
+    Column(c, position)[state] = JaColumnEntry{*cell, c.tagAt[position]};
     return NLP_RC_OK;
 }
 
-uint32_t FindChild(const JaContext& c, uint32_t node, uint16_t character) {
-    const JaTrieNode& n = c.trieNodes[node];
-    uint32_t low = 0, high = n.childCount;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        const JaTrieChild& child = c.trieChildren[n.firstChild + mid];
-        if (child.character == character) return child.node;
-        if (child.character < character) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
+// The cell of `state` at `position` into *cell (kJaEnd: none).
+inline uint16_t CellAt(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
+    const JaColumnEntry& entry = Column(c, position)[state];
+    if (entry.tag == c.tagAt[position]) {
+        *cell = entry.cell;
+        return NLP_RC_OK;
     }
-    return kJaEnd;
+    *cell = kJaEnd;
+    // A position whose walk of empty arcs is still to come has no lazy
+    // cells yet.
+    if (c.index == nullptr || c.index->lazy[state] == 0 || position >= c.seeded) return NLP_RC_OK;
+    return LazyCell(c, position, state, cell);
+}
+
+// The seeds of position i are all made, their costs final: its lazy cells
+// may be asked for.
+void EndSeeds(JaContext& c, uint32_t i) {
+    c.seedStart[i + 1] = c.seedCount;
+    for (uint32_t k = c.seedStart[i]; k < c.seedCount; ++k) c.seeds[k].cost = c.cells[c.seeds[k].cell].cost;
+    c.seeded = i + 1;
 }
 
 uint16_t DictArcs(JaContext& c, uint32_t i) {
+    uint16_t status = NLP_RC_OK;
     for (uint32_t n = c.nodeHeads[i]; n != kJaEnd; n = c.nodes[n].next) {
         const JaLatticeNode node = c.nodes[n];
         if (node.wordClass == 0 || node.wordClass > c.classCount || node.length > i) continue;
-        const uint32_t* from = Column(c, i - node.length);
         for (uint32_t t = c.classFirst[node.wordClass]; t != kJaEnd; t = c.transitions[t].next) {
             const JaTransition& x = c.transitions[t];
-            const uint32_t cell = from[x.from];
-            if (cell == kJaEnd) continue;
-            const uint16_t status =
-                Relax(c, x.to, i, Add(Add(x.cost, c.cells[cell].cost), node.cost), cell, x.output);
+            uint32_t cell = kJaEnd;
+            status = CellAt(c, i - node.length, x.from, &cell);
+            if (status == NLP_RC_OK && cell != kJaEnd) {
+                status = Relax(c, x.to, i, Add(Add(x.cost, c.cells[cell].cost), node.cost), cell, x.output);
+            }
             if (status != NLP_RC_OK) return status;
         }
     }
     if (c.trieNodeCount == 0) return NLP_RC_OK;
     const uint16_t character = c.text[i - 1];
+    const JaIndex* x = c.index;
     uint32_t node = c.trieNode;
     for (;;) {
-        const uint32_t child = FindChild(c, node, character);
+        const uint32_t child = node == 0 && x != nullptr ? x->rootChildren[character] : JaFindChild(c, node, character);
         if (child != kJaEnd) {
             node = child;
             break;
@@ -173,39 +303,52 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
         node = c.trieNodes[node].failure;
     }
     c.trieNode = node;
-    for (uint32_t m = node; m != 0; m = c.trieNodes[m].failure) {
+    // The arcs of the node and of its failure chain, up to the root.
+    uint32_t m = x != nullptr ? x->firstArcNode[node] : node;
+    while (m != kJaEnd && m != 0) {
         const JaTrieNode& n = c.trieNodes[m];
-        if (n.depth > i) continue;
-        const uint32_t* from = Column(c, i - n.depth);
-        for (uint32_t a = 0; a < n.arcCount; ++a) {
-            const JaTrieArc& arc = c.trieArcs[n.firstArc + a];
-            const uint32_t cell = from[arc.from];
-            if (cell == kJaEnd) continue;
-            const uint16_t status = Relax(c, arc.to, i, Add(arc.cost, c.cells[cell].cost), cell, arc.output);
-            if (status != NLP_RC_OK) return status;
+        if (n.depth <= i) {
+            // Arcs from one state follow each other: its cell is read once
+            // (at an earlier position nothing changes it).
+            uint32_t from = 0, cell = kJaEnd, cost = 0;
+            // Without cells of chained states where the node's pattern
+            // begins, the arcs from them lead nowhere (a pattern of no
+            // characters reads the position its own arcs make cells at).
+            const uint32_t arcs = x != nullptr && n.depth > 0 && c.chainedCells[i - n.depth] == 0
+                                      ? x->firstChainedArc[m]
+                                      : n.arcCount;
+            for (uint32_t a = 0; a < arcs; ++a) {
+                const JaTrieArc& arc = c.trieArcs[n.firstArc + a];
+                if (arc.from != from || n.depth == 0) {
+                    from = arc.from;
+                    status = CellAt(c, i - n.depth, from, &cell);
+                    if (status != NLP_RC_OK) return status;
+                    if (cell != kJaEnd) cost = c.cells[cell].cost;
+                }
+                if (cell == kJaEnd) continue;
+                status = Relax(c, arc.to, i, Add(arc.cost, cost), cell, arc.output);
+                if (status != NLP_RC_OK) return status;
+            }
         }
+        m = x != nullptr ? x->firstArcNode[n.failure] : n.failure;
     }
     return NLP_RC_OK;
 }
 
 uint16_t EmptyArcs(JaContext& c, uint32_t i) {
+    const JaIndex* x = c.index;
+    if (x != nullptr && x->eagerArcCount == 0) return NLP_RC_OK;
     for (uint32_t k = c.cellStart[i]; k < c.cellCount; ++k) {
-        const JaStateArcs arcs = c.states[c.cells[k].state];
+        const uint32_t state = c.cells[k].state;
+        const JaStateArcs arcs = x != nullptr ? x->eager[state] : c.states[state];
         for (uint32_t e = 0; e < arcs.count; ++e) {
-            const JaEmptyArc& arc = c.emptyArcs[arcs.first + e];
+            const uint32_t index = x != nullptr ? x->eagerArcs[arcs.first + e] : arcs.first + e;
+            const JaEmptyArc& arc = c.emptyArcs[index];
             const uint16_t status = Relax(c, arc.to, i, Add(c.cells[k].cost, arc.cost), k, arc.output);
             if (status != NLP_RC_OK) return status;
         }
     }
     return NLP_RC_OK;
-}
-
-char* Copy(const char* text, size_t length) {
-    auto* copy = static_cast<char*>(MemAlloc(length + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
 }
 
 uint16_t ReadNumber(const char* text) {
@@ -217,17 +360,28 @@ uint16_t ReadNumber(const char* text) {
     return static_cast<uint16_t>(value);
 }
 
+// A segment of the pending text, in a spare block of the context when the
+// last one handed back has room for it, else in a new one.
 uint16_t Flush(JaContext& c) {
     c.finalSeen = false;
     if (c.pendingLength == 0 || c.pendingName == nullptr) return NLP_RC_OK;
-    auto* segment = static_cast<JaSegment*>(MemCalloc(1, sizeof(JaSegment)));
-    if (segment == nullptr) return NLP_RC_NO_MEMORY;
-    segment->text = Copy(c.pendingText, c.pendingLength);
-    segment->name = Copy(c.pendingName, std::strlen(c.pendingName));
-    if (segment->text == nullptr || segment->name == nullptr) {
-        JaFreeSegments(segment);
-        return NLP_RC_NO_MEMORY;
+    const uint32_t need = c.pendingLength + 1;
+    JaSegment* segment = c.spare;
+    if (segment != nullptr && segment->room >= need) {
+        c.spare = segment->next;
+        --c.spareCount;
+    } else {
+        const uint32_t room = need > kJaSegmentRoom ? need : kJaSegmentRoom;
+        auto* block = static_cast<uint8_t*>(MemAlloc(sizeof(JaSegment) + room));
+        if (block == nullptr) return NLP_RC_NO_MEMORY;
+        segment = new (block) JaSegment{};
+        segment->text = reinterpret_cast<char*>(block + sizeof(JaSegment));
+        segment->room = room;
     }
+    segment->next = nullptr;
+    std::memcpy(segment->text, c.pendingText, c.pendingLength);
+    segment->text[c.pendingLength] = '\0';
+    segment->name = c.pendingName;
     segment->number = ReadNumber(c.pendingNumber);
     segment->flag = c.pendingFlag;
     if (c.tail != nullptr) {
@@ -271,8 +425,14 @@ uint16_t Emit(JaContext& c, uint32_t from, uint32_t to, uint32_t output) {
 // Traces the path into `last` back to the initial cell, then emits its
 // cells from the first to the last.
 uint16_t Backtrack(JaContext& c, uint32_t last) {
-    uint32_t* path = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (c.cellCount + 1)));
-    if (path == nullptr) return NLP_RC_NO_MEMORY;
+    if (c.pathCapacity < c.cellCount + 1) {
+        MemFree(c.path);
+        c.pathCapacity = 0;
+        c.path = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (size_t{c.cellCount} + 1)));
+        if (c.path == nullptr) return NLP_RC_NO_MEMORY;
+        c.pathCapacity = c.cellCount + 1;
+    }
+    uint32_t* path = c.path;
     uint32_t count = 0;
     for (uint32_t k = last; k != kJaEnd && count <= c.cellCount; k = c.cells[k].back) path[count++] = k;
     uint16_t status = NLP_RC_OK;
@@ -287,7 +447,6 @@ uint16_t Backtrack(JaContext& c, uint32_t last) {
         }
         ++c.segmentCount;
     }
-    MemFree(path);
     return status;
 }
 
@@ -298,18 +457,24 @@ bool BuildLattice(JaContext& c, uint16_t* status) {
     c.cellCount = 0;
     c.trieNode = 0;
     c.cellStart[0] = 0;
-    ClearColumn(c, 0);
+    TakeColumn(c, 0);
+    c.seedCount = 0;
+    c.seeded = 0;
+    c.seedStart[0] = 0;
     *status = Relax(c, c.initialState, 0, 0, kJaEnd, 0);
+    EndSeeds(c, 0);
     if (*status == NLP_RC_OK) *status = EmptyArcs(c, 0);
     for (uint32_t i = 1; i <= n && *status == NLP_RC_OK; ++i) {
         c.cellStart[i] = c.cellCount;
-        ClearColumn(c, i);
+        TakeColumn(c, i);
         *status = DictArcs(c, i);
+        EndSeeds(c, i);
         if (*status == NLP_RC_OK) *status = EmptyArcs(c, i);
     }
     if (*status != NLP_RC_OK) return false;
-    const uint32_t last = Column(c, n)[c.finalState];
-    if (last == kJaEnd) return false;
+    uint32_t last = kJaEnd;
+    *status = CellAt(c, n, c.finalState, &last);
+    if (*status != NLP_RC_OK || last == kJaEnd) return false;
     c.pendingLength = 0;
     c.pendingName = nullptr;
     c.pendingNumber = nullptr;
@@ -326,6 +491,22 @@ JaSegment* TakeChain(JaContext& c) {
 }
 
 }  // namespace
+
+uint32_t JaFindChild(const JaContext& c, uint32_t node, uint16_t character) {
+    const JaTrieNode& n = c.trieNodes[node];
+    uint32_t low = 0, high = n.childCount;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const JaTrieChild& child = c.trieChildren[n.firstChild + mid];
+        if (child.character == character) return child.node;
+        if (child.character < character) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return kJaEnd;
+}
 
 uint16_t JaAddNode(JaContext& c, uint32_t start, uint32_t length, uint32_t wordClass, NlpSession& session) {
     if (length >= kJaColumns) return ErrInternal(session, kNodeTooLong);
@@ -354,19 +535,23 @@ uint8_t JaCharType(uint16_t code) {
     return 6;
 }
 
-void JaFreeSegments(JaSegment* chain) {
+void JaFreeSegments(JaContext& c, JaSegment* chain) {
     while (chain != nullptr) {
         JaSegment* next = chain->next;
-        MemFree(chain->text);
-        MemFree(chain->name);
-        MemFree(chain);
+        if (c.spareCount < kJaMostSpareSegments) {
+            chain->next = c.spare;
+            c.spare = chain;
+            ++c.spareCount;
+        } else {
+            MemFree(chain);
+        }
         chain = next;
     }
 }
 
 JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                            JaContext& c, NlpSession& session, uint16_t* status) {
-    JaFreeSegments(TakeChain(c));
+    JaFreeSegments(c, TakeChain(c));
     if (length >= kJaMaxBytes) {
         *status = ErrInternal(session, kStringTooLong);
         return nullptr;
@@ -392,7 +577,7 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
     }
     c.length = n;
     c.nodeCount = 0;
-    std::memset(c.nodeHeads, 0xFF, sizeof c.nodeHeads);
+    std::memset(c.nodeHeads, 0xFF, sizeof c.nodeHeads[0] * (n + 1));
     c.segmentCount = 0;
     for (uint32_t k = 0; k < n; ++k) {
         *status = ProbePosition(c, text, starts, k, dictCount, dictIds, session);
@@ -405,7 +590,7 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
     }
     JaSegment* chain = TakeChain(c);
     if (*status != NLP_RC_OK) {
-        JaFreeSegments(chain);
+        JaFreeSegments(c, chain);
         return nullptr;
     }
     return chain;
@@ -487,7 +672,7 @@ JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCoun
         const uint8_t* next = CutPiece(rest, restLength, piece, kJaPieceLimit, force, &pieceLength, &left);
         JaSegment* chain = JaSegmentString(piece, pieceLength, dictCount, dictIds, c, session, status);
         if (*status != NLP_RC_OK) {
-            JaFreeSegments(head);
+            JaFreeSegments(c, head);
             return nullptr;
         }
         *tail = chain;

@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
+#include "dict/ana_sections.h"
+#include "dict/ana_services.h"
 #include "dict/dictionary.h"
 #include "nlp.h"
 #include "segment/japanese.h"
@@ -38,13 +40,6 @@ struct Reader {
     uint16_t U16(uint64_t offset) const { return get16be(base + offset); }
     uint32_t U32(uint64_t offset) const { return get32be(base + offset); }
 };
-
-template <typename T>
-T* Allocate(uint64_t count) {
-    if (count == 0) count = 1;
-    if (count > SIZE_MAX / sizeof(T)) return nullptr;
-    return static_cast<T*>(MemCalloc(static_cast<size_t>(count), sizeof(T)));
-}
 
 bool ValidState(const JaContext& c, uint32_t state) { return state >= 1 && state <= c.stateCount; }
 
@@ -85,7 +80,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // comes back to itself is damage.
 uint16_t CheckChains(const JaContext& c) {
     enum : uint8_t { kUnseen, kOnPath, kEnds };
-    uint8_t* mark = Allocate<uint8_t>(c.transitionCount);
+    uint8_t* mark = JaAllocate<uint8_t>(c.transitionCount);
     if (mark == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     bool ok = true;
     for (uint32_t w = 1; w <= c.classCount && ok; ++w) {
@@ -116,10 +111,10 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
 
     c.transitionCount = static_cast<uint32_t>(transitionCount);
     c.emptyArcCount = static_cast<uint32_t>(emptyCount);
-    c.classFirst = Allocate<uint32_t>(uint64_t{c.classCount} + 1);
-    c.transitions = Allocate<JaTransition>(transitionCount);
-    c.states = Allocate<JaStateArcs>(uint64_t{c.stateCount} + 1);
-    c.emptyArcs = Allocate<JaEmptyArc>(emptyCount);
+    c.classFirst = JaAllocate<uint32_t>(uint64_t{c.classCount} + 1);
+    c.transitions = JaAllocate<JaTransition>(transitionCount);
+    c.states = JaAllocate<JaStateArcs>(uint64_t{c.stateCount} + 1);
+    c.emptyArcs = JaAllocate<JaEmptyArc>(emptyCount);
     if (c.classFirst == nullptr || c.transitions == nullptr || c.states == nullptr || c.emptyArcs == nullptr) {
         return NLP_RC_LOAD_NO_MEMORY;
     }
@@ -163,20 +158,30 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
     return NLP_RC_OK;
 }
 
-// The index of the node that starts at byte `offset` of the trie, or
-// kJaEnd (the nodes are in offset order).
-uint32_t NodeAt(const uint32_t* starts, uint32_t count, uint32_t offset) {
-    uint32_t low = 0, high = count;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        if (starts[mid] < offset) {
-            low = mid + 1;
-        } else {
-            high = mid;
+// Where the trie's nodes start: their offsets in order, and (memory
+// permitting) the node of every offset / 4, as a node's size is a multiple
+// of four.
+struct NodeStarts {
+    const uint32_t* starts = nullptr;
+    uint32_t count = 0;
+    const uint32_t* byQuarter = nullptr;  // kJaEnd where no node starts
+    uint64_t quarters = 0;
+
+    // The index of the node that starts at `offset`, or kJaEnd.
+    uint32_t NodeAt(uint32_t offset) const {
+        if (byQuarter != nullptr) return offset % 4 == 0 && offset / 4 < quarters ? byQuarter[offset / 4] : kJaEnd;
+        uint32_t low = 0, high = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (starts[mid] < offset) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
         }
+        return low < count && starts[low] == offset ? low : kJaEnd;
     }
-    return low < count && starts[low] == offset ? low : kJaEnd;
-}
+};
 
 uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
     if (trieSize == 0) return NLP_RC_OK;
@@ -192,10 +197,10 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         children += k;
         at += bytes;
     }
-    c.trieNodes = Allocate<JaTrieNode>(nodes);
-    c.trieArcs = Allocate<JaTrieArc>(arcs);
-    c.trieChildren = Allocate<JaTrieChild>(children);
-    uint32_t* starts = Allocate<uint32_t>(nodes);
+    c.trieNodes = JaAllocate<JaTrieNode>(nodes);
+    c.trieArcs = JaAllocate<JaTrieArc>(arcs);
+    c.trieChildren = JaAllocate<JaTrieChild>(children);
+    uint32_t* starts = JaAllocate<uint32_t>(nodes);
     if (c.trieNodes == nullptr || c.trieArcs == nullptr || c.trieChildren == nullptr || starts == nullptr) {
         MemFree(starts);
         return NLP_RC_LOAD_NO_MEMORY;
@@ -207,6 +212,15 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         at += kTrieNodeBytes + kTrieArcBytes * uint64_t{r.U16(trieAt + at)} +
               kTrieChildBytes * uint64_t{r.U16(trieAt + at + 2)};
     }
+    NodeStarts where{starts, c.trieNodeCount};
+    const uint64_t quarters = trieSize / 4 + 1;
+    auto* byQuarter = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(quarters) * sizeof(uint32_t)));
+    if (byQuarter != nullptr) {
+        std::memset(byQuarter, 0xFF, static_cast<size_t>(quarters) * sizeof(uint32_t));
+        for (uint32_t n = 0; n < c.trieNodeCount; ++n) byQuarter[starts[n] / 4] = n;
+        where.byQuarter = byQuarter;
+        where.quarters = quarters;
+    }
     // Second pass: the nodes, with their links as node indexes.
     uint16_t status = NLP_RC_OK;
     uint32_t arc = 0, child = 0;
@@ -216,7 +230,7 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         x.arcCount = r.U16(node);
         x.childCount = r.U16(node + 2);
         x.depth = r.U16(node + 4);
-        x.failure = NodeAt(starts, c.trieNodeCount, r.U32(node + 8));
+        x.failure = where.NodeAt(r.U32(node + 8));
         x.firstArc = arc;
         x.firstChild = child;
         if (x.depth >= kJaColumns || x.failure == kJaEnd) status = kDamaged;
@@ -234,11 +248,12 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
             const uint64_t k = childrenAt + kTrieChildBytes * uint64_t{i};
             JaTrieChild& y = c.trieChildren[child++];
             y.character = r.U16(k);
-            y.node = NodeAt(starts, c.trieNodeCount, r.U32(k + 4));
+            y.node = where.NodeAt(r.U32(k + 4));
             if (y.node == kJaEnd || y.node == 0) status = kDamaged;
         }
     }
     MemFree(starts);
+    MemFree(byQuarter);
     if (status != NLP_RC_OK) return status;
     // A failure link leads to a shorter pattern (the root's own is not
     // followed), so following links always ends at the root.
@@ -251,7 +266,7 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
 }
 
 uint16_t LoadFinalStates(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
-    c.finalFlags = Allocate<uint16_t>(uint64_t{c.stateCount} + 1);
+    c.finalFlags = JaAllocate<uint16_t>(uint64_t{c.stateCount} + 1);
     if (c.finalFlags == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
         size_t i = 0;
@@ -283,9 +298,9 @@ char* NameCopy(const char* field, size_t length, bool* failed) {
 }
 
 uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
-    c.names1 = Allocate<char*>(kJaOutputCodes);
-    c.names2 = Allocate<char*>(kJaOutputCodes);
-    c.classChars = Allocate<uint8_t>(kJaOutputCodes);
+    c.names1 = JaAllocate<char*>(kJaOutputCodes);
+    c.names2 = JaAllocate<char*>(kJaOutputCodes);
+    c.classChars = JaAllocate<uint8_t>(kJaOutputCodes);
     if (c.names1 == nullptr || c.names2 == nullptr || c.classChars == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
         if (length > kJaMaxListLine) return session != nullptr ? ErrInternal(*session, kLineTooLong) : NLP_RC_INTERNAL;
@@ -332,15 +347,30 @@ uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSessio
 }
 
 uint16_t LoadLattice(JaContext& c) {
-    c.nodes = Allocate<JaLatticeNode>(kJaMaxNodes);
-    c.columns = Allocate<uint32_t>(uint64_t{kJaColumns} * (uint64_t{c.stateCount} + 1));
-    c.pendingText = Allocate<char>(kJaMaxBytes + 1);
+    c.nodes = JaAllocate<JaLatticeNode>(kJaMaxNodes);
+    c.columns = JaAllocate<JaColumnEntry>(uint64_t{kJaColumns} * (uint64_t{c.stateCount} + 1));
+    c.pendingText = JaAllocate<char>(kJaMaxBytes + 1);
     c.cellCapacity = 1024;
-    c.cells = Allocate<JaCell>(c.cellCapacity);
+    c.cells = JaAllocate<JaCell>(c.cellCapacity);
     if (c.nodes == nullptr || c.columns == nullptr || c.pendingText == nullptr || c.cells == nullptr) {
         return NLP_RC_LOAD_NO_MEMORY;
     }
     return NLP_RC_OK;
+}
+
+// Whether a dictionary's word list can give no word candidate: none of its
+// classes has a tag number of 1 to 50, the word classes the lattice takes.
+bool GivesNoWords(const DictDescriptor& d) {
+    AnaImage image;
+    if (!AnaImageOf(d, &image)) return true;
+    for (uint32_t n = 1; n <= UINT16_MAX; ++n) {
+        const uint8_t* record = AnaClassRecord(image, static_cast<uint16_t>(n));
+        if (record == nullptr) return true;
+        uint16_t number = 0;
+        AnaTagCodeNumber(record, NLP_LANG_JAPANESE, &number);
+        if (number >= kAnaFirstArcCategory && number <= kAnaLastArcCategory) return false;
+    }
+    return false;
 }
 
 uint16_t OpenJapanese(const EngineLoad& load, void** context) {
@@ -351,6 +381,12 @@ uint16_t OpenJapanese(const EngineLoad& load, void** context) {
     if (status != NLP_RC_OK) {
         JaFreeContext(c);
         return status;
+    }
+    // Without memory for the index the engine works from the tables alone.
+    JaBuildIndex(*c);
+    if (load.slot != nullptr && load.slot->descriptor != nullptr) {
+        c->ownDictionary = load.slot->descriptor;
+        c->ownGivesNoWords = GivesNoWords(*load.slot->descriptor);
     }
     *context = c;
     return NLP_RC_OK;
@@ -417,8 +453,16 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.nodes);
     MemFree(c.columns);
     MemFree(c.cells);
+    MemFree(c.path);
+    MemFree(c.seeds);
+    JaDropIndex(c);
     MemFree(c.pendingText);
-    JaFreeSegments(c.head);
+    JaFreeSegments(c, c.head);
+    while (c.spare != nullptr) {
+        JaSegment* next = c.spare->next;
+        MemFree(c.spare);
+        c.spare = next;
+    }
     MemFree(context);
 }
 

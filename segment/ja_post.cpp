@@ -32,16 +32,46 @@ bool IsJapaneseCodePage(const CodePageSlot* page) {
     }
 }
 
-// Bytes of a token's two-byte form.
-uint16_t TwoByteLength(const NlpSession& session, TokenId token, uint32_t* length) {
-    std::vector<uint8_t> form;
+bool IsSoundMark(uint16_t symbol) { return symbol == kSymbolVoicedMark || symbol == kSymbolSemiVoicedMark; }
+
+// The pieces of the tokens the post-processor reads, kept from one token
+// to the next.
+struct Scratch {
+    std::vector<TokenNode> pieces;
+};
+
+// Bytes of a token's two-byte form (TokTextToTwoByte's, counted: every
+// character two bytes, a sound mark none, a blank between components two).
+uint16_t TwoByteLength(const NlpSession& session, TokenId token, Scratch& scratch, uint32_t* length) {
     TokenNode node;
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     *length = 0;
     if (node.kind != NLP_TOK_KIND_TEXT) return NLP_RC_OK;
-    const uint16_t status = TokTextToTwoByte(session, token, NLP_KIND_FILTER_TEXT, &form);
-    *length = static_cast<uint32_t>(form.size());
-    return status;
+    const std::vector<TokenNode>& pieces = scratch.pieces;
+    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &scratch.pieces)) return NLP_RC_BAD_TOKEN;
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr) return NLP_RC_OK;
+    const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
+    uint32_t n = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const TokenNode& piece = pieces[p];
+        if (piece.text == nullptr) continue;
+        if (ucs2) {
+            for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
+                const auto c = static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1]);
+                if (c != kUcs2VoicedMark && c != kUcs2SemiVoicedMark) n += 2;
+            }
+        } else if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
+            n += piece.length & ~1u;
+        } else {
+            for (uint32_t i = 0; i < piece.length; ++i) {
+                if (page->symbolTable == nullptr || !IsSoundMark(page->symbolTable[piece.text[i]])) n += 2;
+            }
+        }
+        if (pieces.size() > 1 && p + 1 < pieces.size()) n += 2u * piece.trailingBlanks;
+    }
+    *length = n;
+    return NLP_RC_OK;
 }
 
 uint32_t SoundMarks(const NlpSession& session, const TokenNode& piece) {
@@ -49,17 +79,17 @@ uint32_t SoundMarks(const NlpSession& session, const TokenNode& piece) {
     if (page == nullptr || page->symbolTable == nullptr) return 0;
     uint32_t marks = 0;
     for (uint32_t i = 0; i < piece.length; ++i) {
-        const uint16_t symbol = page->symbolTable[piece.text[i]];
-        if (symbol == kSymbolVoicedMark || symbol == kSymbolSemiVoicedMark) ++marks;
+        if (IsSoundMark(page->symbolTable[piece.text[i]])) ++marks;
     }
     return marks;
 }
 
 // Splits `token` after `s` bytes of its two-byte form; `share` is the
 // segment's text, whose last bytes fall in the token.
-uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* second, const char* segmentText) {
+uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* second, const char* segmentText,
+                     Scratch& scratch) {
     *second = 0;
-    std::vector<TokenNode> pieces;
+    std::vector<TokenNode>& pieces = scratch.pieces;
     if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return NLP_RC_BAD_TOKEN;
     const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
     const size_t textLength = std::strlen(segmentText);
@@ -132,21 +162,22 @@ uint16_t AddSegmentProperties(NlpSession& session, TokenId token, const JaSegmen
     return NLP_RC_OK;
 }
 
-uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* first, TokenId* last) {
+uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* first, TokenId* last,
+                         Scratch& scratch) {
     TokenId t = *first;
     for (const JaSegment* segment = chain; segment != nullptr; segment = segment->next) {
         const uint32_t s = static_cast<uint32_t>(std::strlen(segment->text));
         uint32_t l = 0;
-        uint16_t status = TwoByteLength(session, t, &l);
+        uint16_t status = TwoByteLength(session, t, scratch, &l);
         while (status == NLP_RC_OK && l == 0) {
             if (t == *last) return NLP_RC_OK;
             status = TokGetNext(session, t, &t);
-            if (status == NLP_RC_OK) status = TwoByteLength(session, t, &l);
+            if (status == NLP_RC_OK) status = TwoByteLength(session, t, scratch, &l);
         }
         if (status != NLP_RC_OK) return status;
         if (s < l) {
             TokenId second = 0;
-            status = JaSplitToken(session, t, s, &second, segment->text);
+            status = JaSplitToken(session, t, s, &second, segment->text, scratch);
             if (status != NLP_RC_OK) return status;
             if (t == *last && second != 0) *last = second;
         }
@@ -155,11 +186,11 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
             status = TokGetNext(session, t, &next);
             if (status != NLP_RC_OK) return status;
             uint32_t ln = 0;
-            status = TwoByteLength(session, next, &ln);
+            status = TwoByteLength(session, next, scratch, &ln);
             if (status != NLP_RC_OK) return status;
             if (l + ln > s) {
                 TokenId second = 0;
-                status = JaSplitToken(session, next, s - l, &second, segment->text);
+                status = JaSplitToken(session, next, s - l, &second, segment->text, scratch);
                 if (status != NLP_RC_OK) return status;
                 if (next == *last && second != 0) *last = second;
             }
@@ -171,7 +202,7 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
             if (wasFirst) *first = joined;
             if (nextWasLast) *last = joined;
             t = joined;
-            status = TwoByteLength(session, t, &l);
+            status = TwoByteLength(session, t, scratch, &l);
             if (status != NLP_RC_OK) return status;
         }
         status = AddSegmentProperties(session, t, *segment);
@@ -201,6 +232,53 @@ uint16_t JaFindContext(NlpSession& session, uint16_t dictCount, const uint8_t* d
     return *context != nullptr ? NLP_RC_OK : NLP_RC_NO_ENTRY;
 }
 
+namespace {
+
+// Whether a text token is a word of single-byte Latin characters, digits
+// or punctuation (no double-byte character, no half-width katakana): the
+// lattice does not cut it or join it to its neighbours.
+bool IsSingleByteWord(const NlpSession& session, TokenId token, const TokenNode& node,
+                      std::vector<TokenNode>* pieces) {
+    if (node.kind != NLP_TOK_KIND_TEXT || !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, pieces)) return false;
+    const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
+    bool any = false;
+    for (const TokenNode& piece : *pieces) {
+        if (piece.text == nullptr) continue;
+        if (ucs2) {
+            for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
+                if (piece.text[i] != 0) return false;
+                any = true;
+            }
+        } else {
+            if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) return false;
+            for (uint32_t i = 0; i < piece.length; ++i) {
+                if (piece.text[i] >= 0x80) return false;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+// Segments the text tokens from `first` to `last` as one text and re-cuts
+// them along the segments; `whole` keeps the range one token (a single-byte
+// word), which takes the first segment's properties.
+uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, TokenId* last, bool whole,
+                      uint16_t dictCount, const uint8_t* dictIds, Scratch& scratch) {
+    uint16_t status = TokJoinRangeText(session, *first, *last);
+    if (status != NLP_RC_OK) return status;
+    SesTextBuffer& text = *session.textBuffer;
+    JaFoldFullWidth(text.buffer, text.used);
+    JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, context, session, &status);
+    if (status == NLP_RC_OK && chain != nullptr) {
+        status = whole ? AddSegmentProperties(session, *first, *chain) : JaApplySegments(session, chain, first, last, scratch);
+    }
+    JaFreeSegments(context, chain);
+    return status;
+}
+
+}  // namespace
+
 uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
                              const uint8_t* dictIds) {
     if (!IsJapaneseCodePage(session.currentCodePage)) return NLP_RC_NOT_AVAILABLE;
@@ -211,14 +289,37 @@ uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
     session.textBuffer->context = context;
     if (first == nullptr || *first == 0) return NLP_RC_NO_FIRST_TOKEN;
     if (last == nullptr || *last == 0) return NLP_RC_NO_LAST_TOKEN;
-    status = TokJoinRangeText(session, *first, *last);
-    if (status != NLP_RC_OK) return status;
-    SesTextBuffer& text = *session.textBuffer;
-    JaFoldFullWidth(text.buffer, text.used);
-    JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, *context, session, &status);
-    if (status == NLP_RC_OK) status = JaApplySegments(session, chain, first, last);
-    JaFreeSegments(chain);
-    return status;
+    // The sentence is segmented in runs: the text tokens between blanks and
+    // tokens of other kinds, each single-byte word a run by itself, so that
+    // no segment crosses a blank or cuts such a word.
+    Scratch scratch;
+    std::vector<TokenNode>& pieces = scratch.pieces;
+    TokenId t = *first;
+    for (;;) {
+        TokenNode node;
+        if (!TokLoad(session, t, &node)) return NLP_RC_BAD_TOKEN;
+        TokenId runFirst = t, runLast = t;
+        bool whole = false;
+        if (node.kind == NLP_TOK_KIND_TEXT) {
+            whole = IsSingleByteWord(session, t, node, &pieces);
+            // A run goes on over the text tokens that follow without a blank.
+            while (!whole && runLast != *last && node.trailingBlanks == 0) {
+                TokenId next = 0;
+                TokenNode nextNode;
+                if (TokGetNext(session, runLast, &next) != NLP_RC_OK || !TokLoad(session, next, &nextNode)) break;
+                if (nextNode.kind != NLP_TOK_KIND_TEXT || IsSingleByteWord(session, next, nextNode, &pieces)) break;
+                runLast = next;
+                node = nextNode;
+            }
+            const bool wasFirst = runFirst == *first, wasLast = runLast == *last;
+            status = SegmentRange(session, *context, &runFirst, &runLast, whole, dictCount, dictIds, scratch);
+            if (status != NLP_RC_OK) return status;
+            if (wasFirst) *first = runFirst;
+            if (wasLast) *last = runLast;
+        }
+        if (runLast == *last) return NLP_RC_OK;
+        if (TokGetNext(session, runLast, &t) != NLP_RC_OK) return NLP_RC_OK;
+    }
 }
 
 }  // namespace nlp

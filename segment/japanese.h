@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/memory.h"
 #include "dict/engine_frame.h"
 #include "tokens/token_store.h"
 
@@ -102,6 +103,65 @@ struct JaLatticeNode {
     uint32_t cost = 0;
 };
 
+// A column's entry for a state: its cell, valid while `tag` is the tag the
+// column got when it was last taken (a column is emptied by a new tag).
+struct JaColumnEntry {
+    uint32_t cell = 0;     // or kJaEnd: known to have none
+    uint32_t tag = 0;
+};
+
+struct JaCostedArc {
+    uint32_t cost = 0;
+    uint32_t arc = 0;
+};
+
+// What JaBuildIndex derives from a loaded section, so that a string is
+// segmented with less work and exactly the same answers:
+// - Lazy states: a state that has no empty arcs, that no transition or
+//   pattern arc leads to, that is not the initial state, and whose empty
+//   arcs in all come from states no empty arc leads to. The cells of such
+//   a state are made when a transition asks for them: the cheapest (first
+//   of equal costs) of the empty arcs into it from the cells the position's
+//   transitions and patterns made, in cell order, which is the cell the
+//   walk of empty arcs would have made. The walk itself takes only the arcs
+//   to other states.
+// - The trie: the root's child of every character, for every node the
+//   first node of its failure chain (itself included) that has arcs, and
+//   the arcs it may pass over (see chained below).
+// - Whether the dictionary that carries the section can give a word
+//   candidate at all (none of its classes has a tag of 1 to 50): when it
+//   cannot, it is not asked.
+struct JaIndex {
+    uint8_t* lazy = nullptr;            // N + 1
+    uint32_t* sourceRow = nullptr;      // N + 1: the row of a state with empty arcs into lazy states, or kJaEnd
+    uint32_t* lazyColumn = nullptr;     // N + 1: the column of a lazy state, or kJaEnd
+    uint32_t rows = 0, columns = 0;
+    // By column, then row: the cheapest empty arc (first of equal costs;
+    // arc kJaEnd and cost 2^32 - 1: none) with its cost, and the first arc
+    // (taken when every sum saturates).
+    JaCostedArc* cheapest = nullptr;
+    uint32_t* firstArc = nullptr;
+    JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
+    uint32_t* eagerArcs = nullptr;      // indexes into the empty arcs
+    uint32_t eagerArcCount = 0;
+    uint32_t* firstArcNode = nullptr;   // per trie node, or kJaEnd
+    uint32_t* rootChildren = nullptr;   // 65536 characters: node, or kJaEnd
+    // Chained states: both led to and left by pattern arcs (the states of
+    // unknown words in progress); per trie node the first of its arcs from
+    // which on every arc leaves a chained state (its arc count when not so),
+    // passed over at a position without cells of chained states.
+    uint8_t* chained = nullptr;         // N + 1
+    uint16_t* firstChainedArc = nullptr;
+};
+
+// A cell whose state has empty arcs into lazy states, as the lazy cells of
+// its position read it: its row in the index, the cell and its cost.
+struct JaSeed {
+    uint32_t row = 0;
+    uint32_t cell = 0;
+    uint32_t cost = 0;  // the cell's, once the position's seeds are all made
+};
+
 // A cell of the cheapest-path search: the cheapest way found into
 // (position, state).
 struct JaCell {
@@ -112,16 +172,21 @@ struct JaCell {
     uint32_t output = 0;
 };
 
-// One segment of a result chain: its Shift-JIS text and name (heap,
-// NUL-terminated), number and flag. The chain belongs to the caller, who
-// frees it with JaFreeSegments.
+// One segment of a result chain: its Shift-JIS text (NUL-terminated, in
+// the segment's own block), its name (the context's text list 2 entry),
+// number and flag. The chain is the caller's until it hands it back with
+// JaFreeSegments to the context that made it; the context keeps the
+// blocks for the segments of later strings.
 struct JaSegment {
     char* text = nullptr;
     uint16_t number = 0;
-    char* name = nullptr;
+    const char* name = nullptr;
     uint16_t flag = 0;
+    uint32_t room = 0;     // bytes of the block for the text, its NUL included
     JaSegment* next = nullptr;
 };
+constexpr uint32_t kJaSegmentRoom = 32;          // text bytes of a block at least
+constexpr uint32_t kJaMostSpareSegments = 4096;  // blocks a context keeps for reuse
 
 // The engine data of one Japanese dictionary slot.
 struct JaContext {
@@ -155,8 +220,23 @@ struct JaContext {
     uint32_t cellCount = 0;
     uint32_t cellCapacity = 0;
     uint32_t cellStart[kJaMaxChars + 2] = {};  // cells of position i: cellStart[i] .. cellStart[i + 1]
-    uint32_t* columns = nullptr;   // kJaColumns buffers of N + 1 cell indexes
+    JaSeed* seeds = nullptr;                   // with the index: the seeds of every position, in cell order
+    uint32_t seedCount = 0;
+    uint32_t seedCapacity = 0;
+    uint32_t seedStart[kJaMaxChars + 2] = {};  // seeds of position i: seedStart[i] .. seedStart[i + 1]
+    uint32_t seeded = 0;                       // the positions below it have their seeds
+    uint32_t chainedCells[kJaMaxChars + 1] = {};  // with the index: cells of chained states by position
+    JaColumnEntry* columns = nullptr;          // kJaColumns buffers of N + 1 entries
+    uint32_t columnTag[kJaColumns] = {};
+    uint32_t lastTag = 0;
+    JaColumnEntry* columnAt[kJaMaxChars + 1] = {};  // the column each position of the string took
+    uint32_t tagAt[kJaMaxChars + 1] = {};
     uint32_t trieNode = 0;         // the current trie node
+    uint32_t* path = nullptr;      // the cells of the path being traced back
+    uint32_t pathCapacity = 0;
+    JaIndex* index = nullptr;      // null: none (no memory for it, or not built)
+    const void* ownDictionary = nullptr;  // the descriptor of the dictionary that carries the section
+    bool ownGivesNoWords = false;  // its word list gives no word candidate
 
     // The segment being built and the chain made.
     char* pendingText = nullptr;   // heap, kJaMaxBytes + 1
@@ -165,10 +245,20 @@ struct JaContext {
     const char* pendingNumber = nullptr;
     uint16_t pendingFlag = 0;
     bool finalSeen = false;
+    JaSegment* spare = nullptr;    // blocks of segments handed back, for reuse
+    uint32_t spareCount = 0;
     JaSegment* head = nullptr;
     JaSegment* tail = nullptr;
     uint32_t segmentCount = 0;
 };
+
+// `count` zeroed values of T on the heap (at least one), or null.
+template <typename T>
+T* JaAllocate(uint64_t count) {
+    if (count == 0) count = 1;
+    if (count > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(MemCalloc(static_cast<size_t>(count), sizeof(T)));
+}
 
 // Loads an engine section of `size` bytes into a zeroed context:
 // NLP_RC_OK, NLP_RC_LOAD_NO_MEMORY, or NLP_RC_INTERNAL (with the error
@@ -178,8 +268,18 @@ uint16_t JaLoadData(const uint8_t* section, size_t size, JaContext* context, Nlp
 // Frees everything the context holds, and the context.
 void JaFreeContext(JaContext* context);
 
+// Builds the index of a loaded context (JaIndex); false, and no index, when
+// memory for it is missing. JaDropIndex frees it: the engine then works from
+// the section's tables alone, with the same answers.
+bool JaBuildIndex(JaContext& context);
+void JaDropIndex(JaContext& context);
+
 // The engine frame's row of language index 30 (open and close).
 extern const EngineOps kJapaneseEngine;
+
+// The child of trie node `node` for `character` (a binary search of its
+// sorted children), or kJaEnd.
+uint32_t JaFindChild(const JaContext& context, uint32_t node, uint16_t character);
 
 // Character type of a 16-bit character code: 1 katakana, 2 hiragana, 3
 // kanji, 4 full-width letters, 5 full-width digits, 6 other, 7 ASCII
@@ -200,7 +300,8 @@ uint16_t JaAddNode(JaContext& context, uint32_t start, uint32_t length, uint32_t
 // NLP_RC_NO_MEMORY).
 JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                            JaContext& context, NlpSession& session, uint16_t* status);
-void JaFreeSegments(JaSegment* chain);
+// Takes back a chain the context made (kept for reuse, or freed).
+void JaFreeSegments(JaContext& context, JaSegment* chain);
 
 // Cuts a piece of at most `limit` bytes from `text` into `piece` (room for
 // limit + 1 bytes, NUL-terminated): a text shorter than the limit whole;

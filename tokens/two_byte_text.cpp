@@ -33,8 +33,6 @@ constexpr uint16_t kKatakanaU = 0x8345;   // its voiced form is 0x8394
 constexpr uint16_t kUcs2Multiplication = 215;
 constexpr uint16_t kUcs2HalfWidthFirst = 0xFF60;
 constexpr uint16_t kUcs2HalfWidthLast = 0xFF9F;
-constexpr uint16_t kUcs2VoicedMark = 0xFF9E;
-constexpr uint16_t kUcs2SemiVoicedMark = 0xFF9F;
 
 // A code through a two-level pair table (null: the code as it is).
 uint16_t ThroughPairs(const uint8_t* table, uint16_t code) {

@@ -12,9 +12,11 @@
 
 namespace nlp {
 
-// Symbol codes of the half-width sound marks.
+// Symbol codes of the half-width sound marks, and the marks in UCS-2.
 constexpr uint16_t kSymbolVoicedMark = 780;
 constexpr uint16_t kSymbolSemiVoicedMark = 781;
+constexpr uint16_t kUcs2VoicedMark = 0xFF9E;
+constexpr uint16_t kUcs2SemiVoicedMark = 0xFF9F;
 
 // Half-width katakana U+FF60..U+FF9F -> full-width UCS-2 (0 for U+FF60).
 extern const uint16_t kJaHalfToFullKana[64];

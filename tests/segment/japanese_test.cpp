@@ -6,9 +6,12 @@
 // proof-reading of a Japanese text by its word classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,10 @@ std::ostream& operator<<(std::ostream& os, const Seg& s) {
     return os << "{" << s.text << "," << s.name << "," << s.number << "," << s.flag << "}";
 }
 
-std::vector<Seg> Segments(JaSegment* chain) {
+std::vector<Seg> Segments(JaContext& context, JaSegment* chain) {
     std::vector<Seg> out;
     for (JaSegment* s = chain; s != nullptr; s = s->next) out.push_back(Seg{s->text, s->name, s->number, s->flag});
-    JaFreeSegments(chain);
+    JaFreeSegments(context, chain);
     return out;
 }
 
@@ -74,13 +77,27 @@ protected:
         return status;
     }
 
-    std::vector<Seg> Segment(const std::string& text, std::vector<uint8_t> dicts = {}, uint16_t* status = nullptr) {
+    std::vector<Seg> SegmentOnce(const std::string& text, const std::vector<uint8_t>& dicts, uint16_t* status) {
         uint16_t s = 0;
         JaSegment* chain = JaSegmentString(reinterpret_cast<const uint8_t*>(text.data()),
                                            static_cast<uint32_t>(text.size()), static_cast<uint16_t>(dicts.size()),
                                            dicts.data(), *context_, Session(), &s);
         if (status != nullptr) *status = s;
-        return Segments(chain);
+        return Segments(*context_, chain);
+    }
+
+    // Segments `text` from the section's tables alone and through the
+    // index: the two must agree.
+    std::vector<Seg> Segment(const std::string& text, std::vector<uint8_t> dicts = {}, uint16_t* status = nullptr) {
+        JaDropIndex(*context_);
+        uint16_t plainStatus = 0, indexedStatus = 0;
+        const std::vector<Seg> plain = SegmentOnce(text, dicts, &plainStatus);
+        EXPECT_TRUE(JaBuildIndex(*context_));
+        const std::vector<Seg> indexed = SegmentOnce(text, dicts, &indexedStatus);
+        EXPECT_EQ(indexed, plain) << "the index changed the answer";
+        EXPECT_EQ(indexedStatus, plainStatus);
+        if (status != nullptr) *status = plainStatus;
+        return plain;
     }
 
     // Opens a Japanese dictionary of `words` (Shift-JIS, each with tag
@@ -267,6 +284,19 @@ TEST_F(JaEngineTest, AsciiTextGoesThroughAlphanumericRuns) {
     EXPECT_EQ(Segment("\x82\x60\x82\x61"), (std::vector<Seg>{{"\x82\x60\x82\x61", "W", 7, 1}}));
 }
 
+// Segment blocks handed back are reused for later strings, a text longer
+// than a block holds getting a block of its own.
+TEST_F(JaEngineTest, SegmentBlocksServeStringsOfEveryLength) {
+    ASSERT_EQ(Load(WriteJaSection(JaSectionRecipe{})), NLP_RC_OK);
+    const std::string longRun(kJaColumns - 1, 'a');
+    static_assert(kJaColumns - 1 > kJaSegmentRoom);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Segment("abc"), (std::vector<Seg>{{"abc", "W", 7, 1}})) << round;
+        EXPECT_EQ(Segment(longRun), (std::vector<Seg>{{longRun, "W", 7, 1}})) << round;
+        EXPECT_EQ(Segment("xy"), (std::vector<Seg>{{"xy", "W", 7, 1}})) << round;
+    }
+}
+
 TEST_F(JaEngineTest, PathsSegmentsAndNames) {
     struct Case {
         const char* what{};
@@ -404,7 +434,163 @@ TEST_F(JaEngineTest, DictionaryWordsAfterOneByteCharacters) {
     EXPECT_EQ(status, NLP_RC_OK);
     // The first search has no way over 'a'; the runs give it, and the
     // dictionary words keep their place after it.
-    EXPECT_EQ(Segments(chain), (std::vector<Seg>{{"a", "N", 5, 0}, {kJaNi + kJaHon, "N", 5, 0}, {kJaGo, "N", 5, 0}}));
+    EXPECT_EQ(Segments(*context, chain),
+              (std::vector<Seg>{{"a", "N", 5, 0}, {kJaNi + kJaHon, "N", 5, 0}, {kJaGo, "N", 5, 0}}));
+}
+
+// The codes of a Shift-JIS string, as the engine reads them.
+std::vector<uint16_t> CodesOf(const std::string& text) {
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        codes.push_back(lead ? static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1])) : b);
+        i += lead ? 2 : 1;
+    }
+    return codes;
+}
+
+// The trie of `patterns` (Shift-JIS, each with its arcs), nodes in
+// breadth-first order with their failure links.
+std::vector<JaTrieNodeSpec> TrieOf(const std::vector<std::pair<std::string, std::vector<JaArcSpec>>>& patterns) {
+    std::vector<JaTrieNodeSpec> nodes(1);
+    std::vector<std::map<uint16_t, uint32_t>> children(1);
+    for (const auto& [pattern, arcs] : patterns) {
+        uint32_t n = 0;
+        for (const uint16_t code : CodesOf(pattern)) {
+            auto it = children[n].find(code);
+            if (it == children[n].end()) {
+                nodes.push_back(JaTrieNodeSpec{});
+                nodes.back().depth = static_cast<uint16_t>(nodes[n].depth + 1);
+                children.emplace_back();
+                it = children[n].emplace(code, static_cast<uint32_t>(nodes.size() - 1)).first;
+            }
+            n = it->second;
+        }
+        nodes[n].arcs.insert(nodes[n].arcs.end(), arcs.begin(), arcs.end());
+    }
+    // Breadth-first numbering, then the failure links.
+    std::vector<uint32_t> order{0}, number(nodes.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        for (const auto& [ch, child] : children[order[k]]) order.push_back(child);
+    }
+    for (size_t k = 0; k < order.size(); ++k) number[order[k]] = static_cast<uint32_t>(k);
+    std::vector<uint32_t> failure(nodes.size(), 0);
+    for (uint32_t n : order) {
+        for (const auto& [ch, child] : children[n]) {
+            uint32_t f = failure[n];
+            while (n != 0 && f != 0 && children[f].count(ch) == 0) f = failure[f];
+            const auto it = children[f].find(ch);
+            failure[child] = n != 0 && it != children[f].end() && it->second != child ? it->second : 0;
+        }
+    }
+    std::vector<JaTrieNodeSpec> out(nodes.size());
+    for (uint32_t n = 0; n < nodes.size(); ++n) {
+        JaTrieNodeSpec& x = out[number[n]];
+        x = nodes[n];
+        x.failure = number[failure[n]];
+        for (const auto& [ch, child] : children[n]) x.children.emplace_back(ch, number[child]);
+    }
+    return out;
+}
+
+// Random automata and strings: the index must give every answer the
+// tables give (the cells it makes when asked for, the trie's shortcuts).
+TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
+    std::mt19937 rng(44);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    auto cost = [&]() -> uint32_t { return below(8) == 0 ? 0xFFFFFFF0u + below(16) : below(12); };
+    int lazyStates = 0;
+    for (int round = 0; round < 600; ++round) {
+        JaSectionRecipe r;
+        r.states = 2 + below(6);
+        r.initialState = static_cast<uint16_t>(1 + below(r.states));
+        r.finalState = static_cast<uint16_t>(1 + below(r.states));
+        auto state = [&] { return static_cast<uint16_t>(1 + below(r.states)); };
+        // Most automata are made as the converter makes them: states that
+        // patterns lead to, with empty arcs to states without any, which
+        // patterns leave; the others at random.
+        std::vector<bool> upper(r.states + 1);
+        for (uint32_t s = 1; s <= r.states; ++s) upper[s] = below(2) == 0;
+        const bool layered = below(4) != 0;
+        auto pick = [&](bool wantUpper) {
+            for (int tries = 0; tries < 8; ++tries) {
+                const uint16_t s = state();
+                if (!layered || upper[s] == wantUpper) return s;
+            }
+            return state();
+        };
+        r.transitions.clear();
+        for (uint32_t t = below(4); t > 0; --t) r.transitions.push_back({pick(false), pick(true), 26, 1 + below(4), cost()});
+        r.emptyArcs.assign(r.states, {});
+        for (uint32_t s = 1; s <= r.states; ++s) {
+            if (layered && !upper[s]) continue;
+            for (uint32_t e = below(4); e > 0; --e) r.emptyArcs[s - 1].push_back({0, pick(false), below(5), cost()});
+        }
+        std::vector<std::pair<std::string, std::vector<JaArcSpec>>> patterns;
+        for (uint32_t p = below(6); p > 0; --p) {
+            std::string pattern;
+            for (uint32_t k = 1 + below(3); k > 0; --k) pattern += static_cast<char>('a' + below(3));
+            std::vector<JaArcSpec> arcs;
+            for (uint32_t a = 1 + below(3); a > 0; --a) arcs.push_back({pick(false), pick(true), below(5), cost()});
+            patterns.emplace_back(pattern, arcs);
+        }
+        r.trie = TrieOf(patterns);
+        // Now and then damage that loads: a pattern node of no characters,
+        // the root's children out of order.
+        if (r.trie.size() > 1 && below(8) == 0) {
+            JaTrieNodeSpec& node = r.trie[1 + below(static_cast<uint32_t>(r.trie.size() - 1))];
+            node.depth = 0;
+            node.failure = 0;
+        }
+        if (below(8) == 0) std::reverse(r.trie[0].children.begin(), r.trie[0].children.end());
+        if (below(16) == 0) r.trie.clear();  // no trie at all
+        r.finals.clear();
+        for (uint32_t s = 1; s <= r.states; ++s) {
+            if (s == r.finalState || below(3) == 0) r.finals += std::to_string(s) + " FINAL\n";
+        }
+        r.outputs = "1 A 1 .\n2 B 2 *\n3 C 3 .\n4 . 4 *\n";
+        std::vector<uint8_t> section = WriteJaSection(r);
+        // Now and then states share empty arcs, as the converter's groups
+        // share a right class's: one state takes all of them.
+        uint32_t arcCount = 0;
+        for (const auto& arcs : r.emptyArcs) arcCount += static_cast<uint32_t>(arcs.size());
+        if (arcCount > 0 && below(4) == 0) {
+            const size_t at = JaLayoutOf(r).stateTable + 4 * below(r.states);
+            section[at] = section[at + 1] = 0;
+            section[at + 2] = static_cast<uint8_t>(arcCount >> 8);
+            section[at + 3] = static_cast<uint8_t>(arcCount);
+        }
+        ASSERT_EQ(Load(section), NLP_RC_OK) << round;
+        ASSERT_TRUE(JaBuildIndex(*context_));
+        for (uint32_t s = 1; s <= r.states; ++s) lazyStates += context_->index->lazy[s];
+        for (int k = 0; k < 6; ++k) {
+            std::string text;
+            for (uint32_t n = 1 + below(12); n > 0; --n) text += static_cast<char>('a' + below(3));
+            SCOPED_TRACE("round " + std::to_string(round) + " text " + text);
+            Segment(text);
+        }
+    }
+    EXPECT_GT(lazyStates, 500) << "the automata exercise the lazy states";
+}
+
+// Without memory for the index the engine answers from its tables.
+TEST_F(JaEngineTest, WithoutMemoryForTheIndex) {
+    ASSERT_EQ(Load(WriteJaSection(JaWordSection())), NLP_RC_OK);
+    const std::vector<Seg> expected = SegmentOnce("ab", {}, nullptr);
+    bool failedOnce = false;
+    for (unsigned n = 1; n < 40; ++n) {
+        MemFailAllocationForTest(n);
+        const bool built = JaBuildIndex(*context_);
+        MemFailAllocationForTest(0);
+        if (built) break;
+        failedOnce = true;
+        EXPECT_EQ(context_->index, nullptr);
+        uint16_t status = 0;
+        EXPECT_EQ(SegmentOnce("ab", {}, &status), expected);
+        EXPECT_EQ(status, NLP_RC_OK);
+    }
+    EXPECT_TRUE(failedOnce);
 }
 
 // ---- Pieces ---------------------------------------------------------------------
@@ -419,9 +605,22 @@ TEST_F(JaEngineTest, LongTextsInPieces) {
                                      static_cast<uint32_t>(text.size()), 0, nullptr, *context_, Session(), &status);
     EXPECT_EQ(status, NLP_RC_OK);
     std::string joined;
-    for (JaSegment* s = chain; s != nullptr; s = s->next) joined += s->text;
-    JaFreeSegments(chain);
+    uint32_t count = 0;
+    for (JaSegment* s = chain; s != nullptr; s = s->next, ++count) joined += s->text;
+    JaFreeSegments(*context_, chain);
     EXPECT_EQ(joined, text);
+    // More segments than the context keeps: the rest are freed.
+    const std::string longer = Repeat("ab,", 3000);
+    chain = JaSegmentText(reinterpret_cast<const uint8_t*>(longer.data()), static_cast<uint32_t>(longer.size()), 0,
+                          nullptr, *context_, Session(), &status);
+    EXPECT_EQ(status, NLP_RC_OK);
+    joined.clear();
+    count = 0;
+    for (JaSegment* s = chain; s != nullptr; s = s->next, ++count) joined += s->text;
+    JaFreeSegments(*context_, chain);
+    EXPECT_EQ(joined, longer);
+    EXPECT_GT(count, kJaMostSpareSegments);
+    EXPECT_EQ(context_->spareCount, kJaMostSpareSegments);
 }
 
 TEST(JaCutPieceTest, PiecesOfLongTexts) {
@@ -619,6 +818,50 @@ TEST_F(JaPostTest, RefusedSessions) {
     EXPECT_EQ(Tokenise(kJaGo, {other}, &tokens), NLP_RC_NO_ENTRY);
     EXPECT_EQ(Tokenise(kJaGo, {}, &tokens), NLP_RC_NO_ENTRY);
     EXPECT_EQ(Tokenise(kJaGo, {ja, 7}, &tokens), NLP_RC_BAD_DICT);
+}
+
+// The lattice neither cuts a word of single-byte characters (a Latin word,
+// a number) nor joins tokens across a blank: here the patterns would cut
+// "abc" (full-width Ａ|ＢＣ in the text the engine reads) and join 日本 語.
+TEST_F(JaPostTest, SingleByteWordsAndBlanksBoundSegments) {
+    JaSectionRecipe r = JaWordSection();
+    const std::string fullA = "\x82\x60", fullBC = "\x82\x61\x82\x62";
+    r.trie = TrieOf({{fullA, {{1, 2, 2, 0}, {2, 2, 2, 0}}},
+                     {fullBC, {{1, 2, 3, 0}, {2, 2, 3, 0}}},
+                     {kJaNi + kJaHon + kJaGo, {{1, 2, 4, 0}, {2, 2, 4, 0}}},
+                     {kJaNi, {{1, 2, 1, 50}, {2, 2, 1, 50}}},
+                     {kJaHon, {{1, 2, 1, 50}, {2, 2, 1, 50}}},
+                     {kJaGo, {{1, 2, 1, 50}, {2, 2, 1, 50}}}});
+    r.outputs = "1 N 5 .\n2 A 6 .\n3 BC 7 .\n4 W 8 .\n";
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {}, WriteJaSection(r), &ja), NLP_RC_OK);
+    auto describe = [](const std::vector<Token>& tokens) {
+        std::vector<std::string> out;
+        for (const Token& t : tokens) {
+            std::string name;
+            for (const auto& [code, value] : t.properties) {
+                if (code == NLP_TPROP_OWNED_BLOCK) name = reinterpret_cast<const char*>(value);
+            }
+            out.push_back(t.text + "/" + name);
+        }
+        return out;
+    };
+    struct Case {
+        std::string text;
+        std::vector<std::string> tokens;
+    };
+    const std::vector<Case> cases = {
+        {"abc", {"abc/A"}},
+        {kJaNi + kJaHon + kJaGo, {kJaNi + kJaHon + kJaGo + "/W"}},
+        {kJaNi + kJaHon + " " + kJaGo, {kJaNi + "/N", kJaHon + "/N", kJaGo + "/N"}},
+        {"abc " + kJaNi + kJaHon + kJaGo, {"abc/A", kJaNi + kJaHon + kJaGo + "/W"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<Token> tokens;
+        ASSERT_EQ(Tokenise(c.text, {ja}, &tokens), NLP_RC_END);
+        EXPECT_EQ(describe(tokens), c.tokens);
+    }
 }
 
 TEST_F(JaPostTest, ALongSentenceIsSegmentedInPieces) {

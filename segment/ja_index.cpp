@@ -1,0 +1,201 @@
+// The index of a loaded Japanese engine section (JaIndex in japanese.h):
+// which states' cells are made when asked for, with the empty arc each
+// takes from each state that reaches it, the empty arcs the walk still
+// takes, and the trie's root children and arc-bearing failure chains.
+#include <cstring>
+
+#include "base/memory.h"
+#include "segment/japanese.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint32_t kRootCharacters = 65536;
+// The rows x columns tables are left out (and the lazy states with them)
+// past this many entries.
+constexpr uint64_t kMostTableEntries = uint64_t{1} << 24;
+
+void Fill(uint32_t* values, uint64_t count, uint32_t value) {
+    for (uint64_t i = 0; i < count; ++i) values[i] = value;
+}
+
+bool BuildLazyStates(const JaContext& c, JaIndex& x) {
+    const uint64_t n = uint64_t{c.stateCount} + 1;
+    uint8_t* target = JaAllocate<uint8_t>(n);      // a transition or pattern arc leads to it
+    uint8_t* fedEmpty = JaAllocate<uint8_t>(n);    // an empty arc leads to it
+    x.lazy = JaAllocate<uint8_t>(n);
+    x.sourceRow = JaAllocate<uint32_t>(n);
+    x.lazyColumn = JaAllocate<uint32_t>(n);
+    x.eager = JaAllocate<JaStateArcs>(n);
+    // States may share their empty arcs: each state's are listed apart.
+    uint64_t listed = 0;
+    for (uint32_t s = 1; s <= c.stateCount; ++s) listed += c.states[s].count;
+    x.eagerArcs = listed <= UINT32_MAX ? JaAllocate<uint32_t>(listed) : nullptr;
+    bool ok = target != nullptr && fedEmpty != nullptr && x.lazy != nullptr && x.sourceRow != nullptr &&
+              x.lazyColumn != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
+    if (ok) {
+        for (uint32_t t = 0; t < c.transitionCount; ++t) target[c.transitions[t].to] = 1;
+        for (uint32_t n2 = 0; n2 < c.trieNodeCount; ++n2) {
+            const JaTrieNode& node = c.trieNodes[n2];
+            for (uint32_t a = 0; a < node.arcCount; ++a) target[c.trieArcs[node.firstArc + a].to] = 1;
+        }
+        for (uint32_t s = 1; s <= c.stateCount; ++s) {
+            for (uint32_t e = 0; e < c.states[s].count; ++e) fedEmpty[c.emptyArcs[c.states[s].first + e].to] = 1;
+        }
+        for (uint32_t s = 1; s <= c.stateCount; ++s) {
+            x.lazy[s] = target[s] == 0 && s != c.initialState && c.states[s].count == 0 ? 1 : 0;
+        }
+        // A lazy state's cells come only from cells no empty arc makes.
+        for (uint32_t s = 1; s <= c.stateCount; ++s) {
+            if (fedEmpty[s] == 0) continue;
+            for (uint32_t e = 0; e < c.states[s].count; ++e) x.lazy[c.emptyArcs[c.states[s].first + e].to] = 0;
+        }
+        // Rows: the states with empty arcs into lazy states; columns: the
+        // lazy states.
+        uint32_t rows = 0;
+        Fill(x.sourceRow, n, kJaEnd);
+        Fill(x.lazyColumn, n, kJaEnd);
+        for (uint32_t s = 1; s <= c.stateCount; ++s) {
+            if (x.lazy[s] != 0) x.lazyColumn[s] = x.columns++;
+            for (uint32_t e = 0; e < c.states[s].count && x.sourceRow[s] == kJaEnd; ++e) {
+                if (x.lazy[c.emptyArcs[c.states[s].first + e].to] != 0) x.sourceRow[s] = rows++;
+            }
+        }
+        const uint64_t entries = uint64_t{rows} * x.columns;
+        if (entries > kMostTableEntries) {
+            std::memset(x.lazy, 0, n);  // no lazy states: every arc walked
+            Fill(x.sourceRow, n, kJaEnd);
+            rows = x.columns = 0;
+        }
+        x.rows = rows;
+        x.cheapest = JaAllocate<JaCostedArc>(uint64_t{rows} * x.columns);
+        x.firstArc = JaAllocate<uint32_t>(uint64_t{rows} * x.columns);
+        ok = x.cheapest != nullptr && x.firstArc != nullptr;
+        if (ok) {
+            for (uint64_t k = 0; k < uint64_t{rows} * x.columns; ++k) x.cheapest[k] = JaCostedArc{UINT32_MAX, kJaEnd};
+            Fill(x.firstArc, uint64_t{rows} * x.columns, kJaEnd);
+            uint32_t eagerCount = 0;
+            for (uint32_t s = 1; s <= c.stateCount; ++s) {
+                x.eager[s].first = eagerCount;
+                for (uint32_t e = 0; e < c.states[s].count; ++e) {
+                    const uint32_t arc = c.states[s].first + e;
+                    const uint32_t to = c.emptyArcs[arc].to;
+                    if (x.lazy[to] == 0) {
+                        x.eagerArcs[eagerCount++] = arc;
+                        continue;
+                    }
+                    const uint64_t at = uint64_t{x.lazyColumn[to]} * rows + x.sourceRow[s];
+                    if (x.firstArc[at] == kJaEnd) x.firstArc[at] = arc;
+                    if (x.cheapest[at].arc == kJaEnd || c.emptyArcs[arc].cost < x.cheapest[at].cost) {
+                        x.cheapest[at] = JaCostedArc{c.emptyArcs[arc].cost, arc};
+                    }
+                }
+                x.eager[s].count = eagerCount - x.eager[s].first;
+            }
+            x.eagerArcCount = eagerCount;
+        }
+    }
+    MemFree(target);
+    MemFree(fedEmpty);
+    return ok;
+}
+
+bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
+    x.chained = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    if (x.chained == nullptr) return false;
+    if (c.trieNodeCount == 0) return true;
+    x.firstArcNode = JaAllocate<uint32_t>(c.trieNodeCount);
+    x.rootChildren = JaAllocate<uint32_t>(kRootCharacters);
+    if (x.firstArcNode == nullptr || x.rootChildren == nullptr) return false;
+    // The child the binary search finds: when the root's children are in
+    // strict order, each is the one of its character.
+    Fill(x.rootChildren, kRootCharacters, kJaEnd);
+    const JaTrieNode& root = c.trieNodes[0];
+    bool ordered = true;
+    for (uint32_t k = 0; k < root.childCount; ++k) {
+        const JaTrieChild& child = c.trieChildren[root.firstChild + k];
+        if (k > 0 && child.character <= c.trieChildren[root.firstChild + k - 1].character) ordered = false;
+        x.rootChildren[child.character] = child.node;
+    }
+    if (!ordered) {
+        for (uint32_t ch = 0; ch < kRootCharacters; ++ch) x.rootChildren[ch] = JaFindChild(c, 0, static_cast<uint16_t>(ch));
+    }
+    // Failure links lead to shallower nodes: nodes in order of depth see
+    // their links' answers made.
+    uint32_t byDepth[kJaColumns + 1] = {};
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) ++byDepth[c.trieNodes[n].depth + 1];
+    for (uint32_t d = 1; d <= kJaColumns; ++d) byDepth[d] += byDepth[d - 1];
+    uint32_t* order = JaAllocate<uint32_t>(c.trieNodeCount);
+    if (order == nullptr) return false;
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) order[byDepth[c.trieNodes[n].depth]++] = n;
+    for (uint32_t k = 0; k < c.trieNodeCount; ++k) {
+        const uint32_t n = order[k];
+        const JaTrieNode& node = c.trieNodes[n];
+        if (n == 0) {
+            x.firstArcNode[n] = kJaEnd;  // the root's arcs are never taken
+        } else if (node.arcCount > 0) {
+            x.firstArcNode[n] = n;
+        } else {
+            x.firstArcNode[n] = node.failure == 0 ? kJaEnd : x.firstArcNode[node.failure];
+        }
+    }
+    MemFree(order);
+    // Chained states, and where each node's arcs from them begin.
+    uint8_t* leaves = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    x.firstChainedArc = JaAllocate<uint16_t>(c.trieNodeCount);
+    if (leaves == nullptr || x.firstChainedArc == nullptr) {
+        MemFree(leaves);
+        return false;
+    }
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
+        const JaTrieNode& node = c.trieNodes[n];
+        for (uint32_t a = 0; a < node.arcCount; ++a) {
+            x.chained[c.trieArcs[node.firstArc + a].to] = 1;
+            leaves[c.trieArcs[node.firstArc + a].from] = 1;
+        }
+    }
+    for (uint32_t s = 0; s <= c.stateCount; ++s) x.chained[s] = x.chained[s] != 0 && leaves[s] != 0 ? 1 : 0;
+    MemFree(leaves);
+    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
+        const JaTrieNode& node = c.trieNodes[n];
+        uint32_t first = node.arcCount;
+        while (first > 0 && x.chained[c.trieArcs[node.firstArc + first - 1].from] != 0) --first;
+        x.firstChainedArc[n] = static_cast<uint16_t>(first);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool JaBuildIndex(JaContext& c) {
+    JaDropIndex(c);
+    auto* x = static_cast<JaIndex*>(MemCalloc(1, sizeof(JaIndex)));
+    if (x == nullptr) return false;
+    c.index = x;
+    if (!BuildLazyStates(c, *x) || !BuildTrieIndex(c, *x)) {
+        JaDropIndex(c);
+        return false;
+    }
+    return true;
+}
+
+void JaDropIndex(JaContext& c) {
+    JaIndex* x = c.index;
+    if (x == nullptr) return;
+    MemFree(x->lazy);
+    MemFree(x->sourceRow);
+    MemFree(x->lazyColumn);
+    MemFree(x->cheapest);
+    MemFree(x->firstArc);
+    MemFree(x->eager);
+    MemFree(x->eagerArcs);
+    MemFree(x->firstArcNode);
+    MemFree(x->rootChildren);
+    MemFree(x->chained);
+    MemFree(x->firstChainedArc);
+    MemFree(x);
+    c.index = nullptr;
+}
+
+}  // namespace nlp
