@@ -60,16 +60,19 @@ struct DefaultTable {
     }
 };
 
-// What WrdAppendChar does with a code that fits, by code: a capital, or
-// the case-pattern bit it adds; kTraitGeneral for the codes that take its
-// own road (hyphen marks, the codes that cannot be built, the part
-// separator). Made once.
+// What WrdAppendChar does with a code that fits, by code, for
+// AppendOrdinary: its fold in the low byte and above it the case-pattern
+// bit it adds after the word's first code (a capital: kCaseCapitalInside),
+// or kTraitGeneral for the codes that take WrdAppendChar's own road (hyphen
+// marks, the codes that cannot be built, the part separator). Made once.
 constexpr uint8_t kTraitCapital = 0x80;
 constexpr uint8_t kTraitGeneral = 0x40;
+constexpr uint32_t kEntryBitsAt = 8;
 static_assert(((kCaseLower | kCaseApostrophe | kCaseDigit) & (kTraitCapital | kTraitGeneral)) == 0);
+static_assert(((kCaseLower | kCaseApostrophe | kCaseDigit | kCaseCapitalInside) & kTraitGeneral) == 0);
 
 struct CodeTraits {
-    uint8_t traits[256] = {};
+    uint16_t entries[256] = {};
     CodeTraits() {
         for (int c = 0; c < 256; ++c) {
             const auto code = static_cast<uint8_t>(c);
@@ -86,7 +89,8 @@ struct CodeTraits {
             } else if (WrdIsDigit(code)) {
                 trait = kCaseDigit;
             }
-            traits[c] = trait;
+            const uint32_t inside = trait == kTraitCapital ? kCaseCapitalInside : trait;
+            entries[c] = static_cast<uint16_t>(kCaseFold[code] | inside << kEntryBitsAt);
         }
     }
 };
@@ -273,21 +277,37 @@ namespace {
 template <bool kSymbols>
 uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length, const uint8_t* toCode,
                         const uint16_t* symbols, uint8_t* word, uint8_t* folded, uint32_t* n, uint32_t* pattern) {
-    const uint8_t* traits = kCodeTraits.traits;
+    const uint16_t* entries = kCodeTraits.entries;
     uint32_t at = *n;
     uint32_t bits = *pattern;
-    for (; i < length; ++i) {
-        const uint8_t byte = text[i];
-        const uint8_t code = toCode[byte];
-        const uint8_t trait = traits[code];
-        if ((trait & kTraitGeneral) != 0) break;
-        if (kSymbols && IsHyphenSymbol(symbols[byte])) break;
-        bits |= (trait & kTraitCapital) == 0 ? trait : (at == 0 ? kCaseInitialCapital : kCaseCapitalInside);
-        word[at] = code;
-        folded[at] = kCaseFold[code];
-        ++at;
+    // The code of text[k] when it is ordinary, with its entry.
+    auto ordinary = [&](uint32_t k, uint8_t* code, uint32_t* entry) {
+        const uint8_t byte = text[k];
+        *code = toCode[byte];
+        *entry = entries[*code];
+        return (*entry & kTraitGeneral << kEntryBitsAt) == 0 && !(kSymbols && IsHyphenSymbol(symbols[byte]));
+    };
+    uint8_t code = 0;
+    uint32_t entry = 0;
+    if (at == 0 && i < length) {
+        // The word's first code: a capital there is an initial capital.
+        if (!ordinary(i, &code, &entry)) return i;
+        const uint32_t added = entry >> kEntryBitsAt;
+        bits |= added == kCaseCapitalInside ? kCaseInitialCapital : added;
+        word[0] = code;
+        folded[0] = static_cast<uint8_t>(entry);
+        at = 1;
+        ++i;
     }
-    *n = at;
+    uint8_t* const toWord = word + at;
+    uint8_t* const toFolded = folded + at;
+    const uint32_t from = i;
+    for (; i < length && ordinary(i, &code, &entry); ++i) {
+        bits |= entry >> kEntryBitsAt;
+        toWord[i - from] = code;
+        toFolded[i - from] = static_cast<uint8_t>(entry);
+    }
+    *n = at + (i - from);
     *pattern = bits;
     return i;
 }
