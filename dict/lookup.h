@@ -37,6 +37,24 @@ struct DictSlot;
 // 256 and 261 are left in request.status.
 void DicLookupWord(uint8_t firstCode, EngineRequest& request);
 
+// DicLookupWord for an operation that looks many words up in one slot's
+// compiled word list in exact mode: what it reads of the slot once is read
+// by DicPrepareListLookup (false when the slot takes another road: a user
+// dictionary, a language engine, the Greek sigma rule, the option of
+// NLP_FN_SUGGEST_EX), and DicLookupListed then answers each lookup as
+// DicLookupWord does, through the word list's exact-lookup index when the
+// lookup qualifies. `slot` must be the one at the engine's list position.
+struct ListLookup {
+    DictDescriptor* descriptor = nullptr;
+    const WordListView* view = nullptr;
+    bool dated = false;                    // the slot's blocks carry sync trailers
+    const struct ExactIndex* index = nullptr;  // the index of the searches that use them as dated says
+    bool indexAsked = false;
+};
+bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
+                          ListLookup* lookup);
+void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup);
+
 // The lookup of the word without its elided prefix (l'homme -> homme);
 // engine.prefixLength keeps the prefix length (apostrophe included) when
 // that finds the word, else 0.

@@ -165,15 +165,16 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
     return index != nullptr && index->useSync == useSync ? index : nullptr;
 }
 
-}  // namespace
-
-bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
+// Whether the lookup of the work word may be answered from an index: exact
+// mode with the plain case rules only (candidate and stem modes, the
+// spelling aid, collected alternatives, ending lists switched off and the
+// variant rules go to the decoder), a word the list may hold whose folded
+// form is its fold. Sets the alphabet form, as the search does before its
+// first block.
+bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCode) {
     if (!IndexEnabled()) return false;
     WordEngine& e = *request.engine;
     const uint32_t status = e.statusWord;
-    // Exact mode with the plain case rules only: candidate and stem modes,
-    // the spelling aid, collected alternatives, ending lists switched off and
-    // the variant rules go to the decoder.
     if ((status & kStQuiet) == 0 || (status & (kStCandidates | kStCollectAlternatives | kStStopEndings)) != 0) {
         return false;
     }
@@ -182,8 +183,6 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     const uint32_t n = e.length;
     if (n == 0 || n > kMaxWordCodes || n > get16be(view.base + hdr::kLongestWord)) return false;
     if (e.descriptor == nullptr || kCaseFold[firstCode] != e.folded[0]) return false;
-    // The folded form must be the word's fold; the alphabet form is what the
-    // search sets before its first block.
     const uint8_t* word = e.word;
     const uint8_t* folded = e.folded;
     if ((e.casePattern & (kCaseInitialCapital | kCaseCapitalInside)) == 0) {
@@ -195,26 +194,56 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     }
     uint8_t* alphabet = e.alphabet;
     const uint8_t* map = view.alphabetMap;
-    for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];
+    uint32_t i = 0;
+    for (; i + 4u <= n; i += 4u) {
+        alphabet[i] = map[folded[i]];
+        alphabet[i + 1] = map[folded[i + 1]];
+        alphabet[i + 2] = map[folded[i + 2]];
+        alphabet[i + 3] = map[folded[i + 3]];
+    }
+    for (; i < n; ++i) alphabet[i] = map[folded[i]];
     alphabet[n] = 0;
-    const ExactIndex* index = IndexOf(*e.descriptor, view, useSync);
-    if (index == nullptr) return false;
-    e.statusWord &= ~kStMarkerSeen;
+    return true;
+}
 
-    const ExactIndex& x = *index;
-    const uint64_t hash = DicIndexHash(e.folded, n);
+// The lookup of a qualified work word in index x of `view`: the candidates
+// of the slots of its fold are offered to the case rules (none: not found).
+void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
+    WordEngine& e = *request.engine;
+    e.statusWord &= ~kStMarkerSeen;
+    const uint64_t hash = DicIndexHash(e.folded, e.length);
     const uint32_t fingerprint = DicIndexFingerprint(x, hash);
     const uint32_t buckets[2] = {DicIndexFirstBucket(x, hash), DicIndexSecondBucket(x, hash)};
     for (uint32_t b = 0; b < 2; ++b) {
         const uint32_t* bucket = x.slots + size_t{buckets[b]} * kBucketSlots;
         for (uint32_t k = 0; k < kBucketSlots; ++k) {
             if (DicIndexSlotFingerprint(x, bucket[k]) == fingerprint && AnswerFromSlot(request, view, x, bucket[k])) {
-                return true;
+                return;
             }
         }
         if (buckets[1] == buckets[0]) break;
     }
-    return true;  // no spelling of the word's fold: not found
+}
+
+}  // namespace
+
+bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
+    if (!Qualifies(request, view, firstCode)) return false;
+    const ExactIndex* index = IndexOf(*request.engine->descriptor, view, useSync);
+    if (index == nullptr) return false;
+    Probe(request, view, *index);
+    return true;
+}
+
+const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
+    return IndexEnabled() ? IndexOf(d, view, useSync) : nullptr;
+}
+
+bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
+                         uint8_t firstCode) {
+    if (!Qualifies(request, view, firstCode)) return false;
+    Probe(request, view, index);
+    return true;
 }
 
 uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,

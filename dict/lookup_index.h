@@ -28,6 +28,16 @@ namespace nlp {
 // search's use of the sync trailers.
 bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
 
+// For a caller that looks many words up in one descriptor's word list: the
+// index DicExactIndexAnswers would ask for searches with `useSync` (made
+// on the first call), or null; and the answer DicExactIndexAnswers gives
+// with that index, which the caller has made sure is the descriptor's
+// (engine.descriptor, view `view`).
+struct ExactIndex;
+const ExactIndex* DicExactIndexOf(DictDescriptor& descriptor, const WordListView& view, bool useSync);
+bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
+                         uint8_t firstCode);
+
 // The word-list search the index stands in for (lookup.cpp): from the
 // longest-word check to the decoding of the ranges.
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);

@@ -58,6 +58,10 @@ struct Checks {
     bool shortWords = false;    // a slot has a short-word table
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
+    // The lookups of the listed dictionaries' main word lists, made ready
+    // once (ready: DicPrepareListLookup took the slot).
+    ListLookup lookups[kMaxDicts];
+    bool ready[kMaxDicts] = {};
 };
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
@@ -114,7 +118,8 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
 // Looks the work word up in list entry i (its main word list, or with
 // `secondary` its secondary sub-dictionary), keeping the request's status
 // as it was unless the lookup set a status of its own.
-bool LookUp(EngineRequest& request, const Listed& listed, uint32_t i, bool secondary) {
+bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
+    EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     const uint16_t before = request.status;
     const DictSlot& slot = *listed.slot;
@@ -122,7 +127,11 @@ bool LookUp(EngineRequest& request, const Listed& listed, uint32_t i, bool secon
     e.listIndex = i;
     e.descriptor = secondary ? slot.descriptor->secondary : slot.descriptor;
     e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
-    DicLookupWord(e.folded[0], request);
+    if (!secondary && checks.ready[i]) {
+        DicLookupListed(e.folded[0], request, checks.lookups[i]);
+    } else {
+        DicLookupWord(e.folded[0], request);
+    }
     if (request.status == WRD_ST_NOT_FOUND || request.status == WRD_ST_FOUND) request.status = before;
     return Found(e);
 }
@@ -148,6 +157,8 @@ void ReadList(Checks& checks) {
         checks.listed[i] = ListedOf(request.side->slots[request.dictList[i] - 1]);
         checks.shortWords = checks.shortWords || (checks.listed[i].flags & kSlotShortWords) != 0;
         checks.secondary = checks.secondary || (checks.listed[i].flags & kSlotSecondary) != 0;
+        checks.ready[i] = DicPrepareListLookup(request, *checks.listed[i].slot, checks.listed[i].languageIndex,
+                                               &checks.lookups[i]);
     }
     checks.keepStatuses = KeepsRecordStatuses(request);
 }
@@ -197,10 +208,10 @@ bool RetryTransformed(Checks& checks, uint8_t selector) {
                 if (!ofLanguage(listed.languageIndex)) continue;
                 if (pass == 0) {
                     if ((listed.flags & kSlotSecondary) == 0) continue;
-                    found = LookUp(request, listed, i, true);
+                    found = LookUp(checks, listed, i, true);
                 } else {
                     if ((listed.flags & kSlotHeaderBlocks) == 0) continue;
-                    found = LookUp(request, listed, i, false) && !CaseClassRejects(request, listed);
+                    found = LookUp(checks, listed, i, false) && !CaseClassRejects(request, listed);
                 }
                 e.statusWord &= ~kStLanguageLookup;
             }
@@ -238,7 +249,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
             if (following == kCodeApostrophe) e.statusWord |= kStLanguageLookup | kStItalianApostrophe;
             else e.statusWord &= ~kStItalianApostrophe;
         }
-        bool hit = LookUp(request, listed, i, false);
+        bool hit = LookUp(checks, listed, i, false);
         if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
         if (hit && CaseClassRejects(request, listed)) hit = false;
         if (!hit) e.statusWord &= ~kStFound;
@@ -257,7 +268,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
                 std::memcpy(e.word, form, n);
                 e.length = n;
                 WrdRefoldWord(0, e);
-                hit = LookUp(request, listed, i, false);
+                hit = LookUp(checks, listed, i, false);
                 const uint32_t keep = e.statusWord & kStFound;
                 WrdRestoreWord(e);
                 e.statusWord |= keep;
@@ -266,7 +277,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
         if (!hit && following == kCodeFullStop && listed.kind > kKindSecondary && e.length < kMaxWordCodes) {
             e.word[e.length++] = kCodeFullStop;
             WrdRefoldWord(e.length - 1, e);
-            hit = LookUp(request, listed, i, false);
+            hit = LookUp(checks, listed, i, false);
             --e.length;
             WrdRefoldWord(e.length, e);
         }
@@ -340,7 +351,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     if (checks.secondary) {
         for (uint32_t i = 0; i < checks.count; ++i) {
             const Listed& listed = checks.listed[i];
-            if ((listed.flags & kSlotSecondary) != 0 && LookUp(request, listed, i, true)) return true;
+            if ((listed.flags & kSlotSecondary) != 0 && LookUp(checks, listed, i, true)) return true;
         }
     }
     uint8_t lastIndex = 0;
