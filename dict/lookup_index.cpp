@@ -114,16 +114,24 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
     uint32_t baseLength = 0;
     uint32_t number = 0;
     const uint32_t n = e.length;
-    if (!DicIndexDecodeInto(x, view, p, e.base, &baseLength, e.entry, &entryLength, &number) || entryLength != n ||
-        (!SameCodes(e.entry, e.word, n) && !FoldsTo(e.entry, e.folded, n))) {
+    if (!DicIndexDecodeInto(x, view, p, e.base, &baseLength, e.entry, &entryLength, &number) || entryLength != n) {
         return false;
     }
+    const bool same = SameCodes(e.entry, e.word, n);
+    if (!same && !FoldsTo(e.entry, e.folded, n)) return false;
     e.entry[entryLength] = 0;
     e.entryLength = entryLength;
     e.base[baseLength] = 0;
     e.baseLength = baseLength;
     e.entryNumber = number;
     e.endingCounter = p.form;
+    if (same) {
+        // What the case rules answer an entry spelt as the word when no
+        // alternatives are collected (Qualifies has seen to that).
+        e.exactMatch = true;
+        e.statusWord |= kStFound;
+        return true;
+    }
     WrdMatchEntry(request);
     return true;
 }
@@ -193,15 +201,12 @@ bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCo
         }
     }
     uint8_t* alphabet = e.alphabet;
-    const uint8_t* map = view.alphabetMap;
-    uint32_t i = 0;
-    for (; i + 4u <= n; i += 4u) {
-        alphabet[i] = map[folded[i]];
-        alphabet[i + 1] = map[folded[i + 1]];
-        alphabet[i + 2] = map[folded[i + 2]];
-        alphabet[i + 3] = map[folded[i + 3]];
+    if (view.alphabetIsCode) {
+        std::memcpy(alphabet, folded, n);
+    } else {
+        const uint8_t* map = view.alphabetMap;
+        for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];
     }
-    for (; i < n; ++i) alphabet[i] = map[folded[i]];
     alphabet[n] = 0;
     return true;
 }
@@ -213,15 +218,21 @@ void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x
     e.statusWord &= ~kStMarkerSeen;
     const uint64_t hash = DicIndexHash(e.folded, e.length);
     const uint32_t fingerprint = DicIndexFingerprint(x, hash);
-    const uint32_t buckets[2] = {DicIndexFirstBucket(x, hash), DicIndexSecondBucket(x, hash)};
-    for (uint32_t b = 0; b < 2; ++b) {
-        const uint32_t* bucket = x.slots + size_t{buckets[b]} * kBucketSlots;
-        for (uint32_t k = 0; k < kBucketSlots; ++k) {
-            if (DicIndexSlotFingerprint(x, bucket[k]) == fingerprint && AnswerFromSlot(request, view, x, bucket[k])) {
-                return;
-            }
-        }
-        if (buckets[1] == buckets[0]) break;
+    const uint32_t* first = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
+    const uint32_t* second = x.slots + size_t{DicIndexSecondBucket(x, hash)} * kBucketSlots;
+    // The slots of the word's fingerprint in its two buckets (the second
+    // bucket's only when it is another), in bucket order.
+    uint32_t slots[2 * kBucketSlots] = {};
+    std::memcpy(slots, first, sizeof(uint32_t) * kBucketSlots);
+    std::memcpy(slots + kBucketSlots, second, sizeof(uint32_t) * kBucketSlots);
+    const uint32_t mask = DicIndexFingerprintMask(x);
+    const uint32_t wanted = DicIndexFingerprintInPlace(x, fingerprint);
+    uint32_t matches = 0;
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 2 * kBucketSlots; ++k) matches |= ((slots[k] & mask) == wanted ? 1u : 0u) << k;
+    if (second == first) matches &= (1u << kBucketSlots) - 1u;
+    for (; matches != 0; matches &= matches - 1u) {
+        if (AnswerFromSlot(request, view, x, slots[__builtin_ctz(matches)])) return;
     }
 }
 
@@ -244,43 +255,6 @@ bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const
     if (!Qualifies(request, view, firstCode)) return false;
     Probe(request, view, index);
     return true;
-}
-
-uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
-                                   uint32_t length) {
-    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
-    const uint8_t* toCode = request.byteToCode;
-    if (index == nullptr || toCode == nullptr || bytes == nullptr || length == 0 || length > kMaxWordCodes) return 0;
-    uint8_t folded[kMaxWordCodes];
-    for (uint32_t i = 0; i < length; ++i) folded[i] = kCaseFold[toCode[static_cast<uint8_t>(bytes[i])]];
-    const uint64_t hash = DicIndexHash(folded, length);
-    __builtin_prefetch(index->slots + size_t{DicIndexFirstBucket(*index, hash)} * kBucketSlots);
-    __builtin_prefetch(index->slots + size_t{DicIndexSecondBucket(*index, hash)} * kBucketSlots);
-    return hash;
-}
-
-void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash) {
-    constexpr size_t kLine = 64;
-    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
-    if (index == nullptr || hash == 0) return;
-    const ExactIndex& x = *index;
-    const uint32_t fingerprint = DicIndexFingerprint(x, hash);
-    const uint32_t* bucket = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
-    for (uint32_t k = 0; k < kBucketSlots; ++k) {
-        const uint32_t slot = bucket[k];
-        if (DicIndexSlotFingerprint(x, slot) != fingerprint || DicIndexSlotOverflows(x, slot)) continue;
-        // The block the candidate is decoded from, and its anchor.
-        const IndexPointer p = DicIndexInlinePointer(x, DicIndexPayload(x, slot));
-        const size_t offset = size_t{p.block} * descriptor->blockSize;
-        if (offset >= x.extent) return;
-        for (size_t at = 0; at < descriptor->blockSize && offset + at < x.extent; at += kLine) {
-            __builtin_prefetch(x.header + offset + at);
-        }
-        if (p.restart >= x.firstAnchor) {
-            if (const uint8_t* anchor = DicIndexAnchor(x, p.block, p.restart - x.firstAnchor)) __builtin_prefetch(anchor);
-        }
-        return;
-    }
 }
 
 void DicFreeExactIndex(DictDescriptor* descriptor) {

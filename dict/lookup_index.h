@@ -42,17 +42,6 @@ bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const
 // longest-word check to the decoding of the ranges.
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
 
-// A hint that the word `bytes` (`length` bytes in the request's single-
-// byte code page) will soon be looked up exactly in `descriptor`: when the
-// descriptor has an index, the memory that lookup will read is fetched
-// into the cache ahead, in two steps: ...Slot fetches the word's buckets
-// and answers the word's hash (0: nothing fetched), ...Group, given that
-// hash later, fetches the block (and anchor) of the entry the slot names.
-// Changes nothing a lookup answers.
-uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
-                                   uint32_t length);
-void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash);
-
 // Frees the descriptor's index (safe on a descriptor without one).
 struct DictDescriptor;
 void DicFreeExactIndex(DictDescriptor* descriptor);

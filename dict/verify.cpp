@@ -12,7 +12,6 @@
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
-#include "dict/lookup_index.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
 #include "dict/spelling_aid.h"
@@ -384,34 +383,8 @@ void WrdVerifyWords(EngineRequest& request) {
         nextWordClass = request.side->carriedClass;
     }
     NlpWordRecord* previous = request.words;
-    // The words of the next records are fetched ahead from the first
-    // dictionary's exact-lookup index (memory, not answers).
-    const DictDescriptor* ahead = nullptr;
-    if (request.dictCount != 0 && request.dictList[0] >= 1 && request.dictList[0] <= kMaxDicts) {
-        ahead = request.side->slots[request.dictList[0] - 1].descriptor;
-    }
-    // The slot of the record two after this one, the group of the next one
-    // (with the hash its slot fetch gave, when that record's slot was
-    // fetched; else it is fetched now).
-    uint32_t hashedRecord = UINT32_MAX;
-    uint64_t hashed = 0;
-    auto fetchAhead = [&](uint32_t next) {
-        if (ahead == nullptr) return;
-        uint64_t nextHash = hashed;
-        if (next < request.wordCount && hashedRecord != next) {
-            nextHash = DicExactIndexPrefetchSlot(request, ahead, request.words[next].text, request.words[next].length);
-        }
-        hashedRecord = UINT32_MAX;
-        if (next + 1u < request.wordCount) {
-            const NlpWordRecord& r = request.words[next + 1u];
-            hashed = DicExactIndexPrefetchSlot(request, ahead, r.text, r.length);
-            hashedRecord = next + 1u;
-        }
-        if (next < request.wordCount) DicExactIndexPrefetchGroup(ahead, nextHash);
-    };
     uint16_t index = 1;
     while (index <= request.wordCount) {
-        fetchAhead(index);  // 0-based: the next record
         e.recordIndex = index;
         e.record = &request.words[index - 1];
         e.joinMode = 0;
