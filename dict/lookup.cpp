@@ -434,10 +434,7 @@ void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& look
     }
     const bool useSync = UsesSync(e, lookup.dated);
     if (useSync == lookup.dated) {
-        if (!lookup.indexAsked) {
-            lookup.indexAsked = true;
-            lookup.index = DicExactIndexOf(*d, *lookup.view, useSync);
-        }
+        DicListedIndex(lookup);
         if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode)) {
             DicSearchWordList(request, *lookup.view, firstCode, useSync);
         }
@@ -445,6 +442,16 @@ void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& look
         DicSearchWordList(request, *lookup.view, firstCode, useSync);
     }
     SettleAlternatives(e);
+}
+
+const ExactIndex* DicListedIndex(ListLookup& lookup) {
+    // The searches of exact mode use the sync trailers of a dated list.
+    if (!lookup.indexAsked) {
+        lookup.indexAsked = true;
+        const bool useSync = lookup.dated && DicKind(*lookup.descriptor) != kKindSecondary;
+        if (useSync == lookup.dated) lookup.index = DicExactIndexOf(*lookup.descriptor, *lookup.view, useSync);
+    }
+    return lookup.index;
 }
 
 void DicLookupWithPrefix(EngineRequest& request) {

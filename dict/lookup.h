@@ -55,6 +55,10 @@ bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, ui
                           ListLookup* lookup);
 void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup);
 
+// The exact-lookup index DicLookupListed asks in exact mode (made on the
+// first call), or null.
+const ExactIndex* DicListedIndex(ListLookup& lookup);
+
 // The lookup of the word without its elided prefix (l'homme -> homme);
 // engine.prefixLength keeps the prefix length (apostrophe included) when
 // that finds the word, else 0.

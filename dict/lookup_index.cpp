@@ -211,28 +211,50 @@ bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCo
     return true;
 }
 
+// The two buckets of a hash, and a bit for each of their slots (the first
+// bucket's, then the second's) whose fingerprint is the hash's; the second
+// bucket's only when it is another.
+struct HashSlots {
+    const uint32_t* buckets[2] = {};
+    uint32_t matches = 0;
+    uint32_t Slot(uint32_t k) const { return buckets[k / kBucketSlots][k % kBucketSlots]; }
+};
+inline HashSlots SlotsOfHash(const ExactIndex& x, uint64_t hash) {
+    HashSlots h;
+    const uint32_t* first = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
+    const uint32_t* second = x.slots + size_t{DicIndexSecondBucket(x, hash)} * kBucketSlots;
+    h.buckets[0] = first;
+    h.buckets[1] = second;
+    const uint32_t mask = DicIndexFingerprintMask(x);
+    const uint32_t wanted = DicIndexFingerprintInPlace(x, DicIndexFingerprint(x, hash));
+    auto bit = [mask, wanted](uint32_t slot, uint32_t k) { return ((slot & mask) == wanted ? 1u : 0u) << k; };
+    uint32_t matches = bit(first[0], 0) | bit(first[1], 1) | bit(first[2], 2) | bit(first[3], 3);
+    if (second != first) matches |= bit(second[0], 4) | bit(second[1], 5) | bit(second[2], 6) | bit(second[3], 7);
+    h.matches = matches;
+    return h;
+}
+static_assert(kBucketSlots == 4, "SlotsOfHash reads four slots a bucket");
+
+// The hash of the work word's folded form: the one the engine knows when
+// it is that form's.
+uint64_t FoldHashOf(const WordEngine& e) {
+    const WordEngine::FoldHash& known = e.foldHash;
+    const uint32_t n = e.length;
+    if (known.length == n && n != 0 && SameCodes(known.codes, e.folded, n)) return known.hash;
+    return DicIndexHash(e.folded, n);
+}
+
 // The lookup of a qualified work word in index x of `view`: the candidates
 // of the slots of its fold are offered to the case rules (none: not found).
 void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
     WordEngine& e = *request.engine;
     e.statusWord &= ~kStMarkerSeen;
-    const uint64_t hash = DicIndexHash(e.folded, e.length);
+    const uint64_t hash = FoldHashOf(e);
     const uint32_t fingerprint = DicIndexFingerprint(x, hash);
-    const uint32_t* first = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
-    const uint32_t* second = x.slots + size_t{DicIndexSecondBucket(x, hash)} * kBucketSlots;
-    // The slots of the word's fingerprint in its two buckets (the second
-    // bucket's only when it is another), in bucket order.
-    uint32_t slots[2 * kBucketSlots] = {};
-    std::memcpy(slots, first, sizeof(uint32_t) * kBucketSlots);
-    std::memcpy(slots + kBucketSlots, second, sizeof(uint32_t) * kBucketSlots);
-    const uint32_t mask = DicIndexFingerprintMask(x);
-    const uint32_t wanted = DicIndexFingerprintInPlace(x, fingerprint);
-    uint32_t matches = 0;
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 2 * kBucketSlots; ++k) matches |= ((slots[k] & mask) == wanted ? 1u : 0u) << k;
-    if (second == first) matches &= (1u << kBucketSlots) - 1u;
+    const HashSlots h = SlotsOfHash(x, hash);
+    uint32_t matches = h.matches;
     for (; matches != 0; matches &= matches - 1u) {
-        if (AnswerFromSlot(request, view, x, slots[__builtin_ctz(matches)])) return;
+        if (AnswerFromSlot(request, view, x, h.Slot(static_cast<uint32_t>(__builtin_ctz(matches))))) return;
     }
 }
 
@@ -244,6 +266,13 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     if (index == nullptr) return false;
     Probe(request, view, *index);
     return true;
+}
+
+uint64_t DicExactIndexFetch(const ExactIndex& index, const uint8_t* folded, uint32_t length) {
+    const uint64_t hash = DicIndexHash(folded, length);
+    __builtin_prefetch(index.slots + size_t{DicIndexFirstBucket(index, hash)} * kBucketSlots);
+    __builtin_prefetch(index.slots + size_t{DicIndexSecondBucket(index, hash)} * kBucketSlots);
+    return hash;
 }
 
 const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {

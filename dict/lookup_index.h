@@ -38,6 +38,12 @@ const ExactIndex* DicExactIndexOf(DictDescriptor& descriptor, const WordListView
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
                          uint8_t firstCode);
 
+// Fetches into the cache the buckets that a lookup of the folded form
+// `folded` (`length` codes, 64 bytes readable) will read from `index`, and
+// answers the form's hash (for WordEngine::foldHash). Changes nothing a
+// lookup answers.
+uint64_t DicExactIndexFetch(const ExactIndex& index, const uint8_t* folded, uint32_t length);
+
 // The word-list search the index stands in for (lookup.cpp): from the
 // longest-word check to the decoding of the ranges.
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);

@@ -14,7 +14,9 @@
 #include "dict/lookup.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
+#include "dict/lookup_index.h"
 #include "dict/spelling_aid.h"
+#include "dict/work_word.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 
@@ -55,6 +57,7 @@ struct Checks {
     Listed* listed;
     uint32_t count = 0;         // of the listed dictionaries
     bool shortWords = false;    // a slot has a short-word table
+    uint32_t shortWidth = 0;    // the longest word of the short-word tables
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
     // The lookups of the listed dictionaries' main word lists, made ready
@@ -155,6 +158,11 @@ void ReadList(Checks& checks) {
     for (uint32_t i = 0; i < checks.count; ++i) {
         checks.listed[i] = ListedOf(request.side->slots[request.dictList[i] - 1]);
         checks.shortWords = checks.shortWords || (checks.listed[i].flags & kSlotShortWords) != 0;
+        const DictDescriptor* d = checks.listed[i].slot->descriptor;
+        if ((checks.listed[i].flags & kSlotShortWords) != 0 && d != nullptr && d->header != nullptr) {
+            const uint32_t width = get16be(d->header + hdr::kShortWordWidth);
+            if (width > checks.shortWidth) checks.shortWidth = width;
+        }
         checks.secondary = checks.secondary || (checks.listed[i].flags & kSlotSecondary) != 0;
         checks.ready[i] = DicPrepareListLookup(request, *checks.listed[i].slot, checks.listed[i].languageIndex,
                                                &checks.lookups[i]);
@@ -250,7 +258,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
         }
         bool hit = LookUp(checks, listed, i, false);
         if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
-        if (hit && CaseClassRejects(request, listed)) hit = false;
+        if (hit && listed.caseClasses && CaseClassRejects(request, listed)) hit = false;
         if (!hit) e.statusWord &= ~kStFound;
         if (!hit && index != 0 && index < kLanguageIndexUnknown) {
             e.listIndex = i;
@@ -339,7 +347,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     }
     if (e.length == 1 && request.options == 0) return true;
     if ((e.casePattern & kCaseDigit) != 0 && IsNumberWord(e)) return true;
-    if (checks.shortWords && (e.casePattern & kCaseCapitalInside) == 0) {
+    if (checks.shortWords && e.length <= checks.shortWidth && (e.casePattern & kCaseCapitalInside) == 0) {
         for (uint32_t i = 0; i < checks.count; ++i) {
             const DictSlot& slot = *checks.listed[i].slot;
             if ((slot.flags & kSlotShortWords) != 0 && slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
@@ -383,6 +391,18 @@ void WrdVerifyWords(EngineRequest& request) {
         nextWordClass = request.side->carriedClass;
     }
     NlpWordRecord* previous = request.words;
+    // Each record's word is built a record ahead where it can be (a plain
+    // record), and the buckets of the first dictionary's exact-lookup index
+    // that its lookup will read are fetched meanwhile.
+    const ExactIndex* fetchFrom = checks.count != 0 && checks.ready[0] ? DicListedIndex(checks.lookups[0]) : nullptr;
+    WordAhead aheads[2];
+    auto buildAhead = [&](uint32_t record) {
+        if (record > request.wordCount) return;
+        WordAhead& ahead = aheads[record % 2u];
+        if (!WrdBuildAhead(request, static_cast<uint16_t>(record), &ahead)) return;
+        ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
+    };
+    buildAhead(1);
     uint16_t index = 1;
     while (index <= request.wordCount) {
         e.recordIndex = index;
@@ -391,9 +411,15 @@ void WrdVerifyWords(EngineRequest& request) {
         uint16_t remembered = index;
         bool accepted = false;
         bool built = true;
+        buildAhead(index + 1u);
         for (;;) {
             e.statusWord = kStQuiet;
-            WrdBuildWord(request);
+            const WordAhead& ahead = aheads[e.recordIndex % 2u];
+            if (e.joinMode == 0 && ahead.recordIndex == e.recordIndex) {
+                WrdTakeAhead(request, ahead);
+            } else {
+                WrdBuildWord(request);
+            }
             if (Found(e) && e.joinMode != 0) {
                 // The joined group cannot be built: it is not found.
                 e.recordIndex = remembered;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
@@ -270,13 +271,49 @@ const uint16_t* WrdUcs2Entries(NlpSession& session) {
 
 namespace {
 
+constexpr uint8_t kAsciiSmallA = 0x61;
+constexpr uint8_t kAsciiSmallZ = 0x7A;
+constexpr uint8_t kCodeSmallA = 1;  // the letter code of a; b to z follow it
+constexpr uint32_t kLetters = 26;
+
+// Whether `toCode` gives the ASCII letters a to z the letter codes of a to
+// z (plain lower-case letters) and, with `symbols`, none of them a hyphen;
+// answered once a table in the engine.
+bool LowerLettersRun(WordEngine& engine, const uint8_t* toCode, const uint16_t* symbols) {
+    if (engine.lowerRunTable == toCode) return engine.lowerRun;
+    bool run = true;
+    for (uint32_t k = 0; k < kLetters && run; ++k) {
+        const uint8_t code = toCode[kAsciiSmallA + k];
+        run = code == kCodeSmallA + k && kCodeTraits.entries[code] == (code | kCaseLower << kEntryBitsAt) &&
+              (symbols == nullptr || !IsHyphenSymbol(symbols[kAsciiSmallA + k]));
+    }
+    engine.lowerRunTable = toCode;
+    engine.lowerRun = run;
+    return run;
+}
+
+// Whether the eight bytes of `v` are all ASCII a to z: each is below 0x80,
+// reaches 0x80 when 0x80 - a is added, and does not when 0x80 - z - 1 is.
+inline bool EightSmallLetters(uint64_t v) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x80u * kOnes;
+    const uint64_t fromA = v + (0x80u - kAsciiSmallA) * kOnes;
+    const uint64_t pastZ = v + (0x80u - kAsciiSmallZ - 1u) * kOnes;
+    return (v & kHigh) == 0 && (fromA & kHigh) == kHigh && (pastZ & kHigh) == 0;
+}
+
 // Appends the characters of text[i, length) to the work word's codes
 // (word, folded, *n, *pattern) while each is an ordinary code (no hyphen
 // class, no code that WrdAppendChar treats apart), as WrdAppendChar would;
-// answers where it stopped. The caller has checked that they fit.
+// answers where it stopped. The caller has checked that they fit. With
+// `lowerRun` (LowerLettersRun) eight ASCII small letters are converted at a
+// time.
 template <bool kSymbols>
 uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length, const uint8_t* toCode,
-                        const uint16_t* symbols, uint8_t* word, uint8_t* folded, uint32_t* n, uint32_t* pattern) {
+                        const uint16_t* symbols, bool lowerRun, uint8_t* word, uint8_t* folded, uint32_t* n,
+                        uint32_t* pattern) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint32_t kEight = 8;
     const uint16_t* entries = kCodeTraits.entries;
     uint32_t at = *n;
     uint32_t bits = *pattern;
@@ -299,17 +336,36 @@ uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length, const 
         at = 1;
         ++i;
     }
+    if (lowerRun) {
+        for (; i + kEight <= length; i += kEight, at += kEight) {
+            const uint64_t v = get32le(text + i) | uint64_t{get32le(text + i + 4)} << 32;
+            if (!EightSmallLetters(v)) break;
+            const uint64_t codes = v - (kAsciiSmallA - kCodeSmallA) * kOnes;  // no byte borrows: each is a to z
+            put32le(word + at, static_cast<uint32_t>(codes));
+            put32le(word + at + 4, static_cast<uint32_t>(codes >> 32));
+            put32le(folded + at, static_cast<uint32_t>(codes));
+            put32le(folded + at + 4, static_cast<uint32_t>(codes >> 32));
+            bits |= kCaseLower;
+        }
+    }
+    const uint8_t* const from = text + i;
     uint8_t* const toWord = word + at;
     uint8_t* const toFolded = folded + at;
-    const uint32_t from = i;
-    for (; i < length && ordinary(i, &code, &entry); ++i) {
-        bits |= entry >> kEntryBitsAt;
-        toWord[i - from] = code;
-        toFolded[i - from] = static_cast<uint8_t>(entry);
+    const uint32_t count = length - i;
+    uint32_t added = 0;  // the entries' bits, or-ed
+    uint32_t k = 0;
+    for (; k < count; ++k) {
+        const uint8_t byte = from[k];
+        const uint8_t c = toCode[byte];
+        const uint32_t e = entries[c];
+        if ((e & kTraitGeneral << kEntryBitsAt) != 0 || (kSymbols && IsHyphenSymbol(symbols[byte]))) break;
+        added |= e;
+        toWord[k] = c;
+        toFolded[k] = static_cast<uint8_t>(e);
     }
-    *n = at + (i - from);
-    *pattern = bits;
-    return i;
+    *n = at + k;
+    *pattern = bits | added >> kEntryBitsAt;
+    return i + k;
 }
 
 // Converts one record's text into the work word (single-byte and UCS-2
@@ -376,10 +432,12 @@ bool AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
     // its symbols need no look.
     const bool ownTable = page != nullptr && toCode == page->toInternal;
     const bool checkSymbols = symbols != nullptr && !ownTable;
+    const bool lowerRun = LowerLettersRun(engine, toCode, checkSymbols ? symbols : nullptr);
     for (uint32_t i = 0;;) {
-        i = checkSymbols
-                ? AppendOrdinary<true>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern)
-                : AppendOrdinary<false>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern);
+        i = checkSymbols ? AppendOrdinary<true>(text, i, length, toCode, symbols, lowerRun, engine.word, engine.folded,
+                                                &n, &pattern)
+                         : AppendOrdinary<false>(text, i, length, toCode, symbols, lowerRun, engine.word,
+                                                 engine.folded, &n, &pattern);
         if (i == length) break;
         const uint8_t byte = text[i++];
         engine.length = n;
@@ -419,9 +477,10 @@ bool AppendDoubleByteText(EngineRequest& request, const NlpWordRecord& record) {
 
 }  // namespace
 
-void WrdBuildWord(EngineRequest& request) {
-    WordEngine& engine = *request.engine;
-    NlpSession& session = *request.session;
+namespace {
+
+// What WrdBuildWord begins every word with.
+void BeginWord(WordEngine& engine, CodePageSlot* page) {
     engine.word = engine.forms;
     engine.folded = engine.forms + kWordBufferSize;
     engine.alphabet = engine.forms + 2 * kWordBufferSize;
@@ -429,11 +488,81 @@ void WrdBuildWord(EngineRequest& request) {
     engine.length = 0;
     engine.casePattern = 0;
     engine.changed = 0;
-    const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
-    CodePageSlot* page = session.currentCodePage;
     if (engine.languageIndex != 0 && engine.languageIndex < kLanguageIndexUnknown && page != nullptr) {
         page->variant = kLanguageVariants.variants[engine.languageIndex];
     }
+}
+
+}  // namespace
+
+bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead) {
+    ahead->recordIndex = 0;
+    if (recordIndex == 0 || recordIndex > request.wordCount || request.session == nullptr) return false;
+    const CodePageSlot* page = request.session->currentCodePage;
+    const NlpWordRecord& record = request.words[recordIndex - 1];
+    const uint8_t* toCode = request.byteToCode;
+    const auto* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint32_t length = record.length;
+    if (page == nullptr || toCode == nullptr || toCode != page->toInternal || IsUcs2(page) ||
+        CpWordsThroughPairs(page) || text == nullptr || length == 0 || length > kMaxWordCodes ||
+        ((record.groupFlags & kGroupContinues) != 0 && recordIndex != request.wordCount)) {
+        return false;
+    }
+    uint32_t n = 0;
+    uint32_t pattern = 0;
+    const bool lowerRun = LowerLettersRun(*request.engine, toCode, nullptr);
+    if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, lowerRun, ahead->word, ahead->folded, &n, &pattern) !=
+        length) {
+        return false;
+    }
+    if ((pattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) pattern |= kCaseAnyCapital;
+    ahead->length = n;
+    ahead->casePattern = pattern;
+    ahead->separatorFollows = toCode[record.following] == kCodeSeparator;
+    ahead->word[n] = 0;
+    ahead->folded[n] = 0;
+    ahead->recordIndex = recordIndex;
+    return true;
+}
+
+void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
+    WordEngine& engine = *request.engine;
+    BeginWord(engine, request.session->currentCodePage);
+    engine.statusWord &= ~kStFound;
+    NlpWordRecord& record = request.words[ahead.recordIndex - 1];
+    engine.record = &record;
+    engine.groupFlags = record.groupFlags;
+    engine.modeWord &= ~kModeSeparatorFollows;
+    if (ahead.separatorFollows) engine.modeWord |= kModeSeparatorFollows;
+    const uint32_t n = ahead.length;
+    std::memcpy(engine.word, ahead.word, kWordBufferSize);
+    std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
+    engine.alphabet[0] = 0;
+    engine.length = n;
+    engine.casePattern = ahead.casePattern;
+    WordEngine::FoldHash& known = engine.foldHash;
+    known.length = 0;
+    if (ahead.hash != 0 && n <= sizeof known.codes) {
+        known.hash = ahead.hash;
+        known.length = n;
+        std::memcpy(known.codes, ahead.folded, sizeof known.codes);
+    }
+}
+
+void WrdBuildWord(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    NlpSession& session = *request.session;
+    {
+        // The plain road: the record built as a word ahead would be.
+        WordAhead ahead;
+        if (WrdBuildAhead(request, engine.recordIndex, &ahead)) {
+            WrdTakeAhead(request, ahead);
+            return;
+        }
+    }
+    CodePageSlot* page = session.currentCodePage;
+    BeginWord(engine, page);
+    const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
     const bool doubleByte = CpWordsThroughPairs(page);
     engine.statusWord &= ~kStFound;
 
