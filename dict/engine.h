@@ -407,6 +407,12 @@ struct WordEngine {
     };
     ListedDict listed[kMaxDicts];
 
+    // Hyphenation state: the breaks of the word and the hyphen buffer of
+    // operation 10, laid out by dict/hyphenate.h (HypScratch) in this
+    // storage, so that no word makes them anew.
+    static constexpr size_t kHyphenStateBytes = 1536;
+    alignas(8) uint8_t hyphenState[kHyphenStateBytes] = {};
+
     // Suggestion state: the candidate lists and the budget of operation 9,
     // laid out by dict/suggest.h (SuggestState) in this storage.
     static constexpr size_t kSuggestStateBytes = 40960;

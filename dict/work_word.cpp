@@ -495,8 +495,18 @@ void BeginWord(WordEngine& engine, CodePageSlot* page) {
 
 }  // namespace
 
-bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead) {
-    ahead->recordIndex = 0;
+namespace {
+
+// The plain road of WrdBuildWord for record `recordIndex`: its codes and
+// folded codes into `word` and `folded` (buffers of kWordBufferSize bytes,
+// ended by a 0), with what the work word takes of them; false for a record
+// of the general road.
+struct PlainWord {
+    uint32_t length = 0;
+    uint32_t casePattern = 0;
+    bool separatorFollows = false;
+};
+bool BuildPlain(EngineRequest& request, uint16_t recordIndex, uint8_t* word, uint8_t* folded, PlainWord* out) {
     if (recordIndex == 0 || recordIndex > request.wordCount || request.session == nullptr) return false;
     const CodePageSlot* page = request.session->currentCodePage;
     const NlpWordRecord& record = request.words[recordIndex - 1];
@@ -511,16 +521,42 @@ bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahea
     uint32_t n = 0;
     uint32_t pattern = 0;
     const bool lowerRun = LowerLettersRun(*request.engine, toCode, nullptr);
-    if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, lowerRun, ahead->word, ahead->folded, &n, &pattern) !=
-        length) {
+    if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, lowerRun, word, folded, &n, &pattern) != length) {
         return false;
     }
     if ((pattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) pattern |= kCaseAnyCapital;
-    ahead->length = n;
-    ahead->casePattern = pattern;
-    ahead->separatorFollows = toCode[record.following] == kCodeSeparator;
-    ahead->word[n] = 0;
-    ahead->folded[n] = 0;
+    out->length = n;
+    out->casePattern = pattern;
+    out->separatorFollows = toCode[record.following] == kCodeSeparator;
+    word[n] = 0;
+    folded[n] = 0;
+    return true;
+}
+
+// The work word of record `recordIndex`, built on the plain road: the
+// engine's fields as WrdBuildWord leaves them (its forms hold the codes).
+void TakePlain(EngineRequest& request, uint16_t recordIndex, const PlainWord& plain) {
+    WordEngine& engine = *request.engine;
+    NlpWordRecord& record = request.words[recordIndex - 1];
+    engine.record = &record;
+    engine.groupFlags = record.groupFlags;
+    engine.modeWord &= ~kModeSeparatorFollows;
+    if (plain.separatorFollows) engine.modeWord |= kModeSeparatorFollows;
+    engine.alphabet[0] = 0;
+    engine.length = plain.length;
+    engine.casePattern = plain.casePattern;
+    engine.foldHash.length = 0;
+}
+
+}  // namespace
+
+bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead) {
+    ahead->recordIndex = 0;
+    PlainWord plain;
+    if (!BuildPlain(request, recordIndex, ahead->word, ahead->folded, &plain)) return false;
+    ahead->length = plain.length;
+    ahead->casePattern = plain.casePattern;
+    ahead->separatorFollows = plain.separatorFollows;
     ahead->recordIndex = recordIndex;
     return true;
 }
@@ -529,22 +565,13 @@ void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
     WordEngine& engine = *request.engine;
     BeginWord(engine, request.session->currentCodePage);
     engine.statusWord &= ~kStFound;
-    NlpWordRecord& record = request.words[ahead.recordIndex - 1];
-    engine.record = &record;
-    engine.groupFlags = record.groupFlags;
-    engine.modeWord &= ~kModeSeparatorFollows;
-    if (ahead.separatorFollows) engine.modeWord |= kModeSeparatorFollows;
-    const uint32_t n = ahead.length;
     std::memcpy(engine.word, ahead.word, kWordBufferSize);
     std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
-    engine.alphabet[0] = 0;
-    engine.length = n;
-    engine.casePattern = ahead.casePattern;
+    TakePlain(request, ahead.recordIndex, PlainWord{ahead.length, ahead.casePattern, ahead.separatorFollows});
     WordEngine::FoldHash& known = engine.foldHash;
-    known.length = 0;
-    if (ahead.hash != 0 && n <= sizeof known.codes) {
+    if (ahead.hash != 0 && ahead.length <= sizeof known.codes) {
         known.hash = ahead.hash;
-        known.length = n;
+        known.length = ahead.length;
         std::memcpy(known.codes, ahead.folded, sizeof known.codes);
     }
 }
@@ -552,19 +579,17 @@ void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
 void WrdBuildWord(EngineRequest& request) {
     WordEngine& engine = *request.engine;
     NlpSession& session = *request.session;
-    {
-        // The plain road: the record built as a word ahead would be.
-        WordAhead ahead;
-        if (WrdBuildAhead(request, engine.recordIndex, &ahead)) {
-            WrdTakeAhead(request, ahead);
-            return;
-        }
-    }
     CodePageSlot* page = session.currentCodePage;
     BeginWord(engine, page);
+    engine.statusWord &= ~kStFound;
+    PlainWord plain;
+    if (BuildPlain(request, engine.recordIndex, engine.word, engine.folded, &plain)) {
+        TakePlain(request, engine.recordIndex, plain);
+        return;
+    }
+    engine.foldHash.length = 0;
     const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
     const bool doubleByte = CpWordsThroughPairs(page);
-    engine.statusWord &= ~kStFound;
 
     bool failed = false;
     bool folded = true;  // every code is in the folded form already
