@@ -280,6 +280,23 @@ struct WordEngine {
         uint8_t codes[16] = {};
     } foldHash;
 
+    // The candidates the exact-lookup index decoded last (lookup_index.cpp),
+    // by the index that named them (its serial) and their place: running
+    // text asks for the same few words again and again. A candidate's
+    // decoding depends on nothing else, so a kept one answers as decoding
+    // it again would.
+    struct DecodedCandidate {
+        uint64_t serial = 0;  // 0: none
+        uint32_t place = 0;
+        uint32_t entryNumber = 0;
+        uint8_t entryLength = 0;
+        uint8_t baseLength = 0;
+        uint8_t entry[32] = {};
+        uint8_t base[32] = {};
+    };
+    static constexpr size_t kDecodedCandidates = 256;
+    DecodedCandidate decoded[kDecodedCandidates];
+
     // The current word record.
     NlpWordRecord* record = nullptr;
     uint8_t groupFlags = 0;

@@ -108,15 +108,48 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
 // it to the case rules, when its spelling folds to the work word's (an
 // entry spelt as the word surely does); false (the result word changed,
 // nothing offered) when it does not.
+// Decodes candidate `p` of `x` into the engine's result word and base, or
+// takes it from the candidates the engine kept (WordEngine::decoded);
+// false when it does not decode.
+bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x, const IndexPointer& p,
+                     uint32_t* entryLength, uint32_t* baseLength, uint32_t* number) {
+    constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
+    static_assert(WordEngine::kDecodedCandidates == 256, "a place's low bits choose its candidate");
+    // The place of the candidate in one u32, as an overflow list names it.
+    const bool placed = p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu && p.form <= 0xFFu;
+    if (!placed) return DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number);
+    const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
+                           p.skip << kOverflowSkipShift | p.form;
+    WordEngine::DecodedCandidate& kept =
+        e.decoded[(place ^ (place >> 8) ^ (place >> 16) ^ static_cast<uint32_t>(x.serial)) & 0xFFu];
+    if (kept.serial == x.serial && kept.place == place) {
+        std::memcpy(e.entry, kept.entry, kKept);
+        std::memcpy(e.base, kept.base, kKept);
+        *entryLength = kept.entryLength;
+        *baseLength = kept.baseLength;
+        *number = kept.entryNumber;
+        return true;
+    }
+    if (!DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number)) return false;
+    if (*entryLength <= kKept && *baseLength <= kKept) {
+        kept.serial = x.serial;
+        kept.place = place;
+        kept.entryNumber = *number;
+        kept.entryLength = static_cast<uint8_t>(*entryLength);
+        kept.baseLength = static_cast<uint8_t>(*baseLength);
+        std::memcpy(kept.entry, e.entry, kKept);
+        std::memcpy(kept.base, e.base, kKept);
+    }
+    return true;
+}
+
 bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x, const IndexPointer& p) {
     WordEngine& e = *request.engine;
     uint32_t entryLength = 0;
     uint32_t baseLength = 0;
     uint32_t number = 0;
     const uint32_t n = e.length;
-    if (!DicIndexDecodeInto(x, view, p, e.base, &baseLength, e.entry, &entryLength, &number) || entryLength != n) {
-        return false;
-    }
+    if (!DecodeCandidate(e, view, x, p, &entryLength, &baseLength, &number) || entryLength != n) return false;
     const bool same = SameCodes(e.entry, e.word, n);
     if (!same && !FoldsTo(e.entry, e.folded, n)) return false;
     e.entry[entryLength] = 0;

@@ -29,6 +29,7 @@
 //     whose list stays empty is left out of the table as well.
 // A table that holds far fewer spellings than were counted is made again at
 // its size.
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -790,6 +791,8 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
         return nullptr;
     }
     *index = m.x;
+    static std::atomic<uint64_t> serials{0};
+    index->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1u;
     index->overflow = reinterpret_cast<uint32_t*>(m.overflow.Release());
     index->spelled = m.spelled.Release();
     return index;

@@ -71,6 +71,7 @@ constexpr uint8_t kHasCounter = 0x04;
 constexpr size_t kCandidateHead = 4;  // flags, entry number
 
 struct ExactIndex {
+    uint64_t serial = 0;              // unique among the indexes the process makes, from 1
     const uint8_t* header = nullptr;  // the image and extent it was made for
     size_t extent = 0;
     bool useSync = false;             // the use of the sync trailers its searches made
