@@ -20,6 +20,7 @@ namespace {
 
 #ifdef NLP_TEST_HOOKS
 std::atomic<bool> g_enabled{true};
+std::atomic<uint32_t> g_budgetPercent{kIndexBudgetPercent};
 bool IndexEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 #else
 constexpr bool IndexEnabled() { return true; }
@@ -301,6 +302,14 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     return true;
 }
 
+uint32_t DicIndexBudgetPercent() {
+#ifdef NLP_TEST_HOOKS
+    return g_budgetPercent.load(std::memory_order_relaxed);
+#else
+    return kIndexBudgetPercent;
+#endif
+}
+
 uint64_t DicExactIndexFetch(const ExactIndex& index, const uint8_t* folded, uint32_t length) {
     const uint64_t hash = DicIndexHash(folded, length);
     __builtin_prefetch(index.slots + size_t{DicIndexFirstBucket(index, hash)} * kBucketSlots);
@@ -338,6 +347,8 @@ void DicDestroyExactIndex(ExactIndex* index) {
 #ifdef NLP_TEST_HOOKS
 void DicEnableExactIndexForTest(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }
 
+void DicSetIndexBudgetForTest(uint32_t percent) { g_budgetPercent.store(percent, std::memory_order_relaxed); }
+
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return 0;
@@ -350,6 +361,7 @@ ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descrip
     ExactIndexCountsForTest counts;
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return counts;
+    counts.anchorsPerBlock = index->anchorsPerBlock;
     for (size_t i = 0; i < size_t{index->bucketCount} * kBucketSlots; ++i) {
         const uint32_t slot = index->slots[i];
         if (slot == 0) continue;

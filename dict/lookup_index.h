@@ -57,6 +57,10 @@ void DicFreeExactIndex(DictDescriptor* descriptor);
 // indexes be made and used).
 void DicEnableExactIndexForTest(bool enabled);
 
+// Tests: the share of the image (percent) an index made from now on may
+// take for anchors closer than the widest gap (150 unless set).
+void DicSetIndexBudgetForTest(uint32_t percent);
+
 // Tests: the bytes the descriptor's index takes, 0 without one.
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
 
@@ -66,6 +70,7 @@ struct ExactIndexCountsForTest {
     uint32_t inSlots = 0;
     uint32_t listed = 0;
     uint32_t spelled = 0;
+    uint32_t anchorsPerBlock = 0;
 };
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif

@@ -11,7 +11,8 @@
 //     than a gap of entries lies between two of its restarts (its start,
 //     its sync points), anchors are chosen between them: a gap of
 //     kAnchorGap, or a smaller one down to kNearestGap where the anchors it
-//     needs keep the index within kBudgetPercent of the image. The restarts, the
+//     needs keep the index within DicIndexBudgetPercent() of the image
+//     (kIndexBudgetPercent, lookup_index_table.h). The restarts, the
 //     entries between a restart and an entry, and the forms met choose the
 //     widths of a slot's payload.
 //  2. The same walk again: for each spelling whose fold the table does not
@@ -51,7 +52,6 @@ constexpr uint32_t kRemakeLoadPercent = 95;  // the load it is made again at
 constexpr uint32_t kGrowPercent = 102;       // a table that cannot take a spelling grows by a fiftieth
 constexpr uint32_t kAnchorGap = 4;           // the most entries from a restart to the next one, at the least
 constexpr uint32_t kNearestGap = 2;          // ... and at the most, as the budget allows
-constexpr uint32_t kBudgetPercent = 150;     // what the index may take, of the image, for anchors closer
 constexpr uint32_t kMaxBlockEntries = 2 * kMaxBlockSize / 2;  // an entry takes two nibbles at least
 constexpr uint32_t kMaxKicks = 500;          // cuckoo moves before the table grows
 constexpr uint32_t kMaxPayloadBits = 25;     // the fingerprint keeps 6 bits at least
@@ -734,9 +734,9 @@ bool Fill(Maker& m, EngineRequest& scratch, bool useSync) {
 }
 
 // The bytes the anchors may take at a gap below kAnchorGap: what is left of
-// kBudgetPercent of the image after the slots.
+// DicIndexBudgetPercent() of the image after the slots.
 size_t AnchorBudget(const DictDescriptor& d, uint64_t buckets) {
-    const uint64_t total = uint64_t{d.extent} * kBudgetPercent / 100u;
+    const uint64_t total = uint64_t{d.extent} * DicIndexBudgetPercent() / 100u;
     const uint64_t slots = buckets * kBucketSlots * sizeof(uint32_t);
     return total > slots ? static_cast<size_t>(total - slots) : 0;
 }

@@ -53,6 +53,10 @@
 namespace nlp {
 
 constexpr uint32_t kBucketSlots = 4;
+constexpr uint32_t kIndexBudgetPercent = 150;  // what an index may take, of the image, for anchors closer
+
+// kIndexBudgetPercent, or what a test set (lookup_index.cpp).
+uint32_t DicIndexBudgetPercent();
 constexpr uint32_t kSpelledGroup = 0x80000000u;
 constexpr uint32_t kMaxOverflowCandidates = 0xFF;
 constexpr uint32_t kOverflowSkipShift = 8;

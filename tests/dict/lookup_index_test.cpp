@@ -121,8 +121,11 @@ class LookupIndexTest : public LookupTest {
 protected:
     void TearDown() override {
         DicEnableExactIndexForTest(true);
+        DicSetIndexBudgetForTest(kDefaultBudget);
         LookupTest::TearDown();
     }
+
+    static constexpr uint32_t kDefaultBudget = 150;
 
     Outcome LookUp(const std::string& word, bool indexed) {
         DicEnableExactIndexForTest(indexed);
@@ -303,6 +306,63 @@ TEST_F(LookupIndexTest, CollectedAlternativesAndStoppedEndingsAreLeftToTheDecode
         DicLookupWord(Engine().folded[0], Request());
         EXPECT_FALSE(Found()) << "no ending list is expanded " << indexed;
     }
+}
+
+// The anchors between a block's restarts come closer where the budget
+// allows: with none to spare (every gap at its widest) and with plenty (the
+// closest), the index answers as the decoder.
+TEST_F(LookupIndexTest, AnchorsAtEveryGapAnswerAsTheDecoderDoes) {
+    DictRecipe recipe;
+    ApplyLayout(DictLayout{128, 8, 8}, recipe);
+    recipe.words = MixedWords(6000, 21);
+    uint32_t perBlock[2] = {};
+    const uint32_t budgets[2] = {0, 1000};
+    for (int k = 0; k < 2; ++k) {
+        DicSetIndexBudgetForTest(budgets[k]);
+        BuiltDictionary built = OpenBuilt(recipe);
+        const std::vector<std::string> probes = Probes(built, recipe.words, 21);
+        const Compared compared = CompareAll(probes, budgets[k] == 0 ? "widest gaps" : "closest gaps");
+        EXPECT_GT(compared.found, probes.size() / 4);
+        perBlock[k] = DicExactIndexCountsForTest(Slot(handle_of_built_).descriptor).anchorsPerBlock;
+        EXPECT_EQ(VerifyAll(probes, false), VerifyAll(probes, true)) << budgets[k];
+        CloseBuilt();
+    }
+    EXPECT_GT(perBlock[1], perBlock[0]) << "a larger budget makes closer anchors";
+}
+
+// A session keeps the candidates it decoded last and takes them again; two
+// dictionaries whose indexes name the same places, and a dictionary opened
+// after another was closed, are each answered from their own entries.
+TEST_F(LookupIndexTest, KeptCandidatesAnswerAsDecodingThemAgain) {
+    DictRecipe first;
+    ApplyLayout(kDictLayouts[0], first);
+    first.words = MixedWords(3000, 31);
+    DictRecipe second = first;
+    second.words = MixedWords(3000, 32);
+    const BuiltDictionary a = BuildDictionary(first);
+    const BuiltDictionary b = BuildDictionary(second);
+    std::vector<std::string> probes = Probes(a, first.words, 31);
+    const std::vector<std::string> more = Probes(b, second.words, 32);
+    probes.insert(probes.end(), more.begin(), more.end());
+    // Each probe twice in a row, so that the second lookup finds the first's
+    // candidates kept.
+    std::vector<std::string> twice;
+    for (const std::string& p : probes) {
+        twice.push_back(p);
+        twice.push_back(p);
+    }
+    const std::vector<const BuiltDictionary*> order = {&a, &b, &a};
+    std::vector<std::vector<uint16_t>> answers[2];
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        for (const BuiltDictionary* built : order) {
+            OpenBuilt(*built);
+            answers[indexed].push_back(VerifyAll(twice, indexed != 0));
+            CloseBuilt();
+        }
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_NE(answers[0][0], answers[0][1]) << "the two dictionaries hold other words";
+    EXPECT_EQ(answers[0][0], answers[0][2]);
 }
 
 }  // namespace
