@@ -291,10 +291,10 @@ struct WordEngine {
         uint32_t entryNumber = 0;
         uint8_t entryLength = 0;
         uint8_t baseLength = 0;
-        uint8_t entry[32] = {};
-        uint8_t base[32] = {};
+        uint8_t entry[24] = {};
+        uint8_t base[24] = {};
     };
-    static constexpr size_t kDecodedCandidates = 256;
+    static constexpr size_t kDecodedCandidates = 64;
     DecodedCandidate decoded[kDecodedCandidates];
 
     // The current word record.

@@ -115,14 +115,15 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
 bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x, const IndexPointer& p,
                      uint32_t* entryLength, uint32_t* baseLength, uint32_t* number) {
     constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
-    static_assert(WordEngine::kDecodedCandidates == 256, "a place's low bits choose its candidate");
+    constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
+    static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
     // The place of the candidate in one u32, as an overflow list names it.
     const bool placed = p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu && p.form <= 0xFFu;
     if (!placed) return DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number);
     const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
                            p.skip << kOverflowSkipShift | p.form;
     WordEngine::DecodedCandidate& kept =
-        e.decoded[(place ^ (place >> 8) ^ (place >> 16) ^ static_cast<uint32_t>(x.serial)) & 0xFFu];
+        e.decoded[(place ^ (place >> 8) ^ (place >> 16) ^ static_cast<uint32_t>(x.serial)) & kChoose];
     if (kept.serial == x.serial && kept.place == place) {
         std::memcpy(e.entry, kept.entry, kKept);
         std::memcpy(e.base, kept.base, kKept);
