@@ -281,8 +281,9 @@ struct WordEngine {
     } foldHash;
 
     // The candidates the exact-lookup index decoded last (lookup_index.cpp),
-    // by the index that named them (its serial) and their place: running
-    // text asks for the same few words again and again. A candidate's
+    // by the index that named them (its serial) and their place, while a
+    // verification of running text runs: running text asks for the same
+    // few words again and again (a word list seldom does). A candidate's
     // decoding depends on nothing else, so a kept one answers as decoding
     // it again would.
     struct DecodedCandidate {
@@ -296,6 +297,7 @@ struct WordEngine {
     };
     static constexpr size_t kDecodedCandidates = 64;
     DecodedCandidate decoded[kDecodedCandidates];
+    bool keepCandidates = false;  // this operation keeps them: it verifies running text
 
     // The current word record.
     NlpWordRecord* record = nullptr;

@@ -118,7 +118,8 @@ bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& 
     constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
     static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
     // The place of the candidate in one u32, as an overflow list names it.
-    const bool placed = p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu && p.form <= 0xFFu;
+    const bool placed = e.keepCandidates && p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu &&
+                        p.form <= 0xFFu;
     if (!placed) return DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number);
     const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
                            p.skip << kOverflowSkipShift | p.form;

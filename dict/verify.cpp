@@ -378,6 +378,7 @@ void WrdVerifyWords(EngineRequest& request) {
     WordEngine& e = *request.engine;
     if (request.verifySwitch == 0 && request.nextWordSwitch == 0) WrdFail(request, WRD_ST_NO_SWITCH);
     const bool cjk = CjkSession(request);
+    e.keepCandidates = (request.options & kVerifyRunningText) != 0;
     Checks checks(request);
     ReadList(checks);
     if (!checks.keepStatuses) {

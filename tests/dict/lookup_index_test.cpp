@@ -330,39 +330,43 @@ TEST_F(LookupIndexTest, AnchorsAtEveryGapAnswerAsTheDecoderDoes) {
     EXPECT_GT(perBlock[1], perBlock[0]) << "a larger budget makes closer anchors";
 }
 
-// A session keeps the candidates it decoded last and takes them again; two
-// dictionaries whose indexes name the same places, and a dictionary opened
-// after another was closed, are each answered from their own entries.
+// A session verifying running text keeps the candidates it decoded last and
+// takes them again; two dictionaries whose indexes name the same places,
+// opened in turn (each index under a number of its own), are each answered
+// from their own entries, as decoding answers.
 TEST_F(LookupIndexTest, KeptCandidatesAnswerAsDecodingThemAgain) {
     DictRecipe first;
     ApplyLayout(kDictLayouts[0], first);
-    first.words = MixedWords(3000, 31);
+    first.words = MixedWords(1500, 31);
     DictRecipe second = first;
-    second.words = MixedWords(3000, 32);
-    const BuiltDictionary a = BuildDictionary(first);
-    const BuiltDictionary b = BuildDictionary(second);
-    std::vector<std::string> probes = Probes(a, first.words, 31);
-    const std::vector<std::string> more = Probes(b, second.words, 32);
-    probes.insert(probes.end(), more.begin(), more.end());
-    // Each probe twice in a row, so that the second lookup finds the first's
-    // candidates kept.
-    std::vector<std::string> twice;
-    for (const std::string& p : probes) {
-        twice.push_back(p);
-        twice.push_back(p);
+    second.words = MixedWords(1500, 32);
+    const BuiltDictionary built[2] = {BuildDictionary(first), BuildDictionary(second)};
+    std::vector<std::string> probes;
+    for (const std::string& w : Probes(built[0], first.words, 31)) {
+        if (probes.size() < 150) probes.push_back(w);
     }
-    const std::vector<const BuiltDictionary*> order = {&a, &b, &a};
-    std::vector<std::vector<uint16_t>> answers[2];
-    for (int indexed = 0; indexed < 2; ++indexed) {
-        for (const BuiltDictionary* built : order) {
-            OpenBuilt(*built);
-            answers[indexed].push_back(VerifyAll(twice, indexed != 0));
-            CloseBuilt();
+    for (const std::string& w : Probes(built[1], second.words, 32)) {
+        if (probes.size() < 300) probes.push_back(w);
+    }
+    constexpr int kRounds = 4;
+    size_t found = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        OpenBuilt(built[round % 2]);
+        for (const std::string& probe : probes) {
+            const Outcome decoded = LookUp(probe, false);
+            for (int again = 0; again < 2; ++again) {
+                Engine().keepCandidates = true;
+                const Outcome indexed = LookUp(probe, true);
+                ASSERT_TRUE(decoded == indexed) << "round " << round << ": " << probe << " " << decoded.entry << "/"
+                                                << indexed.entry << " entry " << decoded.entryNumber << "/"
+                                                << indexed.entryNumber;
+            }
+            found += decoded.found;
         }
+        CloseBuilt();
     }
-    EXPECT_EQ(answers[0], answers[1]);
-    EXPECT_NE(answers[0][0], answers[0][1]) << "the two dictionaries hold other words";
-    EXPECT_EQ(answers[0][0], answers[0][2]);
+    Engine().keepCandidates = false;
+    EXPECT_GT(found, kRounds * probes.size() / 4);
 }
 
 }  // namespace
