@@ -179,6 +179,27 @@ struct EngineRequest {
     uint8_t nextWordOption = 0;
 };
 
+// The exact lookups of one slot's compiled word list made ready once an
+// operation (dict/lookup.h: DicPrepareListLookup, DicLookupListed).
+struct ListLookup {
+    DictDescriptor* descriptor = nullptr;
+    const WordListView* view = nullptr;
+    bool dated = false;                        // the slot's blocks carry sync trailers
+    const struct ExactIndex* index = nullptr;  // the index of the searches that use them as dated says
+    bool indexAsked = false;
+};
+
+// A word built ahead of its turn (dict/work_word.h: WrdBuildAhead).
+struct WordAhead {
+    uint16_t recordIndex = 0;  // 1-based; 0: nothing built
+    uint32_t length = 0;
+    uint32_t casePattern = 0;
+    bool separatorFollows = false;
+    uint8_t word[kWordBufferSize] = {};
+    uint8_t folded[kWordBufferSize] = {};
+    uint64_t hash = 0;  // the caller's: WrdTakeAhead hands it on (FoldHash)
+};
+
 // A hit kept aside by the lookup under collect-alternatives.
 struct LookupAlternative {
     uint32_t entryNumber = 0;
@@ -299,6 +320,9 @@ struct WordEngine {
     DecodedCandidate decoded[kDecodedCandidates];
     bool keepCandidates = false;  // this operation keeps them: it verifies running text
 
+    // The words the verification builds a record ahead (verify.cpp).
+    WordAhead aheads[2];
+
     // The current word record.
     NlpWordRecord* record = nullptr;
     uint8_t groupFlags = 0;
@@ -416,13 +440,17 @@ struct WordEngine {
     AidCandidate aidList[12];
 
     // Verification: what the checks of every word read of each listed
-    // dictionary, read when the operation starts (verify.cpp).
+    // dictionary, read when the operation starts (verify.cpp), with the
+    // lookup of its main word list made ready (ready: DicPrepareListLookup
+    // took the slot).
     struct ListedDict {
         const DictSlot* slot = nullptr;
         uint32_t flags = 0;
         uint8_t languageIndex = 0;  // WrdSlotLanguageIndex
         uint8_t kind = 0;           // of the compiled header: byte 0, low half; 0 without a header
         bool caseClasses = false;   // a hit's case class may reject it
+        bool ready = false;
+        ListLookup lookup;
     };
     ListedDict listed[kMaxDicts];
 

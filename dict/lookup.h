@@ -44,13 +44,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request);
 // NLP_FN_SUGGEST_EX), and DicLookupListed then answers each lookup as
 // DicLookupWord does, through the word list's exact-lookup index when the
 // lookup qualifies. `slot` must be the one at the engine's list position.
-struct ListLookup {
-    DictDescriptor* descriptor = nullptr;
-    const WordListView* view = nullptr;
-    bool dated = false;                    // the slot's blocks carry sync trailers
-    const struct ExactIndex* index = nullptr;  // the index of the searches that use them as dated says
-    bool indexAsked = false;
-};
+// (ListLookup is in engine.h, where the listed dictionaries keep theirs.)
 bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
                           ListLookup* lookup);
 void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup);

@@ -60,10 +60,6 @@ struct Checks {
     uint32_t shortWidth = 0;    // the longest word of the short-word tables
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
-    // The lookups of the listed dictionaries' main word lists, made ready
-    // once (ready: DicPrepareListLookup took the slot).
-    ListLookup lookups[kMaxDicts];
-    bool ready[kMaxDicts] = {};
 };
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
@@ -129,8 +125,8 @@ bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
     e.listIndex = i;
     e.descriptor = secondary ? slot.descriptor->secondary : slot.descriptor;
     e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
-    if (!secondary && checks.ready[i]) {
-        DicLookupListed(e.folded[0], request, checks.lookups[i]);
+    if (!secondary && checks.listed[i].ready) {
+        DicLookupListed(e.folded[0], request, checks.listed[i].lookup);
     } else {
         DicLookupWord(e.folded[0], request);
     }
@@ -138,25 +134,28 @@ bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
     return Found(e);
 }
 
-Listed ListedOf(const DictSlot& slot) {
-    Listed d;
-    d.slot = &slot;
-    d.flags = slot.flags;
-    d.languageIndex = WrdSlotLanguageIndex(slot);
+// What the checks read of `slot`, into `d` (the engine's, kept from one
+// operation to the next: every field is set).
+void ReadListed(const EngineRequest& request, const DictSlot& slot, Listed* d) {
+    d->slot = &slot;
+    d->flags = slot.flags;
+    d->languageIndex = WrdSlotLanguageIndex(slot);
+    d->kind = 0;
+    d->caseClasses = false;
     const DictDescriptor* descriptor = slot.descriptor;
     if (descriptor != nullptr && descriptor->header != nullptr) {
-        d.kind = descriptor->header[hdr::kKind] & 0x0F;
-        d.caseClasses = (descriptor->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0 &&
-                        d.kind != kKindWordListA && d.kind != kKindWordListB;
+        d->kind = descriptor->header[hdr::kKind] & 0x0F;
+        d->caseClasses = (descriptor->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0 &&
+                         d->kind != kKindWordListA && d->kind != kKindWordListB;
     }
-    return d;
+    d->ready = DicPrepareListLookup(request, slot, d->languageIndex, &d->lookup);
 }
 
 void ReadList(Checks& checks) {
     const EngineRequest& request = checks.request;
     checks.count = request.dictCount < kMaxDicts ? request.dictCount : kMaxDicts;
     for (uint32_t i = 0; i < checks.count; ++i) {
-        checks.listed[i] = ListedOf(request.side->slots[request.dictList[i] - 1]);
+        ReadListed(request, request.side->slots[request.dictList[i] - 1], &checks.listed[i]);
         checks.shortWords = checks.shortWords || (checks.listed[i].flags & kSlotShortWords) != 0;
         const DictDescriptor* d = checks.listed[i].slot->descriptor;
         if ((checks.listed[i].flags & kSlotShortWords) != 0 && d != nullptr && d->header != nullptr) {
@@ -164,8 +163,6 @@ void ReadList(Checks& checks) {
             if (width > checks.shortWidth) checks.shortWidth = width;
         }
         checks.secondary = checks.secondary || (checks.listed[i].flags & kSlotSecondary) != 0;
-        checks.ready[i] = DicPrepareListLookup(request, *checks.listed[i].slot, checks.listed[i].languageIndex,
-                                               &checks.lookups[i]);
     }
     checks.keepStatuses = KeepsRecordStatuses(request);
 }
@@ -395,15 +392,16 @@ void WrdVerifyWords(EngineRequest& request) {
     // Each record's word is built a record ahead where it can be (a plain
     // record), and the buckets of the first dictionary's exact-lookup index
     // that its lookup will read are fetched meanwhile.
-    const ExactIndex* fetchFrom = checks.count != 0 && checks.ready[0] ? DicListedIndex(checks.lookups[0]) : nullptr;
-    WordAhead aheads[2];
+    const ExactIndex* fetchFrom =
+        checks.count != 0 && checks.listed[0].ready ? DicListedIndex(checks.listed[0].lookup) : nullptr;
+    WordAhead* aheads = e.aheads;
+    aheads[0].recordIndex = aheads[1].recordIndex = 0;
     auto buildAhead = [&](uint32_t record) {
         if (record > request.wordCount) return;
         WordAhead& ahead = aheads[record % 2u];
         if (!WrdBuildAhead(request, static_cast<uint16_t>(record), &ahead)) return;
         ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
-    buildAhead(1);
     uint16_t index = 1;
     while (index <= request.wordCount) {
         e.recordIndex = index;

@@ -43,15 +43,7 @@ const uint16_t* WrdUcs2Entries(NlpSession& session);
 // code page converts through its own table; a record that does not go on
 // to the next, whose characters are ordinary codes that fit), and
 // WrdTakeAhead then makes it the work word, as WrdBuildWord would have.
-struct WordAhead {
-    uint16_t recordIndex = 0;  // 1-based; 0: nothing built
-    uint32_t length = 0;
-    uint32_t casePattern = 0;
-    bool separatorFollows = false;
-    uint8_t word[kWordBufferSize] = {};
-    uint8_t folded[kWordBufferSize] = {};
-    uint64_t hash = 0;  // the caller's: WrdTakeAhead hands it on (FoldHash)
-};
+// (WordAhead is in engine.h, where the verification keeps its two.)
 bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead);
 void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead);
 
