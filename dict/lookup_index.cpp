@@ -286,7 +286,6 @@ void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x
     WordEngine& e = *request.engine;
     e.statusWord &= ~kStMarkerSeen;
     const uint64_t hash = FoldHashOf(e);
-    const uint32_t fingerprint = DicIndexFingerprint(x, hash);
     const HashSlots h = SlotsOfHash(x, hash);
     uint32_t matches = h.matches;
     for (; matches != 0; matches &= matches - 1u) {
