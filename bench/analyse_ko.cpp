@@ -6,12 +6,15 @@
 // measurement, not a test.
 //
 //   analyse_ko <ko.dic (ours)> <text.txt>... [--repeat N] [--limit N] [--show WORD]...
-//              [--misspelt N] [--seed N]
+//              [--misspelt N] [--seed N] [--dump FILE]
 //
 // The words are the runs of Hangul syllables of the UTF-8 texts, in text
 // order, those that code page 933 can spell (KS X 1001). Both sides answer
-// every word, one a call, in the processor time of this thread, the two
-// taken in turn. The program prints words per second and the ratios,
+// every word, one a call, in the processor time of this thread, the sides
+// taken in turn. The program prints words per second and the ratios: code
+// 17 against spell() and stem(), and the yes/no question (whether the word
+// is known) as a host can ask it, code 17's status, against spell() alone,
+// on the words of the text and on the misspelt words below. Then
 // acceptance agreement (both, neither, each alone, with samples), the
 // share of the words both accept whose first base form equals Hunspell's
 // stem (ours without its 다), whether UCS-2 words get the answers of their
@@ -25,7 +28,11 @@
 // two neighbouring syllables exchanged) that code page 933 can spell and
 // Hunspell refuses, with how many we refuse, accept through an entry, and
 // accept by guesses alone. --show prints every analysis of a word (its
-// form and tag number).
+// form and tag number). --dump writes, for each distinct word of the text
+// and each misspelt word, code 17's status and answer bytes in code page
+// 933 and in UCS-2 and the Korean analyser's own yes/no answer (asked
+// directly: no request code reaches it), to compare two builds byte for
+// byte.
 #include <iconv.h>
 
 #include <hunspell.hxx>
@@ -40,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "bench/bench_common.h"
 #include "morph/korean.h"
 #include "nlp.h"
@@ -155,7 +163,31 @@ public:
         r.codePage = codePage;
         r.languageId = kLanguageKorean;  // a UCS-2 session reads Korean by its language
         NlpEntry(&r);
+        used_ = r.outputUsed;
         return r.status;
+    }
+    // The status and answer bytes of code 17 on one word, for a dump.
+    std::string Answer(const std::string& text, uint16_t codePage) {
+        const uint16_t status = Submit(text, codePage);
+        std::string out = std::to_string(status) + ":";
+        for (uint32_t i = 0; i < used_ && i < sizeof output_; ++i) {
+            static const char kHex[] = "0123456789abcdef";
+            out += kHex[output_[i] >> 4];
+            out += kHex[output_[i] & 15];
+        }
+        return out;
+    }
+    // The Korean analyser's yes/no question on a word of code page 933 (its
+    // double-byte codes between the shift bytes), asked directly: no request
+    // code reaches it. For the dump only, never timed.
+    uint16_t Question(const std::string& host) {
+        nlp::NlpSession* session = nlp::SesLookup(session_);
+        if (session == nullptr || host.size() < 2) return 0;
+        const std::string word = host.substr(1, host.size() - 2);
+        if (state_ == nullptr) state_ = std::make_unique<nlp::KoAnalysisState>();
+        return nlp::KoAnalyseWord(*session, dict_, nlp::kKoModeAny, nlp::kKoLevelLookup,
+                                  reinterpret_cast<const uint8_t*>(word.data()), static_cast<uint32_t>(word.size()),
+                                  *state_);
     }
     // Code 17: whether the word has an analysis, and its first form.
     bool Lookup(const std::string& text, uint16_t codePage, std::string* first) {
@@ -199,6 +231,16 @@ public:
 
 private:
     uint8_t output_[16384] = {};
+    uint32_t used_ = 0;
+    std::unique_ptr<nlp::KoAnalysisState> state_;
+};
+
+// A seeded misspelling: the edited word (UTF-8 and code page 933) and the
+// word of the text it was made from.
+struct Misspelt {
+    std::string utf8;
+    std::string host;
+    std::string from;
 };
 
 }  // namespace
@@ -210,6 +252,7 @@ int main(int argc, char** argv) {
     size_t limit = 0;
     size_t misspelt = 2000;
     unsigned long long seed = 20240607;
+    std::string dumpFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--repeat" && i + 1 < argc) {
@@ -222,6 +265,8 @@ int main(int argc, char** argv) {
             if (!bench::NextNumber(argc, argv, i, misspelt)) return 2;
         } else if (a == "--seed") {
             if (!bench::NextNumber(argc, argv, i, seed)) return 2;
+        } else if (a == "--dump" && i + 1 < argc) {
+            dumpFile = argv[++i];
         } else if (ours.empty()) {
             ours = a;
         } else {
@@ -230,7 +275,7 @@ int main(int argc, char** argv) {
     }
     if (ours.empty() || files.empty()) {
         std::fprintf(stderr, "usage: analyse_ko <ko.dic> <text.txt>... [--repeat N] [--limit N] [--show WORD]..."
-                             " [--misspelt N] [--seed N]\n");
+                             " [--misspelt N] [--seed N] [--dump FILE]\n");
         return 2;
     }
     iconv_t toHost = iconv_open("IBM933", "UTF-8");
@@ -277,6 +322,30 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    // Misspelt words: one seeded edit of each distinct word (in text
+    // order), those code page 933 spells and Hunspell refuses.
+    std::mt19937_64 rng(seed);
+    std::map<std::string, bool> tried;
+    for (const std::string& t : texts) tried[t] = false;  // a word of the text is no misspelling
+    std::vector<Misspelt> misspellings;
+    size_t notSpelt = 0, hunAccepted = 0;
+    for (const std::string& t : texts) {
+        if (misspellings.size() >= misspelt) break;
+        if (tried[t]) continue;
+        tried[t] = true;
+        const std::string edited = OneHangulEdit(t, rng);
+        if (edited.empty() || tried.count(edited) != 0) continue;
+        if (hun.spell(edited)) {
+            ++hunAccepted;
+            continue;
+        }
+        const std::string host = bench::Converted(toHost, edited);
+        if (host.empty()) {
+            ++notSpelt;
+            continue;
+        }
+        misspellings.push_back(Misspelt{edited, host, t});
+    }
     // Warm both sides, then gather the answers.
     std::vector<char> ourAccept(words.size()), hunAccept(words.size());
     std::vector<std::string> ourFirst(words.size()), hunStem(words.size());
@@ -315,6 +384,18 @@ int main(int argc, char** argv) {
          [&] {
              for (const Word& w : words) sink += nlpSide.Lookup(w.ucs2, NLP_CCSID_UCS2, nullptr);
              return true;
+         },
+         [&] {
+             for (const Word& w : words) sink += hun.spell(w.utf8);
+             return true;
+         },
+         [&] {
+             for (const Misspelt& m : misspellings) sink += nlpSide.Lookup(m.host, kHostKorean, nullptr);
+             return true;
+         },
+         [&] {
+             for (const Misspelt& m : misspellings) sink += hun.spell(m.utf8);
+             return true;
          }},
         &times);
     if (!ok) return 1;
@@ -323,9 +404,17 @@ int main(int argc, char** argv) {
                 n / times[0].Best(), n / times[1].Best(), bench::RatioLine(times[0], times[1]).c_str());
     std::printf("code 17, UCS-2     %10.0f words/s   Hunspell spell()+stem() %10.0f words/s   ratio %s\n",
                 n / times[2].Best(), n / times[1].Best(), bench::RatioLine(times[2], times[1]).c_str());
+    // The yes/no question: code 17's status is what a host can ask (no
+    // request code reaches the analyser's own question).
+    const double nm = static_cast<double>(misspellings.size());
+    std::printf("known?, code 17    %10.0f words/s   Hunspell spell()        %10.0f words/s   ratio %s\n",
+                n / times[0].Best(), n / times[3].Best(), bench::RatioLine(times[0], times[3]).c_str());
+    std::printf("known?, misspelt   %10.0f words/s   Hunspell spell()        %10.0f words/s   ratio %s\n",
+                nm / times[4].Best(), nm / times[5].Best(), bench::RatioLine(times[4], times[5]).c_str());
     std::printf("(in turn, best of %d rounds in thread processor time; worst rounds: code 17 %.0f, UCS-2 %.0f, "
-                "Hunspell %.0f words/s)\n",
-                repeat, n / times[0].Worst(), n / times[2].Worst(), n / times[1].Worst());
+                "misspelt %.0f, Hunspell %.0f, spell() %.0f, misspelt %.0f words/s)\n",
+                repeat, n / times[0].Worst(), n / times[2].Worst(), nm / times[4].Worst(), n / times[1].Worst(),
+                n / times[3].Worst(), nm / times[5].Worst());
 
     // Which accepted words rest on an entry (distinct words asked once).
     std::map<std::string, KoBench::Basis> basisOf;
@@ -389,43 +478,24 @@ int main(int argc, char** argv) {
                 join(stemSamples).c_str());
     std::printf("UCS-2 words answered as in code page 933: %zu of %zu; differing:%s\n", ucs2Same, words.size(),
                 join(ucs2Differing).c_str());
-    // Misspelt words: one seeded edit of each distinct word (in text
-    // order), those code page 933 spells and Hunspell refuses.
-    std::mt19937_64 rng(seed);
-    std::map<std::string, bool> tried;
-    for (const std::string& t : texts) tried[t] = false;  // a word of the text is no misspelling
-    size_t made = 0, refused = 0, byEntry = 0, byGuess = 0, notSpelt = 0, hunAccepted = 0;
+    size_t refused = 0, byEntry = 0, byGuess = 0;
     std::vector<std::string> entrySamples, guessSamples;
-    for (const std::string& t : texts) {
-        if (made >= misspelt) break;
-        if (tried[t]) continue;
-        tried[t] = true;
-        const std::string edited = OneHangulEdit(t, rng);
-        if (edited.empty() || tried.count(edited) != 0) continue;
-        if (hun.spell(edited)) {
-            ++hunAccepted;
-            continue;
-        }
-        const std::string host = bench::Converted(toHost, edited);
-        if (host.empty()) {
-            ++notSpelt;
-            continue;
-        }
-        ++made;
-        switch (nlpSide.BasisOf(host)) {
+    for (const Misspelt& m : misspellings) {
+        switch (nlpSide.BasisOf(m.host)) {
             case KoBench::kRefused:
                 ++refused;
                 break;
             case KoBench::kGuessesOnly:
                 ++byGuess;
-                if (guessSamples.size() < 8) guessSamples.push_back(edited + "(" + t + ")");
+                if (guessSamples.size() < 8) guessSamples.push_back(m.utf8 + "(" + m.from + ")");
                 break;
             case KoBench::kEntry:
                 ++byEntry;
-                if (entrySamples.size() < 8) entrySamples.push_back(edited + "(" + t + ")");
+                if (entrySamples.size() < 8) entrySamples.push_back(m.utf8 + "(" + m.from + ")");
                 break;
         }
     }
+    const size_t made = misspellings.size();
     std::printf("misspelt words (one edit of a word of the text, seed %llu; %zu edits Hunspell accepts and %zu code "
                 "page 933 cannot spell left out): %zu, all refused by Hunspell\n",
                 seed, hunAccepted, notSpelt, made);
@@ -436,6 +506,22 @@ int main(int argc, char** argv) {
                 made == 0 ? 0.0 : static_cast<double>(byGuess) / static_cast<double>(made), join(guessSamples).c_str());
     std::printf("memory: ours %zu B at open (file %zu B), Hunspell %zu B\n", ourMemory, bench::FileSize(ours),
                 hunMemory);
+    if (!dumpFile.empty()) {
+        std::ofstream dump(dumpFile);
+        std::map<std::string, bool> dumped;
+        auto line = [&](const std::string& utf8, const std::string& host, const std::string& ucs2) {
+            if (dumped[utf8]) return;
+            dumped[utf8] = true;
+            dump << utf8 << '\t' << nlpSide.Answer(host, kHostKorean) << '\t'
+                 << nlpSide.Answer(ucs2, NLP_CCSID_UCS2) << '\t' << nlpSide.Question(host) << '\n';
+        };
+        for (const Word& w : words) line(w.utf8, w.host, w.ucs2);
+        for (const Misspelt& m : misspellings) line(m.utf8, m.host, bench::Converted(toUcs2, m.utf8));
+        if (!dump.good()) {
+            std::fprintf(stderr, "error: cannot write %s\n", dumpFile.c_str());
+            return 1;
+        }
+    }
     iconv_close(toHost);
     iconv_close(fromHost);
     iconv_close(toUcs2);

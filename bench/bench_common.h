@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -191,6 +192,15 @@ inline size_t HeapInUse() {
 inline size_t HeapGrowth(size_t before) {
     const size_t now = HeapInUse();
     return now > before ? now - before : 0;
+}
+
+// Bytes of the process resident in memory (/proc/self/statm), 0 when it
+// cannot be read.
+inline size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 inline size_t FileSize(const std::string& path) {

@@ -128,16 +128,7 @@ std::vector<Query> MakeQueries(const std::vector<std::string>& words, const Opti
 
 using bench::FileSize;
 using bench::HeapInUse;
-
-// Bytes of the process resident in memory (/proc/self/statm), 0 when it
-// cannot be read.
-size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0;
-    size_t resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+using bench::ResidentBytes;
 
 // The heap and the resident size at one moment; the growth since then.
 struct MemoryMark {

@@ -7,6 +7,7 @@
 // calls KoServeCjkWord (korean.h), which keeps the
 // analysis state in the session and hands the results over for formatting.
 #include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/session.h"
@@ -89,18 +90,35 @@ KoString NounRest(std::string_view rest) {
     return r;
 }
 
+// A stem and ending whose negative-prefix analysis the question put off.
+struct KoDeferred {
+    KoString stem;
+    KoString ending;
+};
+
 struct Analyser {
     KoContext ctx;
     uint8_t mode = 0;
     KoAnalysisState& state;
     uint8_t found = 0;
-    bool stop = false;  // mode 2 has its answer
+    bool stop = false;  // the question has its answer
+    // The question (mode 2) asks only whether there is an analysis, which
+    // any record answers, a negative-prefix one too. It therefore puts the
+    // negative-prefix analyses off: the records answer alike whether they
+    // come before or after one (those that depend on the found flag, the
+    // locative and compound splits and the guess, are made when no
+    // negative-prefix analysis came before them, and with one the answer
+    // is yes anyway). Only when nothing else answers are the stems and
+    // endings the analysis would have tried, those for which it found
+    // nothing with the found flag clear, tried in their order.
+    std::vector<KoDeferred> deferred{};
 
-    // A fresh record, or null when the state is full or mode 2 has what it
-    // asked for (then the analysis stops). Analyses of the negative prefix
-    // are written in every mode.
+    bool Question() const { return mode != kKoModeRecords; }
+
+    // A fresh record, or null when the state is full or the question has
+    // its answer (then the analysis stops).
     KoResult* New(bool negative = false) {
-        if (mode != kKoModeRecords && !negative) {
+        if (Question()) {
             stop = true;
             found = kFoundRecord;
             return nullptr;
@@ -156,7 +174,7 @@ bool Analyser::Nominaliser(std::string_view stemIn, std::string_view rest) {
     KoPreFinal c[kKoMaxPreFinals];
     KoPreFinalEndings(stem, c);
     KoAnalysis a[kKoMaxAnalyses];
-    const size_t k = KoAnalyseEnding(ctx, c[0].stem, c[0].surface.empty() ? nominaliser : c[0].surface, a);
+    const size_t k = KoAnalyseEnding(ctx, c[0].stem, c[0].surface.empty() ? nominaliser : c[0].surface, a, Question());
     const bool preFinal = !c[0].normalised.empty();
     bool any = false;
     for (size_t i = 0; i < k && !stop; ++i) {
@@ -229,12 +247,16 @@ void Analyser::Endings(std::string_view word, size_t s, long* r) {
             const bool preFinal = !cand.normalised.empty();
             const std::string_view ending = cand.surface.empty() ? std::string_view(pairs[p].ending) : cand.surface;
             KoAnalysis a[kKoMaxAnalyses];
-            size_t k = KoAnalyseEnding(ctx, cand.stem, ending, a);
+            size_t k = KoAnalyseEnding(ctx, cand.stem, ending, a, Question());
             const KoString leftFirst = k > 0 ? a[0].first : KoString();
             bool negative = false;
             if (k == 0 && found == 0 && ctx.level > 2) {
-                k = KoNegativePrefix(ctx, cand.stem, ending, a);
-                negative = k > 0;
+                if (Question()) {
+                    deferred.push_back(KoDeferred{cand.stem, KoString(ending)});
+                } else {
+                    k = KoNegativePrefix(ctx, cand.stem, ending, a);
+                    negative = k > 0;
+                }
             }
             for (size_t i = 0; i < k && !stop; ++i) {
                 KoResult* rec = New(negative);
@@ -320,7 +342,7 @@ void Analyser::Endings(std::string_view word, size_t s, long* r) {
             if (left == 0xB7 || left == 0xD0 || left == 0x96) *r = -(static_cast<long>(s) - 2);
             KoAuxiliarySplit aux;
             if (!KoSplitAuxiliary(cand.stem, &aux)) continue;
-            const size_t m = KoAnalyseEnding(ctx, aux.main, aux.connective, a);
+            const size_t m = KoAnalyseEnding(ctx, aux.main, aux.connective, a, Question());
             for (size_t i = 0; i < m && !stop; ++i) {
                 KoResult* rec = New();
                 if (rec == nullptr) continue;
@@ -395,8 +417,15 @@ void Analyser::WholeWord(std::string_view word) {
 
 uint16_t Analyser::Main(std::string_view word) {
     found = 0;
+    deferred.clear();
     long r = 0;
     const size_t length = word.size() - word.size() % 2;
+    // The question asks the whole word first: of the words it is asked,
+    // many are dictionary words, which the splits would try in vain.
+    if (Question()) {
+        WholeWord(word);
+        if (stop) return NLP_RC_OK;
+    }
     for (size_t s = length;; s -= 2) {
         if (length - s > kLongestRest) break;
         if (s > 0 && s < length && KoParticleAt(word, s)) {
@@ -409,7 +438,7 @@ uint16_t Analyser::Main(std::string_view word) {
         }
         if (s == 0) break;
     }
-    WholeWord(word);
+    if (!Question()) WholeWord(word);
     if (stop) return NLP_RC_OK;
     KoString stem, particle;
     if (KoFindContraction(word, &stem, &particle) != kKoNoRow) {
@@ -482,6 +511,13 @@ uint16_t Analyser::Main(std::string_view word) {
                 rec->kind = kKindGuess;
             }
             if (stop) return NLP_RC_OK;
+        }
+    }
+    for (const KoDeferred& d : deferred) {
+        KoAnalysis a[kKoMaxAnalyses];
+        if (KoNegativePrefix(ctx, d.stem, d.ending, a) > 0) {
+            stop = true;
+            return NLP_RC_OK;
         }
     }
     return state.count > 0 ? NLP_RC_OK : NLP_RC_NOT_FOUND;

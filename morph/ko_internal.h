@@ -247,8 +247,11 @@ struct KoAnalysis {
     uint8_t partOfSpeech = 0;
 };
 constexpr size_t kKoMaxAnalyses = 5;
+// The analyses of a stem with its ending (at most kKoMaxAnalyses); with
+// `firstOnly` the first one found, for a caller that asks only whether
+// there is one.
 size_t KoAnalyseEnding(KoContext& ctx, std::string_view stem, std::string_view ending,
-                       KoAnalysis (&out)[kKoMaxAnalyses]);
+                       KoAnalysis (&out)[kKoMaxAnalyses], bool firstOnly = false);
 
 struct KoStemHit {
     uint8_t answer = 0;  // 0 not found, 1 found, 2 found after a suffix was split off

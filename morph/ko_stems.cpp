@@ -551,7 +551,8 @@ void AnalyseHIrregular(KoContext& ctx, std::string_view s, const Head& h, uint16
 
 }  // namespace
 
-size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, KoAnalysis (&out)[kKoMaxAnalyses]) {
+size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, KoAnalysis (&out)[kKoMaxAnalyses],
+                       bool firstOnly) {
     for (KoAnalysis& a : out) {
         a.first.clear();
         a.second.clear();
@@ -561,10 +562,15 @@ size_t KoAnalyseEnding(KoContext& ctx, std::string_view s, std::string_view e, K
     const Head h = HeadOf(e);
     const uint16_t last = KoLast(s);
     const StemAsIs stem = AnalyseStemAsIs(ctx, s, e, h, last, out, &n);
+    if (firstOnly && n > 0) return n;
     AnalyseDerivedStem(ctx, s, e, h, stem, out, &n);
+    if (firstOnly && n > 0) return n;
     AnalyseIrregularStem(ctx, s, h, last, out, &n);
+    if (firstOnly && n > 0) return n;
     AnalyseEuElision(ctx, s, h, last, out, &n);
+    if (firstOnly && n > 0) return n;
     AnalyseLDropping(ctx, s, h, last, out, &n);
+    if (firstOnly && n > 0) return n;
     AnalyseHIrregular(ctx, s, h, last, out, &n);
     return n;
 }

@@ -47,40 +47,101 @@ constexpr TagClass kTagClasses[kKoTagClasses + 1] = {
     {1, {44}},                                      // 25
 };
 
-// Compares a key with a NUL-padded row, unsigned, a row of `width` bytes.
-int CompareRow(std::string_view key, const uint8_t* row, size_t width) {
-    for (size_t i = 0; i < width; ++i) {
-        const unsigned k = i < key.size() ? static_cast<uint8_t>(key[i]) : 0;
-        const unsigned r = row[i];
-        if (k != r) return k < r ? -1 : 1;
-        if (k == 0) return 0;
-    }
-    return key.size() < width ? 0 : 1;  // a key as long as the row's field is longer than any row
-}
-
-// Binary search towards the key (low moves above a row smaller than the
-// key, high down to a row greater than it).
-template <typename Row>
-uint16_t Search(std::string_view key, const Row* rows, uint16_t count, const uint8_t* (*bytes)(const Row&),
-                size_t width) {
-    if (key.empty() || key.find('\0') != std::string_view::npos) return kKoNoRow;
-    uint16_t low = 0, high = count;
-    while (low < high) {
-        const uint16_t mid = static_cast<uint16_t>((low + high) / 2);
-        const int c = CompareRow(key, bytes(rows[mid]), width);
-        if (c == 0) return mid;
-        if (c > 0) {
-            low = static_cast<uint16_t>(mid + 1);
-        } else {
-            high = mid;
+// The tag numbers of each class as a bit set (bit n: tag number n), for
+// the filters' tests.
+struct TagMasks {
+    uint64_t masks[kKoTagClasses + 1] = {};
+};
+constexpr TagMasks MakeTagMasks() {
+    TagMasks m{};
+    for (size_t c = 0; c <= kKoTagClasses; ++c) {
+        for (uint8_t i = 0; i < kTagClasses[c].count; ++i) {
+            if (kTagClasses[c].tags[i] >= 64) throw "a tag number without a bit";
+            m.masks[c] |= uint64_t{1} << kTagClasses[c].tags[i];
         }
     }
-    return kKoNoRow;
+    return m;
+}
+constexpr TagMasks kTagMasks = MakeTagMasks();
+
+// A table's rows by a hash of their bytes (open addressing, a power of two
+// slots holding a row's index + 1, 0 empty), made once on first use: a
+// key is found by hashing it and comparing a row or two, where a binary
+// search compares a row at each of ten steps.
+template <size_t kSlots>
+struct RowIndex {
+    uint16_t slots[kSlots] = {};
+
+    static uint32_t Hash(const uint8_t* bytes, size_t n) {
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 16777619u;
+        return h;
+    }
+    static size_t Length(const uint8_t* row, size_t width) {
+        size_t n = 0;
+        while (n < width && row[n] != 0) ++n;
+        return n;
+    }
+    template <typename Row>
+    RowIndex(const Row* rows, uint16_t count, const uint8_t* (*bytes)(const Row&), size_t width) {
+        static_assert((kSlots & (kSlots - 1)) == 0, "a power of two slots");
+        for (uint16_t r = 0; r < count; ++r) {
+            const uint8_t* b = bytes(rows[r]);
+            for (uint32_t at = Hash(b, Length(b, width));; ++at) {
+                uint16_t& slot = slots[at & (kSlots - 1)];
+                if (slot == 0) {
+                    slot = static_cast<uint16_t>(r + 1);
+                    break;
+                }
+            }
+        }
+    }
+    // The row whose bytes are the key's (which holds no NUL), or kKoNoRow.
+    template <typename Row>
+    uint16_t Find(std::string_view key, const Row* rows, const uint8_t* (*bytes)(const Row&), size_t width) const {
+        if (key.empty() || key.size() >= width) return kKoNoRow;
+        const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+        for (uint32_t at = Hash(k, key.size());; ++at) {
+            const uint16_t slot = slots[at & (kSlots - 1)];
+            if (slot == 0) return kKoNoRow;
+            const uint8_t* b = bytes(rows[slot - 1]);
+            if (b[key.size()] == 0 && std::memcmp(b, k, key.size()) == 0) return static_cast<uint16_t>(slot - 1);
+        }
+    }
+};
+
+// Finds a key in a table through its row index; a key holding a NUL is
+// in no table.
+template <size_t kSlots, typename Row>
+uint16_t Search(std::string_view key, const RowIndex<kSlots>& index, const Row* rows,
+                const uint8_t* (*bytes)(const Row&), size_t width) {
+    if (key.find('\0') != std::string_view::npos) return kKoNoRow;
+    return index.Find(key, rows, bytes, width);
 }
 
 const uint8_t* EndingBytes(const uint8_t (&row)[kKoEndingWidth]) { return row; }
 const uint8_t* ParticleBytes(const uint8_t (&row)[kKoParticleWidth]) { return row; }
 const uint8_t* ContractionBytes(const KoContractionRow& row) { return row.word; }
+
+using EndingIndex = RowIndex<2048>;
+using ParticleIndex = RowIndex<1024>;
+using ContractionIndex = RowIndex<256>;
+static_assert(kKoEndingsRows * 2 <= 2048 && kKoParticlesRows * 2 <= 1024 && kKoContractionRows * 2 <= 256,
+              "the indexes stay at most half full");
+
+const EndingIndex& Endings() {
+    static const EndingIndex index(kKoEndings, kKoEndingsRows, EndingBytes, kKoEndingWidth);
+    return index;
+}
+const ParticleIndex& Particles() {
+    static const ParticleIndex index(kKoParticles, kKoParticlesRows, ParticleBytes, kKoParticleWidth);
+    return index;
+}
+const ContractionIndex& Contractions() {
+    static const ContractionIndex index(kKoContractions, kKoContractionRows, ContractionBytes,
+                                        sizeof kKoContractions[0].word);
+    return index;
+}
 
 KoString FieldText(const uint8_t* field, size_t width) {
     size_t n = 0;
@@ -103,18 +164,18 @@ constexpr KoLiteral kLocatives[] = {KoText("에서"), KoText("에게"), KoText("
 
 uint16_t KoFindMorpheme(std::string_view key, uint8_t which) {
     if (which == kKoParticleTable) {
-        return Search<uint8_t[kKoParticleWidth]>(key, kKoParticles, kKoParticlesRows, ParticleBytes,
-                                                  kKoParticleWidth);
+        return Search<1024, uint8_t[kKoParticleWidth]>(key, Particles(), kKoParticles, ParticleBytes,
+                                                       kKoParticleWidth);
     }
     if (which == kKoEndingTable) {
-        return Search<uint8_t[kKoEndingWidth]>(key, kKoEndings, kKoEndingsRows, EndingBytes, kKoEndingWidth);
+        return Search<2048, uint8_t[kKoEndingWidth]>(key, Endings(), kKoEndings, EndingBytes, kKoEndingWidth);
     }
     return kKoNoRow;
 }
 
 uint16_t KoFindContraction(std::string_view word, KoString* stem, KoString* particle) {
-    const uint16_t row = Search<KoContractionRow>(word, kKoContractions, kKoContractionRows, ContractionBytes,
-                                                  sizeof kKoContractions[0].word);
+    const uint16_t row = Search<256, KoContractionRow>(word, Contractions(), kKoContractions, ContractionBytes,
+                                                       sizeof kKoContractions[0].word);
     if (row != kKoNoRow) {
         if (stem != nullptr) *stem = FieldText(kKoContractions[row].stem, sizeof kKoContractions[row].stem);
         if (particle != nullptr) {
@@ -125,19 +186,18 @@ uint16_t KoFindContraction(std::string_view word, KoString* stem, KoString* part
 }
 
 bool KoInClass(uint16_t tagNumber, uint8_t cls) {
-    if (cls == 0 || cls > kKoTagClasses) return false;
-    const TagClass& c = kTagClasses[cls];
-    for (uint8_t i = 0; i < c.count; ++i) {
-        if (c.tags[i] == tagNumber) return true;
-    }
-    return false;
+    if (cls > kKoTagClasses || tagNumber >= 64) return false;
+    return (kTagMasks.masks[cls] >> tagNumber & 1u) != 0;
 }
 
 const KoItem* KoFindTagged(const KoInfo& list, uint16_t index, uint8_t cls) {
+    if (cls > kKoTagClasses) return nullptr;
+    const uint64_t mask = kTagMasks.masks[cls];
     const uint16_t first = index == kKoAllItems ? 0 : index;
     const uint16_t end = index == kKoAllItems ? list.count : static_cast<uint16_t>(index + 1);
     for (uint16_t i = first; i < end && i < list.count && i < kKoMaxItems; ++i) {
-        if (KoInClass(list.items[i].tagNumber, cls)) return &list.items[i];
+        const uint16_t tag = list.items[i].tagNumber;
+        if (tag < 64 && (mask >> tag & 1u) != 0) return &list.items[i];
     }
     return nullptr;
 }

@@ -121,7 +121,8 @@ constexpr uint16_t kKoFixedForm = 75;
 
 // Analyses `word` (length bytes of Johab) with the Korean dictionary of
 // handle `handle`. NLP_RC_OK with analyses (in mode kKoModeAny without
-// records, at the first one found), NLP_RC_NOT_FOUND without, kKoFixedForm
+// writing any, at the first one found, in an order of its own: the whole
+// word first, negative prefixes last), NLP_RC_NOT_FOUND without, kKoFixedForm
 // for a word that begins with Hanja, or NLP_RC_NO_MEMORY when the
 // word-information list could not be made. Other failures of the
 // dictionary lookups count as "not found".

@@ -31,7 +31,8 @@
 #                        verified by the automaton tools/th_automaton.py makes of the list
 #   scripts/run-bench.sh th [options of bench/segment_th]
 #                        the Thai splitting benchmark (bench/segment_th.cpp) against
-#                        libthai; installs libthai-dev, libdatrie1-bin,
+#                        libthai, with ICU's word BreakIterator as the reference;
+#                        installs libthai-dev, libdatrie1-bin, libicu-dev,
 #                        libreoffice-l10n-th and gettext when run as root
 #   scripts/run-bench.sh hu [options of bench/hu_verify]
 #                        the Hungarian benchmark (bench/hu_verify.cpp): coverage and
@@ -163,7 +164,7 @@ need_packages() {
     fi
 }
 if [[ ${1:-} == th ]]; then
-    need_packages libthai-dev libthai-data libdatrie1-bin libreoffice-l10n-th gettext python3
+    need_packages libthai-dev libthai-data libdatrie1-bin libicu-dev libreoffice-l10n-th gettext python3
 fi
 if [[ ${1:-} == hebrew || ${1:-} == hebrew-analysis ]]; then
     need_packages hspell zlib1g-dev tesseract-ocr-heb python3

@@ -81,12 +81,13 @@ bool FollowsClasses(const AutData& d, AutLevel& level) {
 bool AutMapInput(const AutData& d, AutWorkArea& w, const uint8_t* word, uint32_t length) {
     if (length > kAutMaxLevels) return false;
     for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t character = d.firstStage[word[i]];
-        const uint8_t symbol = d.secondStage[character];
-        if (character == 0 || symbol == 0) return false;
+        const uint8_t symbol = AutSymbolOf(d, word[i]);
+        if (symbol == 0) return false;
         w.input[i] = symbol;
     }
     w.input[length] = kAutSymbolEndOfInput;
+    std::memset(w.stops, 1, length + 1);
+    w.start = 0;
     return true;
 }
 
@@ -110,7 +111,7 @@ void Walk(const AutData& d, AutWorkArea& w) {
     uint32_t level = 1;
     lv[1].arc = d.start;
     lv[1].parent = 0;
-    lv[1].position = 0;
+    lv[1].position = static_cast<uint16_t>(w.start);
     lv[1].classState = 0;
     lv[1].wordClass = 0;
     if constexpr (registers) std::memset(w.registers[1], 1, d.registers);
@@ -188,7 +189,11 @@ void Walk(const AutData& d, AutWorkArea& w) {
                 p = end;
                 break;
             case kAutKindBoundary:
-                w.boundaryProgress = std::max(w.boundaryProgress, position);
+                if (w.stops[position] == 0) {
+                    matched = false;
+                } else {
+                    w.boundaryProgress = std::max(w.boundaryProgress, position);
+                }
                 p = end;
                 break;
             default:
@@ -215,6 +220,10 @@ void Walk(const AutData& d, AutWorkArea& w) {
                     }
                     ++position;
                 }
+            }
+            if (b == kAutSymbolBoundary && w.stops[position] == 0) {
+                matched = false;
+                break;
             }
             if (b == kAutSymbolWordEnd || b == kAutSymbolBoundary) {
                 if constexpr (classes) {

@@ -187,6 +187,11 @@ struct AutWorkArea {
     uint32_t steps = 0;
     bool stopped = false;           // the walk ran out of levels or steps
     uint8_t input[kAutMaxLevels + 1] = {};  // the mapped input, ended by symbol 0
+    // Where a word boundary (symbol 4) may be passed: 1 at every position
+    // after AutMapInput; the Thai splitter allows only the starts of
+    // character clusters. A boundary elsewhere fails its arc.
+    uint8_t stops[kAutMaxLevels + 1] = {};
+    uint32_t start = 0;             // the input position the walk begins at (0 after AutMapInput)
     AutLevel levels[kAutMaxLevels];
     uint8_t registers[kAutMaxLevels][kAutMaxRegisters] = {};  // each level's register set
     AutPath results[kAutMaxResults];
@@ -214,15 +219,23 @@ void AutClose(AutData* data);
 uint16_t AutCreateWorkArea(AutWorkArea** out);
 void AutFreeWorkArea(AutWorkArea* area);
 
+// The input symbol of a letter code: through the first-stage map and the
+// second-stage map REGS chooses; 0 when the automaton has none for it.
+inline uint8_t AutSymbolOf(const AutData& data, uint8_t letter) {
+    const uint8_t character = data.firstStage[letter];
+    return character == 0 ? 0 : data.secondStage[character];
+}
+
 // Maps `length` letter codes into area.input through the first-stage map
-// and the second-stage map REGS chooses, ended by symbol 0. False (nothing
-// to walk) when a character maps to 0 or the word has more than
-// kAutMaxLevels characters.
+// and the second-stage map REGS chooses, ended by symbol 0, with a stop at
+// every position and the walk's start at 0. False (nothing to walk) when a
+// character maps to 0 or the word has more than kAutMaxLevels characters.
 bool AutMapInput(const AutData& data, AutWorkArea& area, const uint8_t* word, uint32_t length);
 // Each byte through the output map, in place.
 void AutMapOutput(const AutData& data, uint8_t* text, uint32_t length);
-// Walks area.input: fills area.results (at most area.maxResults, at least
-// 1), resultCount, progress and boundaryProgress.
+// Walks area.input from area.start: fills area.results (at most
+// area.maxResults, at least 1), resultCount, progress and boundaryProgress
+// (positions in area.input), passing word boundaries only at area.stops.
 void AutWalk(const AutData& data, AutWorkArea& area);
 
 // The output part of an arc's label: the whole label for kAutArcWholeLabel,

@@ -49,47 +49,189 @@ uint32_t CopyUnsplit(const uint8_t* text, uint32_t length, uint8_t* out, uint32_
     return 0;
 }
 
-}  // namespace
+// The words of a path: its word boundaries and one. Of a label that is one
+// string (matched and read as output) the kind the open gave it tells
+// without reading it: a boundary alone, or literals or the word end
+// without one.
+uint32_t WordsOf(const AutData& d, const AutPath& path) {
+    uint32_t words = 1;
+    for (uint32_t k = 0; k < path.length; ++k) {
+        const uint32_t arc = path.arcs[k];
+        const uint8_t flags = d.arcTable[arc].flags;
+        const uint8_t kind = flags & kAutKindMask;
+        if ((flags & kAutArcWholeLabel) != 0 && kind == kAutKindBoundary) {
+            ++words;
+        } else if ((flags & kAutArcWholeLabel) == 0 || kind == kAutKindGeneral) {
+            for (const uint8_t* p = AutOutputPart(d, arc); *p != 0; ++p) words += *p == kAutSymbolBoundary;
+        }
+    }
+    return words;
+}
 
-uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives,
-                       uint8_t* out, uint32_t capacity) {
-    const uint32_t length =
-        static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), kAutMaxLevels + 1));
-    if (maxAlternatives > kAutMaxResults) return CopyUnsplit(text, length, out, capacity);
-    area.resultCount = 0;
-    area.maxResults = std::max<uint32_t>(maxAlternatives, 1);
-    if (!AutMapInput(d, area, text, length)) return CopyUnsplit(text, length, out, capacity);
-    AutWalk(d, area);
+// A run the walk cannot split whole, written piece by piece as one
+// alternative: each stretch the walk can start on is split up to the
+// furthest word boundary it reaches (the whole stretch when it can), as
+// the alternative with the fewest words; where no word of the automaton
+// begins, the run goes on at the next cluster where one does, and the
+// clusters passed over become one word. Characters the automaton has no
+// symbol for are passed over with their clusters.
+class PieceWriter {
+public:
+    PieceWriter(const AutData& d, const uint8_t* text, uint32_t length, uint8_t* out, uint32_t capacity)
+        : d_(d), text_(text), length_(length), out_(out), capacity_(capacity) {}
 
-    uint32_t cut = length;
-    if (area.resultCount == 0) {
-        // Split the longest start that ends at a word boundary; the rest
-        // follows unsplit.
-        if (area.boundaryProgress == 0) return CopyUnsplit(text, length, out, capacity);
-        cut = std::min(area.boundaryProgress, length);
-        area.input[cut] = kAutSymbolEndOfInput;
-        area.maxResults = 1;
-        AutWalk(d, area);
-        if (area.resultCount == 0) return CopyUnsplit(text, length, out, capacity);
+    // The words of `path`, split from `from` on; false when they do not fit.
+    bool Piece(uint32_t from, const AutPath& path) {
+        if (!Close(from)) return false;
+        if (!WriteAlternative(d_, path, out_, capacity_, &used_)) return false;
+        out_[used_ - 1] = d_.outputMap[kAutBlank];  // the carriage return becomes a blank
+        ++pieces_;
+        return true;
+    }
+    void Unknown(uint32_t at) {
+        if (unknownFrom_ == kNone) unknownFrom_ = at;
+    }
+    // Writes the stretch passed over up to `at`, if any; false when it does
+    // not fit.
+    bool Close(uint32_t at) {
+        if (unknownFrom_ == kNone) return true;
+        const uint32_t n = at - unknownFrom_;
+        if (n + 1 > capacity_ - used_) return false;
+        std::memcpy(out_ + used_, text_ + unknownFrom_, n);
+        used_ += n;
+        out_[used_++] = d_.outputMap[kAutBlank];
+        unknownFrom_ = kNone;
+        return true;
+    }
+    // The answer: 1 with the alternative ended by a carriage return, or 0
+    // with the text copied when nothing was split or it does not fit.
+    uint32_t Finish() {
+        if (!Close(length_) || pieces_ == 0) return CopyUnsplit(text_, length_, out_, capacity_);
+        out_[used_ - 1] = d_.outputMap[kAutCarriageReturn];
+        if (used_ < capacity_) out_[used_] = 0;
+        return 1;
     }
 
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    const AutData& d_;
+    const uint8_t* text_;
+    uint32_t length_;
+    uint8_t* out_;
+    uint32_t capacity_;
+    uint32_t used_ = 0;
+    uint32_t pieces_ = 0;
+    uint32_t unknownFrom_ = kNone;
+};
+
+// The result with the fewest words, the first of equals.
+const AutPath& FewestWords(const AutData& d, const AutWorkArea& area) {
+    uint32_t best = 0, bestWords = UINT32_MAX;
+    for (uint32_t k = 0; k < area.resultCount; ++k) {
+        const uint32_t words = WordsOf(d, area.results[k]);
+        if (words < bestWords) {
+            bestWords = words;
+            best = k;
+        }
+    }
+    return area.results[best];
+}
+
+// Walks area.input from `from` to `to` (a cluster start, or the end), the
+// input ended there for the walk.
+void WalkStretch(const AutData& d, AutWorkArea& area, uint32_t from, uint32_t to, uint32_t maxResults) {
+    const uint8_t kept = area.input[to];
+    area.input[to] = kAutSymbolEndOfInput;
+    area.start = from;
+    area.maxResults = maxResults;
+    AutWalk(d, area);
+    area.input[to] = kept;
+}
+
+uint32_t NextStop(const AutWorkArea& area, uint32_t at, uint32_t length) {
+    do {
+        ++at;
+    } while (at < length && area.stops[at] == 0);
+    return at;
+}
+
+uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, const uint8_t* text, uint32_t length,
+                           uint8_t* out, uint32_t capacity) {
     uint32_t used = 0;
     uint32_t written = 0;
     while (written < area.resultCount && WriteAlternative(d, area.results[written], out, capacity, &used)) {
         ++written;
     }
     if (written == 0) return CopyUnsplit(text, length, out, capacity);
-    if (cut < length) {
-        // The rest replaces the last carriage return: blank, rest, carriage return.
-        const uint32_t rest = length - cut;
-        if (rest + 1 > capacity - used) return CopyUnsplit(text, length, out, capacity);
-        out[used - 1] = d.outputMap[kAutBlank];
-        std::memcpy(out + used, text + cut, rest);
-        used += rest;
-        out[used++] = d.outputMap[kAutCarriageReturn];
-    }
     if (used < capacity) out[used] = 0;
     return written;
+}
+
+// ThSegmentText; with `fewestOnly`, of a run split whole only the
+// alternative with the fewest words (the first of equals) is written.
+uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives, uint8_t* out,
+                 uint32_t capacity, bool fewestOnly) {
+    const uint32_t length =
+        static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), kAutMaxLevels + 1));
+    if (maxAlternatives > kAutMaxResults || length > kAutMaxLevels) return CopyUnsplit(text, length, out, capacity);
+    const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
+    area.resultCount = 0;
+    bool known = true;
+    for (uint32_t i = 0; i < length; ++i) {
+        area.input[i] = AutSymbolOf(d, text[i]);
+        known = known && area.input[i] != 0;
+    }
+    area.input[length] = kAutSymbolEndOfInput;
+    ThClusterStops(text, length, area.stops);
+    if (known) {
+        WalkStretch(d, area, 0, length, maxResults);
+        if (area.resultCount != 0 && fewestOnly) {
+            uint32_t used = 0;
+            if (!WriteAlternative(d, FewestWords(d, area), out, capacity, &used)) {
+                return CopyUnsplit(text, length, out, capacity);
+            }
+            if (used < capacity) out[used] = 0;
+            return 1;
+        }
+        if (area.resultCount != 0) return WriteAlternatives(d, area, text, length, out, capacity);
+    }
+
+    PieceWriter writer(d, text, length, out, capacity);
+    uint32_t at = 0;
+    while (at < length) {
+        // The stretch to walk ends before the cluster of the next character
+        // without a symbol.
+        uint32_t to = at;
+        while (to < length && area.input[to] != 0) ++to;
+        while (to > at && to < length && area.stops[to] == 0) --to;
+        if (to > at) {
+            if (at != 0 || to != length || !known) WalkStretch(d, area, at, to, maxResults);
+            if (area.resultCount != 0) {
+                if (!writer.Piece(at, FewestWords(d, area))) return CopyUnsplit(text, length, out, capacity);
+                at = to;
+                continue;
+            }
+            const uint32_t reached = area.boundaryProgress;
+            if (reached > at) {
+                WalkStretch(d, area, at, reached, maxResults);
+                if (area.resultCount != 0) {
+                    if (!writer.Piece(at, FewestWords(d, area))) return CopyUnsplit(text, length, out, capacity);
+                    at = reached;
+                    continue;
+                }
+            }
+        }
+        writer.Unknown(at);
+        at = NextStop(area, at, length);
+    }
+    return writer.Finish();
+}
+
+}  // namespace
+
+uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives,
+                       uint8_t* out, uint32_t capacity) {
+    return Segment(d, area, text, maxAlternatives, out, capacity, false);
 }
 
 uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
@@ -107,8 +249,10 @@ uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count
         CopyUnsplit(letters, count, out, capacity);
         return NLP_RC_OK;
     }
-    *alternatives = ThSegmentText(*static_cast<const AutData*>(descriptor->engineData), *session.autWorkArea,
-                                  letters, maxAlternatives, out, capacity);
+    // The tokeniser takes the alternative with the fewest words: only that
+    // one is written.
+    *alternatives = Segment(*static_cast<const AutData*>(descriptor->engineData), *session.autWorkArea, letters,
+                            maxAlternatives, out, capacity, true);
     return NLP_RC_OK;
 }
 

@@ -41,7 +41,9 @@ constexpr uint32_t kTraditionalPages[] = {937, 948, 950, 1370, 1371};
 
 bool IsChinese(uint16_t id) { return id == kLangIdChineseSimplified || id == kLangIdChineseTraditional; }
 
-// The session's result block, made on first use and cleared.
+// The session's result block, made on first use. A call writes its
+// results from the first record on, each one cleared as it is written; the
+// records after them hold what earlier calls left and are never read.
 AnaCjkResult* Results(NlpSession& session) {
     if (session.koreanLookupArray == nullptr) {
         session.koreanLookupArray = static_cast<uint8_t**>(MemCalloc(kCjkArrayEntries, sizeof(uint8_t*)));
@@ -51,7 +53,6 @@ AnaCjkResult* Results(NlpSession& session) {
     if (array[kCjkResultsEntry] == nullptr) array[kCjkResultsEntry] = static_cast<uint8_t*>(MemCalloc(kAnaMaxCjkResults, sizeof(AnaCjkResult)));
     if (array[kCjkResultsEntry] == nullptr) return nullptr;
     std::memset(&array[0], 0, 2 * sizeof(uint8_t*));
-    std::memset(array[kCjkResultsEntry], 0, kAnaMaxCjkResults * sizeof(AnaCjkResult));
     return reinterpret_cast<AnaCjkResult*>(array[kCjkResultsEntry]);
 }
 
@@ -145,6 +146,7 @@ uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t lang
                 const WordInfoView list = AnaWordInfoList(session);
                 for (uint16_t i = 0; i < list.count && count < kAnaMaxCjkResults; ++i) {
                     AnaCjkResult& r = results[count++];
+                    r = AnaCjkResult{};
                     SetForm(r, e.word, e.length);
                     r.tagNumber = list.items[i]->tagNumber;
                     r.key = list.items[i]->ruleSet;
@@ -156,6 +158,7 @@ uint16_t AnaServeCjkWord(NlpRequest& request, NlpSession& session, uint16_t lang
             if (IsChinese(languageId) && IsNumber(session.currentCodePage, e.word, e.length) &&
                 count < kAnaMaxCjkResults && (status == NLP_RC_OK || status == NLP_RC_NOT_FOUND)) {
                 AnaCjkResult& r = results[count++];
+                r = AnaCjkResult{};
                 SetForm(r, e.word, e.length);
                 r.tagNumber = kNumberTagNumber;
                 r.key = kNumberKey;

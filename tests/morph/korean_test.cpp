@@ -47,6 +47,34 @@ TEST(KoTablesTest, SearchesFindTheirRows) {
         const std::string row(reinterpret_cast<const char*>(kKoParticles[i]));
         ASSERT_EQ(KoFindMorpheme(row, kKoParticleTable), i);
     }
+    // Keys near the rows (a row cut by a syllable, lengthened by one, or
+    // holding a NUL; a key as long as a field) are found exactly where a
+    // row holds the same bytes.
+    const auto rowOf = [](const std::string& key, const uint8_t* rows, uint16_t count, size_t width) {
+        for (uint16_t i = 0; i < count; ++i) {
+            if (key.size() < width && std::memcmp(rows + i * width, key.data(), key.size()) == 0 &&
+                rows[i * width + key.size()] == 0 && key.find('\0') == std::string::npos && !key.empty()) {
+                return i;
+            }
+        }
+        return kKoNoRow;
+    };
+    const struct {
+        uint8_t which;
+        const uint8_t* rows;
+        uint16_t count;
+        size_t width;
+    } tables[] = {{kKoEndingTable, &kKoEndings[0][0], kKoEndingsRows, kKoEndingWidth},
+                  {kKoParticleTable, &kKoParticles[0][0], kKoParticlesRows, kKoParticleWidth}};
+    for (const auto& t : tables) {
+        for (uint16_t i = 0; i < t.count; ++i) {
+            const std::string row(reinterpret_cast<const char*>(t.rows + i * t.width));
+            for (const std::string& key : {row.substr(0, row.size() - 2), row + J(KoText("다")),
+                                           row + std::string(1, '\0'), row + std::string(t.width, 'A')}) {
+                ASSERT_EQ(KoFindMorpheme(key, t.which), rowOf(key, t.rows, t.count, t.width)) << int{t.which} << " " << i;
+            }
+        }
+    }
     KoString stem, particle;
     EXPECT_NE(KoFindContraction(J(KoText("난")), &stem, &particle), kKoNoRow);
     EXPECT_EQ(stem, J(KoText("나")));
@@ -73,6 +101,10 @@ TEST(KoTablesTest, TagClassesFilterItems) {
     EXPECT_EQ(KoFindTagged(list, kKoAllItems, 6), &list.items[0]);
     EXPECT_EQ(KoFindTagged(list, kKoAllItems, 0), nullptr);
     EXPECT_EQ(KoFindTagged(list, kKoAllItems, 26), nullptr);
+    list.items[1].tagNumber = 64 + 1;  // no Korean tag: in no class
+    EXPECT_EQ(KoFindTagged(list, kKoAllItems, 4), nullptr);
+    EXPECT_FALSE(KoInClass(64 + 1, 4));
+    EXPECT_TRUE(KoInClass(1, 4));
 }
 
 TEST(KoTablesTest, CharacterTests) {
@@ -436,6 +468,38 @@ TEST_F(KoAnalysisTest, WholeWordAndStemWithParticleAreBothKept) {
     const KoLiteral unknown = KoText("밝고");
     EXPECT_EQ(KoAnalyseWord(Session(), dict_, kKoModeAny, kKoLevelLookup, unknown.bytes, unknown.length, state_),
               NLP_RC_NOT_FOUND);
+}
+
+// The question (mode 2) answers yes exactly when the analysis finds a
+// record, whichever rule finds it: a particle, an ending, the whole word, a
+// compound split, the 하-contraction, the retry with 는 or 를, a negative
+// prefix (which the question tries last), a Latin or Hanja lead. It
+// writes no record.
+TEST_F(KoAnalysisTest, TheQuestionAnswersAsTheAnalysesDo) {
+    const std::string latin = "\x42\xC1\x42\xC2" + J(KoText("는"));
+    const std::string hanja = "\x50\x41\x51\x42" + J(KoText("학교"));
+    const struct {
+        std::string word;
+        bool known;
+    } cases[] = {
+        {J(KoText("학교로")), true},   {J(KoText("먹었겠다")), true}, {J(KoText("빨리")), true},
+        {J(KoText("학교가방")), true}, {J(KoText("안먹고")), true},   {J(KoText("못먹어")), true},
+        {J(KoText("학굔")), true},     {J(KoText("생각컨대")), true}, {J(KoText("학생이다")), true},
+        {J(KoText("먹어보았다")), true}, {latin, true},             {hanja, true},
+        {J(KoText("밝고")), false},    {J(KoText("학교밝고")), false}, {J(KoText("안밝고")), false},
+    };
+    for (const auto& c : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.word.data());
+        const uint32_t length = static_cast<uint32_t>(c.word.size());
+        const uint16_t analysed = KoAnalyseWord(Session(), dict_, kKoModeRecords, kKoLevelLookup, bytes, length, state_);
+        const bool records = state_.count > 0;
+        EXPECT_EQ(records, c.known) << "case " << &c - cases;
+        EXPECT_EQ(analysed == NLP_RC_OK || analysed == kKoFixedForm, records) << "case " << &c - cases;
+        EXPECT_EQ(KoAnalyseWord(Session(), dict_, kKoModeAny, kKoLevelLookup, bytes, length, state_),
+                  records ? NLP_RC_OK : NLP_RC_NOT_FOUND)
+            << "case " << &c - cases;
+        EXPECT_EQ(state_.count, 0) << "case " << &c - cases << ": the question writes no record";
+    }
 }
 
 TEST_F(KoAnalysisTest, LatinAndHanjaLeads) {

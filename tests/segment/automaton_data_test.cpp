@@ -19,7 +19,9 @@
 #include "dict/dict_format.h"
 #include "ana_fixture.h"
 #include "dict_fixture.h"
+#include "segment/thai_split.h"
 #include "support/require_data.h"
+#include "support/thai_text.h"
 
 namespace nlp::test {
 
@@ -57,14 +59,16 @@ protected:
         return record.handle;
     }
 
-    std::vector<std::string> Tokens(const std::string& text) {
+    // The texts of the text tokens `function` (0x101 or 0x103) makes of
+    // `text` (code page 874, Thai).
+    std::vector<std::string> Tokens(const std::string& text, uint16_t function = NLP_FN_TOKENIZE) {
         std::vector<char> bytes(text.begin(), text.end());
         NlpWordRecord record{};
         record.text = bytes.data();
         record.length = static_cast<uint16_t>(bytes.size());
         record.kind = 1;
         std::vector<uint8_t> output(16384, 0);
-        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE, handle_);
+        NlpRequest r = MakeRequest(function, handle_);
         r.codePage = 874;
         r.languageId = DicLanguageId(lang::kThai);
         r.inputForm = NLP_FORM_TEXT;
@@ -76,8 +80,10 @@ protected:
         std::vector<std::string> tokens;
         for (uint16_t t = r.chainId; t != 0 && tokens.size() < 200;) {
             char buffer[512] = {};
+            uint16_t kind = 0;
+            NlpGetTokenType(handle_, t, &kind);
             NlpGetString(handle_, t, buffer, sizeof buffer, 255);
-            if (buffer[0] != 0) tokens.emplace_back(buffer);
+            if (kind == NLP_TOK_KIND_TEXT && buffer[0] != 0) tokens.emplace_back(buffer);
             uint16_t next = 0;
             if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
             t = next;
@@ -97,6 +103,44 @@ TEST_F(AutomatonDataTest, ThaiTextIsCutAtTheWordsOfLibthaiData) {
     const std::string khon = "\xA4\xB9", kin = "\xA1\xD4\xB9", khao = "\xA2\xE9\xD2\xC7";
     EXPECT_EQ(Tokens(sawatdi + khrap + " " + phasa + thai + " " + khon + kin + khao),
               (std::vector<std::string>{sawatdi, khrap, phasa, thai, khon, kin, khao}));
+}
+
+// Thai text with words libthai-data lacks (loanwords, names): no token
+// begins inside a character cluster, and the words after what the
+// dictionary does not cover are still found.
+TEST_F(AutomatonDataTest, ThaiTextIsCutOnlyBetweenClustersAndGoesOnAfterUnknownWords) {
+    NLP_REQUIRE_DATA_OR_SKIP(std::filesystem::exists(std::string(kThaiTrie) + ".tri"), "no libthai-data");
+    const std::vector<uint8_t> section = BuildSection("--trie", kThaiTrie);
+    NLP_REQUIRE_DATA_OR_SKIP(!section.empty(), "no python3 or trietool (libdatrie1-bin)");
+    OpenSection("th.dic", lang::kThai, section);
+    const struct {
+        const char* text;
+        std::vector<const char*> tokens;  // none: only the cluster check
+    } cases[] = {
+        {"ปิดไทเมอร์ที่ไม่ใช้งาน", {"ปิด", "ไท", "เมอร์", "ที่", "ไม่", "ใช้งาน"}},
+        {"โปรแกรมเมอร์เขียนซอฟต์แวร์ใหม่", {}},
+        {"เลือกฟอนต์สำหรับข้อความในสไลด์", {}},
+        {"ไฟล์เอกสารของลิเบรออฟฟิศเปิดไม่ได้", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Tis620(c.text);
+        const std::vector<std::string> tokens = Tokens(text, NLP_FN_TOKENIZE_FULL);
+        std::string joined;
+        for (const std::string& t : tokens) joined += t;
+        EXPECT_EQ(joined, text) << c.text;
+        const std::vector<uint8_t> codes = ThaiCodes(text);
+        std::vector<uint8_t> stops(codes.size() + 1);
+        ThClusterStops(codes.data(), static_cast<uint32_t>(codes.size()), stops.data());
+        size_t at = 0;
+        for (const std::string& t : tokens) {
+            EXPECT_EQ(stops[at], 1) << c.text << ": a token begins inside a cluster at " << at;
+            at += t.size();
+        }
+        if (c.tokens.empty()) continue;
+        std::vector<std::string> expected;
+        for (const char* t : c.tokens) expected.push_back(Tis620(t));
+        EXPECT_EQ(tokens, expected) << c.text;
+    }
 }
 
 TEST_F(AutomatonDataTest, EveryWordOfWamericanVerifiesThroughTheUsEnglishAutomaton) {

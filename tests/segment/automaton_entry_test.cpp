@@ -17,6 +17,7 @@
 #include "dict_fixture.h"
 #include "segment/automaton.h"
 #include "support/automaton_writer.h"
+#include "support/thai_text.h"
 #include "tools/grammar_builder.h"
 
 namespace nlp::test {
@@ -26,22 +27,6 @@ namespace {
 
 constexpr uint8_t kUsEnglish = 1;
 constexpr uint8_t kThai = 34;
-
-// The internal letter code of a TIS-620 byte of a Thai letter.
-uint8_t ThaiCode(uint8_t byte) {
-    const uint32_t cp = 0x0E00 + byte - 0xA0;
-    if (cp <= 0x0E1F) return static_cast<uint8_t>(81 + cp - 0x0E01);
-    if (cp <= 0x0E25) return static_cast<uint8_t>(120 + cp - 0x0E20);
-    if (cp <= 0x0E3A) return static_cast<uint8_t>(209 + cp - 0x0E26);
-    if (cp <= 0x0E4C) return static_cast<uint8_t>(230 + cp - 0x0E40);
-    return static_cast<uint8_t>(248 + cp - 0x0E4D);
-}
-
-std::vector<uint8_t> ThaiCodes(const std::string& tis620) {
-    std::vector<uint8_t> codes;
-    for (unsigned char b : tis620) codes.push_back(ThaiCode(b));
-    return codes;
-}
 
 // Thai words in TIS-620: ka (0xA1 0xD2), kha (0xA2 0xD2), and the two together.
 const std::string kKa = "\xA1\xD2";
@@ -79,16 +64,16 @@ protected:
         return handle;
     }
 
-    // The texts of the tokens of `text` (code page 874, Thai), with their
-    // trailing blanks.
-    std::vector<std::string> Tokens(const std::string& text) {
+    // The texts of the text tokens of `text` (code page 874, Thai), with
+    // their trailing blanks, as `function` (0x101 or 0x103) gives them.
+    std::vector<std::string> Tokens(const std::string& text, uint16_t function = NLP_FN_TOKENIZE) {
         std::vector<char> bytes(text.begin(), text.end());
         NlpWordRecord record{};
         record.text = bytes.data();
         record.length = static_cast<uint16_t>(bytes.size());
         record.kind = 1;
         std::vector<uint8_t> output(8192, 0);
-        NlpRequest r = MakeRequest(NLP_FN_TOKENIZE, handle_);
+        NlpRequest r = MakeRequest(function, handle_);
         r.codePage = 874;
         r.languageId = DicLanguageId(kThai);
         r.inputForm = NLP_FORM_TEXT;
@@ -99,12 +84,19 @@ protected:
         EXPECT_EQ(Submit(r), NLP_RC_END);
         std::vector<std::string> tokens;
         for (uint16_t t = r.chainId; t != 0 && tokens.size() < 100;) {
+            uint16_t kind = 0;
+            NlpGetTokenType(handle_, t, &kind);
+            uint16_t next = 0;
+            if (kind != NLP_TOK_KIND_TEXT) {
+                if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
+                t = next;
+                continue;
+            }
             char buffer[256] = {};
             NlpGetString(handle_, t, buffer, sizeof buffer, 255);
             uint16_t blanks = 0;
             NlpGetNumTrail(handle_, t, &blanks);
             tokens.push_back(std::string(buffer) + std::string(blanks, ' '));
-            uint16_t next = 0;
             if (NlpGetNextToken(handle_, t, &next) != NLP_RC_OK) break;
             t = next;
         }
@@ -157,9 +149,39 @@ TEST_F(AutomatonEntryTest, ThaiRunsBecomeTheWordsOfTheirSplitWithFewestWords) {
     OpenThai("th.dic", {kKa, kKha, kKa + kKha});
     const std::vector<std::string> expected = {kKa + kKha, kKa + " ", kKha};
     EXPECT_EQ(Tokens(kKa + kKha + kKa + " " + kKha), expected);
-    // A run the automaton cannot start on stays whole.
-    const std::string unknown = "\xA3\xD2\xA1\xD2";
+    // A run without a word of the automaton anywhere stays whole.
+    const std::string unknown = Tis620("ฃาฅา");
     EXPECT_EQ(Tokens(unknown), std::vector<std::string>{unknown});
+}
+
+// The words of the fixture cut a run only where a Thai character cluster
+// begins; where no word begins, the clusters up to the next place where one
+// does are one token, and the run is split on from there.
+TEST_F(AutomatonEntryTest, ThaiRunsAreCutOnlyBetweenClustersAndGoOnAfterWhatNoWordCovers) {
+    const std::vector<std::string> words = {"ปิด", "ไท", "เม", "อร", "ที่", "ไม่", "ใช้", "งาน", "กา", "ตั", "วไม่"};
+    std::vector<std::string> tis;
+    for (const std::string& w : words) tis.push_back(Tis620(w));
+    OpenThai("th.dic", tis);
+    const struct {
+        const char* text;
+        std::vector<const char*> tokens;
+    } cases[] = {
+        // เม|อร would cut before THANTHAKHAT: เมอร์ is one cluster, no word.
+        {"ปิดไทเมอร์ที่ไม่ใช้งาน", {"ปิด", "ไท", "เมอร์", "ที่", "ไม่", "ใช้", "งาน"}},
+        // ตั|วไม่ would leave MAI HAN-AKAT without its final consonant.
+        {"ตัวไม่", {"ตัว", "ไม่"}},
+        // Unknown stretches at the start, inside and at the end of a run.
+        {"ฃาไม่", {"ฃา", "ไม่"}},
+        {"ไม่ฃาฅีใช้", {"ไม่", "ฃาฅี", "ใช้"}},
+        {"ใช้งานเฃ็ด", {"ใช้", "งาน", "เฃ็ด"}},
+        // A character no word has (MAIYAMOK) is passed over with its cluster.
+        {"กาๆไท", {"กา", "ๆ", "ไท"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (const char* t : c.tokens) expected.push_back(Tis620(t));
+        EXPECT_EQ(Tokens(Tis620(c.text), NLP_FN_TOKENIZE_FULL), expected) << c.text;
+    }
 }
 
 TEST_F(AutomatonEntryTest, WithoutAThaiAutomatonAThaiRunStaysOneToken) {

@@ -15,6 +15,8 @@
 #include "segment/automaton.h"
 #include "segment/thai_split.h"
 #include "support/automaton_writer.h"
+#include "support/thai_text.h"
+#include "tables/th_cluster_tables.h"
 
 namespace nlp::test {
 namespace {
@@ -342,7 +344,7 @@ TEST_F(AutomatonTest, SplitsGiveEachAlternativeWithItsWords) {
         {"abc", 1, 1, "abc;"},
         {"abc", 0, 1, "abc;"},
         {"abc", 21, 0, "abc"},
-        {"xa", 20, 0, "xa"},            // x has no letter code of the automaton
+        {"xa", 20, 1, "x|a;"},          // x has no symbol: passed over, one word
         {"ba", 20, 1, "b|a;"},
         {"abcdbba", 1, 1, "abc|d|b|b|a;"},
         {"bbcdd", 20, 2, "b|b|cd|d;b|b|c|d|d;"},
@@ -354,23 +356,61 @@ TEST_F(AutomatonTest, SplitsGiveEachAlternativeWithItsWords) {
     }
 }
 
-TEST_F(AutomatonTest, ARunTheWalkCannotStartOnIsCopiedAndOneItCannotFinishIsSplitInPart) {
-    OpenSpec(WordAutomaton(Words({"ab", "cd", "e"}), true));
+TEST_F(AutomatonTest, WhatNoWordCoversIsOneWordAndTheSplitGoesOnAfterIt) {
+    OpenSpec(WordAutomaton(Words({"ab", "cd", "e", "c", "d"}), true));
     const struct {
         const char* text;
         uint32_t answer;
         const char* split;
     } cases[] = {
-        {"ae", 0, "ae"},              // the start of a word, but no boundary passed
-        {"cab", 0, "cab"},
+        {"ae", 1, "a|e;"},            // the start of a word, but no boundary passed
+        {"bab", 1, "b|ab;"},
         {"ea", 1, "e|a;"},
-        {"abcdca", 1, "ab|cd|ca;"},   // split up to the last boundary, the rest unsplit
-        {"abecdx", 0, "abecdx"},      // x: nothing to walk
+        {"abcdba", 1, "ab|cd|ba;"},   // up to the last boundary, then what no word covers
+        {"abecdx", 1, "ab|e|cd|x;"},  // x: no symbol; cd, not c|d: the fewest words
+        {"abxxcdyab", 1, "ab|xx|cd|y|ab;"},
+        {"cd", 2, "cd;c|d;"},         // split whole: every alternative
+        {"bxy", 0, "bxy"},            // no word anywhere: copied
     };
     for (const auto& c : cases) {
         uint32_t answer = 99;
         EXPECT_EQ(Split(c.text, 16, &answer), c.split) << c.text;
         EXPECT_EQ(answer, c.answer) << c.text;
+    }
+}
+
+// Thai runs are split only where a character cluster begins.
+TEST_F(AutomatonTest, ThaiClustersKeepTheirMarksVowelsAndSilencedConsonants) {
+    for (uint32_t i = 0; i < kThClusterStateCount * kThClusterClassCount; ++i) {
+        ASSERT_LT(kThClusterNext[i], kThClusterStateCount) << "the cluster table leads outside its states";
+    }
+    const struct {
+        const char* text;
+        const char* clusters;
+    } cases[] = {
+        {"ปิดไทเมอร์ที่ไม่ใช้งาน", "ปิ|ด|ไท|เมอร์|ที่|ไม่|ใช้|งา|น"},
+        {"เกาะเรือกันตัวอย่าง", "เกาะ|เรือ|กัน|ตัว|อ|ย่า|ง"},
+        {"พันธุ์ศักดิ์จันทร์", "พันธุ์|ศักดิ์|จันทร์"},
+        {"เก็บแข็งเกิดคำ", "เก็บ|แข็ง|เกิด|คำ"},
+        {"เปลี่ยนเดียว", "เปลี่ย|น|เดีย|ว"},
+        {"เปลียา", "เป|ลี|ยา"},  // SARA E ... YO YAK only where a syllable can begin next
+        {"ก่่า", "ก่่า"},         // marks no rule takes stay with their cluster
+        {"่กๆ๑", "่|ก|ๆ|๑"},      // a mark with nothing before it; signs and digits alone
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> codes = ThaiCodes(Tis620(c.text));
+        std::vector<uint8_t> stops(codes.size() + 1, 7);
+        ThClusterStops(codes.data(), static_cast<uint32_t>(codes.size()), stops.data());
+        const std::string tis = Tis620(c.text);
+        std::string marked;
+        for (size_t i = 0; i < tis.size(); ++i) {
+            if (i != 0 && stops[i] == 1) marked += '|';
+            EXPECT_TRUE(stops[i] <= 1) << c.text;
+            marked += tis[i];
+        }
+        EXPECT_EQ(stops[0], 1) << c.text;
+        EXPECT_EQ(stops[codes.size()], 1) << c.text;
+        EXPECT_EQ(marked, Tis620(c.clusters)) << c.text;
     }
 }
 

@@ -48,6 +48,7 @@ gen_ko_tables.py       | ; --write --check
 gen_lookup_tables.py   | ; --write --check
 gen_seg_tables.py      | ; --write --check
 gen_tamil_tables.py    | ; --write --check
+gen_th_clusters.py     | ; --write --check
 gen_zh_tables.py       | ; --write --check
 hu_from_hunspell.py    | ; a b ; a --dic
 hu_man_tokens.py       | a b

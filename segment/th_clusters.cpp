@@ -1,0 +1,45 @@
+// Thai character clusters: where, in a run of letter codes, a cluster
+// begins. The Thai splitter cuts a run only there; the clusters are those
+// of tables/th_cluster_tables.h (tools/gen_th_clusters.py gives the rules).
+#include <cstdint>
+
+#include "segment/thai_split.h"
+#include "tables/th_cluster_tables.h"
+
+namespace nlp {
+
+namespace {
+
+// The end of the cluster that begins at `start`: the longest match of the
+// cluster automaton (a match that may end only before a syllable counts
+// where a consonant, a leading vowel or the end of the run follows), at
+// least one letter, and then every letter that never begins a cluster.
+uint32_t ClusterEnd(const uint8_t* letters, uint32_t count, uint32_t start) {
+    uint32_t end = start + 1;
+    uint32_t state = kThClusterStart;
+    for (uint32_t i = start; i < count; ++i) {
+        state = kThClusterNext[state * kThClusterClassCount + kThClusterClassOf[letters[i]]];
+        if (state == kThClusterNoState) break;
+        const uint8_t accept = kThClusterAccept[state];
+        if (accept == kThClusterEnds ||
+            (accept == kThClusterEndsBeforeSyllable &&
+             (i + 1 == count ||
+              (kThClusterClassFlags[kThClusterClassOf[letters[i + 1]]] & kThClusterSyllableBegins) != 0))) {
+            end = i + 1;
+        }
+    }
+    while (end < count && (kThClusterClassFlags[kThClusterClassOf[letters[end]]] & kThClusterNeverBegins) != 0) {
+        ++end;
+    }
+    return end;
+}
+
+}  // namespace
+
+void ThClusterStops(const uint8_t* letters, uint32_t count, uint8_t* stops) {
+    for (uint32_t i = 0; i <= count; ++i) stops[i] = 0;
+    for (uint32_t at = 0; at < count; at = ClusterEnd(letters, count, at)) stops[at] = 1;
+    stops[count] = 1;
+}
+
+}  // namespace nlp
