@@ -316,7 +316,7 @@ struct WordEngine {
         uint8_t entry[24] = {};
         uint8_t base[24] = {};
     };
-    static constexpr size_t kDecodedCandidates = 64;
+    static constexpr size_t kDecodedCandidates = 128;
     DecodedCandidate decoded[kDecodedCandidates];
     bool keepCandidates = false;  // this operation keeps them: it verifies running text
 

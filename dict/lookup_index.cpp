@@ -105,10 +105,6 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     return true;
 }
 
-// Decodes candidate `p` into the engine's result word and base and offers
-// it to the case rules, when its spelling folds to the work word's (an
-// entry spelt as the word surely does); false (the result word changed,
-// nothing offered) when it does not.
 // Decodes candidate `p` of `x` into the engine's result word and base, or
 // takes it from the candidates the engine kept (WordEngine::decoded);
 // false when it does not decode.
@@ -146,6 +142,10 @@ bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& 
     return true;
 }
 
+// Decodes candidate `p` into the engine's result word and base and offers
+// it to the case rules, when its spelling folds to the work word's (an
+// entry spelt as the word surely does); false (the result word changed,
+// nothing offered) when it does not.
 bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x, const IndexPointer& p) {
     WordEngine& e = *request.engine;
     uint32_t entryLength = 0;
