@@ -179,6 +179,27 @@ struct EngineRequest {
     uint8_t nextWordOption = 0;
 };
 
+// The exact lookups of one slot's compiled word list made ready once an
+// operation (dict/lookup.h: DicPrepareListLookup, DicLookupListed).
+struct ListLookup {
+    DictDescriptor* descriptor = nullptr;
+    const WordListView* view = nullptr;
+    bool dated = false;                        // the slot's blocks carry sync trailers
+    const struct ExactIndex* index = nullptr;  // the index of the searches that use them as dated says
+    bool indexAsked = false;
+};
+
+// A word built ahead of its turn (dict/work_word.h: WrdBuildAhead).
+struct WordAhead {
+    uint16_t recordIndex = 0;  // 1-based; 0: nothing built
+    uint32_t length = 0;
+    uint32_t casePattern = 0;
+    bool separatorFollows = false;
+    uint8_t word[kWordBufferSize] = {};
+    uint8_t folded[kWordBufferSize] = {};
+    uint64_t hash = 0;  // the caller's: WrdTakeAhead hands it on (FoldHash)
+};
+
 // A hit kept aside by the lookup under collect-alternatives.
 struct LookupAlternative {
     uint32_t entryNumber = 0;
@@ -263,6 +284,44 @@ struct WordEngine {
     uint32_t swissPositions[12] = {};
     uint32_t swissCount = 0;
     uint32_t shiftedPositions = 0;
+
+    // Whether the byte-to-code table `lowerRunTable` gives the ASCII letters
+    // a to z the codes of a to z, plain lower-case letters, so that the word
+    // building may convert eight of them at a time (work_word.cpp).
+    const uint8_t* lowerRunTable = nullptr;
+    bool lowerRun = false;
+
+    // A hash of a folded form the exact-lookup index may take instead of
+    // hashing the work word's folded form (lookup_index.cpp), when the
+    // form is that one: its length (16 codes at most) and codes. Set when
+    // a word built ahead becomes the work word; 0 length: none.
+    struct FoldHash {
+        uint64_t hash = 0;
+        uint32_t length = 0;
+        uint8_t codes[16] = {};
+    } foldHash;
+
+    // The candidates the exact-lookup index decoded last (lookup_index.cpp),
+    // by the index that named them (its serial) and their place, while a
+    // verification of running text runs: running text asks for the same
+    // few words again and again (a word list seldom does). A candidate's
+    // decoding depends on nothing else, so a kept one answers as decoding
+    // it again would.
+    struct DecodedCandidate {
+        uint64_t serial = 0;  // 0: none
+        uint32_t place = 0;
+        uint32_t entryNumber = 0;
+        uint8_t entryLength = 0;
+        uint8_t baseLength = 0;
+        uint8_t entry[24] = {};
+        uint8_t base[24] = {};
+    };
+    static constexpr size_t kDecodedCandidates = 128;
+    DecodedCandidate decoded[kDecodedCandidates];
+    bool keepCandidates = false;  // this operation keeps them: it verifies running text
+
+    // The words the verification builds a record ahead (verify.cpp).
+    WordAhead aheads[2];
 
     // The current word record.
     NlpWordRecord* record = nullptr;
@@ -381,15 +440,25 @@ struct WordEngine {
     AidCandidate aidList[12];
 
     // Verification: what the checks of every word read of each listed
-    // dictionary, read when the operation starts (verify.cpp).
+    // dictionary, read when the operation starts (verify.cpp), with the
+    // lookup of its main word list made ready (ready: DicPrepareListLookup
+    // took the slot).
     struct ListedDict {
         const DictSlot* slot = nullptr;
         uint32_t flags = 0;
         uint8_t languageIndex = 0;  // WrdSlotLanguageIndex
         uint8_t kind = 0;           // of the compiled header: byte 0, low half; 0 without a header
         bool caseClasses = false;   // a hit's case class may reject it
+        bool ready = false;
+        ListLookup lookup;
     };
     ListedDict listed[kMaxDicts];
+
+    // Hyphenation state: the breaks of the word and the hyphen buffer of
+    // operation 10, laid out by dict/hyphenate.h (HypScratch) in this
+    // storage, so that no word makes them anew.
+    static constexpr size_t kHyphenStateBytes = 1536;
+    alignas(8) uint8_t hyphenState[kHyphenStateBytes] = {};
 
     // Suggestion state: the candidate lists and the budget of operation 9,
     // laid out by dict/suggest.h (SuggestState) in this storage.

@@ -41,15 +41,16 @@ bool IsCompoundHyphenationLanguage(uint8_t index) {
     }
 }
 
-// What the dictionary pass found.
+// What the dictionary pass found; its breaks are kept in `list`.
 struct Hit {
+    explicit Hit(HypBreakList& list) : breaks(list) { breaks.count = 0; }
     bool found = false;
     bool unbroken = false;  // a user-dictionary entry whose data holds no hyphenated form
     uint8_t languageIndex = 0;
     uint32_t prefix = 0;  // codes of an elided prefix before the entry
     bool engineMarks = false;  // the breaks are the engine's morpheme boundaries, final as they stand
     bool rulesSettled = false;  // the breaks are the rules', their spelling changes settled
-    HypBreakList breaks;
+    HypBreakList& breaks;
 };
 
 // The breaks of a marked word: a part separator in `marked` that the asked
@@ -280,7 +281,7 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks
     const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
     if (n == 0) return false;
     // Merge: the output is the folded word with marks between its codes.
-    HypBreakList marks;
+    HypBreakList& marks = *breaks;
     uint32_t w = 0;
     for (uint32_t j = 0; j < n; ++j) {
         if (w < e.length && out[j] == e.folded[w]) {
@@ -291,11 +292,14 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks
                 marks.items[marks.count++] = HypMakeBreak(w, out[j] == kHypDictionary ? kHypPlain : out[j]);
             }
         } else {
+            marks.count = 0;
             return false;  // the rules respelled the word: no marks of it are used
         }
     }
-    if (w != e.length) return false;
-    HypCopyBreaks(marks, breaks);
+    if (w != e.length) {
+        marks.count = 0;
+        return false;
+    }
     HypSettleBreaks(request, WrdSlotLanguageIndex(slot), breaks);
     return true;
 }
@@ -342,7 +346,7 @@ void HyphenateWord(EngineRequest& request) {
     if (request.paramA > limit) request.paramA = static_cast<uint16_t>(limit);
     if (request.paramB > limit) request.paramB = static_cast<uint16_t>(limit);
 
-    Hit hit;
+    Hit hit(HypScratchOf(e).breaks);
     bool found = false;
     if ((request.options & kHypRulesOnly) == 0) {
         found = DictionaryPass(request, true, &hit);
@@ -447,7 +451,8 @@ bool HyphenateParts(EngineRequest& request, HypBreakList* breaks) {
         e.word[0] = kCaseInverse[e.word[0]];
         e.length = partLength;
         WrdRefoldWord(0, e);
-        Hit hit;
+        HypBreakList partBreaks;
+        Hit hit(partBreaks);
         if (partLength < kShortestWord) continue;  // too short to be broken
         const WordClass cls = WrdClassifyWord(e.word, partLength);
         e.casePattern = (cls.lowerCase ? kCaseLower : 0) | (cls.initialCapital ? kCaseInitialCapital : 0) |

@@ -73,6 +73,15 @@ struct HypBuffer {
     uint8_t codes[kHypBufferSize] = {};
 };
 
+// The breaks of the word being hyphenated and its hyphen buffer, kept in
+// the engine (WordEngine::hyphenState) for every word of the session.
+struct HypScratch {
+    HypBreakList breaks;
+    HypBuffer buffer;
+};
+static_assert(sizeof(HypScratch) <= WordEngine::kHyphenStateBytes, "the engine's hyphenation storage is too small");
+inline HypScratch& HypScratchOf(WordEngine& engine) { return *reinterpret_cast<HypScratch*>(engine.hyphenState); }
+
 // The hyphen code of a 2-bit kind of section 11: 0 a plain break (28), 1
 // kind 1 (206), 2 kind 2 (77), 3 kind 3 (155).
 inline uint8_t HypKindCode(uint8_t kind) {

@@ -258,7 +258,7 @@ void HypWriteResult(EngineRequest& request, const uint8_t* word, uint32_t length
             m.plain[kHypChangeOne] = m.plain[kHypChangeTwo] = m.plain[kHypChangeThree] = kHypPlain;
             return m;
         }();
-        HypBuffer buffer;
+        HypBuffer& buffer = HypScratchOf(e).buffer;
         HypBuildBuffer(word, length, breaks, (request.options & kHypKeepKinds) != 0 ? kMaps.keepKinds : kMaps.plain,
                        &buffer);
         status = WRD_ST_FOUND_CHANGED;

@@ -293,14 +293,30 @@ void SearchRanges(EngineRequest& request, const WordListView& view, bool useSync
     e.length = savedLength;
 }
 
+// Whether the word-list search uses the sync trailers of a slot whose
+// blocks carry them (`dated`).
+bool UsesSync(const WordEngine& e, bool dated) {
+    return dated && DicKind(*e.descriptor) != kKindSecondary && (e.statusWord & kStCandidates) == 0 &&
+           (e.modeWord & kModeStem) == 0;
+}
+
 void WordListRoad(EngineRequest& request, const DictSlot& slot, uint8_t firstCode) {
     WordEngine& e = *request.engine;
     const WordListView* made = DicDescriptorView(e.descriptor);
     if (made == nullptr || e.length == 0 || e.length > kMaxWordCodes) return;
-    const bool useSync = (slot.flags & kSlotDated) != 0 && DicKind(*e.descriptor) != kKindSecondary &&
-                         (e.statusWord & kStCandidates) == 0 && (e.modeWord & kModeStem) == 0;
+    const bool useSync = UsesSync(e, (slot.flags & kSlotDated) != 0);
     if (DicExactIndexAnswers(request, *made, firstCode, useSync)) return;
     DicSearchWordList(request, *made, firstCode, useSync);
+}
+
+// What DicLookupWord clears before every lookup.
+void ClearMatch(WordEngine& e) {
+    e.statusWord &= ~kStFound;
+    e.caseMatch = false;
+    e.exactMatch = false;
+    e.variantMatch = false;
+    e.alternativeCount = 0;
+    e.hasExactAlternative = false;
 }
 
 // Moves the three forms of the work word `by` codes on, and back.
@@ -352,12 +368,7 @@ void DicSetUserSearch(DicUserSearch search) { g_testUserSearch.store(search, std
 
 void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     WordEngine& e = *request.engine;
-    e.statusWord &= ~kStFound;
-    e.caseMatch = false;
-    e.exactMatch = false;
-    e.variantMatch = false;
-    e.alternativeCount = 0;
-    e.hasExactAlternative = false;
+    ClearMatch(e);
     DictSlot* slot = CurrentSlot(request);
     if (slot == nullptr) return;
     if ((e.optionBits & kOptionSuggestEx) != 0 && slot->kind != kKindAdd && slot->kind != kKindAdb) {
@@ -390,6 +401,57 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     }
     WordListRoad(request, *slot, firstCode);
     SettleAlternatives(e);
+}
+
+bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
+                          ListLookup* lookup) {
+    *lookup = ListLookup{};
+    const WordEngine& e = *request.engine;
+    DictDescriptor* d = slot.descriptor;
+    if (d == nullptr || d->header == nullptr || IsUserKind(slot.kind) || languageIndex == lang::kGreek ||
+        (e.optionBits & kOptionSuggestEx) != 0 || d->engineData != nullptr) {
+        return false;
+    }
+    lookup->view = DicDescriptorView(d);
+    if (lookup->view == nullptr) return false;
+    lookup->descriptor = d;
+    lookup->dated = (slot.flags & kSlotDated) != 0;
+    return true;
+}
+
+void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup) {
+    WordEngine& e = *request.engine;
+    DictDescriptor* d = lookup.descriptor;
+    if (d->secondary != nullptr && e.descriptor == d->secondary) {
+        DicLookupWord(firstCode, request);  // the secondary sub-dictionary
+        return;
+    }
+    ClearMatch(e);
+    e.descriptor = d;
+    if (e.length == 0 || e.length > kMaxWordCodes) {
+        SettleAlternatives(e);
+        return;
+    }
+    const bool useSync = UsesSync(e, lookup.dated);
+    if (useSync == lookup.dated) {
+        DicListedIndex(lookup);
+        if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode)) {
+            DicSearchWordList(request, *lookup.view, firstCode, useSync);
+        }
+    } else if (!DicExactIndexAnswers(request, *lookup.view, firstCode, useSync)) {
+        DicSearchWordList(request, *lookup.view, firstCode, useSync);
+    }
+    SettleAlternatives(e);
+}
+
+const ExactIndex* DicListedIndex(ListLookup& lookup) {
+    // The searches of exact mode use the sync trailers of a dated list.
+    if (!lookup.indexAsked) {
+        lookup.indexAsked = true;
+        const bool useSync = lookup.dated && DicKind(*lookup.descriptor) != kKindSecondary;
+        if (useSync == lookup.dated) lookup.index = DicExactIndexOf(*lookup.descriptor, *lookup.view, useSync);
+    }
+    return lookup.index;
 }
 
 void DicLookupWithPrefix(EngineRequest& request) {

@@ -37,6 +37,22 @@ struct DictSlot;
 // 256 and 261 are left in request.status.
 void DicLookupWord(uint8_t firstCode, EngineRequest& request);
 
+// DicLookupWord for an operation that looks many words up in one slot's
+// compiled word list in exact mode: what it reads of the slot once is read
+// by DicPrepareListLookup (false when the slot takes another road: a user
+// dictionary, a language engine, the Greek sigma rule, the option of
+// NLP_FN_SUGGEST_EX), and DicLookupListed then answers each lookup as
+// DicLookupWord does, through the word list's exact-lookup index when the
+// lookup qualifies. `slot` must be the one at the engine's list position.
+// (ListLookup is in engine.h, where the listed dictionaries keep theirs.)
+bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
+                          ListLookup* lookup);
+void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup);
+
+// The exact-lookup index DicLookupListed asks in exact mode (made on the
+// first call), or null.
+const ExactIndex* DicListedIndex(ListLookup& lookup);
+
 // The lookup of the word without its elided prefix (l'homme -> homme);
 // engine.prefixLength keeps the prefix length (apostrophe included) when
 // that finds the word, else 0.

@@ -20,6 +20,7 @@ namespace {
 
 #ifdef NLP_TEST_HOOKS
 std::atomic<bool> g_enabled{true};
+std::atomic<uint32_t> g_budgetPercent{kIndexBudgetPercent};
 bool IndexEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 #else
 constexpr bool IndexEnabled() { return true; }
@@ -104,6 +105,43 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     return true;
 }
 
+// Decodes candidate `p` of `x` into the engine's result word and base, or
+// takes it from the candidates the engine kept (WordEngine::decoded);
+// false when it does not decode.
+bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x, const IndexPointer& p,
+                     uint32_t* entryLength, uint32_t* baseLength, uint32_t* number) {
+    constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
+    constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
+    static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
+    // The place of the candidate in one u32, as an overflow list names it.
+    const bool placed = e.keepCandidates && p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu &&
+                        p.form <= 0xFFu;
+    if (!placed) return DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number);
+    const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
+                           p.skip << kOverflowSkipShift | p.form;
+    WordEngine::DecodedCandidate& kept =
+        e.decoded[(place ^ (place >> 8) ^ (place >> 16) ^ static_cast<uint32_t>(x.serial)) & kChoose];
+    if (kept.serial == x.serial && kept.place == place) {
+        std::memcpy(e.entry, kept.entry, kKept);
+        std::memcpy(e.base, kept.base, kKept);
+        *entryLength = kept.entryLength;
+        *baseLength = kept.baseLength;
+        *number = kept.entryNumber;
+        return true;
+    }
+    if (!DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number)) return false;
+    if (*entryLength <= kKept && *baseLength <= kKept) {
+        kept.serial = x.serial;
+        kept.place = place;
+        kept.entryNumber = *number;
+        kept.entryLength = static_cast<uint8_t>(*entryLength);
+        kept.baseLength = static_cast<uint8_t>(*baseLength);
+        std::memcpy(kept.entry, e.entry, kKept);
+        std::memcpy(kept.base, e.base, kKept);
+    }
+    return true;
+}
+
 // Decodes candidate `p` into the engine's result word and base and offers
 // it to the case rules, when its spelling folds to the work word's (an
 // entry spelt as the word surely does); false (the result word changed,
@@ -114,16 +152,22 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
     uint32_t baseLength = 0;
     uint32_t number = 0;
     const uint32_t n = e.length;
-    if (!DicIndexDecodeInto(x, view, p, e.base, &baseLength, e.entry, &entryLength, &number) || entryLength != n ||
-        (!SameCodes(e.entry, e.word, n) && !FoldsTo(e.entry, e.folded, n))) {
-        return false;
-    }
+    if (!DecodeCandidate(e, view, x, p, &entryLength, &baseLength, &number) || entryLength != n) return false;
+    const bool same = SameCodes(e.entry, e.word, n);
+    if (!same && !FoldsTo(e.entry, e.folded, n)) return false;
     e.entry[entryLength] = 0;
     e.entryLength = entryLength;
     e.base[baseLength] = 0;
     e.baseLength = baseLength;
     e.entryNumber = number;
     e.endingCounter = p.form;
+    if (same) {
+        // What the case rules answer an entry spelt as the word when no
+        // alternatives are collected (Qualifies has seen to that).
+        e.exactMatch = true;
+        e.statusWord |= kStFound;
+        return true;
+    }
     WrdMatchEntry(request);
     return true;
 }
@@ -165,15 +209,16 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
     return index != nullptr && index->useSync == useSync ? index : nullptr;
 }
 
-}  // namespace
-
-bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
+// Whether the lookup of the work word may be answered from an index: exact
+// mode with the plain case rules only (candidate and stem modes, the
+// spelling aid, collected alternatives, ending lists switched off and the
+// variant rules go to the decoder), a word the list may hold whose folded
+// form is its fold. Sets the alphabet form, as the search does before its
+// first block.
+bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCode) {
     if (!IndexEnabled()) return false;
     WordEngine& e = *request.engine;
     const uint32_t status = e.statusWord;
-    // Exact mode with the plain case rules only: candidate and stem modes,
-    // the spelling aid, collected alternatives, ending lists switched off and
-    // the variant rules go to the decoder.
     if ((status & kStQuiet) == 0 || (status & (kStCandidates | kStCollectAlternatives | kStStopEndings)) != 0) {
         return false;
     }
@@ -182,8 +227,6 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
     const uint32_t n = e.length;
     if (n == 0 || n > kMaxWordCodes || n > get16be(view.base + hdr::kLongestWord)) return false;
     if (e.descriptor == nullptr || kCaseFold[firstCode] != e.folded[0]) return false;
-    // The folded form must be the word's fold; the alphabet form is what the
-    // search sets before its first block.
     const uint8_t* word = e.word;
     const uint8_t* folded = e.folded;
     if ((e.casePattern & (kCaseInitialCapital | kCaseCapitalInside)) == 0) {
@@ -194,64 +237,96 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
         }
     }
     uint8_t* alphabet = e.alphabet;
-    const uint8_t* map = view.alphabetMap;
-    for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];
-    alphabet[n] = 0;
-    const ExactIndex* index = IndexOf(*e.descriptor, view, useSync);
-    if (index == nullptr) return false;
-    e.statusWord &= ~kStMarkerSeen;
-
-    const ExactIndex& x = *index;
-    const uint64_t hash = DicIndexHash(e.folded, n);
-    const uint32_t fingerprint = DicIndexFingerprint(x, hash);
-    const uint32_t buckets[2] = {DicIndexFirstBucket(x, hash), DicIndexSecondBucket(x, hash)};
-    for (uint32_t b = 0; b < 2; ++b) {
-        const uint32_t* bucket = x.slots + size_t{buckets[b]} * kBucketSlots;
-        for (uint32_t k = 0; k < kBucketSlots; ++k) {
-            if (DicIndexSlotFingerprint(x, bucket[k]) == fingerprint && AnswerFromSlot(request, view, x, bucket[k])) {
-                return true;
-            }
-        }
-        if (buckets[1] == buckets[0]) break;
+    if (view.alphabetIsCode) {
+        std::memcpy(alphabet, folded, n);
+    } else {
+        const uint8_t* map = view.alphabetMap;
+        for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];
     }
-    return true;  // no spelling of the word's fold: not found
+    alphabet[n] = 0;
+    return true;
 }
 
-uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
-                                   uint32_t length) {
-    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
-    const uint8_t* toCode = request.byteToCode;
-    if (index == nullptr || toCode == nullptr || bytes == nullptr || length == 0 || length > kMaxWordCodes) return 0;
-    uint8_t folded[kMaxWordCodes];
-    for (uint32_t i = 0; i < length; ++i) folded[i] = kCaseFold[toCode[static_cast<uint8_t>(bytes[i])]];
+// The two buckets of a hash, and a bit for each of their slots (the first
+// bucket's, then the second's) whose fingerprint is the hash's; the second
+// bucket's only when it is another.
+struct HashSlots {
+    const uint32_t* buckets[2] = {};
+    uint32_t matches = 0;
+    uint32_t Slot(uint32_t k) const { return buckets[k / kBucketSlots][k % kBucketSlots]; }
+};
+inline HashSlots SlotsOfHash(const ExactIndex& x, uint64_t hash) {
+    HashSlots h;
+    const uint32_t* first = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
+    const uint32_t* second = x.slots + size_t{DicIndexSecondBucket(x, hash)} * kBucketSlots;
+    h.buckets[0] = first;
+    h.buckets[1] = second;
+    const uint32_t mask = DicIndexFingerprintMask(x);
+    const uint32_t wanted = DicIndexFingerprintInPlace(x, DicIndexFingerprint(x, hash));
+    auto bit = [mask, wanted](uint32_t slot, uint32_t k) { return ((slot & mask) == wanted ? 1u : 0u) << k; };
+    uint32_t matches = bit(first[0], 0) | bit(first[1], 1) | bit(first[2], 2) | bit(first[3], 3);
+    if (second != first) matches |= bit(second[0], 4) | bit(second[1], 5) | bit(second[2], 6) | bit(second[3], 7);
+    h.matches = matches;
+    return h;
+}
+static_assert(kBucketSlots == 4, "SlotsOfHash reads four slots a bucket");
+
+// The hash of the work word's folded form: the one the engine knows when
+// it is that form's.
+uint64_t FoldHashOf(const WordEngine& e) {
+    const WordEngine::FoldHash& known = e.foldHash;
+    const uint32_t n = e.length;
+    if (known.length == n && n != 0 && SameCodes(known.codes, e.folded, n)) return known.hash;
+    return DicIndexHash(e.folded, n);
+}
+
+// The lookup of a qualified work word in index x of `view`: the candidates
+// of the slots of its fold are offered to the case rules (none: not found).
+void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
+    WordEngine& e = *request.engine;
+    e.statusWord &= ~kStMarkerSeen;
+    const uint64_t hash = FoldHashOf(e);
+    const HashSlots h = SlotsOfHash(x, hash);
+    uint32_t matches = h.matches;
+    for (; matches != 0; matches &= matches - 1u) {
+        if (AnswerFromSlot(request, view, x, h.Slot(static_cast<uint32_t>(__builtin_ctz(matches))))) return;
+    }
+}
+
+}  // namespace
+
+bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
+    if (!Qualifies(request, view, firstCode)) return false;
+    const ExactIndex* index = IndexOf(*request.engine->descriptor, view, useSync);
+    if (index == nullptr) return false;
+    Probe(request, view, *index);
+    return true;
+}
+
+uint32_t DicIndexBudgetPercent() {
+#ifdef NLP_TEST_HOOKS
+    return g_budgetPercent.load(std::memory_order_relaxed);
+#else
+    return kIndexBudgetPercent;
+#endif
+}
+
+uint64_t DicExactIndexFetch(const ExactIndex& index, const uint8_t* folded, uint32_t length) {
     const uint64_t hash = DicIndexHash(folded, length);
-    __builtin_prefetch(index->slots + size_t{DicIndexFirstBucket(*index, hash)} * kBucketSlots);
-    __builtin_prefetch(index->slots + size_t{DicIndexSecondBucket(*index, hash)} * kBucketSlots);
+    __builtin_prefetch(index.slots + size_t{DicIndexFirstBucket(index, hash)} * kBucketSlots);
+    __builtin_prefetch(index.slots + size_t{DicIndexSecondBucket(index, hash)} * kBucketSlots);
     return hash;
 }
 
-void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash) {
-    constexpr size_t kLine = 64;
-    const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
-    if (index == nullptr || hash == 0) return;
-    const ExactIndex& x = *index;
-    const uint32_t fingerprint = DicIndexFingerprint(x, hash);
-    const uint32_t* bucket = x.slots + size_t{DicIndexFirstBucket(x, hash)} * kBucketSlots;
-    for (uint32_t k = 0; k < kBucketSlots; ++k) {
-        const uint32_t slot = bucket[k];
-        if (DicIndexSlotFingerprint(x, slot) != fingerprint || DicIndexSlotOverflows(x, slot)) continue;
-        // The block the candidate is decoded from, and its anchor.
-        const IndexPointer p = DicIndexInlinePointer(x, DicIndexPayload(x, slot));
-        const size_t offset = size_t{p.block} * descriptor->blockSize;
-        if (offset >= x.extent) return;
-        for (size_t at = 0; at < descriptor->blockSize && offset + at < x.extent; at += kLine) {
-            __builtin_prefetch(x.header + offset + at);
-        }
-        if (p.restart >= x.firstAnchor) {
-            if (const uint8_t* anchor = DicIndexAnchor(x, p.block, p.restart - x.firstAnchor)) __builtin_prefetch(anchor);
-        }
-        return;
-    }
+const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
+    return IndexEnabled() ? IndexOf(d, view, useSync) : nullptr;
+}
+
+bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
+                         uint8_t firstCode) {
+    if (!Qualifies(request, view, firstCode)) return false;
+    Probe(request, view, index);
+    return true;
 }
 
 void DicFreeExactIndex(DictDescriptor* descriptor) {
@@ -273,6 +348,8 @@ void DicDestroyExactIndex(ExactIndex* index) {
 #ifdef NLP_TEST_HOOKS
 void DicEnableExactIndexForTest(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }
 
+void DicSetIndexBudgetForTest(uint32_t percent) { g_budgetPercent.store(percent, std::memory_order_relaxed); }
+
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return 0;
@@ -285,6 +362,7 @@ ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descrip
     ExactIndexCountsForTest counts;
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return counts;
+    counts.anchorsPerBlock = index->anchorsPerBlock;
     for (size_t i = 0; i < size_t{index->bucketCount} * kBucketSlots; ++i) {
         const uint32_t slot = index->slots[i];
         if (slot == 0) continue;

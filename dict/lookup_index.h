@@ -28,20 +28,25 @@ namespace nlp {
 // search's use of the sync trailers.
 bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
 
+// For a caller that looks many words up in one descriptor's word list: the
+// index DicExactIndexAnswers would ask for searches with `useSync` (made
+// on the first call), or null; and the answer DicExactIndexAnswers gives
+// with that index, which the caller has made sure is the descriptor's
+// (engine.descriptor, view `view`).
+struct ExactIndex;
+const ExactIndex* DicExactIndexOf(DictDescriptor& descriptor, const WordListView& view, bool useSync);
+bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
+                         uint8_t firstCode);
+
+// Fetches into the cache the buckets that a lookup of the folded form
+// `folded` (`length` codes, 64 bytes readable) will read from `index`, and
+// answers the form's hash (for WordEngine::foldHash). Changes nothing a
+// lookup answers.
+uint64_t DicExactIndexFetch(const ExactIndex& index, const uint8_t* folded, uint32_t length);
+
 // The word-list search the index stands in for (lookup.cpp): from the
 // longest-word check to the decoding of the ranges.
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync);
-
-// A hint that the word `bytes` (`length` bytes in the request's single-
-// byte code page) will soon be looked up exactly in `descriptor`: when the
-// descriptor has an index, the memory that lookup will read is fetched
-// into the cache ahead, in two steps: ...Slot fetches the word's buckets
-// and answers the word's hash (0: nothing fetched), ...Group, given that
-// hash later, fetches the block (and anchor) of the entry the slot names.
-// Changes nothing a lookup answers.
-uint64_t DicExactIndexPrefetchSlot(const EngineRequest& request, const DictDescriptor* descriptor, const char* bytes,
-                                   uint32_t length);
-void DicExactIndexPrefetchGroup(const DictDescriptor* descriptor, uint64_t hash);
 
 // Frees the descriptor's index (safe on a descriptor without one).
 struct DictDescriptor;
@@ -52,6 +57,10 @@ void DicFreeExactIndex(DictDescriptor* descriptor);
 // indexes be made and used).
 void DicEnableExactIndexForTest(bool enabled);
 
+// Tests: the share of the image (percent) an index made from now on may
+// take for anchors closer than the widest gap (150 unless set).
+void DicSetIndexBudgetForTest(uint32_t percent);
+
 // Tests: the bytes the descriptor's index takes, 0 without one.
 size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor);
 
@@ -61,6 +70,7 @@ struct ExactIndexCountsForTest {
     uint32_t inSlots = 0;
     uint32_t listed = 0;
     uint32_t spelled = 0;
+    uint32_t anchorsPerBlock = 0;
 };
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif

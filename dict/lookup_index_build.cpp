@@ -8,8 +8,11 @@
 //     does not begin an entry of that decoding, every entry with every form
 //     of its ending list. The count sizes the table.
 //  1b. Each block of the word list is decoded from its start; where more
-//     than kAnchorGap entries lie between two of its restarts (its start,
-//     its sync points), anchors are chosen between them. The restarts, the
+//     than a gap of entries lies between two of its restarts (its start,
+//     its sync points), anchors are chosen between them: a gap of
+//     kAnchorGap, or a smaller one down to kNearestGap where the anchors it
+//     needs keep the index within DicIndexBudgetPercent() of the image
+//     (kIndexBudgetPercent, lookup_index_table.h). The restarts, the
 //     entries between a restart and an entry, and the forms met choose the
 //     widths of a slot's payload.
 //  2. The same walk again: for each spelling whose fold the table does not
@@ -27,6 +30,7 @@
 //     whose list stays empty is left out of the table as well.
 // A table that holds far fewer spellings than were counted is made again at
 // its size.
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -46,7 +50,8 @@ constexpr uint32_t kLoadPercent = 95;        // slots filled when the table is s
 constexpr uint32_t kRemakePercent = 90;      // below it the table is made again at its size
 constexpr uint32_t kRemakeLoadPercent = 95;  // the load it is made again at
 constexpr uint32_t kGrowPercent = 102;       // a table that cannot take a spelling grows by a fiftieth
-constexpr uint32_t kAnchorGap = 4;           // the most entries from a restart to the next one
+constexpr uint32_t kAnchorGap = 4;           // the most entries from a restart to the next one, at the least
+constexpr uint32_t kNearestGap = 2;          // ... and at the most, as the budget allows
 constexpr uint32_t kMaxBlockEntries = 2 * kMaxBlockSize / 2;  // an entry takes two nibbles at least
 constexpr uint32_t kMaxKicks = 500;          // cuckoo moves before the table grows
 constexpr uint32_t kMaxPayloadBits = 25;     // the fingerprint keeps 6 bits at least
@@ -297,18 +302,18 @@ uint32_t BlockEntries(const WordListView& view, const uint8_t* block, BlockEntry
 }
 
 // The anchors of a block: walking its entries, one wherever the nearest
-// restart lies kAnchorGap entries back or more and the entry takes over few
+// restart lies `gap` entries back or more and the entry takes over few
 // enough codes, `most` at most. Answers their places (in `chosen`) and
 // count, and counts the entries from each entry's restart in the census.
 uint32_t ChooseAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
-                       uint32_t most, uint8_t* chosen, Census* census) {
+                       uint32_t gap, uint32_t most, uint8_t* chosen, Census* census) {
     uint32_t anchors = 0;
     uint32_t last = 0;  // place of the nearest restart at or before the entry
     for (uint32_t e = 0; e < count; ++e) {
         for (uint32_t r = 0; r < fixed; ++r) {
             if (places[r] != kNoPlace && places[r] <= e && places[r] > last) last = places[r];
         }
-        if (e - last >= kAnchorGap && anchors < most && e < kNoAnchor && entries[e].keep <= kAnchorCodes &&
+        if (e - last >= gap && anchors < most && e < kNoAnchor && entries[e].keep <= kAnchorCodes &&
             entries[e].nibble < (1u << (16u - kAnchorNibbleShift))) {
             chosen[anchors++] = static_cast<uint8_t>(e);
             last = e;
@@ -322,23 +327,31 @@ uint32_t ChooseAnchors(const BlockEntry* entries, uint32_t count, const uint32_t
 }
 
 // The anchors of every word-list block up to the census's last (step 1b):
-// as many a block as the blocks need on the whole.
-bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census) {
+// as many a block as the blocks need on the whole, at the smallest gap
+// whose anchors take no more than `budget` bytes.
+bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t budget) {
     x.firstAnchor = static_cast<uint8_t>(x.useSync ? 1u + kSyncTriples : 1u);
     x.anchorBlocks = census.lastBlock - view.headerBlocks + 1u;
     BlockEntry entries[kMaxBlockEntries];
     const uint32_t room = kMaxRestarts - x.firstAnchor;
-    uint64_t wanted = 0;
-    for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
-        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-        const uint32_t count = BlockEntries(view, block, entries);
-        uint32_t places[kMaxRestarts] = {};
-        const uint32_t fixed = FixedRestarts(x, view, block, places);
-        uint8_t chosen[kMaxRestarts] = {};
-        wanted += ChooseAnchors(entries, count, places, fixed, room, chosen, nullptr);
+    uint32_t gap = kAnchorGap;
+    uint64_t perBlock = 0;
+    for (uint32_t tried = kNearestGap; tried <= kAnchorGap; ++tried) {
+        uint64_t wanted = 0;
+        for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
+            const uint8_t* block = DicBlock(view, view.headerBlocks + b);
+            const uint32_t count = BlockEntries(view, block, entries);
+            uint32_t places[kMaxRestarts] = {};
+            const uint32_t fixed = FixedRestarts(x, view, block, places);
+            uint8_t chosen[kMaxRestarts] = {};
+            wanted += ChooseAnchors(entries, count, places, fixed, tried, room, chosen, nullptr);
+        }
+        gap = tried;
+        perBlock = (wanted + x.anchorBlocks / 2u) / x.anchorBlocks;
+        if (perBlock > room) perBlock = room;
+        if (uint64_t{x.anchorBlocks} * perBlock * kAnchorRecord <= budget) break;
     }
-    const uint64_t perBlock = (wanted + x.anchorBlocks / 2u) / x.anchorBlocks;
-    x.anchorsPerBlock = static_cast<uint8_t>(perBlock < room ? perBlock : room);
+    x.anchorsPerBlock = static_cast<uint8_t>(perBlock);
     const size_t bytes = size_t{x.anchorBlocks} * x.anchorsPerBlock * kAnchorRecord;
     x.anchors = bytes != 0 ? static_cast<uint8_t*>(MemAlloc(bytes)) : nullptr;
     bool ok = bytes == 0 || x.anchors != nullptr;
@@ -349,7 +362,7 @@ bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census) {
         uint32_t places[kMaxRestarts] = {};
         const uint32_t fixed = FixedRestarts(x, view, block, places);
         uint8_t chosen[kMaxRestarts] = {};
-        const uint32_t anchors = ChooseAnchors(entries, count, places, fixed, x.anchorsPerBlock, chosen, &census);
+        const uint32_t anchors = ChooseAnchors(entries, count, places, fixed, gap, x.anchorsPerBlock, chosen, &census);
         if (fixed + anchors > census.restarts) census.restarts = fixed + anchors;
         for (uint32_t a = 0; a < anchors; ++a) {
             const BlockEntry& entry = entries[chosen[a]];
@@ -681,7 +694,7 @@ bool AddSpelling(Maker& m, EngineRequest& scratch, Collector& c, const Met& met)
     WordEngine& s = *scratch.engine;
     const uint32_t n = met.word->length;
     if (n == 0 || n > kMaxWordCodes || n > get16be(view.base + hdr::kLongestWord)) return true;  // never asked
-    uint8_t folded[kMaxWordCodes];
+    uint8_t folded[kMaxWordCodes] = {};
     for (uint32_t i = 0; i < n; ++i) folded[i] = kCaseFold[met.word->codes[i]];
     const uint64_t hash = DicIndexHash(folded, n);
     if (HoldsFold(m.x, view, folded, n, hash)) return true;
@@ -720,6 +733,14 @@ bool Fill(Maker& m, EngineRequest& scratch, bool useSync) {
     return ok;
 }
 
+// The bytes the anchors may take at a gap below kAnchorGap: what is left of
+// DicIndexBudgetPercent() of the image after the slots.
+size_t AnchorBudget(const DictDescriptor& d, uint64_t buckets) {
+    const uint64_t total = uint64_t{d.extent} * DicIndexBudgetPercent() / 100u;
+    const uint64_t slots = buckets * kBucketSlots * sizeof(uint32_t);
+    return total > slots ? static_cast<size_t>(total - slots) : 0;
+}
+
 }  // namespace
 
 ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view, bool useSync) {
@@ -749,7 +770,7 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
     m.x.useSync = useSync;
     const uint64_t buckets = (census.spellings * 100u / kLoadPercent) / kBucketSlots + 1u;
     bool ok = counted && census.spellings != 0 && buckets <= UINT32_MAX / kBucketSlots &&
-              census.lastBlock >= view.headerBlocks && MakeAnchors(m.x, view, census) &&
+              census.lastBlock >= view.headerBlocks && MakeAnchors(m.x, view, census, AnchorBudget(d, buckets)) &&
               ChooseWidths(census, view.headerBlocks, m.x);
     if (ok) {
         m.x.bucketCount = static_cast<uint32_t>(buckets);
@@ -770,6 +791,8 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
         return nullptr;
     }
     *index = m.x;
+    static std::atomic<uint64_t> serials{0};
+    index->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1u;
     index->overflow = reinterpret_cast<uint32_t*>(m.overflow.Release());
     index->spelled = m.spelled.Release();
     return index;

@@ -53,6 +53,10 @@
 namespace nlp {
 
 constexpr uint32_t kBucketSlots = 4;
+constexpr uint32_t kIndexBudgetPercent = 150;  // what an index may take, of the image, for anchors closer
+
+// kIndexBudgetPercent, or what a test set (lookup_index.cpp).
+uint32_t DicIndexBudgetPercent();
 constexpr uint32_t kSpelledGroup = 0x80000000u;
 constexpr uint32_t kMaxOverflowCandidates = 0xFF;
 constexpr uint32_t kOverflowSkipShift = 8;
@@ -71,6 +75,7 @@ constexpr uint8_t kHasCounter = 0x04;
 constexpr size_t kCandidateHead = 4;  // flags, entry number
 
 struct ExactIndex {
+    uint64_t serial = 0;              // unique among the indexes the process makes, from 1
     const uint8_t* header = nullptr;  // the image and extent it was made for
     size_t extent = 0;
     bool useSync = false;             // the use of the sync trailers its searches made
@@ -99,31 +104,35 @@ inline const uint8_t* DicIndexAnchor(const ExactIndex& x, uint32_t block, uint32
     return x.anchors + (size_t{block - x.headerBlocks} * x.anchorsPerBlock + a) * kAnchorRecord;
 }
 
-// The hash of a folded spelling: eight codes at a time, then a final mix
-// that spreads every code over all 64 bits.
+// The hash of a folded spelling: eight codes at a time (the first sixteen
+// whatever the length, the bytes past the word's end masked), then a final
+// mix that spreads every code over all 64 bits. 64 bytes must be readable
+// from `codes`.
 inline uint64_t DicIndexHash(const uint8_t* codes, uint32_t length) {
     constexpr uint64_t kStep = 0x9E3779B97F4A7C15u;
-    uint64_t h = (length + 1u) * kStep;
-    uint32_t i = 0;
-    for (; i + 8u <= length; i += 8u) {
-        const uint64_t word = get32le(codes + i) | uint64_t{get32le(codes + i + 4u)} << 32;
+    constexpr uint32_t kWord = 8;
+    constexpr uint32_t kAlways = 2 * kWord;
+    // The mask of the first n codes of eight, n 0 to 8 (no branch on the
+    // length).
+    static constexpr uint64_t kMasks[kWord + 1] = {0,
+                                                   0xFFu,
+                                                   0xFFFFu,
+                                                   0xFFFFFFu,
+                                                   0xFFFFFFFFu,
+                                                   0xFFFFFFFFFFu,
+                                                   0xFFFFFFFFFFFFu,
+                                                   0xFFFFFFFFFFFFFFu,
+                                                   ~uint64_t{0}};
+    auto mix = [codes, length](uint64_t h, uint32_t at) {
+        uint32_t left = (length - at) & (0u - static_cast<uint32_t>(length >= at));
+        left = left < kWord ? left : kWord;
+        const uint64_t word = (get32le(codes + at) | uint64_t{get32le(codes + at + 4)} << 32) & kMasks[left];
         h = (h ^ word) * kStep;
-        h ^= h >> 29;
-    }
-    // The last 0-7 codes, four, two and one at a time.
-    const uint8_t* rest = codes + i;
-    const uint32_t left = length - i;
-    uint64_t tail = 0;
-    if ((left & 4u) != 0) {
-        tail = get32le(rest);
-        rest += 4;
-    }
-    if ((left & 2u) != 0) {
-        tail = tail << 16 | get16le(rest);
-        rest += 2;
-    }
-    if ((left & 1u) != 0) tail = tail << 8 | rest[0];
-    h = (h ^ tail) * 0xBF58476D1CE4E5B9u;
+        return h ^ (h >> 29);
+    };
+    uint64_t h = mix(mix((length + 1u) * kStep, 0), kWord);
+    for (uint32_t at = kAlways; at < length; at += kWord) h = mix(h, at);
+    h *= 0xBF58476D1CE4E5B9u;
     h ^= h >> 31;
     h *= 0x94D049BB133111EBu;
     return h ^ (h >> 31);
@@ -145,6 +154,11 @@ inline uint32_t DicIndexFingerprint(const ExactIndex& x, uint64_t hash) {
 }
 inline uint32_t DicIndexSlotFingerprint(const ExactIndex& x, uint32_t slot) {
     return slot >> (x.payloadBits + 1u);
+}
+// The bits of a slot that hold its fingerprint, and a fingerprint in place.
+inline uint32_t DicIndexFingerprintMask(const ExactIndex& x) { return ~0u << (x.payloadBits + 1u); }
+inline uint32_t DicIndexFingerprintInPlace(const ExactIndex& x, uint32_t fingerprint) {
+    return fingerprint << (x.payloadBits + 1u);
 }
 inline bool DicIndexSlotOverflows(const ExactIndex& x, uint32_t slot) { return ((slot >> x.payloadBits) & 1u) != 0; }
 inline uint32_t DicIndexPayload(const ExactIndex& x, uint32_t slot) {

@@ -12,10 +12,11 @@
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/lookup.h"
-#include "dict/lookup_index.h"
 #include "dict/next_word.h"
 #include "dict/operations.h"
+#include "dict/lookup_index.h"
 #include "dict/spelling_aid.h"
+#include "dict/work_word.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
 
@@ -56,6 +57,7 @@ struct Checks {
     Listed* listed;
     uint32_t count = 0;         // of the listed dictionaries
     bool shortWords = false;    // a slot has a short-word table
+    uint32_t shortWidth = 0;    // the longest word of the short-word tables
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
 };
@@ -114,7 +116,8 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
 // Looks the work word up in list entry i (its main word list, or with
 // `secondary` its secondary sub-dictionary), keeping the request's status
 // as it was unless the lookup set a status of its own.
-bool LookUp(EngineRequest& request, const Listed& listed, uint32_t i, bool secondary) {
+bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
+    EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     const uint16_t before = request.status;
     const DictSlot& slot = *listed.slot;
@@ -122,31 +125,43 @@ bool LookUp(EngineRequest& request, const Listed& listed, uint32_t i, bool secon
     e.listIndex = i;
     e.descriptor = secondary ? slot.descriptor->secondary : slot.descriptor;
     e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
-    DicLookupWord(e.folded[0], request);
+    if (!secondary && checks.listed[i].ready) {
+        DicLookupListed(e.folded[0], request, checks.listed[i].lookup);
+    } else {
+        DicLookupWord(e.folded[0], request);
+    }
     if (request.status == WRD_ST_NOT_FOUND || request.status == WRD_ST_FOUND) request.status = before;
     return Found(e);
 }
 
-Listed ListedOf(const DictSlot& slot) {
-    Listed d;
-    d.slot = &slot;
-    d.flags = slot.flags;
-    d.languageIndex = WrdSlotLanguageIndex(slot);
+// What the checks read of `slot`, into `d` (the engine's, kept from one
+// operation to the next: every field is set).
+void ReadListed(const EngineRequest& request, const DictSlot& slot, Listed* d) {
+    d->slot = &slot;
+    d->flags = slot.flags;
+    d->languageIndex = WrdSlotLanguageIndex(slot);
+    d->kind = 0;
+    d->caseClasses = false;
     const DictDescriptor* descriptor = slot.descriptor;
     if (descriptor != nullptr && descriptor->header != nullptr) {
-        d.kind = descriptor->header[hdr::kKind] & 0x0F;
-        d.caseClasses = (descriptor->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0 &&
-                        d.kind != kKindWordListA && d.kind != kKindWordListB;
+        d->kind = descriptor->header[hdr::kKind] & 0x0F;
+        d->caseClasses = (descriptor->header[hdr::kMarker] & kDictMarkerCaseClasses) != 0 &&
+                         d->kind != kKindWordListA && d->kind != kKindWordListB;
     }
-    return d;
+    d->ready = DicPrepareListLookup(request, slot, d->languageIndex, &d->lookup);
 }
 
 void ReadList(Checks& checks) {
     const EngineRequest& request = checks.request;
     checks.count = request.dictCount < kMaxDicts ? request.dictCount : kMaxDicts;
     for (uint32_t i = 0; i < checks.count; ++i) {
-        checks.listed[i] = ListedOf(request.side->slots[request.dictList[i] - 1]);
+        ReadListed(request, request.side->slots[request.dictList[i] - 1], &checks.listed[i]);
         checks.shortWords = checks.shortWords || (checks.listed[i].flags & kSlotShortWords) != 0;
+        const DictDescriptor* d = checks.listed[i].slot->descriptor;
+        if ((checks.listed[i].flags & kSlotShortWords) != 0 && d != nullptr && d->header != nullptr) {
+            const uint32_t width = get16be(d->header + hdr::kShortWordWidth);
+            if (width > checks.shortWidth) checks.shortWidth = width;
+        }
         checks.secondary = checks.secondary || (checks.listed[i].flags & kSlotSecondary) != 0;
     }
     checks.keepStatuses = KeepsRecordStatuses(request);
@@ -197,10 +212,10 @@ bool RetryTransformed(Checks& checks, uint8_t selector) {
                 if (!ofLanguage(listed.languageIndex)) continue;
                 if (pass == 0) {
                     if ((listed.flags & kSlotSecondary) == 0) continue;
-                    found = LookUp(request, listed, i, true);
+                    found = LookUp(checks, listed, i, true);
                 } else {
                     if ((listed.flags & kSlotHeaderBlocks) == 0) continue;
-                    found = LookUp(request, listed, i, false) && !CaseClassRejects(request, listed);
+                    found = LookUp(checks, listed, i, false) && !CaseClassRejects(request, listed);
                 }
                 e.statusWord &= ~kStLanguageLookup;
             }
@@ -238,9 +253,9 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
             if (following == kCodeApostrophe) e.statusWord |= kStLanguageLookup | kStItalianApostrophe;
             else e.statusWord &= ~kStItalianApostrophe;
         }
-        bool hit = LookUp(request, listed, i, false);
+        bool hit = LookUp(checks, listed, i, false);
         if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
-        if (hit && CaseClassRejects(request, listed)) hit = false;
+        if (hit && listed.caseClasses && CaseClassRejects(request, listed)) hit = false;
         if (!hit) e.statusWord &= ~kStFound;
         if (!hit && index != 0 && index < kLanguageIndexUnknown) {
             e.listIndex = i;
@@ -257,7 +272,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
                 std::memcpy(e.word, form, n);
                 e.length = n;
                 WrdRefoldWord(0, e);
-                hit = LookUp(request, listed, i, false);
+                hit = LookUp(checks, listed, i, false);
                 const uint32_t keep = e.statusWord & kStFound;
                 WrdRestoreWord(e);
                 e.statusWord |= keep;
@@ -266,7 +281,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
         if (!hit && following == kCodeFullStop && listed.kind > kKindSecondary && e.length < kMaxWordCodes) {
             e.word[e.length++] = kCodeFullStop;
             WrdRefoldWord(e.length - 1, e);
-            hit = LookUp(request, listed, i, false);
+            hit = LookUp(checks, listed, i, false);
             --e.length;
             WrdRefoldWord(e.length, e);
         }
@@ -329,7 +344,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     }
     if (e.length == 1 && request.options == 0) return true;
     if ((e.casePattern & kCaseDigit) != 0 && IsNumberWord(e)) return true;
-    if (checks.shortWords && (e.casePattern & kCaseCapitalInside) == 0) {
+    if (checks.shortWords && e.length <= checks.shortWidth && (e.casePattern & kCaseCapitalInside) == 0) {
         for (uint32_t i = 0; i < checks.count; ++i) {
             const DictSlot& slot = *checks.listed[i].slot;
             if ((slot.flags & kSlotShortWords) != 0 && slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
@@ -340,7 +355,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     if (checks.secondary) {
         for (uint32_t i = 0; i < checks.count; ++i) {
             const Listed& listed = checks.listed[i];
-            if ((listed.flags & kSlotSecondary) != 0 && LookUp(request, listed, i, true)) return true;
+            if ((listed.flags & kSlotSecondary) != 0 && LookUp(checks, listed, i, true)) return true;
         }
     }
     uint8_t lastIndex = 0;
@@ -360,6 +375,7 @@ void WrdVerifyWords(EngineRequest& request) {
     WordEngine& e = *request.engine;
     if (request.verifySwitch == 0 && request.nextWordSwitch == 0) WrdFail(request, WRD_ST_NO_SWITCH);
     const bool cjk = CjkSession(request);
+    e.keepCandidates = (request.options & kVerifyRunningText) != 0;
     Checks checks(request);
     ReadList(checks);
     if (!checks.keepStatuses) {
@@ -373,43 +389,36 @@ void WrdVerifyWords(EngineRequest& request) {
         nextWordClass = request.side->carriedClass;
     }
     NlpWordRecord* previous = request.words;
-    // The words of the next records are fetched ahead from the first
-    // dictionary's exact-lookup index (memory, not answers).
-    const DictDescriptor* ahead = nullptr;
-    if (request.dictCount != 0 && request.dictList[0] >= 1 && request.dictList[0] <= kMaxDicts) {
-        ahead = request.side->slots[request.dictList[0] - 1].descriptor;
-    }
-    // The slot of the record two after this one, the group of the next one
-    // (with the hash its slot fetch gave, when that record's slot was
-    // fetched; else it is fetched now).
-    uint32_t hashedRecord = UINT32_MAX;
-    uint64_t hashed = 0;
-    auto fetchAhead = [&](uint32_t next) {
-        if (ahead == nullptr) return;
-        uint64_t nextHash = hashed;
-        if (next < request.wordCount && hashedRecord != next) {
-            nextHash = DicExactIndexPrefetchSlot(request, ahead, request.words[next].text, request.words[next].length);
-        }
-        hashedRecord = UINT32_MAX;
-        if (next + 1u < request.wordCount) {
-            const NlpWordRecord& r = request.words[next + 1u];
-            hashed = DicExactIndexPrefetchSlot(request, ahead, r.text, r.length);
-            hashedRecord = next + 1u;
-        }
-        if (next < request.wordCount) DicExactIndexPrefetchGroup(ahead, nextHash);
+    // Each record's word is built a record ahead where it can be (a plain
+    // record), and the buckets of the first dictionary's exact-lookup index
+    // that its lookup will read are fetched meanwhile.
+    const ExactIndex* fetchFrom =
+        checks.count != 0 && checks.listed[0].ready ? DicListedIndex(checks.listed[0].lookup) : nullptr;
+    WordAhead* aheads = e.aheads;
+    aheads[0].recordIndex = aheads[1].recordIndex = 0;
+    auto buildAhead = [&](uint32_t record) {
+        if (record > request.wordCount) return;
+        WordAhead& ahead = aheads[record % 2u];
+        if (!WrdBuildAhead(request, static_cast<uint16_t>(record), &ahead)) return;
+        ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
     uint16_t index = 1;
     while (index <= request.wordCount) {
-        fetchAhead(index);  // 0-based: the next record
         e.recordIndex = index;
         e.record = &request.words[index - 1];
         e.joinMode = 0;
         uint16_t remembered = index;
         bool accepted = false;
         bool built = true;
+        buildAhead(index + 1u);
         for (;;) {
             e.statusWord = kStQuiet;
-            WrdBuildWord(request);
+            const WordAhead& ahead = aheads[e.recordIndex % 2u];
+            if (e.joinMode == 0 && ahead.recordIndex == e.recordIndex) {
+                WrdTakeAhead(request, ahead);
+            } else {
+                WrdBuildWord(request);
+            }
             if (Found(e) && e.joinMode != 0) {
                 // The joined group cannot be built: it is not found.
                 e.recordIndex = remembered;

@@ -208,6 +208,7 @@ void ResetPerCall(EngineRequest& request) {
     engine.modeWord = 0;
     engine.transformWord = 0;
     engine.casePattern = 0;
+    engine.keepCandidates = false;
     engine.listIndex = 0;
     engine.joinMode = ' ';
     engine.elisionSplit = 0;

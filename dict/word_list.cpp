@@ -155,6 +155,8 @@ bool DicMakeWordListView(const uint8_t* header, size_t extent, WordListView* vie
     }
     v.charTable = header + charTable;
     v.alphabetMap = header + alphabetMap;
+    v.alphabetIsCode = true;
+    for (size_t c = 0; c < kAlphabetMapSize; ++c) v.alphabetIsCode = v.alphabetIsCode && v.alphabetMap[c] == c;
 
     for (uint16_t& first : v.firstRecord) first = v.indexCount;
     for (uint16_t i = 0; i < v.indexCount; ++i) {

@@ -25,6 +25,7 @@ struct WordListView {
     uint16_t keyLength = 0;
     const uint8_t* charTable = nullptr;    // 30 bytes
     const uint8_t* alphabetMap = nullptr;  // 256 bytes
+    bool alphabetIsCode = false;           // the map gives every code itself
     size_t indexOffset = 0;
     uint16_t indexCount = 0;
     size_t blockKeys = 0;

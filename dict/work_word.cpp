@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
@@ -60,16 +61,19 @@ struct DefaultTable {
     }
 };
 
-// What WrdAppendChar does with a code that fits, by code: a capital, or
-// the case-pattern bit it adds; kTraitGeneral for the codes that take its
-// own road (hyphen marks, the codes that cannot be built, the part
-// separator). Made once.
+// What WrdAppendChar does with a code that fits, by code, for
+// AppendOrdinary: its fold in the low byte and above it the case-pattern
+// bit it adds after the word's first code (a capital: kCaseCapitalInside),
+// or kTraitGeneral for the codes that take WrdAppendChar's own road (hyphen
+// marks, the codes that cannot be built, the part separator). Made once.
 constexpr uint8_t kTraitCapital = 0x80;
 constexpr uint8_t kTraitGeneral = 0x40;
+constexpr uint32_t kEntryBitsAt = 8;
 static_assert(((kCaseLower | kCaseApostrophe | kCaseDigit) & (kTraitCapital | kTraitGeneral)) == 0);
+static_assert(((kCaseLower | kCaseApostrophe | kCaseDigit | kCaseCapitalInside) & kTraitGeneral) == 0);
 
 struct CodeTraits {
-    uint8_t traits[256] = {};
+    uint16_t entries[256] = {};
     CodeTraits() {
         for (int c = 0; c < 256; ++c) {
             const auto code = static_cast<uint8_t>(c);
@@ -86,7 +90,8 @@ struct CodeTraits {
             } else if (WrdIsDigit(code)) {
                 trait = kCaseDigit;
             }
-            traits[c] = trait;
+            const uint32_t inside = trait == kTraitCapital ? kCaseCapitalInside : trait;
+            entries[c] = static_cast<uint16_t>(kCaseFold[code] | inside << kEntryBitsAt);
         }
     }
 };
@@ -266,30 +271,101 @@ const uint16_t* WrdUcs2Entries(NlpSession& session) {
 
 namespace {
 
+constexpr uint8_t kAsciiSmallA = 0x61;
+constexpr uint8_t kAsciiSmallZ = 0x7A;
+constexpr uint8_t kCodeSmallA = 1;  // the letter code of a; b to z follow it
+constexpr uint32_t kLetters = 26;
+
+// Whether `toCode` gives the ASCII letters a to z the letter codes of a to
+// z (plain lower-case letters) and, with `symbols`, none of them a hyphen;
+// answered once a table in the engine.
+bool LowerLettersRun(WordEngine& engine, const uint8_t* toCode, const uint16_t* symbols) {
+    if (engine.lowerRunTable == toCode) return engine.lowerRun;
+    bool run = true;
+    for (uint32_t k = 0; k < kLetters && run; ++k) {
+        const uint8_t code = toCode[kAsciiSmallA + k];
+        run = code == kCodeSmallA + k && kCodeTraits.entries[code] == (code | kCaseLower << kEntryBitsAt) &&
+              (symbols == nullptr || !IsHyphenSymbol(symbols[kAsciiSmallA + k]));
+    }
+    engine.lowerRunTable = toCode;
+    engine.lowerRun = run;
+    return run;
+}
+
+// Whether the eight bytes of `v` are all ASCII a to z: each is below 0x80,
+// reaches 0x80 when 0x80 - a is added, and does not when 0x80 - z - 1 is.
+inline bool EightSmallLetters(uint64_t v) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x80u * kOnes;
+    const uint64_t fromA = v + (0x80u - kAsciiSmallA) * kOnes;
+    const uint64_t pastZ = v + (0x80u - kAsciiSmallZ - 1u) * kOnes;
+    return (v & kHigh) == 0 && (fromA & kHigh) == kHigh && (pastZ & kHigh) == 0;
+}
+
 // Appends the characters of text[i, length) to the work word's codes
 // (word, folded, *n, *pattern) while each is an ordinary code (no hyphen
 // class, no code that WrdAppendChar treats apart), as WrdAppendChar would;
-// answers where it stopped. The caller has checked that they fit.
+// answers where it stopped. The caller has checked that they fit. With
+// `lowerRun` (LowerLettersRun) eight ASCII small letters are converted at a
+// time.
 template <bool kSymbols>
 uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length, const uint8_t* toCode,
-                        const uint16_t* symbols, uint8_t* word, uint8_t* folded, uint32_t* n, uint32_t* pattern) {
-    const uint8_t* traits = kCodeTraits.traits;
+                        const uint16_t* symbols, bool lowerRun, uint8_t* word, uint8_t* folded, uint32_t* n,
+                        uint32_t* pattern) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint32_t kEight = 8;
+    const uint16_t* entries = kCodeTraits.entries;
     uint32_t at = *n;
     uint32_t bits = *pattern;
-    for (; i < length; ++i) {
-        const uint8_t byte = text[i];
-        const uint8_t code = toCode[byte];
-        const uint8_t trait = traits[code];
-        if ((trait & kTraitGeneral) != 0) break;
-        if (kSymbols && IsHyphenSymbol(symbols[byte])) break;
-        bits |= (trait & kTraitCapital) == 0 ? trait : (at == 0 ? kCaseInitialCapital : kCaseCapitalInside);
-        word[at] = code;
-        folded[at] = kCaseFold[code];
-        ++at;
+    // The code of text[k] when it is ordinary, with its entry.
+    auto ordinary = [&](uint32_t k, uint8_t* code, uint32_t* entry) {
+        const uint8_t byte = text[k];
+        *code = toCode[byte];
+        *entry = entries[*code];
+        return (*entry & kTraitGeneral << kEntryBitsAt) == 0 && !(kSymbols && IsHyphenSymbol(symbols[byte]));
+    };
+    uint8_t code = 0;
+    uint32_t entry = 0;
+    if (at == 0 && i < length) {
+        // The word's first code: a capital there is an initial capital.
+        if (!ordinary(i, &code, &entry)) return i;
+        const uint32_t added = entry >> kEntryBitsAt;
+        bits |= added == kCaseCapitalInside ? kCaseInitialCapital : added;
+        word[0] = code;
+        folded[0] = static_cast<uint8_t>(entry);
+        at = 1;
+        ++i;
     }
-    *n = at;
-    *pattern = bits;
-    return i;
+    if (lowerRun) {
+        for (; i + kEight <= length; i += kEight, at += kEight) {
+            const uint64_t v = get32le(text + i) | uint64_t{get32le(text + i + 4)} << 32;
+            if (!EightSmallLetters(v)) break;
+            const uint64_t codes = v - (kAsciiSmallA - kCodeSmallA) * kOnes;  // no byte borrows: each is a to z
+            put32le(word + at, static_cast<uint32_t>(codes));
+            put32le(word + at + 4, static_cast<uint32_t>(codes >> 32));
+            put32le(folded + at, static_cast<uint32_t>(codes));
+            put32le(folded + at + 4, static_cast<uint32_t>(codes >> 32));
+            bits |= kCaseLower;
+        }
+    }
+    const uint8_t* const from = text + i;
+    uint8_t* const toWord = word + at;
+    uint8_t* const toFolded = folded + at;
+    const uint32_t count = length - i;
+    uint32_t added = 0;  // the entries' bits, or-ed
+    uint32_t k = 0;
+    for (; k < count; ++k) {
+        const uint8_t byte = from[k];
+        const uint8_t c = toCode[byte];
+        const uint32_t e = entries[c];
+        if ((e & kTraitGeneral << kEntryBitsAt) != 0 || (kSymbols && IsHyphenSymbol(symbols[byte]))) break;
+        added |= e;
+        toWord[k] = c;
+        toFolded[k] = static_cast<uint8_t>(e);
+    }
+    *n = at + k;
+    *pattern = bits | added >> kEntryBitsAt;
+    return i + k;
 }
 
 // Converts one record's text into the work word (single-byte and UCS-2
@@ -356,10 +432,12 @@ bool AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
     // its symbols need no look.
     const bool ownTable = page != nullptr && toCode == page->toInternal;
     const bool checkSymbols = symbols != nullptr && !ownTable;
+    const bool lowerRun = LowerLettersRun(engine, toCode, checkSymbols ? symbols : nullptr);
     for (uint32_t i = 0;;) {
-        i = checkSymbols
-                ? AppendOrdinary<true>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern)
-                : AppendOrdinary<false>(text, i, length, toCode, symbols, engine.word, engine.folded, &n, &pattern);
+        i = checkSymbols ? AppendOrdinary<true>(text, i, length, toCode, symbols, lowerRun, engine.word, engine.folded,
+                                                &n, &pattern)
+                         : AppendOrdinary<false>(text, i, length, toCode, symbols, lowerRun, engine.word,
+                                                 engine.folded, &n, &pattern);
         if (i == length) break;
         const uint8_t byte = text[i++];
         engine.length = n;
@@ -399,9 +477,10 @@ bool AppendDoubleByteText(EngineRequest& request, const NlpWordRecord& record) {
 
 }  // namespace
 
-void WrdBuildWord(EngineRequest& request) {
-    WordEngine& engine = *request.engine;
-    NlpSession& session = *request.session;
+namespace {
+
+// What WrdBuildWord begins every word with.
+void BeginWord(WordEngine& engine, CodePageSlot* page) {
     engine.word = engine.forms;
     engine.folded = engine.forms + kWordBufferSize;
     engine.alphabet = engine.forms + 2 * kWordBufferSize;
@@ -409,13 +488,108 @@ void WrdBuildWord(EngineRequest& request) {
     engine.length = 0;
     engine.casePattern = 0;
     engine.changed = 0;
-    const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
-    CodePageSlot* page = session.currentCodePage;
     if (engine.languageIndex != 0 && engine.languageIndex < kLanguageIndexUnknown && page != nullptr) {
         page->variant = kLanguageVariants.variants[engine.languageIndex];
     }
-    const bool doubleByte = CpWordsThroughPairs(page);
+}
+
+}  // namespace
+
+namespace {
+
+// The plain road of WrdBuildWord for record `recordIndex`: its codes and
+// folded codes into `word` and `folded` (buffers of kWordBufferSize bytes,
+// ended by a 0), with what the work word takes of them; false for a record
+// of the general road.
+struct PlainWord {
+    uint32_t length = 0;
+    uint32_t casePattern = 0;
+    bool separatorFollows = false;
+};
+bool BuildPlain(EngineRequest& request, uint16_t recordIndex, uint8_t* word, uint8_t* folded, PlainWord* out) {
+    if (recordIndex == 0 || recordIndex > request.wordCount || request.session == nullptr) return false;
+    const CodePageSlot* page = request.session->currentCodePage;
+    const NlpWordRecord& record = request.words[recordIndex - 1];
+    const uint8_t* toCode = request.byteToCode;
+    const auto* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint32_t length = record.length;
+    if (page == nullptr || toCode == nullptr || toCode != page->toInternal || IsUcs2(page) ||
+        CpWordsThroughPairs(page) || text == nullptr || length == 0 || length > kMaxWordCodes ||
+        ((record.groupFlags & kGroupContinues) != 0 && recordIndex != request.wordCount)) {
+        return false;
+    }
+    uint32_t n = 0;
+    uint32_t pattern = 0;
+    const bool lowerRun = LowerLettersRun(*request.engine, toCode, nullptr);
+    if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, lowerRun, word, folded, &n, &pattern) != length) {
+        return false;
+    }
+    if ((pattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) pattern |= kCaseAnyCapital;
+    out->length = n;
+    out->casePattern = pattern;
+    out->separatorFollows = toCode[record.following] == kCodeSeparator;
+    word[n] = 0;
+    folded[n] = 0;
+    return true;
+}
+
+// The work word of record `recordIndex`, built on the plain road: the
+// engine's fields as WrdBuildWord leaves them (its forms hold the codes).
+void TakePlain(EngineRequest& request, uint16_t recordIndex, const PlainWord& plain) {
+    WordEngine& engine = *request.engine;
+    NlpWordRecord& record = request.words[recordIndex - 1];
+    engine.record = &record;
+    engine.groupFlags = record.groupFlags;
+    engine.modeWord &= ~kModeSeparatorFollows;
+    if (plain.separatorFollows) engine.modeWord |= kModeSeparatorFollows;
+    engine.alphabet[0] = 0;
+    engine.length = plain.length;
+    engine.casePattern = plain.casePattern;
+    engine.foldHash.length = 0;
+}
+
+}  // namespace
+
+bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead) {
+    ahead->recordIndex = 0;
+    PlainWord plain;
+    if (!BuildPlain(request, recordIndex, ahead->word, ahead->folded, &plain)) return false;
+    ahead->length = plain.length;
+    ahead->casePattern = plain.casePattern;
+    ahead->separatorFollows = plain.separatorFollows;
+    ahead->recordIndex = recordIndex;
+    return true;
+}
+
+void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
+    WordEngine& engine = *request.engine;
+    BeginWord(engine, request.session->currentCodePage);
     engine.statusWord &= ~kStFound;
+    std::memcpy(engine.word, ahead.word, kWordBufferSize);
+    std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
+    TakePlain(request, ahead.recordIndex, PlainWord{ahead.length, ahead.casePattern, ahead.separatorFollows});
+    WordEngine::FoldHash& known = engine.foldHash;
+    if (ahead.hash != 0 && ahead.length <= sizeof known.codes) {
+        known.hash = ahead.hash;
+        known.length = ahead.length;
+        std::memcpy(known.codes, ahead.folded, sizeof known.codes);
+    }
+}
+
+void WrdBuildWord(EngineRequest& request) {
+    WordEngine& engine = *request.engine;
+    NlpSession& session = *request.session;
+    CodePageSlot* page = session.currentCodePage;
+    BeginWord(engine, page);
+    engine.statusWord &= ~kStFound;
+    PlainWord plain;
+    if (BuildPlain(request, engine.recordIndex, engine.word, engine.folded, &plain)) {
+        TakePlain(request, engine.recordIndex, plain);
+        return;
+    }
+    engine.foldHash.length = 0;
+    const bool recordHyphens = request.dictCount != 0 && request.operation == WRD_OP_USER_UPDATE;
+    const bool doubleByte = CpWordsThroughPairs(page);
 
     bool failed = false;
     bool folded = true;  // every code is in the folded form already

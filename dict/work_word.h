@@ -37,6 +37,16 @@ constexpr uint16_t kUcs2EntrySeparatorFollows = 0x200;
 uint16_t WrdUcs2EntryByConversion(NlpSession& session, uint32_t character);
 const uint16_t* WrdUcs2Entries(NlpSession& session);
 
+// A word built ahead of its turn from one record, as WrdBuildWord would
+// build it in the engine: WrdBuildAhead builds it when the record is one
+// that WrdBuildWord builds on its plain road (a single-byte session whose
+// code page converts through its own table; a record that does not go on
+// to the next, whose characters are ordinary codes that fit), and
+// WrdTakeAhead then makes it the work word, as WrdBuildWord would have.
+// (WordAhead is in engine.h, where the verification keeps its two.)
+bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead);
+void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead);
+
 // Builds the work word of `records` with the session's engine for the
 // lookup services (quiet building, join mode off) and copies the forms
 // asked for (length + 1 bytes each). Answers the interface status; 86

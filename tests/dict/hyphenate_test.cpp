@@ -152,6 +152,18 @@ TEST_F(HyphenateTest, KnownWordsGetEveryPointOrTheBreakAtThePosition) {
     }
 }
 
+// The breaks of a word are its own after a word with more of them (the
+// session keeps the lists from word to word).
+TEST_F(HyphenateTest, AWordAfterOneWithMoreBreaksGetsItsOwn) {
+    const uint8_t h = OpenEnglish();
+    const Result table = Hyphenate("table", h);
+    EXPECT_EQ(Hyphenate("understanding", h).status, NLP_RC_SPELLING_CHANGED);
+    const Result again = Hyphenate("table", h);
+    EXPECT_EQ(again.status, table.status);
+    EXPECT_EQ(again.text, table.text);
+    EXPECT_EQ(again.used, table.used);
+}
+
 TEST_F(HyphenateTest, TheWindowPrefersBreaksOfAHigherKind) {
     const uint8_t h = OpenEnglish();
     // "hy|phen1a|tion": the kind-1 break after 6 codes ranks above the plain

@@ -121,8 +121,11 @@ class LookupIndexTest : public LookupTest {
 protected:
     void TearDown() override {
         DicEnableExactIndexForTest(true);
+        DicSetIndexBudgetForTest(kDefaultBudget);
         LookupTest::TearDown();
     }
+
+    static constexpr uint32_t kDefaultBudget = 150;
 
     Outcome LookUp(const std::string& word, bool indexed) {
         DicEnableExactIndexForTest(indexed);
@@ -303,6 +306,67 @@ TEST_F(LookupIndexTest, CollectedAlternativesAndStoppedEndingsAreLeftToTheDecode
         DicLookupWord(Engine().folded[0], Request());
         EXPECT_FALSE(Found()) << "no ending list is expanded " << indexed;
     }
+}
+
+// The anchors between a block's restarts come closer where the budget
+// allows: with none to spare (every gap at its widest) and with plenty (the
+// closest), the index answers as the decoder.
+TEST_F(LookupIndexTest, AnchorsAtEveryGapAnswerAsTheDecoderDoes) {
+    DictRecipe recipe;
+    ApplyLayout(DictLayout{128, 8, 8}, recipe);
+    recipe.words = MixedWords(6000, 21);
+    uint32_t perBlock[2] = {};
+    const uint32_t budgets[2] = {0, 1000};
+    for (int k = 0; k < 2; ++k) {
+        DicSetIndexBudgetForTest(budgets[k]);
+        BuiltDictionary built = OpenBuilt(recipe);
+        const std::vector<std::string> probes = Probes(built, recipe.words, 21);
+        const Compared compared = CompareAll(probes, budgets[k] == 0 ? "widest gaps" : "closest gaps");
+        EXPECT_GT(compared.found, probes.size() / 4);
+        perBlock[k] = DicExactIndexCountsForTest(Slot(handle_of_built_).descriptor).anchorsPerBlock;
+        EXPECT_EQ(VerifyAll(probes, false), VerifyAll(probes, true)) << budgets[k];
+        CloseBuilt();
+    }
+    EXPECT_GT(perBlock[1], perBlock[0]) << "a larger budget makes closer anchors";
+}
+
+// A session verifying running text keeps the candidates it decoded last and
+// takes them again; two dictionaries whose indexes name the same places,
+// opened in turn (each index under a number of its own), are each answered
+// from their own entries, as decoding answers.
+TEST_F(LookupIndexTest, KeptCandidatesAnswerAsDecodingThemAgain) {
+    DictRecipe first;
+    ApplyLayout(kDictLayouts[0], first);
+    first.words = MixedWords(1500, 31);
+    DictRecipe second = first;
+    second.words = MixedWords(1500, 32);
+    const BuiltDictionary built[2] = {BuildDictionary(first), BuildDictionary(second)};
+    std::vector<std::string> probes;
+    for (const std::string& w : Probes(built[0], first.words, 31)) {
+        if (probes.size() < 150) probes.push_back(w);
+    }
+    for (const std::string& w : Probes(built[1], second.words, 32)) {
+        if (probes.size() < 300) probes.push_back(w);
+    }
+    constexpr int kRounds = 4;
+    size_t found = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        OpenBuilt(built[round % 2]);
+        for (const std::string& probe : probes) {
+            const Outcome decoded = LookUp(probe, false);
+            for (int again = 0; again < 2; ++again) {
+                Engine().keepCandidates = true;
+                const Outcome indexed = LookUp(probe, true);
+                ASSERT_TRUE(decoded == indexed) << "round " << round << ": " << probe << " " << decoded.entry << "/"
+                                                << indexed.entry << " entry " << decoded.entryNumber << "/"
+                                                << indexed.entryNumber;
+            }
+            found += decoded.found;
+        }
+        CloseBuilt();
+    }
+    Engine().keepCandidates = false;
+    EXPECT_GT(found, kRounds * probes.size() / 4);
 }
 
 }  // namespace

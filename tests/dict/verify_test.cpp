@@ -117,6 +117,84 @@ TEST_F(VerifyTest, JoinedRecordsAreVerifiedAsOneWord) {
     }
 }
 
+// A word in one record (built ahead of its turn on the plain road, eight
+// ASCII small letters at a time) and the same word in two records joined
+// without a space (built on the general road) get the same answer, in one
+// request and in requests of their own.
+TEST_F(VerifyTest, AWordInOneRecordIsVerifiedAsTheSameWordInPieces) {
+    DictRecipe recipe;
+    std::vector<std::string> probes;
+    uint32_t seed = 11;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int i = 0; i < 600; ++i) {
+        std::string w;
+        const size_t length = 2 + next() % 18;
+        for (size_t k = 0; k < length; ++k) w += static_cast<char>('a' + next() % 26);
+        switch (i % 6) {
+            case 0: w[0] = static_cast<char>(w[0] - 'a' + 'A'); break;
+            case 1: w += "'s"; break;
+            case 2: w[length / 2] = static_cast<char>(w[length / 2] - 'a' + 'A'); break;
+            default: break;
+        }
+        recipe.words.push_back({w, {}});
+        std::string upper = w;
+        for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        std::string edited = w;
+        edited[next() % edited.size()] = 'q';
+        for (const std::string& p : {w, upper, edited, w + "e", w + "-" + w.substr(0, 2), w + "9"}) probes.push_back(p);
+    }
+    std::sort(recipe.words.begin(), recipe.words.end(),
+              [](const WordEntry& x, const WordEntry& y) { return x.word < y.word; });
+    recipe.words.erase(std::unique(recipe.words.begin(), recipe.words.end(),
+                                   [](const WordEntry& x, const WordEntry& y) { return x.word == y.word; }),
+                       recipe.words.end());
+    const uint8_t h = OpenBuilt("pieces.dic", recipe);
+
+    Words whole(probes);
+    Verify(whole, {h});
+    std::vector<std::string> pieces;
+    std::vector<uint8_t> flags;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const size_t cut = 1 + i % (probes[i].size() - 1);
+        pieces.push_back(probes[i].substr(0, cut));
+        pieces.push_back(probes[i].substr(cut));
+        flags.push_back(0x80);  // continued without a space
+        flags.push_back(0);
+    }
+    Words split(pieces, flags);
+    Verify(split, {h});
+    size_t known = 0;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_EQ(whole.records[i].status, split.records[2 * i].status) << probes[i];
+        ASSERT_EQ(whole.records[i].status, split.records[2 * i + 1].status) << probes[i];
+        known += whole.records[i].status == NLP_RC_OK;
+        if (i % 7 == 0) {
+            Words alone({probes[i]});
+            Verify(alone, {h});
+            ASSERT_EQ(alone.records[0].status, whole.records[i].status) << probes[i];
+        }
+    }
+    EXPECT_GT(known, probes.size() / 4);
+    EXPECT_LT(known, probes.size() * 3 / 4);
+}
+
+// Eight bytes are converted at a time only where the code page gives the
+// ASCII small letters their letters: in code page 37 (EBCDIC) the bytes of
+// ASCII "cdefghihi" spell "äàáãåçñçñ", not "ä" and "defghihi" (which the
+// list holds).
+TEST_F(VerifyTest, EightLettersAtATimeOnlyWhereTheCodePageSpellsThemSo) {
+    DictRecipe recipe;
+    recipe.words = {{"ädefghihi", {}}, {"walking", {}}};
+    const uint8_t h = OpenBuilt("ascii.dic", recipe);
+    Words listed({"\x84" "defghihi"});  // code page 850
+    EXPECT_EQ(Verify(listed, {h}), NLP_RC_OK);
+    Words ebcdic({"cdefghihi"});
+    NlpRequest r = WordsRequest(NLP_FN_VERIFY, ebcdic, {h});
+    r.codePage = 37;
+    EXPECT_EQ(Submit(r), NLP_RC_NOT_FOUND);
+    EXPECT_EQ(ebcdic.records[0].status, NLP_RC_NOT_FOUND);
+}
+
 TEST_F(VerifyTest, ShortWordAndSecondaryPassesAcceptWordsTheMainListLacks) {
     DictRecipe recipe;
     recipe.words = {{"zebra", {}}};
