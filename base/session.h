@@ -32,6 +32,7 @@ struct TaWorkRecord;
 struct DelimTable;
 struct AddendaFileList;
 struct TokOwnedBlocks;
+struct TokMarkTables;
 struct DictDescriptor;
 struct RuleSectionCursor;
 struct JaContext;
@@ -199,6 +200,7 @@ struct NlpSession {
     uint32_t mixedMode = 0;
     TaWorkRecord* tamilWork = nullptr;
     TokOwnedBlocks* ownedBlocks = nullptr;    // heap blocks owned by properties in the token areas
+    TokMarkTables* markTables = nullptr;      // the token stream's, kept from request to request
     ErrorLocation error;
     char endGuard[6] = {};                    // "<<<<SA"
 };
@@ -214,7 +216,10 @@ struct LastLookup {
     NlpSession* session = nullptr;
     uint64_t closes = 0;
 };
-extern constinit thread_local LastLookup t_lastLookup;
+// Read with the initial-exec model: its address is a fixed offset from the
+// thread pointer, so that reading it makes no call (the general model of a
+// shared library calls the loader for every read).
+extern constinit thread_local LastLookup t_lastLookup [[gnu::tls_model("initial-exec")]];
 extern std::atomic<uint64_t> g_sessionCloses;
 
 // The lookup under the table's lock, which records the thread's last one.
@@ -224,10 +229,11 @@ NlpSession* LookupLocked(uint16_t handle);
 
 // The session of `handle` when the calling thread's last lookup found it
 // and no session has closed since; else null, and SesLookup asks the table.
+// The handle 0 needs no test of its own: a lookup is recorded only for a
+// session it found, so the record holds 0 only with no session.
 inline NlpSession* SesLastLookup(uint16_t handle) {
     const sestable::LastLookup& last = sestable::t_lastLookup;
-    if (handle != 0 && handle == last.handle &&
-        last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
+    if (handle == last.handle && last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
         return last.session;
     }
     return nullptr;

@@ -54,7 +54,7 @@ namespace sestable {
 // one it was made under (a slot that held a session changes only when that
 // session closes).
 std::atomic<uint64_t> g_sessionCloses{0};
-constinit thread_local LastLookup t_lastLookup;
+constinit thread_local LastLookup t_lastLookup [[gnu::tls_model("initial-exec")]];
 
 NlpSession* LookupLocked(uint16_t handle) {
     const std::lock_guard<std::mutex> guard(g_tableMutex);

@@ -15,6 +15,7 @@
 #include "dict/engine_frame.h"
 #include "text/codepage.h"
 #include "text/text_source.h"
+#include "tokenise/stream.h"
 #include "tokens/token_store.h"
 
 namespace nlp {
@@ -34,6 +35,7 @@ void FreeListedBlocks(uint8_t** array, int first) {
 void FreeSessionObjects(NlpSession& session) {
     TokReleaseOwnedBlocks(session);  // heap blocks that properties of the token areas still own
     TokReleaseNodeTags(session);
+    TokFreeMarkTables(session);
     ChrFreeTextSource(session.textSource);  // the text source and its cursor
     session.textSource = nullptr;
     MemFree(session.relatedWorkArea);

@@ -30,6 +30,7 @@ constexpr uint16_t kSymbolFirstDigit = 64;
 constexpr uint16_t kSymbolLastDigit = 73;
 constexpr uint16_t kSymbolRightGuillemet = 258;
 constexpr uint16_t kSymbolFullWidthStop = 513;
+constexpr uint16_t kSymbolLastFullWidthEndMark = 516;  // the full-width end marks run from the full stop
 constexpr uint16_t kSymbolFirstCjkClosing = 517;  // full-width and CJK closing brackets and quotes
 constexpr uint16_t kSymbolLastCjkClosing = 529;
 constexpr uint16_t kSymbolApostrophe = 267;

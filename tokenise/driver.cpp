@@ -211,7 +211,7 @@ uint16_t TokRunDriver(NlpSession& session, NlpRequest& request, uint8_t* more, u
     *more = 0;
     *firstToken = 0;
     if (session.textSource == nullptr) return NLP_RC_NO_TEXT;
-    TokStream stream{};
+    TokStream stream;
     stream.session = &session;
     stream.source = session.textSource;
     stream.function = request.function;
@@ -221,6 +221,7 @@ uint16_t TokRunDriver(NlpSession& session, NlpRequest& request, uint8_t* more, u
     stream.dictIds = request.dicts;
     stream.abbrevRecord = &request.abbrevRecord;
     stream.abbrevSwitch = request.abbrevCheck;
+    TokUseSessionMarks(stream);
     uint16_t status = Drive(session, request, stream, more, firstToken);
     // The record named the request's own copy of a word; it never outlives
     // the request.

@@ -107,8 +107,7 @@ template <typename Visit>
 bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* classTable, Visit visit) {
     const CodePageSlot* page = session.currentCodePage;
     const bool ucs2 = page != nullptr && page->codePage == NLP_CCSID_UCS2;
-    const TokView view(session);
-    const TokenRef node = view.Token(token);
+    const TokenRef node = TokView::TokenOf(session, token);
     if (!node) return false;
     if (!node.compound()) {
         // No component links: the token's own text (a broken property chain
@@ -116,6 +115,7 @@ bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* c
         ForEachCharClassOf(session, classTable, ucs2, node, visit);
         return true;
     }
+    const TokView view(session);
     const uint32_t components = TokCountComponents(session, token);
     for (uint32_t n = components == 0 ? 0 : 1; n <= components; ++n) {
         const TokenRef piece = view.Token(components == 0 ? token : TokGetComponent(session, token, n));

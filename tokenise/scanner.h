@@ -127,11 +127,26 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 // their width. It serves text of a code page whose characters all have one
 // width and where no shift byte, Chinese mode, CJK cut or Thai splitter
 // takes part; the general scan decides such text exactly as the cut does.
+// What a byte of single-byte text is to the cut, from one entry: its class
+// (the low byte) and two marks, made from a class table once for the many
+// segments a request cuts.
+constexpr uint16_t kTokPlanClass = 0xFF;
+constexpr uint16_t kTokPlanNotWord = 0x100;  // ends a run of word characters: class 8 and up, or a byte below 16
+constexpr uint16_t kTokPlanForeign = 0x200;  // a lead byte or a shift byte: the general scan reads it
+struct TokBytePlan {
+    uint16_t entries[256] = {};
+    const uint8_t* classTable = nullptr;  // the table it was made from
+};
+
+// Makes the plan of a class table (256 entries, lead bytes marked).
+void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan);
+
 struct TokSegmentScan {
     NlpSession* session = nullptr;
     const uint8_t* classTable = nullptr;  // of bytes, as the general scan reads it
     uint32_t column = 0;                  // the code page's class column (two-byte characters)
     uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2
+    const TokBytePlan* plan = nullptr;    // single-byte text: the class table's plan, when one was made
 };
 
 // A text token cut from its segment, not made yet: byte offsets in the
@@ -156,23 +171,29 @@ struct TokCut {
 struct TokCutAhead {
     static constexpr uint32_t kCapacity = 64;
     TokSegmentScan scan;
+    TokBytePlan plan;                       // of scan.classTable, for single-byte text
     const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
     uint32_t segment = 0;                   // and its index among the cursor's records
     uint32_t next = 0;                      // the next cut to make
     uint32_t count = 0;
     TokCut cuts[kCapacity];
-    TokenId made = 0;      // the token made from the last cut handed out
-    TokenNode madeNode;    // and its node as made: no links, no properties
 };
 
-// Reads the token at the cursor of a text segment as TokScanToken with
-// TokNewToken would (same token, same cursor, same answer), from the cuts
-// made ahead when the cursor stands where the next one begins, else from a
-// new pass over the rest of the segment, else through TokScanToken.
-uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending);
+// Whether the next cut made ahead begins where the cursor stands: it does
+// only when the cursor came there by the cuts before it (or was put back
+// there), with the same character in front.
+inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
+    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    return cursor.position == cursor.current->text + cut.start && cut.before == cursor.lastChar;
+}
 
-// The token stream's road through a segment already cut (in line: it is
-// taken for nearly every token).
+// Makes the next cut stand at the cursor when it can: when none stands there
+// and the cursor stands in a text segment of a code page the cut serves, the
+// rest of the segment is cut from the cursor. True when a cut stands at the
+// cursor; its token is then the one TokScanToken with TokNewToken would
+// read there (same token, same cursor after it).
+bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead);
 
 // Moves the cursor, standing at the cut's start, past the cut, as the
 // general scan's advances leave it.
@@ -185,30 +206,24 @@ inline void TokMoveCursorPast(SegmentCursor& cursor, const TokCut& cut) {
     }
 }
 
-// Whether the next cut made ahead begins where the cursor stands: it does
-// only when the cursor came there by the cuts before it (or was put back
-// there), with the same character in front.
-inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) {
-    if (ahead.next >= ahead.count || ahead.record != cursor.current || cursor.position == nullptr) return false;
-    const TokCut& cut = ahead.cuts[ahead.next];
-    return cursor.position == cursor.current->text + cut.start && cut.before == cursor.lastChar;
-}
-
 // Makes the token of the next cut, which stands at the cursor, as TokNewToken
-// makes it into an empty pending slot (*token, and *node as made: no links,
-// no properties), and moves the cursor past it, as the general scan's
-// advances leave it; the cut is then the one before `ahead.next`. NLP_RC_OK,
-// or NLP_RC_FULL with the cursor and the cuts as they were.
-inline uint16_t TokMakeFromCut(NlpSession& session, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
-                               TokenNode* node) {
+// makes it into an empty pending slot, appends it to the chain (`appender`:
+// *token, and *node as it stands in the chain) and moves the cursor past it,
+// as the general scan's advances leave it; the cut is then the one before
+// `ahead.next`. NLP_RC_OK, or the appender's failure with the cursor and the
+// cuts as they were.
+inline uint16_t TokAppendFromCut(TokAppender& appender, SegmentCursor& cursor, TokCutAhead& ahead, TokenId* token,
+                                 TokenNode* node) {
     const TokCut& cut = ahead.cuts[ahead.next];
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
-    const uint16_t flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    const uint16_t contentClass = cut.mask & 15;
-    if (TokMakeNode(session, NLP_TOK_KIND_TEXT, cut.blanks, flags, text, cut.length, contentClass, token) != NLP_RC_OK) {
-        return NLP_RC_FULL;
-    }
-    *node = TokenNode{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text, cut.length, contentClass, flags, 0};
+    TokenNode fields{};
+    fields.kind = NLP_TOK_KIND_TEXT;
+    fields.trailingBlanks = cut.blanks;
+    fields.text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
+    fields.length = cut.length;
+    fields.contentClass = cut.mask & 15;
+    fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const uint16_t status = appender.Append(fields, token, node);
+    if (status != NLP_RC_OK) return status;
     ++ahead.next;
     TokMoveCursorPast(cursor, cut);
     return NLP_RC_OK;

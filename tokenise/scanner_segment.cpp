@@ -2,7 +2,7 @@
 // tokeniser's road for single-byte and UCS-2 text. TokScanToken tries it for
 // one token before the general scan (see scanner_internal.h); the token
 // stream has the rest of a segment cut in one pass and makes the tokens as
-// it reads them (TokScanTokenAhead, scanner.h).
+// it reads them (TokCutAheadAtCursor, scanner.h).
 //
 // The pass reads each token's characters and the blanks after it from the
 // segment's bytes, with one character of look-ahead, and asks the boundary
@@ -26,10 +26,14 @@ namespace {
 constexpr uint8_t kFirstPlainByte = 16;
 
 // The characters of one text segment, `Width` bytes each, as the cursor
-// reads them.
-template <uint32_t Width>
+// reads them. `Planned` single-byte text is read through the scan's byte
+// plan (TokBytePlan), which answers from one entry what the class table and
+// the byte's value answer together.
+template <uint32_t Width, bool Planned = false>
 class SegmentText {
 public:
+    static constexpr uint32_t kWidth = Width;
+
     SegmentText(const TokSegmentScan& scan, const SegmentCursor& cursor, const NlpWordRecord& record)
         : session_(*scan.session),
           bytes_(reinterpret_cast<const uint8_t*>(record.text)),
@@ -38,6 +42,7 @@ public:
           classes_(scan.classTable),
           column_(scan.column) {
         if constexpr (Width == 2) wide_ = ChrWideClassesOf(session_, column_);
+        if constexpr (Planned) plan_ = scan.plan->entries;
     }
 
     uint32_t Length() const { return length_; }
@@ -50,7 +55,12 @@ public:
     // switches its shift state wherever it stands).
     bool Read(uint32_t at, CursorChar* c, uint16_t* cls) const {
         const uint8_t byte = bytes_[at];
-        if constexpr (Width == 1) {
+        if constexpr (Planned) {
+            const uint16_t entry = plan_[byte];
+            *c = byte;
+            *cls = entry & kTokPlanClass;
+            return (entry & kTokPlanForeign) == 0;
+        } else if constexpr (Width == 1) {
             // The class table is the cursor's: it marks the lead bytes.
             *c = byte;
             *cls = classes_[byte];
@@ -67,7 +77,29 @@ public:
     // `at`; when the run is not empty, *last and *lastClass := its last
     // character and that one's class, and *mask |= the classes of the run.
     uint32_t SkipWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
-        if constexpr (Width == 1) {
+        if constexpr (Planned) {
+            // Four bytes at a time while all four are word characters, whose
+            // entries are their classes alone.
+            uint16_t classes = *mask;
+            uint32_t i = at;
+            for (; i + 4 <= length_; i += 4) {
+                const uint16_t four = static_cast<uint16_t>(plan_[bytes_[i]] | plan_[bytes_[i + 1]] |
+                                                            plan_[bytes_[i + 2]] | plan_[bytes_[i + 3]]);
+                if ((four & kTokPlanNotWord) != 0) break;
+                classes = static_cast<uint16_t>(classes | four);
+            }
+            for (; i < length_; ++i) {
+                const uint16_t entry = plan_[bytes_[i]];
+                if ((entry & kTokPlanNotWord) != 0) break;
+                classes = static_cast<uint16_t>(classes | entry);
+            }
+            if (i != at) {
+                *last = bytes_[i - 1];
+                *lastClass = plan_[*last] & kTokPlanClass;
+                *mask = classes;
+            }
+            return i;
+        } else if constexpr (Width == 1) {
             uint16_t classes = *mask;
             uint32_t i = at;
             for (; i < length_; ++i) {
@@ -103,7 +135,10 @@ public:
     // The same without the class.
     bool Peek(uint32_t at, CursorChar* c) const {
         const uint8_t byte = bytes_[at];
-        if constexpr (Width == 1) {
+        if constexpr (Planned) {
+            *c = byte;
+            return (plan_[byte] & kTokPlanForeign) == 0;
+        } else if constexpr (Width == 1) {
             *c = byte;
             return !IsLeadByteOf(leadMarks_, byte) && byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
         } else {
@@ -129,6 +164,8 @@ private:
     const uint8_t* classes_ = nullptr;
     uint32_t column_ = 0;
     ChrWideClasses wide_;  // UCS-2: the classes of two-byte characters
+    const uint16_t* plan_ = nullptr;
+    static_assert(!Planned || Width == 1, "only single-byte text is read through a byte plan");
 };
 
 // Whether the boundary rule decides a character of class `cls` by the
@@ -144,9 +181,10 @@ bool NeedsNext(uint16_t cls) {
 // token that needs it is declined. `blanksOnly`: the first token may only
 // be a run of blanks (to be joined to a pending token). Answers the number
 // cut; the first token declined ends the pass.
-template <uint32_t Width>
-uint32_t CutTokens(const SegmentText<Width>& text, uint32_t start, CursorChar before, bool blanksOnly,
-                   bool nextIsText, TokCut* cuts, uint32_t capacity) {
+template <typename Text>
+uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool blanksOnly, bool nextIsText,
+                   TokCut* cuts, uint32_t capacity) {
+    constexpr uint32_t Width = Text::kWidth;
     const uint32_t n = text.Length();
     uint32_t at = start;
     CursorChar c = 0;  // the character at `at`
@@ -260,8 +298,9 @@ bool JoinsPending(const NlpSession& session, const TokPending& pending) {
 
 // The offset of the cursor's position in its segment's text, or false when
 // the segment's rest is no whole number of `Width`-byte characters.
-template <uint32_t Width>
-bool StartOf(const SegmentCursor& cursor, const SegmentText<Width>& text, uint32_t* start) {
+template <typename Text>
+bool StartOf(const SegmentCursor& cursor, const Text& text, uint32_t* start) {
+    constexpr uint32_t Width = Text::kWidth;
     *start = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(cursor.position) - text.Bytes());
     return *start < text.Length() && (text.Length() - *start) % Width == 0;
 }
@@ -290,15 +329,26 @@ uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn c
                   cut.following, flags, pending);
 }
 
-template <uint32_t Width>
+template <uint32_t Width, bool Planned = false>
 uint32_t CutAheadIn(const TokSegmentScan& scan, const SegmentCursor& cursor, TokCut* cuts, uint32_t capacity) {
-    const SegmentText<Width> text(scan, cursor, *cursor.current);
+    const SegmentText<Width, Planned> text(scan, cursor, *cursor.current);
     uint32_t start = 0;
     if (!StartOf(cursor, text, &start)) return 0;
     return CutTokens(text, start, cursor.lastChar, false, NextIsText(cursor), cuts, capacity);
 }
 
 }  // namespace
+
+void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        const uint8_t cls = classTable[byte];
+        uint16_t entry = cls;
+        if (cls >= kDelimDelimiter || byte < kFirstPlainByte) entry |= kTokPlanNotWord;
+        if (cls == kClassLeadByte || byte == kCursorShiftOutByte || byte == kCursorShiftInByte) entry |= kTokPlanForeign;
+        plan->entries[byte] = entry;
+    }
+    plan->classTable = classTable;
+}
 
 bool TokPlanSegmentScan(NlpSession& session, const SegmentCursor& cursor, const uint8_t* classTable,
                         TokSegmentScan* scan) {
@@ -328,28 +378,26 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
     return kTokScanDeclined;
 }
 
-uint16_t TokScanTokenAhead(NlpSession& session, TextSource& source, TokCutAhead& ahead, TokPending* pending) {
-    ahead.made = 0;
-    if (source.cursor == nullptr || !pending->Empty()) return TokScanToken(session, source, nullptr, TokNewToken, pending);
-    SegmentCursor& cursor = *source.cursor;
+bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead) {
+    if (TokCutStands(ahead, cursor)) return true;
     if (cursor.current == cursor.end || cursor.position == nullptr || cursor.current->kind != NLP_SEGMENT_TEXT) {
-        return TokScanToken(session, source, nullptr, TokNewToken, pending);
+        return false;
     }
-    if (!TokCutStands(ahead, cursor)) {
-        // Cut the rest of the segment from here.
-        ahead.record = cursor.current;
-        ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
-        ahead.next = 0;
-        ahead.count = 0;
-        if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
-            if (ahead.scan.width == 1) ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
-            if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+    // Cut the rest of the segment from here.
+    ahead.record = cursor.current;
+    ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
+    ahead.next = 0;
+    ahead.count = 0;
+    if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
+        if (ahead.scan.width == 1) {
+            // The plan of the class table, made once a request.
+            if (ahead.plan.classTable != ahead.scan.classTable) TokMakeBytePlan(ahead.scan.classTable, &ahead.plan);
+            ahead.scan.plan = &ahead.plan;
+            ahead.count = CutAheadIn<1, true>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         }
-        if (ahead.count == 0) return TokScanToken(session, source, nullptr, TokNewToken, pending);
+        if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
     }
-    const uint16_t status = TokMakeFromCut(session, cursor, ahead, &pending->token, &ahead.madeNode);
-    if (status == NLP_RC_OK) ahead.made = pending->token;
-    return status;
+    return ahead.count != 0;
 }
 
 }  // namespace nlp

@@ -22,10 +22,7 @@ bool IsUcs2(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
 }
 
-bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) {
-    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymbolQuestionMark;
-    return s == kSymbolExclamation || s == question || s == kSymbolFullStop || (s >= 513 && s <= 516);
-}
+bool IsEndMarkSymbol(const NlpSession& session, uint16_t s) { return TokIsEndMarkSymbol(session, s); }
 
 // Characters of a token's text: two-byte text and UCS-2 count two bytes each.
 uint32_t CharCount(const NlpSession& session, const TokenNode& node) {
@@ -339,32 +336,20 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     uint32_t count = 1;
     uint16_t end = NLP_RC_OK;
     for (;;) {
-        if (node.kind != NLP_TOK_KIND_TEXT) {
-            end = CheckMarker(stream, &token, node, &count);
-        } else if (node.contentClass == NLP_CONTENT_OTHER) {
-            end = CheckPunctuation(stream, &token, node, &count);
-        } else {
-            // Plain tokens are only counted: read on to the next token to check.
-            end = TokStreamReadPlain(stream, kTokSentenceLimit, &token, &node, &count);
-            if (end == NLP_RC_OK) continue;
-            if (end != kTokEndAtMarker) return end;
-            break;
+        if (node.kind != NLP_TOK_KIND_TEXT || node.contentClass == NLP_CONTENT_OTHER) {
+            end = node.kind != NLP_TOK_KIND_TEXT ? CheckMarker(stream, &token, node, &count)
+                                                 : CheckPunctuation(stream, &token, node, &count);
+            if (end != NLP_RC_OK) break;
+            // The checks may have joined tokens or read on behind it.
+            if (!TokLoad(session, token, &node)) return ErrInternal(session, kStreamLinkBroken);
         }
-        if (end != NLP_RC_OK) break;
-        // A forced step (see TokStream) also ends where the pool runs low.
-        if (count >= kTokSentenceLimit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
-            end = kTokEndAtMarker;
-            break;
-        }
-        TokenId next = 0;
-        status = Next(stream, token, &next, &node);
-        if (status == NLP_RC_END) {
-            end = kTokEndAtMarker;
-            break;
-        }
-        if (status != NLP_RC_OK) return status;
-        token = next;
-        ++count;
+        // Read on to the next token to check: plain tokens are only counted.
+        // The read ends the sentence where it is full, where a forced step's
+        // pool runs low (see TokStream) and where the text ends.
+        end = TokStreamReadPlain(stream, kTokSentenceLimit, &token, &node, &count);
+        if (end == NLP_RC_OK) continue;
+        if (end != kTokEndAtMarker) return end;
+        break;
     }
     if (end != kTokSentenceEnds && end != kTokEndAtMarker) return end;
 

@@ -36,12 +36,29 @@ const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
 namespace {
 
 const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
+    const TokMarkTables& tables = *stream.marks;
     const size_t at = token >> 1;
-    if (token == 0 || at >= stream.markOfSize || stream.markOf[at] == 0) return nullptr;
-    return &stream.marks[stream.markOf[at] - 1u];
+    if (token == 0 || at >= tables.markOfSize) return nullptr;
+    const uint32_t place = tables.markOf[at];
+    if (place == 0 || place > stream.markCount) return nullptr;
+    const TokReadMark& mark = tables.marks[place - 1];
+    return mark.token == token ? &mark : nullptr;
 }
 
 }  // namespace
+
+void TokUseSessionMarks(TokStream& stream) {
+    NlpSession& session = *stream.session;
+    if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
+    if (session.markTables == nullptr || session.markTables->inUse) return;
+    stream.marks = session.markTables;
+    stream.marks->inUse = true;
+}
+
+void TokFreeMarkTables(NlpSession& session) {
+    delete session.markTables;
+    session.markTables = nullptr;
+}
 
 bool TokStateAfter(const TokStream& stream, TokenId token, CursorState* state) {
     const TokReadMark* mark = MarkOf(stream, token);
@@ -59,41 +76,188 @@ bool TokStartSegment(const TokStream& stream, TokenId token, uint32_t* segment) 
 
 bool TokRemember(TokStream& stream, TokenId token, const TokReadMark* mark) {
     if (token == 0) return true;
+    TokMarkTables& tables = *stream.marks;
     const size_t at = token >> 1;
     try {
         if (mark == nullptr) {
-            if (at < stream.markOfSize) stream.markOf[at] = 0;
+            if (at < tables.markOfSize) tables.markOf[at] = 0;
             return true;
         }
         // A pool never holds more nodes than a u16 can count, so the index
         // fits; marks of freed tokens stay behind until the pool is laid out
         // again.
-        if (stream.marks.size() >= 0xFFFF) TokForgetAll(stream);
-        if (at >= stream.markOfSize) {
-            // Room for twice the ids so far, at most every id of the pool
-            // (ids are its offsets): a short request in a large area clears
-            // no more of the table than its tokens reach.
-            const size_t poolIds = (TokPoolCapacity(*stream.session) + sizeof(TokenPoolHeader)) / 2 + 1;
-            const size_t ids = std::max(at + 1, std::min(poolIds, std::max<size_t>(2 * at, 512)));
-            std::unique_ptr<uint16_t[]> table(new uint16_t[ids]);
-            std::memset(table.get(), 0, ids * sizeof(uint16_t));
-            if (stream.markOfSize != 0) std::memcpy(table.get(), stream.markOf.get(), stream.markOfSize * sizeof(uint16_t));
-            stream.markOf = std::move(table);
-            stream.markOfSize = ids;
-            if (stream.marks.capacity() < 1024) stream.marks.reserve(1024);
+        if (stream.markCount >= TokMarkTables::kMostMarks) TokForgetAll(stream);
+        if (at >= tables.markOfSize) {
+            // Room for every id a pool can give (ids are its offsets).
+            const size_t ids = std::max<size_t>(at + 1, tokstore::kTagCount);
+            std::unique_ptr<uint16_t[]> table(new uint16_t[ids]());
+            if (tables.markOfSize != 0) std::copy(tables.markOf.get(), tables.markOf.get() + tables.markOfSize, table.get());
+            tables.markOf = std::move(table);
+            tables.markOfSize = ids;
         }
-        stream.marks.push_back(*mark);
-        stream.markOf[at] = static_cast<uint16_t>(stream.marks.size());
+        if (stream.markCount == tables.capacity) {
+            const uint32_t capacity = std::min<uint32_t>(std::max<uint32_t>(2 * tables.capacity, 4096),
+                                                         TokMarkTables::kMostMarks);
+            std::unique_ptr<TokReadMark[]> marks(new TokReadMark[capacity]);
+            std::copy(tables.marks.get(), tables.marks.get() + stream.markCount, marks.get());
+            tables.marks = std::move(marks);
+            tables.capacity = capacity;
+        }
+        TokReadMark& kept = tables.marks[stream.markCount++];
+        kept = *mark;
+        kept.token = token;
+        tables.markOf[at] = static_cast<uint16_t>(stream.markCount);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
-void TokForgetAll(TokStream& stream) {
-    stream.marks.clear();
-    if (stream.markOfSize != 0) std::memset(stream.markOf.get(), 0, stream.markOfSize * sizeof(uint16_t));
+// The places by token id stay: none counts once the marks are gone.
+void TokForgetAll(TokStream& stream) { stream.markCount = 0; }
+
+namespace {
+
+// ReadCut's answer when no cut stands at the cursor.
+constexpr uint16_t kNoCut = 0x8102;
+
+// TokRemember for a token just read, in line while the tables have room
+// for it.
+inline bool RememberRead(TokStream& stream, TokenId token, const TokReadMark& mark) {
+    TokMarkTables& tables = *stream.marks;
+    const size_t at = token >> 1;
+    if (at < tables.markOfSize && stream.markCount < tables.capacity) {
+        TokReadMark& kept = tables.marks[stream.markCount++];
+        kept = mark;
+        kept.token = token;
+        tables.markOf[at] = static_cast<uint16_t>(stream.markCount);
+        return true;
+    }
+    return TokRemember(stream, token, &mark);
 }
+
+// What the stream remembers of the token just made from a cut (the one
+// before `ahead.next`): the cursor states around it, as the cursor's save
+// writes them.
+inline bool RememberCut(TokStream& stream, TokenId token, const SegmentCursor& cursor) {
+    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
+    const uint32_t segment = stream.ahead.segment;
+    const TokReadMark mark{cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
+                                      : CursorState{segment, cut.end, cut.last, cursor.flags},
+                           segment};
+    return RememberRead(stream, token, mark);
+}
+
+// TokReadToken's road for a token of a text segment that the cut serves:
+// the token of the cut at the cursor (the rest of the segment is cut first
+// when none stands there), made, appended to the chain and remembered.
+// NLP_RC_OK with *read and its node as it stands in the chain; kNoCut when
+// no cut can be made at the cursor; NLP_RC_FULL, NLP_RC_NO_MEMORY or
+// NLP_RC_INTERNAL as TokReadToken answers.
+uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr) return kNoCut;
+    if (!TokCutStands(stream.ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, stream.ahead)) return kNoCut;
+    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    TokAppender appender(session);
+    const uint16_t status = TokAppendFromCut(appender, *cursor, stream.ahead, read, node);
+    if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
+    if (status != NLP_RC_OK) return status;
+    if (!RememberCut(stream, *read, *cursor)) return NLP_RC_NO_MEMORY;
+    stream.made = *read;
+    stream.madeNode = *node;
+    return NLP_RC_OK;
+}
+
+// TokStreamReadPlain's road through the cuts that stand at the cursor (the
+// text segment it stands in is cut first when none does), with *token ending
+// the chain: each cut's token is made, appended and
+// remembered as ReadCut does, one after another, while the sentence has
+// room (kTokEndAtMarker when it has none) and the tokens are only counted
+// (NLP_RC_OK at the first that is not). kNoCut when the cuts run out with
+// the last token read only counted; a failure as ReadCut answers it.
+uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    TokCutAhead& ahead = stream.ahead;
+    // A text segment read on into is cut here, as TokReadToken would cut it.
+    if (cursor == nullptr || (!TokCutStands(ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, ahead))) {
+        return kNoCut;
+    }
+    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    TokAppender appender(session);
+    const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor->current->text);
+    const uint32_t segment = ahead.segment;
+    TokMarkTables& marks = *stream.marks;
+    TokenNode fields{};
+    fields.kind = NLP_TOK_KIND_TEXT;
+    fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    // The cuts after the one standing at the cursor stand there in turn:
+    // each begins where the one before ends, with its last character in
+    // front, and none follows one that leaves the segment.
+    uint32_t counted = *count;
+    uint16_t status = kNoCut;
+    TokenId read = 0;
+    TokenNode made{};
+    for (uint32_t next = ahead.next; next < ahead.count; ++next) {
+        if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            status = kTokEndAtMarker;
+            break;
+        }
+        const TokCut& cut = ahead.cuts[next];
+        fields.trailingBlanks = cut.blanks;
+        fields.text = text + cut.start;
+        fields.length = cut.length;
+        fields.contentClass = cut.mask & 15;
+        TokenId taken = 0;
+        TokenNode node{};
+        status = appender.Append(fields, &taken, &node);
+        if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
+        if (status != NLP_RC_OK) break;
+        read = taken;
+        made = node;
+        ahead.next = next + 1;
+        CursorState after{segment, cut.end, cut.last, cursor->flags};
+        if (cut.leaves) {
+            CursorChar ignored = 0;
+            ChrCursorLeaveSegment(*cursor, cut.last, &ignored);
+            after = CursorState{segment + 1, 0, cut.last, cursor->flags};
+        } else {
+            cursor->position = reinterpret_cast<const char*>(text + cut.end);
+            cursor->lastChar = cut.last;
+        }
+        // What the stream remembers of the token (RememberRead, in line).
+        const size_t at = read >> 1;
+        if (at < marks.markOfSize && stream.markCount < marks.capacity) {
+            TokReadMark& kept = marks.marks[stream.markCount++];
+            kept.after = after;
+            kept.startSegment = segment;
+            kept.token = read;
+            marks.markOf[at] = static_cast<uint16_t>(stream.markCount);
+        } else {
+            const TokReadMark mark{after, segment};
+            if (!TokRemember(stream, read, &mark)) {
+                status = NLP_RC_NO_MEMORY;
+                break;
+            }
+        }
+        ++counted;
+        status = kNoCut;
+        if (!TokOnlyCounted(session, read, made)) {
+            status = NLP_RC_OK;
+            break;
+        }
+    }
+    if (counted != *count) {
+        *token = read;
+        *node = made;
+        *count = counted;
+    }
+    return status;
+}
+
+}  // namespace
 
 uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     *out = 0;
@@ -101,18 +265,23 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     TextSource& source = *stream.source;
     if (source.cursor == nullptr) return NLP_RC_NO_TEXT;
     session.tokeniserFlag = 0;  // token mode
-    stream.ahead.made = 0;      // set again when the token comes from a cut
+    stream.made = 0;            // set again when the token comes from a cut
     for (;;) {
         // The segment-list cursor, read in line (its call-backs answer the same).
         SegmentCursor& cursor = *source.cursor;
         if (cursor.current == cursor.end) return NLP_RC_END;
-        const CursorState before = ChrCursorState(cursor);
         const uint8_t unit = ChrCursorUnit(cursor);
+        if (unit == NLP_SEGMENT_TEXT) {
+            TokenNode node{};
+            const uint16_t status = ReadCut(stream, out, &node);
+            if (status != kNoCut) return status;
+        }
+        const CursorState before = ChrCursorState(cursor);
         TokPending pending{};
         pending.keepFree = stream.keepFree;
         uint16_t status;
         if (unit == NLP_SEGMENT_TEXT) {
-            status = TokScanTokenAhead(session, source, stream.ahead, &pending);
+            status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
         } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
             status = TokScanMarker(session, source, unit, nullptr, &pending);
         } else {
@@ -142,44 +311,6 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     }
 }
 
-namespace {
-
-// ReadCutAfter's answer when no cut made ahead begins at the cursor.
-constexpr uint16_t kNoCut = 0x8102;
-
-// TokReadToken's road for a token cut ahead: when the next cut begins at the
-// cursor, makes its token, appends it after `tail` (the chain's last token)
-// and remembers it, as TokReadToken would. NLP_RC_OK with *read and its node
-// as it stands in the chain; kNoCut when no cut begins at the cursor;
-// NLP_RC_FULL, NLP_RC_NO_MEMORY or NLP_RC_INTERNAL as TokReadToken answers.
-uint16_t ReadCutAfter(TokStream& stream, TokenId tail, TokenId anchor, TokenId* read, TokenNode* node) {
-    NlpSession& session = *stream.session;
-    SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr) return kNoCut;
-    if (!TokCutStands(stream.ahead, *cursor)) return kNoCut;
-    const uint32_t flags = cursor->flags;
-    session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
-    const uint16_t status = TokMakeFromCut(session, *cursor, stream.ahead, read, node);
-    if (status != NLP_RC_OK) return status;
-    // The cursor states around the cut, as the cursor's save writes them.
-    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
-    const uint32_t segment = stream.ahead.segment;
-    if (TokAppendToken(session, *read) != NLP_RC_OK) {
-        TokFreeToken(session, *read);
-        stream.source->ops.restore(*cursor, CursorState{segment, cut.start, cut.before, flags});
-        return ErrInternal(session, kStreamLinkBroken);
-    }
-    const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
-                                         : CursorState{segment, cut.end, cut.last, cursor->flags};
-    const TokReadMark mark{after, segment};
-    if (!TokRemember(stream, *read, &mark)) return NLP_RC_NO_MEMORY;
-    node->prev = tail;
-    node->next = anchor;
-    return NLP_RC_OK;
-}
-
-}  // namespace
-
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out, TokenNode* node) {
     *out = 0;
     NlpSession& session = *stream.session;
@@ -197,24 +328,12 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
         }
         if (status == NLP_RC_END) {
             TokenId read = 0;
-            status = ReadCutAfter(stream, current, anchor, &read, &loaded);
-            if (status == NLP_RC_OK) {
-                current = read;
-                next = read;
-                if (kindFilter != 0 && loaded.kind != kindFilter) continue;
-                *out = next;
-                if (node != nullptr) *node = loaded;
-                return NLP_RC_OK;
-            }
-            if (status != kNoCut) return status;
             status = TokReadToken(stream, &read);
             if (status != NLP_RC_OK) return status;
-            if (read == stream.ahead.made) {
+            if (read == stream.made) {
                 // Made from a cut and appended after `current`, the end of the
                 // chain: its node is known.
-                loaded = stream.ahead.madeNode;
-                loaded.prev = current;
-                loaded.next = anchor;
+                loaded = stream.madeNode;
             } else if (!TokLoad(session, read, &loaded)) {
                 return ErrInternal(session, kStreamLinkBroken);
             }
@@ -246,20 +365,24 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
     const TokenId anchor = TokChainAnchor(session);
     bool tail = node->next == anchor;  // *token ends the chain: what follows is read
     for (;;) {
+        if (tail) {
+            const uint16_t status = ReadPlainCuts(stream, limit, token, node, count);
+            if (status != kNoCut) return status;
+        }
         // A forced step (see TokStream) also ends where the pool runs low.
         if (*count >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
             return kTokEndAtMarker;
         }
         TokenId next = 0;
         TokenNode loaded{};
-        uint16_t status = tail ? ReadCutAfter(stream, *token, anchor, &next, &loaded) : kNoCut;
+        uint16_t status = tail ? ReadCut(stream, &next, &loaded) : kNoCut;
         if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
         if (status == NLP_RC_END) return kTokEndAtMarker;
         if (status != NLP_RC_OK) return status;
         *token = next;
         *node = loaded;
         ++*count;
-        if (!TokIsPlain(loaded)) return NLP_RC_OK;
+        if (!TokOnlyCounted(session, next, loaded)) return NLP_RC_OK;
         tail = loaded.next == anchor;
     }
 }

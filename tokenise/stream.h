@@ -21,6 +21,7 @@
 
 #include "base/error.h"
 #include "nlp.h"
+#include "text/char_class.h"
 #include "text/text_source.h"
 #include "tokenise/scanner.h"
 #include "tokens/token_store.h"
@@ -53,10 +54,37 @@ constexpr ErrorSite kStepUnexpected{1454, "qomztm0a"};
 struct TokReadMark {
     CursorState after;
     uint32_t startSegment = 0;
+    TokenId token = 0;  // the token it was remembered for
 };
+
+// The tables in which a stream remembers what it knows of the tokens it
+// read, kept by the session from request to request (NlpSession::markTables)
+// so that a request neither makes nor clears them: the marks in reading
+// order, and by token id the place of a token's mark. A place counts only
+// while it lies among the marks of the request and names a mark of that
+// token, so what earlier requests left behind is never read.
+struct TokMarkTables {
+    // At most this many marks are kept: beyond them every mark is forgotten.
+    static constexpr uint32_t kMostMarks = 0xFFFF;
+    std::unique_ptr<TokReadMark[]> marks;
+    uint32_t capacity = 0;                // at most kMostMarks
+    std::unique_ptr<uint16_t[]> markOf;   // by token id / 2: 1 + index into marks, 0 = none
+    size_t markOfSize = 0;
+    bool inUse = false;                   // a stream holds them
+};
+
+// Frees the session's mark tables. For session close.
+void TokFreeMarkTables(NlpSession& session);
 
 // The state of one tokenisation request.
 struct TokStream {
+    TokStream() = default;
+    TokStream(const TokStream&) = delete;
+    TokStream& operator=(const TokStream&) = delete;
+    ~TokStream() {
+        if (marks != &ownMarks) marks->inUse = false;
+    }
+
     NlpSession* session = nullptr;
     TextSource* source = nullptr;
     uint16_t function = 0;                  // NLP_FN_TOKENIZE*
@@ -67,12 +95,19 @@ struct TokStream {
     NlpWordRecord* abbrevRecord = nullptr;  // the request's record at 0x104
     uint16_t abbrevSwitch = 0;              // 0: no dictionary look-ups
     std::string abbrevText;                 // owns the text abbrevRecord points at during the request
-    std::vector<TokReadMark> marks;         // one per token read, in reading order
-    std::unique_ptr<uint16_t[]> markOf;     // by token id / 2: 1 + index into marks, 0 = none
-    size_t markOfSize = 0;
+    TokMarkTables* marks = &ownMarks;       // the session's (TokUseSessionMarks), else ownMarks
+    TokMarkTables ownMarks;                 // when the session's are in use or cannot be had
+    uint32_t markCount = 0;                 // the request's marks, from the start of marks->marks
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
     TokCutAhead ahead;                      // the text segment's tokens, cut ahead of the reads
+    TokenId made = 0;                       // the token the last read made from a cut, 0 = none
+    TokenNode madeNode;                     // and its node as it stands in the chain
 };
+
+// Has the stream remember in the session's mark tables (made on first use),
+// unless another stream holds them or they cannot be made: it then keeps
+// tables of its own.
+void TokUseSessionMarks(TokStream& stream);
 
 // The cursor state right after `token` was read (or the last token joined
 // into it). False when the stream did not read it.
@@ -104,16 +139,41 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out);
 uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, TokenId* out,
                        TokenNode* node = nullptr);
 
-// A plain token: a text token that is not punctuation only (content class
-// 8), which the sentence splitter only counts.
-inline bool TokIsPlain(const TokenNode& node) {
-    return node.kind == NLP_TOK_KIND_TEXT && node.contentClass != NLP_CONTENT_OTHER;
+// A sentence end mark: the exclamation mark, the question mark (the
+// session's own, when it has one), the full stop and the full-width end
+// marks 513 to 516.
+inline bool TokIsEndMarkSymbol(const NlpSession& session, uint16_t symbol) {
+    const uint16_t question = session.questionMarkSymbol != 0 ? session.questionMarkSymbol : kSymbolQuestionMark;
+    return symbol == kSymbolExclamation || symbol == question || symbol == kSymbolFullStop ||
+           (symbol >= kSymbolFullWidthStop && symbol <= kSymbolLastFullWidthEndMark);
 }
 
-// Reads on past plain tokens for the sentence splitter: from *token, a plain
-// token (its node *node as just read), each token read becomes *token with
-// its node and adds 1 to *count, until one that is not plain: NLP_RC_OK.
-// kTokEndAtMarker when the sentence ends at *token (a plain one): *count
+// A token the sentence splitter only counts, whose checks find nothing to
+// do: a text token that is not punctuation only (content class 8) or whose
+// first character is no end mark; a marker of kind 5 or 6; a line end
+// behind a token that is no line end. `node` is the token's node as it
+// stands in the chain.
+inline bool TokOnlyCounted(const NlpSession& session, TokenId token, const TokenNode& node) {
+    switch (node.kind) {
+        case NLP_TOK_KIND_TEXT:
+            return node.contentClass != NLP_CONTENT_OTHER ||
+                   !TokIsEndMarkSymbol(session, TokFirstSymbolOf(session, token, node));
+        case NLP_TOK_KIND_MARKER_5:
+        case NLP_TOK_KIND_MARKER_6:
+            return true;
+        case NLP_TOK_KIND_LINE_END: {
+            const TokenRef prev = TokView::TokenOf(session, node.prev);
+            return prev && prev.kind() != NLP_TOK_KIND_END && prev.kind() != NLP_TOK_KIND_LINE_END;
+        }
+        default:
+            return false;
+    }
+}
+
+// Reads on for the sentence splitter past the tokens it only counts: from
+// *token (its node *node as it stands in the chain), each token read becomes
+// *token with its node and adds 1 to *count, until one that it checks:
+// NLP_RC_OK. kTokEndAtMarker when the sentence ends at *token: *count
 // reached `limit`, a forced step's pool runs low, or the text ends. A read
 // failure otherwise.
 uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count);

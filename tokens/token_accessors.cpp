@@ -20,7 +20,6 @@
 
 using nlp::NlpSession;
 using nlp::TokenRef;
-using nlp::TokAreaView;
 using nlp::TokView;
 
 namespace {
@@ -30,12 +29,7 @@ namespace {
 // resolved, without walking a chain they know to be empty.
 bool IsPlain(const TokenRef& node) { return !node.compound() && node.firstProperty() == 0; }
 
-// The token node an id names in its area (TokAreaView::Node), or null.
-[[gnu::always_inline]] inline TokenRef TokenIn(const TokAreaView& area, uint16_t id) {
-    return TokenRef(area.Node(id, sizeof(nlp::TokenNodeLayout), nlp::tokstore::kTagToken));
-}
-
-// Runs `body` with the session, the token's area and its node once the
+// Runs `body` with the session and the token's node once the
 // handle, the output and the id have been checked: each is looked up once.
 // `clear` sets the outputs to 0.
 template <typename Clear, typename Body>
@@ -46,10 +40,9 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
         if (!haveOutput) return NLP_RC_NULL_ARG;
         clear();
         if (token == 0) return NLP_RC_BAD_TOKEN;
-        const TokAreaView area = TokView::AreaOf(*session, token);
-        const TokenRef node = TokenIn(area, token);
+        const TokenRef node = TokView::TokenOf(*session, token);
         if (!node) return NLP_RC_BAD_TOKEN;
-        return body(*session, area, node);
+        return body(*session, node);
     });
 }
 
@@ -58,41 +51,114 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 // A host walking a chain asks each token for its kind, length, blanks,
 // flags, content class, text address and next token: seven calls a token.
 // Each is answered by one lookup of the node, and while the handle is the
-// one the thread looked up last, without a call or a frame: `read(session,
-// area, node, out)` answers from the node where it lies, or hands over to a
-// store operation (the only path that may call out).
+// one the thread looked up last, without a call or a frame: the node is
+// resolved in line (TokView::NodeOf) and the field read where it lies; the
+// id 0 names no node there (the header's first bytes carry no tag), so it is
+// refused as the checked road refuses it. Every other case (another handle,
+// a missing output) takes the checked road out of line, which answers as the
+// reads always have.
 
-// The answer of a read for the session it found. Reads make no call but
-// their hand-overs, which run under the guard.
-template <typename Out, typename Reader>
-[[gnu::always_inline]] inline uint16_t ReadOf(NlpSession* session, uint16_t token, Out* out, Reader read) {
+// The answer of a read for the session it found: `Answer(session, node,
+// out)` answers from the node where it lies, and writes *out whatever it
+// answers (0 when it fails).
+template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
+[[gnu::always_inline]] inline uint16_t ReadOf(const NlpSession* session, uint16_t token, Out* out) {
     if (session == nullptr) return NLP_RC_BAD_SESSION;
     if (out == nullptr) return NLP_RC_NULL_ARG;
     *out = 0;
     if (token == 0) return NLP_RC_BAD_TOKEN;
-    const TokAreaView area = TokView::AreaOf(*session, token);
-    const TokenRef node = TokenIn(area, token);
+    const TokenRef node = TokView::TokenOf(*session, token);
     if (!node) return NLP_RC_BAD_TOKEN;
-    return read(*session, area, node, out);
+    return Answer(*session, node, out);
 }
 
-// A read whose handle is not the thread's last lookup: out of line.
-template <typename Out, typename Reader>
-[[gnu::noinline, gnu::cold]] uint16_t ReadLookingUp(uint16_t handle, uint16_t token, Out* out, Reader read) {
-    return nlp::GuardCall([&]() -> uint16_t { return ReadOf(nlp::SesLookup(handle), token, out, read); });
+// A read that the road in line does not serve: out of line, under the guard.
+// It takes the accessor's own arguments, so that the road in line hands over
+// with a jump and keeps no registers of its own.
+template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
+[[gnu::noinline]] uint16_t ReadLookingUp(uint16_t handle, uint16_t token, Out* out) {
+    return nlp::GuardCall([&]() -> uint16_t { return ReadOf<Out, Answer>(nlp::SesLookup(handle), token, out); });
 }
 
-template <typename Out, typename Reader>
-[[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out, Reader read) {
-    NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr) return ReadLookingUp(handle, token, out, read);
-    return ReadOf(session, token, out, read);
+template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
+[[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out) {
+    const NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr || out == nullptr) return ReadLookingUp<Out, Answer>(handle, token, out);
+    const TokenRef node = TokView::TokenOf(*session, token);
+    if (!node) {
+        *out = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    return Answer(*session, node, out);
 }
 
-// A hand-over to a store operation, under the guard, out of line.
-template <typename Operation>
-[[gnu::noinline]] uint16_t HandOver(Operation operation) {
-    return nlp::GuardCall(operation);
+// The answers of the reads.
+// NlpGetNextToken's answer for `token`, whose node is `node`.
+[[gnu::always_inline]] inline uint16_t NextOf(const NlpSession& session, uint16_t token, TokenRef node, uint16_t* out) {
+    // The neighbour is resolved once: NLP_RC_END at the sentinel.
+    const uint16_t id = node.next();
+    const TokenRef neighbour = TokView::NeighbourOf(session, token, id);
+    const uint16_t status = !neighbour ? NLP_RC_BAD_TOKEN : neighbour.kind() == NLP_TOK_KIND_END ? NLP_RC_END : NLP_RC_OK;
+    *out = status == NLP_RC_OK ? id : 0;
+    return status;
+}
+
+uint16_t KindOf(const NlpSession&, TokenRef node, uint16_t* out) {
+    *out = node.kind();
+    return NLP_RC_OK;
+}
+
+uint16_t ContentOf(const NlpSession&, TokenRef node, uint16_t* out) {
+    *out = node.contentClass();
+    return NLP_RC_OK;
+}
+
+uint16_t AddressOf(const NlpSession&, TokenRef node, uintptr_t* out) {
+    *out = reinterpret_cast<uintptr_t>(node.text());
+    return NLP_RC_OK;
+}
+
+uint16_t FlagsOf(const NlpSession&, TokenRef node, uint16_t* out) {
+    *out = node.flags();
+    return NLP_RC_OK;
+}
+
+uint16_t BlanksOf(const NlpSession&, TokenRef node, uint16_t* out) {
+    *out = node.trailingBlanks();
+    return NLP_RC_OK;
+}
+
+// The next token as the checked road reads it.
+[[gnu::noinline]] uint16_t NextLookingUp(uint16_t handle, uint16_t token, uint16_t* next) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        const NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        if (next == nullptr) return NLP_RC_NULL_ARG;
+        *next = 0;
+        if (token == 0) return NLP_RC_BAD_TOKEN;
+        const TokenRef node = TokView::TokenOf(*session, token);
+        if (!node) return NLP_RC_BAD_TOKEN;
+        return NextOf(*session, token, node, next);
+    });
+}
+
+// The length as the checked road reads it: a compound token's for a kind
+// filter from its components.
+[[gnu::noinline]] uint16_t LengthLookingUp(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
+    return nlp::GuardCall([&]() -> uint16_t {
+        const NlpSession* session = nlp::SesLookup(handle);
+        if (session == nullptr) return NLP_RC_BAD_SESSION;
+        if (length == nullptr) return NLP_RC_NULL_ARG;
+        *length = 0;
+        if (token == 0) return NLP_RC_BAD_TOKEN;
+        const TokenRef node = TokView::TokenOf(*session, token);
+        if (!node) return NLP_RC_BAD_TOKEN;
+        if (!node.compound() || kindFilter == NLP_KIND_FILTER_ALL) {
+            *length = node.length();
+            return NLP_RC_OK;
+        }
+        return nlp::TokGetLength(*session, token, kindFilter, length);
+    });
 }
 
 // The same for a property id; `zeroStatus` is the answer for the id 0.
@@ -116,49 +182,41 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
 extern "C" {
 
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
-    return Read(handle, token, next,
-                [token](NlpSession& session, const TokAreaView& area, TokenRef node, uint16_t* out) -> uint16_t {
-                    // The neighbour is resolved once, in the area already
-                    // resolved when it lies there: NLP_RC_END at the sentinel.
-                    const uint16_t id = node.next();
-                    const TokenRef neighbour = TokenIn((id & 1) == (token & 1) ? area : TokView::AreaOf(session, id), id);
-                    if (!neighbour) return NLP_RC_BAD_TOKEN;
-                    if (neighbour.kind() == NLP_TOK_KIND_END) return NLP_RC_END;
-                    *out = id;
-                    return NLP_RC_OK;
-                });
+    const NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr || next == nullptr) return NextLookingUp(handle, token, next);
+    const TokenRef node = TokView::TokenOf(*session, token);
+    if (!node) {
+        *next = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    return NextOf(*session, token, node, next);
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
     return WithToken(
         handle, token, prev != nullptr, [&] { *prev = 0; },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef&) { return nlp::TokGetPrev(session, token, prev); });
+        [&](NlpSession& session, const TokenRef&) { return nlp::TokGetPrev(session, token, prev); });
 }
 
 NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind) {
-    return Read(handle, token, kind, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
-        *out = node.kind();
-        return NLP_RC_OK;
-    });
+    return Read<uint16_t, KindOf>(handle, token, kind);
 }
 
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
-    return Read(handle, token, length,
-                [kindFilter, token](NlpSession& session, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
-                    if (!node.compound() || kindFilter == NLP_KIND_FILTER_ALL) {
-                        *out = node.length();
-                        return NLP_RC_OK;
-                    }
-                    return HandOver([&] { return nlp::TokGetLength(session, token, kindFilter, out); });
-                });
+    const NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr || length == nullptr) return LengthLookingUp(handle, token, kindFilter, length);
+    const TokenRef node = TokView::TokenOf(*session, token);
+    if (!node) {
+        *length = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (node.compound() && kindFilter != NLP_KIND_FILTER_ALL) return LengthLookingUp(handle, token, kindFilter, length);
+    *length = node.length();
+    return NLP_RC_OK;
 }
 
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
-    return Read(handle, token, contentClass,
-                [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
-                    *out = node.contentClass();
-                    return NLP_RC_OK;
-                });
+    return Read<uint16_t, ContentOf>(handle, token, contentClass);
 }
 
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
@@ -167,7 +225,7 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
         handle, token, buffer != nullptr || size == 0, [&] {
             if (size != 0) out[0] = '\0';
         },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
+        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             if (!IsPlain(node)) return nlp::TokCopyText(session, token, out, size, kindFilter);
             // One piece, never in a shift-out section of its own making: the
             // brackets of TokCopyText stand only around shifted text.
@@ -186,31 +244,21 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
 }
 
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
-    return Read(handle, token, address,
-                [](NlpSession&, const TokAreaView&, TokenRef node, uintptr_t* out) -> uint16_t {
-                    *out = reinterpret_cast<uintptr_t>(node.text());
-                    return NLP_RC_OK;
-                });
+    return Read<uintptr_t, AddressOf>(handle, token, address);
 }
 
 NLP_API uint16_t NlpGetStringFlag(uint16_t handle, uint16_t token, uint16_t* flags) {
-    return Read(handle, token, flags, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
-        *out = node.flags();
-        return NLP_RC_OK;
-    });
+    return Read<uint16_t, FlagsOf>(handle, token, flags);
 }
 
 NLP_API uint16_t NlpGetNumTrail(uint16_t handle, uint16_t token, uint16_t* count) {
-    return Read(handle, token, count, [](NlpSession&, const TokAreaView&, TokenRef node, uint16_t* out) -> uint16_t {
-        *out = node.trailingBlanks();
-        return NLP_RC_OK;
-    });
+    return Read<uint16_t, BlanksOf>(handle, token, count);
 }
 
 NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* charClass) {
     return WithToken(
         handle, token, charClass != nullptr, [&] { *charClass = 0; },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef&) -> uint16_t {
+        [&](NlpSession& session, const TokenRef&) -> uint16_t {
             *charClass = nlp::TokFirstCharClass(session, token);
             return NLP_RC_OK;
         });
@@ -219,7 +267,7 @@ NLP_API uint16_t NlpGetBeginType(uint16_t handle, uint16_t token, uint32_t* char
 NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index, uint16_t* component) {
     return WithToken(
         handle, token, component != nullptr, [&] { *component = 0; },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
+        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             // A simple token is its own only component.
             *component = (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 ? token : nlp::TokGetComponent(session, token, index);
             return NLP_RC_OK;
@@ -229,7 +277,7 @@ NLP_API uint16_t NlpGetComponent(uint16_t handle, uint16_t token, uint32_t index
 NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* count) {
     return WithToken(
         handle, token, count != nullptr, [&] { *count = 0; },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
+        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             *count = (node.flags() & NLP_TOK_FLAG_COMPOUND) == 0 ? 0 : nlp::TokCountComponents(session, token);
             return NLP_RC_OK;
         });
@@ -238,7 +286,7 @@ NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* c
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
     return WithToken(
         handle, token, property != nullptr, [&] { *property = 0; },
-        [&](NlpSession& session, const TokAreaView&, const TokenRef& node) -> uint16_t {
+        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
             return nlp::TokFindFirstProperty(session, token, code, property);
         });

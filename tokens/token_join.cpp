@@ -252,11 +252,42 @@ uint16_t TokMergeAdjacentText(NlpSession& session, TokenId first, TokenId second
     return NLP_RC_OK;
 }
 
+namespace {
+
+// JoinSimple for two simple tokens without properties that lie in no chain
+// (the pieces the tokeniser joins before it appends them): the same nodes,
+// taken in the same order, and the same result, without reading chains
+// that are known to be empty.
+uint16_t JoinBare(NlpSession& session, const TokView& view, TokenId a, TokenRef nodeA, TokenId b, TokenRef nodeB,
+                  TokenId* out) {
+    TokenId joined = 0, linkA = 0, linkB = 0;
+    if (tokstore::TakeJoinNodes(session, &joined, &linkA, &linkB) != NLP_RC_OK) return NLP_RC_FULL;
+    view.Property(linkA).Encode(PropertyNode{linkB, NLP_TPROP_COMPONENT, a});
+    view.Property(linkB).Encode(PropertyNode{0, NLP_TPROP_COMPONENT, b});
+    const TokenRef node = view.Token(joined);
+    node.Encode(TokenNode{});
+    SetJoinedFields(node, nodeA.Decode(), nodeB.Decode());
+    node.setFirstProperty(linkA);
+    *out = joined;
+    return NLP_RC_OK;
+}
+
+// A simple token without properties that lies in no chain.
+bool Bare(TokenRef node) {
+    return !node.compound() && node.firstProperty() == 0 && node.prev() == 0 && node.next() == 0;
+}
+
+}  // namespace
+
 uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, TokenId* out) {
     *out = 0;
     const TokView view(session);
     const TokenRef a = view.Token(first);
     const TokenRef b = view.Token(second);
+    if (first != second && a && b && a.kind() != NLP_TOK_KIND_END && b.kind() != NLP_TOK_KIND_END && Bare(a) &&
+        Bare(b) && !Contiguous(a, b)) {
+        return JoinBare(session, view, first, a, second, b, out);
+    }
     Runs runsA, runsB;
     if (first == second || !a || !b || a.kind() == NLP_TOK_KIND_END || b.kind() == NLP_TOK_KIND_END ||
         !ReadRuns(view, first, &runsA) || !ReadRuns(view, second, &runsB)) {

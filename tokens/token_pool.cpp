@@ -54,21 +54,17 @@ constexpr size_t kUsedAt = offsetof(TokenPoolHeader, used);
 constexpr size_t kLeftAt = offsetof(TokenPoolHeader, bytesLeft);
 constexpr size_t kHandleAt = offsetof(TokenPoolHeader, sessionHandle);
 constexpr size_t kKrUnit = offsetof(TokKindRecord, unit);
-constexpr size_t kKrCount = offsetof(TokKindRecord, count);
 constexpr size_t kKrFreeHead = offsetof(TokKindRecord, freeHead);
 
 constexpr uint32_t kUnits[3] = {sizeof(TokenNodeLayout), sizeof(PropertyNodeLayout), kTokTextUnit};
 
+using tokstore::AdjustCount;
+using tokstore::KindRecord;
 using tokstore::kTagCount;
+using tokstore::SetTagsInUse;
+using tokstore::TagsInUse;
+using tokstore::TakeFreshBytesOf;
 constexpr uint32_t kTagBlockSize = kTagCount + sizeof(uint32_t);
-
-uint32_t TagsInUse(const uint8_t* tags) {
-    uint32_t n = 0;
-    std::memcpy(&n, tags + kTagCount, sizeof n);
-    return n;
-}
-
-void SetTagsInUse(uint8_t* tags, uint32_t n) { std::memcpy(tags + kTagCount, &n, sizeof n); }
 
 uint8_t LiveTag(int poolKind) { return poolKind == kPoolTokens ? kTagToken : kTagProperty; }
 uint8_t FreeTag(int poolKind) { return poolKind == kPoolTokens ? kTagFreeToken : kTagFreeProperty; }
@@ -77,10 +73,6 @@ bool IsAreaB(const NlpSession& session, const TokenArea* area) { return area == 
 
 uint32_t PoolLimit(const TokenArea& area) { return std::min(area.size, kTokPoolLimit); }
 
-uint8_t* KindRecord(uint8_t* base, int poolKind) {
-    return base + offsetof(TokenPoolHeader, kinds) + poolKind * sizeof(TokKindRecord);
-}
-
 // The pool of the active area, or null when the area cannot hold one.
 uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
     const TokenArea* area = session.activeArea;
@@ -88,24 +80,6 @@ uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
     *limit = PoolLimit(*area);
     if (*limit < kTokMinAreaSize) return nullptr;
     return area->base;
-}
-
-// Takes `bytes` fresh bytes at the used offset of the active pool; answers
-// their offset, or 0 when fewer are left.
-[[gnu::always_inline]] inline uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
-    const uint32_t used = get32le(base + kUsedAt);
-    if (used < kHeaderSize || used > limit || (used & 1) != 0) return 0;
-    const uint32_t left = std::min(get32le(base + kLeftAt), limit - used);
-    if (bytes > left) return 0;
-    put32le(base + kUsedAt, used + bytes);
-    put32le(base + kLeftAt, limit - (used + bytes));
-    return used;
-}
-
-void AdjustCount(uint8_t* record, int delta) {
-    const uint32_t count = get32le(record + kKrCount);
-    if (delta < 0 && count == 0) return;
-    put32le(record + kKrCount, count + delta);
 }
 
 // ---- Owned blocks --------------------------------------------------------
@@ -171,14 +145,30 @@ void FreeOwnedBlocksOfArea(NlpSession& session, bool inAreaB) {
 
 uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId token, int depth);
 
-// TokAllocNode, inlined into the makers of nodes.
-[[gnu::always_inline]] inline TokenId AllocNode(NlpSession& session, int poolKind) {
-    if (poolKind != kPoolTokens && poolKind != kPoolProperties) return 0;
+// The active area's pool as a node is taken from it.
+struct ActivePoolView {
+    uint8_t* base = nullptr;   // null: the area cannot hold a pool
     uint32_t limit = 0;
-    uint8_t* base = ActivePool(session, &limit);
+    TokenArea* area = nullptr;
+    bool inB = false;
+};
+
+[[gnu::always_inline]] inline ActivePoolView ResolveActivePool(NlpSession& session) {
+    ActivePoolView pool{};
+    pool.base = ActivePool(session, &pool.limit);
+    if (pool.base == nullptr) return pool;
+    pool.area = session.activeArea;
+    pool.inB = IsAreaB(session, pool.area);
+    return pool;
+}
+
+// TokAllocNode in a pool already resolved, inlined into the makers of nodes.
+[[gnu::always_inline]] inline TokenId AllocNodeIn(NlpSession& session, const ActivePoolView& pool, int poolKind) {
+    if (poolKind != kPoolTokens && poolKind != kPoolProperties) return 0;
+    uint8_t* const base = pool.base;
     if (base == nullptr) return 0;
-    const TokenArea& area = *session.activeArea;
-    const bool inB = IsAreaB(session, &area);
+    const TokenArea& area = *pool.area;
+    const bool inB = pool.inB;
     uint8_t* record = KindRecord(base, poolKind);
 
     const TokenId head = get16le(record + kKrFreeHead);
@@ -192,14 +182,16 @@ uint16_t FreeTokenAtDepth(NlpSession& session, const TokView& view, TokenId toke
         }
         put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
     }
-    const uint32_t offset = TakeFreshBytesOf(base, limit, kUnits[poolKind]);
+    const uint32_t offset = TakeFreshBytesOf(base, pool.limit, kUnits[poolKind]);
     if (offset == 0) return 0;
     AdjustCount(record, 1);
-    if (area.nodeTags != nullptr) {
-        if (TagsInUse(area.nodeTags) <= offset / 2) SetTagsInUse(area.nodeTags, offset / 2 + 1);
-        area.nodeTags[offset / 2] = LiveTag(poolKind);
-    }
+    tokstore::TagFreshNode(area.nodeTags, offset, LiveTag(poolKind));
     return static_cast<TokenId>(offset | (inB ? 1 : 0));
+}
+
+// TokAllocNode, inlined into the makers of nodes.
+[[gnu::always_inline]] inline TokenId AllocNode(NlpSession& session, int poolKind) {
+    return AllocNodeIn(session, ResolveActivePool(session), poolKind);
 }
 
 }  // namespace
@@ -217,6 +209,19 @@ void PushFree(NlpSession& session, TokenId id, int poolKind) {
     put16le(record + kKrFreeHead, id);
     AdjustCount(record, -1);
     ((id & 1) != 0 ? session.areaB : session.areaA).nodeTags[(id & ~1u) / 2] = FreeTag(poolKind);
+}
+
+uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, TokenId* linkB) {
+    const ActivePoolView pool = ResolveActivePool(session);
+    *joined = AllocNodeIn(session, pool, kPoolTokens);
+    *linkA = *joined != 0 ? AllocNodeIn(session, pool, kPoolProperties) : 0;
+    *linkB = *linkA != 0 ? AllocNodeIn(session, pool, kPoolProperties) : 0;
+    if (*linkB != 0) return NLP_RC_OK;
+    if (*joined != 0) PushFree(session, *joined, kPoolTokens);
+    if (*linkA != 0) PushFree(session, *linkA, kPoolProperties);
+    *joined = 0;
+    *linkA = 0;
+    return NLP_RC_FULL;
 }
 
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
@@ -303,6 +308,10 @@ uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
     TokenRef(session.activeArea->base + (*out & ~1u))
         .Encode(TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
     return NLP_RC_OK;
+}
+
+TokenId TokTakeTokenNode(NlpSession& session, uint8_t* base, uint32_t limit, TokenArea& area) {
+    return AllocNodeIn(session, ActivePoolView{base, limit, &area, IsAreaB(session, &area)}, kPoolTokens);
 }
 
 uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId* out) {

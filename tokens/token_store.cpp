@@ -280,6 +280,16 @@ uint16_t TokUnlink(NlpSession& session, TokenId token) {
 // ---- Properties ----------------------------------------------------------------
 
 uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
+    if (token == 0) return NLP_RC_BAD_TOKEN;
+    // A token without properties (most are) takes the new one at the head,
+    // in either place.
+    const TokenRef single = TokView::TokenOf(session, token);
+    if (single && single.firstProperty() == 0) {
+        TokenId id = 0;
+        const uint16_t status = tokstore::MakeProperty(session, code, value, 0, &id);
+        if (status == NLP_RC_OK) single.setFirstProperty(id);
+        return status;
+    }
     // The new property goes after `after` (0: at the head): the last
     // component link for the first place, the last property for the last.
     const TokView view(session);

@@ -21,6 +21,7 @@
 #ifndef NLP_TOKENS_TOKEN_STORE_H
 #define NLP_TOKENS_TOKEN_STORE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,6 +78,87 @@ uint8_t* TokAllocText(NlpSession& session, uint32_t bytes);
 uint16_t TokMakeNode(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, uint16_t flags,
                      const uint8_t* text, uint16_t length, uint16_t contentClass, TokenId* out);
 
+// A token node taken as TokMakeNode takes one (the head of the free list,
+// else fresh bytes) from the pool at `base` of the active area `area` (with
+// the pool's limit): its id, or 0 when the pool is full. Its contents are
+// not set.
+TokenId TokTakeTokenNode(NlpSession& session, uint8_t* base, uint32_t limit, TokenArea& area);
+
+// Tokens made as TokMakeNode makes them and linked one after another at the
+// end of the active area's chain, as TokAppendToken links them: the road of
+// the tokeniser, which appends nearly every token it makes. The pool, the
+// chain's sentinel and its last token are resolved once, when the appender
+// is made; it serves while nothing but its own appends changes the chain,
+// and is made again after anything else did. All in line, so that a loop of
+// appends keeps what it resolved in registers.
+class TokAppender {
+public:
+    explicit TokAppender(NlpSession& session) : session_(session) {
+        TokenArea* area = session.activeArea;
+        if (area == nullptr || area->base == nullptr) return;
+        const uint32_t limit = std::min(area->size, kTokPoolLimit);
+        if (limit < kTokMinAreaSize) return;
+        sentinel_ = static_cast<TokenId>(kTokSentinelOffset | (area == &session.areaB ? 1 : 0));
+        anchor_ = TokView::TokenOf(session, sentinel_);
+        if (!anchor_) return;
+        lastId_ = anchor_.prev();
+        last_ = TokView::TokenOf(session, lastId_);
+        if (!last_) return;
+        base_ = area->base;
+        limit_ = limit;
+        area_ = area;
+    }
+
+    // False when the chain's sentinel or last token names no node: nothing
+    // can be appended.
+    explicit operator bool() const { return base_ != nullptr; }
+
+    // Makes a token of `fields` (its links and first property are not read:
+    // links to the chain's end, no property) and appends it. NLP_RC_OK with
+    // *out and *made (the node as it now stands); NLP_RC_FULL (*out 0,
+    // nothing made) when no node is left; NLP_RC_BAD_TOKEN when the appender
+    // resolved nothing. The node nearly every token takes, the fresh bytes at
+    // the pool's used offset while no freed node waits, is taken here.
+    [[gnu::always_inline]] uint16_t Append(const TokenNode& fields, TokenId* out, TokenNode* made) {
+        *out = 0;
+        if (base_ == nullptr) return NLP_RC_BAD_TOKEN;
+        uint8_t* tokens = tokstore::KindRecord(base_, kPoolTokens);
+        TokenId id = 0;
+        if (get16le(tokens + offsetof(TokKindRecord, freeHead)) == 0) {
+            const uint32_t offset = tokstore::TakeFreshBytesOf(base_, limit_, sizeof(TokenNodeLayout));
+            if (offset == 0) return NLP_RC_FULL;
+            tokstore::AdjustCount(tokens, 1);
+            tokstore::TagFreshNode(area_->nodeTags, offset, tokstore::kTagToken);
+            id = static_cast<TokenId>(offset | (sentinel_ & 1));
+        } else {
+            id = TokTakeTokenNode(session_, base_, limit_, *area_);
+            if (id == 0) return NLP_RC_FULL;
+        }
+        TokenNode node = fields;
+        node.prev = lastId_;
+        node.next = sentinel_;
+        node.firstProperty = 0;
+        const TokenRef ref(base_ + (id & ~1u));
+        ref.Encode(node);
+        last_.setNext(id);
+        anchor_.setPrev(id);
+        lastId_ = id;
+        last_ = ref;
+        *out = id;
+        *made = node;
+        return NLP_RC_OK;
+    }
+
+private:
+    NlpSession& session_;
+    uint8_t* base_ = nullptr;  // the active area's pool; null when nothing resolved
+    uint32_t limit_ = 0;
+    TokenArea* area_ = nullptr;
+    TokenId sentinel_ = 0;
+    TokenRef anchor_;
+    TokenId lastId_ = 0;
+    TokenRef last_;
+};
 // Makes an unattached property node. A NLP_TPROP_OWNED_BLOCK node takes over the
 // block its value points to. Answers NLP_RC_OK, NLP_RC_FULL, or
 // NLP_RC_NO_MEMORY when an owned block cannot be recorded (the block then

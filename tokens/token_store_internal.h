@@ -51,6 +51,12 @@ bool WriteChain(NlpSession& session, TokenId token, const std::vector<TokenId>& 
 
 std::vector<TokenId> Concat(std::initializer_list<const std::vector<TokenId>*> parts);
 
+// The nodes a join of two simple tokens makes, taken as TokAllocNode takes
+// them one after another: the joined token node, then two property nodes
+// (their contents are not set). NLP_RC_OK, or NLP_RC_FULL with all three 0
+// when one cannot be had (those taken are given back to their free lists).
+uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, TokenId* linkB);
+
 // A new component link to `component` (whose next id is `next`): NLP_RC_OK
 // or NLP_RC_FULL.
 uint16_t MakeLink(NlpSession& session, TokenId component, TokenId* out, TokenId next = 0);

@@ -19,8 +19,10 @@
 #ifndef NLP_TOKENS_TOKEN_VIEW_H
 #define NLP_TOKENS_TOKEN_VIEW_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/bytes.h"
 #include "base/session.h"
@@ -42,6 +44,50 @@ constexpr uint8_t kTagFreeProperty = 4;
 
 // One tag per even offset that a pool can use.
 constexpr uint32_t kTagCount = kTokPoolLimit / 2 + 1;
+
+// ---- The pool's bookkeeping, read and written where it lies ----------------
+//
+// The header's used offset and bytes left, a kind's count, and how many tags
+// from the start may be set: the u32 that lies behind the tags (every node
+// start lies below it), so that laying a pool out again clears only those.
+
+inline uint8_t* KindRecord(uint8_t* base, int poolKind) {
+    return base + offsetof(TokenPoolHeader, kinds) + poolKind * sizeof(TokKindRecord);
+}
+
+inline uint32_t TagsInUse(const uint8_t* tags) {
+    uint32_t n = 0;
+    std::memcpy(&n, tags + kTagCount, sizeof n);
+    return n;
+}
+
+inline void SetTagsInUse(uint8_t* tags, uint32_t n) { std::memcpy(tags + kTagCount, &n, sizeof n); }
+
+// Takes `bytes` fresh bytes at the used offset of a pool whose limit is
+// `limit`; answers their offset, or 0 when fewer are left.
+[[gnu::always_inline]] inline uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
+    const uint32_t used = get32le(base + offsetof(TokenPoolHeader, used));
+    if (used < sizeof(TokenPoolHeader) || used > limit || (used & 1) != 0) return 0;
+    const uint32_t left = std::min(get32le(base + offsetof(TokenPoolHeader, bytesLeft)), limit - used);
+    if (bytes > left) return 0;
+    put32le(base + offsetof(TokenPoolHeader, used), used + bytes);
+    put32le(base + offsetof(TokenPoolHeader, bytesLeft), limit - (used + bytes));
+    return used;
+}
+
+inline void AdjustCount(uint8_t* record, int delta) {
+    const uint32_t count = get32le(record + offsetof(TokKindRecord, count));
+    if (delta < 0 && count == 0) return;
+    put32le(record + offsetof(TokKindRecord, count), count + delta);
+}
+
+// Tags a node taken from fresh bytes at `offset` (`tags` null: an area
+// without tags yet).
+[[gnu::always_inline]] inline void TagFreshNode(uint8_t* tags, uint32_t offset, uint8_t tag) {
+    if (tags == nullptr) return;
+    if (TagsInUse(tags) <= offset / 2) SetTagsInUse(tags, offset / 2 + 1);
+    tags[offset / 2] = tag;
+}
 
 // The tags of an area without a usable pool.
 inline constexpr uint8_t kNoNodeTags[kTagCount] = {};
@@ -176,10 +222,40 @@ public:
         return Resolve(session, (id & 1) != 0 ? session.areaB : session.areaA);
     }
     static TokenRef TokenOf(const NlpSession& session, TokenId id) {
-        return TokenRef(AreaOf(session, id).Node(id, sizeof(TokenNodeLayout), tokstore::kTagToken));
+        return TokenRef(NodeOf(session, id, sizeof(TokenNodeLayout), tokstore::kTagToken));
     }
     static PropertyRef PropertyOf(const NlpSession& session, TokenId id) {
-        return PropertyRef(AreaOf(session, id).Node(id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
+        return PropertyRef(NodeOf(session, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
+    }
+
+    // The token node `id` names, for a neighbour of the token `from` that was
+    // just resolved: in the same area the area's own checks stand, and only
+    // the node's are made.
+    [[gnu::always_inline]] static TokenRef NeighbourOf(const NlpSession& session, TokenId from, TokenId id) {
+        if (((from ^ id) & 1) != 0) return TokenOf(session, id);
+        const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
+        const uint32_t offset = id & ~1u;
+        if (area.nodeTags[offset >> 1] != tokstore::kTagToken) return TokenRef();
+        const uint32_t end = offset + sizeof(TokenNodeLayout);
+        if (end > get32le(area.base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) {
+            return TokenRef();
+        }
+        return TokenRef(area.base + offset);
+    }
+
+    // The node of one id, resolved as AreaOf(session, id).Node(...) resolves
+    // it, each check answered as soon as it fails: the road of the reads a
+    // host makes of every token.
+    [[gnu::always_inline]] static uint8_t* NodeOf(const NlpSession& session, TokenId id, uint32_t size, uint8_t tag) {
+        const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
+        if (!area.hasPool) return nullptr;
+        uint8_t* base = area.base;
+        if (get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return nullptr;
+        const uint32_t offset = id & ~1u;
+        if (area.nodeTags[offset >> 1] != tag) return nullptr;
+        const uint32_t end = offset + size;
+        if (end > get32le(base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) return nullptr;
+        return base + offset;
     }
 
 private:

@@ -73,6 +73,47 @@ struct Stretch {
     uint32_t bytes{};
 };
 
+// What a host reads of a token: its id, fields, components, and its
+// properties' codes with the values that are no addresses.
+struct Seen {
+    uint16_t id{}, kind{}, length{}, blanks{}, content{}, flags{};
+    uintptr_t address{};
+    std::vector<uint16_t> components;
+    std::vector<uintptr_t> properties;
+    bool operator==(const Seen&) const = default;
+};
+
+// `records` names the records a value may point at (the sentence's start
+// record), which is then kept as the record's index.
+Seen SeeToken(uint16_t handle, uint16_t token, const Records& records) {
+    Seen s{};
+    s.id = token;
+    NlpGetTokenType(handle, token, &s.kind);
+    NlpGetTokenLen(handle, token, 255, &s.length);
+    NlpGetNumTrail(handle, token, &s.blanks);
+    NlpGetContent(handle, token, &s.content);
+    NlpGetStringFlag(handle, token, &s.flags);
+    NlpGetStringAddr(handle, token, &s.address);
+    uint32_t components = 0;
+    NlpGetNumComponent(handle, token, &components);
+    for (uint32_t i = 1; i <= components; ++i) {
+        uint16_t component = 0;
+        NlpGetComponent(handle, token, i, &component);
+        s.components.push_back(component);
+    }
+    ForEachProperty(handle, token, [&](uint16_t code, uintptr_t value) {
+        s.properties.push_back(code);
+        const auto* record = reinterpret_cast<const NlpWordRecord*>(value);
+        const std::vector<NlpWordRecord>& all = records.all();
+        if (!all.empty() && record >= all.data() && record < all.data() + all.size()) {
+            s.properties.push_back(static_cast<uintptr_t>(record - all.data()));
+        } else {
+            s.properties.push_back(value > 0xFFFFFF ? 1 : value);  // a block's address differs from run to run
+        }
+    });
+    return s;
+}
+
 class LongInputTest : public SessionTest {
 protected:
     NlpRequest Request(uint16_t function, uint16_t codePage, Records& records, uint32_t outputSize) {
@@ -151,6 +192,29 @@ protected:
         }
         ADD_FAILURE() << "the text never ended";
         return stretches;
+    }
+
+    // Every token of every chain of `records`, a request continued while more
+    // is to come (each call filling `outputSize` bytes).
+    std::vector<Seen> SeeAll(uint16_t function, uint16_t codePage, Records& records, uint32_t outputSize) {
+        NlpRequest request = Request(function, codePage, records, outputSize);
+        std::vector<Seen> seen;
+        for (int call = 0; call < 5000; ++call) {
+            const uint16_t status = Submit(request);
+            if (status != NLP_RC_END && status != NLP_RC_FULL) {
+                ADD_FAILURE() << "call " << call << " answers " << status;
+                break;
+            }
+            for (uint16_t token = request.chainId; token != 0;) {
+                seen.push_back(SeeToken(handle_, token, records));
+                uint16_t next = 0;
+                if (NlpGetNextToken(handle_, token, &next) != NLP_RC_OK) break;
+                token = next;
+            }
+            if (request.moreToCome == 0) break;
+            request.continuation = 1;
+        }
+        return seen;
     }
 
     // Every byte of every record lies in exactly one stretch, in order.
@@ -286,14 +350,6 @@ TEST_F(LongInputTest, ATextRecordWithoutTextStopsTheRequestAndIsNamed) {
     }
 }
 
-// What a host reads of a token.
-struct Seen {
-    uint16_t kind{}, length{}, blanks{}, content{}, flags{};
-    uintptr_t address{};
-    uint32_t components{};
-    bool operator==(const Seen&) const = default;
-};
-
 // Random lines of words, numbers, punctuation runs, apostrophes, hyphens,
 // blanks, Latin-1 letters, controls (the shift bytes among them) and NUL,
 // that end in a line-end marker, or in the middle of a word where the next
@@ -318,36 +374,18 @@ TEST_F(LongInputTest, TheFastScanCutsAsTheCharacterByCharacterScan) {
     for (uint16_t codePage : {kLatin1, kPc, kUcs2}) {
         Records records = RandomLines(codePage);
         for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL}) {
-            std::vector<Seen> seen[2];
-            for (int fast = 0; fast < 2; ++fast) {
-                TokUseFastScanForTest(fast == 1);
-                NlpRequest request = Request(function, codePage, records, kLargestBuffer);
-                for (int call = 0; call < 1000; ++call) {
-                    const uint16_t status = Submit(request);
-                    ASSERT_TRUE(status == NLP_RC_END || status == NLP_RC_FULL) << status;
-                    for (uint16_t token = request.chainId; token != 0;) {
-                        Seen s{};
-                        uintptr_t address = 0;
-                        NlpGetTokenType(handle_, token, &s.kind);
-                        NlpGetTokenLen(handle_, token, 255, &s.length);
-                        NlpGetNumTrail(handle_, token, &s.blanks);
-                        NlpGetContent(handle_, token, &s.content);
-                        NlpGetStringFlag(handle_, token, &s.flags);
-                        NlpGetStringAddr(handle_, token, &address);
-                        NlpGetNumComponent(handle_, token, &s.components);
-                        s.address = address;
-                        seen[fast].push_back(s);
-                        uint16_t next = 0;
-                        if (NlpGetNextToken(handle_, token, &next) != NLP_RC_OK) break;
-                        token = next;
-                    }
-                    if (request.moreToCome == 0) break;
-                    request.continuation = 1;
+            // One request, and many that continue where the buffer filled.
+            for (uint32_t outputSize : {kLargestBuffer, 16384u}) {
+                std::vector<Seen> seen[2];
+                for (int fast = 0; fast < 2; ++fast) {
+                    TokUseFastScanForTest(fast == 1);
+                    seen[fast] = SeeAll(function, codePage, records, outputSize);
                 }
+                TokUseFastScanForTest(true);
+                EXPECT_GT(seen[0].size(), 1000u);
+                EXPECT_TRUE(seen[0] == seen[1])
+                    << "code page " << codePage << ", function " << function << ", buffer " << outputSize;
             }
-            TokUseFastScanForTest(true);
-            EXPECT_GT(seen[0].size(), 1000u);
-            EXPECT_TRUE(seen[0] == seen[1]) << "code page " << codePage << ", function " << function;
         }
     }
 }

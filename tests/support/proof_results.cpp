@@ -10,6 +10,7 @@
 #include "tokens/token_store.h"
 #include "tokens/token_properties.h"
 #include "nlp.h"
+#include "support/request_builder.h"
 
 namespace nlp::test {
 
@@ -39,18 +40,13 @@ std::string DescribeResult(uint16_t handle, uint16_t token, bool extended) {
     NlpGetStringAddr(handle, token, &address);
     NlpGetTokenLen(handle, token, 255, &length);
     std::string out = std::to_string(kind) + ":" + std::string(reinterpret_cast<const char*>(address), length);
-    uint16_t property = 0;
-    for (uint16_t status = NlpGetFirstProperty(handle, token, 0, &property); status == NLP_RC_OK;
-         status = NlpGetNextProperty(handle, property, 0, &property)) {
-        uint16_t code = 0;
-        uintptr_t value = 0;
-        NlpGetPval(handle, property, &code, &value);
+    ForEachProperty(handle, token, [&](uint16_t code, uintptr_t value) {
         const uint8_t* r = reinterpret_cast<const uint8_t*>(value);
         const uint32_t size = RecordSize(code, extended);
         char buffer[64];
         if (code == NLP_TPROP_RESULT_SENTENCE) {
             out += " N" + std::to_string(get32le(r));
-            continue;
+            return;
         }
         const uint8_t* text = reinterpret_cast<const uint8_t*>(getPtr(r));
         EXPECT_EQ(text, r + size) << "record " << std::hex << code << " of " << out;
@@ -87,7 +83,7 @@ std::string DescribeResult(uint16_t handle, uint16_t token, bool extended) {
                 break;
         }
         out += " \"" + std::string(reinterpret_cast<const char*>(text), textLength) + "\"";
-    }
+    });
     return out;
 }
 

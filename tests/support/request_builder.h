@@ -46,6 +46,20 @@ uint16_t TokenChain(uint16_t handle, const std::string& text, uint16_t codePage,
 std::vector<std::string> TokenTexts(uint16_t handle, const std::string& text, uint16_t codePage, uint16_t languageId,
                                     uint8_t dict, uint16_t* status);
 
+// Calls visit(code, value) for each property of `token` on session
+// `handle`, in chain order, as a host walks them with the accessors.
+template <typename Visit>
+void ForEachProperty(uint16_t handle, uint16_t token, Visit visit) {
+    uint16_t property = 0;
+    for (uint16_t status = NlpGetFirstProperty(handle, token, 0, &property); status == NLP_RC_OK;
+         status = NlpGetNextProperty(handle, property, 0, &property)) {
+        uint16_t code = 0;
+        uintptr_t value = 0;
+        NlpGetPval(handle, property, &code, &value);
+        visit(code, value);
+    }
+}
+
 // Selects the UCS-2 code page and `languageId` for session `handle` by a
 // proof-reading request without text; answers whether the request was
 // validated (and refused for want of text) and the code page is current.

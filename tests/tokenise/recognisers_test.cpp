@@ -256,16 +256,11 @@ protected:
         NlpGetTokenLen(handle_, token, 255, &length);
         NlpGetString(handle_, token, buffer, sizeof buffer, 255);
         tok.text = Ascii(reinterpret_cast<const uint8_t*>(buffer), std::min<size_t>(length, sizeof buffer));
-        uint16_t property = 0;
-        for (uint16_t status = NlpGetFirstProperty(handle_, token, 0, &property); status == NLP_RC_OK;
-             status = NlpGetNextProperty(handle_, property, 0, &property)) {
-            uint16_t code = 0;
-            uintptr_t value = 0;
-            NlpGetPval(handle_, property, &code, &value);
-            if (code == NLP_TPROP_COMPONENT) continue;
+        ForEachProperty(handle_, token, [&](uint16_t code, uintptr_t value) {
+            if (code == NLP_TPROP_COMPONENT) return;
             if (tok.props.count(code) == 0) tok.props[code] = value;
             ++tok.counts[code];
-        }
+        });
         return tok;
     }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "nlp.h"
 #include "support/request_builder.h"
 #include "support/segments.h"
@@ -418,6 +419,51 @@ TEST_F(TokenStreamTest, FullTokenisationPostProcessesEachSentence) {
     ASSERT_EQ(chain.size(), 5u);
     EXPECT_TRUE(HasProperty(chain[1], NLP_TPROP_CAPITALISED));
     EXPECT_TRUE(HasProperty(chain[3], NLP_TPROP_NUMBER));
+}
+
+// The session keeps the tables in which a request's stream remembers the
+// tokens it read: a mark is found only by the request that made it and only
+// for its own token, whatever the tables still hold of earlier requests; a
+// stream that finds them taken keeps tables of its own.
+TEST_F(TokenStreamTest, AMarkIsFoundOnlyByTheRequestThatMadeItAndForItsOwnToken) {
+    NlpSession& session = *SesLookup(handle_);
+    auto remember = [](TokStream& stream, TokenId token, uint32_t offset) {
+        const TokReadMark mark{CursorState{0, offset, 0, 0}, 0};
+        return TokRemember(stream, token, &mark);
+    };
+    auto offsetOf = [](const TokStream& stream, TokenId token) -> int {
+        CursorState state{};
+        return TokStateAfter(stream, token, &state) ? static_cast<int>(state.offset) : -1;
+    };
+    {
+        TokStream earlier;
+        earlier.session = &session;
+        TokUseSessionMarks(earlier);
+        ASSERT_TRUE(remember(earlier, 100, 7));
+        ASSERT_TRUE(remember(earlier, 102, 8));
+        EXPECT_EQ(offsetOf(earlier, 100), 7);
+        TokStream nested;
+        nested.session = &session;
+        TokUseSessionMarks(nested);
+        EXPECT_NE(nested.marks, earlier.marks);
+        EXPECT_EQ(offsetOf(nested, 100), -1);
+    }
+    TokStream later;
+    later.session = &session;
+    TokUseSessionMarks(later);
+    EXPECT_EQ(later.marks, session.markTables);
+    EXPECT_EQ(offsetOf(later, 100), -1);  // the earlier request's
+    ASSERT_TRUE(remember(later, 200, 9));
+    EXPECT_EQ(offsetOf(later, 100), -1);  // its place names the mark of token 200 now
+    EXPECT_EQ(offsetOf(later, 200), 9);
+    ASSERT_TRUE(TokRemember(later, 200, nullptr));
+    EXPECT_EQ(offsetOf(later, 200), -1);  // forgotten
+    ASSERT_TRUE(remember(later, 204, 10));
+    TokForgetAll(later);
+    EXPECT_EQ(offsetOf(later, 204), -1);
+    ASSERT_TRUE(remember(later, 102, 11));
+    EXPECT_EQ(offsetOf(later, 102), 11);
+    EXPECT_EQ(offsetOf(later, 204), -1);  // its place lies past the marks of the request
 }
 
 }  // namespace
