@@ -482,7 +482,9 @@ TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
             ASSERT_EQ(std::vector<uint32_t>(got.arcs, got.arcs + got.length), wantArcs) << at;
             ASSERT_EQ(std::vector<uint8_t>(got.flags, got.flags + got.length), wantFlags) << at;
         }
-        if (letters == 3) EXPECT_GT(stoppedWalks, 10u);
+        if (letters == 3) {
+            EXPECT_GT(stoppedWalks, 10u);
+        }
         EXPECT_GT(limitedWalks, 50u);
         EXPECT_GT(fullWalks, 50u);
     }
