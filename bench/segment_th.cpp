@@ -23,11 +23,13 @@
 // text; the cuts inside Thai character clusters (ThClusterStops) each side
 // makes, and those before a combining mark or a following vowel; the runs
 // the dictionary cannot cover whole; the memory each side takes (heap
-// growth and resident size). --dump writes our cuts of every catalogue line,
-// each line with flags from the walk without cluster limits (P: a run of it
-// the walk cannot finish; M: a span of Thai and other characters; A: an
-// alternative of a run that cuts inside a cluster); --compare reads such a dump of another build and sorts the lines
-// whose cuts differ by those flags.
+// growth and resident size). --dump writes our cuts of every catalogue line
+// and then of every drawn line (numbered on after the catalogue's), each
+// line with flags from the walk without cluster limits (P: a run of it the
+// walk cannot finish; M: a span of Thai and other characters; A: an
+// alternative of a run that cuts inside a cluster); --compare reads such a
+// dump of another build and sorts the lines whose cuts differ by those
+// flags.
 #include <malloc.h>
 #include <stdlib.h>
 #include <thai/thbrk.h>
@@ -495,7 +497,7 @@ std::map<size_t, std::pair<std::string, std::string>> ReadDump(const std::string
 // build's line: a line whose runs the walk finishes and none of whose
 // alternatives cut inside a cluster should not differ.
 void Compare(const std::string& path, const std::map<size_t, std::pair<std::string, std::string>>& ours,
-             const std::vector<Line>& lines) {
+             size_t lines) {
     const auto theirs = ReadDump(path);
     size_t differ = 0, unfinished = 0, mixed = 0, clusters = 0, other = 0, shown = 0;
     for (const auto& [n, mine] : ours) {
@@ -517,7 +519,7 @@ void Compare(const std::string& path, const std::map<size_t, std::pair<std::stri
     }
     std::printf("\ncompared with %s: %zu of %zu lines differ: %zu with a run the walk cannot finish, %zu with a "
                 "span of Thai and other characters, %zu with an alternative that cut inside a cluster, %zu other\n",
-                path.c_str(), differ, lines.size(), unfinished, mixed, clusters, other);
+                path.c_str(), differ, lines, unfinished, mixed, clusters, other);
 }
 
 // 'M' when a span the tokeniser hands to the splitter (a token of the
@@ -545,7 +547,7 @@ struct Sides {
 };
 
 void Measure(const char* name, const std::vector<Line>& lines, bool drawn, Sides sides, const Options& options,
-             std::map<size_t, std::pair<std::string, std::string>>* dump) {
+             std::map<size_t, std::pair<std::string, std::string>>* dump, size_t dumpedBefore = 0) {
     if (lines.empty()) return;
     const double chars = static_cast<double>(Characters(lines));
     std::vector<bench::RoundTimes> times;
@@ -604,7 +606,7 @@ void Measure(const char* name, const std::vector<Line>& lines, bool drawn, Sides
             libthaiTruth.Add(theirs, l.truth);
             icuTruth.Add(icu, l.truth);
         }
-        if (dump != nullptr) (*dump)[i + 1] = {flags.empty() ? "-" : flags, CutsText(ours)};
+        if (dump != nullptr) (*dump)[dumpedBefore + i + 1] = {flags.empty() ? "-" : flags, CutsText(ours)};
     }
     std::printf("  boundaries inside Thai runs: ours %zu, libthai %zu, ICU %zu\n", oursLibthai.found,
                 oursLibthai.reference, oursIcu.reference);
@@ -725,7 +727,8 @@ int main(int argc, char** argv) {
     const bool dumping = !options.dump.empty() || !options.compare.empty();
     Measure("catalogue (running)", catalogue, false, Sides{entry, bare, splitter, libthai, icu}, options,
             dumping ? &dump : nullptr);
-    Measure("drawn (the list's own words)", drawn, true, Sides{entry, bare, splitter, libthai, icu}, options, nullptr);
+    Measure("drawn (the list's own words)", drawn, true, Sides{entry, bare, splitter, libthai, icu}, options,
+            dumping ? &dump : nullptr, catalogue.size());
 
     std::printf("\nmemory of the open and the first request (heap growth, resident size growth):\n");
     std::printf("  NlpEntry session and dictionary: %9zu bytes, %9zu bytes (file %zu bytes)\n", entryHeap,
@@ -738,7 +741,7 @@ int main(int argc, char** argv) {
         std::ofstream out(options.dump);
         for (const auto& [n, line] : dump) out << n << '\t' << line.first << '\t' << line.second << '\n';
     }
-    if (!options.compare.empty()) Compare(options.compare, dump, catalogue);
+    if (!options.compare.empty()) Compare(options.compare, dump, catalogue.size() + drawn.size());
     nlp::AutClose(data);
     nlp::AutFreeWorkArea(area);
     return 0;

@@ -336,6 +336,9 @@ bool CheckArcs(AutData& d, const RawTables& raw) {
         if (matched <= kAutInlineLabel) {
             arc.length = static_cast<uint8_t>(matched);
             std::memcpy(arc.text, text, matched);
+        } else {
+            const uint32_t length = static_cast<uint32_t>(matched);
+            std::memcpy(arc.text, &length, sizeof length);
         }
         arc.flags |= LabelKind(d, text, matched);
         if ((arc.flags & kAutArcDispatch) != 0) {
@@ -345,6 +348,18 @@ bool CheckArcs(AutData& d, const RawTables& raw) {
         } else if (!IsArcValue(d, arc.target)) {
             return false;
         }
+    }
+    return true;
+}
+
+// AutData::wordStarts.
+bool WordStarts(const AutData& d) {
+    if (d.registers != 0 || d.classes != 0 || d.start >= d.arcs) return false;
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const AutArc& arc = d.arcTable[a];
+        if ((arc.flags & kAutArcDispatch) != 0) continue;
+        const uint8_t kind = arc.flags & kAutKindMask;
+        if (kind == kAutKindGeneral || (arc.target == d.start && kind != kAutKindBoundary)) return false;
     }
     return true;
 }
@@ -404,6 +419,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     carve.Start(d.block);
     DecodeTables(d, raw, carve);
     if (!CheckArcs(d, raw) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
+    d.wordStarts = WordStarts(d);
     return NLP_RC_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "segment/aut_internal.h"
 #include "segment/automaton.h"
 
 namespace nlp {
@@ -100,11 +101,7 @@ namespace {
 // The walk, for sections with registers or constraints or neither.
 template <bool registers, bool classes>
 void Walk(const AutData& d, AutWorkArea& w) {
-    w.resultCount = 0;
-    w.progress = 0;
-    w.boundaryProgress = 0;
-    w.steps = 0;
-    w.stopped = false;
+    AutClearWalk(w);
     const uint32_t maxResults = std::clamp<uint32_t>(w.maxResults, 1, kAutMaxResults);
     AutLevel* lv = w.levels;
 
@@ -139,21 +136,11 @@ void Walk(const AutData& d, AutWorkArea& w) {
         }
 
         uint32_t arc = cur.arc;
-        const AutArc* a = &d.arcTable[arc];
-        bool reached = true;
-        while ((a->flags & kAutArcDispatch) != 0) {
-            const uint8_t distance = d.dispatch[size_t{a->target} * d.rowWidth + w.input[cur.position]];
-            if (distance == 0) {
-                reached = false;
-                break;
-            }
-            arc += distance;
-            a = &d.arcTable[arc];
-        }
-        if (!reached) {  // no arc for the input symbol: the level fails as a last arc
+        if (!AutReachArc(d, w, cur.position, &arc)) {  // no arc for the input symbol: the level fails as a last arc
             level = cur.parent;
             continue;
         }
+        const AutArc* a = &d.arcTable[arc];
         const uint8_t flags = a->flags;
 
         AutLevel& child = lv[level + 1];
@@ -164,40 +151,15 @@ void Walk(const AutData& d, AutWorkArea& w) {
         }
         uint32_t position = cur.position;
         bool matched = true;
-        const uint8_t* p = a->text;
-        const uint8_t* end = p + a->length;
-        if (a->length == kAutLabelInPool) {
-            p = d.pool + d.labels[arc];
-            end = p + std::strlen(reinterpret_cast<const char*>(p));
-        }
-        switch (registers || classes ? kAutKindGeneral : flags & kAutKindMask) {
-            case kAutKindLiterals: {
-                // The input ends with symbol 0, which no literal equals.
-                const uint8_t* in = w.input + position;
-                for (const uint8_t* q = p; q < end; ++q, ++in) {
-                    if (*in != *q) {
-                        matched = false;
-                        break;
-                    }
-                }
-                position += static_cast<uint32_t>(end - p);
-                p = end;
-                break;
-            }
-            case kAutKindWordEnd:
-                matched = w.input[position] == kAutSymbolEndOfInput;
-                p = end;
-                break;
-            case kAutKindBoundary:
-                if (w.stops[position] == 0) {
-                    matched = false;
-                } else {
-                    w.boundaryProgress = std::max(w.boundaryProgress, position);
-                }
-                p = end;
-                break;
-            default:
-                break;
+        const uint8_t* p = nullptr;
+        const uint8_t* end = nullptr;
+        AutMatchedPart(d, arc, &p, &end);
+        const uint8_t kind = registers || classes ? kAutKindGeneral : flags & kAutKindMask;
+        if (kind != kAutKindGeneral) {
+            const AutMatch match = AutMatchKind(w, kind, p, end, &position);
+            matched = match != AutMatch::kFails;
+            if (match == AutMatch::kBoundary) w.boundaryProgress = std::max(w.boundaryProgress, position);
+            p = end;
         }
         for (; p < end; ++p) {
             const uint8_t b = *p;
@@ -237,18 +199,11 @@ void Walk(const AutData& d, AutWorkArea& w) {
             }
         }
 
-        const bool last = (flags & kAutArcLast) != 0 || arc + 1 >= d.arcs;
+        const bool last = AutLastArc(d, arc);
         if (matched) {
             cur.taken = arc;
             cur.flags = flags & kAutArcFileFlags;
-            child.arc = a->target;
-            child.position = static_cast<uint16_t>(position);
-            if (!last) {
-                cur.arc = arc + 1;
-                child.parent = static_cast<uint16_t>(level);
-            } else {
-                child.parent = cur.parent;
-            }
+            AutPushLevel(cur, child, level, arc, a->target, position, last);
             if constexpr (!classes) w.progress = std::max(w.progress, position);
             ++level;
         } else if (!last) {
@@ -260,6 +215,12 @@ void Walk(const AutData& d, AutWorkArea& w) {
 }
 
 }  // namespace
+
+uint32_t AutPathWords(const AutData& d, const AutPath& path) {
+    uint32_t words = 1;
+    for (uint32_t k = 0; k < path.length; ++k) words += AutArcWords(d, path.arcs[k]);
+    return words;
+}
 
 void AutWalk(const AutData& d, AutWorkArea& w) {
     if (d.registers != 0) {

@@ -111,6 +111,8 @@ struct AutArc {
     uint16_t target = 0;
     uint8_t flags = 0;     // the file's flags and the label's kind
     uint8_t length = 0;    // of the matched part kept in `text`, or kAutLabelInPool
+    // The matched part, or (kAutLabelInPool) its length in the pool as a
+    // native u32.
     uint8_t text[kAutInlineLabel] = {};
 };
 
@@ -155,6 +157,12 @@ struct AutData {
     uint16_t* arcClasses = nullptr;      // ARCS
     uint8_t trailerLast = 0;
     uint8_t* block = nullptr;
+    // No registers and no constraints; every arc that leads to START is a
+    // word boundary, and every label but a dispatch arc's is literals, the
+    // word end or a word boundary: the walk from START at a position depends
+    // on that position alone (AutWalkFewest sums it up position by
+    // position).
+    bool wordStarts = false;
 };
 
 // One level of the walk's stack.
@@ -166,6 +174,43 @@ struct AutLevel {
     uint8_t flags = 0;        // of the arc taken
     uint16_t classState = 0;  // constraints: the class the next word is checked against (0 any)
     uint16_t wordClass = 0;   // constraints: the class of the current word so far (0 none)
+};
+
+// AutWalkFewest's tables (aut_fewest.cpp).
+constexpr uint32_t kAutMaxStartFrames = 256;
+constexpr uint32_t kAutMaxBestArcs = 16384;
+constexpr uint16_t kAutNoStart = UINT16_MAX;
+
+// The walk below START at one input position, once it is done: the steps
+// it took, the paths it accepted, the fewest words on one of them (the
+// words their arcs add, AutArcWords; none: UINT32_MAX) and that path's
+// arcs up to the next START it passes (in area.bestArcs; kAutNoStart: none,
+// the path ends), how many levels it went below START's, and the furthest
+// positions where it passed a word boundary and where it pushed a level.
+struct AutStartSummary {
+    uint32_t words = 0;
+    uint32_t firstArc = 0;
+    uint16_t arcCount = 0;
+    uint16_t next = 0;
+    uint16_t steps = 0;
+    uint16_t paths = 0;
+    uint16_t depth = 0;
+    uint16_t boundary = 0;
+    uint16_t progress = 0;
+    uint8_t state = 0;  // not walked yet, being walked, done (aut_fewest.cpp)
+};
+
+// A START being walked: where its level is, and what the walk had reached
+// when it began there.
+struct AutStartFrame {
+    uint32_t level = 0;
+    uint32_t position = 0;
+    uint32_t steps = 0;
+    uint32_t results = 0;
+    uint32_t deepest = 0;
+    uint32_t boundary = 0;
+    uint32_t progress = 0;
+    bool kept = true;  // false: its path of fewest words could not be kept
 };
 
 // An accepted path: the arc each level took, and its flags.
@@ -195,6 +240,13 @@ struct AutWorkArea {
     AutLevel levels[kAutMaxLevels];
     uint8_t registers[kAutMaxLevels][kAutMaxRegisters] = {};  // each level's register set
     AutPath results[kAutMaxResults];
+    // AutWalkFewest: the walk below START at each input position, the
+    // STARTs being walked, the arcs of the paths of fewest words, and the
+    // words of each level's path so far.
+    AutStartSummary starts[kAutMaxLevels + 1];
+    AutStartFrame frames[kAutMaxStartFrames];
+    uint32_t bestArcs[kAutMaxBestArcs] = {};
+    uint32_t levelWords[kAutMaxLevels] = {};
     // The analyses of the last word the lookup services asked about
     // (AutAnalyseWord's output; the engine frame hands them on).
     uint8_t analyses[1 + kAutMaxResults * (3 + 2 * 255)] = {};
@@ -237,6 +289,14 @@ void AutMapOutput(const AutData& data, uint8_t* text, uint32_t length);
 // area.maxResults, at least 1), resultCount, progress and boundaryProgress
 // (positions in area.input), passing word boundaries only at area.stops.
 void AutWalk(const AutData& data, AutWorkArea& area);
+// AutWalk for a caller that reads of its results only the path with the
+// fewest words (AutPathWords; the first of equals): the same resultCount,
+// steps, stopped, progress and boundaryProgress, that path in
+// area.results[0] (when resultCount is not 0) and no other result written.
+void AutWalkFewest(const AutData& data, AutWorkArea& area);
+// The words of a path: one, and one more for each word boundary symbol in
+// the output parts of its arcs.
+uint32_t AutPathWords(const AutData& data, const AutPath& path);
 
 // The output part of an arc's label: the whole label for kAutArcWholeLabel,
 // else what follows the input part's NUL.

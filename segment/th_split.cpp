@@ -49,25 +49,6 @@ uint32_t CopyUnsplit(const uint8_t* text, uint32_t length, uint8_t* out, uint32_
     return 0;
 }
 
-// The words of a path: its word boundaries and one. Of a label that is one
-// string (matched and read as output) the kind the open gave it tells
-// without reading it: a boundary alone, or literals or the word end
-// without one.
-uint32_t WordsOf(const AutData& d, const AutPath& path) {
-    uint32_t words = 1;
-    for (uint32_t k = 0; k < path.length; ++k) {
-        const uint32_t arc = path.arcs[k];
-        const uint8_t flags = d.arcTable[arc].flags;
-        const uint8_t kind = flags & kAutKindMask;
-        if ((flags & kAutArcWholeLabel) != 0 && kind == kAutKindBoundary) {
-            ++words;
-        } else if ((flags & kAutArcWholeLabel) == 0 || kind == kAutKindGeneral) {
-            for (const uint8_t* p = AutOutputPart(d, arc); *p != 0; ++p) words += *p == kAutSymbolBoundary;
-        }
-    }
-    return words;
-}
-
 // A run the walk cannot split whole, written piece by piece as one
 // alternative: each stretch the walk can start on is split up to the
 // furthest word boundary it reaches (the whole stretch when it can), as
@@ -124,27 +105,16 @@ private:
     uint32_t unknownFrom_ = kNone;
 };
 
-// The result with the fewest words, the first of equals.
-const AutPath& FewestWords(const AutData& d, const AutWorkArea& area) {
-    uint32_t best = 0, bestWords = UINT32_MAX;
-    for (uint32_t k = 0; k < area.resultCount; ++k) {
-        const uint32_t words = WordsOf(d, area.results[k]);
-        if (words < bestWords) {
-            bestWords = words;
-            best = k;
-        }
-    }
-    return area.results[best];
-}
-
 // Walks area.input from `from` to `to` (a cluster start, or the end), the
-// input ended there for the walk.
-void WalkStretch(const AutData& d, AutWorkArea& area, uint32_t from, uint32_t to, uint32_t maxResults) {
+// input ended there for the walk; with `fewest`, only the result with the
+// fewest words is kept, in area.results[0] (AutWalkFewest).
+void WalkStretch(const AutData& d, AutWorkArea& area, uint32_t from, uint32_t to, uint32_t maxResults,
+                 bool fewest) {
     const uint8_t kept = area.input[to];
     area.input[to] = kAutSymbolEndOfInput;
     area.start = from;
     area.maxResults = maxResults;
-    AutWalk(d, area);
+    fewest ? AutWalkFewest(d, area) : AutWalk(d, area);
     area.input[to] = kept;
 }
 
@@ -176,18 +146,21 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     if (maxAlternatives > kAutMaxResults || length > kAutMaxLevels) return CopyUnsplit(text, length, out, capacity);
     const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
     area.resultCount = 0;
-    bool known = true;
+    bool known = true, some = false;
     for (uint32_t i = 0; i < length; ++i) {
         area.input[i] = AutSymbolOf(d, text[i]);
         known = known && area.input[i] != 0;
+        some = some || area.input[i] != 0;
     }
+    // Nothing the automaton knows: no word anywhere.
+    if (length != 0 && !some) return CopyUnsplit(text, length, out, capacity);
     area.input[length] = kAutSymbolEndOfInput;
     ThClusterStops(text, length, area.stops);
     if (known) {
-        WalkStretch(d, area, 0, length, maxResults);
+        WalkStretch(d, area, 0, length, maxResults, fewestOnly);
         if (area.resultCount != 0 && fewestOnly) {
             uint32_t used = 0;
-            if (!WriteAlternative(d, FewestWords(d, area), out, capacity, &used)) {
+            if (!WriteAlternative(d, area.results[0], out, capacity, &used)) {
                 return CopyUnsplit(text, length, out, capacity);
             }
             if (used < capacity) out[used] = 0;
@@ -205,17 +178,18 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
         while (to < length && area.input[to] != 0) ++to;
         while (to > at && to < length && area.stops[to] == 0) --to;
         if (to > at) {
-            if (at != 0 || to != length || !known) WalkStretch(d, area, at, to, maxResults);
+            // A walk of the whole run that found nothing is not walked again.
+            if (at != 0 || to != length || !known) WalkStretch(d, area, at, to, maxResults, true);
             if (area.resultCount != 0) {
-                if (!writer.Piece(at, FewestWords(d, area))) return CopyUnsplit(text, length, out, capacity);
+                if (!writer.Piece(at, area.results[0])) return CopyUnsplit(text, length, out, capacity);
                 at = to;
                 continue;
             }
             const uint32_t reached = area.boundaryProgress;
             if (reached > at) {
-                WalkStretch(d, area, at, reached, maxResults);
+                WalkStretch(d, area, at, reached, maxResults, true);
                 if (area.resultCount != 0) {
-                    if (!writer.Piece(at, FewestWords(d, area))) return CopyUnsplit(text, length, out, capacity);
+                    if (!writer.Piece(at, area.results[0])) return CopyUnsplit(text, length, out, capacity);
                     at = reached;
                     continue;
                 }

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "base/memory.h"
 #include "base/session.h"
@@ -103,62 +102,92 @@ bool IsThaiCodePage(const CodePageSlot* page) { return TokIsThaiPage(page); }
 // than `size` bytes, an end of alternative or a 0 byte (the end of what was
 // written); empty words are left out. They are made to cover exactly
 // `count` characters: words beyond the span are cut off, and the last word
-// takes what the splitter left over.
-std::vector<uint32_t> ChooseWords(const uint8_t* out, uint32_t size, uint32_t alternatives, uint32_t count) {
-    uint32_t at = 0;
-    uint32_t bestStart = 0;
-    uint32_t bestWords = 0;
-    for (uint32_t n = 0; n < std::max<uint32_t>(alternatives, 1) && at < size && out[at] != 0; ++n) {
-        const uint32_t start = at;
-        uint32_t words = 0;
+// takes what the splitter left over. Read one at a time, a word ahead, so
+// that the last is known as such.
+class ChosenWords {
+public:
+    ChosenWords(const uint8_t* out, uint32_t size, uint32_t alternatives, uint32_t count)
+        : out_(out), size_(size), count_(count) {
+        uint32_t at = 0;
+        uint32_t bestWords = 0;
+        for (uint32_t n = 0; n < std::max<uint32_t>(alternatives, 1) && at < size && out[at] != 0; ++n) {
+            const uint32_t start = at;
+            uint32_t words = 0;
+            uint32_t letters = 0;
+            for (; at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd; ++at) {
+                if (out[at] == kTokThaiWordSeparator) {
+                    words += letters != 0 ? 1 : 0;
+                    letters = 0;
+                } else {
+                    ++letters;
+                }
+            }
+            words += letters != 0 ? 1 : 0;
+            if (at < size && out[at] == kTokThaiAlternativeEnd) ++at;
+            if (words != 0 && (bestWords == 0 || words < bestWords)) {
+                bestWords = words;
+                at_ = start;
+            }
+        }
+        ended_ = bestWords == 0;
+        if (!Read(&ahead_)) {  // no word: the span is one
+            ahead_ = count;
+            placed_ = count;
+        }
+    }
+
+    // The next word's length into *letters, and whether it is the last;
+    // false when every word was given.
+    bool Next(uint32_t* letters, bool* last) {
+        if (given_) return false;
+        *letters = ahead_;
+        if (!Read(&ahead_)) {
+            *letters += count_ - placed_;
+            given_ = true;
+        }
+        *last = given_;
+        return true;
+    }
+
+private:
+    // The next word of the chosen alternative that still lies in the span.
+    bool Read(uint32_t* word) {
         uint32_t letters = 0;
-        for (; at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd; ++at) {
-            if (out[at] == kTokThaiWordSeparator) {
-                words += letters != 0 ? 1 : 0;
+        while (!ended_) {
+            const bool end = at_ >= size_ || out_[at_] == 0 || out_[at_] == kTokThaiAlternativeEnd;
+            if (end) ended_ = true;
+            if (end || out_[at_++] == kTokThaiWordSeparator) {
+                if (letters != 0 && placed_ < count_) {
+                    *word = std::min(letters, count_ - placed_);
+                    placed_ += *word;
+                    return true;
+                }
                 letters = 0;
             } else {
                 ++letters;
             }
         }
-        words += letters != 0 ? 1 : 0;
-        if (at < size && out[at] == kTokThaiAlternativeEnd) ++at;
-        if (words != 0 && (bestWords == 0 || words < bestWords)) {
-            bestWords = words;
-            bestStart = start;
-        }
+        return false;
     }
-    std::vector<uint32_t> chosen;
-    chosen.reserve(std::max<uint32_t>(bestWords, 1));
-    uint32_t placed = 0;
-    uint32_t letters = 0;
-    auto place = [&]() {
-        if (letters != 0 && placed < count) {
-            letters = std::min(letters, count - placed);
-            chosen.push_back(letters);
-            placed += letters;
-        }
-        letters = 0;
-    };
-    for (at = bestStart; bestWords != 0 && at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd; ++at) {
-        if (out[at] == kTokThaiWordSeparator) {
-            place();
-        } else {
-            ++letters;
-        }
-    }
-    place();
-    if (chosen.empty()) {
-        chosen.push_back(count);
-    } else {
-        chosen.back() += count - placed;
-    }
-    return chosen;
-}
 
-// A heap block given back when it goes out of scope.
+    const uint8_t* out_;
+    uint32_t size_;
+    uint32_t count_;
+    uint32_t at_ = 0;
+    uint32_t placed_ = 0;
+    uint32_t ahead_ = 0;
+    bool ended_ = false;
+    bool given_ = false;
+};
+
+// The Thai splitter's letters and output of a span up to this size are
+// kept on the stack (a span of about a hundred characters).
+constexpr size_t kThaiLocalArea = 4096;
+
+// A heap block given back when it goes out of scope (none for size 0).
 struct HeapBlock {
     explicit HeapBlock(size_t size, bool zeroed)
-        : data(static_cast<uint8_t*>(zeroed ? MemCalloc(1, size) : MemAlloc(size))) {}
+        : data(size == 0 ? nullptr : static_cast<uint8_t*>(zeroed ? MemCalloc(1, size) : MemAlloc(size))) {}
     ~HeapBlock() { MemFree(data); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
@@ -453,12 +482,15 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
 
     // The letters, then room for every alternative the splitter may give
     // (each at most twice the letters, with its separators and its end) and
-    // an unsplit rest.
+    // an unsplit rest, all zeroed; a span of a few words fits on the stack.
     const uint32_t capacity = kTokThaiMaxAlternatives * (2 * count + 1) + count + 2;
-    HeapBlock area(piece.length + 2 + capacity, true);
-    if (area.data == nullptr) return NLP_RC_NO_MEMORY;
-    uint8_t* const letters = area.data;
-    uint8_t* const out = area.data + piece.length + 2;
+    const size_t size = size_t{piece.length} + 2 + capacity;
+    uint8_t local[kThaiLocalArea];
+    HeapBlock heap(size > sizeof local ? size : 0, true);
+    if (size > sizeof local && heap.data == nullptr) return NLP_RC_NO_MEMORY;
+    uint8_t* const letters = size > sizeof local ? heap.data : local;
+    if (letters == local) std::memset(local, 0, size);
+    uint8_t* const out = letters + piece.length + 2;
     std::memcpy(letters, piece.text, piece.length);
     if (ucs2) {
         uint32_t length = count * unit;
@@ -475,12 +507,13 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
         NLP_RC_OK) {
         return whole();
     }
-    const std::vector<uint32_t> words = ChooseWords(out, capacity, alternatives, count);
+    ChosenWords words(out, capacity, alternatives, count);
 
     uint32_t offset = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const bool last = i + 1 == words.size();
-        const uint32_t bytes = words[i] * unit;
+    uint32_t word = 0;
+    bool last = false;
+    while (words.Next(&word, &last)) {
+        const uint32_t bytes = word * unit;
         CursorChar following = piece.following;
         if (!last) {
             const uint8_t* next = piece.text + offset + bytes;

@@ -414,6 +414,82 @@ TEST_F(AutomatonTest, ThaiClustersKeepTheirMarksVowelsAndSilencedConsonants) {
     }
 }
 
+// The splitter's walk that keeps only the path of fewest words (each START's
+// walk summed up and reused) against the whole walk: the same counts, limits
+// and progress, and the first of the fewest-word paths, on texts long enough
+// to reach the step limit and with word boundaries only at some places.
+TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
+    // Short words, so that splits of equal words are common. In the last
+    // list, after "abcde" (split with more words first, whichever order the
+    // walk tries words in: abc|d|e before ab|cde, a|b before ab) comes
+    // "fgh", which splits two ways into two words.
+    const struct {
+        std::vector<std::string> words;
+        uint32_t letters;
+    } lists[] = {
+        {{"a", "aa", "aaa", "ab", "b", "ba", "bab", "abc", "c", "cab", "bc"}, 3},
+        {{"a", "aa", "ab", "b", "c", "bc"}, 3},
+        {{"a", "b", "c", "d", "e", "ab", "abc", "cde", "f", "g", "h", "fg", "gh"}, 8},
+    };
+    for (const auto& [words, letters] : lists) {
+        OpenSpec(WordAutomaton(Words(words), true));
+        ASSERT_TRUE(data_->wordStarts) << "the summed walk is not exercised";
+        uint32_t seed = 12345, stoppedWalks = 0, fullWalks = 0, limitedWalks = 0;
+        const auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t round = 0; round < 3000; ++round) {
+            std::string text = letters == 8 && round % 2 == 0 ? "abcdefgh" : "";
+            const uint32_t length = static_cast<uint32_t>(text.size()) + 1 + next(round % 4 == 0 ? 60 : 14);
+            while (text.size() < length) text += static_cast<char>('a' + next(round % 3 == 0 ? 2 : letters));
+            const uint32_t maximum = std::vector<uint32_t>{1, 3, 20}[next(3)];
+            ASSERT_TRUE(AutMapInput(*data_, *area_, L(text).data(), length));
+            for (uint32_t i = 1; i < length; ++i) area_->stops[i] = (letters == 8 && round % 2 == 0) || next(5) != 0;
+            const std::vector<uint8_t> stops(area_->stops, area_->stops + length + 1);
+            area_->maxResults = maximum;
+            AutWalk(*data_, *area_);
+            struct {
+                uint32_t resultCount = 0, steps = 0, progress = 0, boundaryProgress = 0;
+                bool stopped = false;
+            } whole{area_->resultCount, area_->steps, area_->progress, area_->boundaryProgress, area_->stopped};
+            uint32_t best = 0, bestWords = UINT32_MAX;
+            for (uint32_t k = 0; k < whole.resultCount; ++k) {
+                const uint32_t words = AutPathWords(*data_, area_->results[k]);
+                if (words < bestWords) {
+                    bestWords = words;
+                    best = k;
+                }
+            }
+            const AutPath& found = area_->results[best];
+            const std::vector<uint32_t> wantArcs(found.arcs, found.arcs + found.length);
+            const std::vector<uint8_t> wantFlags(found.flags, found.flags + found.length);
+            std::memcpy(area_->stops, stops.data(), stops.size());
+            area_->start = 0;
+            area_->maxResults = maximum;
+            AutWalkFewest(*data_, *area_);
+            const std::string at = text + " max " + std::to_string(maximum);
+            ASSERT_EQ(area_->resultCount, whole.resultCount) << at;
+            ASSERT_EQ(area_->steps, whole.steps) << at;
+            ASSERT_EQ(area_->stopped, whole.stopped) << at;
+            ASSERT_EQ(area_->progress, whole.progress) << at;
+            ASSERT_EQ(area_->boundaryProgress, whole.boundaryProgress) << at;
+            stoppedWalks += whole.stopped;
+            limitedWalks += !whole.stopped && whole.resultCount == maximum;
+            fullWalks += !whole.stopped && whole.resultCount != 0 && whole.resultCount < maximum;
+            if (whole.resultCount == 0) continue;
+            const AutPath& got = area_->results[0];
+            ASSERT_EQ(std::vector<uint32_t>(got.arcs, got.arcs + got.length), wantArcs) << at;
+            ASSERT_EQ(std::vector<uint8_t>(got.flags, got.flags + got.length), wantFlags) << at;
+        }
+        if (letters == 3) {
+            EXPECT_GT(stoppedWalks, 10u);
+        }
+        EXPECT_GT(limitedWalks, 50u);
+        EXPECT_GT(fullWalks, 50u);
+    }
+}
+
 TEST_F(AutomatonTest, SplitsAreWrittenOnlyWithinTheirCapacity) {
     OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
     uint32_t answer = 0;

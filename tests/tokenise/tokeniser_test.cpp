@@ -886,8 +886,10 @@ TEST_F(ThaiSplitTest, WithoutASplitterOrAnAutomatonTheSpanIsOneToken) {
     EXPECT_TRUE(g_thaiRequests.empty());
 }
 
+// A span of a few words is split on the stack; a longer one takes its
+// splitter's area from the heap.
 TEST_F(ThaiSplitTest, NoMemoryForTheSplitAnswers60) {
-    Segments segments({Text("abcdefghij")});
+    Segments segments({Text(std::string(200, 'a'))});
     Open(segments);
     TokPending pending{};
     MemFailAllocationForTest(1);

@@ -1,0 +1,302 @@
+// The fewest-words walk, AutWalkFewest: what AutWalk leaves in the work
+// area, for the Thai splitter, which reads of the paths the walk finds only
+// the one with the fewest words (the first of equals).
+//
+// In an automaton whose arcs back to START are all word boundaries and
+// whose labels are literals, word ends and boundaries (AutData::wordStarts),
+// the walk below START at an input position depends on nothing but that
+// position, yet the walk gets there once for every way of cutting the text
+// before it. So the walk runs as AutWalk runs it, arc by arc, and when the
+// walk below a START is done it is summed up: the steps it took, the paths
+// it accepted, the fewest words on one of them and that path's arcs up to
+// the next START, the levels it went down and the furthest positions it
+// reached. A START met again is taken whole from its summary when that
+// keeps within what is left of the limits (the steps, the levels, fewer
+// paths than the walk's maximum of results), as the walk below it would
+// then take no other course; otherwise it is walked again, down to where
+// the limit stops the walk. So the same steps are counted and the same
+// paths found, in the same order, and the path of fewest words is the
+// first of equals among them. Other automata get AutWalk itself.
+#include <algorithm>
+#include <cstring>
+
+#include "segment/aut_internal.h"
+#include "segment/automaton.h"
+
+namespace nlp {
+
+namespace {
+
+constexpr uint32_t kNoWords = UINT32_MAX;
+
+// The path of the arcs levels [1, level) took.
+void CopyLevels(const AutData& d, const AutLevel* lv, uint32_t level, AutPath& path) {
+    path.length = static_cast<uint16_t>(level - 1);
+    for (uint32_t k = 1; k < level; ++k) {
+        path.arcs[k - 1] = lv[k].taken;
+        path.flags[k - 1] = d.arcTable[lv[k].taken].flags & kAutArcFileFlags;
+    }
+}
+
+// Appends to `path` the path of fewest words below START at `q`, done,
+// from its summary and those of the STARTs it passes.
+void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& path) {
+    while (q != kAutNoStart) {
+        const AutStartSummary& s = w.starts[q];
+        for (uint32_t k = 0; k < s.arcCount && path.length < kAutMaxLevels; ++k, ++path.length) {
+            const uint32_t arc = w.bestArcs[s.firstArc + k];
+            path.arcs[path.length] = arc;
+            path.flags[path.length] = d.arcTable[arc].flags & kAutArcFileFlags;
+        }
+        q = s.next;
+    }
+}
+
+// The walk of AutWalk, each START's walk below it summed up once it is
+// done, and a START met again taken whole from its summary when that keeps
+// within what is left of the limits. The path of fewest words so far is
+// kept in area.results[0], and each START being walked keeps its own (the
+// arcs up to the next START it passes) so that its summary can give it.
+class SummedWalk {
+public:
+    SummedWalk(const AutData& d, AutWorkArea& w)
+        : d_(d), w_(w), lv_(w.levels), words_(w.levelWords),
+          maxResults_(std::clamp<uint32_t>(w.maxResults, 1, kAutMaxResults)) {}
+
+    void Run() {
+        uint32_t end = w_.start;
+        while (w_.input[end] != kAutSymbolEndOfInput) ++end;
+        for (uint32_t q = w_.start; q <= end; ++q) w_.starts[q].state = kNotWalked;
+        lv_[1].arc = d_.start;
+        lv_[1].parent = 0;
+        lv_[1].position = static_cast<uint16_t>(w_.start);
+        words_[1] = 0;
+        level_ = 1;
+        deepest_ = 1;
+        Open(w_.start);
+        while (level_ != 0) {
+            if (level_ + 1 >= kAutMaxLevels) return Stop();
+            AutLevel& cur = lv_[level_];
+            const uint32_t position = cur.position;
+            if (cur.arc == d_.end) {
+                if (steps_ >= kAutMaxSteps) return Stop();
+                ++steps_;
+                if (w_.input[position] == kAutSymbolEndOfInput) {
+                    Accept();
+                    if (++results_ >= maxResults_) return Finish();
+                }
+                Return(cur.parent);
+                continue;
+            }
+            // The level's arcs up to the next that matches, or its last.
+            uint32_t arc = cur.arc;
+            uint32_t after = position;
+            AutMatch match = AutMatch::kFails;
+            bool last = true;
+            for (;;) {
+                if (steps_ >= kAutMaxSteps) return Stop();
+                ++steps_;
+                if (!AutReachArc(d_, w_, position, &arc)) break;  // no arc for the symbol: as a last arc
+                const uint8_t* p = nullptr;
+                const uint8_t* labelEnd = nullptr;
+                AutMatchedPart(d_, arc, &p, &labelEnd);
+                after = position;
+                match = AutMatchKind(w_, d_.arcTable[arc].flags & kAutKindMask, p, labelEnd, &after);
+                last = AutLastArc(d_, arc);
+                if (match != AutMatch::kFails || last) break;
+                ++arc;
+            }
+            if (match == AutMatch::kFails) {
+                Return(cur.parent);
+                continue;
+            }
+            if (match == AutMatch::kBoundary) boundary_ = std::max(boundary_, after);
+            cur.taken = arc;
+            progress_ = std::max(progress_, after);
+            const uint32_t words = words_[level_] + AutArcWords(d_, arc);
+            const uint32_t target = d_.arcTable[arc].target;
+            AutStartSummary* next = nullptr;
+            if (target == d_.start) {
+                next = &w_.starts[after];
+                if (next->state == kDone && next->steps <= kAutMaxSteps - steps_ &&
+                    results_ + next->paths < maxResults_ && level_ + next->depth + 2 < kAutMaxLevels) {
+                    TakeWhole(*next, words, after);
+                    if (!last) {
+                        cur.arc = arc + 1;
+                    } else {
+                        Return(cur.parent);
+                    }
+                    continue;
+                }
+            }
+            AutPushLevel(cur, lv_[level_ + 1], level_, arc, target, after, last);
+            words_[++level_] = words;
+            deepest_ = std::max(deepest_, level_);
+            if (next != nullptr && next->state == kNotWalked && frameCount_ < kAutMaxStartFrames) Open(after);
+        }
+        Finish();
+    }
+
+private:
+    static constexpr uint8_t kNotWalked = 0;
+    static constexpr uint8_t kWalking = 1;
+    static constexpr uint8_t kDone = 2;
+
+    void Finish() {
+        w_.steps = steps_;
+        w_.resultCount = results_;
+        w_.progress = progress_;
+        w_.boundaryProgress = boundary_;
+    }
+
+    // A limit stops the walk: the STARTs being walked are left unfinished.
+    void Stop() {
+        w_.stopped = true;
+        while (frameCount_ != 0) {
+            const AutStartFrame& f = w_.frames[--frameCount_];
+            w_.starts[f.position].state = kNotWalked;
+            boundary_ = std::max(boundary_, f.boundary);
+            progress_ = std::max(progress_, f.progress);
+        }
+        Finish();
+    }
+
+    // The walk goes back to `level`: the STARTs above it are done.
+    void Return(uint32_t level) {
+        level_ = level;
+        while (level_ < topLevel_) Close();
+    }
+
+    // START at `q` begins at the current level.
+    void Open(uint32_t q) {
+        AutStartFrame& f = w_.frames[frameCount_++];
+        f.level = level_;
+        f.position = q;
+        f.steps = steps_;
+        f.results = results_;
+        f.deepest = deepest_;
+        f.boundary = boundary_;
+        f.progress = progress_;
+        f.kept = true;
+        topLevel_ = level_;
+        deepest_ = level_;
+        boundary_ = 0;
+        progress_ = 0;
+        AutStartSummary& s = w_.starts[q];
+        s.state = kWalking;
+        s.words = kNoWords;
+        s.arcCount = 0;
+        s.next = kAutNoStart;
+    }
+
+    // The top START is done: its summary, and its path of fewest words
+    // offered to the START it lies under.
+    void Close() {
+        const AutStartFrame& f = w_.frames[--frameCount_];
+        topLevel_ = frameCount_ != 0 ? w_.frames[frameCount_ - 1].level : 0;
+        AutStartSummary& s = w_.starts[f.position];
+        s.steps = static_cast<uint16_t>(steps_ - f.steps);
+        s.paths = static_cast<uint16_t>(results_ - f.results);
+        s.depth = static_cast<uint16_t>(deepest_ - f.level);
+        s.boundary = static_cast<uint16_t>(boundary_);
+        s.progress = static_cast<uint16_t>(progress_);
+        s.state = f.kept ? kDone : kNotWalked;
+        deepest_ = std::max(deepest_, f.deepest);
+        boundary_ = std::max(boundary_, f.boundary);
+        progress_ = std::max(progress_, f.progress);
+        if (s.paths != 0) Offer(words_[f.level] + s.words, f.level, static_cast<uint16_t>(f.position), f.kept);
+    }
+
+    // A path accepted at the current level.
+    void Accept() {
+        const uint32_t words = words_[level_];
+        if (words < bestWords_) {
+            bestWords_ = words;
+            CopyLevels(d_, lv_, level_, w_.results[0]);
+        }
+        Offer(words, level_, kAutNoStart, true);
+    }
+
+    // The walk below START at `q`, pushed from the current level with
+    // `words` so far, taken from its summary.
+    void TakeWhole(const AutStartSummary& s, uint32_t words, uint32_t q) {
+        steps_ += s.steps;
+        results_ += s.paths;
+        boundary_ = std::max<uint32_t>(boundary_, s.boundary);
+        progress_ = std::max<uint32_t>(progress_, s.progress);
+        deepest_ = std::max(deepest_, level_ + 1 + s.depth);
+        if (s.paths == 0) return;
+        words += s.words;
+        if (words < bestWords_) {
+            bestWords_ = words;
+            AutPath& best = w_.results[0];
+            CopyLevels(d_, lv_, level_ + 1, best);
+            AppendFewest(d_, w_, q, best);
+        }
+        Offer(words, level_ + 1, static_cast<uint16_t>(q), true);
+    }
+
+    // A path of `words` words to the top START being walked: the arcs its
+    // levels took up to `level`, then START at `next`'s path of fewest
+    // words (kept when `kept`), or nothing more.
+    void Offer(uint32_t words, uint32_t level, uint16_t next, bool kept) {
+        if (frameCount_ == 0) return;
+        AutStartFrame& f = w_.frames[frameCount_ - 1];
+        AutStartSummary& s = w_.starts[f.position];
+        words -= words_[f.level];
+        if (words >= s.words) return;
+        s.words = words;
+        const uint32_t count = level - f.level;
+        f.kept = kept && count <= kAutMaxBestArcs - arcsUsed_;
+        if (!f.kept) return;
+        s.firstArc = arcsUsed_;
+        s.arcCount = static_cast<uint16_t>(count);
+        s.next = next;
+        for (uint32_t k = f.level; k < level; ++k) w_.bestArcs[arcsUsed_++] = lv_[k].taken;
+    }
+
+    const AutData& d_;
+    AutWorkArea& w_;
+    AutLevel* lv_;
+    uint32_t* words_;
+    const uint32_t maxResults_;
+    uint32_t level_ = 0;
+    uint32_t steps_ = 0;
+    uint32_t results_ = 0;
+    uint32_t progress_ = 0;
+    uint32_t boundary_ = 0;
+    uint32_t deepest_ = 0;
+    uint32_t topLevel_ = 0;  // of the top START being walked (0: none)
+    uint32_t frameCount_ = 0;
+    uint32_t arcsUsed_ = 0;
+    uint32_t bestWords_ = kNoWords;
+};
+
+// AutWalk, its path of fewest words then moved to the first result.
+void WalkAll(const AutData& d, AutWorkArea& w) {
+    AutWalk(d, w);
+    uint32_t best = 0, bestWords = kNoWords;
+    for (uint32_t k = 0; k < w.resultCount; ++k) {
+        const uint32_t words = AutPathWords(d, w.results[k]);
+        if (words < bestWords) {
+            bestWords = words;
+            best = k;
+        }
+    }
+    if (best == 0) return;
+    const AutPath& from = w.results[best];
+    AutPath& to = w.results[0];
+    to.length = from.length;
+    std::memcpy(to.arcs, from.arcs, from.length * sizeof from.arcs[0]);
+    std::memcpy(to.flags, from.flags, from.length * sizeof from.flags[0]);
+}
+
+}  // namespace
+
+void AutWalkFewest(const AutData& d, AutWorkArea& w) {
+    AutClearWalk(w);
+    if (!d.wordStarts) return WalkAll(d, w);
+    SummedWalk(d, w).Run();
+}
+
+}  // namespace nlp
