@@ -16,7 +16,8 @@ namespace {
 
 // The spelling of a joined word and where its last kept hyphen stands.
 struct Spelled {
-    std::vector<uint8_t> bytes;
+    TokBytes buffer;
+    std::pmr::vector<uint8_t>& bytes = buffer.bytes;
     bool kept = false;
     uint32_t hyphenAt = 0;     // 0-based byte offset of the last kept hyphen
     uint32_t lastPartAt = 0;   // 0-based byte offset of the text after it

@@ -162,7 +162,7 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     });
 }
 
-bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes) {
+bool TokReadBytes(const NlpSession& session, TokenId token, std::pmr::vector<uint8_t>* bytes) {
     bytes->clear();
     return TokForEachTextPiece(session, token, [&](TokenRef piece) {
         bytes->insert(bytes->end(), piece.text(), piece.text() + piece.length());
