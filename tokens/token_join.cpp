@@ -2,9 +2,10 @@
 // token when their texts run on in the input, else a compound token whose
 // component links name the parts; a run of tokens is joined pairwise from
 // the left (a run of pieces whose texts run on, as a word, a slash and a
-// word are, merged in one pass with each chain read once). The tokeniser joins the pieces of a word that runs across input
-// segments with it, the recognisers and language handlers the tokens of a
-// date, an amount or a hyphenated word. Splits are in token_split.cpp.
+// word do, merged in one pass with each chain read once). The tokeniser
+// joins the pieces of a word that runs across input segments with it, the
+// recognisers and language handlers the tokens of a date, an amount or a
+// hyphenated word. Splits are in token_split.cpp.
 //
 // Every join edits the chains where they lie: the component links and
 // properties of both tokens are spliced together by their next ids, never
