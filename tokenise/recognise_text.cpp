@@ -101,6 +101,19 @@ bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t lengt
     return found;
 }
 
+bool TokFindLastSymbol(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, uint16_t symbol,
+                       TokChar* found) {
+    bool any = false;
+    DecodeEach(session, bytes, length, wide, 0, [&](const TokChar& ch) {
+        if (ch.symbol == symbol) {
+            *found = ch;
+            any = true;
+        }
+        return true;
+    });
+    return any;
+}
+
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one) {
     *one = false;
     const TokenRef node = TokView::TokenOf(session, token);

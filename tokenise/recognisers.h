@@ -173,6 +173,10 @@ bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, boo
 // text has none). A single-byte text without a lead byte, and a UCS-2 text
 // of whole characters, are read from their end; any other is decoded.
 bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last);
+// The last character of a text (decoded as TokDecodeChars decodes it) whose
+// symbol is `symbol`; false when there is none.
+bool TokFindLastSymbol(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, uint16_t symbol,
+                       TokChar* found);
 
 // A symbol with capitals folded to lower case (as TokText::Lower).
 uint16_t TokLowerSymbol(uint16_t symbol);
