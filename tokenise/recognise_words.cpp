@@ -41,6 +41,12 @@ uint16_t SplitCurrent(const TokHandlerCall& call, uint32_t offset, TokenId* seco
 // A token's spelling: its NLP_TPROP_JOINED_TEXT when it has one, else its text.
 bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::pmr::vector<uint8_t>* out) {
     out->clear();
+    // A simple token without properties (most words) is its own text.
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (node && !node.compound() && node.firstProperty() == 0) {
+        if (node.text() != nullptr) out->assign(node.text(), node.text() + node.length());
+        return true;
+    }
     TokenId property = 0;
     if (code != 0 && TokFindFirstProperty(session, token, code, &property) == NLP_RC_OK) {
         uint16_t got = 0;
