@@ -2,8 +2,8 @@
 """jieba's side of the Chinese segmentation benchmark (bench/segment_zh.cpp):
 cuts each sentence of IN (UTF-8, one a line) with jieba.cut(HMM=False),
 writes the words of each sentence to OUT separated by U+001F, and prints
-the seconds the cutting took (the best of three runs, the dictionary
-loaded before).
+the processor seconds of this thread the cutting took (the best of three
+runs, the dictionary loaded before).
 
     python3 bench/segment_zh_jieba.py IN OUT
 """
@@ -23,9 +23,9 @@ def main():
     jieba.initialize()
     best = None
     for _ in range(3):
-        start = time.perf_counter()
+        start = time.thread_time()
         cut = [list(jieba.cut(s, HMM=False)) for s in sentences]
-        seconds = time.perf_counter() - start
+        seconds = time.thread_time() - start
         best = seconds if best is None else min(best, seconds)
     with open(out, "w", encoding="utf-8") as f:
         for words in cut:

@@ -109,14 +109,18 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
     buffers.runLength = 0;
     RunWalk walk{session, buffers, first, last, dictCount, dictIds};
     TokenId token = *first;
+    TokenNode node{};
+    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
     for (;;) {
-        TokenNode node{};
-        if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
+        // The next token is read before this one is handled, as TokGetNext
+        // reads it; flushing a run changes no field of it that the walk reads.
         const bool atLast = token == *last;
         TokenId next = 0;
+        TokenNode nextNode{};
         if (!atLast) {
-            const uint16_t status = TokGetNext(session, token, &next);
-            if (status != NLP_RC_OK) return status;
+            next = node.next;
+            if (!TokLoad(session, next, &nextNode)) return NLP_RC_BAD_TOKEN;
+            if (nextNode.kind == NLP_TOK_KIND_END) return NLP_RC_END;
         }
         uint16_t status = NLP_RC_OK;
         if (node.kind == NLP_TOK_KIND_LINE_END || node.kind == NLP_TOK_KIND_SHIFT) {
@@ -131,6 +135,7 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
         if (status != NLP_RC_OK) return status;
         if (atLast) break;
         token = next;
+        node = nextNode;
     }
     return walk.Flush();
 }

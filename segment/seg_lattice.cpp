@@ -271,7 +271,9 @@ uint16_t SegInsertRecord(SesSegBuffers& buffers, uint32_t at, SegRecord record, 
         if (status != NLP_RC_OK) return status;
     }
     uint8_t* place = buffers.records + size_t{at - 1} * kSegRecordBytes;
-    std::memmove(place + kSegRecordBytes, place, size_t{buffers.recordCount - (at - 1)} * kSegRecordBytes);
+    if (at <= buffers.recordCount) {
+        std::memmove(place + kSegRecordBytes, place, size_t{buffers.recordCount - (at - 1)} * kSegRecordBytes);
+    }
     PutRecord(place, record);
     ++buffers.recordCount;
     return NLP_RC_OK;

@@ -173,6 +173,10 @@ struct ZhNumber {
     uint32_t tag = 0;
 };
 ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates);
+// False when no number or date can begin with the character `c` (of cell
+// `cell`, -1 none, and class word `classWord`): ZhNumberOrDate would find
+// none there.
+bool ZhMayStartNumber(const uint8_t* c, int32_t cell, uint32_t classWord);
 
 }  // namespace nlp
 

@@ -163,6 +163,16 @@ constexpr uint32_t kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30,
 
 }  // namespace
 
+bool ZhMayStartNumber(const uint8_t* c, int32_t cell, uint32_t classWord) {
+    if (IsDigit(c)) return true;
+    // A character with a cell is of the numeral range; one without (the
+    // ideographic zero among them) neither is a prefix nor may come first.
+    if (cell < 0) return false;
+    if ((classWord & kZhClassNumberPrefix) != 0) return true;
+    const uint32_t cls = ZhField(classWord, kZhClassNumeral, 5);
+    return cls != 0 && cls <= 17 && kAllowed[0][cls] != 0;
+}
+
 ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates) {
     const Text t{chars, count};
     const Parsed first = ParseNumber(t, p);

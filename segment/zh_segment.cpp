@@ -38,10 +38,34 @@ struct ZhSegment {
     uint32_t mark = 0;
 };
 
+// What the dictionary rule reads of a cell, in one place: its entries, and
+// the groups of its entries by their second character, so that the words at
+// a position are searched in the few entries that begin with the next
+// character: group g (groups <= g < groupsEnd) holds the entries from
+// groupFirst[g] up to the next group's first (or the cell's end) and begins
+// with the entries whose text begins with groupKey[g] (the character, lead
+// byte high). A cell whose entries are not in the order the searches expect
+// has no groups (sorted 0) and is searched whole.
+struct ZhCellRecord {
+    uint32_t first = 0, end = 0;
+    uint32_t groups = 0, groupsEnd = 0;
+    uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
+    uint8_t headKind = 0;  // and its kind
+    uint8_t sorted = 0;
+};
+
+struct ZhPairGroups {
+    ZhCellRecord* cells = nullptr;  // cellCount of them
+    uint16_t* groupKey = nullptr;
+    uint32_t* groupFirst = nullptr;
+};
+
 struct ZhWork {
     uint32_t count = 0;
     uint8_t chars[2 * kZhMaxChars + 2] = {};
     uint32_t offsets[kZhMaxChars + 1] = {};
+    int32_t cellAt[kZhMaxChars + 1] = {};   // the cell of each loaded character, -1 none
+    uint32_t classAt[kZhMaxChars + 1] = {}; // its cell class word (0 without a cell)
     uint32_t segmentCount = 0;
     ZhSegment segments[kZhMaxChars + 1];
     uint32_t starts[kZhMaxChars + 1] = {};
@@ -52,6 +76,12 @@ struct ZhWork {
     int64_t cellCapacity = 0;  // -1: none
     uint32_t* extraBuffer = nullptr;
     size_t extraSlots = 0;
+    ZhPairGroups groups;
+    bool idioms = false;  // the text has a candidate of the first idiom table
+    // The first four bytes of the rows of the idiom tables (bucket tables
+    // 10 to 12), hashed to a bit (IdiomBit): a text whose bytes there have
+    // no bit set is in no row.
+    uint8_t idiomKeys[65536 / 8] = {};
 };
 
 namespace {
@@ -63,6 +93,9 @@ constexpr uint32_t kTagPlainNumber = 15, kTagUnknownLatin = 25, kTagSpace = 26;
 constexpr uint32_t kTagAabb = 27, kTagANotAb = 28, kTagAxa = 29, kTagAaLook = 30, kTagALookLook = 31;
 constexpr uint32_t kTagIdiom = 32, kTagEnd = 35, kTagOther = 18;
 constexpr uint32_t kCostSingle = 324, kCostUnreached = 165888, kCostPattern = 400;
+// A dictionary word of kind k costs kCostWordBase - k, one of one character
+// kCostCharacterBase - k (tools/zh_image.py reads these to set the kinds).
+constexpr uint32_t kCostWordBase = 329, kCostCharacterBase = 366;
 constexpr uint32_t kMaxLatinLetters = 24;
 
 enum class Mode { kSegments, kChecking };
@@ -72,8 +105,8 @@ struct Analysis {
     Mode mode = {};
     const uint8_t* at(uint32_t p) const { return w.chars + 2 * size_t{p}; }
     bool Same(uint32_t a, uint32_t b) const { return at(a)[0] == at(b)[0] && at(a)[1] == at(b)[1]; }
-    int32_t Cell(uint32_t p) const { return ZhCellOf(at(p)[0], at(p)[1]); }
-    uint32_t Class(uint32_t p) const { return ZhCellClass(Cell(p)); }
+    int32_t Cell(uint32_t p) const { return w.cellAt[p]; }
+    uint32_t Class(uint32_t p) const { return w.classAt[p]; }
     bool Checking() const { return mode == Mode::kChecking; }
 
     void Add(uint32_t p, uint32_t length, uint32_t tag, uint32_t cost, int32_t extra = -1) {
@@ -219,17 +252,54 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
+// The group of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
+// halving: every step of a search over a cell's groups would otherwise be a
+// guess of the processor.
+uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key) {
+    if (g0 == g1) return g1;
+    const uint16_t* base = keys + g0;
+    uint32_t n = g1 - g0;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        base = base[half] < key ? base + half : base;
+        n -= half;
+    }
+    const uint32_t g = static_cast<uint32_t>(base - keys) + (*base < key ? 1 : 0);
+    return g < g1 && keys[g] == key ? g : g1;
+}
+
+// The first of the entries lo .. hi (sorted, every one with text past byte
+// `at`) whose two bytes at `at`, read high first, are not below `key`
+// (`inclusive`: above it). Branch-free halving.
+uint32_t SplitAt(uint32_t lo, uint32_t hi, uint32_t at, uint16_t key, bool inclusive) {
+    const auto below = [&](uint32_t e) {
+        const uint8_t* t = EntryText(e);
+        const uint32_t k = uint32_t{t[at]} << 8 | t[at + 1];
+        return inclusive ? k <= key : k < key;
+    };
+    uint32_t n = hi - lo;
+    if (n == 0) return lo;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        lo = below(lo + half) ? lo + half : lo;
+        n -= half;
+    }
+    return lo + (below(lo) ? 1 : 0);
+}
+
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
-    uint32_t first = 0, end = 0;
-    ZhCellEntries(cell, &first, &end);
+    const ZhPairGroups& groups = a.w.groups;
+    if (cell < 0 || groups.cells == nullptr) return 0;
+    const ZhCellRecord& record = groups.cells[cell];
+    const uint32_t first = record.first;
+    uint32_t end = record.end;
     if (first >= end) return 0;
     int result = 0;
-    const uint8_t* head = EntryText(first);
-    if (head[0] == 0) {
-        const uint8_t kind = head[1];
+    if (record.head != 0) {
+        const uint8_t kind = record.headKind;
         if (!a.Checking() || (kind != 1 && kind != 5)) {
-            if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, 366 - kind, static_cast<int32_t>(first));
+            if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, kCostCharacterBase - kind, static_cast<int32_t>(first));
         } else {
             a.Add(p, 1, kTagKind1, 231);
         }
@@ -240,6 +310,46 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
+    // Entry e equals the first `bytes` bytes of the rest: a word there.
+    const auto word = [&](uint32_t e, uint32_t bytes) {
+        const uint8_t kind = EntryText(e)[bytes + 1];  // after the text's NUL
+        const uint32_t length = bytes / 2 + 1;
+        if (kind == 1 || kind == 2) {
+            if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
+        } else if (kind >= kZhWordKind) {
+            const uint32_t cost = kCostWordBase - kind;
+            a.Add(p, length, kTagWord, cost, static_cast<int32_t>(e));
+            if (cost < 232) result = 1;
+        } else {
+            return;  // kinds 0, 3 and 4 only lead the search to longer words
+        }
+        if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
+            a.Add(p - 1, 4, kTagAabb, kCostPattern);
+        }
+        if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+    };
+    if (record.sorted != 0) {
+        // In sorted entries those that begin with a prefix lie together,
+        // those equal to it first: the group of the next character, then
+        // at each length the part of it whose next two bytes are the text's.
+        const uint32_t g0 = record.groups, g1 = record.groupsEnd;
+        const uint16_t key = static_cast<uint16_t>(rest[0] << 8 | rest[1]);
+        const uint32_t g = FindGroup(groups.groupKey, g0, g1, key);
+        if (g == g1) return result;
+        uint32_t lo = groups.groupFirst[g];
+        uint32_t hi = g + 1 < g1 ? groups.groupFirst[g + 1] : end;
+        // Entries of one byte after the group's may end its range.
+        while (hi > lo && (EntryText(hi - 1)[0] != rest[0] || EntryText(hi - 1)[1] != rest[1])) --hi;
+        for (uint32_t bytes = 2;; bytes += 2) {
+            // lo .. hi: the entries that begin with the first `bytes` bytes.
+            for (; lo < hi && EntryText(lo)[bytes] == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
+            if (lo >= hi || a.CellFull(p) || bytes + 2 > remaining) break;
+            const uint16_t next = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
+            lo = SplitAt(lo, hi, bytes, next, false);
+            hi = SplitAt(lo, hi, bytes, next, true);
+        }
+        return result;
+    }
     uint32_t lo = first;
     for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
         uint32_t hi = end;
@@ -252,28 +362,13 @@ int DictionaryRule(Analysis& a, uint32_t p) {
             }
         }
         if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
-        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
-            const uint8_t kind = EntryText(lo)[bytes + 1];  // after the text's NUL
-            const uint32_t length = bytes / 2 + 1;
-            if (kind == 1 || kind == 2) {
-                if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
-            } else if (kind >= kZhWordKind) {
-                const uint32_t cost = 329 - kind;
-                a.Add(p, length, kTagWord, cost, static_cast<int32_t>(lo));
-                if (cost < 232) result = 1;
-            } else {
-                continue;  // kinds 0, 3 and 4 only lead the search to longer words
-            }
-            if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
-                a.Add(p - 1, 4, kTagAabb, kCostPattern);
-            }
-            if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
-        }
+        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
     }
     return result;
 }
 
 uint32_t NumberRule(Analysis& a, uint32_t p) {
+    if (!ZhMayStartNumber(a.at(p), a.Cell(p), a.Class(p))) return 0;
     const ZhNumber n = ZhNumberOrDate(a.w.chars, a.w.count, p, ZhEngine().dates);
     if (n.length == 0) return 0;
     const bool unit = n.tag >= 16 && n.tag <= 19;
@@ -306,6 +401,16 @@ uint32_t LatinRunRule(Analysis& a, uint32_t p) {
     return length;
 }
 
+// The bit of idiomKeys for the two characters a and b.
+uint32_t IdiomBit(const uint8_t* a, const uint8_t* b) {
+    const uint32_t key = uint32_t{a[0]} << 24 | uint32_t{a[1]} << 16 | uint32_t{b[0]} << 8 | b[1];
+    return (key * 2654435761u) >> 16;
+}
+bool HasIdiomBit(const ZhWork& w, const uint8_t* a, const uint8_t* b) {
+    const uint32_t bit = IdiomBit(a, b);
+    return (w.idiomKeys[bit >> 3] & (1u << (bit & 7))) != 0;
+}
+
 bool CommonIdeograph(const uint8_t* c) {
     return EncodingOf() == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
 }
@@ -313,7 +418,8 @@ bool CommonIdeograph(const uint8_t* c) {
 void PatternRule(Analysis& a, uint32_t p) {
     const ZhState& s = ZhEngine();
     if ((s.flags & kZhFlagNoPatterns) != 0) return;
-    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3))) {
+    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3)) &&
+        HasIdiomBit(a.w, a.at(p), a.at(p + 2))) {
         uint8_t key[6];
         std::memcpy(key, a.at(p), 2);
         std::memcpy(key + 2, a.at(p + 2), 2);
@@ -326,6 +432,7 @@ void PatternRule(Analysis& a, uint32_t p) {
             });
             if (hit >= 0) {
                 a.Add(p, k == 11 ? 3 : 4, kTagIdiom + static_cast<uint32_t>(k - 10), kCostPattern);
+                a.w.idioms = a.w.idioms || k == 10;
                 break;
             }
         }
@@ -389,8 +496,23 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
         w.cells = cells;
         w.cellCapacity = count + 1;
     }
-    std::memset(static_cast<void*>(w.cells), 0, (size_t{count} + 1) * sizeof(ZhCell));
+    // Every cell's best segment is set before it is read: the counts are
+    // cleared and the costs unreached; the cell classes are taken once.
+    constexpr uint32_t kUnreached = 0xFFFFFFFF;
+    for (uint32_t p = 0; p < count; ++p) {
+        w.cells[p].count = 0;
+        w.cells[p].best.cost = kUnreached;
+        const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
+        w.cellAt[p] = cell;
+        w.classAt[p] = ZhCellClass(cell);
+    }
+    w.cells[count].count = 0;
+    w.cells[count].best.cost = kUnreached;
+    w.cellAt[count] = -1;
+    w.classAt[count] = 0;
+    w.idioms = false;
     const ZhState& s = ZhEngine();
+    const bool userLists = !s.noUserLists && s.head != nullptr && s.head->next != nullptr;
     Analysis a{w, mode};
     for (uint32_t p = 0; p < count;) {
         if (IsSpace(a.at(p))) {
@@ -398,7 +520,7 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
             ++p;
             continue;
         }
-        if (!s.noUserLists) UserListRule(a, p);
+        if (userLists) UserListRule(a, p);
         const int d = DictionaryRule(a, p);
         const uint32_t n = NumberRule(a, p);
         if (d <= 0 && n <= 1) {
@@ -415,7 +537,7 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     }
 
     // The path.
-    for (uint32_t p = 0; p + 5 <= count; ++p) {
+    for (uint32_t p = 0; w.idioms && p + 5 <= count; ++p) {
         ZhCell& c = w.cells[p];
         for (uint32_t k = 0; k < c.count; ++k) {
             if (c.candidates[k].tag != kTagIdiom) continue;
@@ -425,24 +547,24 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
             }
         }
     }
-    for (uint32_t p = 0; p < count; ++p) {
-        if (w.cells[p].count == 0) a.Add(p, 1, kTagNone, kCostSingle);
-    }
-    constexpr uint32_t kUnreached = 0xFFFFFFFF;
     w.cells[0].best = ZhSegCandidate{0, kTagNone, 0, -1};
-    for (uint32_t p = 1; p <= count; ++p) w.cells[p].best.cost = kUnreached;
     for (uint32_t p = 0; p <= count; ++p) {
         ZhCell& c = w.cells[p];
         if (c.best.cost == kUnreached) c.best = ZhSegCandidate{1, kTagNone, kCostUnreached, -1};
         if (p == count) break;
+        // A position without a candidate is a single character.
+        if (c.count == 0) a.Add(p, 1, kTagNone, kCostSingle);
         for (uint32_t k = 0; k < c.count; ++k) {
             const ZhSegCandidate& d = c.candidates[k];
             if (d.length == 0 || p + d.length > count) continue;
             ZhSegCandidate& target = w.cells[p + d.length].best;
             const uint64_t cost = uint64_t{c.best.cost} + d.cost;
-            if (target.cost == kUnreached || cost < target.cost) {
-                target = ZhSegCandidate{d.length, d.tag, static_cast<uint32_t>(cost), d.extra};
-            }
+            // Taken without a branch: which candidate wins is the text's.
+            const bool better = (target.cost == kUnreached) | (cost < target.cost);
+            target.length = better ? d.length : target.length;
+            target.tag = better ? d.tag : target.tag;
+            target.cost = better ? static_cast<uint32_t>(cost) : target.cost;
+            target.extra = better ? d.extra : target.extra;
         }
     }
     uint32_t n = 0;
@@ -550,12 +672,85 @@ void MarkSegments(ZhWork& w) {
 
 }  // namespace
 
+namespace {
+
+void FreeGroups(ZhPairGroups& g) {
+    MemFree(g.cells);
+    MemFree(g.groupKey);
+    MemFree(g.groupFirst);
+    g = ZhPairGroups{};
+}
+
+// Makes every cell's record and groups (ZhPairGroups), in two passes: the
+// count of groups, then the groups. False when the arrays cannot be had.
+bool BuildGroups(ZhPairGroups& g) {
+    const ZhState& s = ZhEngine();
+    const uint32_t cells = s.cellCount;
+    g.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
+    if (g.cells == nullptr) return false;
+    const auto visit = [&](auto group) {
+        uint32_t groups = 0;
+        for (uint32_t c = 0; c < cells; ++c) {
+            ZhCellRecord& r = g.cells[c];
+            r.first = ZhU32(s.cellIndex, c);
+            r.end = ZhU32(s.cellIndex, c + 1);
+            r.groups = r.groupsEnd = groups;
+            if (r.first < r.end && EntryText(r.first)[0] == 0) {
+                r.head = 1;
+                r.headKind = EntryText(r.first)[1];
+            }
+            bool sorted = true;
+            for (uint32_t e = r.first + 1; e < r.end && sorted; ++e) {
+                sorted = std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)),
+                                     reinterpret_cast<const char*>(EntryText(e))) <= 0;
+            }
+            r.sorted = sorted ? 1 : 0;
+            if (!sorted) continue;
+            int32_t last = -1;
+            for (uint32_t e = r.first; e < r.end; ++e) {
+                const uint8_t* text = EntryText(e);
+                if (text[0] == 0 || text[1] == 0) continue;
+                const int32_t key = text[0] << 8 | text[1];
+                if (key == last) continue;
+                group(groups++, static_cast<uint16_t>(key), e);
+                last = key;
+            }
+            r.groupsEnd = groups;
+        }
+        return groups;
+    };
+    const uint32_t count = visit([](uint32_t, uint16_t, uint32_t) {});
+    g.groupKey = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * (size_t{count} + 1)));
+    g.groupFirst = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (size_t{count} + 1)));
+    if (g.groupKey == nullptr || g.groupFirst == nullptr) return false;
+    visit([&](uint32_t i, uint16_t key, uint32_t first) {
+        g.groupKey[i] = key;
+        g.groupFirst[i] = first;
+    });
+    return true;
+}
+
+// The bits of the rows of the idiom tables (each at least 4 bytes wide).
+void MarkIdiomKeys(ZhWork& w) {
+    const ZhState& s = ZhEngine();
+    for (size_t k = 10; k <= 12; ++k) {
+        for (uint32_t i = 0; i < s.bucketRows[k]; ++i) {
+            const uint8_t* row = s.buckets[k] + size_t{i} * s.bucketWidths[k];
+            const uint32_t bit = IdiomBit(row, row + 2);
+            w.idiomKeys[bit >> 3] = static_cast<uint8_t>(w.idiomKeys[bit >> 3] | 1u << (bit & 7));
+        }
+    }
+}
+
+}  // namespace
+
 bool ZhAllocWork() {
     ZhState& s = ZhEngine();
     s.work = static_cast<ZhWork*>(MemCalloc(1, sizeof(ZhWork)));
     if (s.work == nullptr) return false;
     s.work->cellCapacity = -1;
-    return true;
+    MarkIdiomKeys(*s.work);
+    return BuildGroups(s.work->groups);
 }
 
 void ZhFreeWork() {
@@ -563,6 +758,7 @@ void ZhFreeWork() {
     if (s.work == nullptr) return;
     MemFree(s.work->cells);
     MemFree(s.work->extraBuffer);
+    FreeGroups(s.work->groups);
     MemFree(s.work);
     s.work = nullptr;
 }

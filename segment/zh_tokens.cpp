@@ -33,22 +33,33 @@ bool ChineseCodePage(const NlpSession& session) {
 }
 
 // Calls visit(context, start, length) for each segment of bytes [from, to)
-// of `text`, piece by piece; answers the first status that is not OK.
+// of `text` (readable up to byte `to`), piece by piece; answers the first
+// status that is not OK.
 template <typename Visit>
 uint16_t Segment(const uint8_t* text, uint32_t from, uint32_t to, Visit visit) {
     uint8_t piece[kPieceBytes + 1];
     for (uint32_t at = from; at < to;) {
-        // A piece never ends inside a double-byte character.
-        uint32_t n = 0;
-        while (at + n < to) {
-            const uint32_t step = text[at + n] >= 0x80 && at + n + 1 < to ? 2 : 1;
-            if (n + step > kPieceBytes) break;
-            n += step;
+        // A piece never ends inside a double-byte character (a rest that
+        // fits is one piece).
+        uint32_t n = to - at;
+        if (n > kPieceBytes) {
+            n = 0;
+            while (at + n < to) {
+                const uint32_t step = text[at + n] >= 0x80 && at + n + 1 < to ? 2 : 1;
+                if (n + step > kPieceBytes) break;
+                n += step;
+            }
         }
-        std::memcpy(piece, text + at, n);
-        piece[n] = 0;
+        // The engine reads up to a NUL: a piece that ends the text where a
+        // NUL follows is read where it lies.
+        const uint8_t* segmented = text + at;
+        if (at + n != to || text[to] != 0) {
+            std::memcpy(piece, text + at, n);
+            piece[n] = 0;
+            segmented = piece;
+        }
         ZhSegmentResult result{};
-        const uint16_t status = ZhMapResult(ZhGetSegments(piece, kZhOptTags, &result));
+        const uint16_t status = ZhMapResult(ZhGetSegments(segmented, kZhOptTags, &result));
         if (status != NLP_RC_OK) return status;
         // A piece that does not reach the end gives up its last segment, which
         // the edge may have cut; the next piece starts there.
@@ -154,9 +165,14 @@ uint16_t ZhApplyBoundaries(NlpSession& session, TokenId* first, TokenId* last) {
         if (status != NLP_RC_OK) return status;
     }
     *first = token;
-    for (uint32_t n = 1; n < buffers.recordCount; ++n) {
+    // The cuts go to the token store a batch of lengths at a time.
+    constexpr uint32_t kBatch = 64;
+    uint16_t lengths[kBatch];
+    for (uint32_t n = 1; n < buffers.recordCount;) {
+        uint32_t count = 0;
+        for (; count < kBatch && n < buffers.recordCount; ++n) lengths[count++] = SegGetRecord(buffers, n).length;
         TokenId rest = 0;
-        const uint16_t status = TokSplitToken(session, token, SegGetRecord(buffers, n).length, 1, &rest);
+        const uint16_t status = TokSplitIntoPieces(session, token, lengths, count, 1, &rest);
         if (status != NLP_RC_OK) return status;
         token = rest;
     }

@@ -4,6 +4,7 @@
 // delimiter functions, the tokeniser and the word-list readers.
 #include "text/char_class.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -139,8 +140,13 @@ const PagedTable& ClassLookup(uint32_t column, uint32_t variant) {
     }
     static std::unique_ptr<PagedTable> columns[15];
     static std::once_flag built[15];
+    // Every character of double-byte text asks: once a column's table is
+    // built, one load finds it.
+    static std::atomic<const PagedTable*> ready[15];
+    if (const PagedTable* table = ready[column].load(std::memory_order_acquire)) return *table;
     std::call_once(built[column], [column]() {
         columns[column] = std::make_unique<PagedTable>(FlatClasses(column, column + 1, Fallback::kOther));
+        ready[column].store(columns[column].get(), std::memory_order_release);
     });
     return *columns[column];
 }

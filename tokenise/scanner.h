@@ -124,9 +124,11 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 
 // What the cut of tokens straight from a text segment's bytes needs to know
 // of the code page: the classes the general scan gives the characters, and
-// their width. It serves text of a code page whose characters all have one
-// width and where no shift byte, Chinese mode, CJK cut or Thai splitter
-// takes part; the general scan decides such text exactly as the cut does.
+// their width. It serves text where no shift byte, Chinese mode, CJK cut or
+// Thai splitter takes part, in a code page whose characters all have one
+// width or of one or two bytes as its lead bytes say; the general scan
+// decides such text exactly as the cut does (a token whose text goes on in
+// another width is left to it).
 // What a byte of single-byte text is to the cut, from one entry: its class
 // (the low byte) and two marks, made from a class table once for the many
 // segments a request cuts.
@@ -145,7 +147,7 @@ struct TokSegmentScan {
     NlpSession* session = nullptr;
     const uint8_t* classTable = nullptr;  // of bytes, as the general scan reads it
     uint32_t column = 0;                  // the code page's class column (two-byte characters)
-    uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2
+    uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2, 0 double-byte text
     const TokBytePlan* plan = nullptr;    // single-byte text: the class table's plan, when one was made
 };
 
@@ -161,7 +163,14 @@ struct TokCut {
     CursorChar before = 0;     // the character in front of `start`, which the cut depends on
     CursorChar last = 0;       // the character in front of `end`
     bool leaves = false;       // the token ends the segment: the cursor goes on to the next record
+    bool twoByte = false;      // the token's first character is of two bytes
+    bool pairAfter = false;    // the character at `end` is of two bytes
 };
+
+// The token flags of a cut's text.
+inline uint16_t TokCutFlags(const TokSegmentScan& scan, const TokCut& cut) {
+    return scan.width == 2 || (scan.width == 0 && cut.twoByte) ? NLP_TOK_FLAG_TWO_BYTE : 0;
+}
 
 // The tokens of a text segment, cut in one pass ahead of the token stream
 // and made one by one as the stream asks for them, so that the token area
@@ -196,13 +205,15 @@ inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) 
 bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead);
 
 // Moves the cursor, standing at the cut's start, past the cut, as the
-// general scan's advances leave it.
-inline void TokMoveCursorPast(SegmentCursor& cursor, const TokCut& cut) {
+// general scan's advances leave it (in double-byte text marking the width of
+// the character it then stands on).
+inline void TokMoveCursorPast(SegmentCursor& cursor, const TokCut& cut, const TokSegmentScan& scan) {
     if (cut.leaves) {
         CursorChar ignored = 0;
         ChrCursorLeaveSegment(cursor, cut.last, &ignored);
     } else {
         ChrCursorSkipWithin(cursor, static_cast<uint32_t>(cut.end - cut.start), cut.last);
+        if (scan.width == 0) cursor.flags = cut.pairAfter ? cursor.flags | kCursorPair : cursor.flags & ~kCursorPair;
     }
 }
 
@@ -221,11 +232,11 @@ inline uint16_t TokAppendFromCut(TokAppender& appender, SegmentCursor& cursor, T
     fields.text = reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start;
     fields.length = cut.length;
     fields.contentClass = cut.mask & 15;
-    fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    fields.flags = TokCutFlags(ahead.scan, cut);
     const uint16_t status = appender.Append(fields, token, node);
     if (status != NLP_RC_OK) return status;
     ++ahead.next;
-    TokMoveCursorPast(cursor, cut);
+    TokMoveCursorPast(cursor, cut, ahead.scan);
     return NLP_RC_OK;
 }
 

@@ -1,6 +1,6 @@
 // The cut of tokens straight from the bytes of a text segment: the
-// tokeniser's road for single-byte and UCS-2 text. TokScanToken tries it for
-// one token before the general scan (see scanner_internal.h); the token
+// tokeniser's road for single-byte, double-byte and UCS-2 text. TokScanToken
+// tries it for one token before the general scan (see scanner_internal.h); the token
 // stream has the rest of a segment cut in one pass and makes the tokens as
 // it reads them (TokCutAheadAtCursor, scanner.h).
 //
@@ -10,7 +10,8 @@
 // token, to where the general scan would leave it. Whatever the bytes of one
 // segment cannot tell goes back to the general scan untouched: a token that
 // runs into the next text segment (the look-ahead and the joining of pieces
-// belong there), a character of another width, a shift byte.
+// belong there), a character of another width (in double-byte text: one that
+// the token's text would go on in), a shift byte.
 #include "base/session.h"
 #include "text/char_class.h"
 #include "text/delimiters.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr uint8_t kFirstPlainByte = 16;
 
 // The characters of one text segment, `Width` bytes each, as the cursor
-// reads them. `Planned` single-byte text is read through the scan's byte
+// reads them; Width 0: text of a double-byte code page, a character of one
+// byte or, from a lead byte, of two. `Planned` single-byte text is read through the scan's byte
 // plan (TokBytePlan), which answers from one entry what the class table and
 // the byte's value answer together.
 template <uint32_t Width, bool Planned = false>
@@ -41,7 +43,7 @@ public:
           leadMarks_(cursor.classTable),
           classes_(scan.classTable),
           column_(scan.column) {
-        if constexpr (Width == 2) wide_ = ChrWideClassesOf(session_, column_);
+        if constexpr (Width != 1) wide_ = ChrWideClassesOf(session_, column_);
         if constexpr (Planned) plan_ = scan.plan->entries;
     }
 
@@ -49,34 +51,109 @@ public:
     const uint8_t* Bytes() const { return bytes_; }
 
     // Reads the character at byte `at` with its class (the class the general
-    // scan gives it); false when the cursor would read one of another width
-    // there (a lead byte of single-byte text, a single byte of UCS-2 text),
-    // or when the cursor follows it as a shift byte (a single 14 or 15
-    // switches its shift state wherever it stands).
-    bool Read(uint32_t at, CursorChar* c, uint16_t* cls) const {
+    // scan gives it) and width; false when the cursor would read one of
+    // another width there (a lead byte of single-byte text, a single byte of
+    // UCS-2 text, a lead byte that ends the segment of double-byte text), or
+    // when the cursor follows it as a shift byte (a single 14 or 15 switches
+    // its shift state wherever it stands).
+    bool Read(uint32_t at, CursorChar* c, uint16_t* cls, uint32_t* width) const {
         const uint8_t byte = bytes_[at];
         if constexpr (Planned) {
             const uint16_t entry = plan_[byte];
             *c = byte;
             *cls = entry & kTokPlanClass;
+            *width = 1;
             return (entry & kTokPlanForeign) == 0;
         } else if constexpr (Width == 1) {
             // The class table is the cursor's: it marks the lead bytes.
             *c = byte;
             *cls = classes_[byte];
+            *width = 1;
             return *cls != kClassLeadByte && byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
-        } else {
+        } else if constexpr (Width == 2) {
             *c = static_cast<CursorChar>(byte << 8 | bytes_[at + 1]);
             *cls = AnyClassOf(*c);
+            *width = 2;
             return IsLeadByteOf(leadMarks_, byte);
+        } else {
+            if (IsLeadByteOf(leadMarks_, byte)) {
+                if (at + 1 >= length_) return false;
+                *c = static_cast<CursorChar>(byte << 8 | bytes_[at + 1]);
+                *cls = AnyClassOf(*c);
+                *width = 2;
+                return true;
+            }
+            *c = byte;
+            *cls = classes_[byte];
+            *width = 1;
+            return byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
         }
     }
 
     // The end of the run of word characters (letters, digits and class 0,
-    // none of them a character below 16 or of another width) from byte
-    // `at`; when the run is not empty, *last and *lastClass := its last
-    // character and that one's class, and *mask |= the classes of the run.
-    uint32_t SkipWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
+    // none of them a character below 16 or of another width than `width`,
+    // the width of the character before it) from byte `at`; when the run is
+    // not empty, *last and *lastClass := its last character and that one's
+    // class, and *mask |= the classes of the run.
+    uint32_t SkipWordCharacters(uint32_t at, uint32_t width, CursorChar* last, uint16_t* lastClass,
+                                uint16_t* mask) const {
+        if constexpr (Width == 0) {
+            if (width == 1) return SkipByteWordCharacters(at, last, lastClass, mask);
+            return SkipPairWordCharacters(at, last, lastClass, mask);
+        } else if constexpr (Width == 2) {
+            return SkipPairWordCharacters(at, last, lastClass, mask);
+        } else {
+            return SkipByteWordCharacters(at, last, lastClass, mask);
+        }
+    }
+
+    // The end of the run of two-byte characters without a class (ideographs
+    // and the like) from byte `at`, after one of them (the boundary rule
+    // joins each to the one before and leaves the state 0); *last := the
+    // run's last character when it is not empty.
+    uint32_t SkipUnclassedPairs(uint32_t at, CursorChar* last) const {
+        uint32_t i = at;
+        if constexpr (Width != 1) {
+            for (; i + 1 < length_ && IsLeadByteOf(leadMarks_, bytes_[i]); i += 2) {
+                const CursorChar c = static_cast<CursorChar>(bytes_[i] << 8 | bytes_[i + 1]);
+                if (AnyClassOf(c) != kClassNone) break;
+                *last = c;
+            }
+        }
+        return i;
+    }
+
+    // The same without the class.
+    bool Peek(uint32_t at, CursorChar* c) const {
+        const uint8_t byte = bytes_[at];
+        if constexpr (Planned) {
+            *c = byte;
+            return (plan_[byte] & kTokPlanForeign) == 0;
+        } else if constexpr (Width == 1) {
+            *c = byte;
+            return !IsLeadByteOf(leadMarks_, byte) && byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
+        } else if constexpr (Width == 2) {
+            *c = static_cast<CursorChar>(byte << 8 | bytes_[at + 1]);
+            return IsLeadByteOf(leadMarks_, byte);
+        } else {
+            uint16_t cls = 0;
+            uint32_t width = 0;
+            return Read(at, c, &cls, &width);
+        }
+    }
+
+    // The class the general scan gives any character.
+    uint16_t AnyClassOf(CursorChar c) const {
+        if (c < 256 && classes_[c] < kClassLeadByte) return classes_[c];
+        if (wide_.pages != nullptr) return ChrWideClass(wide_, c);
+        return ChrGetClass(session_, c, column_);
+    }
+
+    const NlpSession& Session() const { return session_; }
+
+private:
+    // SkipWordCharacters over characters of one byte.
+    uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
         if constexpr (Planned) {
             // Four bytes at a time while all four are word characters, whose
             // entries are their classes alone.
@@ -99,7 +176,7 @@ public:
                 *mask = classes;
             }
             return i;
-        } else if constexpr (Width == 1) {
+        } else {
             uint16_t classes = *mask;
             uint32_t i = at;
             for (; i < length_; ++i) {
@@ -114,56 +191,35 @@ public:
                 *mask = classes;
             }
             return i;
-        } else {
-            uint16_t classes = *mask;
-            uint32_t i = at;
-            for (; i < length_; i += 2) {
-                if (!IsLeadByteOf(leadMarks_, bytes_[i])) break;
-                const CursorChar c = static_cast<CursorChar>(bytes_[i] << 8 | bytes_[i + 1]);
-                if (c < kFirstPlainByte) break;
-                const uint16_t cls = AnyClassOf(c);
-                if (cls >= kDelimDelimiter) break;
-                classes = static_cast<uint16_t>(classes | cls);
-                *last = c;
-                *lastClass = cls;
-            }
-            *mask = classes;
-            return i;
         }
     }
 
-    // The same without the class.
-    bool Peek(uint32_t at, CursorChar* c) const {
-        const uint8_t byte = bytes_[at];
-        if constexpr (Planned) {
-            *c = byte;
-            return (plan_[byte] & kTokPlanForeign) == 0;
-        } else if constexpr (Width == 1) {
-            *c = byte;
-            return !IsLeadByteOf(leadMarks_, byte) && byte != kCursorShiftOutByte && byte != kCursorShiftInByte;
-        } else {
-            *c = static_cast<CursorChar>(byte << 8 | bytes_[at + 1]);
-            return IsLeadByteOf(leadMarks_, byte);
+    // SkipWordCharacters over characters of two bytes (a lead byte and the
+    // byte after it, inside the segment).
+    uint32_t SkipPairWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
+        uint16_t classes = *mask;
+        uint32_t i = at;
+        for (; i + 1 < length_; i += 2) {
+            if (!IsLeadByteOf(leadMarks_, bytes_[i])) break;
+            const CursorChar c = static_cast<CursorChar>(bytes_[i] << 8 | bytes_[i + 1]);
+            if (c < kFirstPlainByte) break;
+            const uint16_t cls = AnyClassOf(c);
+            if (cls >= kDelimDelimiter) break;
+            classes = static_cast<uint16_t>(classes | cls);
+            *last = c;
+            *lastClass = cls;
         }
+        *mask = classes;
+        return i;
     }
 
-    // The class the general scan gives any character.
-    uint16_t AnyClassOf(CursorChar c) const {
-        if (c < 256 && classes_[c] < kClassLeadByte) return classes_[c];
-        if (wide_.pages != nullptr) return ChrWideClass(wide_, c);
-        return ChrGetClass(session_, c, column_);
-    }
-
-    const NlpSession& Session() const { return session_; }
-
-private:
     const NlpSession& session_;
     const uint8_t* bytes_ = nullptr;
     uint32_t length_ = 0;
     const uint8_t* leadMarks_ = nullptr;
     const uint8_t* classes_ = nullptr;
     uint32_t column_ = 0;
-    ChrWideClasses wide_;  // UCS-2: the classes of two-byte characters
+    ChrWideClasses wide_;  // the classes of two-byte characters
     const uint16_t* plan_ = nullptr;
     static_assert(!Planned || Width == 1, "only single-byte text is read through a byte plan");
 };
@@ -184,18 +240,19 @@ bool NeedsNext(uint16_t cls) {
 template <typename Text>
 uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool blanksOnly, bool nextIsText,
                    TokCut* cuts, uint32_t capacity) {
-    constexpr uint32_t Width = Text::kWidth;
     const uint32_t n = text.Length();
     uint32_t at = start;
-    CursorChar c = 0;  // the character at `at`
-    uint16_t cls = 0;  // and its class
-    if (!text.Read(at, &c, &cls)) return 0;
+    CursorChar c = 0;    // the character at `at`
+    uint16_t cls = 0;    // and its class
+    uint32_t width = 0;  // and width
+    if (!text.Read(at, &c, &cls, &width)) return 0;
     CursorChar prev = before;  // the character in front of `at`
     uint16_t classBefore = prev == 0 ? kClassNone : text.AnyClassOf(prev);
     uint32_t count = 0;
     while (count < capacity) {
         const uint32_t tokenStart = at;
         const CursorChar tokenBefore = prev;
+        const bool twoByte = width == 2;
         uint16_t mask = 0;
 
         // The text: every character that joins, or one that never does.
@@ -206,6 +263,7 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
         } else {
             uint32_t state = 1;
             bool closed = false;
+            uint32_t prevWidth = width;  // of the text's last character
             if (cls < kDelimDelimiter && c >= kFirstPlainByte) {
                 // A word character always joins at a token's start (in a run
                 // or not, the rule then leaves the state 0), and so does the
@@ -214,8 +272,8 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
                 mask = cls;
                 classBefore = cls;
                 prev = c;
-                at = text.SkipWordCharacters(at + Width, &prev, &classBefore, &mask);
-                if (at < n && !text.Read(at, &c, &cls)) return count;
+                at = text.SkipWordCharacters(at + width, width, &prev, &classBefore, &mask);
+                if (at < n && !text.Read(at, &c, &cls, &width)) return count;
             }
             while (at < n) {
                 bool joins = false;
@@ -223,9 +281,9 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
                     uint32_t after = kTokNoCharacter;
                     if (NeedsNext(cls)) {
                         CursorChar next = 0;
-                        if (at + Width >= n) {
+                        if (at + width >= n) {
                             if (nextIsText) return count;  // decided by the next segment's first character
-                        } else if (!text.Peek(at + Width, &next)) {
+                        } else if (!text.Peek(at + width, &next)) {
                             return count;
                         } else if (next != 0) {
                             after = next;
@@ -233,6 +291,9 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
                     }
                     joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
                 }
+                // A text that goes on in another width is handed over in
+                // pieces, which the general scan joins.
+                if (joins && at != tokenStart && width != prevWidth) return count;
                 if (!joins) {
                     if (at != tokenStart || (c != 0 && cls == kClassBlank)) {
                         ended = true;
@@ -243,13 +304,18 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
                 if (cls != kClassNone) mask = static_cast<uint16_t>(mask | cls);
                 classBefore = c == 0 ? kClassNone : cls;
                 prev = c;
-                at += Width;
+                prevWidth = width;
+                at += width;
                 if (classBefore < kDelimDelimiter && !closed) {
                     // Letters and digits after a letter or digit join without
                     // the rule (which would leave the state 0, as it is here).
-                    at = text.SkipWordCharacters(at, &prev, &classBefore, &mask);
+                    at = text.SkipWordCharacters(at, width, &prev, &classBefore, &mask);
+                } else if (classBefore == kClassNone && width == 2 && !closed) {
+                    // So do characters without a class after one of them;
+                    // the rule has left the state 0.
+                    at = text.SkipUnclassedPairs(at, &prev);
                 }
-                if (at < n && !text.Read(at, &c, &cls)) return count;
+                if (at < n && !text.Read(at, &c, &cls, &width)) return count;
             }
         }
         const uint32_t textEnd = at;
@@ -261,12 +327,12 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
             while (c != 0 && cls == kClassBlank) {
                 prev = c;
                 classBefore = cls;
-                at += Width;
+                at += width;
                 if (at >= n) {
                     leaves = true;
                     break;
                 }
-                if (!text.Read(at, &c, &cls)) return count;
+                if (!text.Read(at, &c, &cls, &width)) return count;
             }
         }
         if (leaves && nextIsText) return count;
@@ -281,6 +347,8 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
         cut.before = tokenBefore;
         cut.last = prev;
         cut.leaves = leaves;
+        cut.twoByte = twoByte;
+        cut.pairAfter = !leaves && width == 2;
         if (leaves) break;
         blanksOnly = false;
     }
@@ -302,6 +370,7 @@ template <typename Text>
 bool StartOf(const SegmentCursor& cursor, const Text& text, uint32_t* start) {
     constexpr uint32_t Width = Text::kWidth;
     *start = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(cursor.position) - text.Bytes());
+    if constexpr (Width == 0) return *start < text.Length();
     return *start < text.Length() && (text.Length() - *start) % Width == 0;
 }
 
@@ -323,8 +392,8 @@ uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn c
     if (CutTokens(text, start, cursor.lastChar, blanksOnly, NextIsText(cursor), &cut, 1) == 0) {
         return kTokScanDeclined;
     }
-    TokMoveCursorPast(cursor, cut);
-    const uint16_t flags = Width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    TokMoveCursorPast(cursor, cut, scan);
+    const uint16_t flags = TokCutFlags(scan, cut);
     return create(*scan.session, NLP_TOK_KIND_TEXT, cut.blanks, text.Bytes() + start, cut.mask, cut.length,
                   cut.following, flags, pending);
 }
@@ -364,8 +433,8 @@ bool TokPlanSegmentScan(NlpSession& session, const SegmentCursor& cursor, const 
         scan->width = 2;
     } else {
         // A byte's class is read from the table that marks the lead bytes.
-        if ((page->flags & kCpDoubleByte) != 0 || scan->classTable != cursor.classTable) return false;
-        scan->width = 1;
+        if (scan->classTable != cursor.classTable) return false;
+        scan->width = (page->flags & kCpDoubleByte) != 0 ? 0 : 1;
     }
     return scan->classTable != nullptr;
 }
@@ -375,7 +444,7 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
     if (cursor.current == cursor.end || cursor.position == nullptr) return kTokScanDeclined;
     if (scan.width == 1) return ScanIn<1>(scan, cursor, create, pending);
     if (scan.width == 2) return ScanIn<2>(scan, cursor, create, pending);
-    return kTokScanDeclined;
+    return ScanIn<0>(scan, cursor, create, pending);
 }
 
 bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead) {
@@ -396,6 +465,7 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
             ahead.count = CutAheadIn<1, true>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         }
         if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+        if (ahead.scan.width == 0) ahead.count = CutAheadIn<0>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
     }
     return ahead.count != 0;
 }

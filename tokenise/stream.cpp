@@ -192,7 +192,6 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     TokMarkTables& marks = *stream.marks;
     TokenNode fields{};
     fields.kind = NLP_TOK_KIND_TEXT;
-    fields.flags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
     // The cuts after the one standing at the cursor stand there in turn:
     // each begins where the one before ends, with its last character in
     // front, and none follows one that leaves the segment.
@@ -210,6 +209,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.text = text + cut.start;
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
+        fields.flags = TokCutFlags(ahead.scan, cut);
         TokenId taken = 0;
         TokenNode node{};
         status = appender.Append(fields, &taken, &node);
@@ -218,14 +218,14 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         read = taken;
         made = node;
         ahead.next = next + 1;
-        CursorState after{segment, cut.end, cut.last, cursor->flags};
+        CursorState after{};
         if (cut.leaves) {
             CursorChar ignored = 0;
             ChrCursorLeaveSegment(*cursor, cut.last, &ignored);
             after = CursorState{segment + 1, 0, cut.last, cursor->flags};
         } else {
-            cursor->position = reinterpret_cast<const char*>(text + cut.end);
-            cursor->lastChar = cut.last;
+            TokMoveCursorPast(*cursor, cut, ahead.scan);
+            after = CursorState{segment, cut.end, cut.last, cursor->flags};
         }
         // What the stream remembers of the token (RememberRead, in line).
         const size_t at = read >> 1;

@@ -256,6 +256,65 @@ uint16_t SplitBetween(NlpSession& session, TokenId token, TokenNode node, const 
 
 }  // namespace
 
+uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* lengths, uint32_t count,
+                            uint32_t kindFilter, TokenId* outLast) {
+    *outLast = token;
+    TokenNode node{};
+    Chain chain;
+    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, token, &chain)) {
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (!chain.components.empty()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            TokenId rest = 0;
+            const uint16_t status = TokSplitToken(session, *outLast, lengths[i], kindFilter, &rest);
+            if (status != NLP_RC_OK) return status;
+            *outLast = rest;
+        }
+        return NLP_RC_OK;
+    }
+    // A simple token: each cut makes the next piece, which holds the rest of
+    // the text until it is cut in its turn. Each node is written once, when
+    // its piece is final (the rest when a cut fails), with the links the
+    // single cuts leave: the pieces in a row between the token and the one
+    // that followed it.
+    const bool linked = tokstore::IsLinkedInChain(session, token);
+    const TokenId after = linked ? node.next : 0;
+    TokenId current = token;
+    TokenNode piece = node;
+    bool made = false;  // `current` is a piece made here
+    uint16_t status = NLP_RC_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = lengths[i];
+        if (offset == 0 || offset > piece.length) {
+            status = NLP_RC_SPLIT_FAILED;
+            break;
+        }
+        const TokenId second = TokAllocNode(session, kPoolTokens);
+        if (second == 0) {
+            status = NLP_RC_FULL;
+            break;
+        }
+        const TokenNode rest{node.kind, node.trailingBlanks, linked ? current : TokenId{0}, after,
+                             Advance(piece.text, offset), static_cast<uint16_t>(piece.length - offset), 0, node.flags, 0};
+        piece.length = static_cast<uint16_t>(offset);
+        piece.trailingBlanks = 0;
+        if (linked) piece.next = second;
+        RecomputeClass(session, &piece);
+        TokStore(session, current, piece);
+        current = second;
+        piece = rest;
+        made = true;
+    }
+    if (made) {
+        RecomputeClass(session, &piece);
+        TokStore(session, current, piece);
+        if (linked) TokView(session).Token(after).setPrev(current);
+    }
+    *outLast = current;
+    return status;
+}
+
 uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter, TokenId* outSecond) {
     *outSecond = 0;
     TokenNode node{};

@@ -370,6 +370,16 @@ uint16_t TokMergeRun(NlpSession& session, TokenId first, TokenId last, TokenId* 
 // past the length or one no component holds, NLP_RC_FULL.
 uint16_t TokSplitToken(NlpSession& session, TokenId token, uint32_t offset, uint32_t kindFilter, TokenId* outSecond);
 
+// Cuts the token into count + 1 pieces: the first count of lengths[0..count)
+// bytes, the last the rest, each linked after the one before; *outLast the
+// last piece. The same as count calls of TokSplitToken, each on the rest the
+// one before left (the same new tokens in the same order), but a simple
+// token's pieces get their classes once instead of the rest's after every
+// cut. A failure answers as TokSplitToken does, with the cuts before it
+// made and *outLast the rest.
+uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* lengths, uint32_t count,
+                            uint32_t kindFilter, TokenId* outLast);
+
 // ---- The node decoders ----------------------------------------------------
 
 // Inlined, so that a caller's loads of the fields it does not read fall

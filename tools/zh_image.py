@@ -4,9 +4,13 @@ python3-jieba's dict.txt: every word whose characters all have a
 double-byte form (GB2312, or Big5 after opencc's s2t conversion with
 --traditional), with
 
-  - its kind from its frequency: 5 for the rarest to 200 for the most
-    frequent, linear in -log(frequency / total), so that the engine's cost
-    (329 - kind) adds up like jieba's log probabilities;
+  - its kind from its frequency, so that the engine's cost of the word
+    (329 - kind, 366 - kind for a word of one character) is jieba's cost
+    -log(frequency / total) scaled by 324 / log(total): a path's costs add
+    up like jieba's log probabilities, with no charge per word, and a word
+    of frequency 1 costs what a character the list does not hold costs
+    (324; jieba counts such a character once). Kinds are bytes (5 to 255):
+    the few words more frequent than that range allows cost its least;
   - its tag (flag 0x1) from its part of speech onto the engine's tag list,
     and one extra value (flag 0x4), the row of the lookup services'
     Chinese attribute table for code 17;
@@ -33,7 +37,8 @@ double-byte form (GB2312, or Big5 after opencc's s2t conversion with
     their initial letter.
 
 The data area is scrambled with the engine's key, read from
-segment/zh_image.cpp.
+segment/zh_image.cpp; the segmenter's costs the kinds are set for are read
+from segment/zh_segment.cpp.
 
     python3 tools/zh_image.py OUT.img [--traditional] [--dict dict.txt] [--english words]
                               [--unihan Unihan_Readings.txt.bz2] [--opencc DIR]
@@ -98,6 +103,17 @@ TONE_MARKS = {"\u0300", "\u0301", "\u0304", "\u030c"}
 
 FLAG_TAGS, FLAG_EXTRA, FLAG_RELATED = 0x1, 0x4, 0x200
 MAX_REFERENCES = 15  # the low nibble of an entry's count byte
+
+
+def engine_costs():
+    """The segmenter's costs (segment/zh_segment.cpp): a word of two or more
+    characters costs the first minus its kind, one of one character the
+    second minus its kind, a character without an entry the third."""
+    text = (ROOT / "segment" / "zh_segment.cpp").read_text()
+    found = [re.search(r"\b%s = (\d+)" % name, text) for name in ("kCostWordBase", "kCostCharacterBase", "kCostSingle")]
+    if None in found:
+        raise SystemExit("segment/zh_segment.cpp names no segmentation costs")
+    return tuple(int(m.group(1)) for m in found)
 
 
 def key():
@@ -265,8 +281,8 @@ def build(args):
         return out
 
     total = sum(f for _, f, _ in words)
-    top = max(-math.log(f / total) for _, f, _ in words if f > 0)
-    bottom = min(-math.log(f / total) for _, f, _ in words if f > 0)
+    word_base, single_base, unknown_cost = engine_costs()
+    scale = unknown_cost / math.log(total)
     cells = {}
     classes = [0] * enc.cells
     pairs = {}
@@ -280,8 +296,8 @@ def build(args):
             continue
         kept += 1
         cost = -math.log(max(freq, 1) / total)
-        kind = 200 - round((cost - bottom) * 195 / max(top - bottom, 1e-9))
-        kind = min(200, max(5, kind))
+        base = single_base if len(data) == 2 else word_base
+        kind = min(255, max(5, round(base - scale * cost)))
         cell = enc.cell(data[:2])
         cells.setdefault(cell, {})[data[2:]] = (kind, TAGS.get(pos, 1), ATTRIBUTES.get(pos, 18))
         if len(data) == 4:

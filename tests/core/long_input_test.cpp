@@ -23,6 +23,11 @@ namespace {
 constexpr uint16_t kLatin1 = 819;
 constexpr uint16_t kPc = 850;
 constexpr uint16_t kUcs2 = NLP_CCSID_UCS2;
+constexpr uint16_t kGb2312 = 1381;
+constexpr uint16_t kGbk = 1386;
+constexpr uint16_t kBig5 = 950;
+constexpr uint16_t kShiftJis = 943;
+constexpr uint16_t kKorean = 949;
 constexpr uint16_t kEnglish = 6011;
 constexpr uint32_t kLargestBuffer = 65536;
 constexpr uint16_t kKindSentence = 3;
@@ -370,9 +375,47 @@ Records RandomLines(uint16_t codePage) {
     return records;
 }
 
+// Random lines of double-byte text: runs of bytes of every value, one
+// character of ASCII words, blanks, punctuation and controls, or two from
+// 0x80 up (a lead byte or not, as the code page has it, with any byte after
+// it), some lines cut in two records at any byte, that end as RandomLines'
+// do.
+Records RandomDoubleByteLines() {
+    const std::string ascii = "aaaaeeeettnnssAAEE0123  ..,,--''!?()$%/:;\"\t\x01\x0e\x0f";
+    std::mt19937 random(2929);
+    Records records;
+    for (int line = 0; line < 300; ++line) {
+        std::string text;
+        const int length = static_cast<int>(random() % 60);
+        for (int i = 0; i < length;) {
+            // A run of one sort of character.
+            const int sort = static_cast<int>(random() % 5);
+            for (int run = 1 + static_cast<int>(random() % 8); run > 0 && i < length; --run, ++i) {
+                if (sort < 2) {
+                    text.push_back(ascii[random() % ascii.size()]);
+                } else {
+                    text.push_back(static_cast<char>(0x80 + random() % 0x80));
+                    text.push_back(static_cast<char>(sort == 2 ? ascii[random() % ascii.size()] : 0x40 + random() % 0xC0));
+                }
+            }
+        }
+        if (line % 7 == 3) text.push_back('\0');
+        if (line % 3 == 1 && text.size() > 1) {
+            const size_t cut = 1 + random() % (text.size() - 1);
+            records.Add(text.substr(0, cut));
+            records.Add(text.substr(cut));
+        } else if (!text.empty()) {
+            records.Add(text);
+        }
+        if (line % 5 != 4) records.Add("\n", 2);
+    }
+    return records;
+}
+
 TEST_F(LongInputTest, TheFastScanCutsAsTheCharacterByCharacterScan) {
-    for (uint16_t codePage : {kLatin1, kPc, kUcs2}) {
-        Records records = RandomLines(codePage);
+    for (uint16_t codePage : {kLatin1, kPc, kUcs2, kGb2312, kGbk, kBig5, kShiftJis, kKorean}) {
+        Records records = codePage == kLatin1 || codePage == kPc || codePage == kUcs2 ? RandomLines(codePage)
+                                                                                       : RandomDoubleByteLines();
         for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL}) {
             // One request, and many that continue where the buffer filled.
             for (uint32_t outputSize : {kLargestBuffer, 16384u}) {
@@ -399,8 +442,9 @@ struct Word {
 };
 
 TEST_F(LongInputTest, TheFastScanCollectsWordsAsTheCharacterByCharacterScan) {
-    for (uint16_t codePage : {kLatin1, kPc, kUcs2}) {
-        Records records = RandomLines(codePage);
+    for (uint16_t codePage : {kLatin1, kPc, kUcs2, kGb2312, kBig5, kShiftJis}) {
+        Records records = codePage == kLatin1 || codePage == kPc || codePage == kUcs2 ? RandomLines(codePage)
+                                                                                       : RandomDoubleByteLines();
         std::vector<Word> seen[2];
         for (int fast = 0; fast < 2; ++fast) {
             TokUseFastScanForTest(fast == 1);

@@ -1237,6 +1237,65 @@ TEST_F(TokenStoreTest, SplittingACompoundTokenRefusesOffsetsOutsideIt) {
     EXPECT_EQ(ComponentTexts(token), (std::vector<std::string>{"abc", "XYZW"}));
 }
 
+// Cutting a token into pieces in one call leaves the area exactly as the
+// same cuts one after another do (every node, id and class byte for byte),
+// also when a cut fails on the way or the pool runs out.
+TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
+    const size_t fits2 = sizeof(TokenPoolHeader) + 6 * sizeof(TokenNodeLayout) + sizeof(PropertyNodeLayout);
+    const struct {
+        const char* what;
+        bool compound;
+        std::vector<uint16_t> lengths;
+        size_t area;
+        uint16_t status;
+        bool inChain = true;
+    } cases[] = {
+        {"pieces of a simple token", false, {1, 2, 2}, 4096, NLP_RC_OK},
+        {"the last cut takes the whole rest", false, {2, 4}, 4096, NLP_RC_OK},
+        {"a cut past the rest", false, {2, 9}, 4096, NLP_RC_SPLIT_FAILED},
+        {"a cut of nothing first", false, {0, 2}, 4096, NLP_RC_SPLIT_FAILED},
+        {"a cut of nothing later", false, {2, 0}, 4096, NLP_RC_SPLIT_FAILED},
+        {"the pool runs out", false, {1, 1, 1, 1}, fits2, NLP_RC_FULL},
+        {"no cut", false, {}, 4096, NLP_RC_OK},
+        {"a compound token", true, {2, 3, 1}, 4096, NLP_RC_OK},
+        {"a token in no chain", false, {1, 2, 2}, 4096, NLP_RC_OK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> areas[2];
+        TokenId lasts[2] = {};
+        uint16_t statuses[2] = {};
+        for (int way = 0; way < 2; ++way) {
+            UseAreaA(c.area);
+            Append(Make(other_, 4, 1));
+            const TokenId made = c.compound ? Compound({Make(input_, 3, 1), Make(input_ + 4, 4, 2)}) : Make("ab12x.", 6, 2);
+            const TokenId token = c.inChain ? Append(made) : made;
+            ASSERT_EQ(TokAddProperty(*session_, token, kPropA, 7, kTokAddLast), NLP_RC_OK);
+            Append(Make(input_ + 9, 3));
+            TokenId last = token;
+            uint16_t status = NLP_RC_OK;
+            if (way == 0) {
+                for (size_t i = 0; i < c.lengths.size() && status == NLP_RC_OK; ++i) {
+                    TokenId rest = 0;
+                    status = TokSplitToken(*session_, last, c.lengths[i], NLP_KIND_FILTER_ALL, &rest);
+                    if (status == NLP_RC_OK) last = rest;
+                }
+            } else {
+                status = TokSplitIntoPieces(*session_, token, c.lengths.data(), static_cast<uint32_t>(c.lengths.size()),
+                                            NLP_KIND_FILTER_ALL, &last);
+            }
+            statuses[way] = status;
+            lasts[way] = last;
+            areas[way] = areaA_;
+            if (c.inChain) ExpectCountsMatchReachableNodes();
+        }
+        EXPECT_EQ(statuses[0], c.status);
+        EXPECT_EQ(statuses[1], statuses[0]);
+        EXPECT_EQ(lasts[1], lasts[0]);
+        EXPECT_TRUE(areas[1] == areas[0]) << "the areas differ";
+    }
+}
+
 TEST_F(TokenStoreTest, SplitWithoutNodesLeftChangesNothing) {
     UseAreaA(kRoomForOneCompound);
     TokenId token = Append(Compound({Make(input_, 3, 1), Make(other_, 4)}));

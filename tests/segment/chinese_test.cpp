@@ -388,6 +388,11 @@ TEST(ZhSegment, WhereTextsAreCut) {
         {"a number with its unit is one segment", Gb("１９９８年"), {0, 10}},
         {"widened digits with a unit", "1998" + Gb("年"), {0, 6}},
         {"numerals with a unit", Gb("三个人"), {0, 4, 6}},
+        {"a prefix before numerals", Gb("第三个"), {0, 6}},
+        {"a prefix alone", Gb("第人"), {0, 2, 4}},
+        {"zero first", Gb("零三个"), {0, 2, 6}},
+        {"two of class 3", Gb("两个人"), {0, 4, 6}},
+        {"ten first", Gb("十三人"), {0, 4, 6}},
         {"an idiom", Gb("一心一意"), {0, 8}},
         {"a reduplicated word", Gb("高高兴兴"), {0, 8}},
         {"A-X-A", Gb("看一看"), {0, 6}},
@@ -424,6 +429,59 @@ TEST(ZhSegment, TiesKeepThePathFoundFirst) {
     Loaded loaded(m.Write());
     ASSERT_EQ(loaded.status, ZH_RC_OK);
     EXPECT_EQ(Segment(Gb("中国人")).starts, (std::vector<uint32_t>{0, 2, 6})) << "中|国人 reaches the end first";
+}
+
+// The words at a position are the cell's entries equal to the text after
+// its first character, shortest first, for as long as some entry begins
+// with that text; entries that are no word of their own only lead on. A
+// cell whose entries are out of order is searched as a whole, as the
+// lookups search it.
+TEST(ZhSegment, TheWordsAtAPosition) {
+    ZhImageModel m;
+    m.cellCount = 72 * 94;
+    m.plain = true;
+    m.Add(Gb("中"), 5);
+    m.Add(Gb("中国"), 5);
+    m.Add(Gb("中国人民"), 5);
+    m.Add(Gb("中华人"), 0);
+    m.Add(Gb("中华人民"), 5);
+    m.Add(Gb("中文"), 5);
+    m.Add(Gb("中央"), 1);
+    for (const char* w : {"国", "人", "民", "华", "文", "央"}) m.Add(Gb(w), 5);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<uint32_t> starts;
+    } rows[] = {
+        {"the longest of nested words", Gb("中国人民"), {0, 8}},
+        {"a word past an entry that is no word", Gb("中华人民"), {0, 8}},
+        {"no word begins so", Gb("中华人"), {0, 2, 4, 6}},
+        {"a kind-1 entry is no word when segmenting", Gb("中央"), {0, 2, 4}},
+        {"a second character no entry begins with", Gb("中民"), {0, 2, 4}},
+        {"the last group of the cell", Gb("中文国"), {0, 4, 6}},
+    };
+    {
+        Loaded loaded(m.Write());
+        ASSERT_EQ(loaded.status, ZH_RC_OK);
+        for (const auto& row : rows) EXPECT_EQ(Segment(row.text).starts, row.starts) << row.what;
+    }
+    // A cell of 中, 中国, 中文 with the entries 国 and 文 exchanged: the
+    // search of the whole cell finds 文 and takes 国 to lie below it.
+    ZhImageModel small;
+    small.cellCount = 72 * 94;
+    small.plain = true;
+    for (const char* w : {"中", "中国", "中文", "国", "文"}) small.Add(Gb(w), 5);
+    std::vector<uint8_t> image = small.Write();
+    const std::string record = std::string("\0\5", 2);
+    const std::string bytes(image.begin(), image.end());
+    const size_t guo = bytes.find(Gb("国") + record + Gb("文") + record);
+    ASSERT_NE(guo, std::string::npos);
+    std::swap_ranges(image.begin() + static_cast<long>(guo), image.begin() + static_cast<long>(guo) + 2,
+                     image.begin() + static_cast<long>(guo) + 4);
+    Loaded unsorted(image);
+    ASSERT_EQ(unsorted.status, ZH_RC_OK);
+    EXPECT_EQ(Segment(Gb("中文")).starts, (std::vector<uint32_t>{0, 4}));
+    EXPECT_EQ(Segment(Gb("中国")).starts, (std::vector<uint32_t>{0, 2, 4}));
 }
 
 TEST(ZhSegment, LongTextsAndTheirLimits) {
