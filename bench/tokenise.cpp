@@ -378,7 +378,7 @@ private:
     // One token as the accessors give it: id, kind, text place (bytes from
     // the corpus start, or "-" outside it), length, blanks, flags, content,
     // begin type, components and properties (values that look like
-    // addresses as "@").
+    // addresses as "@", a text block as its text).
     void Dump(uint16_t token, uint16_t kind, const char* base, size_t size) {
         uint16_t length = 0, blanks = 0, flags = 0, content = 0;
         uintptr_t address = 0;
@@ -405,7 +405,20 @@ private:
             std::fprintf(dump_, " =%u", static_cast<unsigned>(component));
         }
         bench::ForEachProperty(session_, token, [&](uint16_t, uint16_t code, uintptr_t value) {
-            if (value > 0xFFFFFFu) {
+            if (code == NLP_TPROP_JOINED_TEXT || code == NLP_TPROP_LAST_PART) {
+                // A text block: the text's address, then its length (u16,
+                // little-endian); the text itself in hex, so that a spelling
+                // put together differently shows.
+                uintptr_t text = 0;
+                const auto* block = reinterpret_cast<const unsigned char*>(value);
+                std::memcpy(&text, block, sizeof text);
+                const unsigned blockLength = block[sizeof text] | block[sizeof text + 1] << 8;
+                std::fprintf(dump_, " p%x:'", static_cast<unsigned>(code));
+                for (unsigned i = 0; i < blockLength; ++i) {
+                    std::fprintf(dump_, "%02x", reinterpret_cast<const unsigned char*>(text)[i]);
+                }
+                std::fputc('\'', dump_);
+            } else if (value > 0xFFFFFFu) {
                 std::fprintf(dump_, " p%x:@", static_cast<unsigned>(code));
             } else {
                 std::fprintf(dump_, " p%x:%lx", static_cast<unsigned>(code), static_cast<unsigned long>(value));

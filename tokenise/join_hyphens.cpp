@@ -147,8 +147,8 @@ void SetHyphen(NlpWordRecord& record, bool keep, uint8_t hyphenByte, uint8_t sof
 // hyphen's last byte where the hyphen is kept, the soft hyphen where it is
 // dropped (soft and uncertain hyphens). *hyphenByte gets each hyphen's last
 // byte, *hyphenBytes the text of the first hyphen that is not soft.
-uint16_t WordRecords(NlpSession& session, const TokHandlerContext& context, const std::vector<TokenId>& words,
-                     const std::vector<Hyphen>& hyphens, std::vector<NlpWordRecord>* records,
+uint16_t WordRecords(NlpSession& session, const TokHandlerContext& context, const std::pmr::vector<TokenId>& words,
+                     const std::pmr::vector<Hyphen>& hyphens, std::vector<NlpWordRecord>* records,
                      std::vector<uint8_t>* hyphenByte, std::vector<uint8_t>* hyphenBytes) {
     try {
         records->resize(words.size());
@@ -187,7 +187,7 @@ uint16_t WordRecords(NlpSession& session, const TokHandlerContext& context, cons
 // kMaxTriedHyphens of them, those beyond are kept) go through the settings
 // of a counter until none is open or every setting was tried, and those
 // still open are kept. Answers NLP_RC_OK or the verification's failure.
-uint16_t VerifyUncertainHyphens(TokHandlerContext& context, NlpSession& session, const std::vector<Hyphen>& hyphens,
+uint16_t VerifyUncertainHyphens(TokHandlerContext& context, NlpSession& session, const std::pmr::vector<Hyphen>& hyphens,
                                 const std::vector<uint8_t>& hyphenByte, uint8_t softByte,
                                 std::vector<NlpWordRecord>& records) {
     auto set = [&](size_t i, bool keep) { SetHyphen(records[i], keep, hyphenByte[i], softByte); };
@@ -241,8 +241,9 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
     }
 
     // The walk: hyphen, word, hyphen, word ... within the sentence.
-    std::vector<TokenId> words{previous};
-    std::vector<Hyphen> hyphens;
+    TokScratch<512> scratch;
+    std::pmr::vector<TokenId> words({previous}, scratch.resource());
+    std::pmr::vector<Hyphen> hyphens(scratch.resource());
     bool expectHyphen = true;
     bool stopped = false;  // the walk ends the joiner with stopStatus
     uint16_t stopStatus = NLP_RC_NO_MATCH;

@@ -16,7 +16,8 @@ namespace {
 
 // The spelling of a joined word and where its last kept hyphen stands.
 struct Spelled {
-    std::vector<uint8_t> bytes;
+    TokBytes buffer;
+    std::pmr::vector<uint8_t>& bytes = buffer.bytes;
     bool kept = false;
     uint32_t hyphenAt = 0;     // 0-based byte offset of the last kept hyphen
     uint32_t lastPartAt = 0;   // 0-based byte offset of the text after it
@@ -117,7 +118,43 @@ uint16_t TokSetDehyphenatedText(TokHandlerContext& context, NlpSession& session,
     return Record(session, token, spelled, true);
 }
 
+namespace {
+
+// The two properties and the flag of TokSetLastPartAfterHyphen, the text
+// after the hyphen (`restLength` bytes at `address`) found, the hyphen at
+// byte `hyphenAt`.
+uint16_t RecordLastPart(NlpSession& session, TokenId token, const uint8_t* address, uint32_t restLength,
+                        uint32_t hyphenAt) {
+    uintptr_t block = 0;
+    uint16_t status = TokMakeTextBlock(session, address, static_cast<uint16_t>(restLength), &block);
+    if (status == NLP_RC_OK) status = TokAddProperty(session, token, NLP_TPROP_LAST_PART, block, kTokAddFirst);
+    if (status == NLP_RC_OK) {
+        status = TokAddProperty(session, token, NLP_TPROP_HYPHEN_POS, (hyphenAt + 1) & 0xFFFF, kTokAddFirst);
+    }
+    if (status != NLP_RC_OK) return status;
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    node.setFlags(node.flags() | NLP_TOK_FLAG_LAST_PART);
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
 uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
+    const TokenRef simple = TokView::TokenOf(session, token);
+    if (simple && !simple.compound()) {
+        // A simple token (a hyphenated word whose pieces ran on is one): the
+        // rest lies in its own text, read in place.
+        const uint8_t* own = simple.text();
+        const uint32_t length = own != nullptr ? simple.length() : 0;
+        TokChar mark;
+        if (!TokFindLastSymbol(session, own, length, (simple.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0, kSymHyphenMinus,
+                               &mark)) {
+            return NLP_RC_OK;
+        }
+        const uint32_t after = mark.offset + mark.width;
+        return RecordLastPart(session, token, own + after, length - after, mark.offset);
+    }
     TokText text;
     if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
     size_t hyphen = text.chars.size();
@@ -150,17 +187,7 @@ uint16_t TokSetLastPartAfterHyphen(NlpSession& session, TokenId token) {
         if (restLength != 0) std::memcpy(copy, text.bytes.data() + after, restLength);
         address = copy;
     }
-    uintptr_t block = 0;
-    uint16_t status = TokMakeTextBlock(session, address, static_cast<uint16_t>(restLength), &block);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, token, NLP_TPROP_LAST_PART, block, kTokAddFirst);
-    if (status == NLP_RC_OK) {
-        status = TokAddProperty(session, token, NLP_TPROP_HYPHEN_POS, (mark.offset + 1) & 0xFFFF, kTokAddFirst);
-    }
-    if (status != NLP_RC_OK) return status;
-    const TokenRef node = TokView::TokenOf(session, token);
-    if (!node) return NLP_RC_BAD_TOKEN;
-    node.setFlags(node.flags() | NLP_TOK_FLAG_LAST_PART);
-    return NLP_RC_OK;
+    return RecordLastPart(session, token, address, restLength, mark.offset);
 }
 
 }  // namespace nlp

@@ -104,11 +104,9 @@ bool ForEachCharClassOf(const NlpSession& session, const uint8_t* classTable, bo
 // token: of its text components) in order, while visit answers true. False
 // when a component cannot be read.
 template <typename Visit>
-bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* classTable, Visit visit) {
+bool ForEachCharClass(const NlpSession& session, TokenId token, TokenRef node, const uint8_t* classTable, Visit visit) {
     const CodePageSlot* page = session.currentCodePage;
     const bool ucs2 = page != nullptr && page->codePage == NLP_CCSID_UCS2;
-    const TokenRef node = TokView::TokenOf(session, token);
-    if (!node) return false;
     if (!node.compound()) {
         // No component links: the token's own text (a broken property chain
         // reads as no component).
@@ -126,16 +124,21 @@ bool ForEachCharClass(const NlpSession& session, TokenId token, const uint8_t* c
     return true;
 }
 
-uint16_t AddFirst(NlpSession& session, TokenId token, uint16_t code, uintptr_t value) {
-    return TokAddProperty(session, token, code, value, kTokAddFirst);
+// A first property of the token at `node`: a token without properties
+// (most) takes it at the head from the node in hand, any other through the
+// chain walk of TokAddProperty.
+uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value) {
+    if (node.firstProperty() != 0) return TokAddProperty(session, token, code, value, kTokAddFirst);
+    TokenId id = 0;
+    const uint16_t status = TokMakeProperty(session, code, value, &id);
+    if (status == NLP_RC_OK) node.setFirstProperty(id);
+    return status;
 }
 
 // NLP_TPROP_NON_WORD, and the token flag that goes with it.
-uint16_t MarkNonWord(NlpSession& session, TokenId token) {
-    uint16_t status = AddFirst(session, token, NLP_TPROP_NON_WORD, kTPropFlag);
+uint16_t MarkNonWord(NlpSession& session, TokenId token, TokenRef node) {
+    uint16_t status = AddFirst(session, token, node, NLP_TPROP_NON_WORD, kTPropFlag);
     if (status != NLP_RC_OK) return status;
-    const TokenRef node = TokView::TokenOf(session, token);
-    if (!node) return NLP_RC_BAD_TOKEN;
     node.setFlags(node.flags() | NLP_TOK_FLAG_NON_WORD);
     return NLP_RC_OK;
 }
@@ -187,23 +190,18 @@ bool TakesClassProperties(uint16_t contentClass) {
 
 }  // namespace
 
-uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t* classTable) {
-    const TokenRef node = TokView::TokenOf(session, token);
-    if (!node) return NLP_RC_BAD_TOKEN;
-    if (classTable == nullptr) {
-        if (session.currentCodePage == nullptr || session.currentCodePage->classTable == nullptr) {
-            return NLP_RC_NOT_AVAILABLE;
-        }
-        classTable = session.currentCodePage->classTable;
-    }
+namespace {
+
+// TokSetClassProperties on the token at `node`, with the class table.
+uint16_t SetClassProperties(NlpSession& session, TokenId token, TokenRef node, const uint8_t* classTable) {
     switch (node.contentClass()) {
         case kClassUpper:
-            return AddFirst(session, token, NLP_TPROP_ALL_CAPITALS, kTPropFlag);
+            return AddFirst(session, token, node, NLP_TPROP_ALL_CAPITALS, kTPropFlag);
 
         case kClassUpper | kClassLower: {
             bool atFirst = true;
             bool lowerAfterFirst = true;
-            if (!ForEachCharClass(session, token, classTable, [&](uint16_t charClass) {
+            if (!ForEachCharClass(session, token, node, classTable, [&](uint16_t charClass) {
                     if (!atFirst && charClass != kClassLower) lowerAfterFirst = false;
                     atFirst = false;
                     return lowerAfterFirst;
@@ -211,14 +209,14 @@ uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t
                 return NLP_RC_BAD_TOKEN;
             }
             if (atFirst || !lowerAfterFirst) return NLP_RC_NO_MATCH;
-            return AddFirst(session, token, NLP_TPROP_CAPITALISED, kTPropFlag);
+            return AddFirst(session, token, node, NLP_TPROP_CAPITALISED, kTPropFlag);
         }
 
         case kClassDigit: {
-            uint16_t status = AddFirst(session, token, NLP_TPROP_NUMBER, kTPropFlag);
-            if (status == NLP_RC_OK) status = AddFirst(session, token, NLP_TPROP_GROUPS, kTPropPlainDigitGroups);
+            uint16_t status = AddFirst(session, token, node, NLP_TPROP_NUMBER, kTPropFlag);
+            if (status == NLP_RC_OK) status = AddFirst(session, token, node, NLP_TPROP_GROUPS, kTPropPlainDigitGroups);
             if (status != NLP_RC_OK) return status;
-            return MarkNonWord(session, token);
+            return MarkNonWord(session, token, node);
         }
 
         // Letters with digits, with or without other characters: a non-word
@@ -230,23 +228,37 @@ uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t
         case kClassUpper | kClassDigit | kClassOther:
         case kClassLower | kClassUpper | kClassDigit | kClassOther: {
             uint16_t firstClass = 0;
-            if (!ForEachCharClass(session, token, classTable, [&](uint16_t charClass) {
+            if (!ForEachCharClass(session, token, node, classTable, [&](uint16_t charClass) {
                     firstClass = ReducedClass(charClass);
                     return false;
                 })) {
                 return NLP_RC_BAD_TOKEN;
             }
             if (firstClass != kClassDigit && firstClass != kClassOther) return NLP_RC_NO_MATCH;
-            return MarkNonWord(session, token);
+            return MarkNonWord(session, token, node);
         }
 
         case kClassOther:
         case kClassDigit | kClassOther:
-            return MarkNonWord(session, token);
+            return MarkNonWord(session, token, node);
 
         default:
             return NLP_RC_NO_MATCH;
     }
+}
+
+}  // namespace
+
+uint16_t TokSetClassProperties(NlpSession& session, TokenId token, const uint8_t* classTable) {
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    if (classTable == nullptr) {
+        if (session.currentCodePage == nullptr || session.currentCodePage->classTable == nullptr) {
+            return NLP_RC_NOT_AVAILABLE;
+        }
+        classTable = session.currentCodePage->classTable;
+    }
+    return SetClassProperties(session, token, node, classTable);
 }
 
 uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
@@ -292,7 +304,7 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
         // answered from the node the walk holds.
         if (!TakesClassProperties(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         *untouched = false;
-        return TokSetClassProperties(session, *current, context.classTable);
+        return SetClassProperties(session, *current, node, context.classTable);
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
     return defaultHandler ? NLP_RC_NO_HANDLER : NLP_RC_OK;

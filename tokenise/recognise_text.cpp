@@ -101,6 +101,19 @@ bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t lengt
     return found;
 }
 
+bool TokFindLastSymbol(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, uint16_t symbol,
+                       TokChar* found) {
+    bool any = false;
+    DecodeEach(session, bytes, length, wide, 0, [&](const TokChar& ch) {
+        if (ch.symbol == symbol) {
+            *found = ch;
+            any = true;
+        }
+        return true;
+    });
+    return any;
+}
+
 bool TokReadOneChar(const NlpSession& session, TokenId token, TokChar* ch, bool* one) {
     *one = false;
     const TokenRef node = TokView::TokenOf(session, token);
@@ -162,7 +175,7 @@ bool TokReadChars(const NlpSession& session, TokenId token, TokText* text) {
     });
 }
 
-bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes) {
+bool TokReadBytes(const NlpSession& session, TokenId token, std::pmr::vector<uint8_t>* bytes) {
     bytes->clear();
     return TokForEachTextPiece(session, token, [&](TokenRef piece) {
         bytes->insert(bytes->end(), piece.text(), piece.text() + piece.length());
@@ -204,26 +217,57 @@ void TokStripProperties(NlpSession& session, TokenId token) {
                   static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART)));
 }
 
+namespace {
+
+// The chain neighbour of `token` as TokGetNext (forward) or TokGetPrev
+// reads it, resolved in line: 0 where they fail or meet the chain's end.
+[[gnu::always_inline]] inline TokenId Neighbour(const NlpSession& session, TokenId token, bool forward,
+                                                TokenRef* found) {
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node) return 0;
+    const TokenId id = forward ? node.next() : node.prev();
+    const TokenRef neighbour = TokView::NeighbourOf(session, token, id);
+    if (!neighbour || neighbour.kind() == NLP_TOK_KIND_END) return 0;
+    *found = neighbour;
+    return id;
+}
+
+// The first text token after (forward) or before `token`, as TokWalkUntil
+// finds it with TokGetNext or TokGetPrev: never past `end`, a kind-6
+// marker passed over; 0 when there is none.
+TokenId TextNeighbour(const NlpSession& session, TokenId token, TokenId end, bool forward) {
+    // TokWalkUntil's bound: more steps than nodes fit in a pool mean a cycle.
+    constexpr uint32_t kMaxSteps = kTokPoolLimit / sizeof(PropertyNodeLayout) + 1;
+    for (uint32_t steps = 0; steps <= kMaxSteps && token != end; ++steps) {
+        TokenRef node;
+        const TokenId next = Neighbour(session, token, forward, &node);
+        if (next == 0) return 0;
+        if (node.kind() == NLP_TOK_KIND_TEXT) return next;
+        token = next;
+    }
+    return 0;
+}
+
+}  // namespace
+
 TokenId TokChainNext(const NlpSession& session, TokenId token) {
-    TokenId next = 0;
-    return TokGetNext(session, token, &next) == NLP_RC_OK ? next : 0;
+    TokenRef node;
+    return Neighbour(session, token, true, &node);
 }
 
 TokenId TokChainPrev(const NlpSession& session, TokenId token) {
-    TokenId prev = 0;
-    return TokGetPrev(session, token, &prev) == NLP_RC_OK ? prev : 0;
+    TokenRef node;
+    return Neighbour(session, token, false, &node);
 }
 
 TokenId TokPrevTextToken(const NlpSession& session, TokenId token, TokenId first) {
     if (token == first) return 0;
-    TokenId found = 0;
-    return TokWalkUntil(session, first, TokGetPrev, token, NLP_TOK_KIND_TEXT, &found) == NLP_RC_OK ? found : 0;
+    return TextNeighbour(session, token, first, false);
 }
 
 TokenId TokNextTextToken(const NlpSession& session, TokenId token, TokenId last) {
     if (token == last) return 0;
-    TokenId found = 0;
-    return TokWalkUntil(session, last, TokGetNext, token, NLP_TOK_KIND_TEXT, &found) == NLP_RC_OK ? found : 0;
+    return TextNeighbour(session, token, last, true);
 }
 
 uint16_t TokJoinRange(NlpSession& session, TokenId from, TokenId to, TokenId* out, TokenId* last) {

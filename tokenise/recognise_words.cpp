@@ -39,8 +39,14 @@ uint16_t SplitCurrent(const TokHandlerCall& call, uint32_t offset, TokenId* seco
 }
 
 // A token's spelling: its NLP_TPROP_JOINED_TEXT when it has one, else its text.
-bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uint8_t>* out) {
+bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::pmr::vector<uint8_t>* out) {
     out->clear();
+    // A simple token without properties (most words) is its own text.
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (node && !node.compound() && node.firstProperty() == 0) {
+        if (node.text() != nullptr) out->assign(node.text(), node.text() + node.length());
+        return true;
+    }
     TokenId property = 0;
     if (code != 0 && TokFindFirstProperty(session, token, code, &property) == NLP_RC_OK) {
         uint16_t got = 0;
@@ -57,7 +63,7 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::vector<uin
 }
 
 // A text block over a copy of `bytes` in the token area.
-uint16_t MakeBlock(NlpSession& session, const std::vector<uint8_t>& bytes, uintptr_t* value) {
+uint16_t MakeBlock(NlpSession& session, const std::pmr::vector<uint8_t>& bytes, uintptr_t* value) {
     if (bytes.size() > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
     uint8_t* copy = TokAllocText(session, static_cast<uint32_t>(bytes.size()));
     if (copy == nullptr) return NLP_RC_FULL;
@@ -213,10 +219,13 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     bool oneChar = false;
     if (!TokReadOneChar(session, slash, &slashChar, &oneChar)) return NLP_RC_BAD_TOKEN;
     if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
-    std::vector<uint8_t> slashBytes;
-    if (!TokReadBytes(session, slash, &slashBytes)) return NLP_RC_BAD_TOKEN;
+    // The spellings are put together in buffers of this call (a word's
+    // fits), copied into the token area once.
+    TokBytes slashBytes;
+    if (!TokReadBytes(session, slash, &slashBytes.bytes)) return NLP_RC_BAD_TOKEN;
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
-    std::vector<uint8_t> wSpelling;
+    TokBytes wBuffer;
+    std::pmr::vector<uint8_t>& wSpelling = wBuffer.bytes;
     TokChar xFirst;
     bool xAny = false;
     if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) ||
@@ -254,14 +263,19 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
             }
         }
     }
-    std::vector<uint8_t> xSpelling, xLastPart;
+    // The whole spelling is w's, the slash and x's, read on after w's in
+    // its buffer.
+    TokBytes xBuffer, lastBuffer;
+    std::pmr::vector<uint8_t>& joinedText = wSpelling;
+    const size_t wLength = wSpelling.size();
+    std::pmr::vector<uint8_t>& xSpelling = xBuffer.bytes;
+    std::pmr::vector<uint8_t>& xLastPart = lastBuffer.bytes;
     if (!Spelling(session, x, NLP_TPROP_JOINED_TEXT, &xSpelling) || !Spelling(session, x, NLP_TPROP_LAST_PART, &xLastPart)) {
         return NLP_RC_BAD_TOKEN;
     }
     TokStripProperties(session, x);
 
-    std::vector<uint8_t> joinedText = wSpelling;
-    joinedText.insert(joinedText.end(), slashBytes.begin(), slashBytes.end());
+    joinedText.insert(joinedText.end(), slashBytes.bytes.begin(), slashBytes.bytes.end());
     joinedText.insert(joinedText.end(), xSpelling.begin(), xSpelling.end());
     uintptr_t joinedBlock = 0, lastBlock = 0;
     status = MakeBlock(session, joinedText, &joinedBlock);
@@ -274,7 +288,7 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     status = TokJoinRange(session, previous, x, &joined, call.last);
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
-    const uint32_t slashPos = static_cast<uint32_t>(wSpelling.size()) + 1;
+    const uint32_t slashPos = static_cast<uint32_t>(wLength) + 1;
     status = TokAddProperty(session, joined, NLP_TPROP_SLASH_POS, slashPos & 0xFFFF, kTokAddFirst);
     if (status == NLP_RC_OK) status = TokAddProperty(session, joined, NLP_TPROP_LAST_PART, lastBlock, kTokAddFirst);
     if (status == NLP_RC_OK) status = TokAddProperty(session, joined, NLP_TPROP_JOINED_TEXT, joinedBlock, kTokAddFirst);

@@ -103,6 +103,30 @@ public:
     uint16_t Lower(size_t i) const;
 };
 
+// Room on the stack for the short-lived lists of one recogniser call (a
+// joined word's spelling, the tokens and hyphens of a join): the lists are
+// made on it while they fit and on the heap beyond, so that a join costs no
+// heap allocation for an ordinary word.
+template <size_t Bytes>
+class TokScratch {
+    alignas(std::max_align_t) std::byte inline_[Bytes];
+    std::pmr::monotonic_buffer_resource arena_{inline_, sizeof inline_};
+
+public:
+    TokScratch() = default;
+    TokScratch(const TokScratch&) = delete;
+    TokScratch& operator=(const TokScratch&) = delete;
+    std::pmr::memory_resource* resource() { return &arena_; }
+};
+
+// A spelling in the making, with room for an ordinary word of its own.
+class TokBytes {
+    TokScratch<256> scratch_;
+
+public:
+    std::pmr::vector<uint8_t> bytes{scratch_.resource()};
+};
+
 // Calls read(piece) for each piece of the token's text as the recognisers
 // read it: a token without component links (one whose chain cannot be read
 // counts as such) is its own text; a compound token's text components, in
@@ -135,7 +159,7 @@ bool TokForEachTextPiece(const NlpSession& session, TokenId token, Read read) {
 // Reads the token's text and decodes it. False when the token names no node.
 bool TokReadChars(const NlpSession& session, TokenId token, TokText* text);
 // The bytes of TokReadChars alone, undecoded.
-bool TokReadBytes(const NlpSession& session, TokenId token, std::vector<uint8_t>* bytes);
+bool TokReadBytes(const NlpSession& session, TokenId token, std::pmr::vector<uint8_t>* bytes);
 
 // As TokReadChars and a look at the result: *one when the text is exactly
 // one character, which is then *ch. False when TokReadChars fails.
@@ -149,6 +173,10 @@ bool TokReadFirstChar(const NlpSession& session, TokenId token, TokChar* ch, boo
 // text has none). A single-byte text without a lead byte, and a UCS-2 text
 // of whole characters, are read from their end; any other is decoded.
 bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last);
+// The last character of a text (decoded as TokDecodeChars decodes it) whose
+// symbol is `symbol`; false when there is none.
+bool TokFindLastSymbol(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, uint16_t symbol,
+                       TokChar* found);
 
 // A symbol with capitals folded to lower case (as TokText::Lower).
 uint16_t TokLowerSymbol(uint16_t symbol);

@@ -1,9 +1,11 @@
 // Joining tokens, module qomzx30a: two adjacent tokens become one, a simple
 // token when their texts run on in the input, else a compound token whose
 // component links name the parts; a run of tokens is joined pairwise from
-// the left. The tokeniser joins the pieces of a word that runs across input
-// segments with it, the recognisers and language handlers the tokens of a
-// date, an amount or a hyphenated word. Splits are in token_split.cpp.
+// the left (a run of pieces whose texts run on, as a word, a slash and a
+// word do, merged in one pass with each chain read once). The tokeniser
+// joins the pieces of a word that runs across input segments with it, the
+// recognisers and language handlers the tokens of a date, an amount or a
+// hyphenated word. Splits are in token_split.cpp.
 //
 // Every join edits the chains where they lie: the component links and
 // properties of both tokens are spliced together by their next ids, never
@@ -307,22 +309,80 @@ uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, Token
     return JoinSimpleCompound(session, view, first, runsA, second, runsB, out);
 }
 
+namespace {
+
+// One pair of a run TokMergeRun joins, `next` the chain neighbour of
+// `current`: when both are simple text tokens whose texts run on, the join
+// TokJoinTokens would make (MergeInPlace), made here with the chain of
+// `current` known from the pair before (*runs, while *known), so that a run
+// of such pieces (a word, a slash and a word; a word, a hyphen and a word)
+// reads each chain once. False, with nothing changed, for any other pair:
+// TokJoinTokens joins it.
+bool MergeRunOn(NlpSession& session, const TokView& view, TokenId current, TokenRef a, TokenId next, TokenRef b,
+                Runs* runs, bool* known) {
+    if (current == next || !Contiguous(a, b)) return false;
+    if (!*known && !ReadRuns(view, current, runs)) return false;
+    *known = true;
+    Runs runsB;
+    if (runs->compound() || !ReadRuns(view, next, &runsB) || runsB.compound()) return false;
+    // Both in the chain, next after current (what Absorb finds when it
+    // checks): next leaves it where it lies. Else MergeInPlace's own checks.
+    const TokenId after = b.next();
+    const TokenRef before = view.Token(a.prev());
+    const TokenRef following = view.Token(after);
+    if (b.prev() == current && before && before.next() == current && following && following.prev() == next) {
+        a.setNext(after);
+        following.setPrev(current);
+        b.setPrev(0);
+        b.setNext(0);
+        MergeText(a, b);
+        Splice(view, a, {{runs->firstOther, runs->lastOther}, {runsB.firstOther, runsB.lastOther}});
+        b.setFirstProperty(0);
+        tokstore::FreeNodeOnly(session, next);
+    } else {
+        MergeInPlace(session, view, current, *runs, next, runsB);
+    }
+    // The chain of `current` is now its properties, then those of `next`.
+    if (runs->firstOther == 0) runs->firstOther = runsB.firstOther;
+    if (runsB.lastOther != 0) runs->lastOther = runsB.lastOther;
+    return true;
+}
+
+}  // namespace
+
 uint16_t TokMergeRun(NlpSession& session, TokenId first, TokenId last, TokenId* outFirst, TokenId* outLast) {
     *outFirst = first;
     *outLast = last;
+    // The areas are resolved once for the run; a step is TokGetNext's: the
+    // token and its next neighbour must be nodes, and the run never reaches
+    // the chain's end.
+    const TokView view(session);
+    auto step = [&](TokenId token, TokenRef* node, TokenId* next, TokenRef* neighbour) {
+        *node = view.Token(token);
+        if (!*node) return false;
+        *next = node->next();
+        *neighbour = view.Token(*next);
+        return static_cast<bool>(*neighbour) && neighbour->kind() != NLP_TOK_KIND_END;
+    };
     TokenId token = first;
     for (uint32_t steps = 0; token != last; ++steps) {
-        if (steps > tokstore::MaxNodes() || TokGetNext(session, token, &token) != NLP_RC_OK) {
-            return NLP_RC_NO_LAST_TOKEN;
-        }
+        TokenRef node, neighbour;
+        if (steps > tokstore::MaxNodes() || !step(token, &node, &token, &neighbour)) return NLP_RC_NO_LAST_TOKEN;
     }
     TokenId current = first;
+    Runs runs;
+    bool known = false;  // runs holds the chain of current
     while (current != last) {
+        TokenRef a, b;
         TokenId next = 0;
-        if (TokGetNext(session, current, &next) != NLP_RC_OK) return NLP_RC_NO_LAST_TOKEN;
+        if (!step(current, &a, &next, &b)) return NLP_RC_NO_LAST_TOKEN;
         const bool reachedLast = next == last;
-        TokenId joined = 0;
-        uint16_t status = TokJoinTokens(session, current, next, &joined);
+        TokenId joined = current;
+        uint16_t status = NLP_RC_OK;
+        if (!MergeRunOn(session, view, current, a, next, b, &runs, &known)) {
+            known = false;
+            status = TokJoinTokens(session, current, next, &joined);
+        }
         if (status != NLP_RC_OK) {
             *outFirst = current;
             return status;

@@ -1086,6 +1086,44 @@ TEST_F(TokenStoreTest, MergeRunJoinsFromFirstToLast) {
     ExpectCountsMatchReachableNodes();
 }
 
+TEST_F(TokenStoreTest, MergeRunOfPiecesThatRunOnKeepsEveryPropertyInOrder) {
+    // "abc", " " and "defg" lie one after another in the text: the run
+    // becomes its first token, the others' nodes freed, the properties of
+    // each in turn after those of the one before (none on the middle one,
+    // two on the last), as the pairwise joins leave them.
+    TokenId before = Append(Make(input_ + 22, 2, 1));
+    TokenId a = Append(Make(input_, 3, 0));
+    TokenId b = Append(Make(input_ + 3, 1, 0));
+    TokenId c = Append(Make(input_ + 4, 4, 1));
+    TokenId after = Append(Make(input_ + 9, 3));
+    ASSERT_EQ(TokAddProperty(*session_, a, kPropA, 1, kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, c, kPropB, 2, kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, c, kPropC, 3, kTokAddLast), NLP_RC_OK);
+    TokenId first = 0, last = 0;
+    ASSERT_EQ(TokMergeRun(*session_, a, c, &first, &last), NLP_RC_OK);
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(last, a);
+    EXPECT_EQ(MainChain(), (std::vector<TokenId>{before, a, after}));
+    EXPECT_EQ(Text(a), "abc defg");
+    EXPECT_EQ(Load(a).trailingBlanks, 1);
+    EXPECT_EQ(PropertyCodes(a), (std::vector<uint16_t>{kPropA, kPropB, kPropC}));
+    uint16_t kind = 0;
+    EXPECT_EQ(NlpGetTokenType(handle_, b, &kind), NLP_RC_BAD_TOKEN) << "freed";
+    EXPECT_EQ(NlpGetTokenType(handle_, c, &kind), NLP_RC_BAD_TOKEN) << "freed";
+    ExpectCountsMatchReachableNodes();
+
+    // A run whose second pair does not run on is joined the general way
+    // from there: the merged first pair becomes a compound's first piece.
+    TokenId d = Append(Make(input_ + 13, 3, 0));
+    TokenId e = Append(Make(input_ + 16, 1, 0));
+    TokenId f = Append(Make(other_, 4, 0));
+    ASSERT_EQ(TokAddProperty(*session_, e, kPropA, 4, kTokAddLast), NLP_RC_OK);
+    ASSERT_EQ(TokMergeRun(*session_, d, f, &first, &last), NLP_RC_OK);
+    EXPECT_EQ(ComponentTexts(first), (std::vector<std::string>{"klm ", "XYZW"}));
+    EXPECT_EQ(PropertyCodes(first).back(), kPropA);
+    ExpectCountsMatchReachableNodes();
+}
+
 // ---- Splits -------------------------------------------------------------------
 
 TEST_F(TokenStoreTest, SplittingASimpleTokenRecomputesBothClasses) {
