@@ -35,18 +35,22 @@ uint32_t Add(uint32_t a, uint64_t b) {
 // The column of a position of the string (one it took).
 inline JaColumnEntry* Column(JaContext& c, uint32_t position) { return c.columnAt[position]; }
 
+// Empties every column for good when the tags of a string's `positions`
+// would come round inside it: the positions it has taken keep their tags
+// while it is segmented.
+void KeepTagsFromComingRound(JaContext& c, uint32_t positions) {
+    if (c.lastTag <= UINT32_MAX - positions) return;
+    const size_t entries = size_t{kJaColumns} * (c.stateCount + 1);
+    for (size_t k = 0; k < entries; ++k) c.columns[k] = JaColumnEntry{};
+    std::memset(c.tagAt, 0, sizeof c.tagAt);
+    c.lastTag = 0;
+}
+
 // Gives `position` its column (the buffer of position mod 40), emptied by
 // a new tag.
 void TakeColumn(JaContext& c, uint32_t position) {
-    if (++c.lastTag == 0) {  // the tags came round: every entry is emptied for good
-        const size_t entries = size_t{kJaColumns} * (c.stateCount + 1);
-        for (size_t k = 0; k < entries; ++k) c.columns[k] = JaColumnEntry{};
-        std::memset(c.columnTag, 0, sizeof c.columnTag);
-        std::memset(c.tagAt, 0, sizeof c.tagAt);
-        c.lastTag = 1;
-    }
+    ++c.lastTag;
     const uint32_t buffer = position % kJaColumns;
-    c.columnTag[buffer] = c.lastTag;
     c.columnAt[position] = c.columns + static_cast<size_t>(buffer) * (c.stateCount + 1);
     c.tagAt[position] = c.lastTag;
     c.chainedCells[position] = 0;
@@ -457,6 +461,7 @@ bool BuildLattice(JaContext& c, uint16_t* status) {
     c.cellCount = 0;
     c.trieNode = 0;
     c.cellStart[0] = 0;
+    KeepTagsFromComingRound(c, n + 1);
     TakeColumn(c, 0);
     c.seedCount = 0;
     c.seeded = 0;

@@ -227,7 +227,6 @@ struct JaContext {
     uint32_t seeded = 0;                       // the positions below it have their seeds
     uint32_t chainedCells[kJaMaxChars + 1] = {};  // with the index: cells of chained states by position
     JaColumnEntry* columns = nullptr;          // kJaColumns buffers of N + 1 entries
-    uint32_t columnTag[kJaColumns] = {};
     uint32_t lastTag = 0;
     JaColumnEntry* columnAt[kJaMaxChars + 1] = {};  // the column each position of the string took
     uint32_t tagAt[kJaMaxChars + 1] = {};

@@ -568,7 +568,11 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
             std::string text;
             for (uint32_t n = 1 + below(12); n > 0; --n) text += static_cast<char>('a' + below(3));
             SCOPED_TRACE("round " + std::to_string(round) + " text " + text);
-            Segment(text);
+            const std::vector<Seg> answer = Segment(text);
+            // The positions' tags coming round inside the string leave
+            // the answer.
+            context_->lastTag = UINT32_MAX - (1 + below(static_cast<uint32_t>(text.size()) + 1));
+            EXPECT_EQ(SegmentOnce(text, {}, nullptr), answer) << "tags came round";
         }
     }
     EXPECT_GT(lazyStates, 500) << "the automata exercise the lazy states";
