@@ -285,12 +285,6 @@ struct WordEngine {
     uint32_t swissCount = 0;
     uint32_t shiftedPositions = 0;
 
-    // Whether the byte-to-code table `lowerRunTable` gives the ASCII letters
-    // a to z the codes of a to z, plain lower-case letters, so that the word
-    // building may convert eight of them at a time (work_word.cpp).
-    const uint8_t* lowerRunTable = nullptr;
-    bool lowerRun = false;
-
     // A hash of a folded form the exact-lookup index may take instead of
     // hashing the work word's folded form (lookup_index.cpp), when the
     // form is that one: its length (16 codes at most) and codes. Set when

@@ -276,20 +276,38 @@ constexpr uint8_t kAsciiSmallZ = 0x7A;
 constexpr uint8_t kCodeSmallA = 1;  // the letter code of a; b to z follow it
 constexpr uint32_t kLetters = 26;
 
-// Whether `toCode` gives the ASCII letters a to z the letter codes of a to
-// z (plain lower-case letters) and, with `symbols`, none of them a hyphen;
-// answered once a table in the engine.
-bool LowerLettersRun(WordEngine& engine, const uint8_t* toCode, const uint16_t* symbols) {
-    if (engine.lowerRunTable == toCode) return engine.lowerRun;
-    bool run = true;
-    for (uint32_t k = 0; k < kLetters && run; ++k) {
-        const uint8_t code = toCode[kAsciiSmallA + k];
-        run = code == kCodeSmallA + k && kCodeTraits.entries[code] == (code | kCaseLower << kEntryBitsAt) &&
-              (symbols == nullptr || !IsHyphenSymbol(symbols[kAsciiSmallA + k]));
+// The letter codes of a to z, in order.
+constexpr std::array<uint8_t, kLetters> kSmallLetterCodes = [] {
+    std::array<uint8_t, kLetters> codes{};
+    for (uint32_t k = 0; k < kLetters; ++k) codes[k] = static_cast<uint8_t>(kCodeSmallA + k);
+    return codes;
+}();
+
+// Whether the letter codes of a to z are plain lower-case letters, which
+// the code traits say once the library is loaded.
+bool SmallLetterCodesArePlain() {
+    for (const uint8_t code : kSmallLetterCodes) {
+        if (kCodeTraits.entries[code] != (code | kCaseLower << kEntryBitsAt)) return false;
     }
-    engine.lowerRunTable = toCode;
-    engine.lowerRun = run;
-    return run;
+    return true;
+}
+const bool kSmallLetterCodesArePlain = SmallLetterCodesArePlain();
+
+// Whether `toCode` gives the ASCII letters a to z the letter codes of a to
+// z (plain lower-case letters) and, with `symbols`, none of them a hyphen.
+// Asked of the table as it is now: a code page registered again refills
+// its table in place, and a table freed with its dictionary may be another's.
+bool LowerLettersRun(const uint8_t* toCode, const uint16_t* symbols) {
+    if (!kSmallLetterCodesArePlain ||
+        std::memcmp(toCode + kAsciiSmallA, kSmallLetterCodes.data(), kSmallLetterCodes.size()) != 0) {
+        return false;
+    }
+    if (symbols != nullptr) {
+        for (uint32_t k = 0; k < kLetters; ++k) {
+            if (IsHyphenSymbol(symbols[kAsciiSmallA + k])) return false;
+        }
+    }
+    return true;
 }
 
 // Whether the eight bytes of `v` are all ASCII a to z: each is below 0x80,
@@ -432,7 +450,7 @@ bool AppendRecordText(EngineRequest& request, const NlpWordRecord& record, bool 
     // its symbols need no look.
     const bool ownTable = page != nullptr && toCode == page->toInternal;
     const bool checkSymbols = symbols != nullptr && !ownTable;
-    const bool lowerRun = LowerLettersRun(engine, toCode, checkSymbols ? symbols : nullptr);
+    const bool lowerRun = LowerLettersRun(toCode, checkSymbols ? symbols : nullptr);
     for (uint32_t i = 0;;) {
         i = checkSymbols ? AppendOrdinary<true>(text, i, length, toCode, symbols, lowerRun, engine.word, engine.folded,
                                                 &n, &pattern)
@@ -520,7 +538,7 @@ bool BuildPlain(EngineRequest& request, uint16_t recordIndex, uint8_t* word, uin
     }
     uint32_t n = 0;
     uint32_t pattern = 0;
-    const bool lowerRun = LowerLettersRun(*request.engine, toCode, nullptr);
+    const bool lowerRun = LowerLettersRun(toCode, nullptr);
     if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, lowerRun, word, folded, &n, &pattern) != length) {
         return false;
     }
