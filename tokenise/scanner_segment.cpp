@@ -370,8 +370,11 @@ template <typename Text>
 bool StartOf(const SegmentCursor& cursor, const Text& text, uint32_t* start) {
     constexpr uint32_t Width = Text::kWidth;
     *start = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(cursor.position) - text.Bytes());
-    if constexpr (Width == 0) return *start < text.Length();
-    return *start < text.Length() && (text.Length() - *start) % Width == 0;
+    if constexpr (Width == 0) {
+        return *start < text.Length();
+    } else {
+        return *start < text.Length() && (text.Length() - *start) % Width == 0;
+    }
 }
 
 bool NextIsText(const SegmentCursor& cursor) {

@@ -218,15 +218,9 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         read = taken;
         made = node;
         ahead.next = next + 1;
-        CursorState after{};
-        if (cut.leaves) {
-            CursorChar ignored = 0;
-            ChrCursorLeaveSegment(*cursor, cut.last, &ignored);
-            after = CursorState{segment + 1, 0, cut.last, cursor->flags};
-        } else {
-            TokMoveCursorPast(*cursor, cut, ahead.scan);
-            after = CursorState{segment, cut.end, cut.last, cursor->flags};
-        }
+        TokMoveCursorPast(*cursor, cut, ahead.scan);
+        const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
+                                             : CursorState{segment, cut.end, cut.last, cursor->flags};
         // What the stream remembers of the token (RememberRead, in line).
         const size_t at = read >> 1;
         if (at < marks.markOfSize && stream.markCount < marks.capacity) {
