@@ -124,15 +124,9 @@ bool ForEachCharClass(const NlpSession& session, TokenId token, TokenRef node, c
     return true;
 }
 
-// A first property of the token at `node`: a token without properties
-// (most) takes it at the head from the node in hand, any other through the
-// chain walk of TokAddProperty.
+// A first property of the token at `node`, from the node in hand.
 uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value) {
-    if (node.firstProperty() != 0) return TokAddProperty(session, token, code, value, kTokAddFirst);
-    TokenId id = 0;
-    const uint16_t status = TokMakeProperty(session, code, value, &id);
-    if (status == NLP_RC_OK) node.setFirstProperty(id);
-    return status;
+    return TokAddPropertyAt(session, token, node, code, value, kTokAddFirst);
 }
 
 // NLP_TPROP_NON_WORD, and the token flag that goes with it.

@@ -236,9 +236,7 @@ namespace {
 // finds it with TokGetNext or TokGetPrev: never past `end`, a kind-6
 // marker passed over; 0 when there is none.
 TokenId TextNeighbour(const NlpSession& session, TokenId token, TokenId end, bool forward) {
-    // TokWalkUntil's bound: more steps than nodes fit in a pool mean a cycle.
-    constexpr uint32_t kMaxSteps = kTokPoolLimit / sizeof(PropertyNodeLayout) + 1;
-    for (uint32_t steps = 0; steps <= kMaxSteps && token != end; ++steps) {
+    for (uint32_t steps = 0; steps <= kTokMaxNodes && token != end; ++steps) {
         TokenRef node;
         const TokenId next = Neighbour(session, token, forward, &node);
         if (next == 0) return 0;

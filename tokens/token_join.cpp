@@ -122,17 +122,25 @@ void Absorb(const TokView& view, TokenId result, TokenId other) {
     node.setNext(0);
 }
 
-// Two contiguous simple tokens, with their chains read: the first takes
-// the second's text, then its properties after its own; the second is freed.
+// The second of two contiguous simple tokens, with their chains read and
+// out of the chain: the first takes its text, then its properties after its
+// own; the second is freed.
+void TakeOver(NlpSession& session, const TokView& view, TokenRef a, const Runs& runsA, TokenId second, TokenRef b,
+              const Runs& runsB) {
+    MergeText(a, b);
+    Splice(view, a, {{runsA.firstOther, runsA.lastOther}, {runsB.firstOther, runsB.lastOther}});
+    b.setFirstProperty(0);
+    tokstore::FreeNodeOnly(session, second);
+}
+
+// Two contiguous simple tokens, with their chains read: the second leaves
+// the chain (Absorb) and the first takes it over.
 void MergeInPlace(NlpSession& session, const TokView& view, TokenId first, const Runs& runsA, TokenId second,
                   const Runs& runsB) {
     const TokenRef a = view.Token(first);
     const TokenRef b = view.Token(second);
     Absorb(view, first, second);
-    MergeText(a, b);
-    Splice(view, a, {{runsA.firstOther, runsA.lastOther}, {runsB.firstOther, runsB.lastOther}});
-    b.setFirstProperty(0);
-    tokstore::FreeNodeOnly(session, second);
+    TakeOver(session, view, a, runsA, second, b, runsB);
 }
 
 // ---- Joins -----------------------------------------------------------------
@@ -335,10 +343,7 @@ bool MergeRunOn(NlpSession& session, const TokView& view, TokenId current, Token
         following.setPrev(current);
         b.setPrev(0);
         b.setNext(0);
-        MergeText(a, b);
-        Splice(view, a, {{runs->firstOther, runs->lastOther}, {runsB.firstOther, runsB.lastOther}});
-        b.setFirstProperty(0);
-        tokstore::FreeNodeOnly(session, next);
+        TakeOver(session, view, a, *runs, next, b, runsB);
     } else {
         MergeInPlace(session, view, current, *runs, next, runsB);
     }

@@ -93,7 +93,7 @@ uint16_t Unlink(const TokView& view, TokenId token, TokenRef node) {
 
 namespace tokstore {
 
-uint32_t MaxNodes() { return kTokPoolLimit / sizeof(PropertyNodeLayout) + 1; }
+uint32_t MaxNodes() { return kTokMaxNodes; }
 
 bool ChainEnds(const TokView& view, TokenId token) {
     const TokenRef node = view.Token(token);
@@ -281,9 +281,13 @@ uint16_t TokUnlink(NlpSession& session, TokenId token) {
 
 uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
     if (token == 0) return NLP_RC_BAD_TOKEN;
+    return TokAddPropertyAt(session, token, TokView::TokenOf(session, token), code, value, mode);
+}
+
+uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef single, uint16_t code, uintptr_t value,
+                          int mode) {
     // A token without properties (most are) takes the new one at the head,
     // in either place.
-    const TokenRef single = TokView::TokenOf(session, token);
     if (single && single.firstProperty() == 0) {
         TokenId id = 0;
         const uint16_t status = tokstore::MakeProperty(session, code, value, 0, &id);

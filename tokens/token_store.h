@@ -229,6 +229,10 @@ uint16_t TokUnlink(NlpSession& session, TokenId token);
 // the component links. NLP_RC_OK, NLP_RC_FULL, NLP_RC_BAD_TOKEN, and
 // NLP_RC_NO_MEMORY as for TokMakeProperty.
 uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode);
+// The same for a token whose node the caller has resolved (`node`, null when
+// `token` names none), which is not resolved again.
+uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value,
+                          int mode);
 
 // The first property after the component links with `code` (0: of any
 // code). NLP_RC_OK, or NLP_RC_NO_PROPERTY (*out 0).
@@ -333,6 +337,10 @@ uint16_t TokCheckFinalMark(const NlpSession& session, TokenId token, TokenId end
                            uint8_t* mark);
 
 // ---- Walks ---------------------------------------------------------------
+
+// The most nodes a pool holds (of the smallest kind): a walk that takes more
+// steps than this is going round a cycle.
+constexpr uint32_t kTokMaxNodes = kTokPoolLimit / sizeof(PropertyNodeLayout) + 1;
 
 using TokStep = uint16_t (*)(const NlpSession& session, TokenId token, TokenId* out);
 

@@ -233,7 +233,10 @@ public:
     // the node's are made.
     [[gnu::always_inline]] static TokenRef NeighbourOf(const NlpSession& session, TokenId from, TokenId id) {
         if (((from ^ id) & 1) != 0) return TokenOf(session, id);
-        const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
+        // The area of `from`, named as its resolution named it, so that what
+        // that resolution read (the tags, the base, the used offset) is
+        // read once.
+        const TokenArea& area = (from & 1) != 0 ? session.areaB : session.areaA;
         const uint32_t offset = id & ~1u;
         if (area.nodeTags[offset >> 1] != tokstore::kTagToken) return TokenRef();
         const uint32_t end = offset + sizeof(TokenNodeLayout);
