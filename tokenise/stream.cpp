@@ -210,13 +210,12 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
         fields.flags = TokCutFlags(ahead.scan, cut);
+        // The appender writes the node it made only when it made one.
         TokenId taken = 0;
-        TokenNode node{};
-        status = appender.Append(fields, &taken, &node);
+        status = appender.Append(fields, &taken, &made);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
-        made = node;
         ahead.next = next + 1;
         TokMoveCursorPast(*cursor, cut, ahead.scan);
         const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}

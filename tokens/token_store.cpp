@@ -279,13 +279,11 @@ uint16_t TokUnlink(NlpSession& session, TokenId token) {
 
 // ---- Properties ----------------------------------------------------------------
 
-uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
-    if (token == 0) return NLP_RC_BAD_TOKEN;
-    return TokAddPropertyAt(session, token, TokView::TokenOf(session, token), code, value, mode);
-}
+namespace {
 
-uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef single, uint16_t code, uintptr_t value,
-                          int mode) {
+// TokAddPropertyAt, in line in both exports.
+[[gnu::always_inline]] inline uint16_t AddProperty(NlpSession& session, TokenId token, TokenRef single, uint16_t code,
+                                                   uintptr_t value, int mode) {
     // A token without properties (most are) takes the new one at the head,
     // in either place.
     if (single && single.firstProperty() == 0) {
@@ -316,6 +314,18 @@ uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef single, u
         before.setNext(id);
     }
     return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
+    if (token == 0) return NLP_RC_BAD_TOKEN;
+    return AddProperty(session, token, TokView::TokenOf(session, token), code, value, mode);
+}
+
+uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value,
+                          int mode) {
+    return AddProperty(session, token, node, code, value, mode);
 }
 
 uint16_t TokFindFirstProperty(const NlpSession& session, TokenId token, uint32_t code, TokenId* out) {
