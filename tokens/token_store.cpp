@@ -279,19 +279,12 @@ uint16_t TokUnlink(NlpSession& session, TokenId token) {
 
 // ---- Properties ----------------------------------------------------------------
 
-namespace {
+uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
+    if (token == 0) return NLP_RC_BAD_TOKEN;
+    return TokAddPropertyAt(session, token, TokView::TokenOf(session, token), code, value, mode);
+}
 
-// TokAddPropertyAt, in line in both exports.
-[[gnu::always_inline]] inline uint16_t AddProperty(NlpSession& session, TokenId token, TokenRef single, uint16_t code,
-                                                   uintptr_t value, int mode) {
-    // A token without properties (most are) takes the new one at the head,
-    // in either place.
-    if (single && single.firstProperty() == 0) {
-        TokenId id = 0;
-        const uint16_t status = tokstore::MakeProperty(session, code, value, 0, &id);
-        if (status == NLP_RC_OK) single.setFirstProperty(id);
-        return status;
-    }
+uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
     // The new property goes after `after` (0: at the head): the last
     // component link for the first place, the last property for the last.
     const TokView view(session);
@@ -314,18 +307,6 @@ namespace {
         before.setNext(id);
     }
     return NLP_RC_OK;
-}
-
-}  // namespace
-
-uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
-    if (token == 0) return NLP_RC_BAD_TOKEN;
-    return AddProperty(session, token, TokView::TokenOf(session, token), code, value, mode);
-}
-
-uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value,
-                          int mode) {
-    return AddProperty(session, token, node, code, value, mode);
 }
 
 uint16_t TokFindFirstProperty(const NlpSession& session, TokenId token, uint32_t code, TokenId* out) {

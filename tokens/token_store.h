@@ -229,10 +229,23 @@ uint16_t TokUnlink(NlpSession& session, TokenId token);
 // the component links. NLP_RC_OK, NLP_RC_FULL, NLP_RC_BAD_TOKEN, and
 // NLP_RC_NO_MEMORY as for TokMakeProperty.
 uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode);
-// The same for a token whose node the caller has resolved (`node`, null when
-// `token` names none), which is not resolved again.
-uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value,
-                          int mode);
+// TokAddProperty for a token with properties: its chain is walked for the
+// place.
+uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode);
+// TokAddProperty for a token whose node the caller has resolved (`node`,
+// null when `token` names none), which is not resolved again. A token
+// without properties (most are) takes the new one at the head, in either
+// place, without a walk.
+inline uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value,
+                                 int mode) {
+    if (node && node.firstProperty() == 0) {
+        TokenId id = 0;
+        const uint16_t status = TokMakeProperty(session, code, value, &id);
+        if (status == NLP_RC_OK) node.setFirstProperty(id);
+        return status;
+    }
+    return TokAddPropertyByWalk(session, token, code, value, mode);
+}
 
 // The first property after the component links with `code` (0: of any
 // code). NLP_RC_OK, or NLP_RC_NO_PROPERTY (*out 0).
