@@ -334,20 +334,24 @@ bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t
     x.anchorBlocks = census.lastBlock - view.headerBlocks + 1u;
     BlockEntry entries[kMaxBlockEntries];
     const uint32_t room = kMaxRestarts - x.firstAnchor;
+    // The anchors the blocks want at each gap, counted in one walk.
+    constexpr uint32_t kGaps = kAnchorGap - kNearestGap + 1u;
+    uint64_t wanted[kGaps] = {};
+    for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
+        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
+        const uint32_t count = BlockEntries(view, block, entries);
+        uint32_t places[kMaxRestarts] = {};
+        const uint32_t fixed = FixedRestarts(x, view, block, places);
+        for (uint32_t g = 0; g < kGaps; ++g) {
+            uint8_t chosen[kMaxRestarts] = {};
+            wanted[g] += ChooseAnchors(entries, count, places, fixed, kNearestGap + g, room, chosen, nullptr);
+        }
+    }
     uint32_t gap = kAnchorGap;
     uint64_t perBlock = 0;
-    for (uint32_t tried = kNearestGap; tried <= kAnchorGap; ++tried) {
-        uint64_t wanted = 0;
-        for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
-            const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-            const uint32_t count = BlockEntries(view, block, entries);
-            uint32_t places[kMaxRestarts] = {};
-            const uint32_t fixed = FixedRestarts(x, view, block, places);
-            uint8_t chosen[kMaxRestarts] = {};
-            wanted += ChooseAnchors(entries, count, places, fixed, tried, room, chosen, nullptr);
-        }
-        gap = tried;
-        perBlock = (wanted + x.anchorBlocks / 2u) / x.anchorBlocks;
+    for (uint32_t g = 0; g < kGaps; ++g) {
+        gap = kNearestGap + g;
+        perBlock = (wanted[g] + x.anchorBlocks / 2u) / x.anchorBlocks;
         if (perBlock > room) perBlock = room;
         if (uint64_t{x.anchorBlocks} * perBlock * kAnchorRecord <= budget) break;
     }
