@@ -421,13 +421,8 @@ bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, ui
 
 void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup) {
     WordEngine& e = *request.engine;
-    DictDescriptor* d = lookup.descriptor;
-    if (d->secondary != nullptr && e.descriptor == d->secondary) {
-        DicLookupWord(firstCode, request);  // the secondary sub-dictionary
-        return;
-    }
     ClearMatch(e);
-    e.descriptor = d;
+    e.descriptor = lookup.descriptor;
     if (e.length == 0 || e.length > kMaxWordCodes) {
         SettleAlternatives(e);
         return;

@@ -43,7 +43,9 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request);
 // dictionary, a language engine, the Greek sigma rule, the option of
 // NLP_FN_SUGGEST_EX), and DicLookupListed then answers each lookup as
 // DicLookupWord does, through the word list's exact-lookup index when the
-// lookup qualifies. `slot` must be the one at the engine's list position.
+// lookup qualifies. `slot` must be the one at the engine's list position,
+// and the lookup is of its main word list (a secondary sub-dictionary goes
+// to DicLookupWord).
 // (ListLookup is in engine.h, where the listed dictionaries keep theirs.)
 bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
                           ListLookup* lookup);

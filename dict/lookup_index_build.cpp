@@ -7,12 +7,14 @@
 //     a search may start at (the range's first entry, each sync point) that
 //     does not begin an entry of that decoding, every entry with every form
 //     of its ending list. The count sizes the table.
-//  1b. Each block of the word list is decoded from its start; where more
-//     than a gap of entries lies between two of its restarts (its start,
-//     its sync points), anchors are chosen between them: a gap of
-//     kAnchorGap, or a smaller one down to kNearestGap where the anchors it
-//     needs keep the index within DicIndexBudgetPercent() of the image
-//     (kIndexBudgetPercent, lookup_index_table.h). The restarts, the
+//  1b. Each block of the word list is decoded from its start, and anchors
+//     are chosen between its restarts (its start, its sync points): as
+//     many a block as the blocks need on the whole for no more than a gap
+//     of entries to lie between two restarts, a gap of kAnchorGap or a
+//     smaller one down to kNearestGap where the anchors it needs keep the
+//     index within DicIndexBudgetPercent() of the image
+//     (kIndexBudgetPercent, lookup_index_table.h); each block's placed
+//     where they bring its entries nearest a restart. The restarts, the
 //     entries between a restart and an entry, and the forms met choose the
 //     widths of a slot's payload.
 //  2. The same walk again: for each spelling whose fold the table does not
@@ -301,53 +303,109 @@ uint32_t BlockEntries(const WordListView& view, const uint8_t* block, BlockEntry
     return count;
 }
 
-// The anchors of a block: walking its entries, one wherever the nearest
-// restart lies `gap` entries back or more and the entry takes over few
-// enough codes, `most` at most. Answers their places (in `chosen`) and
-// count, and counts the entries from each entry's restart in the census.
-uint32_t ChooseAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
-                       uint32_t gap, uint32_t most, uint8_t* chosen, Census* census) {
+// Whether an entry can be an anchor: its place, nibble and the codes it
+// takes over fit an anchor record.
+bool CanAnchor(const BlockEntry& entry, uint32_t place) {
+    return place < kNoAnchor && entry.keep <= kAnchorCodes && entry.nibble < (1u << (16u - kAnchorNibbleShift));
+}
+
+// The anchors a block wants at a gap: walking its entries, one wherever the
+// nearest restart lies `gap` entries back or more, `most` at most.
+uint32_t CountAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
+                      uint32_t gap, uint32_t most) {
     uint32_t anchors = 0;
     uint32_t last = 0;  // place of the nearest restart at or before the entry
     for (uint32_t e = 0; e < count; ++e) {
         for (uint32_t r = 0; r < fixed; ++r) {
             if (places[r] != kNoPlace && places[r] <= e && places[r] > last) last = places[r];
         }
-        if (e - last >= gap && anchors < most && e < kNoAnchor && entries[e].keep <= kAnchorCodes &&
-            entries[e].nibble < (1u << (16u - kAnchorNibbleShift))) {
-            chosen[anchors++] = static_cast<uint8_t>(e);
+        if (e - last >= gap && anchors < most && CanAnchor(entries[e], e)) {
+            ++anchors;
             last = e;
-        }
-        if (census != nullptr) {
-            const uint32_t skip = e - last;
-            ++census->skips[skip < kHistogram - 1 ? skip : kHistogram - 1];
         }
     }
     return anchors;
 }
 
+// The anchors of a block, `most` at most, placed one at a time where each
+// brings the most entries the most entries nearer their restart (an anchor
+// at entry a brings the entries from a to the next restart nearer by the
+// entries from the restart before a to a): so few entries are decoded on
+// the whole from a restart to the entry a lookup wants. Answers their
+// places (in `chosen`, ascending) and count, and counts the entries from
+// each entry's restart in the census.
+uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
+                      uint32_t most, uint8_t* chosen, Census& census) {
+    bool restart[kMaxBlockEntries] = {};
+    if (count == 0) return 0;
+    restart[0] = true;
+    for (uint32_t r = 0; r < fixed; ++r) {
+        if (places[r] != kNoPlace && places[r] < count) restart[places[r]] = true;
+    }
+    uint32_t anchors = 0;
+    while (anchors < most) {
+        // The entries from each entry to the next restart, walking back.
+        uint16_t toNext[kMaxBlockEntries] = {};
+        uint32_t next = count;
+        for (uint32_t e = count; e-- > 0;) {
+            toNext[e] = static_cast<uint16_t>(next - e);
+            if (restart[e]) next = e;
+        }
+        uint64_t best = 0;
+        uint32_t bestAt = 0;
+        uint32_t last = 0;
+        for (uint32_t e = 0; e < count; ++e) {
+            if (restart[e]) {
+                last = e;
+                continue;
+            }
+            const uint64_t gain = uint64_t{e - last} * toNext[e];
+            if (gain > best && CanAnchor(entries[e], e)) {
+                best = gain;
+                bestAt = e;
+            }
+        }
+        if (best == 0) break;
+        restart[bestAt] = true;
+        ++anchors;
+    }
+    uint32_t a = 0;
+    uint32_t last = 0;
+    for (uint32_t e = 0; e < count; ++e) {
+        if (restart[e]) {
+            bool isFixed = false;
+            for (uint32_t r = 0; r < fixed; ++r) isFixed = isFixed || places[r] == e;
+            if (!isFixed) chosen[a++] = static_cast<uint8_t>(e);
+            last = e;
+        }
+        const uint32_t skip = e - last;
+        ++census.skips[skip < kHistogram - 1 ? skip : kHistogram - 1];
+    }
+    return a;
+}
+
 // The anchors of every word-list block up to the census's last (step 1b):
-// as many a block as the blocks need on the whole, at the smallest gap
-// whose anchors take no more than `budget` bytes.
+// as many a block as the blocks need on the whole at the smallest gap
+// whose anchors take no more than `budget` bytes, each block's placed where
+// they bring its entries nearest a restart.
 bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t budget) {
     x.firstAnchor = static_cast<uint8_t>(x.useSync ? 1u + kSyncTriples : 1u);
     x.anchorBlocks = census.lastBlock - view.headerBlocks + 1u;
     BlockEntry entries[kMaxBlockEntries];
     const uint32_t room = kMaxRestarts - x.firstAnchor;
-    uint32_t gap = kAnchorGap;
+    // The anchors the blocks want at each gap, counted in one walk.
+    constexpr uint32_t kGaps = kAnchorGap - kNearestGap + 1u;
+    uint64_t wanted[kGaps] = {};
+    for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
+        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
+        const uint32_t count = BlockEntries(view, block, entries);
+        uint32_t places[kMaxRestarts] = {};
+        const uint32_t fixed = FixedRestarts(x, view, block, places);
+        for (uint32_t g = 0; g < kGaps; ++g) wanted[g] += CountAnchors(entries, count, places, fixed, kNearestGap + g, room);
+    }
     uint64_t perBlock = 0;
-    for (uint32_t tried = kNearestGap; tried <= kAnchorGap; ++tried) {
-        uint64_t wanted = 0;
-        for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
-            const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-            const uint32_t count = BlockEntries(view, block, entries);
-            uint32_t places[kMaxRestarts] = {};
-            const uint32_t fixed = FixedRestarts(x, view, block, places);
-            uint8_t chosen[kMaxRestarts] = {};
-            wanted += ChooseAnchors(entries, count, places, fixed, tried, room, chosen, nullptr);
-        }
-        gap = tried;
-        perBlock = (wanted + x.anchorBlocks / 2u) / x.anchorBlocks;
+    for (uint32_t g = 0; g < kGaps; ++g) {
+        perBlock = (wanted[g] + x.anchorBlocks / 2u) / x.anchorBlocks;
         if (perBlock > room) perBlock = room;
         if (uint64_t{x.anchorBlocks} * perBlock * kAnchorRecord <= budget) break;
     }
@@ -362,7 +420,7 @@ bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t
         uint32_t places[kMaxRestarts] = {};
         const uint32_t fixed = FixedRestarts(x, view, block, places);
         uint8_t chosen[kMaxRestarts] = {};
-        const uint32_t anchors = ChooseAnchors(entries, count, places, fixed, gap, x.anchorsPerBlock, chosen, &census);
+        const uint32_t anchors = PlaceAnchors(entries, count, places, fixed, x.anchorsPerBlock, chosen, census);
         if (fixed + anchors > census.restarts) census.restarts = fixed + anchors;
         for (uint32_t a = 0; a < anchors; ++a) {
             const BlockEntry& entry = entries[chosen[a]];
