@@ -110,7 +110,14 @@ public:
         : out_(out), size_(size), count_(count) {
         uint32_t at = 0;
         uint32_t bestWords = 0;
-        for (uint32_t n = 0; n < std::max<uint32_t>(alternatives, 1) && at < size && out[at] != 0; ++n) {
+        if (alternatives <= 1) {
+            // One alternative: it is chosen when it has a letter at all.
+            while (at < size && out[at] == kTokThaiWordSeparator) ++at;
+            bestWords = at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd ? 1 : 0;
+            at_ = 0;
+            alternatives = 0;  // nothing more to compare
+        }
+        for (uint32_t n = 0; n < alternatives && at < size && out[at] != 0; ++n) {
             const uint32_t start = at;
             uint32_t words = 0;
             uint32_t letters = 0;

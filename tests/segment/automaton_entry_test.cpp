@@ -239,13 +239,6 @@ struct ThaiLines {
     }
 };
 
-// What a host reads of a token.
-struct SeenToken {
-    uint16_t id{}, kind{}, length{}, blanks{}, content{}, flags{};
-    uintptr_t address{};
-    bool operator==(const SeenToken&) const = default;
-};
-
 // The tokeniser reads Thai text straight from a segment's bytes where it
 // can; what it hands the splitter and makes of its words must be what the
 // character by character scan does, in every function, however the output
@@ -270,7 +263,7 @@ TEST_F(AutomatonEntryTest, ThaiTextCutFromTheSegmentsBytesAsByTheCharacterScan) 
         };
         for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL, NLP_FN_TEXT_CONTINUE}) {
             for (uint32_t outputSize : {65536u, 16384u}) {
-                std::vector<SeenToken> seen[2];
+                std::vector<ChainToken> seen[2];
                 for (int fast = 0; fast < 2; ++fast) {
                     TokUseFastScanForTest(fast == 1);
                     std::vector<uint8_t> output(outputSize);
@@ -283,21 +276,13 @@ TEST_F(AutomatonEntryTest, ThaiTextCutFromTheSegmentsBytesAsByTheCharacterScan) 
                             // The word records of the text mode.
                             const auto* found = reinterpret_cast<const NlpWordRecord*>(output.data());
                             for (uint32_t i = 0; i < r.count; ++i) {
-                                seen[fast].push_back(SeenToken{0, found[i].groupFlags, found[i].length,
+                                seen[fast].push_back(ChainToken{0, found[i].groupFlags, found[i].length,
                                                                found[i].following, 0, 0,
                                                                reinterpret_cast<uintptr_t>(found[i].text)});
                             }
                         }
                         for (uint16_t t = function == NLP_FN_TEXT_CONTINUE ? 0 : r.chainId; t != 0;) {
-                            SeenToken token{};
-                            token.id = t;
-                            NlpGetTokenType(handle_, t, &token.kind);
-                            NlpGetTokenLen(handle_, t, 255, &token.length);
-                            NlpGetNumTrail(handle_, t, &token.blanks);
-                            NlpGetContent(handle_, t, &token.content);
-                            NlpGetStringFlag(handle_, t, &token.flags);
-                            NlpGetStringAddr(handle_, t, &token.address);
-                            seen[fast].push_back(token);
+                            seen[fast].push_back(ReadChainToken(handle_, t));
                             if (NlpGetNextToken(handle_, t, &t) != NLP_RC_OK) break;
                         }
                         if (r.moreToCome == 0) break;
