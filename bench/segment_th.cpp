@@ -306,13 +306,13 @@ public:
     std::FILE* tokens_ = nullptr;  // every token written here, when set
 
 private:
-    // One token as the accessors give it, on a line of its own.
+    // One token as the accessors give it (its id first), on a line of its own.
     void Write(uint16_t t, uint16_t kind, const Line& line) {
         bench::TokenFields fields;
         fields.Read(session_, t);
         const auto* at = reinterpret_cast<const char*>(fields.address);
         const bool inside = at >= line.text.data() && at <= line.text.data() + line.text.size();
-        std::fprintf(tokens_, "  k%u @%ld", static_cast<unsigned>(kind),
+        std::fprintf(tokens_, "  %u k%u @%ld", static_cast<unsigned>(t), static_cast<unsigned>(kind),
                      inside ? static_cast<long>(at - line.text.data()) : -1L);
         fields.Print(tokens_);
         bench::ForEachProperty(session_, t, [&](uint16_t, uint16_t code, uintptr_t value) {

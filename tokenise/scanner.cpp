@@ -523,12 +523,30 @@ uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn 
     uint32_t offset = 0;
     uint32_t word = 0;
     bool last = false;
+    // Token mode with no token pending: each word before the last is made
+    // and appended in one, as TokNewToken and TokAppendToken make it.
+    TokAppender appender(session);
+    const bool append = create == TokNewToken && pending->Empty() && appender;
+    TokenNode fields{};
+    fields.kind = NLP_TOK_KIND_TEXT;
+    fields.contentClass = span.classMask & 15;
+    fields.flags = span.flags;
     while (words.Next(&word, &last)) {
         const uint32_t bytes = word * unit;
         CursorChar following = span.following;
         if (!last) {
             const uint8_t* next = span.text + offset + bytes;
             following = ucs2 ? static_cast<CursorChar>(next[0] << 8 | next[1]) : next[0];
+            if (append) {
+                fields.text = span.text + offset;
+                fields.length = static_cast<uint16_t>(bytes);
+                TokenId token = 0;
+                TokenNode made{};
+                const uint16_t status = appender.Append(fields, &token, &made);
+                if (status != NLP_RC_OK) return status;
+                offset += bytes;
+                continue;
+            }
         }
         // The last word ends the span: it takes any odd byte of UCS-2 text.
         const uint32_t length = last ? span.length - offset : bytes;
