@@ -420,6 +420,26 @@ inline void FirstFormOfEachRecord(const uint8_t* output, uint32_t used, std::vec
     }
 }
 
+// What the accessors tell of one token of the session's last chain.
+struct TokenFields {
+    uint16_t length = 0, blanks = 0, flags = 0, content = 0;
+    uintptr_t address = 0;
+    uint32_t begin = 0;
+    void Read(uint16_t session, uint16_t token) {
+        NlpGetTokenLen(session, token, 255, &length);
+        NlpGetNumTrail(session, token, &blanks);
+        NlpGetStringFlag(session, token, &flags);
+        NlpGetContent(session, token, &content);
+        NlpGetStringAddr(session, token, &address);
+        NlpGetBeginType(session, token, &begin);
+    }
+    // " lLENGTH bBLANKS fFLAGS cCONTENT tBEGIN", the numbers after their letters.
+    void Print(std::FILE* out) const {
+        std::fprintf(out, " l%u b%u f%x c%x t%x", static_cast<unsigned>(length), static_cast<unsigned>(blanks),
+                     static_cast<unsigned>(flags), static_cast<unsigned>(content), static_cast<unsigned>(begin));
+    }
+};
+
 // Calls visit(property, code, value) for each property of a token of the
 // session's last chain, in chain order.
 template <typename Visit>

@@ -7,7 +7,7 @@
 // `scripts/run-bench.sh th`; a measurement, not a test.
 //
 //   segment_th --section FILE --words FILE [--catalogues DIR] [--synthetic N]
-//              [--seed N] [--repeat N] [--dump FILE] [--compare FILE]
+//              [--seed N] [--repeat N] [--dump FILE] [--compare FILE] [--tokens FILE]
 //
 // --section is the automaton that tools/th_automaton.py writes from
 // libthai-data's words, --words those words (one UTF-8 word a line). Two
@@ -29,7 +29,9 @@
 // walk cannot finish; M: a span of Thai and other characters; A: an
 // alternative of a run that cuts inside a cluster); --compare reads such a
 // dump of another build and sorts the lines whose cuts differ by those
-// flags.
+// flags. --tokens writes every token of every line as the accessors give
+// it (kind, place in the line, length, blanks, flags, content class, begin
+// type, properties), for comparing two builds' answers whole.
 #include <malloc.h>
 #include <stdlib.h>
 #include <thai/thbrk.h>
@@ -74,6 +76,7 @@ struct Options {
     size_t repeat = 5;
     std::string dump;
     std::string compare;
+    std::string tokens;
 };
 
 // One line of TIS-620 text; `truth` holds the known word boundaries (byte
@@ -291,6 +294,7 @@ public:
                     spans->emplace_back(at, length);
                 }
             }
+            if (tokens_ != nullptr) Write(t, kind, line);
             uint16_t next = 0;
             if (NlpGetNextToken(session_, t, &next) != NLP_RC_OK) break;
             t = next;
@@ -299,8 +303,25 @@ public:
     }
     uint16_t languageId_ = 0;
     uint64_t checksum_ = 0;
+    std::FILE* tokens_ = nullptr;  // every token written here, when set
 
 private:
+    // One token as the accessors give it (its id first), on a line of its own.
+    void Write(uint16_t t, uint16_t kind, const Line& line) {
+        bench::TokenFields fields;
+        fields.Read(session_, t);
+        const auto* at = reinterpret_cast<const char*>(fields.address);
+        const bool inside = at >= line.text.data() && at <= line.text.data() + line.text.size();
+        std::fprintf(tokens_, "  %u k%u @%ld", static_cast<unsigned>(t), static_cast<unsigned>(kind),
+                     inside ? static_cast<long>(at - line.text.data()) : -1L);
+        fields.Print(tokens_);
+        bench::ForEachProperty(session_, t, [&](uint16_t, uint16_t code, uintptr_t value) {
+            std::fprintf(tokens_, " p%x:%lx", static_cast<unsigned>(code),
+                         value > 0xFFFFFFu ? 0ul : static_cast<unsigned long>(value));
+        });
+        std::fputc('\n', tokens_);
+    }
+
     std::vector<uint8_t> output_ = std::vector<uint8_t>(65536);
 };
 
@@ -456,6 +477,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.dump = argv[++i];
         } else if (arg == "--compare" && i + 1 < argc) {
             o.compare = argv[++i];
+        } else if (arg == "--tokens" && i + 1 < argc) {
+            o.tokens = argv[++i];
         } else if (arg == "--synthetic") {
             if (!bench::NextNumber(argc, argv, i, o.synthetic)) return false;
         } else if (arg == "--seed") {
@@ -641,7 +664,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: segment_th --section FILE --words FILE [--catalogues DIR] [--synthetic N] [--seed N] "
-                     "[--repeat N] [--dump FILE] [--compare FILE]\n");
+                     "[--repeat N] [--dump FILE] [--compare FILE] [--tokens FILE]\n");
         return 2;
     }
     std::vector<uint8_t> section;
@@ -742,6 +765,23 @@ int main(int argc, char** argv) {
         for (const auto& [n, line] : dump) out << n << '\t' << line.first << '\t' << line.second << '\n';
     }
     if (!options.compare.empty()) Compare(options.compare, dump, catalogue.size() + drawn.size());
+    if (!options.tokens.empty()) {
+        std::FILE* out = std::fopen(options.tokens.c_str(), "w");
+        if (out == nullptr) {
+            std::perror(options.tokens.c_str());
+            return 1;
+        }
+        entry.tokens_ = out;
+        size_t n = 0;
+        for (const std::vector<Line>* lines : {&catalogue, &drawn}) {
+            for (const Line& l : *lines) {
+                std::fprintf(out, "%zu\n", ++n);
+                entry.Tokenise(l, nullptr);
+            }
+        }
+        entry.tokens_ = nullptr;
+        std::fclose(out);
+    }
     nlp::AutClose(data);
     nlp::AutFreeWorkArea(area);
     return 0;

@@ -380,25 +380,18 @@ private:
     // begin type, components and properties (values that look like
     // addresses as "@", a text block as its text).
     void Dump(uint16_t token, uint16_t kind, const char* base, size_t size) {
-        uint16_t length = 0, blanks = 0, flags = 0, content = 0;
-        uintptr_t address = 0;
-        uint32_t begin = 0, components = 0;
-        NlpGetTokenLen(session_, token, 255, &length);
-        NlpGetNumTrail(session_, token, &blanks);
-        NlpGetStringFlag(session_, token, &flags);
-        NlpGetContent(session_, token, &content);
-        NlpGetStringAddr(session_, token, &address);
-        NlpGetBeginType(session_, token, &begin);
+        bench::TokenFields fields;
+        fields.Read(session_, token);
+        uint32_t components = 0;
         NlpGetNumComponent(session_, token, &components);
-        const auto* at = reinterpret_cast<const char*>(address);
+        const auto* at = reinterpret_cast<const char*>(fields.address);
         std::fprintf(dump_, "%u k%u ", static_cast<unsigned>(token), static_cast<unsigned>(kind));
         if (at >= base && at <= base + size) {
             std::fprintf(dump_, "@%zu", static_cast<size_t>(at - base));
         } else {
             std::fprintf(dump_, "-");
         }
-        std::fprintf(dump_, " l%u b%u f%x c%x t%x", static_cast<unsigned>(length), static_cast<unsigned>(blanks),
-                     static_cast<unsigned>(flags), static_cast<unsigned>(content), static_cast<unsigned>(begin));
+        fields.Print(dump_);
         for (uint32_t i = 1; i <= components; ++i) {
             uint16_t component = 0;
             NlpGetComponent(session_, token, i, &component);

@@ -97,11 +97,8 @@ public:
                 if (steps_ >= kAutMaxSteps) return Stop();
                 ++steps_;
                 if (!AutReachArc(d_, w_, position, &arc)) break;  // no arc for the symbol: as a last arc
-                const uint8_t* p = nullptr;
-                const uint8_t* labelEnd = nullptr;
-                AutMatchedPart(d_, arc, &p, &labelEnd);
                 after = position;
-                match = AutMatchKind(w_, d_.arcTable[arc].flags & kAutKindMask, p, labelEnd, &after);
+                match = AutMatchArc(d_, w_, arc, &after);
                 last = AutLastArc(d_, arc);
                 if (match != AutMatch::kFails || last) break;
                 ++arc;

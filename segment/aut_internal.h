@@ -76,6 +76,26 @@ inline AutMatch AutMatchKind(const AutWorkArea& w, uint8_t kind, const uint8_t* 
     return w.stops[*position] != 0 ? AutMatch::kBoundary : AutMatch::kFails;
 }
 
+// AutMatchKind for the label of arc `arc` (of a kind the open found), the
+// literals kept in the arc itself compared there at once.
+inline AutMatch AutMatchArc(const AutData& d, const AutWorkArea& w, uint32_t arc, uint32_t* position) {
+    const AutArc& a = d.arcTable[arc];
+    const uint8_t kind = a.flags & kAutKindMask;
+    if (kind == kAutKindLiterals && a.length != kAutLabelInPool) {
+        // The input ends with symbol 0, which no literal equals.
+        const uint8_t* in = w.input + *position;
+        for (uint32_t k = 0; k < a.length; ++k) {
+            if (in[k] != a.text[k]) return AutMatch::kFails;
+        }
+        *position += a.length;
+        return AutMatch::kMatches;
+    }
+    const uint8_t* p = nullptr;
+    const uint8_t* end = nullptr;
+    AutMatchedPart(d, arc, &p, &end);
+    return AutMatchKind(w, kind, p, end, position);
+}
+
 // The word boundaries that a path taking arc `arc` passes there: those of
 // its output part. Of a label that is one string (matched and read as
 // output) the kind the open gave it tells without reading it: a boundary

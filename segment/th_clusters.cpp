@@ -2,6 +2,7 @@
 // begins. The Thai splitter cuts a run only there; the clusters are those
 // of tables/th_cluster_tables.h (tools/gen_th_clusters.py gives the rules).
 #include <cstdint>
+#include <cstring>
 
 #include "segment/thai_split.h"
 #include "tables/th_cluster_tables.h"
@@ -15,10 +16,11 @@ namespace {
 // where a consonant, a leading vowel or the end of the run follows), at
 // least one letter, and then every letter that never begins a cluster.
 uint32_t ClusterEnd(const uint8_t* letters, uint32_t count, uint32_t start) {
+    const uint32_t classes = kThClusterClassCount;
     uint32_t end = start + 1;
     uint32_t state = kThClusterStart;
     for (uint32_t i = start; i < count; ++i) {
-        state = kThClusterNext[state * kThClusterClassCount + kThClusterClassOf[letters[i]]];
+        state = kThClusterNext[state * classes + kThClusterClassOf[letters[i]]];
         if (state == kThClusterNoState) break;
         const uint8_t accept = kThClusterAccept[state];
         if (accept == kThClusterEnds ||
@@ -37,7 +39,7 @@ uint32_t ClusterEnd(const uint8_t* letters, uint32_t count, uint32_t start) {
 }  // namespace
 
 void ThClusterStops(const uint8_t* letters, uint32_t count, uint8_t* stops) {
-    for (uint32_t i = 0; i <= count; ++i) stops[i] = 0;
+    std::memset(stops, 0, size_t{count} + 1);
     for (uint32_t at = 0; at < count; at = ClusterEnd(letters, count, at)) stops[at] = 1;
     stops[count] = 1;
 }

@@ -32,7 +32,12 @@ bool WriteAlternative(const AutData& d, const AutPath& path, uint8_t* out, uint3
             const uint32_t n = d.splitLength[s];
             if (n == 0) continue;
             if (n > capacity - at) return false;
-            std::memcpy(out + at, d.splitOutputs + size_t{s} * d.outSize, n);
+            const uint8_t* written = d.splitOutputs + size_t{s} * d.outSize;
+            if (n == 1) {
+                out[at++] = *written;  // nearly every symbol: one letter
+                continue;
+            }
+            std::memcpy(out + at, written, n);
             at += n;
         }
     }
@@ -125,11 +130,13 @@ uint32_t NextStop(const AutWorkArea& area, uint32_t at, uint32_t length) {
     return at;
 }
 
-uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, const uint8_t* text, uint32_t length,
-                           uint8_t* out, uint32_t capacity) {
+// Writes the first `count` results of the walk as alternatives, as many as
+// fit; the text unchanged when none does.
+uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, uint32_t count, const uint8_t* text,
+                           uint32_t length, uint8_t* out, uint32_t capacity) {
     uint32_t used = 0;
     uint32_t written = 0;
-    while (written < area.resultCount && WriteAlternative(d, area.results[written], out, capacity, &used)) {
+    while (written < count && WriteAlternative(d, area.results[written], out, capacity, &used)) {
         ++written;
     }
     if (written == 0) return CopyUnsplit(text, length, out, capacity);
@@ -158,15 +165,10 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     ThClusterStops(text, length, area.stops);
     if (known) {
         WalkStretch(d, area, 0, length, maxResults, fewestOnly);
-        if (area.resultCount != 0 && fewestOnly) {
-            uint32_t used = 0;
-            if (!WriteAlternative(d, area.results[0], out, capacity, &used)) {
-                return CopyUnsplit(text, length, out, capacity);
-            }
-            if (used < capacity) out[used] = 0;
-            return 1;
+        if (area.resultCount != 0) {
+            // The fewest-words walk leaves its path of fewest words first.
+            return WriteAlternatives(d, area, fewestOnly ? 1 : area.resultCount, text, length, out, capacity);
         }
-        if (area.resultCount != 0) return WriteAlternatives(d, area, text, length, out, capacity);
     }
 
     PieceWriter writer(d, text, length, out, capacity);

@@ -110,7 +110,14 @@ public:
         : out_(out), size_(size), count_(count) {
         uint32_t at = 0;
         uint32_t bestWords = 0;
-        for (uint32_t n = 0; n < std::max<uint32_t>(alternatives, 1) && at < size && out[at] != 0; ++n) {
+        if (alternatives <= 1) {
+            // One alternative: it is chosen when it has a letter at all.
+            while (at < size && out[at] == kTokThaiWordSeparator) ++at;
+            bestWords = at < size && out[at] != 0 && out[at] != kTokThaiAlternativeEnd ? 1 : 0;
+            at_ = 0;
+            alternatives = 0;  // nothing more to compare
+        }
+        for (uint32_t n = 0; n < alternatives && at < size && out[at] != 0; ++n) {
             const uint32_t start = at;
             uint32_t words = 0;
             uint32_t letters = 0;
@@ -303,7 +310,6 @@ private:
     bool Joins(bool pieceStart);
     void Take();
     uint16_t Emit(const Piece& piece);
-    uint16_t EmitThai(const Piece& piece);
     uint16_t Create(uint16_t kind, uint32_t blanks, const uint8_t* text, uint16_t mask, uint32_t length,
                     CursorChar following, uint16_t flags) {
         return create_(session_, kind, static_cast<uint16_t>(blanks), text, mask, static_cast<uint16_t>(length),
@@ -459,7 +465,9 @@ uint16_t Scanner::Emit(const Piece& piece) {
         }
     }
     if (IsThaiCodePage(page_) && session_.autWorkArea != nullptr && piece.length != 0) {
-        const uint16_t status = EmitThai(piece);
+        const TokSpan span{piece.text, static_cast<uint16_t>(piece.length), static_cast<uint16_t>(piece.blanks),
+                           piece.mask, piece.flags, piece.following};
+        const uint16_t status = TokSplitThaiSpan(session_, span, create_, pending_);
         carried_ = PendingBytes();  // the words before the last one are tokens of their own
         return status;
     }
@@ -467,43 +475,46 @@ uint16_t Scanner::Emit(const Piece& piece) {
     return Create(NLP_TOK_KIND_TEXT, piece.blanks, piece.text, piece.mask, piece.length, piece.following, piece.flags);
 }
 
+}  // namespace
+
 // Thai splitting of one span: the span's letter codes go to the splitter,
 // and the words of its alternative with the fewest words become tokens of
 // their own.
-uint16_t Scanner::EmitThai(const Piece& piece) {
+uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending) {
+    const CodePageSlot* page = session.currentCodePage;
     auto whole = [&]() {
-        return Create(NLP_TOK_KIND_TEXT, piece.blanks, piece.text, piece.mask, piece.length, piece.following,
-                      piece.flags);
+        return create(session, NLP_TOK_KIND_TEXT, span.trailingBlanks, span.text, span.classMask, span.length,
+                      span.following, span.flags, pending);
     };
-    const bool ucs2 = IsUcs2(page_);
+    const bool ucs2 = IsUcs2(page);
     const uint32_t unit = ucs2 ? 2 : 1;
-    const uint32_t count = piece.length / unit;
+    const uint32_t count = span.length / unit;
     if (count == 0) return whole();
 
     // The letters, then room for every alternative the splitter may give
     // (each at most twice the letters, with its separators and its end) and
     // an unsplit rest, all zeroed; a span of a few words fits on the stack.
     const uint32_t capacity = kTokThaiMaxAlternatives * (2 * count + 1) + count + 2;
-    const size_t size = size_t{piece.length} + 2 + capacity;
+    const size_t size = size_t{span.length} + 2 + capacity;
     uint8_t local[kThaiLocalArea];
     HeapBlock heap(size > sizeof local ? size : 0, true);
     if (size > sizeof local && heap.data == nullptr) return NLP_RC_NO_MEMORY;
     uint8_t* const letters = size > sizeof local ? heap.data : local;
     if (letters == local) std::memset(local, 0, size);
-    uint8_t* const out = letters + piece.length + 2;
-    std::memcpy(letters, piece.text, piece.length);
+    uint8_t* const out = letters + span.length + 2;
+    std::memcpy(letters, span.text, span.length);
     if (ucs2) {
         uint32_t length = count * unit;
-        if (page_->wordConverter == nullptr || page_->wordConverter(session_, letters, &length) != NLP_RC_OK) {
+        if (page->wordConverter == nullptr || page->wordConverter(session, letters, &length) != NLP_RC_OK) {
             return whole();  // characters without letter codes cannot be split
         }
     } else {
-        for (uint32_t i = 0; i < count; ++i) letters[i] = page_->toInternal[letters[i]];
+        for (uint32_t i = 0; i < count; ++i) letters[i] = page->toInternal[letters[i]];
     }
     letters[count] = 0;
 
     uint32_t alternatives = 0;
-    if (g_segmenters.thaiSplit(session_, letters, count, kTokThaiMaxAlternatives, out, capacity, &alternatives) !=
+    if (g_segmenters.thaiSplit(session, letters, count, kTokThaiMaxAlternatives, out, capacity, &alternatives) !=
         NLP_RC_OK) {
         return whole();
     }
@@ -512,31 +523,47 @@ uint16_t Scanner::EmitThai(const Piece& piece) {
     uint32_t offset = 0;
     uint32_t word = 0;
     bool last = false;
+    // Token mode with no token pending: each word before the last is made
+    // and appended in one, as TokNewToken and TokAppendToken make it.
+    TokAppender appender(session);
+    const bool append = create == TokNewToken && pending->Empty() && appender;
+    TokenNode fields{};
+    fields.kind = NLP_TOK_KIND_TEXT;
+    fields.contentClass = span.classMask & 15;
+    fields.flags = span.flags;
     while (words.Next(&word, &last)) {
         const uint32_t bytes = word * unit;
-        CursorChar following = piece.following;
+        CursorChar following = span.following;
         if (!last) {
-            const uint8_t* next = piece.text + offset + bytes;
+            const uint8_t* next = span.text + offset + bytes;
             following = ucs2 ? static_cast<CursorChar>(next[0] << 8 | next[1]) : next[0];
+            if (append) {
+                fields.text = span.text + offset;
+                fields.length = static_cast<uint16_t>(bytes);
+                TokenId token = 0;
+                TokenNode made{};
+                const uint16_t status = appender.Append(fields, &token, &made);
+                if (status != NLP_RC_OK) return status;
+                offset += bytes;
+                continue;
+            }
         }
         // The last word ends the span: it takes any odd byte of UCS-2 text.
-        const uint32_t length = last ? piece.length - offset : bytes;
-        uint16_t status = Create(NLP_TOK_KIND_TEXT, last ? piece.blanks : 0, piece.text + offset, piece.mask, length,
-                                 following, piece.flags);
+        const uint32_t length = last ? span.length - offset : bytes;
+        uint16_t status = create(session, NLP_TOK_KIND_TEXT, last ? span.trailingBlanks : 0, span.text + offset,
+                                 span.classMask, static_cast<uint16_t>(length), following, span.flags, pending);
         if (status != NLP_RC_OK) return status;
         if (!last) {
-            if (pending_->token != 0) {
-                status = TokAppendToken(session_, pending_->token);
+            if (pending->token != 0) {
+                status = TokAppendToken(session, pending->token);
                 if (status != NLP_RC_OK) return status;
             }
-            pending_->Clear();
+            pending->Clear();
         }
         offset += bytes;
     }
     return NLP_RC_OK;
 }
-
-}  // namespace
 
 bool TokSegmentScanOn() { return g_fastScan; }
 

@@ -124,11 +124,12 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 
 // What the cut of tokens straight from a text segment's bytes needs to know
 // of the code page: the classes the general scan gives the characters, and
-// their width. It serves text where no shift byte, Chinese mode, CJK cut or
-// Thai splitter takes part, in a code page whose characters all have one
-// width or of one or two bytes as its lead bytes say; the general scan
-// decides such text exactly as the cut does (a token whose text goes on in
-// another width is left to it).
+// their width. It serves text where no shift byte, Chinese mode or CJK cut
+// takes part (Thai text one token at a time, each then going to the Thai
+// splitter as the general scan's would), in a code page whose characters
+// all have one width or of one or two bytes as its lead bytes say; the
+// general scan decides such text exactly as the cut does (a token whose
+// text goes on in another width is left to it).
 // What a byte of single-byte text is to the cut, from one entry: its class
 // (the low byte) and two marks, made from a class table once for the many
 // segments a request cuts.
@@ -149,6 +150,7 @@ struct TokSegmentScan {
     uint32_t column = 0;                  // the code page's class column (two-byte characters)
     uint32_t width = 0;                   // 1 single-byte text, 2 UCS-2, 0 double-byte text
     const TokBytePlan* plan = nullptr;    // single-byte text: the class table's plan, when one was made
+    bool thai = false;                    // a Thai page with the Thai splitter: text spans go to it
 };
 
 // A text token cut from its segment, not made yet: byte offsets in the

@@ -31,6 +31,16 @@ constexpr uint16_t kTokScanDeclined = 0x8101;
 // of blanks is cut, to be joined to it.
 uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCreateFn create, TokPending* pending);
 
+// Thai text: the span goes to the Thai splitter (TokSegmenters::thaiSplit)
+// of the session's Thai automaton, and the words of the alternative with
+// the fewest words go to `create` one by one, each but the last appended to
+// the chain at once in token mode (the last stays pending with the span's
+// blanks); the whole span goes to `create` when the splitter declines or
+// the span's characters have no letter codes. Answers the last status of
+// `create` or of the append, or NLP_RC_NO_MEMORY when the splitter's area
+// cannot be had.
+uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending);
+
 // Whether the cut inside a segment decides tokens of the current code page
 // as the general scan would (see TokSegmentScan), and what it needs for it.
 // `classTable` is TokScanToken's (null: the current code page's).

@@ -397,6 +397,10 @@ uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn c
     }
     TokMoveCursorPast(cursor, cut, scan);
     const uint16_t flags = TokCutFlags(scan, cut);
+    if (scan.thai && cut.length != 0) {
+        const TokSpan span{text.Bytes() + start, cut.length, cut.blanks, cut.mask, flags, cut.following};
+        return TokSplitThaiSpan(*scan.session, span, create, pending);
+    }
     return create(*scan.session, NLP_TOK_KIND_TEXT, cut.blanks, text.Bytes() + start, cut.mask, cut.length,
                   cut.following, flags, pending);
 }
@@ -427,8 +431,8 @@ bool TokPlanSegmentScan(NlpSession& session, const SegmentCursor& cursor, const 
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr || cursor.classTable == nullptr || (cursor.flags & kCursorShiftCodePage) != 0) return false;
     if (session.chineseEngineBits != 0 && session.tokeniserFlag == kTokTextModeWalk) return false;
-    if (TokIsThaiPage(page) && session.autWorkArea != nullptr) return false;
     scan->session = &session;
+    scan->thai = TokIsThaiPage(page) && session.autWorkArea != nullptr;
     scan->classTable = classTable != nullptr ? classTable : page->classTable;
     scan->column = page->column;
     if (TokIsUcs2Page(page)) {
@@ -460,6 +464,8 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
     ahead.next = 0;
     ahead.count = 0;
+    // Thai spans are split one by one as TokScanToken reads them.
+    if (TokIsThaiPage(session.currentCodePage) && session.autWorkArea != nullptr) return false;
     if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
         if (ahead.scan.width == 1) {
             // The plan of the class table, made once a request.

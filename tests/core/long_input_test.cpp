@@ -81,8 +81,7 @@ struct Stretch {
 // What a host reads of a token: its id, fields, components, and its
 // properties' codes with the values that are no addresses.
 struct Seen {
-    uint16_t id{}, kind{}, length{}, blanks{}, content{}, flags{};
-    uintptr_t address{};
+    ChainToken fields;
     std::vector<uint16_t> components;
     std::vector<uintptr_t> properties;
     bool operator==(const Seen&) const = default;
@@ -92,13 +91,7 @@ struct Seen {
 // record), which is then kept as the record's index.
 Seen SeeToken(uint16_t handle, uint16_t token, const Records& records) {
     Seen s{};
-    s.id = token;
-    NlpGetTokenType(handle, token, &s.kind);
-    NlpGetTokenLen(handle, token, 255, &s.length);
-    NlpGetNumTrail(handle, token, &s.blanks);
-    NlpGetContent(handle, token, &s.content);
-    NlpGetStringFlag(handle, token, &s.flags);
-    NlpGetStringAddr(handle, token, &s.address);
+    s.fields = ReadChainToken(handle, token);
     uint32_t components = 0;
     NlpGetNumComponent(handle, token, &components);
     for (uint32_t i = 1; i <= components; ++i) {

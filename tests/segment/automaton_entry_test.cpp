@@ -1,12 +1,14 @@
 // Dictionaries with an automaton through NlpEntry: the open and close
 // through the engine frame (work area, the session's Thai automaton slot,
-// failures as 86), Thai runs of code page 874 cut into word tokens,
+// failures as 86), Thai runs of code page 874 cut into word tokens (read
+// from the segment's bytes as the character scan reads them),
 // verification of US English words with the capital retry, and the
 // analyses of codes 17 and 5.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "ana_fixture.h"
 #include "dict_fixture.h"
 #include "segment/automaton.h"
+#include "tokenise/scanner.h"
 #include "support/automaton_writer.h"
 #include "support/thai_text.h"
 #include "tools/grammar_builder.h"
@@ -187,6 +190,112 @@ TEST_F(AutomatonEntryTest, ThaiRunsAreCutOnlyBetweenClustersAndGoOnAfterWhatNoWo
 TEST_F(AutomatonEntryTest, WithoutAThaiAutomatonAThaiRunStaysOneToken) {
     OpenEnglish("en.dic", {"cat"});
     EXPECT_EQ(Tokens(kKa + kKha), std::vector<std::string>{kKa + kKha});
+}
+
+// Random lines of Thai words, letters and marks no word starts with, Latin
+// letters, digits, blanks, punctuation, controls and NUL, in TIS-620 or
+// UCS-2; some lines cut in two records at any character, most ended by a
+// line-end marker.
+struct ThaiLines {
+    std::vector<std::string> texts;
+    std::vector<NlpWordRecord> records;
+    ThaiLines(uint16_t codePage, const std::vector<std::string>& words) {
+        const std::vector<std::string> others = {Tis620("ฃ"), Tis620("่"), Tis620("์"), Tis620("ั"), Tis620("เ"),
+                                                 Tis620("ๆ"), Tis620("๑"), "ab",        "Q",         "12",
+                                                 " ",         "  ",        ".",         ",",         "-",
+                                                 "(",         "\"",        "'",         "\t",        std::string(1, '\0')};
+        std::mt19937 random(3131);
+        std::vector<std::pair<std::string, uint8_t>> parts;
+        for (int line = 0; line < 300; ++line) {
+            std::string text;
+            for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+                text += random() % 2 == 0 ? words[random() % words.size()] : others[random() % others.size()];
+            }
+            std::string bytes;
+            for (unsigned char c : text) {
+                const uint16_t unit = c >= 0xA1 ? static_cast<uint16_t>(0x0E00 + c - 0xA0) : c;
+                if (codePage == NLP_CCSID_UCS2) bytes.push_back(static_cast<char>(unit >> 8));
+                bytes.push_back(static_cast<char>(codePage == NLP_CCSID_UCS2 ? unit & 0xFF : c));
+            }
+            const size_t unit = codePage == NLP_CCSID_UCS2 ? 2 : 1;
+            if (line % 3 == 1 && bytes.size() > unit) {
+                const size_t cut = unit * (1 + random() % (bytes.size() / unit - 1));
+                parts.emplace_back(bytes.substr(0, cut), NLP_SEGMENT_TEXT);
+                parts.emplace_back(bytes.substr(cut), NLP_SEGMENT_TEXT);
+            } else if (!bytes.empty()) {
+                parts.emplace_back(bytes, NLP_SEGMENT_TEXT);
+            }
+            if (line % 5 != 4) parts.emplace_back("\n", 2);
+        }
+        texts.reserve(parts.size());
+        for (const auto& [bytes, kind] : parts) {
+            texts.push_back(bytes);
+            NlpWordRecord record{};
+            record.text = texts.back().data();
+            record.length = static_cast<uint16_t>(bytes.size());
+            record.kind = kind;
+            records.push_back(record);
+        }
+    }
+};
+
+// The tokeniser reads Thai text straight from a segment's bytes where it
+// can; what it hands the splitter and makes of its words must be what the
+// character by character scan does, in every function, however the output
+// is filled, in TIS-620 and UCS-2, and in text mode.
+TEST_F(AutomatonEntryTest, ThaiTextCutFromTheSegmentsBytesAsByTheCharacterScan) {
+    const std::vector<std::string> utf8 = {"ปิด", "ไท", "เม", "อร", "ที่", "ไม่", "ใช้", "งาน", "กา", "ตั", "วไม่"};
+    std::vector<std::string> words;
+    for (const std::string& w : utf8) words.push_back(Tis620(w));
+    OpenThai("th.dic", words);
+    for (uint16_t codePage : {uint16_t{874}, uint16_t{NLP_CCSID_UCS2}}) {
+        ThaiLines lines(codePage, words);
+        auto request = [&](uint16_t function, std::vector<uint8_t>& output) {
+            NlpRequest r = MakeRequest(function, handle_);
+            r.codePage = codePage;
+            r.languageId = DicLanguageId(kThai);
+            r.inputForm = NLP_FORM_TEXT;
+            r.words = lines.records.data();
+            r.wordCount = static_cast<uint16_t>(lines.records.size());
+            r.output = output.data();
+            r.outputSize = static_cast<uint32_t>(output.size());
+            return r;
+        };
+        for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL, NLP_FN_TEXT_CONTINUE}) {
+            for (uint32_t outputSize : {65536u, 16384u}) {
+                std::vector<ChainToken> seen[2];
+                for (int fast = 0; fast < 2; ++fast) {
+                    TokUseFastScanForTest(fast == 1);
+                    std::vector<uint8_t> output(outputSize);
+                    NlpRequest r = request(function, output);
+                    for (int call = 0; call < 2000; ++call) {
+                        const uint16_t status = Submit(r);
+                        ASSERT_TRUE(status == NLP_RC_OK || status == NLP_RC_END || status == NLP_RC_FULL)
+                            << status << ", function " << function << ", buffer " << outputSize;
+                        if (function == NLP_FN_TEXT_CONTINUE) {
+                            // The word records of the text mode.
+                            const auto* found = reinterpret_cast<const NlpWordRecord*>(output.data());
+                            for (uint32_t i = 0; i < r.count; ++i) {
+                                seen[fast].push_back(ChainToken{0, found[i].groupFlags, found[i].length,
+                                                               found[i].following, 0, 0,
+                                                               reinterpret_cast<uintptr_t>(found[i].text)});
+                            }
+                        }
+                        for (uint16_t t = function == NLP_FN_TEXT_CONTINUE ? 0 : r.chainId; t != 0;) {
+                            seen[fast].push_back(ReadChainToken(handle_, t));
+                            if (NlpGetNextToken(handle_, t, &t) != NLP_RC_OK) break;
+                        }
+                        if (r.moreToCome == 0) break;
+                        r.continuation = 1;
+                    }
+                }
+                TokUseFastScanForTest(true);
+                EXPECT_GT(seen[0].size(), 1000u);
+                EXPECT_TRUE(seen[0] == seen[1])
+                    << "code page " << codePage << ", function " << function << ", buffer " << outputSize;
+            }
+        }
+    }
 }
 
 TEST_F(AutomatonEntryTest, UsEnglishVerifiesThroughItsAutomatonWithTheCapitalRetry) {

@@ -60,6 +60,25 @@ void ForEachProperty(uint16_t handle, uint16_t token, Visit visit) {
     }
 }
 
+// What a host reads of a token's own fields with the accessors.
+struct ChainToken {
+    uint16_t id{}, kind{}, length{}, blanks{}, content{}, flags{};
+    uintptr_t address{};
+    bool operator==(const ChainToken&) const = default;
+};
+
+inline ChainToken ReadChainToken(uint16_t handle, uint16_t token) {
+    ChainToken t{};
+    t.id = token;
+    NlpGetTokenType(handle, token, &t.kind);
+    NlpGetTokenLen(handle, token, 255, &t.length);
+    NlpGetNumTrail(handle, token, &t.blanks);
+    NlpGetContent(handle, token, &t.content);
+    NlpGetStringFlag(handle, token, &t.flags);
+    NlpGetStringAddr(handle, token, &t.address);
+    return t;
+}
+
 // Selects the UCS-2 code page and `languageId` for session `handle` by a
 // proof-reading request without text; answers whether the request was
 // validated (and refused for want of text) and the code page is current.
