@@ -39,25 +39,37 @@ struct ZhSegment {
 };
 
 // What the dictionary rule reads of a cell, in one place: its entries, and
-// the groups of its entries by their second character, so that the words at
-// a position are searched in the few entries that begin with the next
-// character: group g (groups <= g < groupsEnd) holds the entries from
-// groupFirst[g] up to the next group's first (or the cell's end) and begins
-// with the entries whose text begins with groupKey[g] (the character, lead
-// byte high). A cell whose entries are not in the order the searches expect
-// has no groups (sorted 0) and is searched whole.
+// the root of its words in the trie of entry texts (ZhEntryTrie), kNoNode
+// for a cell whose entries are not in the order the trie is built from (it
+// is searched whole).
+constexpr uint32_t kNoNode = 0xFFFFFFFF;
 struct ZhCellRecord {
     uint32_t first = 0, end = 0;
-    uint32_t groups = 0, groupsEnd = 0;
+    uint32_t root = kNoNode;
     uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
     uint8_t headKind = 0;  // and its kind
-    uint8_t sorted = 0;
 };
 
-struct ZhPairGroups {
+// A node of the trie: the entries whose text (after the cell's character)
+// is the node's path, and its children, the nodes from `children` on in the
+// order of their keys.
+struct ZhTrieNode {
+    uint32_t children = 0;
+    uint32_t entry = 0;       // the first entry of exactly this text
+    uint16_t childCount = 0;
+    uint8_t entries = 0;      // how many entries of exactly this text
+    uint8_t kind = 0;         // the first one's kind
+};
+
+// Made at load from the sorted entries of each cell, so that the words at a
+// position are found by one short search of two-byte keys a character
+// instead of halving the image's entries: keys[i] is node i's character
+// (lead byte high).
+struct ZhEntryTrie {
     ZhCellRecord* cells = nullptr;  // cellCount of them
-    uint16_t* groupKey = nullptr;
-    uint32_t* groupFirst = nullptr;
+    ZhTrieNode* nodes = nullptr;
+    uint16_t* keys = nullptr;
+    uint32_t nodeCount = 0;
 };
 
 struct ZhWork {
@@ -76,7 +88,7 @@ struct ZhWork {
     int64_t cellCapacity = 0;  // -1: none
     uint32_t* extraBuffer = nullptr;
     size_t extraSlots = 0;
-    ZhPairGroups groups;
+    ZhEntryTrie trie;
     bool idioms = false;  // the text has a candidate of the first idiom table
     // The first four bytes of the rows of the idiom tables (bucket tables
     // 10 to 12), hashed to a bit (IdiomBit): a text whose bytes there have
@@ -252,9 +264,9 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
-// The group of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
-// halving: every step of a search over a cell's groups would otherwise be a
-// guess of the processor.
+// The node of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
+// halving: every step of a search over a node's children would otherwise be
+// a guess of the processor.
 uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key) {
     if (g0 == g1) return g1;
     const uint16_t* base = keys + g0;
@@ -268,30 +280,11 @@ uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key)
     return g < g1 && keys[g] == key ? g : g1;
 }
 
-// The first of the entries lo .. hi (sorted, every one with text past byte
-// `at`) whose two bytes at `at`, read high first, are not below `key`
-// (`inclusive`: above it). Branch-free halving.
-uint32_t SplitAt(uint32_t lo, uint32_t hi, uint32_t at, uint16_t key, bool inclusive) {
-    const auto below = [&](uint32_t e) {
-        const uint8_t* t = EntryText(e);
-        const uint32_t k = uint32_t{t[at]} << 8 | t[at + 1];
-        return inclusive ? k <= key : k < key;
-    };
-    uint32_t n = hi - lo;
-    if (n == 0) return lo;
-    while (n > 1) {
-        const uint32_t half = n / 2;
-        lo = below(lo + half) ? lo + half : lo;
-        n -= half;
-    }
-    return lo + (below(lo) ? 1 : 0);
-}
-
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
-    const ZhPairGroups& groups = a.w.groups;
-    if (cell < 0 || groups.cells == nullptr) return 0;
-    const ZhCellRecord& record = groups.cells[cell];
+    const ZhEntryTrie& trie = a.w.trie;
+    if (cell < 0 || trie.cells == nullptr) return 0;
+    const ZhCellRecord& record = trie.cells[cell];
     const uint32_t first = record.first;
     uint32_t end = record.end;
     if (first >= end) return 0;
@@ -310,9 +303,9 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
-    // Entry e equals the first `bytes` bytes of the rest: a word there.
-    const auto word = [&](uint32_t e, uint32_t bytes) {
-        const uint8_t kind = EntryText(e)[bytes + 1];  // after the text's NUL
+    // Entry e, of kind `kind`, equals the first `bytes` bytes of the rest: a
+    // word there.
+    const auto word = [&](uint32_t e, uint32_t bytes, uint8_t kind) {
         const uint32_t length = bytes / 2 + 1;
         if (kind == 1 || kind == 2) {
             if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
@@ -328,25 +321,21 @@ int DictionaryRule(Analysis& a, uint32_t p) {
         }
         if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
     };
-    if (record.sorted != 0) {
-        // In sorted entries those that begin with a prefix lie together,
-        // those equal to it first: the group of the next character, then
-        // at each length the part of it whose next two bytes are the text's.
-        const uint32_t g0 = record.groups, g1 = record.groupsEnd;
-        const uint16_t key = static_cast<uint16_t>(rest[0] << 8 | rest[1]);
-        const uint32_t g = FindGroup(groups.groupKey, g0, g1, key);
-        if (g == g1) return result;
-        uint32_t lo = groups.groupFirst[g];
-        uint32_t hi = g + 1 < g1 ? groups.groupFirst[g + 1] : end;
-        // Entries of one byte after the group's may end its range.
-        while (hi > lo && (EntryText(hi - 1)[0] != rest[0] || EntryText(hi - 1)[1] != rest[1])) --hi;
+    if (record.root != kNoNode) {
+        // Down the trie along the text, a character a step: at each node the
+        // entries equal to the text so far, in their order.
+        uint32_t node = record.root;
         for (uint32_t bytes = 2;; bytes += 2) {
-            // lo .. hi: the entries that begin with the first `bytes` bytes.
-            for (; lo < hi && EntryText(lo)[bytes] == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
-            if (lo >= hi || a.CellFull(p) || bytes + 2 > remaining) break;
-            const uint16_t next = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
-            lo = SplitAt(lo, hi, bytes, next, false);
-            hi = SplitAt(lo, hi, bytes, next, true);
+            const ZhTrieNode& parent = trie.nodes[node];
+            const uint32_t end = parent.children + parent.childCount;
+            const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
+            node = FindGroup(trie.keys, parent.children, end, key);
+            if (node == end) break;
+            const ZhTrieNode& n = trie.nodes[node];
+            for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
+                word(n.entry + k, bytes, k == 0 ? n.kind : EntryText(n.entry + k)[bytes + 1]);
+            }
+            if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
         }
         return result;
     }
@@ -362,7 +351,9 @@ int DictionaryRule(Analysis& a, uint32_t p) {
             }
         }
         if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
-        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
+        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
+            word(lo, bytes, EntryText(lo)[bytes + 1]);  // the kind follows the text's NUL
+        }
     }
     return result;
 }
@@ -674,60 +665,107 @@ void MarkSegments(ZhWork& w) {
 
 namespace {
 
-void FreeGroups(ZhPairGroups& g) {
-    MemFree(g.cells);
-    MemFree(g.groupKey);
-    MemFree(g.groupFirst);
-    g = ZhPairGroups{};
+void FreeTrie(ZhEntryTrie& t) {
+    MemFree(t.cells);
+    MemFree(t.nodes);
+    MemFree(t.keys);
+    t = ZhEntryTrie{};
 }
 
-// Makes every cell's record and groups (ZhPairGroups), in two passes: the
-// count of groups, then the groups. False when the arrays cannot be had.
-bool BuildGroups(ZhPairGroups& g) {
+// Lays out the trie below one node, in two passes as BuildTrie asks: with
+// `t.nodes` null only counting the nodes into `next`. The entries lo .. hi
+// of one cell are sorted and share their first `bytes` bytes (after the
+// cell's character): those of exactly that text come first and are the
+// node's; the longer ones are grouped by their next two bytes into its
+// children, made side by side from `next`. An entry whose text ends one byte
+// into a character is nobody's (no text equals it). False when the node's
+// counts do not fit (the cell is then searched whole).
+bool LayTrieNode(ZhEntryTrie& t, uint32_t node, uint32_t lo, uint32_t hi, uint32_t bytes, uint32_t& next) {
+    const bool write = t.nodes != nullptr;
+    const uint32_t exact = lo;
+    while (lo < hi && EntryText(lo)[bytes] == 0) ++lo;
+    if (lo - exact > 0xFF) return false;
+    uint32_t children = 0;
+    for (uint32_t e = lo; e < hi;) {
+        const uint8_t* text = EntryText(e);
+        uint32_t f = e + 1;
+        while (f < hi && EntryText(f)[bytes] == text[bytes] && EntryText(f)[bytes + 1] == text[bytes + 1]) ++f;
+        if (text[bytes + 1] != 0) ++children;
+        e = f;
+    }
+    if (children > 0xFFFF || next > kNoNode - 1 - children) return false;
+    const uint32_t first = next;
+    next += children;
+    if (write) {
+        ZhTrieNode& n = t.nodes[node];
+        n.entry = exact;
+        n.entries = static_cast<uint8_t>(lo - exact);
+        n.kind = lo > exact ? EntryText(exact)[bytes + 1] : 0;  // after the text's NUL
+        n.children = first;
+        n.childCount = static_cast<uint16_t>(children);
+    }
+    uint32_t child = first;
+    for (uint32_t e = lo; e < hi;) {
+        const uint8_t* text = EntryText(e);
+        uint32_t f = e + 1;
+        while (f < hi && EntryText(f)[bytes] == text[bytes] && EntryText(f)[bytes + 1] == text[bytes + 1]) ++f;
+        if (text[bytes + 1] != 0) {
+            if (write) t.keys[child] = static_cast<uint16_t>(text[bytes] << 8 | text[bytes + 1]);
+            if (!LayTrieNode(t, child, e, f, bytes + 2, next)) return false;
+            ++child;
+        }
+        e = f;
+    }
+    return true;
+}
+
+// Makes every cell's record and the trie of its words (ZhEntryTrie), in two
+// passes: the count of nodes, then the nodes. A cell whose entries are out
+// of order, or whose counts do not fit a node, gets no root. False when the
+// arrays cannot be had.
+bool BuildTrie(ZhEntryTrie& t) {
     const ZhState& s = ZhEngine();
     const uint32_t cells = s.cellCount;
-    g.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
-    if (g.cells == nullptr) return false;
-    const auto visit = [&](auto group) {
-        uint32_t groups = 0;
+    t.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
+    if (t.cells == nullptr) return false;
+    for (uint32_t c = 0; c < cells; ++c) {
+        ZhCellRecord& r = t.cells[c];
+        r.first = ZhU32(s.cellIndex, c);
+        r.end = ZhU32(s.cellIndex, c + 1);
+        r.root = kNoNode;
+        if (r.first < r.end && EntryText(r.first)[0] == 0) {
+            r.head = 1;
+            r.headKind = EntryText(r.first)[1];
+        }
+    }
+    const auto lay = [&] {
+        uint32_t next = 0;
         for (uint32_t c = 0; c < cells; ++c) {
-            ZhCellRecord& r = g.cells[c];
-            r.first = ZhU32(s.cellIndex, c);
-            r.end = ZhU32(s.cellIndex, c + 1);
-            r.groups = r.groupsEnd = groups;
-            if (r.first < r.end && EntryText(r.first)[0] == 0) {
-                r.head = 1;
-                r.headKind = EntryText(r.first)[1];
-            }
-            bool sorted = true;
-            for (uint32_t e = r.first + 1; e < r.end && sorted; ++e) {
+            ZhCellRecord& r = t.cells[c];
+            bool sorted = t.nodes != nullptr ? r.root != kNoNode : true;
+            for (uint32_t e = r.first + 1; e < r.end && sorted && t.nodes == nullptr; ++e) {
                 sorted = std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)),
                                      reinterpret_cast<const char*>(EntryText(e))) <= 0;
             }
-            r.sorted = sorted ? 1 : 0;
-            if (!sorted) continue;
-            int32_t last = -1;
-            for (uint32_t e = r.first; e < r.end; ++e) {
-                const uint8_t* text = EntryText(e);
-                if (text[0] == 0 || text[1] == 0) continue;
-                const int32_t key = text[0] << 8 | text[1];
-                if (key == last) continue;
-                group(groups++, static_cast<uint16_t>(key), e);
-                last = key;
+            if (!sorted || next == kNoNode) continue;
+            // The counting pass marks the cells it could lay (any root but
+            // kNoNode); the second lays them at the same places.
+            const uint32_t root = next++;
+            const uint32_t before = next;
+            if (!LayTrieNode(t, root, r.first, r.end, 0, next)) {
+                next = before - 1;  // the cell is searched whole
+                continue;
             }
-            r.groupsEnd = groups;
+            r.root = root;
         }
-        return groups;
+        return next;
     };
-    const uint32_t count = visit([](uint32_t, uint16_t, uint32_t) {});
-    g.groupKey = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * (size_t{count} + 1)));
-    g.groupFirst = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (size_t{count} + 1)));
-    if (g.groupKey == nullptr || g.groupFirst == nullptr) return false;
-    visit([&](uint32_t i, uint16_t key, uint32_t first) {
-        g.groupKey[i] = key;
-        g.groupFirst[i] = first;
-    });
-    return true;
+    const uint32_t count = lay();
+    t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{count} + 1, sizeof(ZhTrieNode)));
+    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{count} + 1, sizeof(uint16_t)));
+    if (t.nodes == nullptr || t.keys == nullptr) return false;
+    t.nodeCount = count;
+    return lay() == count;
 }
 
 // The bits of the rows of the idiom tables (each at least 4 bytes wide).
@@ -750,7 +788,7 @@ bool ZhAllocWork() {
     if (s.work == nullptr) return false;
     s.work->cellCapacity = -1;
     MarkIdiomKeys(*s.work);
-    return BuildGroups(s.work->groups);
+    return BuildTrie(s.work->trie);
 }
 
 void ZhFreeWork() {
@@ -758,7 +796,7 @@ void ZhFreeWork() {
     if (s.work == nullptr) return;
     MemFree(s.work->cells);
     MemFree(s.work->extraBuffer);
-    FreeGroups(s.work->groups);
+    FreeTrie(s.work->trie);
     MemFree(s.work);
     s.work = nullptr;
 }
