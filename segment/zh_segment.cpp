@@ -46,6 +46,7 @@ constexpr uint32_t kNoNode = 0xFFFFFFFF;
 struct ZhCellRecord {
     uint32_t first = 0, end = 0;
     uint32_t root = kNoNode;
+    uint32_t cellClass = 0;  // ZhCellClass, beside what the rule reads of the cell next
     uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
     uint8_t headKind = 0;  // and its kind
 };
@@ -490,12 +491,13 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     // Every cell's best segment is set before it is read: the counts are
     // cleared and the costs unreached; the cell classes are taken once.
     constexpr uint32_t kUnreached = 0xFFFFFFFF;
+    const ZhCellRecord* cellRecords = w.trie.cells;
     for (uint32_t p = 0; p < count; ++p) {
         w.cells[p].count = 0;
         w.cells[p].best.cost = kUnreached;
         const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
         w.cellAt[p] = cell;
-        w.classAt[p] = ZhCellClass(cell);
+        w.classAt[p] = cellRecords == nullptr ? ZhCellClass(cell) : cell >= 0 ? cellRecords[cell].cellClass : 0;
     }
     w.cells[count].count = 0;
     w.cells[count].best.cost = kUnreached;
@@ -733,6 +735,7 @@ bool BuildTrie(ZhEntryTrie& t) {
         r.first = ZhU32(s.cellIndex, c);
         r.end = ZhU32(s.cellIndex, c + 1);
         r.root = kNoNode;
+        r.cellClass = ZhCellClass(static_cast<int32_t>(c));
         if (r.first < r.end && EntryText(r.first)[0] == 0) {
             r.head = 1;
             r.headKind = EntryText(r.first)[1];
