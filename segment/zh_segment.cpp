@@ -47,6 +47,8 @@ struct ZhCellRecord {
     uint32_t first = 0, end = 0;
     uint32_t root = kNoNode;
     uint32_t cellClass = 0;  // ZhCellClass, beside what the rule reads of the cell next
+    uint32_t children = 0;   // the root's children, here so that the first step reads no node
+    uint16_t childCount = 0;
     uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
     uint8_t headKind = 0;  // and its kind
 };
@@ -325,18 +327,19 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
-        uint32_t node = record.root;
+        uint32_t children = record.children, childCount = record.childCount;
         for (uint32_t bytes = 2;; bytes += 2) {
-            const ZhTrieNode& parent = trie.nodes[node];
-            const uint32_t end = parent.children + parent.childCount;
+            const uint32_t end = children + childCount;
             const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
-            node = FindGroup(trie.keys, parent.children, end, key);
+            const uint32_t node = FindGroup(trie.keys, children, end, key);
             if (node == end) break;
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
                 word(n.entry + k, bytes, k == 0 ? n.kind : EntryText(n.entry + k)[bytes + 1]);
             }
             if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
+            children = n.children;
+            childCount = n.childCount;
         }
         return result;
     }
@@ -768,7 +771,14 @@ bool BuildTrie(ZhEntryTrie& t) {
     t.keys = static_cast<uint16_t*>(MemCalloc(size_t{count} + 1, sizeof(uint16_t)));
     if (t.nodes == nullptr || t.keys == nullptr) return false;
     t.nodeCount = count;
-    return lay() == count;
+    if (lay() != count) return false;
+    for (uint32_t c = 0; c < cells; ++c) {
+        ZhCellRecord& r = t.cells[c];
+        if (r.root == kNoNode) continue;
+        r.children = t.nodes[r.root].children;
+        r.childCount = t.nodes[r.root].childCount;
+    }
+    return true;
 }
 
 // The bits of the rows of the idiom tables (each at least 4 bytes wide).
