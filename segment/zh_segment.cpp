@@ -6,6 +6,7 @@
 // then marks doubtful segments (the word lookup's verification and the
 // text mode); ZhGetSegments hands the segments out with their tags, flag
 // bytes and extra values (code 17, the text mode, the token chain).
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -677,107 +678,135 @@ void FreeTrie(ZhEntryTrie& t) {
     t = ZhEntryTrie{};
 }
 
-// Lays out the trie below one node, in two passes as BuildTrie asks: with
-// `t.nodes` null only counting the nodes into `next`. The entries lo .. hi
-// of one cell are sorted and share their first `bytes` bytes (after the
-// cell's character): those of exactly that text come first and are the
-// node's; the longer ones are grouped by their next two bytes into its
-// children, made side by side from `next`. An entry whose text ends one byte
-// into a character is nobody's (no text equals it). False when the node's
-// counts do not fit (the cell is then searched whole).
-bool LayTrieNode(ZhEntryTrie& t, uint32_t node, uint32_t lo, uint32_t hi, uint32_t bytes, uint32_t& next) {
-    const bool write = t.nodes != nullptr;
-    const uint32_t exact = lo;
-    while (lo < hi && EntryText(lo)[bytes] == 0) ++lo;
-    if (lo - exact > 0xFF) return false;
-    uint32_t children = 0;
-    for (uint32_t e = lo; e < hi;) {
-        const uint8_t* text = EntryText(e);
-        uint32_t f = e + 1;
-        while (f < hi && EntryText(f)[bytes] == text[bytes] && EntryText(f)[bytes + 1] == text[bytes + 1]) ++f;
-        if (text[bytes + 1] != 0) ++children;
-        e = f;
-    }
-    if (children > 0xFFFF || next > kNoNode - 1 - children) return false;
-    const uint32_t first = next;
-    next += children;
-    if (write) {
-        ZhTrieNode& n = t.nodes[node];
-        n.entry = exact;
-        n.entries = static_cast<uint8_t>(lo - exact);
-        n.kind = lo > exact ? EntryText(exact)[bytes + 1] : 0;  // after the text's NUL
-        n.children = first;
-        n.childCount = static_cast<uint16_t>(children);
-    }
-    uint32_t child = first;
-    for (uint32_t e = lo; e < hi;) {
-        const uint8_t* text = EntryText(e);
-        uint32_t f = e + 1;
-        while (f < hi && EntryText(f)[bytes] == text[bytes] && EntryText(f)[bytes + 1] == text[bytes + 1]) ++f;
-        if (text[bytes + 1] != 0) {
-            if (write) t.keys[child] = static_cast<uint16_t>(text[bytes] << 8 | text[bytes + 1]);
-            if (!LayTrieNode(t, child, e, f, bytes + 2, next)) return false;
-            ++child;
+// A node waiting to be laid out: the entries lo .. hi of one cell, sorted,
+// that share their first `bytes` bytes (after the cell's character).
+struct ZhTrieTask {
+    uint32_t node = 0, lo = 0, hi = 0, bytes = 0;
+};
+
+struct ZhTrieTasks {
+    ZhTrieTask* items = nullptr;
+    uint32_t count = 0, capacity = 0;
+    bool Push(ZhTrieTask task) {
+        if (count == capacity) {
+            const uint32_t grown = capacity == 0 ? 1024 : 2 * capacity;
+            auto* more = static_cast<ZhTrieTask*>(MemRealloc(items, sizeof(ZhTrieTask) * size_t{grown}));
+            if (more == nullptr) return false;
+            items = more;
+            capacity = grown;
         }
-        e = f;
+        items[count++] = task;
+        return true;
     }
-    return true;
+};
+
+// Lays out one cell's trie from `root` (node number next - 1), a level at a
+// time: each node's entries of exactly its text come first in its range and
+// are its own; the longer ones are grouped by their next two bytes into its
+// children, numbered side by side from `next`. An entry whose text ends one
+// byte into a character is nobody's (no text equals it). Answers 1 when laid,
+// 0 when a node's counts do not fit (the cell is then searched whole), -1
+// without memory for the tasks.
+int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint32_t hi, uint32_t& next,
+            ZhTrieTasks& tasks) {
+    tasks.count = 0;
+    if (!tasks.Push(ZhTrieTask{root, lo, hi, 0})) return -1;
+    for (uint32_t i = 0; i < tasks.count; ++i) {
+        const ZhTrieTask task = tasks.items[i];
+        const uint32_t bytes = task.bytes;
+        uint32_t e = task.lo;
+        while (e < task.hi && EntryText(e)[bytes] == 0) ++e;
+        if (e - task.lo > 0xFF) return 0;
+        ZhTrieNode& n = t.nodes[task.node];
+        n.entry = task.lo;
+        n.entries = static_cast<uint8_t>(e - task.lo);
+        n.kind = e > task.lo ? EntryText(task.lo)[bytes + 1] : 0;  // after the text's NUL
+        n.children = next;
+        uint32_t children = 0;
+        while (e < task.hi) {
+            // Below the exact entries every text goes on past byte `bytes`.
+            const uint8_t* text = EntryText(e);
+            const uint8_t b0 = text[bytes], b1 = text[bytes + 1];
+            uint32_t f = e + 1;
+            for (; f < task.hi; ++f) {
+                const uint8_t* other = EntryText(f);
+                if (other[bytes] != b0 || other[bytes + 1] != b1) break;
+            }
+            if (b1 != 0) {
+                if (next >= capacity || children == 0xFFFF) return 0;
+                t.keys[next] = static_cast<uint16_t>(b0 << 8 | b1);
+                if (!tasks.Push(ZhTrieTask{next, e, f, bytes + 2})) return -1;
+                ++next;
+                ++children;
+            }
+            e = f;
+        }
+        t.nodes[task.node].childCount = static_cast<uint16_t>(children);
+    }
+    return 1;
 }
 
-// Makes every cell's record and the trie of its words (ZhEntryTrie), in two
-// passes: the count of nodes, then the nodes. A cell whose entries are out
-// of order, or whose counts do not fit a node, gets no root. False when the
-// arrays cannot be had.
+// Makes every cell's record and the trie of its words (ZhEntryTrie): the
+// nodes are taken for as many as the sorted cells' texts have characters
+// (no cell makes more), laid out, and the rest given back. A cell whose
+// entries are out of order, or whose counts do not fit a node, gets no
+// root. False when the arrays cannot be had.
 bool BuildTrie(ZhEntryTrie& t) {
     const ZhState& s = ZhEngine();
     const uint32_t cells = s.cellCount;
     t.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
     if (t.cells == nullptr) return false;
+    uint64_t bound = 0;
     for (uint32_t c = 0; c < cells; ++c) {
         ZhCellRecord& r = t.cells[c];
         r.first = ZhU32(s.cellIndex, c);
         r.end = ZhU32(s.cellIndex, c + 1);
-        r.root = kNoNode;
         r.cellClass = ZhCellClass(static_cast<int32_t>(c));
         if (r.first < r.end && EntryText(r.first)[0] == 0) {
             r.head = 1;
             r.headKind = EntryText(r.first)[1];
         }
-    }
-    const auto lay = [&] {
-        uint32_t next = 0;
-        for (uint32_t c = 0; c < cells; ++c) {
-            ZhCellRecord& r = t.cells[c];
-            bool sorted = t.nodes != nullptr ? r.root != kNoNode : true;
-            for (uint32_t e = r.first + 1; e < r.end && sorted && t.nodes == nullptr; ++e) {
-                sorted = std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)),
-                                     reinterpret_cast<const char*>(EntryText(e))) <= 0;
-            }
-            if (!sorted || next == kNoNode) continue;
-            // The counting pass marks the cells it could lay (any root but
-            // kNoNode); the second lays them at the same places.
-            const uint32_t root = next++;
-            const uint32_t before = next;
-            if (!LayTrieNode(t, root, r.first, r.end, 0, next)) {
-                next = before - 1;  // the cell is searched whole
-                continue;
-            }
-            r.root = root;
+        uint64_t characters = 0;
+        bool sorted = true;
+        for (uint32_t e = r.first; e < r.end && sorted; ++e) {
+            const char* text = reinterpret_cast<const char*>(EntryText(e));
+            sorted = e == r.first || std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)), text) <= 0;
+            characters += std::strlen(text) / 2;
         }
-        return next;
-    };
-    const uint32_t count = lay();
-    t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{count} + 1, sizeof(ZhTrieNode)));
-    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{count} + 1, sizeof(uint16_t)));
+        // kNoNode - 1 marks a cell to lay; the root is numbered when it is.
+        r.root = sorted ? kNoNode - 1 : kNoNode;
+        if (sorted) bound += 1 + characters;
+    }
+    const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(bound, kNoNode - 1));
+    t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{capacity} + 1, sizeof(ZhTrieNode)));
+    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{capacity} + 1, sizeof(uint16_t)));
     if (t.nodes == nullptr || t.keys == nullptr) return false;
-    t.nodeCount = count;
-    if (lay() != count) return false;
-    for (uint32_t c = 0; c < cells; ++c) {
+    ZhTrieTasks tasks;
+    uint32_t next = 0;
+    int laid = 1;
+    for (uint32_t c = 0; c < cells && laid >= 0; ++c) {
         ZhCellRecord& r = t.cells[c];
         if (r.root == kNoNode) continue;
-        r.children = t.nodes[r.root].children;
-        r.childCount = t.nodes[r.root].childCount;
+        r.root = kNoNode;
+        if (next >= capacity) continue;
+        const uint32_t root = next++;
+        laid = LayCell(t, capacity, root, r.first, r.end, next, tasks);
+        if (laid <= 0) {
+            next = root;  // the cell is searched whole
+            continue;
+        }
+        r.root = root;
+        r.children = t.nodes[root].children;
+        r.childCount = t.nodes[root].childCount;
     }
+    MemFree(tasks.items);
+    if (laid < 0) return false;
+    t.nodeCount = next;
+    // What the texts' characters would have needed beyond the nodes made.
+    if (auto* nodes = static_cast<ZhTrieNode*>(MemRealloc(t.nodes, sizeof(ZhTrieNode) * (size_t{next} + 1)))) {
+        t.nodes = nodes;
+    }
+    if (auto* keys = static_cast<uint16_t*>(MemRealloc(t.keys, sizeof(uint16_t) * (size_t{next} + 1)))) t.keys = keys;
     return true;
 }
 
