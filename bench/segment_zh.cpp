@@ -16,7 +16,7 @@
 //
 //   segment_zh --sentences FILE --charset GB2312|BIG5 [--dictionary FILE] [--image FILE]
 //              [--lattice FILE] [--jieba FILE --jieba-seconds S] [--repeat N]
-//              [--dump FILE] [--only ours|icu]
+//              [--dump FILE] [--disagreements FILE] [--only ours|icu]
 //
 // --sentences holds UTF-8 sentences, one a line; --jieba the same sentences
 // as jieba's words separated by U+001F. Boundaries are counts of the
@@ -26,7 +26,10 @@
 // writes every token of every 0x103 answer (id, kind, offset and length in
 // the sentence, flags, content class, trailing blanks, properties), a
 // sentence a line after a line naming the road, so that two builds can be
-// compared byte for byte. --only runs one side's loop --repeat times and
+// compared byte for byte. --disagreements writes each sentence whose
+// boundaries differ from ICU's, a line: the sentence in UTF-8 cut "|" as
+// ours, as ICU and as jieba, tab-separated, so that where we alone part
+// from ICU can be told from where jieba does too. --only runs one side's loop --repeat times and
 // nothing else, for an instruction count under callgrind (count TimeOurs or
 // TimeIcu with --toggle-collect).
 #include <unicode/brkiter.h>
@@ -124,6 +127,25 @@ Boundaries WordBoundaries(const std::vector<std::string>& words) {
     for (const std::string& w : words) {
         for (unsigned char c : w) characters += IsUtf8Start(c) && !IsBlank(c) ? 1 : 0;
         Keep(out, characters, total);
+    }
+    return out;
+}
+
+// `utf8` with "|" at boundaries `b`.
+std::string Marked(const std::string& utf8, const Boundaries& b) {
+    std::string out;
+    uint32_t characters = 0;
+    size_t next = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (IsUtf8Start(c) && !IsBlank(c)) {
+            if (next < b.size() && b[next] == characters) {
+                out += '|';
+                ++next;
+            }
+            ++characters;
+        }
+        out += utf8[i];
     }
     return out;
 }
@@ -329,7 +351,7 @@ private:
 };
 
 struct Options {
-    std::string dictionary, image, sentences, jieba, lattice, dump, only, charset = "GB2312";
+    std::string dictionary, image, sentences, jieba, lattice, dump, only, disagreements, charset = "GB2312";
     double jiebaSeconds = 0;
     int repeat = 5;
 };
@@ -340,7 +362,7 @@ bool ReadOptions(int argc, char** argv, Options* o) {
         if (arg == "--help") {
             std::printf("usage: segment_zh --sentences FILE --charset GB2312|BIG5 [--dictionary FILE] [--image FILE]\n"
                         "                  [--lattice FILE] [--jieba FILE --jieba-seconds S] [--repeat N]\n"
-                        "                  [--dump FILE] [--only ours|icu]\n");
+                        "                  [--dump FILE] [--disagreements FILE] [--only ours|icu]\n");
             std::exit(0);
         }
         if (i + 1 >= argc) {
@@ -355,6 +377,7 @@ bool ReadOptions(int argc, char** argv, Options* o) {
         else if (arg == "--lattice") o->lattice = value;
         else if (arg == "--dump") o->dump = value;
         else if (arg == "--only") o->only = value;
+        else if (arg == "--disagreements") o->disagreements = value;
         else if (arg == "--jieba-seconds") o->jiebaSeconds = std::atof(value);
         else if (arg == "--charset") o->charset = value;
         else if (arg == "--repeat") o->repeat = std::max(1, std::atoi(value));
@@ -496,8 +519,14 @@ int main(int argc, char** argv) {
             return false;
         }
         Scores ours, jiebaScores;
+        std::ofstream disagreements;
+        if (!o.disagreements.empty()) disagreements.open(o.disagreements, std::ios::binary);
         for (size_t i = 0; i < n; ++i) {
             const Boundaries b = LocalBoundaries(sentences[i].local, cuts[i]);
+            if (disagreements.is_open() && b != icuBoundaries[i]) {
+                disagreements << Marked(sentences[i].utf8, b) << '\t' << Marked(sentences[i].utf8, icuBoundaries[i])
+                              << '\t' << Marked(sentences[i].utf8, jiebaBoundaries[i]) << '\n';
+            }
             const std::vector<bool> ideographs = Ideographs(sentences[i].local, big5);
             const Boundaries* jiebaB = o.jieba.empty() ? nullptr : &jiebaBoundaries[i];
             ours.Add(b, icuBoundaries[i], jiebaB, ideographs);

@@ -6,6 +6,7 @@
 // then marks doubtful segments (the word lookup's verification and the
 // text mode); ZhGetSegments hands the segments out with their tags, flag
 // bytes and extra values (code 17, the text mode, the token chain).
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -39,25 +40,40 @@ struct ZhSegment {
 };
 
 // What the dictionary rule reads of a cell, in one place: its entries, and
-// the groups of its entries by their second character, so that the words at
-// a position are searched in the few entries that begin with the next
-// character: group g (groups <= g < groupsEnd) holds the entries from
-// groupFirst[g] up to the next group's first (or the cell's end) and begins
-// with the entries whose text begins with groupKey[g] (the character, lead
-// byte high). A cell whose entries are not in the order the searches expect
-// has no groups (sorted 0) and is searched whole.
+// the root of its words in the trie of entry texts (ZhEntryTrie), kNoNode
+// for a cell whose entries are not in the order the trie is built from (it
+// is searched whole).
+constexpr uint32_t kNoNode = 0xFFFFFFFF;
 struct ZhCellRecord {
     uint32_t first = 0, end = 0;
-    uint32_t groups = 0, groupsEnd = 0;
+    uint32_t root = kNoNode;
+    uint32_t cellClass = 0;  // ZhCellClass, beside what the rule reads of the cell next
+    uint32_t children = 0;   // the root's children, here so that the first step reads no node
+    uint16_t childCount = 0;
     uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
     uint8_t headKind = 0;  // and its kind
-    uint8_t sorted = 0;
 };
 
-struct ZhPairGroups {
+// A node of the trie: the entries whose text (after the cell's character)
+// is the node's path, and its children, the nodes from `children` on in the
+// order of their keys.
+struct ZhTrieNode {
+    uint32_t children = 0;
+    uint32_t entry = 0;       // the first entry of exactly this text
+    uint16_t childCount = 0;
+    uint8_t entries = 0;      // how many entries of exactly this text
+    uint8_t kind = 0;         // the first one's kind
+};
+
+// Made at load from the sorted entries of each cell, so that the words at a
+// position are found by one short search of two-byte keys a character
+// instead of halving the image's entries: keys[i] is node i's character
+// (lead byte high).
+struct ZhEntryTrie {
     ZhCellRecord* cells = nullptr;  // cellCount of them
-    uint16_t* groupKey = nullptr;
-    uint32_t* groupFirst = nullptr;
+    ZhTrieNode* nodes = nullptr;
+    uint16_t* keys = nullptr;
+    uint32_t nodeCount = 0;
 };
 
 struct ZhWork {
@@ -76,7 +92,7 @@ struct ZhWork {
     int64_t cellCapacity = 0;  // -1: none
     uint32_t* extraBuffer = nullptr;
     size_t extraSlots = 0;
-    ZhPairGroups groups;
+    ZhEntryTrie trie;
     bool idioms = false;  // the text has a candidate of the first idiom table
     // The first four bytes of the rows of the idiom tables (bucket tables
     // 10 to 12), hashed to a bit (IdiomBit): a text whose bytes there have
@@ -252,9 +268,9 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
-// The group of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
-// halving: every step of a search over a cell's groups would otherwise be a
-// guess of the processor.
+// The node of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
+// halving: every step of a search over a node's children would otherwise be
+// a guess of the processor.
 uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key) {
     if (g0 == g1) return g1;
     const uint16_t* base = keys + g0;
@@ -268,30 +284,11 @@ uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key)
     return g < g1 && keys[g] == key ? g : g1;
 }
 
-// The first of the entries lo .. hi (sorted, every one with text past byte
-// `at`) whose two bytes at `at`, read high first, are not below `key`
-// (`inclusive`: above it). Branch-free halving.
-uint32_t SplitAt(uint32_t lo, uint32_t hi, uint32_t at, uint16_t key, bool inclusive) {
-    const auto below = [&](uint32_t e) {
-        const uint8_t* t = EntryText(e);
-        const uint32_t k = uint32_t{t[at]} << 8 | t[at + 1];
-        return inclusive ? k <= key : k < key;
-    };
-    uint32_t n = hi - lo;
-    if (n == 0) return lo;
-    while (n > 1) {
-        const uint32_t half = n / 2;
-        lo = below(lo + half) ? lo + half : lo;
-        n -= half;
-    }
-    return lo + (below(lo) ? 1 : 0);
-}
-
 int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
-    const ZhPairGroups& groups = a.w.groups;
-    if (cell < 0 || groups.cells == nullptr) return 0;
-    const ZhCellRecord& record = groups.cells[cell];
+    const ZhEntryTrie& trie = a.w.trie;
+    if (cell < 0 || trie.cells == nullptr) return 0;
+    const ZhCellRecord& record = trie.cells[cell];
     const uint32_t first = record.first;
     uint32_t end = record.end;
     if (first >= end) return 0;
@@ -310,9 +307,9 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
-    // Entry e equals the first `bytes` bytes of the rest: a word there.
-    const auto word = [&](uint32_t e, uint32_t bytes) {
-        const uint8_t kind = EntryText(e)[bytes + 1];  // after the text's NUL
+    // Entry e, of kind `kind`, equals the first `bytes` bytes of the rest: a
+    // word there.
+    const auto word = [&](uint32_t e, uint32_t bytes, uint8_t kind) {
         const uint32_t length = bytes / 2 + 1;
         if (kind == 1 || kind == 2) {
             if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
@@ -328,25 +325,22 @@ int DictionaryRule(Analysis& a, uint32_t p) {
         }
         if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
     };
-    if (record.sorted != 0) {
-        // In sorted entries those that begin with a prefix lie together,
-        // those equal to it first: the group of the next character, then
-        // at each length the part of it whose next two bytes are the text's.
-        const uint32_t g0 = record.groups, g1 = record.groupsEnd;
-        const uint16_t key = static_cast<uint16_t>(rest[0] << 8 | rest[1]);
-        const uint32_t g = FindGroup(groups.groupKey, g0, g1, key);
-        if (g == g1) return result;
-        uint32_t lo = groups.groupFirst[g];
-        uint32_t hi = g + 1 < g1 ? groups.groupFirst[g + 1] : end;
-        // Entries of one byte after the group's may end its range.
-        while (hi > lo && (EntryText(hi - 1)[0] != rest[0] || EntryText(hi - 1)[1] != rest[1])) --hi;
+    if (record.root != kNoNode) {
+        // Down the trie along the text, a character a step: at each node the
+        // entries equal to the text so far, in their order.
+        uint32_t children = record.children, childCount = record.childCount;
         for (uint32_t bytes = 2;; bytes += 2) {
-            // lo .. hi: the entries that begin with the first `bytes` bytes.
-            for (; lo < hi && EntryText(lo)[bytes] == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
-            if (lo >= hi || a.CellFull(p) || bytes + 2 > remaining) break;
-            const uint16_t next = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
-            lo = SplitAt(lo, hi, bytes, next, false);
-            hi = SplitAt(lo, hi, bytes, next, true);
+            const uint32_t end = children + childCount;
+            const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
+            const uint32_t node = FindGroup(trie.keys, children, end, key);
+            if (node == end) break;
+            const ZhTrieNode& n = trie.nodes[node];
+            for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
+                word(n.entry + k, bytes, k == 0 ? n.kind : EntryText(n.entry + k)[bytes + 1]);
+            }
+            if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
+            children = n.children;
+            childCount = n.childCount;
         }
         return result;
     }
@@ -362,7 +356,9 @@ int DictionaryRule(Analysis& a, uint32_t p) {
             }
         }
         if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
-        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) word(lo, bytes);
+        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
+            word(lo, bytes, EntryText(lo)[bytes + 1]);  // the kind follows the text's NUL
+        }
     }
     return result;
 }
@@ -499,12 +495,13 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     // Every cell's best segment is set before it is read: the counts are
     // cleared and the costs unreached; the cell classes are taken once.
     constexpr uint32_t kUnreached = 0xFFFFFFFF;
+    const ZhCellRecord* cellRecords = w.trie.cells;
     for (uint32_t p = 0; p < count; ++p) {
         w.cells[p].count = 0;
         w.cells[p].best.cost = kUnreached;
         const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
         w.cellAt[p] = cell;
-        w.classAt[p] = ZhCellClass(cell);
+        w.classAt[p] = cellRecords == nullptr ? ZhCellClass(cell) : cell >= 0 ? cellRecords[cell].cellClass : 0;
     }
     w.cells[count].count = 0;
     w.cells[count].best.cost = kUnreached;
@@ -674,59 +671,142 @@ void MarkSegments(ZhWork& w) {
 
 namespace {
 
-void FreeGroups(ZhPairGroups& g) {
-    MemFree(g.cells);
-    MemFree(g.groupKey);
-    MemFree(g.groupFirst);
-    g = ZhPairGroups{};
+void FreeTrie(ZhEntryTrie& t) {
+    MemFree(t.cells);
+    MemFree(t.nodes);
+    MemFree(t.keys);
+    t = ZhEntryTrie{};
 }
 
-// Makes every cell's record and groups (ZhPairGroups), in two passes: the
-// count of groups, then the groups. False when the arrays cannot be had.
-bool BuildGroups(ZhPairGroups& g) {
+// A node waiting to be laid out: the entries lo .. hi of one cell, sorted,
+// that share their first `bytes` bytes (after the cell's character).
+struct ZhTrieTask {
+    uint32_t node = 0, lo = 0, hi = 0, bytes = 0;
+};
+
+struct ZhTrieTasks {
+    ZhTrieTask* items = nullptr;
+    uint32_t count = 0, capacity = 0;
+    bool Push(ZhTrieTask task) {
+        if (count == capacity) {
+            const uint32_t grown = capacity == 0 ? 1024 : 2 * capacity;
+            auto* more = static_cast<ZhTrieTask*>(MemRealloc(items, sizeof(ZhTrieTask) * size_t{grown}));
+            if (more == nullptr) return false;
+            items = more;
+            capacity = grown;
+        }
+        items[count++] = task;
+        return true;
+    }
+};
+
+// Lays out one cell's trie from `root` (node number next - 1), a level at a
+// time: each node's entries of exactly its text come first in its range and
+// are its own; the longer ones are grouped by their next two bytes into its
+// children, numbered side by side from `next`. An entry whose text ends one
+// byte into a character is nobody's (no text equals it). Answers 1 when laid,
+// 0 when a node's counts do not fit (the cell is then searched whole), -1
+// without memory for the tasks.
+int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint32_t hi, uint32_t& next,
+            ZhTrieTasks& tasks) {
+    tasks.count = 0;
+    if (!tasks.Push(ZhTrieTask{root, lo, hi, 0})) return -1;
+    for (uint32_t i = 0; i < tasks.count; ++i) {
+        const ZhTrieTask task = tasks.items[i];
+        const uint32_t bytes = task.bytes;
+        uint32_t e = task.lo;
+        while (e < task.hi && EntryText(e)[bytes] == 0) ++e;
+        if (e - task.lo > 0xFF) return 0;
+        ZhTrieNode& n = t.nodes[task.node];
+        n.entry = task.lo;
+        n.entries = static_cast<uint8_t>(e - task.lo);
+        n.kind = e > task.lo ? EntryText(task.lo)[bytes + 1] : 0;  // after the text's NUL
+        n.children = next;
+        uint32_t children = 0;
+        while (e < task.hi) {
+            // Below the exact entries every text goes on past byte `bytes`.
+            const uint8_t* text = EntryText(e);
+            const uint8_t b0 = text[bytes], b1 = text[bytes + 1];
+            uint32_t f = e + 1;
+            for (; f < task.hi; ++f) {
+                const uint8_t* other = EntryText(f);
+                if (other[bytes] != b0 || other[bytes + 1] != b1) break;
+            }
+            if (b1 != 0) {
+                if (next >= capacity || children == 0xFFFF) return 0;
+                t.keys[next] = static_cast<uint16_t>(b0 << 8 | b1);
+                if (!tasks.Push(ZhTrieTask{next, e, f, bytes + 2})) return -1;
+                ++next;
+                ++children;
+            }
+            e = f;
+        }
+        t.nodes[task.node].childCount = static_cast<uint16_t>(children);
+    }
+    return 1;
+}
+
+// Makes every cell's record and the trie of its words (ZhEntryTrie): the
+// nodes are taken for as many as the sorted cells' texts have characters
+// (no cell makes more), laid out, and the rest given back. A cell whose
+// entries are out of order, or whose counts do not fit a node, gets no
+// root. False when the arrays cannot be had.
+bool BuildTrie(ZhEntryTrie& t) {
     const ZhState& s = ZhEngine();
     const uint32_t cells = s.cellCount;
-    g.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
-    if (g.cells == nullptr) return false;
-    const auto visit = [&](auto group) {
-        uint32_t groups = 0;
-        for (uint32_t c = 0; c < cells; ++c) {
-            ZhCellRecord& r = g.cells[c];
-            r.first = ZhU32(s.cellIndex, c);
-            r.end = ZhU32(s.cellIndex, c + 1);
-            r.groups = r.groupsEnd = groups;
-            if (r.first < r.end && EntryText(r.first)[0] == 0) {
-                r.head = 1;
-                r.headKind = EntryText(r.first)[1];
-            }
-            bool sorted = true;
-            for (uint32_t e = r.first + 1; e < r.end && sorted; ++e) {
-                sorted = std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)),
-                                     reinterpret_cast<const char*>(EntryText(e))) <= 0;
-            }
-            r.sorted = sorted ? 1 : 0;
-            if (!sorted) continue;
-            int32_t last = -1;
-            for (uint32_t e = r.first; e < r.end; ++e) {
-                const uint8_t* text = EntryText(e);
-                if (text[0] == 0 || text[1] == 0) continue;
-                const int32_t key = text[0] << 8 | text[1];
-                if (key == last) continue;
-                group(groups++, static_cast<uint16_t>(key), e);
-                last = key;
-            }
-            r.groupsEnd = groups;
+    t.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
+    if (t.cells == nullptr) return false;
+    uint64_t bound = 0;
+    for (uint32_t c = 0; c < cells; ++c) {
+        ZhCellRecord& r = t.cells[c];
+        r.first = ZhU32(s.cellIndex, c);
+        r.end = ZhU32(s.cellIndex, c + 1);
+        r.cellClass = ZhCellClass(static_cast<int32_t>(c));
+        if (r.first < r.end && EntryText(r.first)[0] == 0) {
+            r.head = 1;
+            r.headKind = EntryText(r.first)[1];
         }
-        return groups;
-    };
-    const uint32_t count = visit([](uint32_t, uint16_t, uint32_t) {});
-    g.groupKey = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * (size_t{count} + 1)));
-    g.groupFirst = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (size_t{count} + 1)));
-    if (g.groupKey == nullptr || g.groupFirst == nullptr) return false;
-    visit([&](uint32_t i, uint16_t key, uint32_t first) {
-        g.groupKey[i] = key;
-        g.groupFirst[i] = first;
-    });
+        uint64_t characters = 0;
+        bool sorted = true;
+        for (uint32_t e = r.first; e < r.end && sorted; ++e) {
+            const char* text = reinterpret_cast<const char*>(EntryText(e));
+            sorted = e == r.first || std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)), text) <= 0;
+            characters += std::strlen(text) / 2;
+        }
+        // kNoNode - 1 marks a cell to lay; the root is numbered when it is.
+        r.root = sorted ? kNoNode - 1 : kNoNode;
+        if (sorted) bound += 1 + characters;
+    }
+    const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(bound, kNoNode - 1));
+    t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{capacity} + 1, sizeof(ZhTrieNode)));
+    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{capacity} + 1, sizeof(uint16_t)));
+    if (t.nodes == nullptr || t.keys == nullptr) return false;
+    ZhTrieTasks tasks;
+    uint32_t next = 0;
+    int laid = 1;
+    for (uint32_t c = 0; c < cells && laid >= 0; ++c) {
+        ZhCellRecord& r = t.cells[c];
+        if (r.root == kNoNode) continue;
+        r.root = kNoNode;
+        if (next >= capacity) continue;
+        const uint32_t root = next++;
+        laid = LayCell(t, capacity, root, r.first, r.end, next, tasks);
+        if (laid <= 0) {
+            next = root;  // the cell is searched whole
+            continue;
+        }
+        r.root = root;
+        r.children = t.nodes[root].children;
+        r.childCount = t.nodes[root].childCount;
+    }
+    MemFree(tasks.items);
+    if (laid < 0) return false;
+    t.nodeCount = next;
+    // What the texts' characters would have needed beyond the nodes made.
+    if (auto* nodes = static_cast<ZhTrieNode*>(MemRealloc(t.nodes, sizeof(ZhTrieNode) * (size_t{next} + 1)))) {
+        t.nodes = nodes;
+    }
+    if (auto* keys = static_cast<uint16_t*>(MemRealloc(t.keys, sizeof(uint16_t) * (size_t{next} + 1)))) t.keys = keys;
     return true;
 }
 
@@ -750,7 +830,7 @@ bool ZhAllocWork() {
     if (s.work == nullptr) return false;
     s.work->cellCapacity = -1;
     MarkIdiomKeys(*s.work);
-    return BuildGroups(s.work->groups);
+    return BuildTrie(s.work->trie);
 }
 
 void ZhFreeWork() {
@@ -758,7 +838,7 @@ void ZhFreeWork() {
     if (s.work == nullptr) return;
     MemFree(s.work->cells);
     MemFree(s.work->extraBuffer);
-    FreeGroups(s.work->groups);
+    FreeTrie(s.work->trie);
     MemFree(s.work);
     s.work = nullptr;
 }

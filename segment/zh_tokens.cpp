@@ -58,8 +58,8 @@ uint16_t Segment(const uint8_t* text, uint32_t from, uint32_t to, Visit visit) {
             piece[n] = 0;
             segmented = piece;
         }
-        ZhSegmentResult result{};
-        const uint16_t status = ZhMapResult(ZhGetSegments(segmented, kZhOptTags, &result));
+        ZhSegmentResult result{};  // the cuts alone: no caller reads the tags
+        const uint16_t status = ZhMapResult(ZhGetSegments(segmented, 0, &result));
         if (status != NLP_RC_OK) return status;
         // A piece that does not reach the end gives up its last segment, which
         // the edge may have cut; the next piece starts there.

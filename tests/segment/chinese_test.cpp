@@ -433,9 +433,11 @@ TEST(ZhSegment, TiesKeepThePathFoundFirst) {
 
 // The words at a position are the cell's entries equal to the text after
 // its first character, shortest first, for as long as some entry begins
-// with that text; entries that are no word of their own only lead on. A
-// cell whose entries are out of order is searched as a whole, as the
-// lookups search it.
+// with that text; entries that are no word of their own only lead on; an
+// entry whose text ends one byte into a character is no word and leads
+// nowhere; a position takes at most eight words. A cell whose entries are
+// out of order, or with more entries of one text than the engine's index
+// of words keeps, is searched as a whole, as the lookups search it.
 TEST(ZhSegment, TheWordsAtAPosition) {
     ZhImageModel m;
     m.cellCount = 72 * 94;
@@ -447,7 +449,14 @@ TEST(ZhSegment, TheWordsAtAPosition) {
     m.Add(Gb("中华人民"), 5);
     m.Add(Gb("中文"), 5);
     m.Add(Gb("中央"), 1);
-    for (const char* w : {"国", "人", "民", "华", "文", "央"}) m.Add(Gb(w), 5);
+    m.Add(Gb("中") + Gb("国").substr(0, 1), 5);
+    m.Add(Gb("中国") + Gb("人").substr(0, 1), 5);
+    for (int i = 0; i < 9; ++i) m.Add(Gb("民主"), 5);
+    m.Add(Gb("民主人"), 5);
+    for (int i = 0; i < 299; ++i) m.Add(Gb("文化"), 0);
+    m.Add(Gb("文化"), 5);  // the last of 300 entries of one text
+    m.Add(Gb("文化人"), 5);
+    for (const char* w : {"国", "人", "民", "华", "文", "央", "主", "化"}) m.Add(Gb(w), 5);
     const struct {
         const char* what;
         std::string text;
@@ -459,6 +468,10 @@ TEST(ZhSegment, TheWordsAtAPosition) {
         {"a kind-1 entry is no word when segmenting", Gb("中央"), {0, 2, 4}},
         {"a second character no entry begins with", Gb("中民"), {0, 2, 4}},
         {"the last group of the cell", Gb("中文国"), {0, 4, 6}},
+        {"past entries that end inside a character", Gb("中国人"), {0, 4, 6}},
+        {"eight words fill a position", Gb("民主人"), {0, 4, 6}},
+        {"the last of 300 entries of one text", Gb("文化"), {0, 4}},
+        {"past 300 entries of one text", Gb("文化人"), {0, 6}},
     };
     {
         Loaded loaded(m.Write());
