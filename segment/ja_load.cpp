@@ -26,9 +26,6 @@ constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kBinaryFixed = 24;       // bytes 12..35 of the binary part
 constexpr uint32_t kTransitionBytes = 16;
 constexpr uint32_t kEmptyArcBytes = 12;
-constexpr uint32_t kTrieNodeBytes = 12;
-constexpr uint32_t kTrieArcBytes = 12;
-constexpr uint32_t kTrieChildBytes = 8;
 
 // A refusal without a line of its own: the loader records its own.
 constexpr uint16_t kDamaged = NLP_RC_INTERNAL;
@@ -158,110 +155,60 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
     return NLP_RC_OK;
 }
 
-// Where the trie's nodes start: their offsets in order, and (memory
-// permitting) the node of every offset / 4, as a node's size is a multiple
-// of four.
-struct NodeStarts {
-    const uint32_t* starts = nullptr;
-    uint32_t count = 0;
-    const uint32_t* byQuarter = nullptr;  // kJaEnd where no node starts
-    uint64_t quarters = 0;
-
-    // The index of the node that starts at `offset`, or kJaEnd.
-    uint32_t NodeAt(uint32_t offset) const {
-        if (byQuarter != nullptr) return offset % 4 == 0 && offset / 4 < quarters ? byQuarter[offset / 4] : kJaEnd;
-        uint32_t low = 0, high = count;
-        while (low < high) {
-            const uint32_t mid = low + (high - low) / 2;
-            if (starts[mid] < offset) {
-                low = mid + 1;
-            } else {
-                high = mid;
-            }
-        }
-        return low < count && starts[low] == offset ? low : kJaEnd;
-    }
-};
-
+// Checks the pattern trie where it lies, so that the lattice may follow
+// its links unchecked: every node fits with its arcs and children, has a
+// depth below 40 and arcs between valid states; every child link leads to
+// the start of a node other than the root, every failure link to the start
+// of a node, and (but the root's, which is never followed) to a shallower
+// one or the root, so that following failure links ends at the root.
 uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
     if (trieSize == 0) return NLP_RC_OK;
-    // First pass: where the nodes start, and how many arcs and children.
-    uint64_t nodes = 0, arcs = 0, children = 0;
-    for (uint64_t at = 0; at < trieSize;) {
-        if (trieSize - at < kTrieNodeBytes) return kDamaged;
-        const uint64_t a = r.U16(trieAt + at), k = r.U16(trieAt + at + 2);
-        const uint64_t bytes = kTrieNodeBytes + kTrieArcBytes * a + kTrieChildBytes * k;
-        if (bytes > trieSize - at) return kDamaged;
-        ++nodes;
-        arcs += a;
-        children += k;
+    if (trieSize > UINT32_MAX) return kDamaged;
+    const uint8_t* trie = r.base + trieAt;
+    // A node's size is a multiple of four: one bit for each four bytes
+    // tells where nodes start.
+    const uint64_t quarters = trieSize / 4 + 1;
+    uint64_t* starts = JaAllocate<uint64_t>(quarters / 64 + 1);
+    if (starts == nullptr) return NLP_RC_LOAD_NO_MEMORY;
+    uint16_t status = NLP_RC_OK;
+    for (uint64_t at = 0; at < trieSize && status == NLP_RC_OK;) {
+        if (trieSize - at < kJaTrieNodeBytes) {
+            status = kDamaged;
+            break;
+        }
+        const uint8_t* node = trie + at;
+        const uint64_t bytes = JaTrieNodeSize(node);
+        if (bytes > trieSize - at || JaTrieDepth(node) >= kJaColumns) {
+            status = kDamaged;
+            break;
+        }
+        starts[at / 256] |= uint64_t{1} << (at / 4 % 64);
+        const uint8_t* arc = JaTrieArcs(node);
+        for (uint32_t a = JaTrieArcCount(node); a > 0 && status == NLP_RC_OK; --a, arc += kJaTrieArcBytes) {
+            if (!ValidState(c, get16be(arc)) || !ValidState(c, get16be(arc + 2))) status = kDamaged;
+        }
         at += bytes;
     }
-    c.trieNodes = JaAllocate<JaTrieNode>(nodes);
-    c.trieArcs = JaAllocate<JaTrieArc>(arcs);
-    c.trieChildren = JaAllocate<JaTrieChild>(children);
-    uint32_t* starts = JaAllocate<uint32_t>(nodes);
-    if (c.trieNodes == nullptr || c.trieArcs == nullptr || c.trieChildren == nullptr || starts == nullptr) {
-        MemFree(starts);
-        return NLP_RC_LOAD_NO_MEMORY;
-    }
-    c.trieNodeCount = static_cast<uint32_t>(nodes);
-    uint64_t at = 0;
-    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
-        starts[n] = static_cast<uint32_t>(at);
-        at += kTrieNodeBytes + kTrieArcBytes * uint64_t{r.U16(trieAt + at)} +
-              kTrieChildBytes * uint64_t{r.U16(trieAt + at + 2)};
-    }
-    NodeStarts where{starts, c.trieNodeCount};
-    const uint64_t quarters = trieSize / 4 + 1;
-    auto* byQuarter = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(quarters) * sizeof(uint32_t)));
-    if (byQuarter != nullptr) {
-        std::memset(byQuarter, 0xFF, static_cast<size_t>(quarters) * sizeof(uint32_t));
-        for (uint32_t n = 0; n < c.trieNodeCount; ++n) byQuarter[starts[n] / 4] = n;
-        where.byQuarter = byQuarter;
-        where.quarters = quarters;
-    }
-    // Second pass: the nodes, with their links as node indexes.
-    uint16_t status = NLP_RC_OK;
-    uint32_t arc = 0, child = 0;
-    for (uint32_t n = 0; n < c.trieNodeCount && status == NLP_RC_OK; ++n) {
-        const uint64_t node = trieAt + starts[n];
-        JaTrieNode& x = c.trieNodes[n];
-        x.arcCount = r.U16(node);
-        x.childCount = r.U16(node + 2);
-        x.depth = r.U16(node + 4);
-        x.failure = where.NodeAt(r.U32(node + 8));
-        x.firstArc = arc;
-        x.firstChild = child;
-        if (x.depth >= kJaColumns || x.failure == kJaEnd) status = kDamaged;
-        for (uint32_t i = 0; i < x.arcCount && status == NLP_RC_OK; ++i) {
-            const uint64_t a = node + kTrieNodeBytes + kTrieArcBytes * uint64_t{i};
-            JaTrieArc& y = c.trieArcs[arc++];
-            y.from = r.U16(a);
-            y.to = r.U16(a + 2);
-            y.output = r.U32(a + 4);
-            y.cost = r.U32(a + 8);
-            if (!ValidState(c, y.from) || !ValidState(c, y.to)) status = kDamaged;
+    const auto isStart = [&](uint32_t offset) {
+        return offset % 4 == 0 && offset < trieSize && (starts[offset / 256] >> (offset / 4 % 64) & 1) != 0;
+    };
+    for (uint64_t at = 0; at < trieSize && status == NLP_RC_OK;) {
+        const uint8_t* node = trie + at;
+        const uint32_t failure = JaTrieFailure(node);
+        if (!isStart(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
+            status = kDamaged;
         }
-        const uint64_t childrenAt = node + kTrieNodeBytes + kTrieArcBytes * uint64_t{x.arcCount};
-        for (uint32_t i = 0; i < x.childCount && status == NLP_RC_OK; ++i) {
-            const uint64_t k = childrenAt + kTrieChildBytes * uint64_t{i};
-            JaTrieChild& y = c.trieChildren[child++];
-            y.character = r.U16(k);
-            y.node = where.NodeAt(r.U32(k + 4));
-            if (y.node == kJaEnd || y.node == 0) status = kDamaged;
+        const uint8_t* child = JaTrieChildren(node);
+        for (uint32_t k = JaTrieChildCount(node); k > 0 && status == NLP_RC_OK; --k, child += kJaTrieChildBytes) {
+            const uint32_t offset = get32be(child + 4);
+            if (offset == 0 || !isStart(offset)) status = kDamaged;
         }
+        at += JaTrieNodeSize(node);
     }
     MemFree(starts);
-    MemFree(byQuarter);
     if (status != NLP_RC_OK) return status;
-    // A failure link leads to a shorter pattern (the root's own is not
-    // followed), so following links always ends at the root.
-    for (uint32_t n = 1; n < c.trieNodeCount; ++n) {
-        const JaTrieNode& x = c.trieNodes[n];
-        if (x.failure != 0 && c.trieNodes[x.failure].depth >= x.depth) return kDamaged;
-    }
-    c.trieNodes[0].failure = 0;
+    c.trie = trie;
+    c.trieSize = static_cast<uint32_t>(trieSize);
     return NLP_RC_OK;
 }
 
@@ -439,9 +386,6 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.transitions);
     MemFree(c.states);
     MemFree(c.emptyArcs);
-    MemFree(c.trieNodes);
-    MemFree(c.trieArcs);
-    MemFree(c.trieChildren);
     MemFree(c.finalFlags);
     for (uint32_t i = 0; i < kJaOutputCodes; ++i) {
         if (c.names1 != nullptr) MemFree(c.names1[i]);

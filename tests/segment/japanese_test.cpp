@@ -65,11 +65,13 @@ protected:
         DictTest::TearDown();
     }
 
-    // Loads a section directly (the session records the error location).
+    // Loads a section directly (the session records the error location);
+    // the fixture keeps the section, which the context reads in place.
     uint16_t Load(const std::vector<uint8_t>& section) {
         JaFreeContext(context_);
         context_ = static_cast<JaContext*>(std::calloc(1, sizeof(JaContext)));
-        const uint16_t status = JaLoadData(section.data(), section.size(), context_, &Session());
+        section_ = section;
+        const uint16_t status = JaLoadData(section_.data(), section_.size(), context_, &Session());
         if (status != NLP_RC_OK) {
             JaFreeContext(context_);
             context_ = nullptr;
@@ -121,6 +123,7 @@ protected:
     }
 
     JaContext* context_ = nullptr;
+    std::vector<uint8_t> section_;
 };
 
 // ---- Loading ------------------------------------------------------------------
