@@ -21,17 +21,6 @@ void Fill(uint32_t* values, uint64_t count, uint32_t value) {
     for (uint64_t i = 0; i < count; ++i) values[i] = value;
 }
 
-// Calls visit(from, to) for every arc of the trie, node by node as they
-// lie.
-template <typename F>
-void ForEachTrieArc(const JaContext& c, F visit) {
-    for (uint32_t at = 0; at < c.trieSize; at += JaTrieNodeSize(c.trie + at)) {
-        const uint8_t* node = c.trie + at;
-        const uint8_t* arc = JaTrieArcs(node);
-        for (uint32_t a = JaTrieArcCount(node); a > 0; --a, arc += kJaTrieArcBytes) visit(get16be(arc), get16be(arc + 2));
-    }
-}
-
 bool BuildLazyStates(const JaContext& c, JaIndex& x) {
     const uint64_t n = uint64_t{c.stateCount} + 1;
     uint8_t* target = JaAllocate<uint8_t>(n);      // a transition or pattern arc leads to it
@@ -48,7 +37,9 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
               x.lazyColumn != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
     if (ok) {
         for (uint32_t t = 0; t < c.transitionCount; ++t) target[c.transitions[t].to] = 1;
-        ForEachTrieArc(c, [&](uint16_t, uint16_t to) { target[to] = 1; });
+        for (uint32_t s = 1; s <= c.stateCount && c.patternStates != nullptr; ++s) {
+            if ((c.patternStates[s] & kJaPatternTo) != 0) target[s] = 1;
+        }
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
             for (uint32_t e = 0; e < c.states[s].count; ++e) fedEmpty[c.emptyArcs[c.states[s].first + e].to] = 1;
         }
@@ -115,11 +106,7 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
     if (x.chained == nullptr) return false;
     if (c.trie == nullptr) return true;
     x.rootChildren = JaAllocate<uint32_t>(kRootCharacters);
-    uint8_t* leaves = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
-    if (x.rootChildren == nullptr || leaves == nullptr) {
-        MemFree(leaves);
-        return false;
-    }
+    if (x.rootChildren == nullptr) return false;
     // The child the binary search finds: when the root's children are in
     // strict order, each is the one of its character.
     Fill(x.rootChildren, kRootCharacters, kJaEnd);
@@ -133,12 +120,9 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
         for (uint32_t ch = 0; ch < kRootCharacters; ++ch) x.rootChildren[ch] = JaFindChild(c, 0, static_cast<uint16_t>(ch));
     }
     // Chained states.
-    ForEachTrieArc(c, [&](uint16_t from, uint16_t to) {
-        x.chained[to] = 1;
-        leaves[from] = 1;
-    });
-    for (uint32_t s = 0; s <= c.stateCount; ++s) x.chained[s] = x.chained[s] != 0 && leaves[s] != 0 ? 1 : 0;
-    MemFree(leaves);
+    for (uint32_t s = 1; s <= c.stateCount; ++s) {
+        x.chained[s] = c.patternStates[s] == (kJaPatternTo | kJaPatternFrom) ? 1 : 0;
+    }
     return true;
 }
 

@@ -169,7 +169,12 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
     // tells where nodes start.
     const uint64_t quarters = trieSize / 4 + 1;
     uint64_t* starts = JaAllocate<uint64_t>(quarters / 64 + 1);
-    if (starts == nullptr) return NLP_RC_LOAD_NO_MEMORY;
+    c.patternStates = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    if (starts == nullptr || c.patternStates == nullptr) {
+        MemFree(starts);
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    uint8_t* marks = c.patternStates;
     uint16_t status = NLP_RC_OK;
     for (uint64_t at = 0; at < trieSize && status == NLP_RC_OK;) {
         if (trieSize - at < kJaTrieNodeBytes) {
@@ -185,7 +190,13 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         starts[at / 256] |= uint64_t{1} << (at / 4 % 64);
         const uint8_t* arc = JaTrieArcs(node);
         for (uint32_t a = JaTrieArcCount(node); a > 0 && status == NLP_RC_OK; --a, arc += kJaTrieArcBytes) {
-            if (!ValidState(c, get16be(arc)) || !ValidState(c, get16be(arc + 2))) status = kDamaged;
+            const uint16_t from = get16be(arc), to = get16be(arc + 2);
+            if (!ValidState(c, from) || !ValidState(c, to)) {
+                status = kDamaged;
+                break;
+            }
+            marks[from] |= kJaPatternFrom;
+            marks[to] |= kJaPatternTo;
         }
         at += bytes;
     }
@@ -387,6 +398,7 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.states);
     MemFree(c.emptyArcs);
     MemFree(c.finalFlags);
+    MemFree(c.patternStates);
     for (uint32_t i = 0; i < kJaOutputCodes; ++i) {
         if (c.names1 != nullptr) MemFree(c.names1[i]);
         if (c.names2 != nullptr) MemFree(c.names2[i]);

@@ -80,6 +80,10 @@ struct JaStateArcs {
 };
 constexpr uint32_t kJaEnd = 0xFFFFFFFFu;
 
+// What the trie's arcs do to a state (JaContext::patternStates).
+constexpr uint8_t kJaPatternTo = 1;    // a pattern arc leads to it
+constexpr uint8_t kJaPatternFrom = 2;  // a pattern arc leaves it
+
 // The pattern trie as it lies in the section: a node is named by its byte
 // offset in the trie (the root 0). The loader has checked every node's
 // size, depth and arc states and every child and failure link, so these
@@ -205,6 +209,7 @@ struct JaContext {
     uint32_t emptyArcCount = 0;
     const uint8_t* trie = nullptr;    // in the section; null when the trie is empty
     uint32_t trieSize = 0;            // bytes
+    uint8_t* patternStates = nullptr; // N + 1: kJaPatternTo | kJaPatternFrom, as the trie's arcs touch each
     uint16_t* finalFlags = nullptr;   // N + 1
     char** names1 = nullptr;          // kJaOutputCodes each
     char** names2 = nullptr;
