@@ -121,7 +121,7 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
     }
     // Chained states.
     for (uint32_t s = 1; s <= c.stateCount; ++s) {
-        x.chained[s] = c.patternStates[s] == (kJaPatternTo | kJaPatternFrom) ? 1 : 0;
+        x.chained[s] = JaIsChained(c, s) ? 1 : 0;
     }
     return true;
 }

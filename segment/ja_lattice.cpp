@@ -322,7 +322,10 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
         const uint8_t* arc = JaTrieArcs(n);
         for (uint32_t a = 0; a < arcCount; ++a, arc += kJaTrieArcBytes) {
             const uint16_t arcFrom = get16be(arc);
-            if (skip != nullptr && skip[arcFrom] != 0) continue;
+            if (skip != nullptr && skip[arcFrom] != 0) {
+                if (c.chainedArcsLast) break;
+                continue;
+            }
             if (arcFrom != from || depth == 0) {
                 from = arcFrom;
                 status = CellAt(c, i - depth, from, &cell);

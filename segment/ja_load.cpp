@@ -200,6 +200,8 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         }
         at += bytes;
     }
+    // Whether each node's arcs from chained states follow all its others.
+    bool chainedLast = true;
     const auto isStart = [&](uint32_t offset) {
         return offset % 4 == 0 && offset < trieSize && (starts[offset / 256] >> (offset / 4 % 64) & 1) != 0;
     };
@@ -208,6 +210,13 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         const uint32_t failure = JaTrieFailure(node);
         if (!isStart(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
             status = kDamaged;
+        }
+        bool seen = false;
+        const uint8_t* arc = JaTrieArcs(node);
+        for (uint32_t a = JaTrieArcCount(node); a > 0; --a, arc += kJaTrieArcBytes) {
+            const bool from = JaIsChained(c, get16be(arc));
+            if (seen && !from) chainedLast = false;
+            seen = seen || from;
         }
         const uint8_t* child = JaTrieChildren(node);
         for (uint32_t k = JaTrieChildCount(node); k > 0 && status == NLP_RC_OK; --k, child += kJaTrieChildBytes) {
@@ -220,6 +229,7 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
     if (status != NLP_RC_OK) return status;
     c.trie = trie;
     c.trieSize = static_cast<uint32_t>(trieSize);
+    c.chainedArcsLast = chainedLast;
     return NLP_RC_OK;
 }
 

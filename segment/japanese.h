@@ -210,6 +210,9 @@ struct JaContext {
     const uint8_t* trie = nullptr;    // in the section; null when the trie is empty
     uint32_t trieSize = 0;            // bytes
     uint8_t* patternStates = nullptr; // N + 1: kJaPatternTo | kJaPatternFrom, as the trie's arcs touch each
+    // Every node's arcs from chained states (JaIndex) come after its others,
+    // so that a walk passing over them may stop at the first.
+    bool chainedArcsLast = false;
     uint16_t* finalFlags = nullptr;   // N + 1
     char** names1 = nullptr;          // kJaOutputCodes each
     char** names2 = nullptr;
@@ -255,6 +258,12 @@ struct JaContext {
     JaSegment* tail = nullptr;
     uint32_t segmentCount = 0;
 };
+
+// Whether a state is chained: both led to and left by pattern arcs (the
+// states of unknown words in progress).
+inline bool JaIsChained(const JaContext& c, uint32_t state) {
+    return c.patternStates != nullptr && c.patternStates[state] == (kJaPatternTo | kJaPatternFrom);
+}
 
 // `count` zeroed values of T on the heap (at least one), or null.
 template <typename T>
