@@ -155,80 +155,89 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
     return NLP_RC_OK;
 }
 
-// Checks the pattern trie where it lies, so that the lattice may follow
-// its links unchecked: every node fits with its arcs and children, has a
-// depth below 40 and arcs between valid states; every child link leads to
-// the start of a node other than the root, every failure link to the start
-// of a node, and (but the root's, which is never followed) to a shallower
-// one or the root, so that following failure links ends at the root.
-uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
-    if (trieSize == 0) return NLP_RC_OK;
-    if (trieSize > UINT32_MAX) return kDamaged;
-    const uint8_t* trie = r.base + trieAt;
-    // A node's size is a multiple of four: one bit for each four bytes
-    // tells where nodes start.
-    const uint64_t quarters = trieSize / 4 + 1;
-    uint64_t* starts = JaAllocate<uint64_t>(quarters / 64 + 1);
-    c.patternStates = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
-    if (starts == nullptr || c.patternStates == nullptr) {
-        MemFree(starts);
-        return NLP_RC_LOAD_NO_MEMORY;
+// Where the trie's nodes start: a node's size is a multiple of four, so one
+// bit for each four bytes.
+struct NodeStarts {
+    uint64_t* bits = nullptr;
+    uint32_t size = 0;  // bytes of the trie
+    void Mark(uint32_t offset) { bits[offset >> 8] |= uint64_t{1} << (offset >> 2 & 63); }
+    bool Has(uint32_t offset) const {
+        return (offset & 3) == 0 && offset < size && (bits[offset >> 8] >> (offset >> 2 & 63) & 1) != 0;
     }
-    uint8_t* marks = c.patternStates;
-    uint16_t status = NLP_RC_OK;
-    for (uint64_t at = 0; at < trieSize && status == NLP_RC_OK;) {
-        if (trieSize - at < kJaTrieNodeBytes) {
-            status = kDamaged;
-            break;
-        }
+};
+
+// The first look at the trie: every node fits with its arcs and children
+// and has a depth below 40, and its arcs join valid states; where nodes
+// start, and the states the arcs lead to and leave.
+bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts, uint8_t* marks) {
+    const uint32_t size = starts.size;
+    for (uint32_t at = 0; at < size;) {
+        if (size - at < kJaTrieNodeBytes) return false;
         const uint8_t* node = trie + at;
-        const uint64_t bytes = JaTrieNodeSize(node);
-        if (bytes > trieSize - at || JaTrieDepth(node) >= kJaColumns) {
-            status = kDamaged;
-            break;
-        }
-        starts[at / 256] |= uint64_t{1} << (at / 4 % 64);
+        const uint32_t bytes = JaTrieNodeSize(node);
+        if (bytes > size - at || JaTrieDepth(node) >= kJaColumns) return false;
+        starts.Mark(at);
         const uint8_t* arc = JaTrieArcs(node);
-        for (uint32_t a = JaTrieArcCount(node); a > 0 && status == NLP_RC_OK; --a, arc += kJaTrieArcBytes) {
+        const uint8_t* end = arc + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)};
+        for (; arc != end; arc += kJaTrieArcBytes) {
             const uint16_t from = get16be(arc), to = get16be(arc + 2);
-            if (!ValidState(c, from) || !ValidState(c, to)) {
-                status = kDamaged;
-                break;
-            }
+            if (!ValidState(c, from) || !ValidState(c, to)) return false;
             marks[from] |= kJaPatternFrom;
             marks[to] |= kJaPatternTo;
         }
         at += bytes;
     }
-    // Whether each node's arcs from chained states follow all its others.
-    bool chainedLast = true;
-    const auto isStart = [&](uint32_t offset) {
-        return offset % 4 == 0 && offset < trieSize && (starts[offset / 256] >> (offset / 4 % 64) & 1) != 0;
-    };
-    for (uint64_t at = 0; at < trieSize && status == NLP_RC_OK;) {
+    return true;
+}
+
+// The second look: every child link leads to the start of a node other
+// than the root, every failure link to the start of a node, and (but the
+// root's, which is never followed) to a shallower one or the root, so that
+// following failure links ends at the root. *chainedLast: each node's arcs
+// from chained states follow all its others.
+bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& starts, bool* chainedLast) {
+    *chainedLast = true;
+    for (uint32_t at = 0; at < starts.size; at += JaTrieNodeSize(trie + at)) {
         const uint8_t* node = trie + at;
         const uint32_t failure = JaTrieFailure(node);
-        if (!isStart(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
-            status = kDamaged;
+        if (!starts.Has(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
+            return false;
         }
         bool seen = false;
         const uint8_t* arc = JaTrieArcs(node);
-        for (uint32_t a = JaTrieArcCount(node); a > 0; --a, arc += kJaTrieArcBytes) {
-            const bool from = JaIsChained(c, get16be(arc));
-            if (seen && !from) chainedLast = false;
-            seen = seen || from;
-        }
         const uint8_t* child = JaTrieChildren(node);
-        for (uint32_t k = JaTrieChildCount(node); k > 0 && status == NLP_RC_OK; --k, child += kJaTrieChildBytes) {
-            const uint32_t offset = get32be(child + 4);
-            if (offset == 0 || !isStart(offset)) status = kDamaged;
+        for (; arc != child; arc += kJaTrieArcBytes) {
+            const bool chained = JaIsChained(c, get16be(arc));
+            if (seen && !chained) *chainedLast = false;
+            seen = seen || chained;
         }
-        at += JaTrieNodeSize(node);
+        const uint8_t* end = child + kJaTrieChildBytes * uint32_t{JaTrieChildCount(node)};
+        for (; child != end; child += kJaTrieChildBytes) {
+            const uint32_t offset = get32be(child + 4);
+            if (offset == 0 || !starts.Has(offset)) return false;
+        }
     }
-    MemFree(starts);
-    if (status != NLP_RC_OK) return status;
+    return true;
+}
+
+// Checks the pattern trie where it lies, so that the lattice may follow
+// its links unchecked; the context reads it in place.
+uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
+    if (trieSize == 0) return NLP_RC_OK;
+    if (trieSize >= UINT32_MAX - kJaTrieNodeBytes) return kDamaged;
+    const uint8_t* trie = r.base + trieAt;
+    NodeStarts starts{JaAllocate<uint64_t>(trieSize / 256 + 1), static_cast<uint32_t>(trieSize)};
+    c.patternStates = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    if (starts.bits == nullptr || c.patternStates == nullptr) {
+        MemFree(starts.bits);
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    bool chainedLast = false;
+    const bool sound = CheckTrieNodes(trie, c, starts, c.patternStates) && CheckTrieLinks(trie, c, starts, &chainedLast);
+    MemFree(starts.bits);
+    if (!sound) return kDamaged;
     c.trie = trie;
-    c.trieSize = static_cast<uint32_t>(trieSize);
+    c.trieSize = starts.size;
     c.chainedArcsLast = chainedLast;
     return NLP_RC_OK;
 }
