@@ -203,13 +203,14 @@ bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& s
         if (!starts.Has(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
             return false;
         }
-        bool seen = false;
-        const uint8_t* arc = JaTrieArcs(node);
         const uint8_t* child = JaTrieChildren(node);
-        for (; arc != child; arc += kJaTrieArcBytes) {
-            const bool chained = JaIsChained(c, get16be(arc));
-            if (seen && !chained) *chainedLast = false;
-            seen = seen || chained;
+        if (JaTrieArcCount(node) > 1 && *chainedLast) {
+            bool seen = false;
+            for (const uint8_t* arc = JaTrieArcs(node); arc != child; arc += kJaTrieArcBytes) {
+                const bool chained = JaIsChained(c, get16be(arc));
+                if (seen && !chained) *chainedLast = false;
+                seen = seen || chained;
+            }
         }
         const uint8_t* end = child + kJaTrieChildBytes * uint32_t{JaTrieChildCount(node)};
         for (; child != end; child += kJaTrieChildBytes) {
