@@ -1,7 +1,8 @@
 // The index of a loaded Japanese engine section (JaIndex in japanese.h):
 // which states' cells are made when asked for, with the empty arc each
 // takes from each state that reaches it, the empty arcs the walk still
-// takes, and the trie's root children and arc-bearing failure chains.
+// takes, the trie's root children and the states of unknown words in
+// progress.
 #include <cstring>
 
 #include "base/memory.h"
@@ -36,9 +37,8 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
               x.lazyColumn != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
     if (ok) {
         for (uint32_t t = 0; t < c.transitionCount; ++t) target[c.transitions[t].to] = 1;
-        for (uint32_t n2 = 0; n2 < c.trieNodeCount; ++n2) {
-            const JaTrieNode& node = c.trieNodes[n2];
-            for (uint32_t a = 0; a < node.arcCount; ++a) target[c.trieArcs[node.firstArc + a].to] = 1;
+        for (uint32_t s = 1; s <= c.stateCount && c.patternStates != nullptr; ++s) {
+            if ((c.patternStates[s] & kJaPatternTo) != 0) target[s] = 1;
         }
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
             for (uint32_t e = 0; e < c.states[s].count; ++e) fedEmpty[c.emptyArcs[c.states[s].first + e].to] = 1;
@@ -104,64 +104,24 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
 bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
     x.chained = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
     if (x.chained == nullptr) return false;
-    if (c.trieNodeCount == 0) return true;
-    x.firstArcNode = JaAllocate<uint32_t>(c.trieNodeCount);
+    if (c.trie == nullptr) return true;
     x.rootChildren = JaAllocate<uint32_t>(kRootCharacters);
-    if (x.firstArcNode == nullptr || x.rootChildren == nullptr) return false;
+    if (x.rootChildren == nullptr) return false;
     // The child the binary search finds: when the root's children are in
     // strict order, each is the one of its character.
     Fill(x.rootChildren, kRootCharacters, kJaEnd);
-    const JaTrieNode& root = c.trieNodes[0];
+    const uint8_t* child = JaTrieChildren(c.trie);
     bool ordered = true;
-    for (uint32_t k = 0; k < root.childCount; ++k) {
-        const JaTrieChild& child = c.trieChildren[root.firstChild + k];
-        if (k > 0 && child.character <= c.trieChildren[root.firstChild + k - 1].character) ordered = false;
-        x.rootChildren[child.character] = child.node;
+    for (uint32_t k = 0; k < JaTrieChildCount(c.trie); ++k, child += kJaTrieChildBytes) {
+        if (k > 0 && get16be(child) <= get16be(child - kJaTrieChildBytes)) ordered = false;
+        x.rootChildren[get16be(child)] = get32be(child + 4);
     }
     if (!ordered) {
         for (uint32_t ch = 0; ch < kRootCharacters; ++ch) x.rootChildren[ch] = JaFindChild(c, 0, static_cast<uint16_t>(ch));
     }
-    // Failure links lead to shallower nodes: nodes in order of depth see
-    // their links' answers made.
-    uint32_t byDepth[kJaColumns + 1] = {};
-    for (uint32_t n = 0; n < c.trieNodeCount; ++n) ++byDepth[c.trieNodes[n].depth + 1];
-    for (uint32_t d = 1; d <= kJaColumns; ++d) byDepth[d] += byDepth[d - 1];
-    uint32_t* order = JaAllocate<uint32_t>(c.trieNodeCount);
-    if (order == nullptr) return false;
-    for (uint32_t n = 0; n < c.trieNodeCount; ++n) order[byDepth[c.trieNodes[n].depth]++] = n;
-    for (uint32_t k = 0; k < c.trieNodeCount; ++k) {
-        const uint32_t n = order[k];
-        const JaTrieNode& node = c.trieNodes[n];
-        if (n == 0) {
-            x.firstArcNode[n] = kJaEnd;  // the root's arcs are never taken
-        } else if (node.arcCount > 0) {
-            x.firstArcNode[n] = n;
-        } else {
-            x.firstArcNode[n] = node.failure == 0 ? kJaEnd : x.firstArcNode[node.failure];
-        }
-    }
-    MemFree(order);
-    // Chained states, and where each node's arcs from them begin.
-    uint8_t* leaves = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
-    x.firstChainedArc = JaAllocate<uint16_t>(c.trieNodeCount);
-    if (leaves == nullptr || x.firstChainedArc == nullptr) {
-        MemFree(leaves);
-        return false;
-    }
-    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
-        const JaTrieNode& node = c.trieNodes[n];
-        for (uint32_t a = 0; a < node.arcCount; ++a) {
-            x.chained[c.trieArcs[node.firstArc + a].to] = 1;
-            leaves[c.trieArcs[node.firstArc + a].from] = 1;
-        }
-    }
-    for (uint32_t s = 0; s <= c.stateCount; ++s) x.chained[s] = x.chained[s] != 0 && leaves[s] != 0 ? 1 : 0;
-    MemFree(leaves);
-    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
-        const JaTrieNode& node = c.trieNodes[n];
-        uint32_t first = node.arcCount;
-        while (first > 0 && x.chained[c.trieArcs[node.firstArc + first - 1].from] != 0) --first;
-        x.firstChainedArc[n] = static_cast<uint16_t>(first);
+    // Chained states.
+    for (uint32_t s = 1; s <= c.stateCount; ++s) {
+        x.chained[s] = JaIsChained(c, s) ? 1 : 0;
     }
     return true;
 }
@@ -190,10 +150,8 @@ void JaDropIndex(JaContext& c) {
     MemFree(x->firstArc);
     MemFree(x->eager);
     MemFree(x->eagerArcs);
-    MemFree(x->firstArcNode);
     MemFree(x->rootChildren);
     MemFree(x->chained);
-    MemFree(x->firstChainedArc);
     MemFree(x);
     c.index = nullptr;
 }

@@ -293,7 +293,7 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
             if (status != NLP_RC_OK) return status;
         }
     }
-    if (c.trieNodeCount == 0) return NLP_RC_OK;
+    if (c.trie == nullptr) return NLP_RC_OK;
     const uint16_t character = c.text[i - 1];
     const JaIndex* x = c.index;
     uint32_t node = c.trieNode;
@@ -304,37 +304,38 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
             break;
         }
         if (node == 0) break;
-        node = c.trieNodes[node].failure;
+        node = JaTrieFailure(c.trie + node);
     }
     c.trieNode = node;
     // The arcs of the node and of its failure chain, up to the root.
-    uint32_t m = x != nullptr ? x->firstArcNode[node] : node;
-    while (m != kJaEnd && m != 0) {
-        const JaTrieNode& n = c.trieNodes[m];
-        if (n.depth <= i) {
-            // Arcs from one state follow each other: its cell is read once
-            // (at an earlier position nothing changes it).
-            uint32_t from = 0, cell = kJaEnd, cost = 0;
-            // Without cells of chained states where the node's pattern
-            // begins, the arcs from them lead nowhere (a pattern of no
-            // characters reads the position its own arcs make cells at).
-            const uint32_t arcs = x != nullptr && n.depth > 0 && c.chainedCells[i - n.depth] == 0
-                                      ? x->firstChainedArc[m]
-                                      : n.arcCount;
-            for (uint32_t a = 0; a < arcs; ++a) {
-                const JaTrieArc& arc = c.trieArcs[n.firstArc + a];
-                if (arc.from != from || n.depth == 0) {
-                    from = arc.from;
-                    status = CellAt(c, i - n.depth, from, &cell);
-                    if (status != NLP_RC_OK) return status;
-                    if (cell != kJaEnd) cost = c.cells[cell].cost;
-                }
-                if (cell == kJaEnd) continue;
-                status = Relax(c, arc.to, i, Add(arc.cost, cost), cell, arc.output);
-                if (status != NLP_RC_OK) return status;
+    for (uint32_t m = node; m != 0; m = JaTrieFailure(c.trie + m)) {
+        const uint8_t* n = c.trie + m;
+        const uint32_t arcCount = JaTrieArcCount(n), depth = JaTrieDepth(n);
+        if (arcCount == 0 || depth > i) continue;
+        // Without cells of chained states where the node's pattern begins,
+        // the arcs from them lead nowhere (a pattern of no characters reads
+        // the position its own arcs make cells at).
+        const uint8_t* skip = x != nullptr && depth > 0 && c.chainedCells[i - depth] == 0 ? x->chained : nullptr;
+        // Arcs from one state follow each other: its cell is read once (at
+        // an earlier position nothing changes it).
+        uint32_t from = 0, cell = kJaEnd, cost = 0;
+        const uint8_t* arc = JaTrieArcs(n);
+        for (uint32_t a = 0; a < arcCount; ++a, arc += kJaTrieArcBytes) {
+            const uint16_t arcFrom = get16be(arc);
+            if (skip != nullptr && skip[arcFrom] != 0) {
+                if (c.chainedArcsLast) break;
+                continue;
             }
+            if (arcFrom != from || depth == 0) {
+                from = arcFrom;
+                status = CellAt(c, i - depth, from, &cell);
+                if (status != NLP_RC_OK) return status;
+                if (cell != kJaEnd) cost = c.cells[cell].cost;
+            }
+            if (cell == kJaEnd) continue;
+            status = Relax(c, get16be(arc + 2), i, Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
+            if (status != NLP_RC_OK) return status;
         }
-        m = x != nullptr ? x->firstArcNode[n.failure] : n.failure;
     }
     return NLP_RC_OK;
 }
@@ -498,13 +499,15 @@ JaSegment* TakeChain(JaContext& c) {
 }  // namespace
 
 uint32_t JaFindChild(const JaContext& c, uint32_t node, uint16_t character) {
-    const JaTrieNode& n = c.trieNodes[node];
-    uint32_t low = 0, high = n.childCount;
+    const uint8_t* n = c.trie + node;
+    const uint8_t* children = JaTrieChildren(n);
+    uint32_t low = 0, high = JaTrieChildCount(n);
     while (low < high) {
         const uint32_t mid = low + (high - low) / 2;
-        const JaTrieChild& child = c.trieChildren[n.firstChild + mid];
-        if (child.character == character) return child.node;
-        if (child.character < character) {
+        const uint8_t* child = children + kJaTrieChildBytes * mid;
+        const uint16_t code = get16be(child);
+        if (code == character) return get32be(child + 4);
+        if (code < character) {
             low = mid + 1;
         } else {
             high = mid;

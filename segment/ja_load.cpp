@@ -26,9 +26,6 @@ constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kBinaryFixed = 24;       // bytes 12..35 of the binary part
 constexpr uint32_t kTransitionBytes = 16;
 constexpr uint32_t kEmptyArcBytes = 12;
-constexpr uint32_t kTrieNodeBytes = 12;
-constexpr uint32_t kTrieArcBytes = 12;
-constexpr uint32_t kTrieChildBytes = 8;
 
 // A refusal without a line of its own: the loader records its own.
 constexpr uint16_t kDamaged = NLP_RC_INTERNAL;
@@ -158,110 +155,91 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
     return NLP_RC_OK;
 }
 
-// Where the trie's nodes start: their offsets in order, and (memory
-// permitting) the node of every offset / 4, as a node's size is a multiple
-// of four.
+// Where the trie's nodes start: a node's size is a multiple of four, so one
+// bit for each four bytes.
 struct NodeStarts {
-    const uint32_t* starts = nullptr;
-    uint32_t count = 0;
-    const uint32_t* byQuarter = nullptr;  // kJaEnd where no node starts
-    uint64_t quarters = 0;
-
-    // The index of the node that starts at `offset`, or kJaEnd.
-    uint32_t NodeAt(uint32_t offset) const {
-        if (byQuarter != nullptr) return offset % 4 == 0 && offset / 4 < quarters ? byQuarter[offset / 4] : kJaEnd;
-        uint32_t low = 0, high = count;
-        while (low < high) {
-            const uint32_t mid = low + (high - low) / 2;
-            if (starts[mid] < offset) {
-                low = mid + 1;
-            } else {
-                high = mid;
-            }
-        }
-        return low < count && starts[low] == offset ? low : kJaEnd;
+    uint64_t* bits = nullptr;
+    uint32_t size = 0;  // bytes of the trie
+    void Mark(uint32_t offset) { bits[offset >> 8] |= uint64_t{1} << (offset >> 2 & 63); }
+    bool Has(uint32_t offset) const {
+        return (offset & 3) == 0 && offset < size && (bits[offset >> 8] >> (offset >> 2 & 63) & 1) != 0;
     }
 };
 
-uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
-    if (trieSize == 0) return NLP_RC_OK;
-    // First pass: where the nodes start, and how many arcs and children.
-    uint64_t nodes = 0, arcs = 0, children = 0;
-    for (uint64_t at = 0; at < trieSize;) {
-        if (trieSize - at < kTrieNodeBytes) return kDamaged;
-        const uint64_t a = r.U16(trieAt + at), k = r.U16(trieAt + at + 2);
-        const uint64_t bytes = kTrieNodeBytes + kTrieArcBytes * a + kTrieChildBytes * k;
-        if (bytes > trieSize - at) return kDamaged;
-        ++nodes;
-        arcs += a;
-        children += k;
+// The first look at the trie: every node fits with its arcs and children
+// and has a depth below 40, and its arcs join valid states; where nodes
+// start, and the states the arcs lead to and leave.
+bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts, uint8_t* marks) {
+    const uint32_t size = starts.size;
+    for (uint32_t at = 0; at < size;) {
+        if (size - at < kJaTrieNodeBytes) return false;
+        const uint8_t* node = trie + at;
+        const uint32_t bytes = JaTrieNodeSize(node);
+        if (bytes > size - at || JaTrieDepth(node) >= kJaColumns) return false;
+        starts.Mark(at);
+        const uint8_t* arc = JaTrieArcs(node);
+        const uint8_t* end = arc + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)};
+        for (; arc != end; arc += kJaTrieArcBytes) {
+            const uint16_t from = get16be(arc), to = get16be(arc + 2);
+            if (!ValidState(c, from) || !ValidState(c, to)) return false;
+            marks[from] |= kJaPatternFrom;
+            marks[to] |= kJaPatternTo;
+        }
         at += bytes;
     }
-    c.trieNodes = JaAllocate<JaTrieNode>(nodes);
-    c.trieArcs = JaAllocate<JaTrieArc>(arcs);
-    c.trieChildren = JaAllocate<JaTrieChild>(children);
-    uint32_t* starts = JaAllocate<uint32_t>(nodes);
-    if (c.trieNodes == nullptr || c.trieArcs == nullptr || c.trieChildren == nullptr || starts == nullptr) {
-        MemFree(starts);
+    return true;
+}
+
+// The second look: every child link leads to the start of a node other
+// than the root, every failure link to the start of a node, and (but the
+// root's, which is never followed) to a shallower one or the root, so that
+// following failure links ends at the root. *chainedLast: each node's arcs
+// from chained states follow all its others.
+bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& starts, bool* chainedLast) {
+    *chainedLast = true;
+    for (uint32_t at = 0; at < starts.size; at += JaTrieNodeSize(trie + at)) {
+        const uint8_t* node = trie + at;
+        const uint32_t failure = JaTrieFailure(node);
+        if (!starts.Has(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
+            return false;
+        }
+        const uint8_t* child = JaTrieChildren(node);
+        if (JaTrieArcCount(node) > 1 && *chainedLast) {
+            bool seen = false;
+            for (const uint8_t* arc = JaTrieArcs(node); arc != child; arc += kJaTrieArcBytes) {
+                const bool chained = JaIsChained(c, get16be(arc));
+                if (seen && !chained) *chainedLast = false;
+                seen = seen || chained;
+            }
+        }
+        const uint8_t* end = child + kJaTrieChildBytes * uint32_t{JaTrieChildCount(node)};
+        for (; child != end; child += kJaTrieChildBytes) {
+            const uint32_t offset = get32be(child + 4);
+            if (offset == 0 || !starts.Has(offset)) return false;
+        }
+    }
+    return true;
+}
+
+// Checks the pattern trie where it lies, so that the lattice may follow
+// its links unchecked; the context reads it in place.
+uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
+    if (trieSize == 0) return NLP_RC_OK;
+    if (trieSize >= UINT32_MAX - kJaTrieNodeBytes) return kDamaged;
+    const uint8_t* trie = r.base + trieAt;
+    NodeStarts starts{JaAllocate<uint64_t>(trieSize / 256 + 1), static_cast<uint32_t>(trieSize)};
+    c.patternStates = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
+    if (starts.bits == nullptr || c.patternStates == nullptr) {
+        MemFree(starts.bits);
         return NLP_RC_LOAD_NO_MEMORY;
     }
-    c.trieNodeCount = static_cast<uint32_t>(nodes);
-    uint64_t at = 0;
-    for (uint32_t n = 0; n < c.trieNodeCount; ++n) {
-        starts[n] = static_cast<uint32_t>(at);
-        at += kTrieNodeBytes + kTrieArcBytes * uint64_t{r.U16(trieAt + at)} +
-              kTrieChildBytes * uint64_t{r.U16(trieAt + at + 2)};
-    }
-    NodeStarts where{starts, c.trieNodeCount};
-    const uint64_t quarters = trieSize / 4 + 1;
-    auto* byQuarter = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(quarters) * sizeof(uint32_t)));
-    if (byQuarter != nullptr) {
-        std::memset(byQuarter, 0xFF, static_cast<size_t>(quarters) * sizeof(uint32_t));
-        for (uint32_t n = 0; n < c.trieNodeCount; ++n) byQuarter[starts[n] / 4] = n;
-        where.byQuarter = byQuarter;
-        where.quarters = quarters;
-    }
-    // Second pass: the nodes, with their links as node indexes.
-    uint16_t status = NLP_RC_OK;
-    uint32_t arc = 0, child = 0;
-    for (uint32_t n = 0; n < c.trieNodeCount && status == NLP_RC_OK; ++n) {
-        const uint64_t node = trieAt + starts[n];
-        JaTrieNode& x = c.trieNodes[n];
-        x.arcCount = r.U16(node);
-        x.childCount = r.U16(node + 2);
-        x.depth = r.U16(node + 4);
-        x.failure = where.NodeAt(r.U32(node + 8));
-        x.firstArc = arc;
-        x.firstChild = child;
-        if (x.depth >= kJaColumns || x.failure == kJaEnd) status = kDamaged;
-        for (uint32_t i = 0; i < x.arcCount && status == NLP_RC_OK; ++i) {
-            const uint64_t a = node + kTrieNodeBytes + kTrieArcBytes * uint64_t{i};
-            JaTrieArc& y = c.trieArcs[arc++];
-            y.from = r.U16(a);
-            y.to = r.U16(a + 2);
-            y.output = r.U32(a + 4);
-            y.cost = r.U32(a + 8);
-            if (!ValidState(c, y.from) || !ValidState(c, y.to)) status = kDamaged;
-        }
-        const uint64_t childrenAt = node + kTrieNodeBytes + kTrieArcBytes * uint64_t{x.arcCount};
-        for (uint32_t i = 0; i < x.childCount && status == NLP_RC_OK; ++i) {
-            const uint64_t k = childrenAt + kTrieChildBytes * uint64_t{i};
-            JaTrieChild& y = c.trieChildren[child++];
-            y.character = r.U16(k);
-            y.node = where.NodeAt(r.U32(k + 4));
-            if (y.node == kJaEnd || y.node == 0) status = kDamaged;
-        }
-    }
-    MemFree(starts);
-    MemFree(byQuarter);
-    if (status != NLP_RC_OK) return status;
-    // A failure link leads to a shorter pattern (the root's own is not
-    // followed), so following links always ends at the root.
-    for (uint32_t n = 1; n < c.trieNodeCount; ++n) {
-        const JaTrieNode& x = c.trieNodes[n];
-        if (x.failure != 0 && c.trieNodes[x.failure].depth >= x.depth) return kDamaged;
-    }
-    c.trieNodes[0].failure = 0;
+    bool chainedLast = false;
+    const bool sound = CheckTrieNodes(trie, c, starts, c.patternStates) && CheckTrieLinks(trie, c, starts, &chainedLast);
+    MemFree(starts.bits);
+    if (!sound) return kDamaged;
+    c.trie = trie;
+    c.trieSize = starts.size;
+    c.chainedArcsLast = chainedLast;
     return NLP_RC_OK;
 }
 
@@ -439,10 +417,8 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.transitions);
     MemFree(c.states);
     MemFree(c.emptyArcs);
-    MemFree(c.trieNodes);
-    MemFree(c.trieArcs);
-    MemFree(c.trieChildren);
     MemFree(c.finalFlags);
+    MemFree(c.patternStates);
     for (uint32_t i = 0; i < kJaOutputCodes; ++i) {
         if (c.names1 != nullptr) MemFree(c.names1[i]);
         if (c.names2 != nullptr) MemFree(c.names2[i]);

@@ -27,13 +27,17 @@
 //
 // Every size, count, index, state number, offset and link of the section
 // is checked against the section and its tables when it loads: damage
-// refuses the dictionary (86). Costs add up saturating at 2^32 - 1.
+// refuses the dictionary (86). Costs add up saturating at 2^32 - 1. The
+// pattern trie is not unpacked: the lattice reads its nodes where they lie
+// in the section, which therefore stays in place, unchanged, as long as
+// the context is used.
 #ifndef NLP_SEGMENT_JAPANESE_H
 #define NLP_SEGMENT_JAPANESE_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bytes.h"
 #include "base/memory.h"
 #include "dict/engine_frame.h"
 #include "tokens/token_store.h"
@@ -74,25 +78,32 @@ struct JaStateArcs {
     uint32_t first = 0;
     uint32_t count = 0;
 };
-struct JaTrieArc {
-    uint16_t from = 0;
-    uint16_t to = 0;
-    uint32_t output = 0;
-    uint32_t cost = 0;
-};
-struct JaTrieChild {
-    uint16_t character = 0;
-    uint32_t node = 0;     // index into the nodes
-};
-struct JaTrieNode {
-    uint16_t depth = 0;
-    uint32_t failure = 0;  // index into the nodes (0 the root)
-    uint32_t firstArc = 0;
-    uint32_t arcCount = 0;
-    uint32_t firstChild = 0;
-    uint32_t childCount = 0;
-};
 constexpr uint32_t kJaEnd = 0xFFFFFFFFu;
+
+// What the trie's arcs do to a state (JaContext::patternStates).
+constexpr uint8_t kJaPatternTo = 1;    // a pattern arc leads to it
+constexpr uint8_t kJaPatternFrom = 2;  // a pattern arc leaves it
+
+// The pattern trie as it lies in the section: a node is named by its byte
+// offset in the trie (the root 0). The loader has checked every node's
+// size, depth and arc states and every child and failure link, so these
+// read without checks.
+constexpr uint32_t kJaTrieNodeBytes = 12;
+constexpr uint32_t kJaTrieArcBytes = 12;   // from u16, to u16, output u32, cost u32
+constexpr uint32_t kJaTrieChildBytes = 8;  // character u16, 2 bytes, node u32
+inline uint16_t JaTrieArcCount(const uint8_t* node) { return get16be(node); }
+inline uint16_t JaTrieChildCount(const uint8_t* node) { return get16be(node + 2); }
+inline uint16_t JaTrieDepth(const uint8_t* node) { return get16be(node + 4); }
+inline uint32_t JaTrieFailure(const uint8_t* node) { return get32be(node + 8); }
+inline const uint8_t* JaTrieArcs(const uint8_t* node) { return node + kJaTrieNodeBytes; }
+inline const uint8_t* JaTrieChildren(const uint8_t* node) {
+    return node + kJaTrieNodeBytes + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)};
+}
+// Bytes of a node with its arcs and children (the next node follows).
+inline uint32_t JaTrieNodeSize(const uint8_t* node) {
+    return kJaTrieNodeBytes + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)} +
+           kJaTrieChildBytes * uint32_t{JaTrieChildCount(node)};
+}
 
 // A word candidate: length in characters, word class, the next candidate
 // ending at the same position, cost.
@@ -125,9 +136,7 @@ struct JaCostedArc {
 //   transitions and patterns made, in cell order, which is the cell the
 //   walk of empty arcs would have made. The walk itself takes only the arcs
 //   to other states.
-// - The trie: the root's child of every character, for every node the
-//   first node of its failure chain (itself included) that has arcs, and
-//   the arcs it may pass over (see chained below).
+// - The trie: the root's child of every character.
 // - Whether the dictionary that carries the section can give a word
 //   candidate at all (none of its classes has a tag of 1 to 50): when it
 //   cannot, it is not asked.
@@ -144,14 +153,11 @@ struct JaIndex {
     JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
     uint32_t* eagerArcs = nullptr;      // indexes into the empty arcs
     uint32_t eagerArcCount = 0;
-    uint32_t* firstArcNode = nullptr;   // per trie node, or kJaEnd
     uint32_t* rootChildren = nullptr;   // 65536 characters: node, or kJaEnd
     // Chained states: both led to and left by pattern arcs (the states of
-    // unknown words in progress); per trie node the first of its arcs from
-    // which on every arc leaves a chained state (its arc count when not so),
-    // passed over at a position without cells of chained states.
+    // unknown words in progress). Where a pattern begins at a position
+    // without cells of chained states, its arcs from them are passed over.
     uint8_t* chained = nullptr;         // N + 1
-    uint16_t* firstChainedArc = nullptr;
 };
 
 // A cell whose state has empty arcs into lazy states, as the lazy cells of
@@ -201,10 +207,12 @@ struct JaContext {
     JaStateArcs* states = nullptr;    // N + 1 entries (0 unused)
     JaEmptyArc* emptyArcs = nullptr;
     uint32_t emptyArcCount = 0;
-    JaTrieNode* trieNodes = nullptr;  // none when the trie is empty
-    uint32_t trieNodeCount = 0;
-    JaTrieArc* trieArcs = nullptr;
-    JaTrieChild* trieChildren = nullptr;
+    const uint8_t* trie = nullptr;    // in the section; null when the trie is empty
+    uint32_t trieSize = 0;            // bytes
+    uint8_t* patternStates = nullptr; // N + 1: kJaPatternTo | kJaPatternFrom, as the trie's arcs touch each
+    // Every node's arcs from chained states (JaIndex) come after its others,
+    // so that a walk passing over them may stop at the first.
+    bool chainedArcsLast = false;
     uint16_t* finalFlags = nullptr;   // N + 1
     char** names1 = nullptr;          // kJaOutputCodes each
     char** names2 = nullptr;
@@ -230,7 +238,7 @@ struct JaContext {
     uint32_t lastTag = 0;
     JaColumnEntry* columnAt[kJaMaxChars + 1] = {};  // the column each position of the string took
     uint32_t tagAt[kJaMaxChars + 1] = {};
-    uint32_t trieNode = 0;         // the current trie node
+    uint32_t trieNode = 0;         // the current trie node (its offset)
     uint32_t* path = nullptr;      // the cells of the path being traced back
     uint32_t pathCapacity = 0;
     JaIndex* index = nullptr;      // null: none (no memory for it, or not built)
@@ -251,6 +259,12 @@ struct JaContext {
     uint32_t segmentCount = 0;
 };
 
+// Whether a state is chained: both led to and left by pattern arcs (the
+// states of unknown words in progress).
+inline bool JaIsChained(const JaContext& c, uint32_t state) {
+    return c.patternStates != nullptr && c.patternStates[state] == (kJaPatternTo | kJaPatternFrom);
+}
+
 // `count` zeroed values of T on the heap (at least one), or null.
 template <typename T>
 T* JaAllocate(uint64_t count) {
@@ -259,7 +273,8 @@ T* JaAllocate(uint64_t count) {
     return static_cast<T*>(MemCalloc(static_cast<size_t>(count), sizeof(T)));
 }
 
-// Loads an engine section of `size` bytes into a zeroed context:
+// Loads an engine section of `size` bytes into a zeroed context (which
+// reads the section's trie in place: it must outlive the context):
 // NLP_RC_OK, NLP_RC_LOAD_NO_MEMORY, or NLP_RC_INTERNAL (with the error
 // location for the refusals the format names). Whatever was made stays in
 // the context for JaFreeContext.
@@ -276,8 +291,8 @@ void JaDropIndex(JaContext& context);
 // The engine frame's row of language index 30 (open and close).
 extern const EngineOps kJapaneseEngine;
 
-// The child of trie node `node` for `character` (a binary search of its
-// sorted children), or kJaEnd.
+// The child of trie node `node` (an offset) for `character` (a binary
+// search of its sorted children), or kJaEnd.
 uint32_t JaFindChild(const JaContext& context, uint32_t node, uint16_t character);
 
 // Character type of a 16-bit character code: 1 katakana, 2 hiragana, 3

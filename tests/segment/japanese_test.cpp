@@ -65,11 +65,13 @@ protected:
         DictTest::TearDown();
     }
 
-    // Loads a section directly (the session records the error location).
+    // Loads a section directly (the session records the error location);
+    // the fixture keeps the section, which the context reads in place.
     uint16_t Load(const std::vector<uint8_t>& section) {
         JaFreeContext(context_);
         context_ = static_cast<JaContext*>(std::calloc(1, sizeof(JaContext)));
-        const uint16_t status = JaLoadData(section.data(), section.size(), context_, &Session());
+        section_ = section;
+        const uint16_t status = JaLoadData(section_.data(), section_.size(), context_, &Session());
         if (status != NLP_RC_OK) {
             JaFreeContext(context_);
             context_ = nullptr;
@@ -121,6 +123,7 @@ protected:
     }
 
     JaContext* context_ = nullptr;
+    std::vector<uint8_t> section_;
 };
 
 // ---- Loading ------------------------------------------------------------------
@@ -501,6 +504,10 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     auto cost = [&]() -> uint32_t { return below(8) == 0 ? 0xFFFFFFF0u + below(16) : below(12); };
     int lazyStates = 0;
+    // Rounds whose trie has a node with an arc from a chained state before
+    // another (the walk passes over such arcs one by one), and rounds with
+    // chained states whose arcs all come last (the walk stops at the first).
+    int chainedBefore = 0, chainedLast = 0;
     for (int round = 0; round < 600; ++round) {
         JaSectionRecipe r;
         r.states = 2 + below(6);
@@ -564,6 +571,9 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
         ASSERT_EQ(Load(section), NLP_RC_OK) << round;
         ASSERT_TRUE(JaBuildIndex(*context_));
         for (uint32_t s = 1; s <= r.states; ++s) lazyStates += context_->index->lazy[s];
+        bool anyChained = false;
+        for (uint32_t s = 1; s <= r.states; ++s) anyChained = anyChained || context_->index->chained[s] != 0;
+        if (anyChained) ++(context_->chainedArcsLast ? chainedLast : chainedBefore);
         for (int k = 0; k < 6; ++k) {
             std::string text;
             for (uint32_t n = 1 + below(12); n > 0; --n) text += static_cast<char>('a' + below(3));
@@ -576,6 +586,22 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
         }
     }
     EXPECT_GT(lazyStates, 500) << "the automata exercise the lazy states";
+    EXPECT_GT(chainedBefore, 20);
+    EXPECT_GT(chainedLast, 20);
+}
+
+// A node's arcs from a chained state (one both led to and left by pattern
+// arcs) may come before its others: where the pattern begins without cells
+// of chained states, the walk passes over those arcs and still takes the
+// ones after them.
+TEST_F(JaEngineTest, ArcsAfterOnesFromChainedStatesAreTaken) {
+    JaSectionRecipe r;
+    r.states = 3;
+    r.transitions.clear();
+    r.trie = TrieOf({{"a", {{3, 3, 1, 0}, {1, 2, 1, 0}}}});
+    ASSERT_EQ(Load(WriteJaSection(r)), NLP_RC_OK);
+    EXPECT_FALSE(context_->chainedArcsLast);
+    EXPECT_EQ(Segment("a"), (std::vector<Seg>{{"a", "W", 7, 1}}));
 }
 
 // Without memory for the index the engine answers from its tables.
