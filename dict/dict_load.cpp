@@ -349,13 +349,15 @@ uint16_t DicAcceptImage(DictSlot& slot, size_t imageSize, uint8_t ruleFlag, NlpS
     }
     status = SetMainSections(d);
     if (status != NLP_RC_OK) return status;
+    // The buckets rewrite the header's width field, so they are made before an
+    // engine checks the image it then reads in place.
+    status = MakeShortWordBuckets(d, version);
+    if (status != NLP_RC_OK) return status;
     status = PreloadRuleSet(slot, session);
     if (status != NLP_RC_OK) return status;
     status = OpenEngine(slot, session);
     if (status != NLP_RC_OK) return status;
-    status = MakeRuleCursor(slot, ruleFlag);
-    if (status != NLP_RC_OK) return status;
-    return MakeShortWordBuckets(d, version);
+    return MakeRuleCursor(slot, ruleFlag);
 }
 
 uint16_t DicLoadCompiled(DictSlot& slot, uint8_t ruleFlag, NlpSession& session) {

@@ -689,11 +689,12 @@ struct ZhTrieTasks {
     uint32_t count = 0, capacity = 0;
     bool Push(ZhTrieTask task) {
         if (count == capacity) {
-            const uint32_t grown = capacity == 0 ? 1024 : 2 * capacity;
-            auto* more = static_cast<ZhTrieTask*>(MemRealloc(items, sizeof(ZhTrieTask) * size_t{grown}));
+            const size_t grown = capacity == 0 ? 1024 : 2 * size_t{capacity};
+            if (grown > UINT32_MAX || grown > SIZE_MAX / sizeof(ZhTrieTask)) return false;  // 32-bit sizes
+            auto* more = static_cast<ZhTrieTask*>(MemRealloc(items, sizeof(ZhTrieTask) * grown));
             if (more == nullptr) return false;
             items = more;
-            capacity = grown;
+            capacity = static_cast<uint32_t>(grown);
         }
         items[count++] = task;
         return true;
