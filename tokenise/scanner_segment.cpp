@@ -465,8 +465,7 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     ahead.next = 0;
     ahead.count = 0;
     // Thai spans are split one by one as TokScanToken reads them.
-    if (TokIsThaiPage(session.currentCodePage) && session.autWorkArea != nullptr) return false;
-    if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
+    if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan) && !ahead.scan.thai) {
         if (ahead.scan.width == 1) {
             // The plan of the class table, made once a request.
             if (ahead.plan.classTable != ahead.scan.classTable) TokMakeBytePlan(ahead.scan.classTable, &ahead.plan);
