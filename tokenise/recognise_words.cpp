@@ -7,6 +7,7 @@
 // that spell them whole.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/session.h"
 #include "tokenise/language_handlers.h"
@@ -38,13 +39,22 @@ uint16_t SplitCurrent(const TokHandlerCall& call, uint32_t offset, TokenId* seco
     return NLP_RC_OK;
 }
 
-// A token's spelling: its NLP_TPROP_JOINED_TEXT when it has one, else its text.
-bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::pmr::vector<uint8_t>* out) {
-    out->clear();
-    // A simple token without properties (most words) is its own text.
+// A spelling where it lies: a token's own text, the text of one of its
+// text blocks, or a copy of a text in pieces.
+struct Spelled {
+    const uint8_t* text = nullptr;
+    size_t length = 0;
+};
+
+// A token's spelling: its property `code`'s text block when it has one,
+// else its text. A simple token without properties (most words) is its own
+// text, and a block is read where it lies; a text in pieces is copied into
+// `spill`, which must outlive the answer.
+bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::pmr::vector<uint8_t>* spill, Spelled* out) {
+    *out = Spelled{};
     const TokenRef node = TokView::TokenOf(session, token);
     if (node && !node.compound() && node.firstProperty() == 0) {
-        if (node.text() != nullptr) out->assign(node.text(), node.text() + node.length());
+        if (node.text() != nullptr) *out = Spelled{node.text(), node.length()};
         return true;
     }
     TokenId property = 0;
@@ -55,20 +65,29 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::pmr::vecto
         uint16_t length = 0;
         if (TokGetPropertyValue(session, property, &got, &value) == NLP_RC_OK &&
             TokReadTextBlock(session, value, &text, &length)) {
-            out->assign(text, text + length);
+            *out = Spelled{text, length};
             return true;
         }
     }
-    return TokReadBytes(session, token, out);
+    if (!TokReadBytes(session, token, spill)) return false;
+    *out = Spelled{spill->data(), spill->size()};
+    return true;
 }
 
-// A text block over a copy of `bytes` in the token area.
-uint16_t MakeBlock(NlpSession& session, const std::pmr::vector<uint8_t>& bytes, uintptr_t* value) {
-    if (bytes.size() > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
-    uint8_t* copy = TokAllocText(session, static_cast<uint32_t>(bytes.size()));
+// A text block over a copy of the pieces, one after another, in the token
+// area.
+uint16_t MakeBlock(NlpSession& session, std::initializer_list<Spelled> pieces, uintptr_t* value) {
+    size_t length = 0;
+    for (const Spelled& piece : pieces) length += piece.length;
+    if (length > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
+    uint8_t* copy = TokAllocText(session, static_cast<uint32_t>(length));
     if (copy == nullptr) return NLP_RC_FULL;
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-    return TokMakeTextBlock(session, copy, static_cast<uint16_t>(bytes.size()), value);
+    uint8_t* at = copy;
+    for (const Spelled& piece : pieces) {
+        if (piece.length != 0) std::memcpy(at, piece.text, piece.length);
+        at += piece.length;
+    }
+    return TokMakeTextBlock(session, copy, static_cast<uint16_t>(length), value);
 }
 
 }  // namespace
@@ -219,21 +238,22 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     bool oneChar = false;
     if (!TokReadOneChar(session, slash, &slashChar, &oneChar)) return NLP_RC_BAD_TOKEN;
     if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
-    // The spellings are put together in buffers of this call (a word's
-    // fits), copied into the token area once.
-    TokBytes slashBytes;
-    if (!TokReadBytes(session, slash, &slashBytes.bytes)) return NLP_RC_BAD_TOKEN;
+    // The spellings are read where they lie (a text in pieces is copied
+    // into a buffer of this call) and copied into the token area once.
+    TokBytes slashBuffer;
+    if (!TokReadBytes(session, slash, &slashBuffer.bytes)) return NLP_RC_BAD_TOKEN;
+    const Spelled slashSpelling{slashBuffer.bytes.data(), slashBuffer.bytes.size()};
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     TokBytes wBuffer;
-    std::pmr::vector<uint8_t>& wSpelling = wBuffer.bytes;
+    Spelled wSpelling;
     TokChar xFirst;
     bool xAny = false;
-    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wSpelling) ||
+    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wBuffer.bytes, &wSpelling) ||
         !TokReadFirstChar(session, next, &xFirst, &xAny)) {
         return NLP_RC_BAD_TOKEN;
     }
     TokChar wLast;
-    const bool wAny = TokLastChar(session, wSpelling.data(), static_cast<uint32_t>(wSpelling.size()),
+    const bool wAny = TokLastChar(session, wSpelling.text, static_cast<uint32_t>(wSpelling.length),
                                   (w.flags & NLP_TOK_FLAG_TWO_BYTE) != 0, &wLast);
     auto wordChar = [](const TokChar& ch) {
         return ch.cls == kChLower || ch.cls == kChUpper || ch.cls == kChDigit;
@@ -263,23 +283,18 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
             }
         }
     }
-    // The whole spelling is w's, the slash and x's, read on after w's in
-    // its buffer.
+    // The whole spelling is w's, the slash and x's.
     TokBytes xBuffer, lastBuffer;
-    std::pmr::vector<uint8_t>& joinedText = wSpelling;
-    const size_t wLength = wSpelling.size();
-    std::pmr::vector<uint8_t>& xSpelling = xBuffer.bytes;
-    std::pmr::vector<uint8_t>& xLastPart = lastBuffer.bytes;
-    if (!Spelling(session, x, NLP_TPROP_JOINED_TEXT, &xSpelling) || !Spelling(session, x, NLP_TPROP_LAST_PART, &xLastPart)) {
+    Spelled xSpelling, xLastPart;
+    if (!Spelling(session, x, NLP_TPROP_JOINED_TEXT, &xBuffer.bytes, &xSpelling) ||
+        !Spelling(session, x, NLP_TPROP_LAST_PART, &lastBuffer.bytes, &xLastPart)) {
         return NLP_RC_BAD_TOKEN;
     }
     TokStripProperties(session, x);
 
-    joinedText.insert(joinedText.end(), slashBytes.bytes.begin(), slashBytes.bytes.end());
-    joinedText.insert(joinedText.end(), xSpelling.begin(), xSpelling.end());
     uintptr_t joinedBlock = 0, lastBlock = 0;
-    status = MakeBlock(session, joinedText, &joinedBlock);
-    if (status == NLP_RC_OK) status = MakeBlock(session, xLastPart, &lastBlock);
+    status = MakeBlock(session, {wSpelling, slashSpelling, xSpelling}, &joinedBlock);
+    if (status == NLP_RC_OK) status = MakeBlock(session, {xLastPart}, &lastBlock);
     if (status != NLP_RC_OK) return status;
 
     const uint16_t replaced[] = {NLP_TPROP_JOINED_TEXT, NLP_TPROP_LAST_PART};
@@ -288,15 +303,14 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     status = TokJoinRange(session, previous, x, &joined, call.last);
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
-    const uint32_t slashPos = static_cast<uint32_t>(wLength) + 1;
-    status = TokAddProperty(session, joined, NLP_TPROP_SLASH_POS, slashPos & 0xFFFF, kTokAddFirst);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, NLP_TPROP_LAST_PART, lastBlock, kTokAddFirst);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, joined, NLP_TPROP_JOINED_TEXT, joinedBlock, kTokAddFirst);
+    const uint32_t slashPos = static_cast<uint32_t>(wSpelling.length) + 1;
+    const TokPropertyValue properties[] = {
+        {NLP_TPROP_SLASH_POS, slashPos & 0xFFFF}, {NLP_TPROP_LAST_PART, lastBlock}, {NLP_TPROP_JOINED_TEXT, joinedBlock}};
+    status = TokAddFirstProperties(session, joined, properties, std::size(properties));
     if (status != NLP_RC_OK) return status;
-    TokenNode result;
-    if (!TokLoad(session, joined, &result)) return NLP_RC_BAD_TOKEN;
-    result.flags |= NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART;
-    TokStore(session, joined, result);
+    const TokenRef result = TokView::TokenOf(session, joined);
+    if (!result) return NLP_RC_BAD_TOKEN;
+    result.setFlags(result.flags() | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART);
     return NLP_RC_OK;
 }
 

@@ -284,17 +284,13 @@ uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintp
     return TokAddPropertyAt(session, token, TokView::TokenOf(session, token), code, value, mode);
 }
 
-uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
-    // The new property goes after `after` (0: at the head): the last
-    // component link for the first place, the last property for the last.
-    const TokView view(session);
-    TokenId after = 0;
-    const bool walked = token != 0 && tokstore::WalkChain(view, token, [&](TokenId id, PropertyRef, bool link) {
-        if (link || mode != kTokAddFirst) after = id;
-    });
-    if (!walked) return NLP_RC_BAD_TOKEN;
-    // Only the one link field in front of the new node changes: it is
-    // written where it lies.
+namespace {
+
+// Makes a property and links it in after the property `after` of the
+// token's chain (0: at its head). Only the one link field in front of the
+// new node changes: it is written where it lies.
+uint16_t InsertPropertyAfter(NlpSession& session, const TokView& view, TokenId token, TokenId after, uint16_t code,
+                             uintptr_t value) {
     const TokenRef holder = after == 0 ? view.Token(token) : TokenRef();
     const PropertyRef before = after != 0 ? view.Property(after) : PropertyRef();
     TokenId id = 0;
@@ -305,6 +301,37 @@ uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code,
         holder.setFirstProperty(id);
     } else {
         before.setNext(id);
+    }
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode) {
+    // The new property goes after `after` (0: at the head): the last
+    // component link for the first place, the last property for the last.
+    const TokView view(session);
+    TokenId after = 0;
+    const bool walked = token != 0 && tokstore::WalkChain(view, token, [&](TokenId id, PropertyRef, bool link) {
+        if (link || mode != kTokAddFirst) after = id;
+    });
+    if (!walked) return NLP_RC_BAD_TOKEN;
+    return InsertPropertyAfter(session, view, token, after, code, value);
+}
+
+uint16_t TokAddFirstProperties(NlpSession& session, TokenId token, const TokPropertyValue* properties, size_t count) {
+    if (token == 0) return NLP_RC_BAD_TOKEN;
+    // Each goes after the last component link (0: at the head), which the
+    // ones added before it do not move.
+    const TokView view(session);
+    TokenId after = 0;
+    const bool walked = tokstore::WalkChain(view, token, [&](TokenId id, PropertyRef, bool link) {
+        if (link) after = id;
+    });
+    if (!walked) return NLP_RC_BAD_TOKEN;
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t status = InsertPropertyAfter(session, view, token, after, properties[i].code, properties[i].value);
+        if (status != NLP_RC_OK) return status;
     }
     return NLP_RC_OK;
 }

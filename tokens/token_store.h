@@ -247,6 +247,19 @@ inline uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef no
     return TokAddPropertyByWalk(session, token, code, value, mode);
 }
 
+// A property to add: its code and value.
+struct TokPropertyValue {
+    uint16_t code = 0;
+    uintptr_t value = 0;
+};
+
+// Adds `count` properties one after another as as many calls of
+// TokAddProperty(kTokAddFirst) add them: the same nodes, taken in the same
+// order, each directly after the component links (so the last of them ends
+// up first), with the chain walked once instead of once a property. The
+// first failure ends it, with the properties before it added.
+uint16_t TokAddFirstProperties(NlpSession& session, TokenId token, const TokPropertyValue* properties, size_t count);
+
 // The first property after the component links with `code` (0: of any
 // code). NLP_RC_OK, or NLP_RC_NO_PROPERTY (*out 0).
 uint16_t TokFindFirstProperty(const NlpSession& session, TokenId token, uint32_t code, TokenId* out);

@@ -470,6 +470,60 @@ TEST_F(TokenStoreTest, PropertiesGoAtTheEndOrFirstAfterTheComponentLinks) {
     EXPECT_EQ(TokAddProperty(*session_, 0, kPropA, 0, kTokAddLast), NLP_RC_BAD_TOKEN);
 }
 
+// Several first properties at once take the nodes that as many single adds
+// take, in the same order, and chain them as those do; in a pool that runs
+// out on the way, both stop at the same property with the same answer. A
+// freed property node waits on the free list, so the order in which nodes
+// are taken shows in the ids.
+TEST_F(TokenStoreTest, SeveralFirstPropertiesAreAddedAsOneAtATime) {
+    const TokPropertyValue added[] = {{kPropA, 1}, {kPropB, 2}, {0x3004, 3}};
+    struct Outcome {
+        uint16_t status = 0;
+        std::vector<std::pair<TokenId, uint16_t>> chain;  // id and code, links included
+        bool operator==(const Outcome&) const = default;
+    };
+    constexpr size_t kToken = sizeof(TokenNodeLayout);
+    constexpr size_t kProperty = sizeof(PropertyNodeLayout);
+    // Shapes: a simple token, one with a freed property waiting, a compound
+    // token; each pool of the second size holds two of the three properties.
+    const size_t roomForTwo[3] = {kToken + 2 * kProperty, kToken + 3 * kProperty, 3 * kToken + 4 * kProperty};
+    for (int shape = 0; shape < 3; ++shape) {
+        for (size_t area : {size_t{4096}, sizeof(TokenPoolHeader) + roomForTwo[shape]}) {
+            Outcome outcomes[2];
+            for (int once = 0; once < 2; ++once) {
+                UseAreaA(area);
+                TokenId token = shape == 2 ? Compound({Make(input_, 3), Make(other_, 4)}) : Make(input_, 3);
+                if (shape == 1) {
+                    ASSERT_EQ(TokAddProperty(*session_, token, kPropC, 9, kTokAddLast), NLP_RC_OK);
+                    ASSERT_EQ(TokAddProperty(*session_, token, kPropC, 8, kTokAddLast), NLP_RC_OK);
+                    ASSERT_EQ(TokFreeProperties(*session_, token, kPropC, false), NLP_RC_OK);
+                }
+                Outcome& outcome = outcomes[once];
+                if (once == 1) {
+                    outcome.status = TokAddFirstProperties(*session_, token, added, std::size(added));
+                } else {
+                    outcome.status = NLP_RC_OK;
+                    for (const TokPropertyValue& p : added) {
+                        if (outcome.status == NLP_RC_OK) {
+                            outcome.status = TokAddProperty(*session_, token, p.code, p.value, kTokAddFirst);
+                        }
+                    }
+                }
+                for (TokenId id = Load(token).firstProperty; id != 0 && outcome.chain.size() < 20;) {
+                    PropertyNode property{};
+                    ASSERT_TRUE(TokLoadProperty(*session_, id, &property));
+                    outcome.chain.emplace_back(id, property.code);
+                    id = property.next;
+                }
+            }
+            EXPECT_EQ(outcomes[1], outcomes[0]) << "area " << area << ", shape " << shape;
+            EXPECT_EQ(outcomes[1].status, area == 4096 ? NLP_RC_OK : NLP_RC_FULL) << "shape " << shape;
+            EXPECT_EQ(outcomes[1].chain.size(), (shape == 2 ? 2u : 0u) + (shape == 1 ? 1u : 0u) + (area == 4096 ? 3u : 2u));
+        }
+    }
+    EXPECT_EQ(TokAddFirstProperties(*session_, 0, added, std::size(added)), NLP_RC_BAD_TOKEN);
+}
+
 // A property chain that the host bent into a loop: every reader stops and
 // answers as for a broken chain, and nothing is added to it.
 TEST_F(TokenStoreTest, APropertyChainThatDoesNotEndIsReadAsBroken) {
