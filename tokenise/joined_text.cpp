@@ -4,6 +4,7 @@
 // joiners (tokenise/join_hyphens.cpp) and the slash-compound joiner; proof-reading
 // checks these spellings instead of the pieces.
 #include <cstring>
+#include <iterator>
 
 #include "base/session.h"
 #include "tokenise/post_process.h"
@@ -127,10 +128,9 @@ uint16_t RecordLastPart(NlpSession& session, TokenId token, const uint8_t* addre
                         uint32_t hyphenAt) {
     uintptr_t block = 0;
     uint16_t status = TokMakeTextBlock(session, address, static_cast<uint16_t>(restLength), &block);
-    if (status == NLP_RC_OK) status = TokAddProperty(session, token, NLP_TPROP_LAST_PART, block, kTokAddFirst);
-    if (status == NLP_RC_OK) {
-        status = TokAddProperty(session, token, NLP_TPROP_HYPHEN_POS, (hyphenAt + 1) & 0xFFFF, kTokAddFirst);
-    }
+    if (status != NLP_RC_OK) return status;
+    const TokPropertyValue properties[] = {{NLP_TPROP_LAST_PART, block}, {NLP_TPROP_HYPHEN_POS, (hyphenAt + 1) & 0xFFFF}};
+    status = TokAddFirstProperties(session, token, properties, std::size(properties));
     if (status != NLP_RC_OK) return status;
     const TokenRef node = TokView::TokenOf(session, token);
     if (!node) return NLP_RC_BAD_TOKEN;

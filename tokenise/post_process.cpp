@@ -124,6 +124,27 @@ bool ForEachCharClass(const NlpSession& session, TokenId token, TokenRef node, c
     return true;
 }
 
+// Whether every character after the first of a simple token's text is a
+// lower-case letter, told from the bytes alone: true only for text of
+// single bytes that the class table classes as lower case after a first
+// byte that is no lead byte. Any other text (UCS-2, two-byte text, a lead
+// byte, a byte of another class) answers false and is read character by
+// character, which then decides.
+bool OneByteLowerAfterFirst(const NlpSession& session, TokenRef node, const uint8_t* classTable) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (node.compound() || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0 ||
+        (page != nullptr && page->codePage == NLP_CCSID_UCS2)) {
+        return false;
+    }
+    const uint8_t* text = node.text();
+    const uint32_t length = node.length();
+    if (text == nullptr || length == 0 || IsLeadByteOf(classTable, text[0])) return false;
+    for (uint32_t i = 1; i < length; ++i) {
+        if (classTable[text[i]] != kClassLower) return false;
+    }
+    return true;
+}
+
 // A first property of the token at `node`, from the node in hand.
 uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value) {
     return TokAddPropertyAt(session, token, node, code, value, kTokAddFirst);
@@ -193,6 +214,9 @@ uint16_t SetClassProperties(NlpSession& session, TokenId token, TokenRef node, c
             return AddFirst(session, token, node, NLP_TPROP_ALL_CAPITALS, kTPropFlag);
 
         case kClassUpper | kClassLower: {
+            if (OneByteLowerAfterFirst(session, node, classTable)) {
+                return AddFirst(session, token, node, NLP_TPROP_CAPITALISED, kTPropFlag);
+            }
             bool atFirst = true;
             bool lowerAfterFirst = true;
             if (!ForEachCharClass(session, token, node, classTable, [&](uint16_t charClass) {
