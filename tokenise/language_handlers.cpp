@@ -86,6 +86,8 @@ uint16_t FirstOf(Steps... steps) {
     return status;
 }
 
+}  // namespace
+
 // Whether a punctuation token may begin one of the joins the handlers make
 // of punctuation. Each of them (the hyphen joiners, the cents, the
 // apostrophe s and the slash compound) wants the token to be one character,
@@ -95,7 +97,7 @@ uint16_t FirstOf(Steps... steps) {
 // without the joiners and their search for the neighbours. A simple token
 // of one byte, or of one UCS-2 character, is told from its character as
 // those checks tell it; any other token by the checks themselves.
-bool MayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
     const CodePageSlot& page = *session.currentCodePage;  // TokPostProcess checked it and its tables
     if (!node.compound() && node.text() != nullptr && node.length() > 2) return false;
     if (!node.compound() && node.text() != nullptr && node.length() == 1) {
@@ -126,6 +128,8 @@ bool MayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId la
     return one && (ch.symbol == kSymCent || ch.symbol == kSymApostrophe || ch.symbol == kSymSlash);
 }
 
+namespace {
+
 // Finds the neighbours and the class, then runs `body` under the guard that
 // turns a heap failure into NLP_RC_NO_MEMORY.
 template <typename Body>
@@ -137,7 +141,9 @@ uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, T
         // Only the joiners of punctuation look at the neighbours: the other
         // groups are spared the two walks.
         const Group group = GroupOf(node.contentClass());
-        if (group == Group::Punctuation && !MayJoin(session, node, *current, *last)) return NLP_RC_NO_MATCH;
+        if (group == Group::Punctuation && !TokPunctuationMayJoin(session, node, *current, *last)) {
+            return NLP_RC_NO_MATCH;
+        }
         const bool neighbours = group == Group::Punctuation;
         Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
                     neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},

@@ -81,6 +81,13 @@ constexpr bool TokIsHandledClass(uint16_t contentClass) {
 // test put in, which see every text token.
 bool TokHandlerDispatchesOnClass(uint32_t row);
 
+// Whether a punctuation token (content class 8) may begin one of the joins
+// the handlers of the table make of punctuation; each of them answers
+// NLP_RC_NO_MATCH, changing nothing, for one that may not, so TokPostProcess
+// need not call them for it. `node` is the token's node, `last` the
+// sentence's last token.
+bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last);
+
 #ifdef NLP_TEST_HOOKS
 // Puts `handler` in a row (null: the row's own handler again) and answers
 // the one it replaces; TokResetLanguageHandlersForTest gives every row its

@@ -309,6 +309,11 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
         // Most words are of a class the handler does nothing for: they are
         // answered without it.
         if (byClass && !TokIsHandledClass(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        // So are most punctuation tokens (commas, full stops), which none
+        // of those handlers' joiners takes.
+        if (byClass && node.contentClass() == kClassOther && !TokPunctuationMayJoin(session, node, *current, *last)) {
+            return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        }
         *untouched = false;
         uint16_t answer = handler(current, first, last, row, context, session);
         if (answer != NLP_RC_NO_HANDLER) return answer;
