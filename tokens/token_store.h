@@ -232,6 +232,31 @@ uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintp
 // TokAddProperty for a token with properties: its chain is walked for the
 // place.
 uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode);
+// TokMakeProperty, with the node nearly every property takes taken in line:
+// fresh bytes at the used offset of the active area while no freed
+// property node waits, for a property that owns no block. Any other goes
+// to TokMakeProperty, which answers for it as always.
+[[gnu::always_inline]] inline uint16_t TokMakePropertyInLine(NlpSession& session, uint16_t code, uintptr_t value,
+                                                             TokenId* out) {
+    TokenArea* area = session.activeArea;
+    if (code != NLP_TPROP_OWNED_BLOCK && area != nullptr && area->base != nullptr) {
+        uint8_t* base = area->base;
+        const uint32_t limit = std::min(area->size, kTokPoolLimit);
+        uint8_t* record = tokstore::KindRecord(base, kPoolProperties);
+        if (limit >= kTokMinAreaSize && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
+            const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(PropertyNodeLayout));
+            *out = 0;
+            if (offset == 0) return NLP_RC_FULL;
+            tokstore::AdjustCount(record, 1);
+            tokstore::TagFreshNode(area->nodeTags, offset, tokstore::kTagProperty);
+            *out = static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
+            PropertyRef(base + offset).Encode(PropertyNode{0, code, value});
+            return NLP_RC_OK;
+        }
+    }
+    return TokMakeProperty(session, code, value, out);
+}
+
 // TokAddProperty for a token whose node the caller has resolved (`node`,
 // null when `token` names none), which is not resolved again. A token
 // without properties (most are) takes the new one at the head, in either
@@ -240,7 +265,7 @@ inline uint16_t TokAddPropertyAt(NlpSession& session, TokenId token, TokenRef no
                                  int mode) {
     if (node && node.firstProperty() == 0) {
         TokenId id = 0;
-        const uint16_t status = TokMakeProperty(session, code, value, &id);
+        const uint16_t status = TokMakePropertyInLine(session, code, value, &id);
         if (status == NLP_RC_OK) node.setFirstProperty(id);
         return status;
     }

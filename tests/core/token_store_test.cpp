@@ -333,6 +333,16 @@ TEST_F(TokenStoreTest, FreedNodesAreReusedFirst) {
     EXPECT_EQ(q, p);
     EXPECT_NE(Make(input_ + 9, 3), b) << "a fresh node once the free list is empty";
     EXPECT_EQ(PoolCount(kPoolTokens), 3u);
+
+    // A token's first property too takes a freed node before fresh bytes.
+    EXPECT_EQ(TokFreePropertyNode(*session_, q), 0);
+    ASSERT_EQ(TokAddProperty(*session_, b, kPropA, 0, kTokAddFirst), NLP_RC_OK);
+    EXPECT_EQ(Load(b).firstProperty, p);
+    TokenId fresh = 0;
+    ASSERT_EQ(TokMakeProperty(*session_, kPropB, 0, &fresh), NLP_RC_OK);
+    ASSERT_EQ(TokAddProperty(*session_, a, kPropA, 0, kTokAddFirst), NLP_RC_OK);
+    EXPECT_EQ(Load(a).firstProperty, fresh + sizeof(PropertyNodeLayout)) << "then the fresh bytes after the last";
+    EXPECT_EQ(PoolCount(kPoolProperties), 3u);
 }
 
 TEST_F(TokenStoreTest, TextBlocksTakeWholeUnitsWithTheirCountInFront) {
