@@ -592,7 +592,7 @@ uint16_t TokScanToken(NlpSession& session, TextSource& source, const uint8_t* cl
 uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
                      uint16_t classMask, uint16_t length, CursorChar, uint16_t flags, TokPending* pending) {
     TokenId token = 0;
-    if (TokMakeNode(session, kind, trailingBlanks, flags, text, length, classMask & 15, &token) != NLP_RC_OK) {
+    if (TokMakeNodeInLine(session, kind, trailingBlanks, flags, text, length, classMask & 15, &token) != NLP_RC_OK) {
         return NLP_RC_FULL;
     }
     if (pending->token == 0) {

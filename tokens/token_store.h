@@ -232,29 +232,74 @@ uint16_t TokAddProperty(NlpSession& session, TokenId token, uint16_t code, uintp
 // TokAddProperty for a token with properties: its chain is walked for the
 // place.
 uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code, uintptr_t value, int mode);
-// TokMakeProperty, with the node nearly every property takes taken in line:
-// fresh bytes at the used offset of the active area while no freed
-// property node waits, for a property that owns no block. Any other goes
-// to TokMakeProperty, which answers for it as always.
+namespace tokstore {
+
+// What TakeFreshNodeInLine did.
+enum class FreshNode { kTaken, kFull, kDeclined };
+
+// The node of `poolKind` that nearly every node made is, taken in line: the
+// fresh bytes at the used offset of the active area while no freed node of
+// the kind waits (*id and *at the node). kFull when too few bytes are left,
+// as the pool answers it; kDeclined, with nothing changed, where the pool
+// takes the node another way (a freed node first) or refuses it.
+[[gnu::always_inline]] inline FreshNode TakeFreshNodeInLine(NlpSession& session, int poolKind, TokenId* id,
+                                                            uint8_t** at) {
+    TokenArea* area = session.activeArea;
+    if (area == nullptr || area->base == nullptr) return FreshNode::kDeclined;
+    uint8_t* base = area->base;
+    const uint32_t limit = std::min(area->size, kTokPoolLimit);
+    uint8_t* record = KindRecord(base, poolKind);
+    if (limit < kTokMinAreaSize || get16le(record + offsetof(TokKindRecord, freeHead)) != 0) {
+        return FreshNode::kDeclined;
+    }
+    const bool token = poolKind == kPoolTokens;
+    const uint32_t offset =
+        TakeFreshBytesOf(base, limit, token ? sizeof(TokenNodeLayout) : sizeof(PropertyNodeLayout));
+    if (offset == 0) return FreshNode::kFull;
+    AdjustCount(record, 1);
+    TagFreshNode(area->nodeTags, offset, token ? kTagToken : kTagProperty);
+    *id = static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
+    *at = base + offset;
+    return FreshNode::kTaken;
+}
+
+}  // namespace tokstore
+
+// TokMakeNode and TokMakeProperty with the node taken in line where
+// TakeFreshNodeInLine takes it (a property that owns a block excepted);
+// every other goes to them, which answer for it as always.
+[[gnu::always_inline]] inline uint16_t TokMakeNodeInLine(NlpSession& session, uint16_t kind, uint16_t trailingBlanks,
+                                                         uint16_t flags, const uint8_t* text, uint16_t length,
+                                                         uint16_t contentClass, TokenId* out) {
+    uint8_t* at = nullptr;
+    *out = 0;
+    switch (tokstore::TakeFreshNodeInLine(session, kPoolTokens, out, &at)) {
+        case tokstore::FreshNode::kTaken:
+            TokenRef(at).Encode(TokenNode{kind, trailingBlanks, 0, 0, text, length, contentClass, flags, 0});
+            return NLP_RC_OK;
+        case tokstore::FreshNode::kFull:
+            return NLP_RC_FULL;
+        default:
+            return TokMakeNode(session, kind, trailingBlanks, flags, text, length, contentClass, out);
+    }
+}
+
 [[gnu::always_inline]] inline uint16_t TokMakePropertyInLine(NlpSession& session, uint16_t code, uintptr_t value,
                                                              TokenId* out) {
-    TokenArea* area = session.activeArea;
-    if (code != NLP_TPROP_OWNED_BLOCK && area != nullptr && area->base != nullptr) {
-        uint8_t* base = area->base;
-        const uint32_t limit = std::min(area->size, kTokPoolLimit);
-        uint8_t* record = tokstore::KindRecord(base, kPoolProperties);
-        if (limit >= kTokMinAreaSize && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
-            const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(PropertyNodeLayout));
-            *out = 0;
-            if (offset == 0) return NLP_RC_FULL;
-            tokstore::AdjustCount(record, 1);
-            tokstore::TagFreshNode(area->nodeTags, offset, tokstore::kTagProperty);
-            *out = static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
-            PropertyRef(base + offset).Encode(PropertyNode{0, code, value});
+    uint8_t* at = nullptr;
+    *out = 0;
+    const tokstore::FreshNode taken = code != NLP_TPROP_OWNED_BLOCK
+                                          ? tokstore::TakeFreshNodeInLine(session, kPoolProperties, out, &at)
+                                          : tokstore::FreshNode::kDeclined;
+    switch (taken) {
+        case tokstore::FreshNode::kTaken:
+            PropertyRef(at).Encode(PropertyNode{0, code, value});
             return NLP_RC_OK;
-        }
+        case tokstore::FreshNode::kFull:
+            return NLP_RC_FULL;
+        default:
+            return TokMakeProperty(session, code, value, out);
     }
-    return TokMakeProperty(session, code, value, out);
 }
 
 // TokAddProperty for a token whose node the caller has resolved (`node`,
