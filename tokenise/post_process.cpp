@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/error.h"
 #include "base/memory.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
@@ -310,9 +311,16 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
         // answered without it.
         if (byClass && !TokIsHandledClass(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         // So are most punctuation tokens (commas, full stops), which none
-        // of those handlers' joiners takes.
-        if (byClass && node.contentClass() == kClassOther && !TokPunctuationMayJoin(session, node, *current, *last)) {
-            return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        // of those handlers' joiners takes; the test runs under the guard
+        // the handlers run it under.
+        if (byClass && node.contentClass() == kClassOther) {
+            bool mayJoin = true;
+            const uint16_t tested = GuardCall([&]() -> uint16_t {
+                mayJoin = TokPunctuationMayJoin(session, node, *current, *last);
+                return NLP_RC_OK;
+            });
+            if (tested != NLP_RC_OK) return tested;
+            if (!mayJoin) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         }
         *untouched = false;
         uint16_t answer = handler(current, first, last, row, context, session);

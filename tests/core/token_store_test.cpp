@@ -495,13 +495,16 @@ TEST_F(TokenStoreTest, SeveralFirstPropertiesAreAddedAsOneAtATime) {
     constexpr size_t kToken = sizeof(TokenNodeLayout);
     constexpr size_t kProperty = sizeof(PropertyNodeLayout);
     // Shapes: a simple token, one with a freed property waiting, a compound
-    // token; each pool of the second size holds two of the three properties.
+    // token; each pool of the second size holds two of the three properties
+    // after two tokens that fill it up to the smallest area.
     const size_t roomForTwo[3] = {kToken + 2 * kProperty, kToken + 3 * kProperty, 3 * kToken + 4 * kProperty};
     for (int shape = 0; shape < 3; ++shape) {
-        for (size_t area : {size_t{4096}, sizeof(TokenPoolHeader) + roomForTwo[shape]}) {
+        for (size_t area : {size_t{4096}, kTokMinAreaSize + roomForTwo[shape]}) {
             Outcome outcomes[2];
             for (int once = 0; once < 2; ++once) {
                 UseAreaA(area);
+                Make(input_, 1);
+                Make(input_, 1);
                 TokenId token = shape == 2 ? Compound({Make(input_, 3), Make(other_, 4)}) : Make(input_, 3);
                 if (shape == 1) {
                     ASSERT_EQ(TokAddProperty(*session_, token, kPropC, 9, kTokAddLast), NLP_RC_OK);
