@@ -1,0 +1,27 @@
+// Large blocks of the platform layer (platform.h): file images read whole,
+// on the system's large pages where it offers them.
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace nlp::platform {
+
+namespace {
+
+constexpr size_t kLargePage = size_t{2} << 20;
+
+}  // namespace
+
+void* AllocateLargeBlock(size_t size) {
+    if (size < kLargePage) return std::malloc(size == 0 ? 1 : size);
+    if (size > SIZE_MAX - kLargePage) return nullptr;
+    const size_t rounded = (size + kLargePage - 1) & ~(kLargePage - 1);
+    void* block = std::aligned_alloc(kLargePage, rounded);
+    // Only advice: without large pages the block works the same.
+    if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
+
+}  // namespace nlp::platform
