@@ -168,8 +168,9 @@ struct NodeStarts {
 
 // The first look at the trie: every node fits with its arcs and children
 // and has a depth below 40, and its arcs join valid states; where nodes
-// start, and the states the arcs lead to and leave.
-bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts, uint8_t* marks) {
+// start, and the states the arcs lead to and leave. The two looks stay out
+// of the loader, so that their loops keep their values in registers.
+__attribute__((noinline)) bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts, uint8_t* marks) {
     const uint32_t size = starts.size;
     for (uint32_t at = 0; at < size;) {
         if (size - at < kJaTrieNodeBytes) return false;
@@ -195,7 +196,8 @@ bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts,
 // root's, which is never followed) to a shallower one or the root, so that
 // following failure links ends at the root. *chainedLast: each node's arcs
 // from chained states follow all its others.
-bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& starts, bool* chainedLast) {
+__attribute__((noinline)) bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& starts,
+                                              bool* chainedLast) {
     *chainedLast = true;
     for (uint32_t at = 0; at < starts.size; at += JaTrieNodeSize(trie + at)) {
         const uint8_t* node = trie + at;
