@@ -19,8 +19,12 @@ void* AllocateLargeBlock(size_t size) {
     if (size > SIZE_MAX - kLargePage) return nullptr;
     const size_t rounded = (size + kLargePage - 1) & ~(kLargePage - 1);
     void* block = std::aligned_alloc(kLargePage, rounded);
-    // Only advice: without large pages the block works the same.
-    if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+    // The large pages the block fills are asked for, and its last one when
+    // the block fills at least half of it, so that the rounding costs at
+    // most half a large page when touched. Only advice: without large pages
+    // the block works the same.
+    const size_t advised = size % kLargePage >= kLargePage / 2 ? rounded : size & ~(kLargePage - 1);
+    if (block != nullptr) madvise(block, advised, MADV_HUGEPAGE);
     return block;
 }
 

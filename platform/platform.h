@@ -150,10 +150,12 @@ ListResult ListDirectory(const std::string& directory, std::vector<std::string>*
 
 // A block of `size` bytes for a file image read whole, freed with
 // std::free. From 2 MB up it is aligned to the system's large pages and
-// rounded up to whole ones, and the system is asked to back it with them
-// where it offers them (Linux's transparent huge pages), so that reading and
-// walking it costs far fewer page faults and address translations; smaller
-// blocks are plain heap blocks. Null when memory runs out.
+// rounded up to whole ones, and the system is asked to back the large pages
+// the block fills (and its last one when the block fills at least half of
+// it) with them where it offers them (Linux's transparent huge pages), so
+// that reading and walking it costs far fewer page faults and address
+// translations; the rest stays on small pages. Smaller blocks are plain
+// heap blocks. Null when memory runs out.
 void* AllocateLargeBlock(size_t size);
 
 }  // namespace nlp::platform
