@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 namespace nlp {
 
 namespace {
@@ -43,6 +45,11 @@ void* MemRealloc(void* block, size_t size) {
 }
 
 void MemFree(void* block) { std::free(block); }
+
+void* MemAllocLarge(size_t size) {
+    if (ShouldFail()) return nullptr;
+    return platform::AllocateLargeBlock(size);
+}
 
 #ifdef NLP_TEST_HOOKS
 void MemFailAllocationForTest(unsigned n) { g_failCountdown.store(n, std::memory_order_relaxed); }

@@ -15,6 +15,10 @@ void* MemAlloc(size_t size);
 void* MemCalloc(size_t count, size_t size);
 void* MemRealloc(void* block, size_t size);
 void MemFree(void* block);
+// A block for a large file image read whole (platform::AllocateLargeBlock:
+// from 2 MB up on large pages where the system offers them), given back
+// with MemFree like the others.
+void* MemAllocLarge(size_t size);
 
 #ifdef NLP_TEST_HOOKS
 // Makes the `n`-th next allocation fail (1 = the very next one); 0 disarms.

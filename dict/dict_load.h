@@ -80,7 +80,8 @@ uint16_t DicUnlockFile(NlpSession& session, std::unique_ptr<platform::NamedMutex
 
 // The allocation pair of the image and of the language-data loaders: size 0
 // reports NLP_RC_ZERO_SIZE and gives no block; a failed allocation
-// NLP_RC_LOAD_NO_MEMORY; otherwise NLP_RC_OK.
+// NLP_RC_LOAD_NO_MEMORY; otherwise NLP_RC_OK. A block of 2 MB or more is
+// taken on large pages where the system offers them (MemAllocLarge).
 void* DicAllocData(NlpSession& session, const char* path, uint32_t size, uint16_t* status);
 void DicFreeData(NlpSession& session, void* block);
 

@@ -10,6 +10,7 @@
 //  - Environment lookup with the contract the session open expects.
 //  - File status and directory listing for dictionary discovery, and the
 //    exclusive creation of temporary files.
+//  - Large blocks for file images read whole, on large pages.
 //  - Every open, read, write, seek, flush, sync, close and removal of the
 //    files the library works on, and new files moved into place whole: in
 //    platform/streams.h.
@@ -146,6 +147,16 @@ enum class ListResult {
 // Lists the names of the entries of `directory` ("." and ".." left out), in
 // byte order. Answers how the listing went; `names` is empty unless kListed.
 ListResult ListDirectory(const std::string& directory, std::vector<std::string>* names);
+
+// A block of `size` bytes for a file image read whole, freed with
+// std::free. From 2 MB up it is aligned to the system's large pages and
+// rounded up to whole ones, and the system is asked to back the large pages
+// the block fills (and its last one when the block fills at least half of
+// it) with them where it offers them (Linux's transparent huge pages), so
+// that reading and walking it costs far fewer page faults and address
+// translations; the rest stays on small pages. Smaller blocks are plain
+// heap blocks. Null when memory runs out.
+void* AllocateLargeBlock(size_t size);
 
 }  // namespace nlp::platform
 

@@ -166,17 +166,37 @@ struct NodeStarts {
     }
 };
 
+// How deep the trie's nodes lie, in the order they lie. Where no node is
+// shallower than one before it (the converter lays the trie out breadth
+// first), a node is at least as deep as another exactly when it lies at or
+// after the first node of that depth: the second look asks that instead of
+// reading the node a failure link leads to, which lies anywhere.
+struct Depths {
+    bool rising = true;
+    uint32_t deepest = 0;
+    uint32_t first[kJaColumns] = {};  // the first node at least this deep (the trie's size: none)
+};
+
 // The first look at the trie: every node fits with its arcs and children
 // and has a depth below 40, and its arcs join valid states; where nodes
-// start, and the states the arcs lead to and leave.
-bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts, uint8_t* marks) {
+// start, how deep they lie, and the states the arcs lead to and leave. The
+// two looks stay out of the loader, so that their loops keep their values
+// in registers.
+__attribute__((noinline)) bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts,
+                                              Depths& depths, uint8_t* marks) {
     const uint32_t size = starts.size;
     for (uint32_t at = 0; at < size;) {
         if (size - at < kJaTrieNodeBytes) return false;
         const uint8_t* node = trie + at;
-        const uint32_t bytes = JaTrieNodeSize(node);
-        if (bytes > size - at || JaTrieDepth(node) >= kJaColumns) return false;
+        const uint32_t bytes = JaTrieNodeSize(node), depth = JaTrieDepth(node);
+        if (bytes > size - at || depth >= kJaColumns) return false;
         starts.Mark(at);
+        if (depth > depths.deepest) {
+            for (uint32_t d = depths.deepest + 1; d <= depth; ++d) depths.first[d] = at;
+            depths.deepest = depth;
+        } else if (depth < depths.deepest) {
+            depths.rising = false;
+        }
         const uint8_t* arc = JaTrieArcs(node);
         const uint8_t* end = arc + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)};
         for (; arc != end; arc += kJaTrieArcBytes) {
@@ -187,6 +207,7 @@ bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts,
         }
         at += bytes;
     }
+    for (uint32_t d = depths.deepest + 1; d < kJaColumns; ++d) depths.first[d] = size;
     return true;
 }
 
@@ -195,12 +216,15 @@ bool CheckTrieNodes(const uint8_t* trie, const JaContext& c, NodeStarts& starts,
 // root's, which is never followed) to a shallower one or the root, so that
 // following failure links ends at the root. *chainedLast: each node's arcs
 // from chained states follow all its others.
-bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& starts, bool* chainedLast) {
+__attribute__((noinline)) bool CheckTrieLinks(const uint8_t* trie, const JaContext& c, const NodeStarts& starts,
+                                              const Depths& depths, bool* chainedLast) {
     *chainedLast = true;
     for (uint32_t at = 0; at < starts.size; at += JaTrieNodeSize(trie + at)) {
         const uint8_t* node = trie + at;
-        const uint32_t failure = JaTrieFailure(node);
-        if (!starts.Has(failure) || (at != 0 && failure != 0 && JaTrieDepth(trie + failure) >= JaTrieDepth(node))) {
+        const uint32_t failure = JaTrieFailure(node), depth = JaTrieDepth(node);
+        if (!starts.Has(failure)) return false;
+        if (at != 0 && failure != 0 &&
+            (depths.rising ? failure >= depths.first[depth] : JaTrieDepth(trie + failure) >= depth)) {
             return false;
         }
         const uint8_t* child = JaTrieChildren(node);
@@ -234,7 +258,9 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         return NLP_RC_LOAD_NO_MEMORY;
     }
     bool chainedLast = false;
-    const bool sound = CheckTrieNodes(trie, c, starts, c.patternStates) && CheckTrieLinks(trie, c, starts, &chainedLast);
+    Depths depths;
+    const bool sound = CheckTrieNodes(trie, c, starts, depths, c.patternStates) &&
+                       CheckTrieLinks(trie, c, starts, depths, &chainedLast);
     MemFree(starts.bits);
     if (!sound) return kDamaged;
     c.trie = trie;

@@ -379,6 +379,21 @@ TEST_F(EngineFrameTest, TheEngineOfTheLanguageIndexOpensAtLoadAndClosesAtUnload)
     EXPECT_EQ(g_engine.closedContext, &g_engine.context);
 }
 
+// An image of 2 MB or more is read whole into a block that starts at a
+// large page, so that the system can back it with large pages.
+TEST_F(EngineFrameTest, LargeImagesAreReadWholeFromALargePage) {
+    BuiltDictionary built = EngineDictionary(kArabic, 1, 0);
+    std::vector<uint8_t> tail(size_t{3} << 20);
+    for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+    const size_t at = size_t{built.AppendBlocks(tail)} * built.blockSize;
+    ASSERT_EQ(Open(Put("large.dic", built)), NLP_RC_OK);
+    const DictSlot& slot = Slot(1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(slot.image) % (size_t{2} << 20), 0u);
+    EXPECT_EQ(g_engine.load.engineData[0], 0xE0);
+    EXPECT_EQ(std::memcmp(slot.image + at, tail.data(), tail.size()), 0);
+    EXPECT_EQ(Close(1), NLP_RC_OK);
+}
+
 TEST_F(EngineFrameTest, AnEngineThatFailsToOpenIsNeverClosed) {
     g_engine.openAnswer = NLP_RC_NO_MEMORY;
     EXPECT_EQ(Open(Put("arabic.dic", EngineDictionary(kArabic, 1, 0))), NLP_RC_INTERNAL);

@@ -253,6 +253,13 @@ TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
         {"child back to the root", [&](auto& s) { set32(s, l.trie + 12 + 4, 0); }},
         {"failure link not at a node start", [&](auto& s) { set32(s, node1 + 8, 5); }},
         {"failure link to a deeper node", [&](auto& s) { set32(s, node1 + 8, node2 - l.trie); }},
+        {"failure link to a node as deep", [&](auto& s) { set32(s, node2 + 8, node2 - l.trie); }},
+        // With the nodes out of depth order, the depth of the node the link
+        // leads to is read.
+        {"failure link to a deeper node before it", [&](auto& s) {
+             set16(s, node1 + 4, 3);
+             set32(s, node2 + 8, node1 - l.trie);
+         }},
         {"trie depth 40", [&](auto& s) { set16(s, node2 + 4, 40); }},
         {"trie arc from state 9", [&](auto& s) { set16(s, node2 + 12, 9); }},
     };
@@ -261,6 +268,22 @@ TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
         std::vector<uint8_t> section = WriteJaSection(base);
         c.damage(section);
         EXPECT_EQ(Load(section), NLP_RC_INTERNAL);
+    }
+    // Failure links to shallower nodes load, in depth order or not (out of
+    // order, one to a node that lies after a deeper one).
+    const std::vector<Case> sound = {
+        {"in depth order", [&](auto& s) { set32(s, node2 + 8, node1 - l.trie); }},
+        {"out of depth order", [&](auto& s) {
+             set16(s, node1 + 4, 2);
+             set16(s, node2 + 4, 1);
+             set32(s, node1 + 8, node2 - l.trie);
+         }},
+    };
+    for (const Case& c : sound) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> section = WriteJaSection(base);
+        c.damage(section);
+        EXPECT_EQ(Load(section), NLP_RC_OK);
     }
     // Through code 9 the load reports the loader's own line.
     std::vector<uint8_t> section = WriteJaSection(base);
