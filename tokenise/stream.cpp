@@ -177,19 +177,24 @@ uint16_t ReadThaiCut(TokStream& stream, SegmentCursor& cursor, TokenId* last, To
                        cut.mask, TokCutFlags(ahead.scan, cut), cut.following};
     TokPending pending{};
     pending.keepFree = stream.keepFree;
-    const uint16_t status = TokSplitThaiSpan(session, span, TokNewToken, &pending);
-    if (status != NLP_RC_OK || pending.token == 0) {
-        if (pending.token != 0) TokFreeToken(session, pending.token);
-        return status != NLP_RC_OK ? status : ErrInternal(session, kStreamNoProgress);
-    }
-    if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
-        TokFreeToken(session, pending.token);
-        return ErrInternal(session, kStreamLinkBroken);
+    const uint16_t status = TokAppendThaiSpan(session, span, &pending, last, node);
+    if (*last == 0) {
+        // The last word was made pending: appended here.
+        if (status != NLP_RC_OK || pending.token == 0) {
+            if (pending.token != 0) TokFreeToken(session, pending.token);
+            return status != NLP_RC_OK ? status : ErrInternal(session, kStreamNoProgress);
+        }
+        if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
+            TokFreeToken(session, pending.token);
+            return ErrInternal(session, kStreamLinkBroken);
+        }
+        *last = pending.token;
+        if (!TokLoad(session, *last, node)) return ErrInternal(session, kStreamLinkBroken);
+    } else if (status != NLP_RC_OK) {
+        return status;
     }
     ++ahead.next;
     TokMoveCursorPast(cursor, cut, ahead.scan);
-    *last = pending.token;
-    if (!TokLoad(session, *last, node)) return ErrInternal(session, kStreamLinkBroken);
 #ifdef NLP_TEST_HOOKS
     g_thaiCutsRead.fetch_add(1, std::memory_order_relaxed);
 #endif
