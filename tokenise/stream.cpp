@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "base/session.h"
 #include "base/test_hooks.h"
@@ -230,6 +229,65 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
     return NLP_RC_OK;
 }
 
+// ReadPlainCuts in a Thai segment: each cut's span made into its words
+// (ReadThaiCut), appended at once and then counted one by one as the
+// sentence reader walks them, the room checked before each but the first
+// as before any token. A cut of blanks alone ends the run (kNoCut with what
+// was counted), for ReadCut to make.
+uint16_t ReadPlainThaiCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    SegmentCursor& cursor = *stream.source->cursor;
+    TokCutAhead& ahead = stream.ahead;
+    uint32_t counted = *count;
+    uint16_t status = kNoCut;
+    TokenId read = 0;
+    TokenNode made{};
+    while (ahead.next < ahead.count && ThaiCutStands(ahead)) {
+        if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            status = kTokEndAtMarker;
+            break;
+        }
+        const TokenId before = read != 0 ? read : *token;  // the chain's last token
+        TokenId last = 0;
+        TokenNode lastNode{};
+        status = ReadThaiCut(stream, cursor, &last, &lastNode);
+        if (status != NLP_RC_OK) break;
+        TokenId word = 0;
+        if (TokGetNext(session, before, &word) != NLP_RC_OK) {
+            status = ErrInternal(session, kStreamLinkBroken);
+            break;
+        }
+        status = kNoCut;
+        for (;;) {
+            TokenNode wordNode = lastNode;
+            if (word != last && !TokLoad(session, word, &wordNode)) {
+                status = ErrInternal(session, kStreamLinkBroken);
+                break;
+            }
+            read = word;
+            made = wordNode;
+            ++counted;
+            if (!TokOnlyCounted(session, word, wordNode)) {
+                status = NLP_RC_OK;
+                break;
+            }
+            if (word == last) break;
+            if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+                status = kTokEndAtMarker;
+                break;
+            }
+            word = wordNode.next;
+        }
+        if (status != kNoCut) break;
+    }
+    if (counted != *count) {
+        *token = read;
+        *node = made;
+        *count = counted;
+    }
+    return status;
+}
+
 // TokStreamReadPlain's road through the cuts that stand at the cursor (the
 // text segment it stands in is cut first when none does), with *token ending
 // the chain: each cut's token is made, appended and
@@ -246,8 +304,8 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         return kNoCut;
     }
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
-    std::optional<TokAppender> appender;
-    appender.emplace(session);
+    if (ahead.scan.thai) return ReadPlainThaiCuts(stream, limit, token, node, count);
+    TokAppender appender(session);
     const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor->current->text);
     const uint32_t segment = ahead.segment;
     TokMarkTables& marks = *stream.marks;
@@ -266,46 +324,6 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
             break;
         }
         const TokCut& cut = ahead.cuts[next];
-        if (ThaiCutStands(ahead)) {
-            // The words of a Thai span, appended at once and then counted one
-            // by one as the sentence reader walks them, the room checked
-            // before each but the first as before any token.
-            const TokenId before = read != 0 ? read : *token;
-            TokenId last = 0;
-            TokenNode lastNode{};
-            status = ReadThaiCut(stream, *cursor, &last, &lastNode);
-            if (status != NLP_RC_OK) break;
-            // The appender's view of the chain's end is stale now.
-            appender.emplace(session);
-            TokenId word = 0;
-            if (TokGetNext(session, before, &word) != NLP_RC_OK) {
-                status = ErrInternal(session, kStreamLinkBroken);
-                break;
-            }
-            status = kNoCut;
-            for (;;) {
-                TokenNode wordNode = lastNode;
-                if (word != last && !TokLoad(session, word, &wordNode)) {
-                    status = ErrInternal(session, kStreamLinkBroken);
-                    break;
-                }
-                read = word;
-                made = wordNode;
-                ++counted;
-                if (!TokOnlyCounted(session, word, wordNode)) {
-                    status = NLP_RC_OK;
-                    break;
-                }
-                if (word == last) break;
-                if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
-                    status = kTokEndAtMarker;
-                    break;
-                }
-                word = wordNode.next;
-            }
-            if (status != kNoCut) break;
-            continue;
-        }
         fields.trailingBlanks = cut.blanks;
         fields.text = text + cut.start;
         fields.length = cut.length;
@@ -313,7 +331,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.flags = TokCutFlags(ahead.scan, cut);
         // The appender writes the node it made only when it made one.
         TokenId taken = 0;
-        status = appender->Append(fields, &taken, &made);
+        status = appender.Append(fields, &taken, &made);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
@@ -470,7 +488,7 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
         TokenId next = 0;
         TokenNode loaded{};
         uint16_t status = tail ? ReadCut(stream, &next, &loaded) : kNoCut;
-        if (status == NLP_RC_OK && loaded.prev != *token) {
+        if (status == NLP_RC_OK && stream.ahead.scan.thai && loaded.prev != *token) {
             // The read appended the words of a Thai span: the first of them
             // comes next.
             if (TokGetNext(session, *token, &next) != NLP_RC_OK || !TokLoad(session, next, &loaded)) {
