@@ -64,9 +64,11 @@ public:
           maxResults_(std::clamp<uint32_t>(w.maxResults, 1, kAutMaxResults)) {}
 
     void Run() {
-        uint32_t end = w_.start;
-        while (w_.input[end] != kAutSymbolEndOfInput) ++end;
-        for (uint32_t q = w_.start; q <= end; ++q) w_.starts[q].state = kNotWalked;
+        // No START is walked yet, up to the end of the input.
+        for (uint32_t q = w_.start;; ++q) {
+            w_.starts[q].state = kNotWalked;
+            if (w_.input[q] == kAutSymbolEndOfInput) break;
+        }
         lv_[1].arc = d_.start;
         lv_[1].parent = 0;
         lv_[1].position = static_cast<uint16_t>(w_.start);

@@ -477,10 +477,14 @@ uint16_t Scanner::Emit(const Piece& piece) {
 
 }  // namespace
 
+namespace {
+
 // Thai splitting of one span: the span's letter codes go to the splitter,
 // and the words of its alternative with the fewest words become tokens of
-// their own.
-uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending) {
+// their own. With `last`, in token mode with nothing pending, the last word
+// is appended too (*last and *node).
+uint16_t SplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending,
+                       TokenId* last, TokenNode* lastNode) {
     const CodePageSlot* page = session.currentCodePage;
     auto whole = [&]() {
         return create(session, NLP_TOK_KIND_TEXT, span.trailingBlanks, span.text, span.classMask, span.length,
@@ -522,7 +526,7 @@ uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn 
 
     uint32_t offset = 0;
     uint32_t word = 0;
-    bool last = false;
+    bool isLast = false;
     // Token mode with no token pending: each word before the last is made
     // and appended in one, as TokNewToken and TokAppendToken make it.
     TokAppender appender(session);
@@ -531,10 +535,16 @@ uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn 
     fields.kind = NLP_TOK_KIND_TEXT;
     fields.contentClass = span.classMask & 15;
     fields.flags = span.flags;
-    while (words.Next(&word, &last)) {
+    while (words.Next(&word, &isLast)) {
         const uint32_t bytes = word * unit;
         CursorChar following = span.following;
-        if (!last) {
+        if (isLast && last != nullptr && append) {
+            fields.text = span.text + offset;
+            fields.length = static_cast<uint16_t>(span.length - offset);
+            fields.trailingBlanks = span.trailingBlanks;
+            return appender.Append(fields, last, lastNode);
+        }
+        if (!isLast) {
             const uint8_t* next = span.text + offset + bytes;
             following = ucs2 ? static_cast<CursorChar>(next[0] << 8 | next[1]) : next[0];
             if (append) {
@@ -549,11 +559,11 @@ uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn 
             }
         }
         // The last word ends the span: it takes any odd byte of UCS-2 text.
-        const uint32_t length = last ? span.length - offset : bytes;
-        uint16_t status = create(session, NLP_TOK_KIND_TEXT, last ? span.trailingBlanks : 0, span.text + offset,
+        const uint32_t length = isLast ? span.length - offset : bytes;
+        uint16_t status = create(session, NLP_TOK_KIND_TEXT, isLast ? span.trailingBlanks : 0, span.text + offset,
                                  span.classMask, static_cast<uint16_t>(length), following, span.flags, pending);
         if (status != NLP_RC_OK) return status;
-        if (!last) {
+        if (!isLast) {
             if (pending->token != 0) {
                 status = TokAppendToken(session, pending->token);
                 if (status != NLP_RC_OK) return status;
@@ -563,6 +573,18 @@ uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn 
         offset += bytes;
     }
     return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending) {
+    return SplitThaiSpan(session, span, create, pending, nullptr, nullptr);
+}
+
+uint16_t TokAppendThaiSpan(NlpSession& session, const TokSpan& span, TokPending* pending, TokenId* last,
+                           TokenNode* node) {
+    *last = 0;
+    return SplitThaiSpan(session, span, TokNewToken, pending, last, node);
 }
 
 bool TokSegmentScanOn() { return g_fastScan; }

@@ -125,8 +125,8 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 // What the cut of tokens straight from a text segment's bytes needs to know
 // of the code page: the classes the general scan gives the characters, and
 // their width. It serves text where no shift byte, Chinese mode or CJK cut
-// takes part (Thai text one token at a time, each then going to the Thai
-// splitter as the general scan's would), in a code page whose characters
+// takes part (each token of Thai text then going to the Thai splitter as
+// the general scan's would), in a code page whose characters
 // all have one width or of one or two bytes as its lead bytes say; the
 // general scan decides such text exactly as the cut does (a token whose
 // text goes on in another width is left to it).

@@ -41,6 +41,14 @@ uint16_t TokScanInSegment(const TokSegmentScan& scan, TextSource& source, TokCre
 // cannot be had.
 uint16_t TokSplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn create, TokPending* pending);
 
+// TokSplitThaiSpan in token mode (TokNewToken) with `pending` empty, the
+// last word appended to the chain too when the chain can be appended to:
+// NLP_RC_OK with *last and its node as it stands in the chain, or the
+// append's failure. *last stays 0 when the words went to `create` as in
+// TokSplitThaiSpan (the last one then pending).
+uint16_t TokAppendThaiSpan(NlpSession& session, const TokSpan& span, TokPending* pending, TokenId* last,
+                           TokenNode* node);
+
 // Whether the cut inside a segment decides tokens of the current code page
 // as the general scan would (see TokSegmentScan), and what it needs for it.
 // `classTable` is TokScanToken's (null: the current code page's).

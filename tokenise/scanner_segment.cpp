@@ -464,9 +464,14 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     ahead.segment = static_cast<uint32_t>(cursor.current - cursor.first);
     ahead.next = 0;
     ahead.count = 0;
-    // Thai spans are split one by one as TokScanToken reads them.
-    if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan) && !ahead.scan.thai) {
-        if (ahead.scan.width == 1) {
+    // Thai spans are cut as any text is; the stream hands each to the Thai
+    // splitter (scan.thai).
+    if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
+        if (ahead.scan.width == 1 && ahead.scan.thai) {
+            // Thai requests are mostly short runs: the class table is read
+            // as the one-token cut reads it, without a plan to make first.
+            ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+        } else if (ahead.scan.width == 1) {
             // The plan of the class table, made once a request.
             if (ahead.plan.classTable != ahead.scan.classTable) TokMakeBytePlan(ahead.scan.classTable, &ahead.plan);
             ahead.scan.plan = &ahead.plan;

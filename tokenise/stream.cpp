@@ -6,6 +6,7 @@
 #include "tokenise/stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,7 @@
 #include "base/test_hooks.h"
 #include "dict/word_engine.h"
 #include "tokenise/scanner.h"
+#include "tokenise/scanner_internal.h"
 
 namespace nlp {
 
@@ -24,11 +26,15 @@ bool SameState(const CursorState& a, const CursorState& b) {
 
 constexpr TokAbbrevLookups kBuiltLookups{TokLookupStoredPhrase, WrdVerifyOneWord};
 NLP_TEST_WRITABLE TokAbbrevLookups g_lookups = kBuiltLookups;
+#ifdef NLP_TEST_HOOKS
+std::atomic<uint32_t> g_thaiCutsRead{0};  // Thai spans made from cuts, counted for tests
+#endif
 
 }  // namespace
 
 #ifdef NLP_TEST_HOOKS
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups) { g_lookups = lookups; }
+uint32_t TokThaiCutsReadForTest() { return g_thaiCutsRead.load(std::memory_order_relaxed); }
 void TokResetAbbrevLookupsForTest() { g_lookups = kBuiltLookups; }
 #endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups() { return g_lookups; }
@@ -148,6 +154,52 @@ inline bool RememberCut(TokStream& stream, TokenId token, const SegmentCursor& c
     return RememberRead(stream, token, mark);
 }
 
+// Whether the cut at the cursor is a span of Thai text, which the Thai
+// splitter makes into words.
+inline bool ThaiCutStands(const TokCutAhead& ahead) {
+    return ahead.scan.thai && ahead.cuts[ahead.next].length != 0;
+}
+
+// The Thai span of the cut at the cursor made into its words and appended,
+// as TokReadToken makes a Thai span the general scan reads there: the words
+// before the last appended as the splitter makes them, the last one then as
+// the token read, the only one the stream remembers (with the cursor state
+// after the cut); the cursor then moves past the cut. NLP_RC_OK with *last
+// and its node as it stands in the chain; otherwise TokReadToken's answer,
+// the cursor and the cuts as they were (the words before the last stay in
+// the chain, as they do there).
+uint16_t ReadThaiCut(TokStream& stream, SegmentCursor& cursor, TokenId* last, TokenNode* node) {
+    NlpSession& session = *stream.session;
+    TokCutAhead& ahead = stream.ahead;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    const TokSpan span{reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start, cut.length, cut.blanks,
+                       cut.mask, TokCutFlags(ahead.scan, cut), cut.following};
+    TokPending pending{};
+    pending.keepFree = stream.keepFree;
+    const uint16_t status = TokAppendThaiSpan(session, span, &pending, last, node);
+    if (*last == 0) {
+        // The last word was made pending: appended here.
+        if (status != NLP_RC_OK || pending.token == 0) {
+            if (pending.token != 0) TokFreeToken(session, pending.token);
+            return status != NLP_RC_OK ? status : ErrInternal(session, kStreamNoProgress);
+        }
+        if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
+            TokFreeToken(session, pending.token);
+            return ErrInternal(session, kStreamLinkBroken);
+        }
+        *last = pending.token;
+        if (!TokLoad(session, *last, node)) return ErrInternal(session, kStreamLinkBroken);
+    } else if (status != NLP_RC_OK) {
+        return status;
+    }
+    ++ahead.next;
+    TokMoveCursorPast(cursor, cut, ahead.scan);
+#ifdef NLP_TEST_HOOKS
+    g_thaiCutsRead.fetch_add(1, std::memory_order_relaxed);
+#endif
+    return RememberCut(stream, *last, cursor) ? NLP_RC_OK : NLP_RC_NO_MEMORY;
+}
+
 // TokReadToken's road for a token of a text segment that the cut serves:
 // the token of the cut at the cursor (the rest of the segment is cut first
 // when none stands there), made, appended to the chain and remembered.
@@ -160,6 +212,13 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
     if (cursor == nullptr) return kNoCut;
     if (!TokCutStands(stream.ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, stream.ahead)) return kNoCut;
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    if (ThaiCutStands(stream.ahead)) {
+        const uint16_t status = ReadThaiCut(stream, *cursor, read, node);
+        if (status != NLP_RC_OK) return status;
+        stream.made = *read;
+        stream.madeNode = *node;
+        return NLP_RC_OK;
+    }
     TokAppender appender(session);
     const uint16_t status = TokAppendFromCut(appender, *cursor, stream.ahead, read, node);
     if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
@@ -168,6 +227,65 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
     stream.made = *read;
     stream.madeNode = *node;
     return NLP_RC_OK;
+}
+
+// ReadPlainCuts in a Thai segment: each cut's span made into its words
+// (ReadThaiCut), appended at once and then counted one by one as the
+// sentence reader walks them, the room checked before each but the first
+// as before any token. A cut of blanks alone ends the run (kNoCut with what
+// was counted), for ReadCut to make.
+uint16_t ReadPlainThaiCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
+    NlpSession& session = *stream.session;
+    SegmentCursor& cursor = *stream.source->cursor;
+    TokCutAhead& ahead = stream.ahead;
+    uint32_t counted = *count;
+    uint16_t status = kNoCut;
+    TokenId read = 0;
+    TokenNode made{};
+    while (ahead.next < ahead.count && ThaiCutStands(ahead)) {
+        if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+            status = kTokEndAtMarker;
+            break;
+        }
+        const TokenId before = read != 0 ? read : *token;  // the chain's last token
+        TokenId last = 0;
+        TokenNode lastNode{};
+        status = ReadThaiCut(stream, cursor, &last, &lastNode);
+        if (status != NLP_RC_OK) break;
+        TokenId word = 0;
+        if (TokGetNext(session, before, &word) != NLP_RC_OK) {
+            status = ErrInternal(session, kStreamLinkBroken);
+            break;
+        }
+        status = kNoCut;
+        for (;;) {
+            TokenNode wordNode = lastNode;
+            if (word != last && !TokLoad(session, word, &wordNode)) {
+                status = ErrInternal(session, kStreamLinkBroken);
+                break;
+            }
+            read = word;
+            made = wordNode;
+            ++counted;
+            if (!TokOnlyCounted(session, word, wordNode)) {
+                status = NLP_RC_OK;
+                break;
+            }
+            if (word == last) break;
+            if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+                status = kTokEndAtMarker;
+                break;
+            }
+            word = wordNode.next;
+        }
+        if (status != kNoCut) break;
+    }
+    if (counted != *count) {
+        *token = read;
+        *node = made;
+        *count = counted;
+    }
+    return status;
 }
 
 // TokStreamReadPlain's road through the cuts that stand at the cursor (the
@@ -186,6 +304,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         return kNoCut;
     }
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
+    if (ahead.scan.thai) return ReadPlainThaiCuts(stream, limit, token, node, count);
     TokAppender appender(session);
     const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor->current->text);
     const uint32_t segment = ahead.segment;
@@ -369,6 +488,13 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
         TokenId next = 0;
         TokenNode loaded{};
         uint16_t status = tail ? ReadCut(stream, &next, &loaded) : kNoCut;
+        if (status == NLP_RC_OK && stream.ahead.scan.thai && loaded.prev != *token) {
+            // The read appended the words of a Thai span: the first of them
+            // comes next.
+            if (TokGetNext(session, *token, &next) != NLP_RC_OK || !TokLoad(session, next, &loaded)) {
+                return ErrInternal(session, kStreamLinkBroken);
+            }
+        }
         if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
         if (status == NLP_RC_END) return kTokEndAtMarker;
         if (status != NLP_RC_OK) return status;

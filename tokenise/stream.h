@@ -211,6 +211,8 @@ uint16_t TokLookupStoredPhrase(NlpSession& session, const NlpWordRecord& word, T
 // dictionaries through the user-dictionary fetch).
 void TokSetAbbrevLookupsForTest(const TokAbbrevLookups& lookups);
 void TokResetAbbrevLookupsForTest();
+// How many Thai spans the stream has made from the cuts of a segment so far.
+uint32_t TokThaiCutsReadForTest();
 #endif
 const TokAbbrevLookups& TokCurrentAbbrevLookups();
 

@@ -19,6 +19,7 @@
 #include "dict_fixture.h"
 #include "segment/automaton.h"
 #include "tokenise/scanner.h"
+#include "tokenise/stream.h"
 #include "support/automaton_writer.h"
 #include "support/thai_text.h"
 #include "tools/grammar_builder.h"
@@ -264,8 +265,10 @@ TEST_F(AutomatonEntryTest, ThaiTextCutFromTheSegmentsBytesAsByTheCharacterScan) 
         for (uint16_t function : {NLP_FN_TOKENIZE, NLP_FN_TOKENIZE_WORDS, NLP_FN_TOKENIZE_FULL, NLP_FN_TEXT_CONTINUE}) {
             for (uint32_t outputSize : {65536u, 16384u}) {
                 std::vector<ChainToken> seen[2];
+                uint32_t spansFromCuts[2] = {};
                 for (int fast = 0; fast < 2; ++fast) {
                     TokUseFastScanForTest(fast == 1);
+                    const uint32_t spansBefore = TokThaiCutsReadForTest();
                     std::vector<uint8_t> output(outputSize);
                     NlpRequest r = request(function, output);
                     for (int call = 0; call < 2000; ++call) {
@@ -288,9 +291,16 @@ TEST_F(AutomatonEntryTest, ThaiTextCutFromTheSegmentsBytesAsByTheCharacterScan) 
                         if (r.moreToCome == 0) break;
                         r.continuation = 1;
                     }
+                    spansFromCuts[fast] = TokThaiCutsReadForTest() - spansBefore;
                 }
                 TokUseFastScanForTest(true);
                 EXPECT_GT(seen[0].size(), 1000u);
+                // The token stream makes the Thai spans from the segment's
+                // cuts, several a pass; the character scan never does.
+                EXPECT_EQ(spansFromCuts[0], 0u);
+                if (function != NLP_FN_TEXT_CONTINUE) {
+                    EXPECT_GT(spansFromCuts[1], 300u) << "code page " << codePage << ", function " << function;
+                }
                 EXPECT_TRUE(seen[0] == seen[1])
                     << "code page " << codePage << ", function " << function << ", buffer " << outputSize;
             }
