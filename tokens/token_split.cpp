@@ -260,12 +260,14 @@ uint16_t SplitBetween(NlpSession& session, TokenId token, TokenNode node, const 
 uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* lengths, uint32_t count,
                             uint32_t kindFilter, TokenId* outLast) {
     *outLast = token;
+    const TokView view(session);
     TokenNode node{};
-    Chain chain;
-    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, token, &chain)) {
+    bool components = false;
+    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END ||
+        !tokstore::WalkChain(view, token, [&](TokenId, PropertyRef, bool link) { components = components || link; })) {
         return NLP_RC_BAD_TOKEN;
     }
-    if (!chain.components.empty()) {
+    if (components) {
         for (uint32_t i = 0; i < count; ++i) {
             TokenId rest = 0;
             const uint16_t status = TokSplitToken(session, *outLast, lengths[i], kindFilter, &rest);
@@ -279,7 +281,6 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
     // its piece is final (the rest when a cut fails), with the links the
     // single cuts leave: the pieces in a row between the token and the one
     // that followed it.
-    const TokView view(session);
     const TokenRef self = view.Token(token);
     const bool linked = self && tokstore::InChain(view, token, self);
     const TokenId after = linked ? node.next : 0;

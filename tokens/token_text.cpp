@@ -159,13 +159,14 @@ uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, 
 
 uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFilter, uint16_t* length) {
     *length = 0;
-    const TokView view(session);
-    const TokenRef node = view.Token(token);
+    // Most tokens are simple: their own node answers, resolved alone.
+    const TokenRef node = TokView::TokenOf(session, token);
     if (!node) return NLP_RC_BAD_TOKEN;
     if (!node.compound() || kindFilter == NLP_KIND_FILTER_ALL) {
         *length = node.length();
         return NLP_RC_OK;
     }
+    const TokView view(session);
     uint32_t total = 0;
     if (!ForEachPiece(view, token, kindFilter, [&](TokenRef piece) { total += piece.length(); })) {
         return NLP_RC_BAD_TOKEN;
