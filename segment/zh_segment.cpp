@@ -74,21 +74,7 @@ struct ZhEntryTrie {
     ZhTrieNode* nodes = nullptr;
     uint16_t* keys = nullptr;
     uint32_t nodeCount = 0;
-    // The first step down from a root of more than kManyChildren children
-    // (of the cells below kFirstStepCells), by one probe instead of halving
-    // them: a slot for each such child at the hash of its tag (its cell and
-    // key, FirstStepTag), the next free slot after it when that is taken.
-    struct FirstStep {
-        uint32_t tag = 0;
-        uint32_t nodePlusOne = 0;  // 0: a free slot
-    };
-    FirstStep* firstSteps = nullptr;
-    uint32_t firstStepShift = 32;  // 32 - log2 of the slots
 };
-constexpr uint32_t kManyChildren = 16;
-constexpr uint32_t kFirstStepCells = 0x10000;
-constexpr uint32_t FirstStepTag(uint32_t cell, uint16_t key) { return cell << 16 | key; }
-constexpr uint32_t FirstStepSlot(uint32_t tag, uint32_t shift) { return (tag * 0x9E3779B1u) >> shift; }
 
 struct ZhWork {
     uint32_t count = 0;
@@ -305,18 +291,6 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
-// The child of `cell`'s root whose key is `key` (the root has more than
-// kManyChildren children, the cell is below kFirstStepCells), or `none`.
-uint32_t FirstStep(const ZhEntryTrie& t, uint32_t cell, uint16_t key, uint32_t none) {
-    const uint32_t tag = FirstStepTag(cell, key);
-    const uint32_t mask = 0xFFFFFFFFu >> t.firstStepShift;
-    for (uint32_t slot = FirstStepSlot(tag, t.firstStepShift);; slot = (slot + 1) & mask) {
-        const ZhEntryTrie::FirstStep& step = t.firstSteps[slot];
-        if (step.nodePlusOne == 0) return none;
-        if (step.tag == tag) return step.nodePlusOne - 1;
-    }
-}
-
 // The node of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
 // halving: every step of a search over a node's children would otherwise be
 // a guess of the processor.
@@ -381,10 +355,7 @@ int DictionaryRule(Analysis& a, uint32_t p) {
         for (uint32_t bytes = 2;; bytes += 2) {
             const uint32_t end = children + childCount;
             const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
-            const uint32_t node = bytes == 2 && childCount > kManyChildren && trie.firstSteps != nullptr &&
-                                          static_cast<uint32_t>(cell) < kFirstStepCells
-                                      ? FirstStep(trie, static_cast<uint32_t>(cell), key, end)
-                                      : FindGroup(trie.keys, children, end, key);
+            const uint32_t node = FindGroup(trie.keys, children, end, key);
             if (node == end) break;
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
@@ -727,7 +698,6 @@ void FreeTrie(ZhEntryTrie& t) {
     MemFree(t.cells);
     MemFree(t.nodes);
     MemFree(t.keys);
-    MemFree(t.firstSteps);
     t = ZhEntryTrie{};
 }
 
@@ -800,38 +770,6 @@ int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint3
     return 1;
 }
 
-// The slots of the first steps from the roots of many children (at most
-// half of them taken): false when they cannot be had.
-bool MakeFirstSteps(ZhEntryTrie& t) {
-    const uint32_t cells = std::min(ZhEngine().cellCount, kFirstStepCells);
-    uint64_t children = 0;
-    for (uint32_t c = 0; c < cells; ++c) {
-        const ZhCellRecord& r = t.cells[c];
-        if (r.root != kNoNode && r.childCount > kManyChildren) children += r.childCount;
-    }
-    if (children == 0) return true;
-    uint32_t bits = 1;
-    while ((uint64_t{1} << bits) < 2 * children) ++bits;
-    if (bits > 31 || (uint64_t{1} << bits) > SIZE_MAX / sizeof(ZhEntryTrie::FirstStep)) return false;  // 32-bit sizes
-    t.firstSteps = static_cast<ZhEntryTrie::FirstStep*>(MemCalloc(size_t{1} << bits, sizeof(ZhEntryTrie::FirstStep)));
-    if (t.firstSteps == nullptr) return false;
-    t.firstStepShift = 32 - bits;
-    const uint32_t mask = (1u << bits) - 1;
-    for (uint32_t c = 0; c < cells; ++c) {
-        const ZhCellRecord& r = t.cells[c];
-        if (r.root == kNoNode || r.childCount <= kManyChildren) continue;
-        for (uint32_t g = r.children; g < r.children + r.childCount; ++g) {
-            const uint32_t tag = FirstStepTag(c, t.keys[g]);
-            uint32_t slot = FirstStepSlot(tag, t.firstStepShift);
-            // Keys are distinct among a node's children; were one not, the
-            // first would stand, as the halving finds it.
-            while (t.firstSteps[slot].nodePlusOne != 0 && t.firstSteps[slot].tag != tag) slot = (slot + 1) & mask;
-            if (t.firstSteps[slot].nodePlusOne == 0) t.firstSteps[slot] = ZhEntryTrie::FirstStep{tag, g + 1};
-        }
-    }
-    return true;
-}
-
 // Makes every cell's record and the trie of its words (ZhEntryTrie): the
 // nodes are taken for as many as the sorted cells' texts have characters
 // (no cell makes more), laid out, and the rest given back. A cell whose
@@ -893,7 +831,7 @@ bool BuildTrie(ZhEntryTrie& t) {
         t.nodes = nodes;
     }
     if (auto* keys = static_cast<uint16_t*>(MemRealloc(t.keys, sizeof(uint16_t) * (size_t{next} + 1)))) t.keys = keys;
-    return MakeFirstSteps(t);
+    return true;
 }
 
 // The bits of the rows of the idiom tables (each at least 4 bytes wide).
