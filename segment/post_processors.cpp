@@ -74,9 +74,11 @@ struct RunWalk {
         return NLP_RC_OK;
     }
 
-    uint16_t Append(TokenId token) {
-        uint16_t length = 0;
-        uint16_t status = TokGetLength(session, token, 1, &length);
+    // Appends the text of `token` (whose node the walk holds) to the run.
+    uint16_t Append(TokenId token, const TokenNode& node) {
+        // A simple token's text is its own: its length is the node's.
+        uint16_t length = node.length;
+        uint16_t status = (node.flags & NLP_TOK_FLAG_COMPOUND) == 0 ? NLP_RC_OK : TokGetLength(session, token, 1, &length);
         if (status != NLP_RC_OK) return status;
         // The run's offsets and capacities are 16-bit: a run that would grow
         // past its limit is segmented first.
@@ -127,7 +129,7 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
             // passed over: the run goes on
         } else if (node.kind == NLP_TOK_KIND_TEXT && (node.flags & NLP_TOK_FLAG_TWO_BYTE) != 0 &&
                    (node.contentClass & 0x0F) == 0) {
-            status = walk.Append(token);
+            status = walk.Append(token, node);
             if (status == NLP_RC_OK && node.trailingBlanks != 0) status = walk.Flush();
         } else {
             status = walk.Flush();

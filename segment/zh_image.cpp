@@ -363,23 +363,6 @@ uint32_t ZhShutdown() {
 
 // ---- Characters and entries ---------------------------------------------------------
 
-int32_t ZhCellOf(uint8_t b1, uint8_t b2) {
-    int32_t cell = -1;
-    switch (g_state.encoding) {
-        case kZhEncodingBig5:
-            if (kBig5.IsPair(b1, b2)) cell = (b1 - 0xA1) * 157 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x62);
-            break;
-        case kZhEncodingGb2312:
-            if (kGb2312Ideographs.IsPair(b1, b2)) cell = (b1 - 0xB0) * 94 + (b2 - 0xA1);
-            break;
-        case kZhEncodingGbk:
-            if (kGbk.IsPair(b1, b2)) cell = (b1 - 0x81) * 190 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x41);
-            break;
-        default: break;
-    }
-    return cell >= 0 && static_cast<uint32_t>(cell) < g_state.cellCount ? cell : -1;
-}
-
 void ZhCharOfCell(uint32_t cell, uint8_t out[2]) {
     switch (g_state.encoding) {
         case kZhEncodingBig5: {

@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "segment/chinese.h"
+#include "text/lead_bytes.h"
 
 namespace nlp {
 
@@ -103,8 +104,25 @@ int64_t ZhBinarySearch(uint32_t lo, uint32_t hi, Order order) {
 
 inline uint32_t ZhU32(const uint8_t* table, uint32_t i) { return get32le(table + 4 * size_t{i}); }
 
-// The cell of the double-byte character b1 b2, or -1.
-int32_t ZhCellOf(uint8_t b1, uint8_t b2);
+// The cell of the double-byte character b1 b2, or -1. Inline: the
+// segmenter asks for every character.
+inline int32_t ZhCellOf(uint8_t b1, uint8_t b2) {
+    const ZhState& s = ZhEngine();
+    int32_t cell = -1;
+    switch (s.encoding) {
+        case kZhEncodingBig5:
+            if (kBig5.IsPair(b1, b2)) cell = (b1 - 0xA1) * 157 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x62);
+            break;
+        case kZhEncodingGb2312:
+            if (kGb2312Ideographs.IsPair(b1, b2)) cell = (b1 - 0xB0) * 94 + (b2 - 0xA1);
+            break;
+        case kZhEncodingGbk:
+            if (kGbk.IsPair(b1, b2)) cell = (b1 - 0x81) * 190 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x41);
+            break;
+        default: break;
+    }
+    return cell >= 0 && static_cast<uint32_t>(cell) < s.cellCount ? cell : -1;
+}
 // The character of a cell (0xFF 0xFF for an unknown encoding).
 void ZhCharOfCell(uint32_t cell, uint8_t out[2]);
 // Whether b1 b2 is a double-byte character of the encoding.
@@ -132,7 +150,15 @@ void ZhCellEntries(int32_t cell, uint32_t* first, uint32_t* end);
 int ZhCompareRest(const uint8_t* a, const uint8_t* b);
 
 // Full-width Latin letters (two bytes) of the encoding.
-bool ZhIsFullWidthLetter(const uint8_t* p);
+inline bool ZhIsFullWidthLetter(const uint8_t* p) {
+    switch (ZhEngine().encoding) {
+        case kZhEncodingGb2312:
+        case kZhEncodingGbk:
+            return p[0] == 0xA3 && ((p[1] >= 0xC1 && p[1] <= 0xDA) || (p[1] >= 0xE1 && p[1] <= 0xFA));
+        case kZhEncodingBig5: return (p[0] == 0xA2 && p[1] >= 0xCF && p[1] <= 0xFE) || (p[0] == 0xA3 && p[1] >= 0x40 && p[1] <= 0x43);
+        default: return false;
+    }
+}
 uint8_t ZhFullWidthToAscii(const uint8_t* p);
 void ZhAsciiToFullWidth(uint8_t ascii, uint8_t out[2]);
 bool ZhIsKnownPair(const uint8_t* word);
@@ -173,10 +199,26 @@ struct ZhNumber {
     uint32_t tag = 0;
 };
 ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates);
+// A full-width digit of the encoding.
+inline bool ZhIsFullWidthDigit(const uint8_t* c) {
+    if (ZhEngine().encoding == kZhEncodingBig5) return c[0] == 0xA2 && c[1] >= 0xAF && c[1] <= 0xB8;
+    return c[0] == 0xA3 && c[1] >= 0xB0 && c[1] <= 0xB9;
+}
+// The numeral classes (1 to 17) that may begin a number: bit k for class k
+// (zh_numbers.cpp checks it against its table of successions).
+constexpr uint32_t kZhNumeralStarts = 0x298FE;
 // False when no number or date can begin with the character `c` (of cell
 // `cell`, -1 none, and class word `classWord`): ZhNumberOrDate would find
-// none there.
-bool ZhMayStartNumber(const uint8_t* c, int32_t cell, uint32_t classWord);
+// none there. Inline: the segmenter asks at every character.
+inline bool ZhMayStartNumber(const uint8_t* c, int32_t cell, uint32_t classWord) {
+    if (ZhIsFullWidthDigit(c)) return true;
+    // A character with a cell is of the numeral range; one without (the
+    // ideographic zero among them) neither is a prefix nor may come first.
+    if (cell < 0) return false;
+    if ((classWord & kZhClassNumberPrefix) != 0) return true;
+    const uint32_t cls = ZhField(classWord, kZhClassNumeral, 5);
+    return cls <= 17 && ((kZhNumeralStarts >> cls) & 1) != 0;
+}
 
 }  // namespace nlp
 

@@ -400,16 +400,6 @@ void SimilarSubstitutions(Request& r) {
 
 // ---- Full-width Latin letters ----------------------------------------------------------
 
-bool ZhIsFullWidthLetter(const uint8_t* p) {
-    switch (ZhEngine().encoding) {
-        case kZhEncodingGb2312:
-        case kZhEncodingGbk:
-            return p[0] == 0xA3 && ((p[1] >= 0xC1 && p[1] <= 0xDA) || (p[1] >= 0xE1 && p[1] <= 0xFA));
-        case kZhEncodingBig5: return (p[0] == 0xA2 && p[1] >= 0xCF && p[1] <= 0xFE) || (p[0] == 0xA3 && p[1] >= 0x40 && p[1] <= 0x43);
-        default: return false;
-    }
-}
-
 uint8_t ZhFullWidthToAscii(const uint8_t* p) {
     switch (ZhEngine().encoding) {
         case kZhEncodingGb2312:

@@ -25,6 +25,15 @@ constexpr uint8_t kAllowed[18][18] = {
     {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
+// The classes that may come first, as the header's mask gives them.
+constexpr bool StartsMatchTheTable() {
+    for (uint32_t cls = 0; cls < 18; ++cls) {
+        if ((cls != 0 && kAllowed[0][cls] != 0) != (((kZhNumeralStarts >> cls) & 1) != 0)) return false;
+    }
+    return true;
+}
+static_assert(StartsMatchTheTable());
+
 constexpr uint32_t kTagNumber = 14;
 constexpr uint32_t kTagPlainNumber = 15;
 constexpr uint32_t kTagUnit = 16;
@@ -51,10 +60,7 @@ struct Text {
     uint32_t Class(uint32_t p) const { return ZhCellClass(ZhCellOf(at(p)[0], at(p)[1])); }
 };
 
-bool IsDigit(const uint8_t* c) {
-    if (ZhEngine().encoding == kZhEncodingBig5) return c[0] == 0xA2 && c[1] >= 0xAF && c[1] <= 0xB8;
-    return c[0] == 0xA3 && c[1] >= 0xB0 && c[1] <= 0xB9;
-}
+bool IsDigit(const uint8_t* c) { return ZhIsFullWidthDigit(c); }
 uint32_t DigitValue(const uint8_t* c) {
     return ZhEngine().encoding == kZhEncodingBig5 ? c[1] - 0xAFu : c[1] - 0xB0u;
 }
@@ -162,16 +168,6 @@ bool IsDatePart(uint32_t tag) { return tag == kTagYear || tag == kTagMonth || ta
 constexpr uint32_t kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 }  // namespace
-
-bool ZhMayStartNumber(const uint8_t* c, int32_t cell, uint32_t classWord) {
-    if (IsDigit(c)) return true;
-    // A character with a cell is of the numeral range; one without (the
-    // ideographic zero among them) neither is a prefix nor may come first.
-    if (cell < 0) return false;
-    if ((classWord & kZhClassNumberPrefix) != 0) return true;
-    const uint32_t cls = ZhField(classWord, kZhClassNumeral, 5);
-    return cls != 0 && cls <= 17 && kAllowed[0][cls] != 0;
-}
 
 ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates) {
     const Text t{chars, count};

@@ -165,15 +165,32 @@ void Widen(uint32_t encoding, uint8_t c, uint8_t* out) {
 
 bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
 
-// Loads characters from `text` + `from` (up to `end`) into the work area:
-// stops at the end, at 512 characters, or after a paragraph break (two or
-// more line breaks). Answers the position after the piece.
-size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
-    const uint32_t encoding = EncodingOf();
+// An encoding that is none of the three.
+constexpr uint32_t kOtherEncoding = 0xFFFFFFFF;
+
+// LoadText for one encoding, known when compiled: the tests of each
+// character do not ask which encoding it is.
+template <uint32_t encoding>
+size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
     w.count = 0;
     size_t i = from;
     size_t stop = from;
     while (i < end && w.count < kZhMaxChars) {
+        // Most characters are pairs of the encoding (whose lead byte is
+        // never a line break or 0xFF): taken first.
+        if (encoding != kOtherEncoding && i + 1 < end &&
+            ((encoding == kZhEncodingGb2312 && kGb2312Rows.IsPair(text[i], text[i + 1])) ||
+             (encoding == kZhEncodingGbk && kGbk.IsPair(text[i], text[i + 1])) ||
+             (encoding == kZhEncodingBig5 && kBig5.IsPair(text[i], text[i + 1])))) {
+            uint8_t* out = w.chars + 2 * w.count;
+            w.offsets[w.count] = static_cast<uint32_t>(i);
+            out[0] = text[i];
+            out[1] = text[i + 1];
+            i += 2;
+            stop = i;
+            ++w.count;
+            continue;
+        }
         if (text[i] == kCr || text[i] == kLf) {
             const size_t runStart = i;
             uint32_t breaks = 0;
@@ -199,12 +216,6 @@ size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
         if (a == 0xFF && b == 0xFF) {
             Space(encoding, out);
             used = 2;
-        } else if (b != 0 && ((encoding == kZhEncodingGb2312 && kGb2312Rows.IsPair(a, b)) ||
-                              (encoding == kZhEncodingGbk && kGbk.IsPair(a, b)) ||
-                              (encoding == kZhEncodingBig5 && kBig5.IsPair(a, b)))) {
-            out[0] = a;
-            out[1] = b;
-            used = 2;
         } else if (a >= 0x21 && a <= 0x7E) {
             Widen(encoding, a, out);
         } else if (a < 0x80) {
@@ -229,6 +240,18 @@ size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
     w.offsets[w.count] = static_cast<uint32_t>(stop);
     w.chars[2 * w.count] = 0;
     return i;
+}
+
+// Loads characters from `text` + `from` (up to `end`) into the work area:
+// stops at the end, at 512 characters, or after a paragraph break (two or
+// more line breaks). Answers the position after the piece.
+size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
+    switch (EncodingOf()) {
+        case kZhEncodingBig5: return LoadTextIn<kZhEncodingBig5>(w, text, from, end);
+        case kZhEncodingGb2312: return LoadTextIn<kZhEncodingGb2312>(w, text, from, end);
+        case kZhEncodingGbk: return LoadTextIn<kZhEncodingGbk>(w, text, from, end);
+        default: return LoadTextIn<kOtherEncoding>(w, text, from, end);
+    }
 }
 
 // ---- The rules -------------------------------------------------------------------

@@ -137,7 +137,10 @@ uint16_t ZhBuildBoundaryList(NlpSession& session) {
     const uint8_t* text = buffers.first;
     const uint32_t length = buffers.runLength;
     auto unmapped = [&](uint32_t start) {
-        return start + 1 < length && (std::memcmp(text + start, kUnmappedA, 2) == 0 || std::memcmp(text + start, kUnmappedB, 2) == 0);
+        // Both marks end in the same byte, which few characters end in.
+        static_assert(kUnmappedA[1] == kUnmappedB[1]);
+        return start + 1 < length && text[start + 1] == kUnmappedA[1] &&
+               (text[start] == kUnmappedA[0] || text[start] == kUnmappedB[0]);
     };
     bool lastUnmapped = false;
     auto add = [&](uint32_t start, uint32_t n) -> uint16_t {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/session.h"
+#include "tokens/text_class.h"
 #include "tokens/token_store.h"
 #include "tokens/token_store_internal.h"
 
@@ -259,12 +260,14 @@ uint16_t SplitBetween(NlpSession& session, TokenId token, TokenNode node, const 
 uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* lengths, uint32_t count,
                             uint32_t kindFilter, TokenId* outLast) {
     *outLast = token;
+    const TokView view(session);
     TokenNode node{};
-    Chain chain;
-    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END || !tokstore::ReadChain(session, token, &chain)) {
+    bool components = false;
+    if (!TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_END ||
+        !tokstore::WalkChain(view, token, [&](TokenId, PropertyRef, bool link) { components = components || link; })) {
         return NLP_RC_BAD_TOKEN;
     }
-    if (!chain.components.empty()) {
+    if (components) {
         for (uint32_t i = 0; i < count; ++i) {
             TokenId rest = 0;
             const uint16_t status = TokSplitToken(session, *outLast, lengths[i], kindFilter, &rest);
@@ -278,11 +281,16 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
     // its piece is final (the rest when a cut fails), with the links the
     // single cuts leave: the pieces in a row between the token and the one
     // that followed it.
-    const bool linked = tokstore::IsLinkedInChain(session, token);
+    const TokenRef self = view.Token(token);
+    const bool linked = self && tokstore::InChain(view, token, self);
     const TokenId after = linked ? node.next : 0;
     TokenId current = token;
     TokenNode piece = node;
     bool made = false;  // `current` is a piece made here
+    TokClassReader classes(session);
+    const auto store = [&](TokenId id, const TokenNode& value) {
+        if (const TokenRef ref = view.Token(id)) ref.Encode(value);
+    };
     uint16_t status = NLP_RC_OK;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = lengths[i];
@@ -300,16 +308,16 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
         piece.length = static_cast<uint16_t>(offset);
         piece.trailingBlanks = 0;
         if (linked) piece.next = second;
-        RecomputeClass(session, &piece);
-        TokStore(session, current, piece);
+        piece.contentClass = classes.TextClass(piece.text, piece.length, piece.flags);
+        store(current, piece);
         current = second;
         piece = rest;
         made = true;
     }
     if (made) {
-        RecomputeClass(session, &piece);
-        TokStore(session, current, piece);
-        if (linked) TokView(session).Token(after).setPrev(current);
+        piece.contentClass = classes.TextClass(piece.text, piece.length, piece.flags);
+        store(current, piece);
+        if (linked) view.Token(after).setPrev(current);
     }
     *outLast = current;
     return status;

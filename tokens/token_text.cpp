@@ -13,6 +13,7 @@
 #include "base/session.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
+#include "tokens/text_class.h"
 #include "tokens/token_store.h"
 #include "tokens/token_store_internal.h"
 
@@ -75,9 +76,7 @@ uint32_t InternalCodeOf(const CharModel& model, uint32_t code, bool wide, const 
     return symbol == kSymbolApostrophe ? kInternalApostrophe : 0;
 }
 
-uint16_t ReduceClass(uint32_t charClass) {
-    return (charClass == 1 || charClass == 2 || charClass == 4) ? static_cast<uint16_t>(charClass) : 8;
-}
+uint16_t ReduceClass(uint32_t charClass) { return TokClassReader::Reduce(charClass); }
 
 }  // namespace
 
@@ -112,14 +111,7 @@ bool TokFirstTextPiece(const NlpSession& session, TokenId token, TokenNode* piec
 // ---- Character classes and texts ---------------------------------------------
 
 uint16_t TokTextClass(const NlpSession& session, const uint8_t* text, uint32_t length, uint16_t flags) {
-    const CharModel model = ModelOf(session);
-    uint16_t mask = 0;
-    ForEachChar(model, text, length, flags, [&](uint32_t code, uint32_t, uint32_t, bool) {
-        uint32_t charClass = ChrClassOf(session, code);
-        if (charClass != kClassNone) mask |= ReduceClass(charClass);
-        return true;
-    });
-    return mask;
+    return TokClassReader(session).TextClass(text, length, flags);
 }
 
 uint32_t TokFirstCharClass(const NlpSession& session, TokenId token) {
@@ -167,13 +159,14 @@ uint16_t TokCopyText(const NlpSession& session, TokenId token, uint8_t* buffer, 
 
 uint16_t TokGetLength(const NlpSession& session, TokenId token, uint32_t kindFilter, uint16_t* length) {
     *length = 0;
-    const TokView view(session);
-    const TokenRef node = view.Token(token);
+    // Most tokens are simple: their own node answers, resolved alone.
+    const TokenRef node = TokView::TokenOf(session, token);
     if (!node) return NLP_RC_BAD_TOKEN;
     if (!node.compound() || kindFilter == NLP_KIND_FILTER_ALL) {
         *length = node.length();
         return NLP_RC_OK;
     }
+    const TokView view(session);
     uint32_t total = 0;
     if (!ForEachPiece(view, token, kindFilter, [&](TokenRef piece) { total += piece.length(); })) {
         return NLP_RC_BAD_TOKEN;

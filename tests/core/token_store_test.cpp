@@ -16,6 +16,8 @@
 #include "base/session.h"
 #include "support/request_builder.h"
 #include "support/test_code_page.h"
+#include "text/char_class.h"
+#include "text/codepage.h"
 #include "tokens/token_store.h"
 
 namespace nlp::test {
@@ -782,6 +784,82 @@ TEST_F(TokenStoreTest, TextClassKeepsLetterAndDigitClassesAndCountsTheRestAsOthe
                                static_cast<uint32_t>(std::strlen(c.text)), 0),
                   c.expected)
             << c.text;
+    }
+}
+
+// The class of a text as the class of each of its characters gives it, a
+// character at a time, against which the store's class of texts and of the
+// pieces a split makes are checked.
+uint16_t ClassOfEachCharacter(const NlpSession& session, const std::string& text, uint16_t flags) {
+    const CodePageSlot* page = session.currentCodePage;
+    const bool wide = (page != nullptr && page->codePage == NLP_CCSID_UCS2) || (flags & NLP_TOK_FLAG_TWO_BYTE) != 0;
+    uint16_t mask = 0;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = static_cast<uint8_t>(text[i]);
+        const bool pair = i + 1 < text.size() &&
+                          (wide || (page != nullptr && page->classTable != nullptr && IsLeadByteOf(page->classTable, code)));
+        if (pair) code = code << 8 | static_cast<uint8_t>(text[i + 1]);
+        const uint16_t charClass = ChrClassOf(session, code);
+        if (charClass != kClassNone) mask |= charClass == 1 || charClass == 2 || charClass == 4 ? charClass : 8;
+        i += pair ? 2 : 1;
+    }
+    return mask;
+}
+
+TEST_F(TokenStoreTest, TextsAndSplitPiecesOfDoubleByteAndUcs2TextAreClassedCharacterByCharacter) {
+    // Bytes that are letters, digits, punctuation, blanks, NUL, lead and
+    // trail bytes of the double-byte pages, and the high bytes of UCS-2
+    // letters, punctuation and ideographs.
+    const uint8_t bytes[] = {'a', 'Z', '7', '.', ' ', 0x00, 0x01, 0x03, 0x0E, 0x20, 0x30, 0x4E, 0x7F, 0x80, 0x81,
+                             0x82, 0x9F, 0xA1, 0xA3, 0xA4, 0xB0, 0xC8, 0xD7, 0xE0, 0xFE, 0xFF};
+    struct Page {
+        uint16_t codePage{};
+        uint16_t ucs2Language{};  // UCS-2 for this language instead
+    };
+    const Page pages[] = {{1381, 0}, {950, 0}, {932, 0}, {1386, 0}, {819, 0}, {0, 4029}, {0, 4030}, {0, 5942}, {0, 6011}};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.codePage != 0 ? p.codePage : p.ucs2Language);
+        if (p.codePage != 0) {
+            ASSERT_EQ(CpSelect(*session_, p.codePage), NLP_RC_OK);
+        } else {
+            ASSERT_TRUE(SelectUcs2Language(handle_, p.ucs2Language));
+        }
+        for (int round = 0; round < 300; ++round) {
+            std::string text(next(13), '\0');
+            for (char& c : text) c = static_cast<char>(bytes[next(sizeof bytes)]);
+            const uint16_t flags = round % 2 != 0 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+            const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+            ASSERT_EQ(TokTextClass(*session_, data, static_cast<uint32_t>(text.size()), flags),
+                      ClassOfEachCharacter(*session_, text, flags))
+                << "round " << round;
+            if (text.empty()) continue;
+            // The same text cut into pieces: each piece has the class of its own text.
+            UseAreaA(4096);
+            const TokenId token = Append(Make(text.data(), text.size(), 1, NLP_TOK_KIND_TEXT, flags));
+            std::vector<uint16_t> lengths;
+            for (size_t left = text.size(); left > 1 && lengths.size() < 4;) {
+                lengths.push_back(static_cast<uint16_t>(1 + next(static_cast<uint32_t>(left - 1))));
+                left -= lengths.back();
+            }
+            TokenId last = 0;
+            ASSERT_EQ(TokSplitIntoPieces(*session_, token, lengths.data(), static_cast<uint32_t>(lengths.size()),
+                                         NLP_KIND_FILTER_ALL, &last),
+                      NLP_RC_OK);
+            size_t at = 0;
+            for (TokenId piece = token;; piece = Load(piece).next) {
+                const TokenNode node = Load(piece);
+                EXPECT_EQ(node.contentClass, ClassOfEachCharacter(*session_, text.substr(at, node.length), flags))
+                    << "round " << round << ", piece at " << at;
+                at += node.length;
+                if (piece == last) break;
+            }
+            EXPECT_EQ(at, text.size());
+        }
     }
 }
 

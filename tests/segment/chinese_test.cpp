@@ -497,6 +497,39 @@ TEST(ZhSegment, TheWordsAtAPosition) {
     EXPECT_EQ(Segment(Gb("中国")).starts, (std::vector<uint32_t>{0, 2, 4}));
 }
 
+TEST(ZhSegment, TheWordsOfCellsOfManyTwoCharacterWords) {
+    // Two cells of many two-character words, each word's second character
+    // one of every third ideograph from the start of the rows; some words
+    // go on by a third character.
+    const auto ideograph = [](uint32_t k) {
+        return std::string{static_cast<char>(0xB0 + k / 94), static_cast<char>(0xA1 + k % 94)};
+    };
+    ZhImageModel m;
+    m.cellCount = 72 * 94;
+    m.plain = true;
+    const std::string firsts[] = {Gb("中"), Gb("国")};
+    for (const std::string& first : firsts) {
+        m.Add(first, 5);
+        for (uint32_t k = 0; k < 3 * 70; k += 3) {
+            m.Add(first + ideograph(k), 5);
+            if (k % 9 == 0) m.Add(first + ideograph(k) + ideograph(k + 1), 5);
+        }
+    }
+    for (uint32_t k = 0; k < 3 * 70 + 3; ++k) m.Add(ideograph(k), 5);
+    Loaded loaded(m.Write());
+    ASSERT_EQ(loaded.status, ZH_RC_OK);
+    for (const std::string& first : firsts) {
+        for (uint32_t k = 0; k < 3 * 70 + 3; ++k) {
+            using Starts = std::vector<uint32_t>;
+            const bool word = k % 3 == 0 && k < 3 * 70;
+            const Starts two = word ? Starts{0, 4} : Starts{0, 2, 4};
+            EXPECT_EQ(Segment(first + ideograph(k)).starts, two) << k;
+            const Starts three = word && k % 9 == 0 ? Starts{0, 6} : word ? Starts{0, 4, 6} : Starts{0, 2, 4, 6};
+            EXPECT_EQ(Segment(first + ideograph(k) + ideograph(k + 1)).starts, three) << k;
+        }
+    }
+}
+
 TEST(ZhSegment, LongTextsAndTheirLimits) {
     Loaded loaded(FullerGb().Write());
     ASSERT_EQ(loaded.status, ZH_RC_OK);
