@@ -235,8 +235,55 @@ public:
         return true;
     }
 
+    // The pass over a plain index (RuleIndex::plain): one walk of the trie
+    // from each place keeps, at each place, the first rule found there (by
+    // its offset in the section, the code's order) whose limits,
+    // boundaries and state fit; the state never changes.
+    uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
+        constexpr uint32_t kNone = UINT32_MAX;
+        uint32_t chosen[kRuleOutputCodes];
+        for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
+        for (uint32_t s = 0; s < n_; ++s) {
+            uint32_t node = index.rootChild[w_[s]];
+            const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
+            for (uint32_t i = s + 1; node != 0; ++i) {
+                const uint32_t rulesEnd = index.nodes[node + 1].rules;
+                const bool boundaryAfter = i >= n_ || DicIsBoundaryCode(w_[i]);
+                for (uint32_t r = index.nodes[node].rules; r < rulesEnd; ++r) {
+                    const IndexedRule& rule = index.rules[r];
+                    const uint32_t pos = s + rule.offset;
+                    if (rule.at >= chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
+                        ((rule.shape & kRuleLeftBoundary) != 0 && !boundaryBefore) ||
+                        ((rule.shape & kRuleRightBoundary) != 0 && !boundaryAfter) || !StateFits(rule.state, state)) {
+                        continue;
+                    }
+                    chosen[pos] = rule.at;
+                }
+                if (i >= n_) break;
+                node = Child(index, node, w_[i]);
+            }
+        }
+        uint32_t written = 0;
+        uint32_t pos = 0;
+        while (pos < n_ && written < kRuleOutputCodes) {
+            if (chosen[pos] == kNone) {
+                out[written++] = w_[pos++];
+                continue;
+            }
+            Rule r;
+            ReadIndexedRule(chosen[pos], &r);
+            for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
+                out[written++] = r.replacement[k];
+            }
+            pos += 1u + r.matchLength;
+        }
+        out[written] = 0;
+        return written;
+    }
+
     uint32_t Run(uint8_t state, uint8_t* out) const {
         const RuleIndex* index = s_.index;
+        if (index != nullptr && index->plain) return RunPlain(*index, state, out);
         uint32_t rules[kMaxCandidates];
         Candidates offered;
         offered.rule = rules;

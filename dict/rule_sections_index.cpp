@@ -162,6 +162,9 @@ RuleIndex* Build(const RuleSection& section) {
     index->letters = letters;
     index->nodeCount = nodeCount;
     index->ruleCount = static_cast<uint32_t>(rules.size());
+    index->plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
+        return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
+    });
     uint32_t children = 1;
     uint32_t kept = 0;
     uint32_t rows = 0;

@@ -86,9 +86,15 @@ constexpr uint8_t kRuleLeftBoundary = 0x02;
 constexpr uint8_t kRuleRightBoundary = 0x04;
 
 // The boundary codes of a context item 112 (besides the word's edges).
-inline bool DicIsBoundaryCode(uint8_t code) {
-    return code == 27 || code == 28 || code == 63 || code == 75 || code == 112 || code == 127 || code == 191;
-}
+struct RuleBoundaryTable {
+    bool is[256] = {};
+};
+inline constexpr RuleBoundaryTable kRuleBoundaryCodes = [] {
+    RuleBoundaryTable table{};
+    for (uint8_t code : {27, 28, 63, 75, 112, 127, 191}) table.is[code] = true;
+    return table;
+}();
+inline bool DicIsBoundaryCode(uint8_t code) { return kRuleBoundaryCodes.is[code]; }
 struct RuleIndexNode {
     uint32_t children = 0;
     uint32_t rules = 0;
@@ -114,6 +120,11 @@ struct RuleIndex {
     uint8_t* codes = nullptr;
     IndexedRule* rules = nullptr;
     uint32_t ruleCount = 0;
+    // Every indexed rule is decided by its key (kRuleKeyDecides) and keeps
+    // the state (next -1), as hyphenation rules are: a pass then keeps its
+    // starting state, and the rule that applies at a place is the first of
+    // those found there whose state fits.
+    bool plain = false;
     size_t bytes = 0;               // the memory it takes
 };
 
