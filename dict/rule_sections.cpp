@@ -171,16 +171,6 @@ public:
         return false;
     }
 
-    // The child of `node` by `code`, 0 for none.
-    static uint32_t Child(const RuleIndex& index, uint32_t node, uint8_t code) {
-        const RuleIndexNode& here = index.nodes[node];
-        if (here.dense != 0) return index.rows[size_t{here.dense - 1u} * (index.letters + 1u) + index.letterOf[code]];
-        const uint32_t last = index.nodes[node + 1].children;
-        uint32_t j = here.children;
-        while (j < last && index.codes[j] < code) ++j;
-        return j < last && index.codes[j] == code ? j : 0;
-    }
-
     // The rules the index offers at every place of the word; false when
     // there are more than kMaxCandidates.
     bool Offer(const RuleIndex& index, Candidates* c) const {
@@ -211,7 +201,7 @@ public:
                     ++perPlace[pos];
                 }
                 if (i >= n_) break;
-                node = Child(index, node, w_[i]);
+                node = DicRuleIndexChild(index, node, w_[i]);
             }
         }
         uint16_t fill[kRuleOutputCodes + 1];
@@ -235,32 +225,51 @@ public:
         return true;
     }
 
-    // The pass over a plain index (RuleIndex::plain): one walk of the trie
-    // from each place keeps, at each place, the first rule found there (by
-    // its offset in the section, the code's order) whose limits,
-    // boundaries and state fit; the state never changes.
+    // The pass over a plain index (RuleIndex::plain): one pass of the word
+    // through the index's links meets every key that stands in it, and
+    // keeps at each place the first rule found there (by its offset in the
+    // section, the code's order) whose limits, boundaries and state fit;
+    // the state never changes.
     uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
         constexpr uint32_t kNone = UINT32_MAX;
         uint32_t chosen[kRuleOutputCodes];
         for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
-        for (uint32_t s = 0; s < n_; ++s) {
-            uint32_t node = index.rootChild[w_[s]];
-            const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
-            for (uint32_t i = s + 1; node != 0; ++i) {
-                const uint32_t rulesEnd = index.nodes[node + 1].rules;
-                const bool boundaryAfter = i >= n_ || DicIsBoundaryCode(w_[i]);
-                for (uint32_t r = index.nodes[node].rules; r < rulesEnd; ++r) {
-                    const IndexedRule& rule = index.rules[r];
-                    const uint32_t pos = s + rule.offset;
-                    if (rule.at >= chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
-                        ((rule.shape & kRuleLeftBoundary) != 0 && !boundaryBefore) ||
-                        ((rule.shape & kRuleRightBoundary) != 0 && !boundaryAfter) || !StateFits(rule.state, state)) {
-                        continue;
-                    }
-                    chosen[pos] = rule.at;
+        const RuleIndexLink* links = index.links;
+        uint32_t node = 0;
+        for (uint32_t i = 0; i < n_; ++i) {
+            const uint8_t code = w_[i];
+            for (;;) {
+                const uint32_t next = DicRuleIndexChild(index, node, code);
+                if (next != 0 || node == 0) {
+                    node = next;
+                    break;
                 }
-                if (i >= n_) break;
-                node = Child(index, node, w_[i]);
+                node = links[node].fail;
+            }
+            // Every key that ends after code i: the node's, then those of
+            // the outs on its chain of fails.
+            const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
+            uint32_t keys = index.nodes[node].rules != index.nodes[node + 1].rules ? node : links[node].out;
+            for (; keys != 0; keys = links[keys].out) {
+                const RuleIndexLink& link = links[keys];
+                const uint32_t first = index.nodes[keys].rules;
+                const IndexedRule* rules = index.rules + first;
+                const uint32_t s = i + 1 - link.depth;
+                const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
+                auto consider = [&](uint32_t from, uint32_t to) {
+                    for (uint32_t r = from; r < to; ++r) {
+                        const IndexedRule& rule = rules[r];
+                        const uint32_t pos = s + rule.offset;
+                        if (rule.at < chosen[pos] && pos >= (rule.limits >> 4) && n_ - pos >= (rule.limits & 0x0Fu) &&
+                            StateFits(rule.state, state)) {
+                            chosen[pos] = rule.at;
+                        }
+                    }
+                };
+                consider(0, link.noneEnd);
+                if (boundaryBefore) consider(link.noneEnd, link.leftEnd);
+                if (boundaryAfter) consider(link.leftEnd, link.rightEnd);
+                if (boundaryBefore && boundaryAfter) consider(link.rightEnd, index.nodes[keys + 1].rules - first);
             }
         }
         uint32_t written = 0;

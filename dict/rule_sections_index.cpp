@@ -68,6 +68,49 @@ void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std
     rules.push_back(indexed);
 }
 
+// Which boundaries a rule asks for at its key's ends: 0 none, 1 the left,
+// 2 the right, 3 both.
+uint32_t BoundaryGroup(const IndexedRule& r) {
+    return ((r.shape & kRuleLeftBoundary) != 0 ? 1u : 0u) | ((r.shape & kRuleRightBoundary) != 0 ? 2u : 0u);
+}
+
+// The links of a made index's nodes; false when a key or a node's rules
+// pass what a link holds. The nodes are numbered breadth first, so a
+// node's parent and every node on its chain of fails come before it: the
+// fails are set from each node to its children, then the outs in the
+// nodes' order.
+bool Link(RuleIndex* index) {
+    RuleIndexLink* links = index->links;
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        const uint32_t first = index->nodes[v].rules;
+        const uint32_t end = index->nodes[v + 1].rules;
+        if (end - first > kRuleLinkLimit || links[v].depth == kRuleLinkLimit) return false;
+        uint16_t* ends[3] = {&links[v].noneEnd, &links[v].leftEnd, &links[v].rightEnd};
+        uint32_t r = first;
+        for (uint32_t group = 0; group < 3; ++group) {
+            while (r < end && BoundaryGroup(index->rules[r]) <= group) ++r;
+            *ends[group] = static_cast<uint16_t>(r - first);
+        }
+        for (uint32_t u = index->nodes[v].children; u < index->nodes[v + 1].children; ++u) {
+            links[u].depth = static_cast<uint16_t>(links[v].depth + 1);
+            if (v == 0) continue;  // a child of the root fails to the root
+            const uint8_t code = index->codes[u];
+            for (uint32_t f = links[v].fail;; f = links[f].fail) {
+                const uint32_t next = DicRuleIndexChild(*index, f, code);
+                if (next != 0 || f == 0) {
+                    links[u].fail = next;
+                    break;
+                }
+            }
+        }
+    }
+    for (uint32_t u = 1; u < index->nodeCount; ++u) {
+        const uint32_t f = links[u].fail;
+        links[u].out = index->nodes[f].rules != index->nodes[f + 1].rules ? f : links[f].out;
+    }
+    return true;
+}
+
 RuleIndex* Build(const RuleSection& section) {
     uint32_t codeEnd[256] = {};
     std::vector<uint8_t> pool;
@@ -162,9 +205,6 @@ RuleIndex* Build(const RuleSection& section) {
     index->letters = letters;
     index->nodeCount = nodeCount;
     index->ruleCount = static_cast<uint32_t>(rules.size());
-    index->plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
-        return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
-    });
     uint32_t children = 1;
     uint32_t kept = 0;
     uint32_t rows = 0;
@@ -183,11 +223,35 @@ RuleIndex* Build(const RuleSection& section) {
             index->nodes[i].dense = ++rows;
             for (uint32_t c = n.firstChild; c != 0; c = trie[c].next) row[letterOf[trie[c].code]] = trie[c].number;
         }
+        // A node's rules by the boundaries they ask for at the key's ends
+        // (none, left, right, both), so that a walk passes over those
+        // whose boundaries are not there at once; their order among the
+        // rules of a place is their offset's, not their order here.
+        IndexedRule* first = index->rules + kept;
         for (uint32_t k = 0; k < n.keyCount; ++k) index->rules[kept++] = rules[keys[n.keyFirst + k].rule];
+        std::stable_sort(first, index->rules + kept, [](const IndexedRule& a, const IndexedRule& b) {
+            return BoundaryGroup(a) < BoundaryGroup(b);
+        });
     }
     index->nodes[nodeCount] = RuleIndexNode{children, kept, 0};
+    const bool plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
+        return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
+    });
+    if (plain) {
+        index->links = static_cast<RuleIndexLink*>(MemCalloc(nodeCount, sizeof(RuleIndexLink)));
+        if (index->links == nullptr) {
+            DicFreeRuleIndex(index);
+            return nullptr;
+        }
+        index->plain = Link(index);
+        if (!index->plain) {
+            MemFree(index->links);
+            index->links = nullptr;
+        }
+    }
     index->bytes = sizeof(RuleIndex) + (size_t{nodeCount} + 1) * sizeof(RuleIndexNode) + nodeCount +
-                   (rules.size() + 1) * sizeof(IndexedRule) + (rowCells + 1) * sizeof(uint32_t);
+                   (rules.size() + 1) * sizeof(IndexedRule) + (rowCells + 1) * sizeof(uint32_t) +
+                   (index->plain ? size_t{nodeCount} * sizeof(RuleIndexLink) : 0);
     return index;
 }
 
@@ -208,6 +272,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->codes);
     MemFree(index->rules);
     MemFree(index->rows);
+    MemFree(index->links);
     MemFree(index);
 }
 
