@@ -201,7 +201,7 @@ public:
                     ++perPlace[pos];
                 }
                 if (i >= n_) break;
-                node = DicRuleIndexChild(index, node, w_[i]);
+                node = DicRuleChildOf(index, index.nodes, node, w_[i]);
             }
         }
         uint16_t fill[kRuleOutputCodes + 1];
@@ -226,7 +226,7 @@ public:
     }
 
     // The pass over a plain index (RuleIndex::plain): one pass of the word
-    // through the index's links meets every key that stands in it, and
+    // through the index's automaton meets every key that stands in it, and
     // keeps at each place the first rule found there (by its offset in the
     // section, the code's order) whose limits, boundaries and state fit;
     // the state never changes.
@@ -234,27 +234,26 @@ public:
         constexpr uint32_t kNone = UINT32_MAX;
         uint32_t chosen[kRuleOutputCodes];
         for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
-        const RuleIndexLink* links = index.links;
+        const RulePlainNode* nodes = index.automaton;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
             const uint8_t code = w_[i];
             for (;;) {
-                const uint32_t next = DicRuleIndexChild(index, node, code);
+                const uint32_t next = DicRuleChildOf(index, nodes, node, code);
                 if (next != 0 || node == 0) {
                     node = next;
                     break;
                 }
-                node = links[node].fail;
+                node = nodes[node].fail;
             }
             // Every key that ends after code i: the node's, then those of
             // the outs on its chain of fails.
             const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
-            uint32_t keys = index.nodes[node].rules != index.nodes[node + 1].rules ? node : links[node].out;
-            for (; keys != 0; keys = links[keys].out) {
-                const RuleIndexLink& link = links[keys];
-                const uint32_t first = index.nodes[keys].rules;
-                const IndexedRule* rules = index.rules + first;
-                const uint32_t s = i + 1 - link.depth;
+            uint32_t keys = nodes[node].rules != nodes[node + 1].rules ? node : nodes[node].out;
+            for (; keys != 0; keys = nodes[keys].out) {
+                const RulePlainNode& here = nodes[keys];
+                const IndexedRule* rules = index.rules + here.rules;
+                const uint32_t s = i + 1 - here.depth;
                 const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
                 auto consider = [&](uint32_t from, uint32_t to) {
                     for (uint32_t r = from; r < to; ++r) {
@@ -266,10 +265,10 @@ public:
                         }
                     }
                 };
-                consider(0, link.noneEnd);
-                if (boundaryBefore) consider(link.noneEnd, link.leftEnd);
-                if (boundaryAfter) consider(link.leftEnd, link.rightEnd);
-                if (boundaryBefore && boundaryAfter) consider(link.rightEnd, index.nodes[keys + 1].rules - first);
+                consider(0, here.noneEnd);
+                if (boundaryBefore) consider(here.noneEnd, here.leftEnd);
+                if (boundaryAfter) consider(here.leftEnd, here.rightEnd);
+                if (boundaryBefore && boundaryAfter) consider(here.rightEnd, nodes[keys + 1].rules - here.rules);
             }
         }
         uint32_t written = 0;

@@ -74,39 +74,45 @@ uint32_t BoundaryGroup(const IndexedRule& r) {
     return ((r.shape & kRuleLeftBoundary) != 0 ? 1u : 0u) | ((r.shape & kRuleRightBoundary) != 0 ? 2u : 0u);
 }
 
-// The links of a made index's nodes; false when a key or a node's rules
-// pass what a link holds. The nodes are numbered breadth first, so a
-// node's parent and every node on its chain of fails come before it: the
-// fails are set from each node to its children, then the outs in the
-// nodes' order.
-bool Link(RuleIndex* index) {
-    RuleIndexLink* links = index->links;
+// The automaton of a made index's nodes (index->automaton, nodeCount + 1
+// records); false when a key or a node's rules pass what a record holds.
+// The nodes are numbered breadth first, so a node's parent and every node
+// on its chain of fails come before it: the fails are set from each node
+// to its children, then the outs in the nodes' order.
+bool MakeAutomaton(RuleIndex* index) {
+    RulePlainNode* a = index->automaton;
+    const RuleIndexNode* nodes = index->nodes;
+    for (uint32_t v = 0; v <= index->nodeCount; ++v) {
+        a[v].children = nodes[v].children;
+        a[v].dense = nodes[v].dense;
+        a[v].rules = nodes[v].rules;
+    }
     for (uint32_t v = 0; v < index->nodeCount; ++v) {
-        const uint32_t first = index->nodes[v].rules;
-        const uint32_t end = index->nodes[v + 1].rules;
-        if (end - first > kRuleLinkLimit || links[v].depth == kRuleLinkLimit) return false;
-        uint16_t* ends[3] = {&links[v].noneEnd, &links[v].leftEnd, &links[v].rightEnd};
+        const uint32_t first = nodes[v].rules;
+        const uint32_t end = nodes[v + 1].rules;
+        if (end - first > kRulePlainLimit || a[v].depth == kRulePlainLimit) return false;
+        uint8_t* ends[3] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd};
         uint32_t r = first;
         for (uint32_t group = 0; group < 3; ++group) {
             while (r < end && BoundaryGroup(index->rules[r]) <= group) ++r;
-            *ends[group] = static_cast<uint16_t>(r - first);
+            *ends[group] = static_cast<uint8_t>(r - first);
         }
-        for (uint32_t u = index->nodes[v].children; u < index->nodes[v + 1].children; ++u) {
-            links[u].depth = static_cast<uint16_t>(links[v].depth + 1);
+        for (uint32_t u = nodes[v].children; u < nodes[v + 1].children; ++u) {
+            a[u].depth = static_cast<uint8_t>(a[v].depth + 1);
             if (v == 0) continue;  // a child of the root fails to the root
             const uint8_t code = index->codes[u];
-            for (uint32_t f = links[v].fail;; f = links[f].fail) {
-                const uint32_t next = DicRuleIndexChild(*index, f, code);
+            for (uint32_t f = a[v].fail;; f = a[f].fail) {
+                const uint32_t next = DicRuleChildOf(*index, nodes, f, code);
                 if (next != 0 || f == 0) {
-                    links[u].fail = next;
+                    a[u].fail = next;
                     break;
                 }
             }
         }
     }
     for (uint32_t u = 1; u < index->nodeCount; ++u) {
-        const uint32_t f = links[u].fail;
-        links[u].out = index->nodes[f].rules != index->nodes[f + 1].rules ? f : links[f].out;
+        const uint32_t f = a[u].fail;
+        a[u].out = a[f].rules != a[f + 1].rules ? f : a[f].out;
     }
     return true;
 }
@@ -237,21 +243,26 @@ RuleIndex* Build(const RuleSection& section) {
     const bool plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
         return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
     });
+    // A plain index keeps its nodes only as the automaton's records.
+    size_t nodeBytes = (size_t{nodeCount} + 1) * sizeof(RuleIndexNode);
     if (plain) {
-        index->links = static_cast<RuleIndexLink*>(MemCalloc(nodeCount, sizeof(RuleIndexLink)));
-        if (index->links == nullptr) {
+        index->automaton = static_cast<RulePlainNode*>(MemCalloc(size_t{nodeCount} + 1, sizeof(RulePlainNode)));
+        if (index->automaton == nullptr) {
             DicFreeRuleIndex(index);
             return nullptr;
         }
-        index->plain = Link(index);
-        if (!index->plain) {
-            MemFree(index->links);
-            index->links = nullptr;
+        index->plain = MakeAutomaton(index);
+        if (index->plain) {
+            MemFree(index->nodes);
+            index->nodes = nullptr;
+            nodeBytes = (size_t{nodeCount} + 1) * sizeof(RulePlainNode);
+        } else {
+            MemFree(index->automaton);
+            index->automaton = nullptr;
         }
     }
-    index->bytes = sizeof(RuleIndex) + (size_t{nodeCount} + 1) * sizeof(RuleIndexNode) + nodeCount +
-                   (rules.size() + 1) * sizeof(IndexedRule) + (rowCells + 1) * sizeof(uint32_t) +
-                   (index->plain ? size_t{nodeCount} * sizeof(RuleIndexLink) : 0);
+    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (rules.size() + 1) * sizeof(IndexedRule) +
+                   (rowCells + 1) * sizeof(uint32_t);
     return index;
 }
 
@@ -272,7 +283,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->codes);
     MemFree(index->rules);
     MemFree(index->rows);
-    MemFree(index->links);
+    MemFree(index->automaton);
     MemFree(index);
 }
 

@@ -107,23 +107,27 @@ struct IndexedRule {
     uint8_t state = 0;    // the rule's state and limits byte
     uint8_t limits = 0;
 };
-// For a plain index (below), each node's links as a matching automaton
-// over the keys: `fail` the node of the longest key prefix that is a
-// proper suffix of the node's (0 the root), `out` the nearest node on that
-// chain of fails whose keys end there (0 none), `depth` the node's codes.
-// The node's rules stand in four runs by the boundaries they ask for at
-// the key's ends, counted from its first rule: none up to noneEnd, the
-// left up to leftEnd, the right up to rightEnd, both up to the next
-// node's first rule.
-struct RuleIndexLink {
+// For a plain index (below), the nodes as a matching automaton over the
+// keys, one record each (and one more that closes the last one's ranges):
+// the children, dense row and rules of RuleIndexNode; `fail` the node of
+// the longest key prefix that is a proper suffix of the node's (0 the
+// root), `out` the nearest node on that chain of fails whose keys end
+// there (0 none), `depth` the node's codes. The node's rules stand in four
+// runs by the boundaries they ask for at the key's ends, counted from its
+// first rule: none up to noneEnd, the left up to leftEnd, the right up to
+// rightEnd, both up to the next node's first rule.
+struct RulePlainNode {
+    uint32_t children = 0;
+    uint32_t dense = 0;
+    uint32_t rules = 0;
     uint32_t fail = 0;
     uint32_t out = 0;
-    uint16_t depth = 0;
-    uint16_t noneEnd = 0;
-    uint16_t leftEnd = 0;
-    uint16_t rightEnd = 0;
+    uint8_t depth = 0;
+    uint8_t noneEnd = 0;
+    uint8_t leftEnd = 0;
+    uint8_t rightEnd = 0;
 };
-constexpr uint32_t kRuleLinkLimit = UINT16_MAX;  // the most codes of a key and rules of a node a link holds
+constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
 struct RuleIndex {
     const uint8_t* data = nullptr;  // the section it was made for
     size_t size = 0;
@@ -140,19 +144,22 @@ struct RuleIndex {
     // Every indexed rule is decided by its key (kRuleKeyDecides) and keeps
     // the state (next -1), as hyphenation rules are: a pass then keeps its
     // starting state, and the rule that applies at a place is the first of
-    // those found there whose state fits. The links (nodeCount of them)
-    // find every key in the word in one pass of it.
+    // those found there whose state fits. Its nodes are then the records
+    // of `automaton` (nodes is null), which find every key in the word in
+    // one pass of it.
     bool plain = false;
-    RuleIndexLink* links = nullptr;
+    RulePlainNode* automaton = nullptr;
     size_t bytes = 0;               // the memory it takes
 };
 
-// The child of `node` by `code` in an index, 0 for none.
-inline uint32_t DicRuleIndexChild(const RuleIndex& index, uint32_t node, uint8_t code) {
+// The child of `node` by `code` in an index whose nodes are `nodes`
+// (RuleIndexNode or RulePlainNode), 0 for none.
+template <typename Node>
+inline uint32_t DicRuleChildOf(const RuleIndex& index, const Node* nodes, uint32_t node, uint8_t code) {
     if (node == 0) return index.rootChild[code];
-    const RuleIndexNode& here = index.nodes[node];
+    const Node& here = nodes[node];
     if (here.dense != 0) return index.rows[size_t{here.dense - 1u} * (index.letters + 1u) + index.letterOf[code]];
-    const uint32_t last = index.nodes[node + 1].children;
+    const uint32_t last = nodes[node + 1].children;
     uint32_t j = here.children;
     while (j < last && index.codes[j] < code) ++j;
     return j < last && index.codes[j] == code ? j : 0;
