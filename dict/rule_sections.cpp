@@ -268,7 +268,19 @@ public:
                 consider(0, here.noneEnd);
                 if (boundaryBefore) consider(here.noneEnd, here.leftEnd);
                 if (boundaryAfter) consider(here.leftEnd, here.rightEnd);
-                if (boundaryBefore && boundaryAfter) consider(here.rightEnd, nodes[keys + 1].rules - here.rules);
+                if (boundaryBefore && boundaryAfter) consider(here.rightEnd, here.bothEnd);
+                // A group's rule stands at the code before the key, the rule of that code.
+                const uint32_t end = nodes[keys + 1].rules - here.rules;
+                for (uint32_t r = here.bothEnd; r < end && s > 0; ++r) {
+                    const IndexedRule& rule = rules[r];
+                    const uint32_t pos = s - 1;
+                    const uint32_t at = index.groups[size_t{rule.at} * (index.letters + 1u) + index.letterOf[w_[pos]]];
+                    if (at != 0 && at < chosen[pos] && pos >= (rule.limits >> 4) && n_ - pos >= (rule.limits & 0x0Fu) &&
+                        ((rule.shape & kRuleLeftBoundary) == 0 || pos == 0 || DicIsBoundaryCode(w_[pos - 1])) &&
+                        ((rule.shape & kRuleRightBoundary) == 0 || boundaryAfter) && StateFits(rule.state, state)) {
+                        chosen[pos] = at;
+                    }
+                }
             }
         }
         uint32_t written = 0;

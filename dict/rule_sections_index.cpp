@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/memory.h"
@@ -69,9 +71,79 @@ void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std
 }
 
 // Which boundaries a rule asks for at its key's ends: 0 none, 1 the left,
-// 2 the right, 3 both.
+// 2 the right, 3 both; 4 a rule of a group (kRuleCodeBefore), whatever it
+// asks for.
 uint32_t BoundaryGroup(const IndexedRule& r) {
+    if ((r.shape & kRuleCodeBefore) != 0) return 4;
     return ((r.shape & kRuleLeftBoundary) != 0 ? 1u : 0u) | ((r.shape & kRuleRightBoundary) != 0 ? 2u : 0u);
+}
+
+// In a plain index, the rules whose keys are one code and then the same
+// codes, with no left literal (the code is the key's first), that are
+// alike in shape, state and limits (hyphenation rules of a place before a
+// pattern's first letter are one for every letter) become one rule of a
+// group whose key is those codes: its shape has kRuleCodeBefore, its `at`
+// is the group's number, and the group's row (letters + 1 offsets, by the
+// letter number of the code before the key) gives each code's rule, the
+// first by offset where a code has several (0: none). Families of fewer
+// than kMinGroup rules stay as they are.
+constexpr size_t kMinGroup = 4;
+void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint32_t letters, std::vector<Key>& keys,
+                std::vector<IndexedRule>& rules, std::vector<uint32_t>* groups) {
+    // A family: the shape, state and limits, then the codes after the first.
+    std::unordered_map<std::string, std::vector<uint32_t>> families;  // -> their keys
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+        const Key& key = keys[k];
+        const IndexedRule& r = rules[key.rule];
+        if (r.offset != 0 || key.length < 2) continue;
+        const auto from = pool.begin() + key.start;
+        std::string family{static_cast<char>(r.shape), static_cast<char>(r.state), static_cast<char>(r.limits)};
+        family.append(from + 1, from + key.length);
+        families[family].push_back(k);
+    }
+    // How many rules have each key: a family whose keys rules of other
+    // families have too is left as it is, since its key's node would be
+    // met beside theirs.
+    std::unordered_map<std::string, uint32_t> holders;
+    for (const Key& key : keys) {
+        const auto from = pool.begin() + key.start;
+        ++holders[std::string(from, from + key.length)];
+    }
+    std::vector<bool> grouped(keys.size(), false);
+    std::vector<Key> added;
+    for (const auto& [family, members] : families) {
+        if (members.size() < kMinGroup) continue;
+        std::unordered_map<std::string, uint32_t> own;
+        for (uint32_t k : members) {
+            const auto from = pool.begin() + keys[k].start;
+            ++own[std::string(from, from + keys[k].length)];
+        }
+        const bool alone = std::all_of(own.begin(), own.end(), [&](const auto& key) {
+            return holders[key.first] == key.second;
+        });
+        if (!alone) continue;
+        const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
+        groups->resize(groups->size() + letters + 1u, 0);
+        uint32_t* row = groups->data() + size_t{g} * (letters + 1u);
+        for (uint32_t k : members) {
+            uint32_t& slot = row[letterOf[pool[keys[k].start]]];
+            const uint32_t at = rules[keys[k].rule].at;
+            if (slot == 0 || at < slot) slot = at;
+            grouped[k] = true;
+        }
+        IndexedRule one = rules[keys[members[0]].rule];
+        one.at = g;
+        one.shape = static_cast<uint8_t>(one.shape | kRuleCodeBefore);
+        added.push_back(Key{keys[members[0]].start + 1, keys[members[0]].length - 1, static_cast<uint32_t>(rules.size())});
+        rules.push_back(one);
+    }
+    if (added.empty()) return;
+    size_t kept = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (!grouped[k]) keys[kept++] = keys[k];
+    }
+    keys.resize(kept);
+    keys.insert(keys.end(), added.begin(), added.end());
 }
 
 // The automaton of a made index's nodes (index->automaton, nodeCount + 1
@@ -91,9 +163,9 @@ bool MakeAutomaton(RuleIndex* index) {
         const uint32_t first = nodes[v].rules;
         const uint32_t end = nodes[v + 1].rules;
         if (end - first > kRulePlainLimit || a[v].depth == kRulePlainLimit) return false;
-        uint8_t* ends[3] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd};
+        uint8_t* ends[4] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd, &a[v].bothEnd};
         uint32_t r = first;
-        for (uint32_t group = 0; group < 3; ++group) {
+        for (uint32_t group = 0; group < 4; ++group) {
             while (r < end && BoundaryGroup(index->rules[r]) <= group) ++r;
             *ends[group] = static_cast<uint8_t>(r - first);
         }
@@ -136,6 +208,20 @@ RuleIndex* Build(const RuleSection& section) {
             at = DicNextRule(section, at);
         }
     }
+    // The letters the keys hold.
+    uint8_t letterOf[256] = {};
+    uint32_t letters = 0;
+    for (uint8_t code : pool) {
+        if (letterOf[code] == 0) letterOf[code] = static_cast<uint8_t>(++letters);
+        if (letters == 255) break;
+    }
+    const bool rowsFit = letters < 255;
+    const bool plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
+        return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
+    });
+    std::vector<uint32_t> groups;
+    if (plain && rowsFit) GroupRules(pool, letterOf, letters, keys, rules, &groups);
+
     const uint8_t* bytes = pool.data();
     std::sort(keys.begin(), keys.end(), [bytes](const Key& a, const Key& b) {
         const int order = std::memcmp(bytes + a.start, bytes + b.start, std::min(a.length, b.length));
@@ -176,14 +262,7 @@ RuleIndex* Build(const RuleSection& section) {
         for (uint32_t c = trie[order[i]].firstChild; c != 0; c = trie[c].next) order.push_back(c);
     }
 
-    // The letters the keys hold, and the nodes whose children get a row.
-    uint8_t letterOf[256] = {};
-    uint32_t letters = 0;
-    for (uint8_t code : pool) {
-        if (letterOf[code] == 0) letterOf[code] = static_cast<uint8_t>(++letters);
-        if (letters == 255) break;
-    }
-    const bool rowsFit = letters < 255;
+    // The nodes whose children get a row.
     uint32_t rowCount = 0;
     for (const Node& n : trie) {
         uint32_t count = 0;
@@ -198,9 +277,11 @@ RuleIndex* Build(const RuleSection& section) {
     *index = RuleIndex{};
     index->nodes = static_cast<RuleIndexNode*>(MemAlloc((size_t{nodeCount} + 1) * sizeof(RuleIndexNode)));
     index->codes = static_cast<uint8_t*>(MemAlloc(nodeCount));
-    index->rules = static_cast<IndexedRule*>(MemAlloc((rules.size() + 1) * sizeof(IndexedRule)));
+    index->rules = static_cast<IndexedRule*>(MemAlloc((keys.size() + 1) * sizeof(IndexedRule)));
     index->rows = static_cast<uint32_t*>(MemCalloc(rowCells + 1, sizeof(uint32_t)));
-    if (index->nodes == nullptr || index->codes == nullptr || index->rules == nullptr || index->rows == nullptr) {
+    index->groups = static_cast<uint32_t*>(MemAlloc((groups.size() + 1) * sizeof(uint32_t)));
+    if (index->nodes == nullptr || index->codes == nullptr || index->rules == nullptr || index->rows == nullptr ||
+        index->groups == nullptr) {
         DicFreeRuleIndex(index);
         return nullptr;
     }
@@ -210,7 +291,9 @@ RuleIndex* Build(const RuleSection& section) {
     if (rowsFit) std::memcpy(index->letterOf, letterOf, sizeof letterOf);
     index->letters = letters;
     index->nodeCount = nodeCount;
-    index->ruleCount = static_cast<uint32_t>(rules.size());
+    index->ruleCount = static_cast<uint32_t>(keys.size());
+    if (!groups.empty()) std::memcpy(index->groups, groups.data(), groups.size() * sizeof(uint32_t));
+    index->groupCount = static_cast<uint32_t>(groups.size() / (letters + 1u));
     uint32_t children = 1;
     uint32_t kept = 0;
     uint32_t rows = 0;
@@ -240,9 +323,6 @@ RuleIndex* Build(const RuleSection& section) {
         });
     }
     index->nodes[nodeCount] = RuleIndexNode{children, kept, 0};
-    const bool plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
-        return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
-    });
     // A plain index keeps its nodes only as the automaton's records.
     size_t nodeBytes = (size_t{nodeCount} + 1) * sizeof(RuleIndexNode);
     if (plain) {
@@ -256,13 +336,17 @@ RuleIndex* Build(const RuleSection& section) {
             MemFree(index->nodes);
             index->nodes = nullptr;
             nodeBytes = (size_t{nodeCount} + 1) * sizeof(RulePlainNode);
+        } else if (!groups.empty()) {
+            // The groups' rules are no rules of the walk from each place.
+            DicFreeRuleIndex(index);
+            return nullptr;
         } else {
             MemFree(index->automaton);
             index->automaton = nullptr;
         }
     }
-    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (rules.size() + 1) * sizeof(IndexedRule) +
-                   (rowCells + 1) * sizeof(uint32_t);
+    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (keys.size() + 1) * sizeof(IndexedRule) +
+                   (rowCells + 1) * sizeof(uint32_t) + (groups.size() + 1) * sizeof(uint32_t);
     return index;
 }
 
@@ -284,6 +368,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->rules);
     MemFree(index->rows);
     MemFree(index->automaton);
+    MemFree(index->groups);
     MemFree(index);
 }
 

@@ -84,6 +84,7 @@ constexpr uint32_t kRuleDenseChildren = 8;
 constexpr uint8_t kRuleKeyDecides = 0x01;
 constexpr uint8_t kRuleLeftBoundary = 0x02;
 constexpr uint8_t kRuleRightBoundary = 0x04;
+constexpr uint8_t kRuleCodeBefore = 0x08;  // a rule of a group (plain indexes): its place is the code before its key
 
 // The boundary codes of a context item 112 (besides the word's edges).
 struct RuleBoundaryTable {
@@ -112,10 +113,11 @@ struct IndexedRule {
 // the children, dense row and rules of RuleIndexNode; `fail` the node of
 // the longest key prefix that is a proper suffix of the node's (0 the
 // root), `out` the nearest node on that chain of fails whose keys end
-// there (0 none), `depth` the node's codes. The node's rules stand in four
-// runs by the boundaries they ask for at the key's ends, counted from its
-// first rule: none up to noneEnd, the left up to leftEnd, the right up to
-// rightEnd, both up to the next node's first rule.
+// there (0 none), `depth` the node's codes. The node's rules stand in five
+// runs, counted from its first rule: by the boundaries they ask for at the
+// key's ends, none up to noneEnd, the left up to leftEnd, the right up to
+// rightEnd, both up to bothEnd; then the rules of groups (kRuleCodeBefore)
+// up to the next node's first rule.
 struct RulePlainNode {
     uint32_t children = 0;
     uint32_t dense = 0;
@@ -126,6 +128,7 @@ struct RulePlainNode {
     uint8_t noneEnd = 0;
     uint8_t leftEnd = 0;
     uint8_t rightEnd = 0;
+    uint8_t bothEnd = 0;
 };
 constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
 struct RuleIndex {
@@ -149,6 +152,8 @@ struct RuleIndex {
     // one pass of it.
     bool plain = false;
     RulePlainNode* automaton = nullptr;
+    uint32_t* groups = nullptr;     // the rows of the rules of groups (GroupRules in rule_sections_index.cpp)
+    uint32_t groupCount = 0;
     size_t bytes = 0;               // the memory it takes
 };
 

@@ -204,9 +204,10 @@ TEST(RuleSectionTest, TheIndexAnswersAsTheRuleByRuleSearchOnRandomSections) {
 
 // Random sections whose rules are all decided by their keys and keep the
 // state (literal contexts, a boundary at their far ends), as hyphenation
-// rules are: the index's one walk keeps at each place the first rule that
+// rules are: the index's one pass keeps at each place the first rule that
 // fits, which must be the one the rule-by-rule search applies, also where
-// several rules share a key or a place.
+// several rules share a key or a place, and where families of rules that
+// differ only in their code are one rule of a group.
 TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
     std::mt19937 random(20261217);
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(std::uniform_int_distribution<uint32_t>(0, n - 1)(random)); };
@@ -217,6 +218,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
         if (below(4) == 0) items.push_back(kBoundary);
     };
     size_t plain = 0;
+    size_t groups = 0;
     for (int round = 0; round < 300; ++round) {
         std::vector<RuleSpec> rules;
         for (uint32_t k = 1 + below(60); k > 0; --k) {
@@ -237,12 +239,43 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
                 rules.push_back(twin);
             }
         }
+        // Families: one rule of every code (or most) before the same right
+        // context, alike but for their code and replacement, as hyphenation
+        // rules of a place before a pattern's first letter are; one code
+        // twice, and sometimes a rule of another shape with the same key.
+        for (uint32_t f = below(4); f > 0; --f) {
+            RuleSpec model;
+            model.state = static_cast<uint8_t>(below(6) == 0 ? 1 : 0);
+            model.before = static_cast<uint8_t>(below(2));
+            model.after = static_cast<uint8_t>(below(3));
+            for (uint32_t i = 1 + below(3); i > 0; --i) model.right.push_back(wordCode());
+            if (below(3) == 0) model.right.push_back(kBoundary);
+            if (below(4) == 0) model.left.push_back(kBoundary);
+            for (uint8_t code : {kA, kB, kC, kD, uint8_t{27}}) {
+                if (below(6) == 0) continue;
+                RuleSpec member = model;
+                member.code = code;
+                member.replacement = below(2) == 0 ? std::vector<uint8_t>{code, kBoundary} : std::vector<uint8_t>{code};
+                rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), member);
+            }
+            RuleSpec again = model;
+            again.code = letter();
+            again.replacement = {kX};
+            rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), again);
+            if (below(3) == 0) {
+                RuleSpec other = again;
+                other.after = static_cast<uint8_t>(model.after + 1);
+                other.replacement = {kY};
+                rules.push_back(other);
+            }
+        }
         const int8_t first = static_cast<int8_t>(std::array<int, 4>{0, 1, 50, -1}[below(4)]);
         const int8_t second = below(4) == 0 ? int8_t{0} : int8_t{-1};
         std::vector<uint8_t> section = BuildRuleSection({first, second, -1, -1}, {}, rules);
         RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
         ASSERT_NE(index, nullptr);
         plain += index->plain ? 1 : 0;
+        groups += index->groupCount;
         DicFreeRuleIndex(index);
         for (int w = 0; w < 60; ++w) {
             std::vector<uint8_t> codes;
@@ -251,6 +284,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
         }
     }
     EXPECT_EQ(plain, 300u) << "every section of such rules takes the one walk";
+    EXPECT_GT(groups, 200u) << "families of rules are made groups";
 }
 
 TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
