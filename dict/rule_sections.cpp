@@ -269,15 +269,22 @@ public:
                 if (boundaryBefore) consider(here.noneEnd, here.leftEnd);
                 if (boundaryAfter) consider(here.leftEnd, here.rightEnd);
                 if (boundaryBefore && boundaryAfter) consider(here.rightEnd, here.bothEnd);
-                // A group's rule stands at the code before the key, the rule of that code.
+                // A group's rule stands at the code before or after the
+                // key, the rule of that code; its boundaries lie beyond it.
                 const uint32_t end = nodes[keys + 1].rules - here.rules;
-                for (uint32_t r = here.bothEnd; r < end && s > 0; ++r) {
+                for (uint32_t r = here.bothEnd; r < end; ++r) {
                     const IndexedRule& rule = rules[r];
-                    const uint32_t pos = s - 1;
+                    const bool before = (rule.shape & kRuleCodeBefore) != 0;
+                    if (before ? s == 0 : i + 1 >= n_) continue;
+                    const uint32_t pos = before ? s - 1 : i + 1;
                     const uint32_t at = index.groups[size_t{rule.at} * (index.letters + 1u) + index.letterOf[w_[pos]]];
-                    if (at != 0 && at < chosen[pos] && pos >= (rule.limits >> 4) && n_ - pos >= (rule.limits & 0x0Fu) &&
-                        ((rule.shape & kRuleLeftBoundary) == 0 || pos == 0 || DicIsBoundaryCode(w_[pos - 1])) &&
-                        ((rule.shape & kRuleRightBoundary) == 0 || boundaryAfter) && StateFits(rule.state, state)) {
+                    if (at == 0 || at >= chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
+                        !StateFits(rule.state, state)) {
+                        continue;
+                    }
+                    const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : boundaryBefore;
+                    const bool right = before ? boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
+                    if (((rule.shape & kRuleLeftBoundary) == 0 || left) && ((rule.shape & kRuleRightBoundary) == 0 || right)) {
                         chosen[pos] = at;
                     }
                 }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,70 +71,101 @@ void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std
 }
 
 // Which boundaries a rule asks for at its key's ends: 0 none, 1 the left,
-// 2 the right, 3 both; 4 a rule of a group (kRuleCodeBefore), whatever it
-// asks for.
+// 2 the right, 3 both; 4 a rule of a group, whatever it asks for.
 uint32_t BoundaryGroup(const IndexedRule& r) {
-    if ((r.shape & kRuleCodeBefore) != 0) return 4;
+    if ((r.shape & (kRuleCodeBefore | kRuleCodeAfter)) != 0) return 4;
     return ((r.shape & kRuleLeftBoundary) != 0 ? 1u : 0u) | ((r.shape & kRuleRightBoundary) != 0 ? 2u : 0u);
 }
 
-// In a plain index, the rules whose keys are one code and then the same
-// codes, with no left literal (the code is the key's first), that are
-// alike in shape, state and limits (hyphenation rules of a place before a
-// pattern's first letter are one for every letter) become one rule of a
-// group whose key is those codes: its shape has kRuleCodeBefore, its `at`
-// is the group's number, and the group's row (letters + 1 offsets, by the
-// letter number of the code before the key) gives each code's rule, the
-// first by offset where a code has several (0: none). Families of fewer
-// than kMinGroup rules stay as they are.
+// In a plain index, the rules whose keys are the same codes with one code
+// before them (the key's first: no left literal) or after them (the key's
+// last: the rule's code, no match or right literal), that are alike in
+// shape, state and limits (the hyphenation rules of a place before a
+// pattern's first letter or after its last are one for every letter),
+// become one rule of a group whose key is those codes: its shape has
+// kRuleCodeBefore or kRuleCodeAfter, its `at` is the group's number, and
+// the group's row (letters + 1 offsets, by the letter number of the code
+// before or after the key) gives each code's rule, the first by offset
+// where a code has several (0: none). Families of fewer than kMinGroup
+// rules, and those whose keys rules of other families have too (their
+// key's node would be met beside theirs), stay as they are.
 constexpr size_t kMinGroup = 4;
 void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint32_t letters, std::vector<Key>& keys,
                 std::vector<IndexedRule>& rules, std::vector<uint32_t>* groups) {
-    // A family: the shape, state and limits, then the codes after the first.
-    std::unordered_map<std::string, std::vector<uint32_t>> families;  // -> their keys
+    // A family: the side of its code, the shape, state and limits, then
+    // the codes of the key less that one (a view of the key pool).
+    using Codes = std::string_view;
+    struct Family {
+        uint32_t kind = 0;
+        Codes codes;
+        bool operator==(const Family&) const = default;
+    };
+    struct FamilyHash {
+        size_t operator()(const Family& f) const { return std::hash<Codes>{}(f.codes) * 31u + f.kind; }
+    };
+    const auto* text = reinterpret_cast<const char*>(pool.data());
+    auto codesOf = [text](const Key& key) { return Codes(text + key.start, key.length); };
+    // Each family's keys are a list through `next` from its last one.
+    struct Members {
+        uint32_t last = 0;
+        uint32_t count = 0;
+    };
+    constexpr uint32_t kEnd = UINT32_MAX;
+    std::vector<uint32_t> next(keys.size(), kEnd);
+    std::unordered_map<Family, Members, FamilyHash> families;
+    families.reserve(keys.size());
     for (uint32_t k = 0; k < keys.size(); ++k) {
         const Key& key = keys[k];
         const IndexedRule& r = rules[key.rule];
-        if (r.offset != 0 || key.length < 2) continue;
-        const auto from = pool.begin() + key.start;
-        std::string family{static_cast<char>(r.shape), static_cast<char>(r.state), static_cast<char>(r.limits)};
-        family.append(from + 1, from + key.length);
-        families[family].push_back(k);
+        if (key.length < 2 || (r.offset != 0 && r.offset + 1u != key.length)) continue;
+        const bool before = r.offset == 0;
+        const uint32_t kind = (before ? 1u << 24 : 0u) | uint32_t{r.shape} << 16 | uint32_t{r.state} << 8 | r.limits;
+        Members& m = families[Family{kind, codesOf(key).substr(before ? 1 : 0, key.length - 1)}];
+        next[k] = m.count == 0 ? kEnd : m.last;
+        m.last = k;
+        ++m.count;
     }
-    // How many rules have each key: a family whose keys rules of other
-    // families have too is left as it is, since its key's node would be
-    // met beside theirs.
-    std::unordered_map<std::string, uint32_t> holders;
+    // How many rules have each key of a family large enough.
+    std::unordered_map<Codes, uint32_t> holders;
+    for (const auto& [family, list] : families) {
+        if (list.count < kMinGroup) continue;
+        for (uint32_t k = list.last; k != kEnd; k = next[k]) holders.emplace(codesOf(keys[k]), 0);
+    }
+    if (holders.empty()) return;
     for (const Key& key : keys) {
-        const auto from = pool.begin() + key.start;
-        ++holders[std::string(from, from + key.length)];
+        const auto held = holders.find(codesOf(key));
+        if (held != holders.end()) ++held->second;
     }
     std::vector<bool> grouped(keys.size(), false);
     std::vector<Key> added;
-    for (const auto& [family, members] : families) {
-        if (members.size() < kMinGroup) continue;
-        std::unordered_map<std::string, uint32_t> own;
-        for (uint32_t k : members) {
-            const auto from = pool.begin() + keys[k].start;
-            ++own[std::string(from, from + keys[k].length)];
-        }
+    std::vector<uint32_t> members;
+    for (const auto& [family, list] : families) {
+        if (list.count < kMinGroup) continue;
+        members.clear();
+        for (uint32_t k = list.last; k != kEnd; k = next[k]) members.push_back(k);
+        std::reverse(members.begin(), members.end());
+        std::unordered_map<Codes, uint32_t> own;
+        for (uint32_t k : members) ++own[codesOf(keys[k])];
         const bool alone = std::all_of(own.begin(), own.end(), [&](const auto& key) {
             return holders[key.first] == key.second;
         });
         if (!alone) continue;
+        const bool before = (family.kind >> 24) != 0;
         const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
         groups->resize(groups->size() + letters + 1u, 0);
         uint32_t* row = groups->data() + size_t{g} * (letters + 1u);
         for (uint32_t k : members) {
-            uint32_t& slot = row[letterOf[pool[keys[k].start]]];
+            const uint8_t code = pool[before ? keys[k].start : keys[k].start + keys[k].length - 1];
+            uint32_t& slot = row[letterOf[code]];
             const uint32_t at = rules[keys[k].rule].at;
             if (slot == 0 || at < slot) slot = at;
             grouped[k] = true;
         }
-        IndexedRule one = rules[keys[members[0]].rule];
+        const Key& model = keys[members[0]];
+        IndexedRule one = rules[model.rule];
         one.at = g;
-        one.shape = static_cast<uint8_t>(one.shape | kRuleCodeBefore);
-        added.push_back(Key{keys[members[0]].start + 1, keys[members[0]].length - 1, static_cast<uint32_t>(rules.size())});
+        one.shape = static_cast<uint8_t>(one.shape | (before ? kRuleCodeBefore : kRuleCodeAfter));
+        added.push_back(Key{before ? model.start + 1 : model.start, model.length - 1, static_cast<uint32_t>(rules.size())});
         rules.push_back(one);
     }
     if (added.empty()) return;

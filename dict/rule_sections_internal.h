@@ -84,7 +84,10 @@ constexpr uint32_t kRuleDenseChildren = 8;
 constexpr uint8_t kRuleKeyDecides = 0x01;
 constexpr uint8_t kRuleLeftBoundary = 0x02;
 constexpr uint8_t kRuleRightBoundary = 0x04;
-constexpr uint8_t kRuleCodeBefore = 0x08;  // a rule of a group (plain indexes): its place is the code before its key
+// A rule of a group (plain indexes, GroupRules in rule_sections_index.cpp):
+// its place is the code before its key, or the code after it.
+constexpr uint8_t kRuleCodeBefore = 0x08;
+constexpr uint8_t kRuleCodeAfter = 0x10;
 
 // The boundary codes of a context item 112 (besides the word's edges).
 struct RuleBoundaryTable {
@@ -116,8 +119,8 @@ struct IndexedRule {
 // there (0 none), `depth` the node's codes. The node's rules stand in five
 // runs, counted from its first rule: by the boundaries they ask for at the
 // key's ends, none up to noneEnd, the left up to leftEnd, the right up to
-// rightEnd, both up to bothEnd; then the rules of groups (kRuleCodeBefore)
-// up to the next node's first rule.
+// rightEnd, both up to bothEnd; then the rules of groups (kRuleCodeBefore,
+// kRuleCodeAfter) up to the next node's first rule.
 struct RulePlainNode {
     uint32_t children = 0;
     uint32_t dense = 0;

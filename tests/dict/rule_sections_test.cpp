@@ -240,17 +240,21 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
             }
         }
         // Families: one rule of every code (or most) before the same right
-        // context, alike but for their code and replacement, as hyphenation
-        // rules of a place before a pattern's first letter are; one code
-        // twice, and sometimes a rule of another shape with the same key.
+        // context or after the same left one, alike but for their code and
+        // replacement, as hyphenation rules of a place next to a pattern's
+        // first or last letter are; one code twice, and sometimes a rule of
+        // another shape with the same key.
         for (uint32_t f = below(4); f > 0; --f) {
             RuleSpec model;
             model.state = static_cast<uint8_t>(below(6) == 0 ? 1 : 0);
             model.before = static_cast<uint8_t>(below(2));
             model.after = static_cast<uint8_t>(below(3));
-            for (uint32_t i = 1 + below(3); i > 0; --i) model.right.push_back(wordCode());
-            if (below(3) == 0) model.right.push_back(kBoundary);
-            if (below(4) == 0) model.left.push_back(kBoundary);
+            // The codes after the rule's code, or before it.
+            std::vector<uint8_t>& near = below(2) == 0 ? model.right : model.left;
+            std::vector<uint8_t>& far = &near == &model.right ? model.left : model.right;
+            for (uint32_t i = 1 + below(3); i > 0; --i) near.push_back(wordCode());
+            if (below(3) == 0) near.push_back(kBoundary);
+            if (below(4) == 0) far.push_back(kBoundary);
             for (uint8_t code : {kA, kB, kC, kD, uint8_t{27}}) {
                 if (below(6) == 0) continue;
                 RuleSpec member = model;
