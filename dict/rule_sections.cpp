@@ -171,16 +171,6 @@ public:
         return false;
     }
 
-    // The child of `node` by `code`, 0 for none.
-    static uint32_t Child(const RuleIndex& index, uint32_t node, uint8_t code) {
-        const RuleIndexNode& here = index.nodes[node];
-        if (here.dense != 0) return index.rows[size_t{here.dense - 1u} * (index.letters + 1u) + index.letterOf[code]];
-        const uint32_t last = index.nodes[node + 1].children;
-        uint32_t j = here.children;
-        while (j < last && index.codes[j] < code) ++j;
-        return j < last && index.codes[j] == code ? j : 0;
-    }
-
     // The rules the index offers at every place of the word; false when
     // there are more than kMaxCandidates.
     bool Offer(const RuleIndex& index, Candidates* c) const {
@@ -211,7 +201,7 @@ public:
                     ++perPlace[pos];
                 }
                 if (i >= n_) break;
-                node = Child(index, node, w_[i]);
+                node = DicRuleChildOf(index, index.nodes, node, w_[i]);
             }
         }
         uint16_t fill[kRuleOutputCodes + 1];
@@ -235,8 +225,92 @@ public:
         return true;
     }
 
+    // The pass over a plain index (RuleIndex::plain): one pass of the word
+    // through the index's automaton meets every key that stands in it, and
+    // keeps at each place the first rule found there (by its offset in the
+    // section, the code's order) whose limits, boundaries and state fit;
+    // the state never changes.
+    uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
+        constexpr uint32_t kNone = UINT32_MAX;
+        uint32_t chosen[kRuleOutputCodes];
+        for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
+        const RulePlainNode* nodes = index.automaton;
+        uint32_t node = 0;
+        for (uint32_t i = 0; i < n_; ++i) {
+            const uint8_t code = w_[i];
+            for (;;) {
+                const uint32_t next = DicRuleChildOf(index, nodes, node, code);
+                if (next != 0 || node == 0) {
+                    node = next;
+                    break;
+                }
+                node = nodes[node].fail;
+            }
+            // Every key that ends after code i: the node's, then those of
+            // the outs on its chain of fails.
+            const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
+            uint32_t keys = nodes[node].rules != nodes[node + 1].rules ? node : nodes[node].out;
+            for (; keys != 0; keys = nodes[keys].out) {
+                const RulePlainNode& here = nodes[keys];
+                const IndexedRule* rules = index.rules + here.rules;
+                const uint32_t s = i + 1 - here.depth;
+                const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
+                auto consider = [&](uint32_t from, uint32_t to) {
+                    for (uint32_t r = from; r < to; ++r) {
+                        const IndexedRule& rule = rules[r];
+                        const uint32_t pos = s + rule.offset;
+                        if (rule.at < chosen[pos] && pos >= (rule.limits >> 4) && n_ - pos >= (rule.limits & 0x0Fu) &&
+                            StateFits(rule.state, state)) {
+                            chosen[pos] = rule.at;
+                        }
+                    }
+                };
+                consider(0, here.noneEnd);
+                if (boundaryBefore) consider(here.noneEnd, here.leftEnd);
+                if (boundaryAfter) consider(here.leftEnd, here.rightEnd);
+                if (boundaryBefore && boundaryAfter) consider(here.rightEnd, here.bothEnd);
+                // A group's rule stands at the code before or after the
+                // key, the rule of that code; its boundaries lie beyond it.
+                const uint32_t end = nodes[keys + 1].rules - here.rules;
+                for (uint32_t r = here.bothEnd; r < end; ++r) {
+                    const IndexedRule& rule = rules[r];
+                    const bool before = (rule.shape & kRuleCodeBefore) != 0;
+                    if (before ? s == 0 : i + 1 >= n_) continue;
+                    const uint32_t pos = before ? s - 1 : i + 1;
+                    const uint32_t at = index.groups[size_t{rule.at} * (index.letters + 1u) + index.letterOf[w_[pos]]];
+                    if (at == 0 || at >= chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
+                        !StateFits(rule.state, state)) {
+                        continue;
+                    }
+                    const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : boundaryBefore;
+                    const bool right = before ? boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
+                    if (((rule.shape & kRuleLeftBoundary) == 0 || left) && ((rule.shape & kRuleRightBoundary) == 0 || right)) {
+                        chosen[pos] = at;
+                    }
+                }
+            }
+        }
+        uint32_t written = 0;
+        uint32_t pos = 0;
+        while (pos < n_ && written < kRuleOutputCodes) {
+            if (chosen[pos] == kNone) {
+                out[written++] = w_[pos++];
+                continue;
+            }
+            Rule r;
+            ReadIndexedRule(chosen[pos], &r);
+            for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
+                out[written++] = r.replacement[k];
+            }
+            pos += 1u + r.matchLength;
+        }
+        out[written] = 0;
+        return written;
+    }
+
     uint32_t Run(uint8_t state, uint8_t* out) const {
         const RuleIndex* index = s_.index;
+        if (index != nullptr && index->plain) return RunPlain(*index, state, out);
         uint32_t rules[kMaxCandidates];
         Candidates offered;
         offered.rule = rules;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/memory.h"
@@ -68,6 +70,156 @@ void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std
     rules.push_back(indexed);
 }
 
+// Which boundaries a rule asks for at its key's ends: 0 none, 1 the left,
+// 2 the right, 3 both; 4 a rule of a group, whatever it asks for.
+uint32_t BoundaryGroup(const IndexedRule& r) {
+    if ((r.shape & (kRuleCodeBefore | kRuleCodeAfter)) != 0) return 4;
+    return ((r.shape & kRuleLeftBoundary) != 0 ? 1u : 0u) | ((r.shape & kRuleRightBoundary) != 0 ? 2u : 0u);
+}
+
+// In a plain index, the rules whose keys are the same codes with one code
+// before them (the key's first: no left literal) or after them (the key's
+// last: the rule's code, no match or right literal), that are alike in
+// shape, state and limits (the hyphenation rules of a place before a
+// pattern's first letter or after its last are one for every letter),
+// become one rule of a group whose key is those codes: its shape has
+// kRuleCodeBefore or kRuleCodeAfter, its `at` is the group's number, and
+// the group's row (letters + 1 offsets, by the letter number of the code
+// before or after the key) gives each code's rule, the first by offset
+// where a code has several (0: none). Families of fewer than kMinGroup
+// rules, and those whose keys rules of other families have too (their
+// key's node would be met beside theirs), stay as they are.
+constexpr size_t kMinGroup = 4;
+void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint32_t letters, std::vector<Key>& keys,
+                std::vector<IndexedRule>& rules, std::vector<uint32_t>* groups) {
+    // A family: the side of its code, the shape, state and limits, then
+    // the codes of the key less that one (a view of the key pool).
+    using Codes = std::string_view;
+    struct Family {
+        uint32_t kind = 0;
+        Codes codes;
+        bool operator==(const Family&) const = default;
+    };
+    struct FamilyHash {
+        size_t operator()(const Family& f) const { return std::hash<Codes>{}(f.codes) * 31u + f.kind; }
+    };
+    const auto* text = reinterpret_cast<const char*>(pool.data());
+    auto codesOf = [text](const Key& key) { return Codes(text + key.start, key.length); };
+    // Each family's keys are a list through `next` from its last one.
+    struct Members {
+        uint32_t last = 0;
+        uint32_t count = 0;
+    };
+    constexpr uint32_t kEnd = UINT32_MAX;
+    std::vector<uint32_t> next(keys.size(), kEnd);
+    std::unordered_map<Family, Members, FamilyHash> families;
+    families.reserve(keys.size());
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+        const Key& key = keys[k];
+        const IndexedRule& r = rules[key.rule];
+        if (key.length < 2 || (r.offset != 0 && r.offset + 1u != key.length)) continue;
+        const bool before = r.offset == 0;
+        const uint32_t kind = (before ? 1u << 24 : 0u) | uint32_t{r.shape} << 16 | uint32_t{r.state} << 8 | r.limits;
+        Members& m = families[Family{kind, codesOf(key).substr(before ? 1 : 0, key.length - 1)}];
+        next[k] = m.count == 0 ? kEnd : m.last;
+        m.last = k;
+        ++m.count;
+    }
+    // How many rules have each key of a family large enough.
+    std::unordered_map<Codes, uint32_t> holders;
+    for (const auto& [family, list] : families) {
+        if (list.count < kMinGroup) continue;
+        for (uint32_t k = list.last; k != kEnd; k = next[k]) holders.emplace(codesOf(keys[k]), 0);
+    }
+    if (holders.empty()) return;
+    for (const Key& key : keys) {
+        const auto held = holders.find(codesOf(key));
+        if (held != holders.end()) ++held->second;
+    }
+    std::vector<bool> grouped(keys.size(), false);
+    std::vector<Key> added;
+    std::vector<uint32_t> members;
+    for (const auto& [family, list] : families) {
+        if (list.count < kMinGroup) continue;
+        members.clear();
+        for (uint32_t k = list.last; k != kEnd; k = next[k]) members.push_back(k);
+        std::reverse(members.begin(), members.end());
+        std::unordered_map<Codes, uint32_t> own;
+        for (uint32_t k : members) ++own[codesOf(keys[k])];
+        const bool alone = std::all_of(own.begin(), own.end(), [&](const auto& key) {
+            return holders[key.first] == key.second;
+        });
+        if (!alone) continue;
+        const bool before = (family.kind >> 24) != 0;
+        const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
+        groups->resize(groups->size() + letters + 1u, 0);
+        uint32_t* row = groups->data() + size_t{g} * (letters + 1u);
+        for (uint32_t k : members) {
+            const uint8_t code = pool[before ? keys[k].start : keys[k].start + keys[k].length - 1];
+            uint32_t& slot = row[letterOf[code]];
+            const uint32_t at = rules[keys[k].rule].at;
+            if (slot == 0 || at < slot) slot = at;
+            grouped[k] = true;
+        }
+        const Key& model = keys[members[0]];
+        IndexedRule one = rules[model.rule];
+        one.at = g;
+        one.shape = static_cast<uint8_t>(one.shape | (before ? kRuleCodeBefore : kRuleCodeAfter));
+        added.push_back(Key{before ? model.start + 1 : model.start, model.length - 1, static_cast<uint32_t>(rules.size())});
+        rules.push_back(one);
+    }
+    if (added.empty()) return;
+    size_t kept = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (!grouped[k]) keys[kept++] = keys[k];
+    }
+    keys.resize(kept);
+    keys.insert(keys.end(), added.begin(), added.end());
+}
+
+// The automaton of a made index's nodes (index->automaton, nodeCount + 1
+// records); false when a key or a node's rules pass what a record holds.
+// The nodes are numbered breadth first, so a node's parent and every node
+// on its chain of fails come before it: the fails are set from each node
+// to its children, then the outs in the nodes' order.
+bool MakeAutomaton(RuleIndex* index) {
+    RulePlainNode* a = index->automaton;
+    const RuleIndexNode* nodes = index->nodes;
+    for (uint32_t v = 0; v <= index->nodeCount; ++v) {
+        a[v].children = nodes[v].children;
+        a[v].dense = nodes[v].dense;
+        a[v].rules = nodes[v].rules;
+    }
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        const uint32_t first = nodes[v].rules;
+        const uint32_t end = nodes[v + 1].rules;
+        if (end - first > kRulePlainLimit || a[v].depth == kRulePlainLimit) return false;
+        uint8_t* ends[4] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd, &a[v].bothEnd};
+        uint32_t r = first;
+        for (uint32_t group = 0; group < 4; ++group) {
+            while (r < end && BoundaryGroup(index->rules[r]) <= group) ++r;
+            *ends[group] = static_cast<uint8_t>(r - first);
+        }
+        for (uint32_t u = nodes[v].children; u < nodes[v + 1].children; ++u) {
+            a[u].depth = static_cast<uint8_t>(a[v].depth + 1);
+            if (v == 0) continue;  // a child of the root fails to the root
+            const uint8_t code = index->codes[u];
+            for (uint32_t f = a[v].fail;; f = a[f].fail) {
+                const uint32_t next = DicRuleChildOf(*index, nodes, f, code);
+                if (next != 0 || f == 0) {
+                    a[u].fail = next;
+                    break;
+                }
+            }
+        }
+    }
+    for (uint32_t u = 1; u < index->nodeCount; ++u) {
+        const uint32_t f = a[u].fail;
+        a[u].out = a[f].rules != a[f + 1].rules ? f : a[f].out;
+    }
+    return true;
+}
+
 RuleIndex* Build(const RuleSection& section) {
     uint32_t codeEnd[256] = {};
     std::vector<uint8_t> pool;
@@ -87,6 +239,20 @@ RuleIndex* Build(const RuleSection& section) {
             at = DicNextRule(section, at);
         }
     }
+    // The letters the keys hold.
+    uint8_t letterOf[256] = {};
+    uint32_t letters = 0;
+    for (uint8_t code : pool) {
+        if (letterOf[code] == 0) letterOf[code] = static_cast<uint8_t>(++letters);
+        if (letters == 255) break;
+    }
+    const bool rowsFit = letters < 255;
+    const bool plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
+        return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
+    });
+    std::vector<uint32_t> groups;
+    if (plain && rowsFit) GroupRules(pool, letterOf, letters, keys, rules, &groups);
+
     const uint8_t* bytes = pool.data();
     std::sort(keys.begin(), keys.end(), [bytes](const Key& a, const Key& b) {
         const int order = std::memcmp(bytes + a.start, bytes + b.start, std::min(a.length, b.length));
@@ -127,14 +293,7 @@ RuleIndex* Build(const RuleSection& section) {
         for (uint32_t c = trie[order[i]].firstChild; c != 0; c = trie[c].next) order.push_back(c);
     }
 
-    // The letters the keys hold, and the nodes whose children get a row.
-    uint8_t letterOf[256] = {};
-    uint32_t letters = 0;
-    for (uint8_t code : pool) {
-        if (letterOf[code] == 0) letterOf[code] = static_cast<uint8_t>(++letters);
-        if (letters == 255) break;
-    }
-    const bool rowsFit = letters < 255;
+    // The nodes whose children get a row.
     uint32_t rowCount = 0;
     for (const Node& n : trie) {
         uint32_t count = 0;
@@ -149,9 +308,11 @@ RuleIndex* Build(const RuleSection& section) {
     *index = RuleIndex{};
     index->nodes = static_cast<RuleIndexNode*>(MemAlloc((size_t{nodeCount} + 1) * sizeof(RuleIndexNode)));
     index->codes = static_cast<uint8_t*>(MemAlloc(nodeCount));
-    index->rules = static_cast<IndexedRule*>(MemAlloc((rules.size() + 1) * sizeof(IndexedRule)));
+    index->rules = static_cast<IndexedRule*>(MemAlloc((keys.size() + 1) * sizeof(IndexedRule)));
     index->rows = static_cast<uint32_t*>(MemCalloc(rowCells + 1, sizeof(uint32_t)));
-    if (index->nodes == nullptr || index->codes == nullptr || index->rules == nullptr || index->rows == nullptr) {
+    index->groups = static_cast<uint32_t*>(MemAlloc((groups.size() + 1) * sizeof(uint32_t)));
+    if (index->nodes == nullptr || index->codes == nullptr || index->rules == nullptr || index->rows == nullptr ||
+        index->groups == nullptr) {
         DicFreeRuleIndex(index);
         return nullptr;
     }
@@ -161,7 +322,9 @@ RuleIndex* Build(const RuleSection& section) {
     if (rowsFit) std::memcpy(index->letterOf, letterOf, sizeof letterOf);
     index->letters = letters;
     index->nodeCount = nodeCount;
-    index->ruleCount = static_cast<uint32_t>(rules.size());
+    index->ruleCount = static_cast<uint32_t>(keys.size());
+    if (!groups.empty()) std::memcpy(index->groups, groups.data(), groups.size() * sizeof(uint32_t));
+    index->groupCount = static_cast<uint32_t>(groups.size() / (letters + 1u));
     uint32_t children = 1;
     uint32_t kept = 0;
     uint32_t rows = 0;
@@ -180,11 +343,41 @@ RuleIndex* Build(const RuleSection& section) {
             index->nodes[i].dense = ++rows;
             for (uint32_t c = n.firstChild; c != 0; c = trie[c].next) row[letterOf[trie[c].code]] = trie[c].number;
         }
+        // A node's rules by the boundaries they ask for at the key's ends
+        // (none, left, right, both), so that a walk passes over those
+        // whose boundaries are not there at once; their order among the
+        // rules of a place is their offset's, not their order here.
+        IndexedRule* first = index->rules + kept;
         for (uint32_t k = 0; k < n.keyCount; ++k) index->rules[kept++] = rules[keys[n.keyFirst + k].rule];
+        std::stable_sort(first, index->rules + kept, [](const IndexedRule& a, const IndexedRule& b) {
+            return BoundaryGroup(a) < BoundaryGroup(b);
+        });
     }
     index->nodes[nodeCount] = RuleIndexNode{children, kept, 0};
-    index->bytes = sizeof(RuleIndex) + (size_t{nodeCount} + 1) * sizeof(RuleIndexNode) + nodeCount +
-                   (rules.size() + 1) * sizeof(IndexedRule) + (rowCells + 1) * sizeof(uint32_t);
+    // A plain index keeps its nodes only as the automaton's records.
+    size_t nodeBytes = (size_t{nodeCount} + 1) * sizeof(RuleIndexNode);
+    if (plain) {
+        index->automaton = static_cast<RulePlainNode*>(MemCalloc(size_t{nodeCount} + 1, sizeof(RulePlainNode)));
+        if (index->automaton == nullptr) {
+            DicFreeRuleIndex(index);
+            return nullptr;
+        }
+        index->plain = MakeAutomaton(index);
+        if (index->plain) {
+            MemFree(index->nodes);
+            index->nodes = nullptr;
+            nodeBytes = (size_t{nodeCount} + 1) * sizeof(RulePlainNode);
+        } else if (!groups.empty()) {
+            // The groups' rules are no rules of the walk from each place.
+            DicFreeRuleIndex(index);
+            return nullptr;
+        } else {
+            MemFree(index->automaton);
+            index->automaton = nullptr;
+        }
+    }
+    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (keys.size() + 1) * sizeof(IndexedRule) +
+                   (rowCells + 1) * sizeof(uint32_t) + (groups.size() + 1) * sizeof(uint32_t);
     return index;
 }
 
@@ -205,6 +398,8 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->codes);
     MemFree(index->rules);
     MemFree(index->rows);
+    MemFree(index->automaton);
+    MemFree(index->groups);
     MemFree(index);
 }
 

@@ -84,11 +84,21 @@ constexpr uint32_t kRuleDenseChildren = 8;
 constexpr uint8_t kRuleKeyDecides = 0x01;
 constexpr uint8_t kRuleLeftBoundary = 0x02;
 constexpr uint8_t kRuleRightBoundary = 0x04;
+// A rule of a group (plain indexes, GroupRules in rule_sections_index.cpp):
+// its place is the code before its key, or the code after it.
+constexpr uint8_t kRuleCodeBefore = 0x08;
+constexpr uint8_t kRuleCodeAfter = 0x10;
 
 // The boundary codes of a context item 112 (besides the word's edges).
-inline bool DicIsBoundaryCode(uint8_t code) {
-    return code == 27 || code == 28 || code == 63 || code == 75 || code == 112 || code == 127 || code == 191;
-}
+struct RuleBoundaryTable {
+    bool is[256] = {};
+};
+inline constexpr RuleBoundaryTable kRuleBoundaryCodes = [] {
+    RuleBoundaryTable table{};
+    for (uint8_t code : {27, 28, 63, 75, 112, 127, 191}) table.is[code] = true;
+    return table;
+}();
+inline bool DicIsBoundaryCode(uint8_t code) { return kRuleBoundaryCodes.is[code]; }
 struct RuleIndexNode {
     uint32_t children = 0;
     uint32_t rules = 0;
@@ -101,6 +111,29 @@ struct IndexedRule {
     uint8_t state = 0;    // the rule's state and limits byte
     uint8_t limits = 0;
 };
+// For a plain index (below), the nodes as a matching automaton over the
+// keys, one record each (and one more that closes the last one's ranges):
+// the children, dense row and rules of RuleIndexNode; `fail` the node of
+// the longest key prefix that is a proper suffix of the node's (0 the
+// root), `out` the nearest node on that chain of fails whose keys end
+// there (0 none), `depth` the node's codes. The node's rules stand in five
+// runs, counted from its first rule: by the boundaries they ask for at the
+// key's ends, none up to noneEnd, the left up to leftEnd, the right up to
+// rightEnd, both up to bothEnd; then the rules of groups (kRuleCodeBefore,
+// kRuleCodeAfter) up to the next node's first rule.
+struct RulePlainNode {
+    uint32_t children = 0;
+    uint32_t dense = 0;
+    uint32_t rules = 0;
+    uint32_t fail = 0;
+    uint32_t out = 0;
+    uint8_t depth = 0;
+    uint8_t noneEnd = 0;
+    uint8_t leftEnd = 0;
+    uint8_t rightEnd = 0;
+    uint8_t bothEnd = 0;
+};
+constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
 struct RuleIndex {
     const uint8_t* data = nullptr;  // the section it was made for
     size_t size = 0;
@@ -114,8 +147,31 @@ struct RuleIndex {
     uint8_t* codes = nullptr;
     IndexedRule* rules = nullptr;
     uint32_t ruleCount = 0;
+    // Every indexed rule is decided by its key (kRuleKeyDecides) and keeps
+    // the state (next -1), as hyphenation rules are: a pass then keeps its
+    // starting state, and the rule that applies at a place is the first of
+    // those found there whose state fits. Its nodes are then the records
+    // of `automaton` (nodes is null), which find every key in the word in
+    // one pass of it.
+    bool plain = false;
+    RulePlainNode* automaton = nullptr;
+    uint32_t* groups = nullptr;     // the rows of the rules of groups (GroupRules in rule_sections_index.cpp)
+    uint32_t groupCount = 0;
     size_t bytes = 0;               // the memory it takes
 };
+
+// The child of `node` by `code` in an index whose nodes are `nodes`
+// (RuleIndexNode or RulePlainNode), 0 for none.
+template <typename Node>
+inline uint32_t DicRuleChildOf(const RuleIndex& index, const Node* nodes, uint32_t node, uint8_t code) {
+    if (node == 0) return index.rootChild[code];
+    const Node& here = nodes[node];
+    if (here.dense != 0) return index.rows[size_t{here.dense - 1u} * (index.letters + 1u) + index.letterOf[code]];
+    const uint32_t last = nodes[node + 1].children;
+    uint32_t j = here.children;
+    while (j < last && index.codes[j] < code) ++j;
+    return j < last && index.codes[j] == code ? j : 0;
+}
 
 }  // namespace nlp
 

@@ -88,6 +88,21 @@ std::vector<BuiltDictionary> Seeds() {
     withBreaks.Set16(nlp::hdr::kRuleSection,
                      withBreaks.AppendBlocks(nlp::tools::BuildRuleSection({0, 2, -1, -1}, classes, breakRules)));
     seeds.push_back(withBreaks);
+    // Hyphenation rules as the patterns give them: literal contexts with a
+    // boundary at their far ends, none that changes the state, and one
+    // rule for every letter before the same codes (a group of the index).
+    std::vector<nlp::tools::RuleSpec> patternRules = {
+        {.code = 5, .after = 2, .right = {18, kMark}, .left = {20}, .replacement = {5, kMark}},
+        {.code = 1, .before = 1, .right = {20}, .left = {kMark}, .replacement = {1}},
+        {.code = 14, .right = {7, 9}, .left = {9}, .replacement = {14, kMark}},
+    };
+    for (uint8_t code = 1; code <= 26; ++code) {
+        patternRules.push_back({.code = code, .after = 1, .right = {15, 14}, .replacement = {code, kMark}});
+    }
+    BuiltDictionary withPatterns = withBreaks;
+    withPatterns.Set16(nlp::hdr::kRuleSection,
+                       withPatterns.AppendBlocks(nlp::tools::BuildRuleSection({0, -1, -1, -1}, {}, patternRules)));
+    seeds.push_back(withPatterns);
     return seeds;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/rule_sections.h"
+#include "dict/rule_sections_internal.h"
 #include "tools/dict_builder.h"
 #include "tools/rule_builder.h"
 
@@ -198,6 +200,95 @@ TEST(RuleSectionTest, TheIndexAnswersAsTheRuleByRuleSearchOnRandomSections) {
         }
     }
     EXPECT_EQ(words, 300u * 60u);
+}
+
+// Random sections whose rules are all decided by their keys and keep the
+// state (literal contexts, a boundary at their far ends), as hyphenation
+// rules are: the index's one pass keeps at each place the first rule that
+// fits, which must be the one the rule-by-rule search applies, also where
+// several rules share a key or a place, and where families of rules that
+// differ only in their code are one rule of a group.
+TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
+    std::mt19937 random(20261217);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(std::uniform_int_distribution<uint32_t>(0, n - 1)(random)); };
+    auto letter = [&] { return static_cast<uint8_t>(kA + below(4)); };
+    auto wordCode = [&] { return below(9) == 0 ? uint8_t{27} : letter(); };
+    auto context = [&](std::vector<uint8_t>& items) {
+        for (uint32_t i = below(4); i > 0; --i) items.push_back(wordCode());
+        if (below(4) == 0) items.push_back(kBoundary);
+    };
+    size_t plain = 0;
+    size_t groups = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<RuleSpec> rules;
+        for (uint32_t k = 1 + below(60); k > 0; --k) {
+            RuleSpec r;
+            r.code = letter();
+            r.state = static_cast<uint8_t>(below(5) == 0 ? 1 + below(2) * 49 : 0);
+            r.before = static_cast<uint8_t>(below(3));
+            r.after = static_cast<uint8_t>(below(4));
+            for (uint32_t i = below(4) == 0 ? 1 + below(2) : 0; i > 0; --i) r.match.push_back(wordCode());
+            context(r.right);
+            context(r.left);
+            for (uint32_t i = below(4); i > 0; --i) r.replacement.push_back(static_cast<uint8_t>(kX + below(3)));
+            rules.push_back(r);
+            if (below(3) == 0) {  // the same key again, another place or replacement
+                RuleSpec twin = r;
+                twin.replacement = {kBoundary, r.code};
+                twin.before = static_cast<uint8_t>(below(3));
+                rules.push_back(twin);
+            }
+        }
+        // Families: one rule of every code (or most) before the same right
+        // context or after the same left one, alike but for their code and
+        // replacement, as hyphenation rules of a place next to a pattern's
+        // first or last letter are; one code twice, and sometimes a rule of
+        // another shape with the same key.
+        for (uint32_t f = below(4); f > 0; --f) {
+            RuleSpec model;
+            model.state = static_cast<uint8_t>(below(6) == 0 ? 1 : 0);
+            model.before = static_cast<uint8_t>(below(2));
+            model.after = static_cast<uint8_t>(below(3));
+            // The codes after the rule's code, or before it.
+            std::vector<uint8_t>& near = below(2) == 0 ? model.right : model.left;
+            std::vector<uint8_t>& far = &near == &model.right ? model.left : model.right;
+            for (uint32_t i = 1 + below(3); i > 0; --i) near.push_back(wordCode());
+            if (below(3) == 0) near.push_back(kBoundary);
+            if (below(4) == 0) far.push_back(kBoundary);
+            for (uint8_t code : {kA, kB, kC, kD, uint8_t{27}}) {
+                if (below(6) == 0) continue;
+                RuleSpec member = model;
+                member.code = code;
+                member.replacement = below(2) == 0 ? std::vector<uint8_t>{code, kBoundary} : std::vector<uint8_t>{code};
+                rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), member);
+            }
+            RuleSpec again = model;
+            again.code = letter();
+            again.replacement = {kX};
+            rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), again);
+            if (below(3) == 0) {
+                RuleSpec other = again;
+                other.after = static_cast<uint8_t>(model.after + 1);
+                other.replacement = {kY};
+                rules.push_back(other);
+            }
+        }
+        const int8_t first = static_cast<int8_t>(std::array<int, 4>{0, 1, 50, -1}[below(4)]);
+        const int8_t second = below(4) == 0 ? int8_t{0} : int8_t{-1};
+        std::vector<uint8_t> section = BuildRuleSection({first, second, -1, -1}, {}, rules);
+        RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+        ASSERT_NE(index, nullptr);
+        plain += index->plain ? 1 : 0;
+        groups += index->groupCount;
+        DicFreeRuleIndex(index);
+        for (int w = 0; w < 60; ++w) {
+            std::vector<uint8_t> codes;
+            for (uint32_t i = below(16); i > 0; --i) codes.push_back(below(12) == 0 ? uint8_t{28} : wordCode());
+            Rewrite(section, codes);
+        }
+    }
+    EXPECT_EQ(plain, 300u) << "every section of such rules takes the one walk";
+    EXPECT_GT(groups, 200u) << "families of rules are made groups";
 }
 
 TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
