@@ -475,7 +475,8 @@ void* DicAllocData(NlpSession&, const char*, uint32_t size, uint16_t* status) {
         *status = NLP_RC_ZERO_SIZE;
         return nullptr;
     }
-    // A file image is read whole and walked: large ones on large pages.
+    // File images read whole and walked, and the inflection tables laid out
+    // beside them: large blocks on large pages.
     void* block = MemAllocLarge(size);
     *status = block != nullptr ? NLP_RC_OK : NLP_RC_LOAD_NO_MEMORY;
     return block;

@@ -2,7 +2,8 @@
 // (ja_section_fuzz.cpp): each seed a string's length byte, the string and
 // an engine section of tests/support/ja_section_writer: the smallest
 // section, one with full-width runs, one with empty arcs and a trie of two
-// patterns, one laid out as the IPADIC converter lays sections out.
+// patterns, one laid out as the IPADIC converter lays sections out, and that one
+// with its trie's nodes a level at a time.
 //
 //   ja_seed_corpus DIRECTORY
 #include <cstdio>
@@ -41,6 +42,19 @@ std::vector<JaTrieNodeSpec> TrieOfPatterns(const std::vector<JaArcSpec>& a, cons
     return {root, nodeA, nodeAb, nodeB};
 }
 
+// The same trie with its nodes a level at a time (root, a, b, ab), as the
+// IPADIC converter writes them, so that the loader takes its depth-order
+// road for the failure links.
+std::vector<JaTrieNodeSpec> TrieOfPatternsByLevel(const std::vector<JaArcSpec>& a, const std::vector<JaArcSpec>& ab,
+                                                  const std::vector<JaArcSpec>& b) {
+    std::vector<JaTrieNodeSpec> nodes = TrieOfPatterns(a, ab, b);
+    JaTrieNodeSpec root = nodes[0], nodeA = nodes[1], nodeAb = nodes[2], nodeB = nodes[3];
+    root.children = {{'a', 1}, {'b', 2}};
+    nodeA.children = {{'b', 3}};
+    nodeAb.failure = 2;
+    return {root, nodeA, nodeB, nodeAb};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,11 +86,14 @@ int main(int argc, char** argv) {
                          {{0, 3, 0, 5}, {0, 4, 0, 2}, {0, 2, 0, 0}, {0, 4, 0, 0}}};
     layered.trie = TrieOfPatterns({{3, 5, 1, 2}, {4, 5, 2, 1}}, {{3, 1, 1, 1}, {4, 5, 2, 3}}, {{4, 1, 2, 2}});
     layered.outputs = "1 A 3 .\n2 B 5 .\n";
+    JaSectionRecipe byLevel = layered;
+    byLevel.trie = TrieOfPatternsByLevel({{3, 5, 1, 2}, {4, 5, 2, 1}}, {{3, 1, 1, 1}, {4, 5, 2, 3}}, {{4, 1, 2, 2}});
     const std::vector<std::vector<uint8_t>> seeds = {
         Seed("ababba", layered),
         Seed("abc", JaSectionRecipe{}),
         Seed("\x82\xA0\x82\xA2\x93\xFA\x96\x7B" "a1!\xB6\xDE", wide),
         Seed("1abab!ba", rich),
+        Seed("abbaab", byLevel),
     };
     int n = 0;
     for (const std::vector<uint8_t>& seed : seeds) {
