@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <unordered_map>
+#include <iterator>
 #include <vector>
 
 #include "base/memory.h"
@@ -77,6 +77,36 @@ uint32_t BoundaryGroup(const IndexedRule& r) {
     return ((r.shape & kRuleLeftBoundary) != 0 ? 1u : 0u) | ((r.shape & kRuleRightBoundary) != 0 ? 2u : 0u);
 }
 
+// The order of keys by their codes (a key before those it begins).
+struct KeyOrder {
+    const uint8_t* bytes = nullptr;
+    bool operator()(const Key& a, const Key& b) const {
+        const int order = std::memcmp(bytes + a.start, bytes + b.start, std::min(a.length, b.length));
+        return order != 0 ? order < 0 : a.length < b.length;
+    }
+};
+
+// Sorts keys by KeyOrder, most of them told apart by their first eight
+// codes read as one number (a shorter key's missing codes as zeros, which
+// orders it before any longer key it begins).
+void SortKeys(const uint8_t* bytes, std::vector<Key>& keys) {
+    struct Sorted {
+        uint64_t head = 0;
+        Key key;
+    };
+    std::vector<Sorted> sorted(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        uint64_t head = 0;
+        for (uint32_t i = 0; i < 8; ++i) head = head << 8 | (i < keys[k].length ? bytes[keys[k].start + i] : 0u);
+        sorted[k] = Sorted{head, keys[k]};
+    }
+    const KeyOrder order{bytes};
+    std::sort(sorted.begin(), sorted.end(), [order](const Sorted& a, const Sorted& b) {
+        return a.head != b.head ? a.head < b.head : order(a.key, b.key);
+    });
+    for (size_t k = 0; k < keys.size(); ++k) keys[k] = sorted[k].key;
+}
+
 // In a plain index, the rules whose keys are the same codes with one code
 // before them (the key's first: no left literal) or after them (the key's
 // last: the rule's code, no match or right literal), that are alike in
@@ -88,80 +118,97 @@ uint32_t BoundaryGroup(const IndexedRule& r) {
 // before or after the key) gives each code's rule, the first by offset
 // where a code has several (0: none). Families of fewer than kMinGroup
 // rules, and those whose keys rules of other families have too (their
-// key's node would be met beside theirs), stay as they are.
+// key's node would be met beside theirs), stay as they are. `keys` come
+// sorted by KeyOrder and leave so.
+//
+// The families are found by sorting the keys that may join one by a hash
+// of what makes the family (its kind and the codes less the one before or
+// after), the codes themselves settling equal hashes, and then by their
+// place among the sorted keys, so that a family's keys of the same codes
+// stand together and are counted against all keys of those codes.
 constexpr size_t kMinGroup = 4;
 void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint32_t letters, std::vector<Key>& keys,
                 std::vector<IndexedRule>& rules, std::vector<uint32_t>* groups) {
-    // A family: the side of its code, the shape, state and limits, then
-    // the codes of the key less that one (a view of the key pool).
-    using Codes = std::string_view;
-    struct Family {
+    const uint8_t* bytes = pool.data();
+    const auto count = static_cast<uint32_t>(keys.size());
+    auto sameCodes = [bytes](const Key& a, const Key& b) {
+        return a.length == b.length && std::memcmp(bytes + a.start, bytes + b.start, a.length) == 0;
+    };
+    // The keys of the same codes are runs of the sorted keys: key k's run
+    // is [runOf[k], runEnd[runOf[k]]).
+    std::vector<uint32_t> runOf(count, 0);
+    std::vector<uint32_t> runEnd(count, 0);
+    for (uint32_t k = 0; k < count; ++k) {
+        runOf[k] = k > 0 && sameCodes(keys[k - 1], keys[k]) ? runOf[k - 1] : k;
+        runEnd[runOf[k]] = k + 1;
+    }
+
+    // A family's kind: the side of its code, the shape, state and limits.
+    struct Member {
+        uint64_t hash = 0;
         uint32_t kind = 0;
-        Codes codes;
-        bool operator==(const Family&) const = default;
+        uint32_t key = 0;
+        uint32_t start = 0;  // the family's codes in the key pool
+        uint32_t length = 0;
     };
-    struct FamilyHash {
-        size_t operator()(const Family& f) const { return std::hash<Codes>{}(f.codes) * 31u + f.kind; }
+    auto familyCodes = [bytes](const Member& m) {
+        return std::string_view(reinterpret_cast<const char*>(bytes) + m.start, m.length);
     };
-    const auto* text = reinterpret_cast<const char*>(pool.data());
-    auto codesOf = [text](const Key& key) { return Codes(text + key.start, key.length); };
-    // Each family's keys are a list through `next` from its last one.
-    struct Members {
-        uint32_t last = 0;
-        uint32_t count = 0;
-    };
-    constexpr uint32_t kEnd = UINT32_MAX;
-    std::vector<uint32_t> next(keys.size(), kEnd);
-    std::unordered_map<Family, Members, FamilyHash> families;
-    families.reserve(keys.size());
-    for (uint32_t k = 0; k < keys.size(); ++k) {
+    std::vector<Member> members;
+    members.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
         const Key& key = keys[k];
         const IndexedRule& r = rules[key.rule];
         if (key.length < 2 || (r.offset != 0 && r.offset + 1u != key.length)) continue;
         const bool before = r.offset == 0;
-        const uint32_t kind = (before ? 1u << 24 : 0u) | uint32_t{r.shape} << 16 | uint32_t{r.state} << 8 | r.limits;
-        Members& m = families[Family{kind, codesOf(key).substr(before ? 1 : 0, key.length - 1)}];
-        next[k] = m.count == 0 ? kEnd : m.last;
-        m.last = k;
-        ++m.count;
+        Member m;
+        m.kind = (before ? 1u << 24 : 0u) | uint32_t{r.shape} << 16 | uint32_t{r.state} << 8 | r.limits;
+        m.key = k;
+        m.start = key.start + (before ? 1 : 0);
+        m.length = key.length - 1;
+        m.hash = std::hash<std::string_view>{}(familyCodes(m)) * 31u + m.kind;
+        members.push_back(m);
     }
-    // How many rules have each key of a family large enough.
-    std::unordered_map<Codes, uint32_t> holders;
-    for (const auto& [family, list] : families) {
-        if (list.count < kMinGroup) continue;
-        for (uint32_t k = list.last; k != kEnd; k = next[k]) holders.emplace(codesOf(keys[k]), 0);
-    }
-    if (holders.empty()) return;
-    for (const Key& key : keys) {
-        const auto held = holders.find(codesOf(key));
-        if (held != holders.end()) ++held->second;
-    }
-    std::vector<bool> grouped(keys.size(), false);
+    auto familyOrder = [&](const Member& a, const Member& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        const int order = familyCodes(a).compare(familyCodes(b));
+        return order != 0 ? order < 0 : a.key < b.key;
+    };
+    std::sort(members.begin(), members.end(), familyOrder);
+    auto sameFamily = [&](const Member& a, const Member& b) {
+        return a.hash == b.hash && a.kind == b.kind && familyCodes(a) == familyCodes(b);
+    };
+
+    std::vector<bool> grouped(count, false);
     std::vector<Key> added;
-    std::vector<uint32_t> members;
-    for (const auto& [family, list] : families) {
-        if (list.count < kMinGroup) continue;
-        members.clear();
-        for (uint32_t k = list.last; k != kEnd; k = next[k]) members.push_back(k);
-        std::reverse(members.begin(), members.end());
-        std::unordered_map<Codes, uint32_t> own;
-        for (uint32_t k : members) ++own[codesOf(keys[k])];
-        const bool alone = std::all_of(own.begin(), own.end(), [&](const auto& key) {
-            return holders[key.first] == key.second;
-        });
+    for (size_t first = 0, end = 0; first < members.size(); first = end) {
+        end = first + 1;
+        while (end < members.size() && sameFamily(members[first], members[end])) ++end;
+        if (end - first < kMinGroup) continue;
+        // Alone: each run of its keys' codes is the family's own.
+        bool alone = true;
+        for (size_t m = first; m < end && alone;) {
+            const uint32_t run = runOf[members[m].key];
+            size_t next = m;
+            while (next < end && runOf[members[next].key] == run) ++next;
+            alone = next - m == runEnd[run] - run;
+            m = next;
+        }
         if (!alone) continue;
-        const bool before = (family.kind >> 24) != 0;
+        const bool before = (members[first].kind >> 24) != 0;
         const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
         groups->resize(groups->size() + letters + 1u, 0);
         uint32_t* row = groups->data() + size_t{g} * (letters + 1u);
-        for (uint32_t k : members) {
-            const uint8_t code = pool[before ? keys[k].start : keys[k].start + keys[k].length - 1];
+        for (size_t m = first; m < end; ++m) {
+            const Key& key = keys[members[m].key];
+            const uint8_t code = bytes[before ? key.start : key.start + key.length - 1];
             uint32_t& slot = row[letterOf[code]];
-            const uint32_t at = rules[keys[k].rule].at;
+            const uint32_t at = rules[key.rule].at;
             if (slot == 0 || at < slot) slot = at;
-            grouped[k] = true;
+            grouped[members[m].key] = true;
         }
-        const Key& model = keys[members[0]];
+        const Key& model = keys[members[first].key];
         IndexedRule one = rules[model.rule];
         one.at = g;
         one.shape = static_cast<uint8_t>(one.shape | (before ? kRuleCodeBefore : kRuleCodeAfter));
@@ -169,12 +216,14 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         rules.push_back(one);
     }
     if (added.empty()) return;
-    size_t kept = 0;
-    for (size_t k = 0; k < keys.size(); ++k) {
-        if (!grouped[k]) keys[kept++] = keys[k];
+    std::vector<Key> kept;
+    kept.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (!grouped[k]) kept.push_back(keys[k]);
     }
-    keys.resize(kept);
-    keys.insert(keys.end(), added.begin(), added.end());
+    std::sort(added.begin(), added.end(), KeyOrder{bytes});
+    keys.clear();
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(keys), KeyOrder{bytes});
 }
 
 // The automaton of a made index's nodes (index->automaton, nodeCount + 1
@@ -250,14 +299,10 @@ RuleIndex* Build(const RuleSection& section) {
     const bool plain = std::all_of(rules.begin(), rules.end(), [&section](const IndexedRule& r) {
         return (r.shape & kRuleKeyDecides) != 0 && static_cast<int8_t>(section.data[r.at + 2]) == -1;
     });
+    const uint8_t* bytes = pool.data();
+    SortKeys(bytes, keys);
     std::vector<uint32_t> groups;
     if (plain && rowsFit) GroupRules(pool, letterOf, letters, keys, rules, &groups);
-
-    const uint8_t* bytes = pool.data();
-    std::sort(keys.begin(), keys.end(), [bytes](const Key& a, const Key& b) {
-        const int order = std::memcmp(bytes + a.start, bytes + b.start, std::min(a.length, b.length));
-        return order != 0 ? order < 0 : a.length < b.length;
-    });
 
     std::vector<Node> trie(1);
     for (uint32_t k = 0; k < keys.size(); ++k) {
