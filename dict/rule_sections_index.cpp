@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <iterator>
 #include <vector>
@@ -126,9 +127,14 @@ void SortKeys(const uint8_t* bytes, std::vector<Key>& keys) {
 // after), the codes themselves settling equal hashes, and then by their
 // place among the sorted keys, so that a family's keys of the same codes
 // stand together and are counted against all keys of those codes.
+//
+// A row costs its cells however few of them the family fills, so the rows
+// together take at most `budget` cells: a section of many small families
+// over a wide alphabet keeps the rest of them as they are rather than
+// making an index many times its own size.
 constexpr size_t kMinGroup = 4;
-void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint32_t letters, std::vector<Key>& keys,
-                std::vector<IndexedRule>& rules, std::vector<uint32_t>* groups) {
+void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint32_t letters, size_t budget,
+                std::vector<Key>& keys, std::vector<IndexedRule>& rules, std::vector<uint32_t>* groups) {
     const uint8_t* bytes = pool.data();
     const auto count = static_cast<uint32_t>(keys.size());
     auto sameCodes = [bytes](const Key& a, const Key& b) {
@@ -196,6 +202,7 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
             m = next;
         }
         if (!alone) continue;
+        if (groups->size() + letters + 1u > budget) break;
         const bool before = (members[first].kind >> 24) != 0;
         const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
         groups->resize(groups->size() + letters + 1u, 0);
@@ -269,7 +276,8 @@ bool MakeAutomaton(RuleIndex* index) {
     return true;
 }
 
-RuleIndex* Build(const RuleSection& section) {
+// `group`: whether families of rules may become groups (a plain index).
+RuleIndex* Build(const RuleSection& section, bool group) {
     uint32_t codeEnd[256] = {};
     std::vector<uint8_t> pool;
     std::vector<Key> keys;
@@ -302,7 +310,9 @@ RuleIndex* Build(const RuleSection& section) {
     const uint8_t* bytes = pool.data();
     SortKeys(bytes, keys);
     std::vector<uint32_t> groups;
-    if (plain && rowsFit) GroupRules(pool, letterOf, letters, keys, rules, &groups);
+    if (group && plain && rowsFit) {
+        GroupRules(pool, letterOf, letters, section.size / sizeof(uint32_t), keys, rules, &groups);
+    }
 
     std::vector<Node> trie(1);
     for (uint32_t k = 0; k < keys.size(); ++k) {
@@ -413,9 +423,10 @@ RuleIndex* Build(const RuleSection& section) {
             index->nodes = nullptr;
             nodeBytes = (size_t{nodeCount} + 1) * sizeof(RulePlainNode);
         } else if (!groups.empty()) {
-            // The groups' rules are no rules of the walk from each place.
+            // The groups' rules are no rules of the walk from each place:
+            // the index is made again without them.
             DicFreeRuleIndex(index);
-            return nullptr;
+            return Build(section, false);
         } else {
             MemFree(index->automaton);
             index->automaton = nullptr;
@@ -431,8 +442,10 @@ RuleIndex* Build(const RuleSection& section) {
 RuleIndex* DicMakeRuleIndex(const RuleSection& section) {
     if (!DicIsRuleSection(section) || section.size >= kMaxIndexedSection) return nullptr;
     try {
-        return Build(section);
+        return Build(section, true);
     } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {  // a vector past what the build can address
         return nullptr;
     }
 }

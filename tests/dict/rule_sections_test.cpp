@@ -291,6 +291,53 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
     EXPECT_GT(groups, 200u) << "families of rules are made groups";
 }
 
+// Many small families over an alphabet of most codes: each group's row has
+// a cell for every letter, so grouping them all would make an index many
+// times the section's size; the rows stop at a budget and the index stays
+// within a few times the section's size, answering as the search does.
+TEST(RuleSectionTest, SmallFamiliesOverAWideAlphabetKeepTheIndexWithinAFewTimesTheSection) {
+    std::vector<RuleSpec> rules;
+    for (uint32_t code = 1; code <= 250; ++code) {
+        if (code == kAny || code == kBoundary || code == kEdge) continue;
+        rules.push_back({.code = static_cast<uint8_t>(code), .replacement = {kX}});
+    }
+    for (uint8_t p = 30; p < 60; ++p) {
+        for (uint8_t q = 1; q < 60; ++q) {
+            for (uint8_t code : {kA, kB, kC, kD}) {
+                rules.push_back({.code = code, .left = {p, q}, .replacement = {code, kBoundary}});
+            }
+        }
+    }
+    const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
+    RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->plain);
+    EXPECT_GT(index->groupCount, 0u) << "families are still grouped up to the budget";
+    // Its nodes and their rows take about five times the section here; a
+    // row for each of the 1,770 families would add twenty times more.
+    EXPECT_LT(index->bytes, 8 * section.size()) << "the groups' rows are bounded by the section's size";
+    DicFreeRuleIndex(index);
+    for (const std::vector<uint8_t>& codes : std::vector<std::vector<uint8_t>>{
+             {30, 1, kA, 31, 2, kB}, {59, 59, kD, 45, 7, kC, kA}, {200, 30, 1, kC}}) {
+        Rewrite(section, codes);
+    }
+}
+
+// A node of more rules than an automaton record holds, in a section with
+// families: the index is made again without groups rather than not at all.
+TEST(RuleSectionTest, ANodeOfTooManyRulesBesideFamiliesStillGetsAnIndex) {
+    std::vector<RuleSpec> rules;
+    for (uint32_t k = 0; k < 300; ++k) rules.push_back({.code = kE, .replacement = {kX}});
+    for (uint8_t code = kA; code <= kD; ++code) rules.push_back({.code = code, .left = {kX, kY}, .replacement = {kZ}});
+    const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
+    RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(index->plain);
+    EXPECT_EQ(index->groupCount, 0u);
+    DicFreeRuleIndex(index);
+    Rewrite(section, {kX, kY, kA, kE, kX, kY, kD});
+}
+
 TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
     // 400 rules of a at every place of a word of 40: 16,000 to offer.
     std::vector<RuleSpec> rules;
