@@ -415,7 +415,14 @@ uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, T
     JaFoldFullWidth(text.buffer, text.used);
     JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, context, session, &status);
     if (status == NLP_RC_OK && chain != nullptr) {
-        status = whole ? AddSegmentProperties(ChainToken{session, *first}, *chain) : JaApplySegments(session, chain, first, last, scratch);
+        if (!whole) {
+            status = JaApplySegments(session, chain, first, last, scratch);
+        } else if (TokFrontCutter cutter(session, *first); cutter) {
+            cutter.TakeRest();
+            status = AddSegmentProperties(CutPiece{cutter}, *chain);
+        } else {
+            status = AddSegmentProperties(ChainToken{session, *first}, *chain);
+        }
     }
     JaFreeSegments(context, chain);
     return status;
