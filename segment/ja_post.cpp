@@ -2,6 +2,7 @@
 // are joined in their two-byte form, segmented by the engine of a listed
 // Japanese dictionary, and the chain is re-cut so that every token is one
 // segment, carrying the segment's number, name and flag.
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,13 @@ bool IsJapaneseCodePage(const CodePageSlot* page) {
         default: return false;
     }
 }
+
+#ifdef NLP_TEST_HOOKS
+std::atomic<bool> g_frontCutter{true};
+bool UseFrontCutter() { return g_frontCutter.load(std::memory_order_relaxed); }
+#else
+constexpr bool UseFrontCutter() { return true; }
+#endif
 
 bool IsSoundMark(uint16_t symbol) { return symbol == kSymbolVoicedMark || symbol == kSymbolSemiVoicedMark; }
 
@@ -302,7 +310,7 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
         }
         if (status != NLP_RC_OK) return status;
         const uint32_t s = static_cast<uint32_t>(std::strlen(segment->text));
-        if (s <= l) {
+        if (s <= l && UseFrontCutter()) {
             TokFrontCutter cutter(session, t);
             if (cutter && cutter.linked()) {
                 switch (CutAlongSegments(session, cutter, &walk, last, &status)) {
@@ -417,7 +425,7 @@ uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, T
     if (status == NLP_RC_OK && chain != nullptr) {
         if (!whole) {
             status = JaApplySegments(session, chain, first, last, scratch);
-        } else if (TokFrontCutter cutter(session, *first); cutter) {
+        } else if (TokFrontCutter cutter(session, *first); cutter && UseFrontCutter()) {
             cutter.TakeRest();
             status = AddSegmentProperties(CutPiece{cutter}, *chain);
         } else {
@@ -472,5 +480,9 @@ uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
         if (TokGetNext(session, runLast, &t) != NLP_RC_OK) return NLP_RC_OK;
     }
 }
+
+#ifdef NLP_TEST_HOOKS
+void JaEnableFrontCutterForTest(bool enabled) { g_frontCutter.store(enabled, std::memory_order_relaxed); }
+#endif
 
 }  // namespace nlp
