@@ -2,6 +2,7 @@
 // are joined in their two-byte form, segmented by the engine of a listed
 // Japanese dictionary, and the chain is re-cut so that every token is one
 // segment, carrying the segment's number, name and flag.
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "segment/japanese.h"
 #include "segment/post_processors.h"
 #include "text/codepage.h"
+#include "tokens/token_cut.h"
 #include "tokens/two_byte_text.h"
 
 namespace nlp {
@@ -32,6 +34,13 @@ bool IsJapaneseCodePage(const CodePageSlot* page) {
     }
 }
 
+#ifdef NLP_TEST_HOOKS
+std::atomic<bool> g_frontCutter{true};
+bool UseFrontCutter() { return g_frontCutter.load(std::memory_order_relaxed); }
+#else
+constexpr bool UseFrontCutter() { return true; }
+#endif
+
 bool IsSoundMark(uint16_t symbol) { return symbol == kSymbolVoicedMark || symbol == kSymbolSemiVoicedMark; }
 
 // The pieces of the tokens the post-processor reads, kept from one token
@@ -40,8 +49,27 @@ struct Scratch {
     std::vector<TokenNode> pieces;
 };
 
-// Bytes of a token's two-byte form (TokTextToTwoByte's, counted: every
-// character two bytes, a sound mark none, a blank between components two).
+// Bytes of one piece's two-byte form (TokTextToTwoByte's, counted: every
+// character two bytes, a sound mark none), blanks after it left out.
+uint32_t PieceTwoByteLength(const CodePageSlot& page, const TokenNode& piece) {
+    if (piece.text == nullptr) return 0;
+    uint32_t n = 0;
+    if (page.codePage == NLP_CCSID_UCS2) {
+        for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
+            const auto c = static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1]);
+            if (c != kUcs2VoicedMark && c != kUcs2SemiVoicedMark) n += 2;
+        }
+    } else if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
+        n += piece.length & ~1u;
+    } else {
+        for (uint32_t i = 0; i < piece.length; ++i) {
+            if (page.symbolTable == nullptr || !IsSoundMark(page.symbolTable[piece.text[i]])) n += 2;
+        }
+    }
+    return n;
+}
+
+// Bytes of a token's two-byte form (a blank between components two).
 uint16_t TwoByteLength(const NlpSession& session, TokenId token, Scratch& scratch, uint32_t* length) {
     TokenNode node;
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
@@ -51,24 +79,10 @@ uint16_t TwoByteLength(const NlpSession& session, TokenId token, Scratch& scratc
     if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &scratch.pieces)) return NLP_RC_BAD_TOKEN;
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr) return NLP_RC_OK;
-    const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
     uint32_t n = 0;
     for (size_t p = 0; p < pieces.size(); ++p) {
-        const TokenNode& piece = pieces[p];
-        if (piece.text == nullptr) continue;
-        if (ucs2) {
-            for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
-                const auto c = static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1]);
-                if (c != kUcs2VoicedMark && c != kUcs2SemiVoicedMark) n += 2;
-            }
-        } else if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
-            n += piece.length & ~1u;
-        } else {
-            for (uint32_t i = 0; i < piece.length; ++i) {
-                if (page->symbolTable == nullptr || !IsSoundMark(page->symbolTable[piece.text[i]])) n += 2;
-            }
-        }
-        if (pieces.size() > 1 && p + 1 < pieces.size()) n += 2u * piece.trailingBlanks;
+        n += PieceTwoByteLength(*page, pieces[p]);
+        if (pieces[p].text != nullptr && pieces.size() > 1 && p + 1 < pieces.size()) n += 2u * pieces[p].trailingBlanks;
     }
     *length = n;
     return NLP_RC_OK;
@@ -84,49 +98,62 @@ uint32_t SoundMarks(const NlpSession& session, const TokenNode& piece) {
     return marks;
 }
 
-// Splits `token` after `s` bytes of its two-byte form; `share` is the
+// Where `s` bytes of two-byte form end in a piece of a token's text: true
+// with the byte offset from the piece's start when they end inside it or
+// on its end, else false with *s less the piece's two-byte bytes.
+// `segmentText` is the segment's text, whose last `s` bytes fall in the
+// piece.
+bool OffsetInPiece(const NlpSession& session, const TokenNode& piece, bool ucs2, uint32_t* s,
+                   const char* segmentText, size_t textLength, uint32_t* offset) {
+    const uint32_t n = piece.length;
+    if (ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
+        if (*s <= n) {
+            *offset = *s;
+            return true;
+        }
+        *s -= n;
+        return false;
+    }
+    const uint32_t twoByte = (n - SoundMarks(session, piece)) * 2;
+    if (*s > twoByte) {
+        *s -= twoByte;
+        return false;
+    }
+    // Each voiced kana of the segment's share came from a letter and its
+    // sound mark.
+    uint32_t v = 0;
+    const uint32_t from = *s <= textLength ? static_cast<uint32_t>(textLength - *s) : 0;
+    for (uint32_t i = from; i + 1 < textLength; i += 2) {
+        const auto code = static_cast<uint16_t>(static_cast<uint8_t>(segmentText[i]) << 8 |
+                                                static_cast<uint8_t>(segmentText[i + 1]));
+        if (TokIsVoicedKana(code)) ++v;
+    }
+    *offset = v + *s / 2;
+    return true;
+}
+
+bool IsUcs2Session(const NlpSession& session) {
+    return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
+}
+
+// Splits `token` after `s` bytes of its two-byte form; `segmentText` is the
 // segment's text, whose last bytes fall in the token.
 uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* second, const char* segmentText,
                      Scratch& scratch) {
     *second = 0;
     std::vector<TokenNode>& pieces = scratch.pieces;
     if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return NLP_RC_BAD_TOKEN;
-    const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
+    const bool ucs2 = IsUcs2Session(session);
     const size_t textLength = std::strlen(segmentText);
     uint32_t o = 0;
     for (size_t p = 0; p < pieces.size(); ++p) {
         const TokenNode& piece = pieces[p];
         const uint32_t blanks = pieces.size() > 1 && p + 1 < pieces.size() ? piece.trailingBlanks : 0;
-        const uint32_t n = piece.length;
         uint32_t offset = 0;
-        bool found = false;
-        if (ucs2 || (piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
-            if (s <= n) {
-                offset = o + s;
-                found = true;
-            } else {
-                s -= n;
-            }
-        } else {
-            const uint32_t twoByte = (n - SoundMarks(session, piece)) * 2;
-            if (s <= twoByte) {
-                // Each voiced kana of the segment's share came from a letter
-                // and its sound mark.
-                uint32_t v = 0;
-                const uint32_t from = s <= textLength ? static_cast<uint32_t>(textLength - s) : 0;
-                for (uint32_t i = from; i + 1 < textLength; i += 2) {
-                    const auto code = static_cast<uint16_t>(static_cast<uint8_t>(segmentText[i]) << 8 |
-                                                            static_cast<uint8_t>(segmentText[i + 1]));
-                    if (TokIsVoicedKana(code)) ++v;
-                }
-                offset = o + v + s / 2;
-                found = true;
-            } else {
-                s -= twoByte;
-            }
+        if (OffsetInPiece(session, piece, ucs2, &s, segmentText, textLength, &offset)) {
+            return TokSplitToken(session, token, o + offset, 1, second);
         }
-        if (found) return TokSplitToken(session, token, offset, 1, second);
-        o += n;
+        o += piece.length;
         if (blanks != 0) {
             if (s <= 2 * blanks) return TokSplitToken(session, token, o + s / 2, 1, second);
             s -= 2 * blanks;
@@ -136,45 +163,169 @@ uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* s
     return NLP_RC_OK;
 }
 
-uint16_t AddSegmentProperties(NlpSession& session, TokenId token, const JaSegment& segment) {
-    uint16_t status = TokAddProperty(session, token, NLP_TPROP_CLASS_FLAGS, segment.number, kTokAddLast);
+// Where a segment's properties go: a token of the chain, through the token
+// store's calls.
+struct ChainToken {
+    NlpSession& session;
+    TokenId token = 0;
+
+    uint16_t Add(uint16_t code, uintptr_t value, int mode) const {
+        return TokAddProperty(session, token, code, value, mode);
+    }
+    bool ContentClass(uint16_t* contentClass) const {
+        TokenNode node;
+        if (!TokLoad(session, token, &node)) return false;
+        *contentClass = node.contentClass;
+        return true;
+    }
+    bool AddFlags(uint16_t flags) const {
+        TokenNode node;
+        if (!TokLoad(session, token, &node)) return false;
+        node.flags |= flags;
+        return TokStore(session, token, node);
+    }
+};
+
+// The piece a front cutter cut off last (or the rest it took).
+struct CutPiece {
+    TokFrontCutter& cutter;
+
+    uint16_t Add(uint16_t code, uintptr_t value, int mode) const { return cutter.AddProperty(code, value, mode); }
+    bool ContentClass(uint16_t* contentClass) const {
+        *contentClass = cutter.pieceClass();
+        return true;
+    }
+    bool AddFlags(uint16_t flags) const {
+        cutter.AddFlags(flags);
+        return true;
+    }
+};
+
+// The segment's number, name and flag, in this order, and a non-word mark
+// first for a segment of other characters or of the number that is no word.
+template <typename Target>
+uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
+    uint16_t status = target.Add(NLP_TPROP_CLASS_FLAGS, segment.number, kTokAddLast);
     if (status != NLP_RC_OK) return status;
     const size_t nameLength = std::strlen(segment.name);
     auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
     if (name == nullptr) return NLP_RC_NO_MEMORY;
     std::memcpy(name, segment.name, nameLength + 1);
-    status = TokAddProperty(session, token, NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast);
+    status = target.Add(NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast);
     if (status != NLP_RC_OK) {
         MemFree(name);
         return status;
     }
-    status = TokAddProperty(session, token, NLP_TPROP_SEGMENT_MARK, segment.flag, kTokAddLast);
+    status = target.Add(NLP_TPROP_SEGMENT_MARK, segment.flag, kTokAddLast);
     if (status != NLP_RC_OK) return status;
-    TokenNode node;
-    if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-    if ((node.contentClass & 0x0F) == kClassOther || segment.number == kNumberNotAWord) {
-        status = TokAddProperty(session, token, NLP_TPROP_NON_WORD, 0, kTokAddFirst);
+    uint16_t contentClass = 0;
+    if (!target.ContentClass(&contentClass)) return NLP_RC_BAD_TOKEN;
+    if ((contentClass & 0x0F) == kClassOther || segment.number == kNumberNotAWord) {
+        status = target.Add(NLP_TPROP_NON_WORD, 0, kTokAddFirst);
         if (status != NLP_RC_OK) return status;
-        if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;
-        node.flags |= NLP_TOK_FLAG_NON_WORD;
-        if (!TokStore(session, token, node)) return NLP_RC_BAD_TOKEN;
+        if (!target.AddFlags(NLP_TOK_FLAG_NON_WORD)) return NLP_RC_BAD_TOKEN;
     }
     return NLP_RC_OK;
 }
 
+// Where the segments walk stands: the segment to apply and the token it
+// begins in, with that token's two-byte length.
+struct SegmentWalk {
+    const JaSegment* segment = nullptr;
+    TokenId token = 0;
+    uint32_t length = 0;
+};
+
+enum class CutEnd { kDone, kGoOn, kFallBack };
+
+// Cuts a simple token without properties, in the chain, along the segments
+// from walk->segment on that it holds, each piece taking its segment's
+// properties as it is cut off: what JaSplitToken and AddSegmentProperties
+// do a segment at a time, with the same nodes taken in the same order.
+// kDone: the segments or the run are done (status tells how); kGoOn: the
+// token's last piece took its segment and walk->token is the next token;
+// kFallBack: walk->segment reaches past the rest, or the rest has no two-
+// byte form left, and walk->token is the rest (its node final), for the
+// segment-at-a-time road.
+CutEnd CutAlongSegments(NlpSession& session, TokFrontCutter& cutter, SegmentWalk* walk, TokenId* last,
+                        uint16_t* status) {
+    *status = NLP_RC_OK;
+    const bool ucs2 = IsUcs2Session(session);
+    for (;;) {
+        const JaSegment& segment = *walk->segment;
+        const size_t textLength = std::strlen(segment.text);
+        auto s = static_cast<uint32_t>(textLength);
+        if (s == walk->length) {
+            cutter.TakeRest();
+            *status = AddSegmentProperties(CutPiece{cutter}, segment);
+            if (*status != NLP_RC_OK || cutter.piece() == *last) return CutEnd::kDone;
+            *status = TokGetNext(session, cutter.piece(), &walk->token);
+            if (*status != NLP_RC_OK) {
+                if (*status == NLP_RC_END) *status = NLP_RC_OK;
+                return CutEnd::kDone;
+            }
+            walk->segment = segment.next;
+            return walk->segment != nullptr ? CutEnd::kGoOn : CutEnd::kDone;
+        }
+        uint32_t offset = 0;
+        if (s > walk->length || !OffsetInPiece(session, cutter.restNode(), ucs2, &s, segment.text, textLength, &offset)) {
+            cutter.Finish();
+            walk->token = cutter.rest();
+            return CutEnd::kFallBack;
+        }
+        const TokenId rest = cutter.rest();
+        *status = cutter.Cut(offset);
+        if (*status != NLP_RC_OK) return CutEnd::kDone;
+        if (rest == *last) *last = cutter.rest();
+        *status = AddSegmentProperties(CutPiece{cutter}, segment);
+        if (*status != NLP_RC_OK) return CutEnd::kDone;
+        walk->segment = segment.next;
+        if (walk->segment == nullptr) return CutEnd::kDone;
+        walk->length = session.currentCodePage != nullptr
+                           ? PieceTwoByteLength(*session.currentCodePage, cutter.restNode())
+                           : 0;
+        if (walk->length == 0) {
+            cutter.Finish();
+            walk->token = cutter.rest();
+            return CutEnd::kFallBack;
+        }
+    }
+}
+
 uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* first, TokenId* last,
                          Scratch& scratch) {
-    TokenId t = *first;
-    for (const JaSegment* segment = chain; segment != nullptr; segment = segment->next) {
-        const uint32_t s = static_cast<uint32_t>(std::strlen(segment->text));
-        uint32_t l = 0;
-        uint16_t status = TwoByteLength(session, t, scratch, &l);
+    SegmentWalk walk{chain, *first, 0};
+    bool lengthKnown = false;
+    while (walk.segment != nullptr) {
+        const JaSegment* segment = walk.segment;
+        TokenId& t = walk.token;
+        uint32_t& l = walk.length;
+        uint16_t status = NLP_RC_OK;
+        if (!lengthKnown) status = TwoByteLength(session, t, scratch, &l);
+        lengthKnown = false;
         while (status == NLP_RC_OK && l == 0) {
             if (t == *last) return NLP_RC_OK;
             status = TokGetNext(session, t, &t);
             if (status == NLP_RC_OK) status = TwoByteLength(session, t, scratch, &l);
         }
         if (status != NLP_RC_OK) return status;
+        const uint32_t s = static_cast<uint32_t>(std::strlen(segment->text));
+        if (s <= l && UseFrontCutter()) {
+            TokFrontCutter cutter(session, t);
+            if (cutter && cutter.linked()) {
+                switch (CutAlongSegments(session, cutter, &walk, last, &status)) {
+                    case CutEnd::kDone: return status;
+                    case CutEnd::kGoOn: continue;
+                    case CutEnd::kFallBack: break;
+                }
+                if (walk.segment != segment) {
+                    // The rest begins the segment; its length is known
+                    // unless it has none.
+                    lengthKnown = l != 0;
+                    continue;
+                }
+            }
+        }
         if (s < l) {
             TokenId second = 0;
             status = JaSplitToken(session, t, s, &second, segment->text, scratch);
@@ -205,11 +356,12 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
             status = TwoByteLength(session, t, scratch, &l);
             if (status != NLP_RC_OK) return status;
         }
-        status = AddSegmentProperties(session, t, *segment);
+        status = AddSegmentProperties(ChainToken{session, t}, *segment);
         if (status != NLP_RC_OK) return status;
         if (t == *last) break;
         status = TokGetNext(session, t, &t);
         if (status != NLP_RC_OK) return status == NLP_RC_END ? NLP_RC_OK : status;
+        walk.segment = segment->next;
     }
     return NLP_RC_OK;
 }
@@ -271,7 +423,14 @@ uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, T
     JaFoldFullWidth(text.buffer, text.used);
     JaSegment* chain = JaSegmentText(text.buffer, text.used, dictCount, dictIds, context, session, &status);
     if (status == NLP_RC_OK && chain != nullptr) {
-        status = whole ? AddSegmentProperties(session, *first, *chain) : JaApplySegments(session, chain, first, last, scratch);
+        if (!whole) {
+            status = JaApplySegments(session, chain, first, last, scratch);
+        } else if (TokFrontCutter cutter(session, *first); cutter && UseFrontCutter()) {
+            cutter.TakeRest();
+            status = AddSegmentProperties(CutPiece{cutter}, *chain);
+        } else {
+            status = AddSegmentProperties(ChainToken{session, *first}, *chain);
+        }
     }
     JaFreeSegments(context, chain);
     return status;
@@ -321,5 +480,9 @@ uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
         if (TokGetNext(session, runLast, &t) != NLP_RC_OK) return NLP_RC_OK;
     }
 }
+
+#ifdef NLP_TEST_HOOKS
+void JaEnableFrontCutterForTest(bool enabled) { g_frontCutter.store(enabled, std::memory_order_relaxed); }
+#endif
 
 }  // namespace nlp

@@ -20,6 +20,14 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
 uint16_t JaPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
                              const uint8_t* dictIds);
 
+#ifdef NLP_TEST_HOOKS
+// Tests: false makes the Japanese post-processor re-cut every token a
+// segment at a time, by splits and property adds, instead of cutting a
+// simple token along all its segments in one walk (true, the default).
+// Tests compare the two.
+void JaEnableFrontCutterForTest(bool enabled);
+#endif
+
 }  // namespace nlp
 
 #endif  // NLP_SEGMENT_POST_PROCESSORS_H

@@ -18,6 +18,7 @@
 #include "support/test_code_page.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
+#include "tokens/token_cut.h"
 #include "tokens/token_store.h"
 
 namespace nlp::test {
@@ -1438,6 +1439,121 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
         EXPECT_EQ(statuses[1], statuses[0]);
         EXPECT_EQ(lasts[1], lasts[0]);
         EXPECT_TRUE(areas[1] == areas[0]) << "the areas differ";
+    }
+}
+
+// The front cutter leaves the area exactly as a split of the rest followed
+// by the piece's property adds does, piece after piece (every node, id and
+// class byte for byte, the nodes taken from the free lists and the fresh
+// bytes in the same order), also when a cut fails or the pool runs out on
+// the way, for a token in a chain or in none.
+TEST_F(TokenStoreTest, FrontCutterTakesTheNodesOfSplitsAndAddsInTurn) {
+    struct Add {
+        uint16_t code;
+        uintptr_t value;
+        int mode;
+    };
+    struct Piece {
+        uint16_t offset;  // 0 with takeRest: the rest is the last piece
+        std::vector<Add> adds;
+        bool takeRest = false;
+    };
+    const std::vector<Add> three{{kPropA, 1, kTokAddLast}, {kPropB, 2, kTokAddLast}, {kPropC, 3, kTokAddLast}};
+    const std::vector<Add> fourth{{kPropA, 4, kTokAddLast}, {kPropB, 5, kTokAddLast}, {kPropC, 6, kTokAddFirst}};
+    const size_t token = sizeof(TokenNodeLayout), property = sizeof(PropertyNodeLayout);
+    // Before the cuts: three tokens, four properties, two of the tokens
+    // and all the properties of one of them on the free lists.
+    const size_t before = sizeof(TokenPoolHeader) + 3 * token + 4 * property;
+    const struct {
+        const char* what;
+        std::vector<Piece> pieces;
+        size_t area;
+        uint16_t status;
+        bool inChain = true;
+    } cases[] = {
+        {"pieces with properties, the rest last", {{1, three}, {2, fourth}, {0, three, true}}, 4096, NLP_RC_OK},
+        {"a first place on a bare piece and after others", {{2, {{kPropC, 9, kTokAddFirst}}}, {1, fourth}}, 4096,
+         NLP_RC_OK},
+        {"the whole rest cut off", {{2, three}, {4, three}}, 4096, NLP_RC_OK},
+        {"the rest taken without a cut", {{0, fourth, true}}, 4096, NLP_RC_OK},
+        {"a cut past the rest", {{2, three}, {9, three}}, 4096, NLP_RC_SPLIT_FAILED},
+        {"a cut of nothing", {{2, three}, {0, three}}, 4096, NLP_RC_SPLIT_FAILED},
+        {"no token node left", {{1, three}, {1, three}, {1, three}}, before + 2 * property, NLP_RC_FULL},
+        {"no property node left", {{1, three}, {1, three}, {1, three}}, before + token + 2 * property, NLP_RC_FULL},
+        {"a token in no chain", {{1, three}, {2, fourth}, {0, three, true}}, 4096, NLP_RC_OK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> areas[2];
+        std::vector<TokenId> pieces[2];
+        uint16_t statuses[2] = {};
+        for (int way = 0; way < 2; ++way) {
+            UseAreaA(c.area);
+            Append(Make(other_, 4, 1));
+            const TokenId spare = Make(input_, 3);
+            const TokenId withProperties = Append(Make(input_ + 4, 4));
+            for (uint16_t code : {kPropA, kPropB, kPropC, kPropA}) {
+                ASSERT_EQ(TokAddProperty(*session_, withProperties, code, 1, kTokAddLast), NLP_RC_OK);
+            }
+            ASSERT_EQ(TokFreeToken(*session_, spare), NLP_RC_OK);
+            ASSERT_EQ(TokFreeToken(*session_, withProperties), NLP_RC_OK);
+            const TokenId made = Make("ab12x.", 6, 2);
+            const TokenId first = c.inChain ? Append(made) : made;
+            if (c.inChain) Append(Make(input_ + 9, 3));
+            uint16_t status = NLP_RC_OK;
+            if (way == 0) {
+                TokenId rest = first;
+                for (size_t i = 0; i < c.pieces.size() && status == NLP_RC_OK; ++i) {
+                    const Piece& piece = c.pieces[i];
+                    TokenId at = rest;
+                    if (!piece.takeRest) {
+                        status = TokSplitToken(*session_, rest, piece.offset, NLP_KIND_FILTER_ALL, &rest);
+                        if (status != NLP_RC_OK) break;
+                    }
+                    pieces[way].push_back(at);
+                    for (size_t k = 0; k < piece.adds.size() && status == NLP_RC_OK; ++k) {
+                        status = TokAddProperty(*session_, at, piece.adds[k].code, piece.adds[k].value, piece.adds[k].mode);
+                    }
+                }
+            } else {
+                TokFrontCutter cutter(*session_, first);
+                ASSERT_TRUE(cutter);
+                EXPECT_EQ(cutter.linked(), c.inChain);
+                for (size_t i = 0; i < c.pieces.size() && status == NLP_RC_OK; ++i) {
+                    const Piece& piece = c.pieces[i];
+                    if (piece.takeRest) {
+                        cutter.TakeRest();
+                    } else {
+                        status = cutter.Cut(piece.offset);
+                        if (status != NLP_RC_OK) break;
+                    }
+                    pieces[way].push_back(cutter.piece());
+                    for (size_t k = 0; k < piece.adds.size() && status == NLP_RC_OK; ++k) {
+                        status = cutter.AddProperty(piece.adds[k].code, piece.adds[k].value, piece.adds[k].mode);
+                    }
+                }
+            }
+            statuses[way] = status;
+            areas[way] = areaA_;
+            if (c.inChain) ExpectCountsMatchReachableNodes();
+        }
+        EXPECT_EQ(statuses[0], c.status);
+        EXPECT_EQ(statuses[1], statuses[0]);
+        EXPECT_EQ(pieces[1], pieces[0]);
+        EXPECT_TRUE(areas[1] == areas[0]) << "the areas differ";
+    }
+}
+
+// The cutter takes only a simple token without properties.
+TEST_F(TokenStoreTest, FrontCutterRefusesTokensWithPropertiesOrComponents) {
+    const TokenId withProperty = Append(Make(input_, 3));
+    ASSERT_EQ(TokAddProperty(*session_, withProperty, kPropA, 1, kTokAddLast), NLP_RC_OK);
+    const TokenId compound = Append(Compound({Make(input_ + 4, 4, 1), Make(other_, 4, 1)}));
+    for (TokenId token : {withProperty, compound, TokChainAnchor(*session_), TokenId{0}}) {
+        TokFrontCutter cutter(*session_, token);
+        EXPECT_FALSE(cutter) << token;
+        EXPECT_EQ(cutter.Cut(1), NLP_RC_BAD_TOKEN);
+        EXPECT_EQ(cutter.AddProperty(kPropA, 1, kTokAddLast), NLP_RC_BAD_TOKEN);
     }
 }
 

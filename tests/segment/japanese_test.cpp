@@ -18,6 +18,7 @@
 #include "base/session.h"
 #include "dict_fixture.h"
 #include "segment/japanese.h"
+#include "segment/post_processors.h"
 #include "support/ja_dictionary.h"
 #include "support/ja_section_writer.h"
 #include "support/proof_results.h"
@@ -720,6 +721,8 @@ protected:
         std::string text;
         std::vector<std::pair<uint16_t, uintptr_t>> properties;
         uint16_t flags = 0;
+        uint16_t id = 0;
+        std::vector<uint16_t> propertyIds;
     };
 
     // Tokenises `text` with code 0x103 in a Japanese session; answers the
@@ -731,7 +734,7 @@ protected:
         record.text = bytes.data();
         record.length = static_cast<uint16_t>(bytes.size());
         record.kind = 1;
-        output_.assign(65000, 0);
+        output_.assign(outputSize_, 0);
         NlpRequest r = MakeRequest(NLP_FN_TOKENIZE_FULL, handle_);
         r.codePage = codePage;
         r.languageId = NLP_LANG_JAPANESE;
@@ -749,6 +752,7 @@ protected:
             NlpGetTokenType(handle_, t, &kind);
             if (kind == NLP_TOK_KIND_TEXT) {
                 Token token;
+                token.id = t;
                 char buffer[256] = {};
                 NlpGetString(handle_, t, buffer, sizeof buffer, NLP_KIND_FILTER_ALL);
                 token.text = buffer;
@@ -760,6 +764,7 @@ protected:
                     uintptr_t value = 0;
                     NlpGetPval(handle_, p, &code, &value);
                     token.properties.emplace_back(code, value);
+                    token.propertyIds.push_back(p);
                 }
                 tokens->push_back(token);
             }
@@ -771,6 +776,7 @@ protected:
     }
 
     std::vector<uint8_t> output_;
+    size_t outputSize_ = 65000;
 };
 
 
@@ -923,6 +929,71 @@ TEST_F(JaPostTest, ALongSentenceIsSegmentedInPieces) {
     std::vector<Token> tokens;
     ASSERT_EQ(Tokenise(Repeat(kJaGo, 400), {ja}, &tokens), NLP_RC_END);
     EXPECT_EQ(tokens.size(), 400u);
+}
+
+// Cutting a simple token along all its segments in one walk gives what
+// the segment-at-a-time road of splits and property adds gives: the same
+// tokens and properties with the same ids (the nodes taken in the same
+// order), on runs cut in many places, joins, half-width kana with sound
+// marks, single-byte words and blanks, UCS-2, non-words, and an output area
+// that runs out on the way.
+TEST_F(JaPostTest, CuttingAlongSegmentsInOneWalkIsCuttingASegmentAtATime) {
+    const std::string comma = "\x81\x41";
+    const std::string word = kJaNi + kJaHon + kJaGo;
+    const struct {
+        const char* what;
+        std::string text;
+        uint16_t codePage = 932;
+        size_t output = 65000;
+    } cases[] = {
+        {"a run of two segments", word},
+        {"a run of many segments", Repeat(word, 60)},
+        {"tokens joined into a segment", kJaNi + kJaHon + comma + kJaGo + kJaGo},
+        {"half-width kana with sound marks", "\xB6\xDE\xB7\xB6\xDE\xB6\xDE"},
+        {"kana and kanji tokens", kGa + kKi + word + kGa + kJaGo},
+        {"single-byte words and blanks", "abc " + word + " 12 " + kJaGo + kJaGo + " x" + word},
+        {"UCS-2", std::string("\x65\xE5\x67\x2C\x8A\x9E\xFF\x76\xFF\x9E\x8A\x9E", 12), NLP_CCSID_UCS2},
+        // The area runs out at a token node or at a property node.
+        {"an output area that runs out", Repeat(word, 60), 932, 1500},
+        {"an output area that runs out later", Repeat(word, 60), 932, 1512},
+        {"an output area that runs out later still", Repeat(word, 60), 932, 1524},
+    };
+    for (const char* number : {"5", "100"}) {
+        uint8_t ja = 0;
+        ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, kJaGo, comma + kJaGo, kGa, kKi},
+                               WriteJaSection(JaWordSection(number)), &ja),
+                  NLP_RC_OK);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", segments numbered " + number);
+            outputSize_ = c.output;
+            std::vector<Token> ways[2];
+            uint16_t statuses[2] = {};
+            for (int way = 0; way < 2; ++way) {
+                JaEnableFrontCutterForTest(way == 0);
+                statuses[way] = Tokenise(c.text, {ja}, &ways[way], c.codePage);
+                // The names by their text: the blocks differ from run to run.
+                for (Token& t : ways[way]) {
+                    for (auto& [code, value] : t.properties) {
+                        if (code == NLP_TPROP_OWNED_BLOCK) value = std::hash<std::string>{}(reinterpret_cast<const char*>(value));
+                    }
+                }
+            }
+            JaEnableFrontCutterForTest(true);
+            EXPECT_EQ(statuses[0], statuses[1]);
+            EXPECT_EQ(statuses[0] == NLP_RC_END, c.output == 65000) << statuses[0];
+            ASSERT_EQ(ways[0].size(), ways[1].size());
+            for (size_t i = 0; i < ways[0].size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(ways[0][i].id, ways[1][i].id);
+                EXPECT_EQ(ways[0][i].text, ways[1][i].text);
+                EXPECT_EQ(ways[0][i].flags, ways[1][i].flags);
+                EXPECT_EQ(ways[0][i].properties, ways[1][i].properties);
+                EXPECT_EQ(ways[0][i].propertyIds, ways[1][i].propertyIds);
+            }
+        }
+        outputSize_ = 65000;
+        ASSERT_EQ(Close(ja), NLP_RC_OK);
+    }
 }
 
 // ---- Proof-reading a Japanese text ----------------------------------------------
