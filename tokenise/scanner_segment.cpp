@@ -12,6 +12,8 @@
 // runs into the next text segment (the look-ahead and the joining of pieces
 // belong there), a character of another width (in double-byte text: one that
 // the token's text would go on in), a shift byte.
+#include <cstring>
+
 #include "base/session.h"
 #include "text/char_class.h"
 #include "text/delimiters.h"
@@ -424,6 +426,13 @@ void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
         plan->entries[byte] = entry;
     }
     plan->classTable = classTable;
+    std::memcpy(plan->classes, classTable, sizeof plan->classes);
+}
+
+void TokUseBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
+    if (plan->classTable != classTable || std::memcmp(plan->classes, classTable, sizeof plan->classes) != 0) {
+        TokMakeBytePlan(classTable, plan);
+    }
 }
 
 bool TokPlanSegmentScan(NlpSession& session, const SegmentCursor& cursor, const uint8_t* classTable,
@@ -467,15 +476,15 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     // Thai spans are cut as any text is; the stream hands each to the Thai
     // splitter (scan.thai).
     if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
-        if (ahead.scan.width == 1 && ahead.scan.thai) {
-            // Thai requests are mostly short runs: the class table is read
-            // as the one-token cut reads it, without a plan to make first.
-            ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
-        } else if (ahead.scan.width == 1) {
-            // The plan of the class table, made once a request.
-            if (ahead.plan.classTable != ahead.scan.classTable) TokMakeBytePlan(ahead.scan.classTable, &ahead.plan);
-            ahead.scan.plan = &ahead.plan;
+        if (ahead.scan.width == 1 && !ahead.scan.thai && ahead.plan != nullptr) {
+            // Through the plan of the class table, which the session keeps.
+            TokUseBytePlan(ahead.scan.classTable, ahead.plan);
+            ahead.scan.plan = ahead.plan;
             ahead.count = CutAheadIn<1, true>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+        } else if (ahead.scan.width == 1) {
+            // Thai requests are mostly short runs: the class table is read
+            // as the one-token cut reads it.
+            ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         }
         if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         if (ahead.scan.width == 0) ahead.count = CutAheadIn<0>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);

@@ -59,6 +59,7 @@ void TokUseSessionMarks(TokStream& stream) {
     if (session.markTables == nullptr || session.markTables->inUse) return;
     stream.marks = session.markTables;
     stream.marks->inUse = true;
+    stream.ahead.plan = &stream.marks->plan;
 }
 
 void TokFreeMarkTables(NlpSession& session) {
@@ -495,7 +496,18 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
                 return ErrInternal(session, kStreamLinkBroken);
             }
         }
-        if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
+        if (status == kNoCut && !tail) {
+            // The next token stands in the chain already (the words of a
+            // span appended at once): it is loaded from the link in *node.
+            next = node->next;
+            status = TokLoad(session, next, &loaded) ? static_cast<uint16_t>(NLP_RC_OK)
+                                                     : ErrInternal(session, kStreamLinkBroken);
+            if (status == NLP_RC_OK && loaded.kind == NLP_TOK_KIND_SHIFT) {
+                status = TokStreamNext(stream, next, 0, &next, &loaded);
+            }
+        } else if (status == kNoCut) {
+            status = TokStreamNext(stream, *token, 0, &next, &loaded);
+        }
         if (status == NLP_RC_END) return kTokEndAtMarker;
         if (status != NLP_RC_OK) return status;
         *token = next;

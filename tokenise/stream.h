@@ -71,6 +71,7 @@ struct TokMarkTables {
     std::unique_ptr<uint16_t[]> markOf;   // by token id / 2: 1 + index into marks, 0 = none
     size_t markOfSize = 0;
     bool inUse = false;                   // a stream holds them
+    TokBytePlan plan;                     // of the class table the last cut ahead read (TokCutAhead::plan)
 };
 
 // Frees the session's mark tables. For session close.
@@ -78,7 +79,7 @@ void TokFreeMarkTables(NlpSession& session);
 
 // The state of one tokenisation request.
 struct TokStream {
-    TokStream() = default;
+    TokStream() { ahead.plan = &marks->plan; }
     TokStream(const TokStream&) = delete;
     TokStream& operator=(const TokStream&) = delete;
     ~TokStream() {
