@@ -476,14 +476,14 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     // Thai spans are cut as any text is; the stream hands each to the Thai
     // splitter (scan.thai).
     if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
-        if (ahead.scan.width == 1 && !ahead.scan.thai && ahead.plan != nullptr) {
+        if (ahead.scan.width == 1 && ahead.plan != nullptr) {
             // Through the plan of the class table, which the session keeps.
             TokUseBytePlan(ahead.scan.classTable, ahead.plan);
             ahead.scan.plan = ahead.plan;
             ahead.count = CutAheadIn<1, true>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         } else if (ahead.scan.width == 1) {
-            // Thai requests are mostly short runs: the class table is read
-            // as the one-token cut reads it.
+            // No plan to keep: the class table is read as the one-token cut
+            // reads it.
             ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         }
         if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
