@@ -12,9 +12,11 @@
 // runs into the next text segment (the look-ahead and the joining of pieces
 // belong there), a character of another width (in double-byte text: one that
 // the token's text would go on in), a shift byte.
+#include <atomic>
 #include <cstring>
 
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "text/char_class.h"
 #include "text/delimiters.h"
 #include "tokenise/scanner_internal.h"
@@ -417,7 +419,18 @@ uint32_t CutAheadIn(const TokSegmentScan& scan, const SegmentCursor& cursor, Tok
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
+namespace {
+std::atomic<uint32_t> g_plansMade{0};
+}  // namespace
+
+uint32_t TokBytePlansMadeForTest() { return g_plansMade.load(std::memory_order_relaxed); }
+#endif
+
 void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
+#ifdef NLP_TEST_HOOKS
+    g_plansMade.fetch_add(1, std::memory_order_relaxed);
+#endif
     for (uint32_t byte = 0; byte < 256; ++byte) {
         const uint8_t cls = classTable[byte];
         uint16_t entry = cls;

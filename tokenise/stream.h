@@ -62,7 +62,8 @@ struct TokReadMark {
 // so that a request neither makes nor clears them: the marks in reading
 // order, and by token id the place of a token's mark. A place counts only
 // while it lies among the marks of the request and names a mark of that
-// token, so what earlier requests left behind is never read.
+// token, so what earlier requests left behind is never read. The byte plan
+// of the class table the cut ahead last read is kept with them.
 struct TokMarkTables {
     // At most this many marks are kept: beyond them every mark is forgotten.
     static constexpr uint32_t kMostMarks = 0xFFFF;
