@@ -59,7 +59,9 @@ void TokUseSessionMarks(TokStream& stream) {
     if (session.markTables == nullptr || session.markTables->inUse) return;
     stream.marks = session.markTables;
     stream.marks->inUse = true;
-    stream.ahead.plan = &stream.marks->plan;
+    // Without a plan the cut reads the class table itself.
+    if (stream.marks->plan == nullptr) stream.marks->plan.reset(new (std::nothrow) TokBytePlan);
+    stream.ahead.plan = stream.marks->plan.get();
 }
 
 void TokFreeMarkTables(NlpSession& session) {

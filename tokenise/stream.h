@@ -72,7 +72,7 @@ struct TokMarkTables {
     std::unique_ptr<uint16_t[]> markOf;   // by token id / 2: 1 + index into marks, 0 = none
     size_t markOfSize = 0;
     bool inUse = false;                   // a stream holds them
-    TokBytePlan plan;                     // of the class table the last cut ahead read (TokCutAhead::plan)
+    std::unique_ptr<TokBytePlan> plan;    // of the class table the last cut ahead read, made on first use
 };
 
 // Frees the session's mark tables. For session close.
@@ -80,7 +80,7 @@ void TokFreeMarkTables(NlpSession& session);
 
 // The state of one tokenisation request.
 struct TokStream {
-    TokStream() { ahead.plan = &marks->plan; }
+    TokStream() = default;
     TokStream(const TokStream&) = delete;
     TokStream& operator=(const TokStream&) = delete;
     ~TokStream() {
