@@ -182,7 +182,8 @@ inline uint16_t TokCutFlags(const TokSegmentScan& scan, const TokCut& cut) {
 // The tokens of a text segment, cut in one pass ahead of the token stream
 // and made one by one as the stream asks for them, so that the token area
 // holds them in the order the stream reads them. Owned by the caller,
-// zeroed before its first use, with a plan of its own to keep (or none);
+// zeroed before its first use or emptied (no record, no cuts) before a
+// request, with a plan of its own to keep (or none);
 // valid for the session and text source it is used with.
 struct TokCutAhead {
     static constexpr uint32_t kCapacity = 64;
