@@ -182,13 +182,14 @@ inline uint16_t TokCutFlags(const TokSegmentScan& scan, const TokCut& cut) {
 // The tokens of a text segment, cut in one pass ahead of the token stream
 // and made one by one as the stream asks for them, so that the token area
 // holds them in the order the stream reads them. Owned by the caller,
-// zeroed before its first use or emptied (no record, no cuts) before a
-// request, with a plan of its own to keep (or none);
+// zeroed before its first use or emptied (no record, no cuts, no plan
+// checked) before a request, with a plan of its own to keep (or none);
 // valid for the session and text source it is used with.
 struct TokCutAhead {
     static constexpr uint32_t kCapacity = 64;
     TokSegmentScan scan;
     TokBytePlan* plan = nullptr;            // of scan.classTable, for single-byte text; the owner's
+    const uint8_t* planChecked = nullptr;   // the class table the plan was checked against in this request
     const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
     uint32_t segment = 0;                   // and its index among the cursor's records
     uint32_t next = 0;                      // the next cut to make

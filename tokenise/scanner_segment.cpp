@@ -490,8 +490,12 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     // splitter (scan.thai).
     if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
         if (ahead.scan.width == 1 && ahead.plan != nullptr) {
-            // Through the plan of the class table, which the session keeps.
-            TokUseBytePlan(ahead.scan.classTable, ahead.plan);
+            // Through the plan of the class table, which the session keeps;
+            // a table does not change during a request.
+            if (ahead.planChecked != ahead.scan.classTable) {
+                TokUseBytePlan(ahead.scan.classTable, ahead.plan);
+                ahead.planChecked = ahead.scan.classTable;
+            }
             ahead.scan.plan = ahead.plan;
             ahead.count = CutAheadIn<1, true>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         } else if (ahead.scan.width == 1) {

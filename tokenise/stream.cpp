@@ -71,6 +71,7 @@ void TokUseSessionMarks(TokStream& stream) {
     stream.ahead->next = 0;
     stream.ahead->count = 0;
     stream.ahead->plan = tables.plan.get();
+    stream.ahead->planChecked = nullptr;
 }
 
 void TokFreeMarkTables(NlpSession& session) {
