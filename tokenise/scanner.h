@@ -131,18 +131,23 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
 // general scan decides such text exactly as the cut does (a token whose
 // text goes on in another width is left to it).
 // What a byte of single-byte text is to the cut, from one entry: its class
-// (the low byte) and two marks, made from a class table once for the many
-// segments a request cuts.
+// (the low byte) and two marks, made from a class table once and kept by the
+// session for the requests after it while the table reads the same.
 constexpr uint16_t kTokPlanClass = 0xFF;
 constexpr uint16_t kTokPlanNotWord = 0x100;  // ends a run of word characters: class 8 and up, or a byte below 16
 constexpr uint16_t kTokPlanForeign = 0x200;  // a lead byte or a shift byte: the general scan reads it
 struct TokBytePlan {
     uint16_t entries[256] = {};
     const uint8_t* classTable = nullptr;  // the table it was made from
+    uint8_t classes[256] = {};            // and that table's bytes then
 };
 
 // Makes the plan of a class table (256 entries, lead bytes marked).
 void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan);
+
+// The plan of `classTable` in *plan, made again unless it was made from that
+// table as it reads now (a table may be changed where it stands).
+void TokUseBytePlan(const uint8_t* classTable, TokBytePlan* plan);
 
 struct TokSegmentScan {
     NlpSession* session = nullptr;
@@ -177,12 +182,14 @@ inline uint16_t TokCutFlags(const TokSegmentScan& scan, const TokCut& cut) {
 // The tokens of a text segment, cut in one pass ahead of the token stream
 // and made one by one as the stream asks for them, so that the token area
 // holds them in the order the stream reads them. Owned by the caller,
-// zeroed before its first use; valid for the session and text source it is
-// used with.
+// zeroed before its first use or emptied (no record, no cuts, no plan
+// checked) before a request, with a plan of its own to keep (or none);
+// valid for the session and text source it is used with.
 struct TokCutAhead {
     static constexpr uint32_t kCapacity = 64;
     TokSegmentScan scan;
-    TokBytePlan plan;                       // of scan.classTable, for single-byte text
+    TokBytePlan* plan = nullptr;            // of scan.classTable, for single-byte text; the owner's
+    const uint8_t* planChecked = nullptr;   // the class table the plan was checked against in this request
     const NlpWordRecord* record = nullptr;  // the segment the cuts lie in
     uint32_t segment = 0;                   // and its index among the cursor's records
     uint32_t next = 0;                      // the next cut to make
@@ -293,6 +300,9 @@ void TokResetSegmentersForTest();
 // bytes) off or back on, so that tests can compare it with the character
 // by character scan.
 void TokUseFastScanForTest(bool on);
+
+// How many byte plans were made, counted for tests.
+uint32_t TokBytePlansMadeForTest();
 #endif
 
 // ---- Character helpers ----------------------------------------------------

@@ -12,7 +12,11 @@
 // runs into the next text segment (the look-ahead and the joining of pieces
 // belong there), a character of another width (in double-byte text: one that
 // the token's text would go on in), a shift byte.
+#include <atomic>
+#include <cstring>
+
 #include "base/session.h"
+#include "base/test_hooks.h"
 #include "text/char_class.h"
 #include "text/delimiters.h"
 #include "tokenise/scanner_internal.h"
@@ -415,7 +419,18 @@ uint32_t CutAheadIn(const TokSegmentScan& scan, const SegmentCursor& cursor, Tok
 
 }  // namespace
 
+#ifdef NLP_TEST_HOOKS
+namespace {
+std::atomic<uint32_t> g_plansMade{0};
+}  // namespace
+
+uint32_t TokBytePlansMadeForTest() { return g_plansMade.load(std::memory_order_relaxed); }
+#endif
+
 void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
+#ifdef NLP_TEST_HOOKS
+    g_plansMade.fetch_add(1, std::memory_order_relaxed);
+#endif
     for (uint32_t byte = 0; byte < 256; ++byte) {
         const uint8_t cls = classTable[byte];
         uint16_t entry = cls;
@@ -424,6 +439,13 @@ void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
         plan->entries[byte] = entry;
     }
     plan->classTable = classTable;
+    std::memcpy(plan->classes, classTable, sizeof plan->classes);
+}
+
+void TokUseBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
+    if (plan->classTable != classTable || std::memcmp(plan->classes, classTable, sizeof plan->classes) != 0) {
+        TokMakeBytePlan(classTable, plan);
+    }
 }
 
 bool TokPlanSegmentScan(NlpSession& session, const SegmentCursor& cursor, const uint8_t* classTable,
@@ -467,15 +489,19 @@ bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCu
     // Thai spans are cut as any text is; the stream hands each to the Thai
     // splitter (scan.thai).
     if (TokSegmentScanOn() && TokPlanSegmentScan(session, cursor, nullptr, &ahead.scan)) {
-        if (ahead.scan.width == 1 && ahead.scan.thai) {
-            // Thai requests are mostly short runs: the class table is read
-            // as the one-token cut reads it, without a plan to make first.
-            ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
-        } else if (ahead.scan.width == 1) {
-            // The plan of the class table, made once a request.
-            if (ahead.plan.classTable != ahead.scan.classTable) TokMakeBytePlan(ahead.scan.classTable, &ahead.plan);
-            ahead.scan.plan = &ahead.plan;
+        if (ahead.scan.width == 1 && ahead.plan != nullptr) {
+            // Through the plan of the class table, which the session keeps;
+            // a table does not change during a request.
+            if (ahead.planChecked != ahead.scan.classTable) {
+                TokUseBytePlan(ahead.scan.classTable, ahead.plan);
+                ahead.planChecked = ahead.scan.classTable;
+            }
+            ahead.scan.plan = ahead.plan;
             ahead.count = CutAheadIn<1, true>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
+        } else if (ahead.scan.width == 1) {
+            // No plan to keep: the class table is read as the one-token cut
+            // reads it.
+            ahead.count = CutAheadIn<1>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         }
         if (ahead.scan.width == 2) ahead.count = CutAheadIn<2>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);
         if (ahead.scan.width == 0) ahead.count = CutAheadIn<0>(ahead.scan, cursor, ahead.cuts, TokCutAhead::kCapacity);

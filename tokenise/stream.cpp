@@ -56,9 +56,22 @@ const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
 void TokUseSessionMarks(TokStream& stream) {
     NlpSession& session = *stream.session;
     if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
-    if (session.markTables == nullptr || session.markTables->inUse) return;
-    stream.marks = session.markTables;
-    stream.marks->inUse = true;
+    if (session.markTables != nullptr && !session.markTables->inUse) {
+        stream.marks = session.markTables;
+        stream.marks->inUse = true;
+    }
+    // The cut ahead starts empty; without a plan the cut reads the class
+    // table itself.
+    TokMarkTables& tables = *stream.marks;
+    if (tables.ahead == nullptr) tables.ahead.reset(new (std::nothrow) TokCutAhead);
+    if (tables.plan == nullptr) tables.plan.reset(new (std::nothrow) TokBytePlan);
+    stream.ahead = tables.ahead.get();
+    if (stream.ahead == nullptr) return;
+    stream.ahead->record = nullptr;
+    stream.ahead->next = 0;
+    stream.ahead->count = 0;
+    stream.ahead->plan = tables.plan.get();
+    stream.ahead->planChecked = nullptr;
 }
 
 void TokFreeMarkTables(NlpSession& session) {
@@ -146,8 +159,8 @@ inline bool RememberRead(TokStream& stream, TokenId token, const TokReadMark& ma
 // before `ahead.next`): the cursor states around it, as the cursor's save
 // writes them.
 inline bool RememberCut(TokStream& stream, TokenId token, const SegmentCursor& cursor) {
-    const TokCut& cut = stream.ahead.cuts[stream.ahead.next - 1];
-    const uint32_t segment = stream.ahead.segment;
+    const TokCut& cut = stream.ahead->cuts[stream.ahead->next - 1];
+    const uint32_t segment = stream.ahead->segment;
     const TokReadMark mark{cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
                                       : CursorState{segment, cut.end, cut.last, cursor.flags},
                            segment};
@@ -170,7 +183,7 @@ inline bool ThaiCutStands(const TokCutAhead& ahead) {
 // the chain, as they do there).
 uint16_t ReadThaiCut(TokStream& stream, SegmentCursor& cursor, TokenId* last, TokenNode* node) {
     NlpSession& session = *stream.session;
-    TokCutAhead& ahead = stream.ahead;
+    TokCutAhead& ahead = *stream.ahead;
     const TokCut& cut = ahead.cuts[ahead.next];
     const TokSpan span{reinterpret_cast<const uint8_t*>(cursor.current->text) + cut.start, cut.length, cut.blanks,
                        cut.mask, TokCutFlags(ahead.scan, cut), cut.following};
@@ -209,10 +222,11 @@ uint16_t ReadThaiCut(TokStream& stream, SegmentCursor& cursor, TokenId* last, To
 uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr) return kNoCut;
-    if (!TokCutStands(stream.ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, stream.ahead)) return kNoCut;
+    if (cursor == nullptr || stream.ahead == nullptr) return kNoCut;
+    TokCutAhead& ahead = *stream.ahead;
+    if (!TokCutStands(ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, ahead)) return kNoCut;
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
-    if (ThaiCutStands(stream.ahead)) {
+    if (ThaiCutStands(ahead)) {
         const uint16_t status = ReadThaiCut(stream, *cursor, read, node);
         if (status != NLP_RC_OK) return status;
         stream.made = *read;
@@ -220,7 +234,7 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
         return NLP_RC_OK;
     }
     TokAppender appender(session);
-    const uint16_t status = TokAppendFromCut(appender, *cursor, stream.ahead, read, node);
+    const uint16_t status = TokAppendFromCut(appender, *cursor, ahead, read, node);
     if (status == NLP_RC_BAD_TOKEN) return ErrInternal(session, kStreamLinkBroken);
     if (status != NLP_RC_OK) return status;
     if (!RememberCut(stream, *read, *cursor)) return NLP_RC_NO_MEMORY;
@@ -237,7 +251,7 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
 uint16_t ReadPlainThaiCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
     NlpSession& session = *stream.session;
     SegmentCursor& cursor = *stream.source->cursor;
-    TokCutAhead& ahead = stream.ahead;
+    TokCutAhead& ahead = *stream.ahead;
     uint32_t counted = *count;
     uint16_t status = kNoCut;
     TokenId read = 0;
@@ -298,7 +312,8 @@ uint16_t ReadPlainThaiCuts(TokStream& stream, uint32_t limit, TokenId* token, To
 uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
-    TokCutAhead& ahead = stream.ahead;
+    if (stream.ahead == nullptr) return kNoCut;
+    TokCutAhead& ahead = *stream.ahead;
     // A text segment read on into is cut here, as TokReadToken would cut it.
     if (cursor == nullptr || (!TokCutStands(ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, ahead))) {
         return kNoCut;
@@ -488,14 +503,25 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
         TokenId next = 0;
         TokenNode loaded{};
         uint16_t status = tail ? ReadCut(stream, &next, &loaded) : kNoCut;
-        if (status == NLP_RC_OK && stream.ahead.scan.thai && loaded.prev != *token) {
+        if (status == NLP_RC_OK && stream.ahead->scan.thai && loaded.prev != *token) {
             // The read appended the words of a Thai span: the first of them
             // comes next.
             if (TokGetNext(session, *token, &next) != NLP_RC_OK || !TokLoad(session, next, &loaded)) {
                 return ErrInternal(session, kStreamLinkBroken);
             }
         }
-        if (status == kNoCut) status = TokStreamNext(stream, *token, 0, &next, &loaded);
+        if (status == kNoCut && !tail) {
+            // The next token stands in the chain already (the words of a
+            // span appended at once): it is loaded from the link in *node.
+            next = node->next;
+            status = TokLoad(session, next, &loaded) ? static_cast<uint16_t>(NLP_RC_OK)
+                                                     : ErrInternal(session, kStreamLinkBroken);
+            if (status == NLP_RC_OK && loaded.kind == NLP_TOK_KIND_SHIFT) {
+                status = TokStreamNext(stream, next, 0, &next, &loaded);
+            }
+        } else if (status == kNoCut) {
+            status = TokStreamNext(stream, *token, 0, &next, &loaded);
+        }
         if (status == NLP_RC_END) return kTokEndAtMarker;
         if (status != NLP_RC_OK) return status;
         *token = next;

@@ -62,7 +62,9 @@ struct TokReadMark {
 // so that a request neither makes nor clears them: the marks in reading
 // order, and by token id the place of a token's mark. A place counts only
 // while it lies among the marks of the request and names a mark of that
-// token, so what earlier requests left behind is never read.
+// token, so what earlier requests left behind is never read. The stream's
+// cut ahead and the byte plan of the class table it last read are kept
+// with them, so that a request does not lay them out anew.
 struct TokMarkTables {
     // At most this many marks are kept: beyond them every mark is forgotten.
     static constexpr uint32_t kMostMarks = 0xFFFF;
@@ -71,6 +73,8 @@ struct TokMarkTables {
     std::unique_ptr<uint16_t[]> markOf;   // by token id / 2: 1 + index into marks, 0 = none
     size_t markOfSize = 0;
     bool inUse = false;                   // a stream holds them
+    std::unique_ptr<TokCutAhead> ahead;   // the stream's cut ahead, made on first use
+    std::unique_ptr<TokBytePlan> plan;    // of the class table the last cut ahead read, made on first use
 };
 
 // Frees the session's mark tables. For session close.
@@ -99,7 +103,8 @@ struct TokStream {
     TokMarkTables ownMarks;                 // when the session's are in use or cannot be had
     uint32_t markCount = 0;                 // the request's marks, from the start of marks->marks
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
-    TokCutAhead ahead;                      // the text segment's tokens, cut ahead of the reads
+    TokCutAhead* ahead = nullptr;           // the text segment's tokens, cut ahead of the reads (marks->ahead;
+                                            // none: each token is scanned)
     TokenId made = 0;                       // the token the last read made from a cut, 0 = none
     TokenNode madeNode;                     // and its node as it stands in the chain
 };

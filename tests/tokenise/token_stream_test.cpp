@@ -241,6 +241,33 @@ TEST_F(TokenStreamTest, TokenModeGivesTheTokensOfHelloWorld) {
     EXPECT_EQ(request.chainHandle, (static_cast<uint32_t>(request.chainId) << 16) | handle_);
 }
 
+// The session keeps the plan of a class table for the requests after it,
+// and makes it again when the table changes where it stands.
+TEST_F(TokenStreamTest, TheKeptBytePlanFollowsTheDelimiterTable) {
+    auto tokens = [&](const std::string& text) {
+        Segments segments({Text(text)});
+        NlpRequest request = Request(NLP_FN_TOKENIZE, segments);
+        EXPECT_EQ(Submit(request), NLP_RC_END);
+        std::vector<std::string> texts;
+        for (uint16_t t : Chain(request.chainId)) texts.push_back(TextOf(t));
+        return texts;
+    };
+    const std::vector<std::string> apart{"a", ",", "b"};
+    const uint32_t before = TokBytePlansMadeForTest();
+    EXPECT_EQ(tokens("a,b"), apart);
+    EXPECT_EQ(tokens("a,b"), apart);
+    EXPECT_EQ(TokBytePlansMadeForTest() - before, 1u) << "one plan for both requests";
+
+    // The comma (symbol 155) made a lower-case letter: the code page's
+    // class table is derived again in place.
+    uint8_t table[256] = {};
+    ASSERT_EQ(NlpQryDelimTable(handle_, table, sizeof table), NLP_RC_OK);
+    table[155] = kClassLower;
+    ASSERT_EQ(NlpSetDelimTable(handle_, table, sizeof table), NLP_RC_OK);
+    EXPECT_EQ(tokens("a,b"), std::vector<std::string>{"a,b"});
+    EXPECT_EQ(TokBytePlansMadeForTest() - before, 2u);
+}
+
 TEST_F(TokenStreamTest, AWordAcrossTwoRecordsIsOneToken) {
     Segments segments({Text("Hel"), Text("lo there")});
     NlpRequest request = Request(NLP_FN_TOKENIZE, segments);
