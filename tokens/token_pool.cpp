@@ -224,6 +224,15 @@ uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, Tok
     return NLP_RC_FULL;
 }
 
+uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids) {
+    const ActivePoolView pool = ResolveActivePool(session);
+    for (uint32_t i = 0; i < count; ++i) {
+        ids[i] = AllocNodeIn(session, pool, kPoolTokens);
+        if (ids[i] == 0) return i;
+    }
+    return count;
+}
+
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
     *out = AllocNode(session, kPoolProperties);
     if (*out == 0) return NLP_RC_FULL;
