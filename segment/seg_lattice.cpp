@@ -71,12 +71,6 @@ uint8_t* RecordAt(const SesSegBuffers& buffers, uint32_t number) {
     return buffers.records + size_t{number - 1} * kSegRecordBytes;
 }
 
-void PutRecord(uint8_t* at, SegRecord record) {
-    put16le(at, record.start);
-    put16le(at + 2, record.length);
-    put16le(at + 4, record.mark);
-}
-
 uint16_t GrowRecords(SesSegBuffers& buffers, uint32_t growth) {
     const uint32_t capacity = buffers.recordCapacity + (growth == 0 ? 1 : growth);
     const uint32_t wanted = capacity > 0xFFFF ? 0xFFFF : capacity;
@@ -274,7 +268,7 @@ uint16_t SegInsertRecord(SesSegBuffers& buffers, uint32_t at, SegRecord record, 
     if (at <= buffers.recordCount) {
         std::memmove(place + kSegRecordBytes, place, size_t{buffers.recordCount - (at - 1)} * kSegRecordBytes);
     }
-    PutRecord(place, record);
+    SegPutRecord(place, record);
     ++buffers.recordCount;
     return NLP_RC_OK;
 }

@@ -18,14 +18,16 @@
 #ifndef NLP_SEGMENT_SEG_LATTICE_H
 #define NLP_SEGMENT_SEG_LATTICE_H
 
+#include <cstddef>
 #include <cstdint>
 
+#include "base/bytes.h"
+#include "base/session.h"
+#include "nlp.h"
 #include "tokens/token_store.h"
 
 namespace nlp {
 
-struct NlpSession;
-struct SesSegBuffers;
 
 // Mark values (low byte).
 constexpr uint8_t kSegMarkWord = 0;          // a dictionary word, not chosen
@@ -54,10 +56,30 @@ struct SegRecord {
     uint16_t mark = 0;
 };
 SegRecord SegGetRecord(const SesSegBuffers& buffers, uint32_t number);
+// The length of record `number` alone, as SegGetRecord gives it.
+inline uint16_t SegRecordLength(const SesSegBuffers& buffers, uint32_t number) {
+    return get16le(buffers.records + size_t{number - 1} * kSegRecordBytes + 2);
+}
 void SegSetMark(SesSegBuffers& buffers, uint32_t number, uint16_t mark);
 // Inserts `record` as number `at` (1 .. count + 1), growing the array by
 // `growth` records first when it is full: NLP_RC_OK or NLP_RC_NO_MEMORY.
 uint16_t SegInsertRecord(SesSegBuffers& buffers, uint32_t at, SegRecord record, uint32_t growth);
+// Writes `record` at `place`, a record's bytes.
+inline void SegPutRecord(uint8_t* place, SegRecord record) {
+    put16le(place, record.start);
+    put16le(place + 2, record.length);
+    put16le(place + 4, record.mark);
+}
+// Appends `record` (SegInsertRecord as number count + 1), written in place
+// while the array has room.
+inline uint16_t SegAppendRecord(SesSegBuffers& buffers, SegRecord record, uint32_t growth) {
+    if (buffers.recordCount >= buffers.recordCapacity) {
+        return SegInsertRecord(buffers, buffers.recordCount + 1u, record, growth);
+    }
+    SegPutRecord(buffers.records + size_t{buffers.recordCount} * kSegRecordBytes, record);
+    ++buffers.recordCount;
+    return NLP_RC_OK;
+}
 
 // The dictionary services the lattice asks. `words`: the lengths in bytes of
 // the words of dictionary `handle` that begin `text` (`length` bytes, at

@@ -153,8 +153,7 @@ uint16_t ZhBuildBoundaryList(NlpSession& session) {
         }
         lastUnmapped = isUnmapped;
         const uint32_t growth = 3 * (length - start + 1);
-        return SegInsertRecord(buffers, buffers.recordCount + 1u,
-                               SegRecord{static_cast<uint16_t>(start), static_cast<uint16_t>(n), 0}, growth);
+        return SegAppendRecord(buffers, SegRecord{static_cast<uint16_t>(start), static_cast<uint16_t>(n), 0}, growth);
     };
     return Segment(text, 0, length, add);
 }
@@ -173,7 +172,7 @@ uint16_t ZhApplyBoundaries(NlpSession& session, TokenId* first, TokenId* last) {
     uint16_t lengths[kBatch];
     for (uint32_t n = 1; n < buffers.recordCount;) {
         uint32_t count = 0;
-        for (; count < kBatch && n < buffers.recordCount; ++n) lengths[count++] = SegGetRecord(buffers, n).length;
+        for (; count < kBatch && n < buffers.recordCount; ++n) lengths[count++] = SegRecordLength(buffers, n);
         TokenId rest = 0;
         const uint16_t status = TokSplitIntoPieces(session, token, lengths, count, 1, &rest);
         if (status != NLP_RC_OK) return status;

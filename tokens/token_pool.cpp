@@ -224,6 +224,36 @@ uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, Tok
     return NLP_RC_FULL;
 }
 
+uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids) {
+    const ActivePoolView pool = ResolveActivePool(session);
+    // While no freed node waits, single takes give the fresh bytes at the
+    // used offset one node after another: when all of them fit they are
+    // taken at once, with the same header, count and tags.
+    if (pool.base != nullptr && count > 1 && count <= pool.limit / kUnits[kPoolTokens]) {
+        uint8_t* record = KindRecord(pool.base, kPoolTokens);
+        constexpr uint32_t unit = kUnits[kPoolTokens];
+        const uint32_t offset =
+            get16le(record + kKrFreeHead) == 0 ? TakeFreshBytesOf(pool.base, pool.limit, count * unit) : 0;
+        if (offset != 0) {
+            put32le(record + offsetof(TokKindRecord, count), get32le(record + offsetof(TokKindRecord, count)) + count);
+            uint8_t* tags = pool.area->nodeTags;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t at = offset + i * unit;
+                if (tags != nullptr) tags[at / 2] = kTagToken;
+                ids[i] = static_cast<TokenId>(at | (pool.inB ? 1 : 0));
+            }
+            const uint32_t last = offset + (count - 1) * unit;
+            if (tags != nullptr && TagsInUse(tags) <= last / 2) SetTagsInUse(tags, last / 2 + 1);
+            return count;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        ids[i] = AllocNodeIn(session, pool, kPoolTokens);
+        if (ids[i] == 0) return i;
+    }
+    return count;
+}
+
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
     *out = AllocNode(session, kPoolProperties);
     if (*out == 0) return NLP_RC_FULL;

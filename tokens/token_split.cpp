@@ -291,18 +291,35 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
     const auto store = [&](TokenId id, const TokenNode& value) {
         if (const TokenRef ref = view.Token(id)) ref.Encode(value);
     };
+    // The cuts that can be made come first (a cut of nothing or past the
+    // rest fails); their nodes are then taken a batch at a time, in the
+    // order single takes would take them, and only as many as are used.
+    uint32_t valid = 0;
+    for (uint32_t left = node.length; valid < count && lengths[valid] != 0 && lengths[valid] <= left; ++valid) {
+        left -= lengths[valid];
+    }
+    constexpr uint32_t kBatch = 64;
+    TokenId taken[kBatch];
+    uint32_t had = 0, used = 0;
+    bool poolShort = false;  // a batch got fewer nodes than it asked for
     uint16_t status = NLP_RC_OK;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = lengths[i];
-        if (offset == 0 || offset > piece.length) {
+        if (i == valid) {
             status = NLP_RC_SPLIT_FAILED;
             break;
         }
-        const TokenId second = TokAllocNode(session, kPoolTokens);
-        if (second == 0) {
-            status = NLP_RC_FULL;
-            break;
+        if (used == had) {
+            const uint32_t wanted = std::min(valid - i, kBatch);
+            had = poolShort ? 0 : tokstore::TakeTokenNodes(session, wanted, taken);
+            used = 0;
+            poolShort = had < wanted;
+            if (had == 0) {
+                status = NLP_RC_FULL;
+                break;
+            }
         }
+        const uint32_t offset = lengths[i];
+        const TokenId second = taken[used++];
         const TokenNode rest{node.kind, node.trailingBlanks, linked ? current : TokenId{0}, after,
                              Advance(piece.text, offset), static_cast<uint16_t>(piece.length - offset), 0, node.flags, 0};
         piece.length = static_cast<uint16_t>(offset);

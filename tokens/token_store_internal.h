@@ -57,6 +57,11 @@ std::vector<TokenId> Concat(std::initializer_list<const std::vector<TokenId>*> p
 // when one cannot be had (those taken are given back to their free lists).
 uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, TokenId* linkB);
 
+// Up to `count` token nodes, taken as TokAllocNode takes them one after
+// another, into `ids`: how many were had (the first that cannot be had ends
+// the taking, and nothing is given back).
+uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids);
+
 // A new component link to `component` (whose next id is `next`): NLP_RC_OK
 // or NLP_RC_FULL.
 uint16_t MakeLink(NlpSession& session, TokenId component, TokenId* out, TokenId next = 0);

@@ -1395,6 +1395,7 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
         size_t area;
         uint16_t status;
         bool inChain = true;
+        uint32_t freed = 0;  // nodes given back before the token is made
     } cases[] = {
         {"pieces of a simple token", false, {1, 2, 2}, 4096, NLP_RC_OK},
         {"the last cut takes the whole rest", false, {2, 4}, 4096, NLP_RC_OK},
@@ -1405,6 +1406,9 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
         {"no cut", false, {}, 4096, NLP_RC_OK},
         {"a compound token", true, {2, 3, 1}, 4096, NLP_RC_OK},
         {"a token in no chain", false, {1, 2, 2}, 4096, NLP_RC_OK, false},
+        {"the pool holds the pieces exactly", false, {1, 1}, fits2, NLP_RC_OK},
+        {"freed nodes are taken first", false, {1, 1, 1, 1}, 4096, NLP_RC_OK, true, 2},
+        {"fewer freed nodes than pieces, then the pool runs out", false, {1, 1, 1, 1}, fits2, NLP_RC_FULL, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1418,6 +1422,9 @@ TEST_F(TokenStoreTest, CuttingIntoPiecesIsCuttingTimeAfterTime) {
             const TokenId token = c.inChain ? Append(made) : made;
             ASSERT_EQ(TokAddProperty(*session_, token, kPropA, 7, kTokAddLast), NLP_RC_OK);
             Append(Make(input_ + 9, 3));
+            std::vector<TokenId> spare(c.freed);
+            for (TokenId& id : spare) id = Make("zz", 2);
+            for (TokenId id : spare) ASSERT_EQ(TokFreeToken(*session_, id), NLP_RC_OK);
             TokenId last = token;
             uint16_t status = NLP_RC_OK;
             if (way == 0) {
