@@ -45,7 +45,7 @@ uint16_t GrowRun(SesSegBuffers& buffers, uint32_t length) {
     auto* second = static_cast<uint8_t*>(MemRealloc(buffers.second, bytes));
     if (second == nullptr) return NLP_RC_NO_MEMORY;
     buffers.second = second;
-    auto* records = static_cast<uint8_t*>(MemRealloc(buffers.records, size_t{bytes} * 2 * kSegRecordBytes));
+    auto* records = static_cast<uint8_t*>(MemRealloc(buffers.records, size_t{bytes} * 2 * kSegRecordSize));
     if (records == nullptr) return NLP_RC_NO_MEMORY;
     buffers.records = records;
     buffers.capacity = static_cast<uint16_t>(bytes);

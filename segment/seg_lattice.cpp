@@ -68,14 +68,14 @@ constexpr SegDictionaryServices kBuiltIn = {DictionaryWords, DictionaryEntries};
 NLP_TEST_WRITABLE SegDictionaryServices gServices = kBuiltIn;
 
 uint8_t* RecordAt(const SesSegBuffers& buffers, uint32_t number) {
-    return buffers.records + size_t{number - 1} * kSegRecordBytes;
+    return buffers.records + size_t{number - 1} * kSegRecordSize;
 }
 
 uint16_t GrowRecords(SesSegBuffers& buffers, uint32_t growth) {
     const uint32_t capacity = buffers.recordCapacity + (growth == 0 ? 1 : growth);
     const uint32_t wanted = capacity > 0xFFFF ? 0xFFFF : capacity;
     if (wanted <= buffers.recordCapacity) return NLP_RC_NO_MEMORY;
-    auto* grown = static_cast<uint8_t*>(MemRealloc(buffers.records, size_t{wanted} * kSegRecordBytes));
+    auto* grown = static_cast<uint8_t*>(MemRealloc(buffers.records, size_t{wanted} * kSegRecordSize));
     if (grown == nullptr) return NLP_RC_NO_MEMORY;
     buffers.records = grown;
     buffers.recordCapacity = static_cast<uint16_t>(wanted);
@@ -264,9 +264,9 @@ uint16_t SegInsertRecord(SesSegBuffers& buffers, uint32_t at, SegRecord record, 
         const uint16_t status = GrowRecords(buffers, growth);
         if (status != NLP_RC_OK) return status;
     }
-    uint8_t* place = buffers.records + size_t{at - 1} * kSegRecordBytes;
+    uint8_t* place = buffers.records + size_t{at - 1} * kSegRecordSize;
     if (at <= buffers.recordCount) {
-        std::memmove(place + kSegRecordBytes, place, size_t{buffers.recordCount - (at - 1)} * kSegRecordBytes);
+        std::memmove(place + kSegRecordSize, place, size_t{buffers.recordCount - (at - 1)} * kSegRecordSize);
     }
     SegPutRecord(place, record);
     ++buffers.recordCount;

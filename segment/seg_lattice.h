@@ -42,7 +42,6 @@ constexpr uint8_t kSegMarkWordInfo = 24;     // after the word-information rule
 constexpr uint8_t kSegMarkFirstOfEqual = 25; // the first of several equal bests
 constexpr uint8_t kSegClassRunMade = 4;      // high byte
 
-constexpr uint32_t kSegRecordBytes = 6;
 constexpr uint32_t kSegLookBytes = 64;       // of the run the dictionaries are asked about
 constexpr uint32_t kSegMaxWordsAt = 16;      // words one dictionary gives at one position
 constexpr uint32_t kSegMaxEntryTexts = 16;
@@ -58,7 +57,7 @@ struct SegRecord {
 SegRecord SegGetRecord(const SesSegBuffers& buffers, uint32_t number);
 // The length of record `number` alone, as SegGetRecord gives it.
 inline uint16_t SegRecordLength(const SesSegBuffers& buffers, uint32_t number) {
-    return get16le(buffers.records + size_t{number - 1} * kSegRecordBytes + 2);
+    return get16le(buffers.records + size_t{number - 1} * kSegRecordSize + 2);
 }
 void SegSetMark(SesSegBuffers& buffers, uint32_t number, uint16_t mark);
 // Inserts `record` as number `at` (1 .. count + 1), growing the array by
@@ -76,7 +75,7 @@ inline uint16_t SegAppendRecord(SesSegBuffers& buffers, SegRecord record, uint32
     if (buffers.recordCount >= buffers.recordCapacity) {
         return SegInsertRecord(buffers, buffers.recordCount + 1u, record, growth);
     }
-    SegPutRecord(buffers.records + size_t{buffers.recordCount} * kSegRecordBytes, record);
+    SegPutRecord(buffers.records + size_t{buffers.recordCount} * kSegRecordSize, record);
     ++buffers.recordCount;
     return NLP_RC_OK;
 }

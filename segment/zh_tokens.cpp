@@ -148,7 +148,7 @@ uint16_t ZhBuildBoundaryList(NlpSession& session) {
         if (isUnmapped && lastUnmapped && buffers.recordCount > 0) {
             SegRecord r = SegGetRecord(buffers, buffers.recordCount);
             r.length = static_cast<uint16_t>(r.length + n);
-            put16le(buffers.records + (buffers.recordCount - 1) * kSegRecordBytes + 2, r.length);
+            put16le(buffers.records + (buffers.recordCount - 1) * kSegRecordSize + 2, r.length);
             return NLP_RC_OK;
         }
         lastUnmapped = isUnmapped;
