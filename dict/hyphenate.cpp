@@ -155,6 +155,15 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
 
 bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks);
 
+// Whether the lookup without an elided prefix can find what the lookup of
+// the whole word did not: the split asks for an apostrophe in the word and
+// a language with elisions (WrdSplitElision), so that a word of any other
+// is not looked up again.
+bool MaySplitElision(const WordEngine& e, uint8_t index) {
+    return index != 0 && index < kLanguageIndexUnknown && (e.casePattern & kCaseApostrophe) != 0 &&
+           WrdLanguageTable(index).groupCount != 0;
+}
+
 // Looks the work word up in list entry i: its secondary sub-dictionary
 // when that carries hyphenation data, then its main list.
 bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) {
@@ -165,7 +174,7 @@ bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) 
     e.listIndex = i;
     e.prefixLength = 0;
     const bool user = !IsCompiledKind(slot.kind);
-    if (!user && EngineMarks(request, slot, index, hit)) return true;
+    if (!user && (slot.flags & kSlotEngineMarks) != 0 && EngineMarks(request, slot, index, hit)) return true;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 0) {
             if (user || d == nullptr || d->secondary == nullptr || d->secondary->header == nullptr ||
@@ -179,7 +188,7 @@ bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) 
         const uint16_t status = request.status;
         e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
         DicLookupWord(e.folded[0], request);
-        if (!Found(e) && firstRound && index != 0 && index < kLanguageIndexUnknown) DicLookupWithPrefix(request);
+        if (!Found(e) && firstRound && MaySplitElision(e, index)) DicLookupWithPrefix(request);
         request.status = status;
         if (!Found(e)) continue;
         if (user) {

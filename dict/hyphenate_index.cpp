@@ -11,6 +11,7 @@
 // bit 31 set, the offset in the pool of {u16 code count; u16 kind count;
 // the codes; the kinds} (little-endian, a byte a code), shared by the
 // entries with the same lists.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -157,7 +158,7 @@ bool HypIndexedLists(const HypBreakIndex& index, uint32_t entry, HypEntryLists* 
     const uint32_t record = index.records[entry - index.first];
     if (record == kNoData) return false;
     if ((record & kInPool) == 0) {
-        const uint32_t n = record & kCountMask;
+        const uint32_t n = std::min(record & kCountMask, kHypInlineCodes);  // Record packs no more
         for (uint32_t i = 0; i < n; ++i) lists->unpacked[i] = (record >> (kCountBits + kCodeBits * i)) & kCodeMask;
         lists->codes = lists->unpacked;
         lists->codeCount = n;
@@ -173,6 +174,38 @@ bool HypIndexedLists(const HypBreakIndex& index, uint32_t entry, HypEntryLists* 
     return true;
 }
 
+namespace {
+
+// The breaks of a record packed in place, placed on the entry's codes as
+// HypBreakPositions places them, each of code 28 (the record has no kinds);
+// `isVowel` tells the vowels of the entry's language.
+template <typename IsVowel>
+void PackedBreaks(uint32_t record, const uint8_t* word, uint32_t length, IsVowel isVowel, HypBreakList* breaks) {
+    static_assert(kHypInlineCodes <= kMaxDecodedBreaks, "a packed record gives at most kMaxDecodedBreaks breaks");
+    const uint32_t n = record & kCountMask;
+    uint32_t codes = record >> kCountBits;
+    uint32_t previous = 0;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < n; ++i, codes >>= kCodeBits) {
+        const uint32_t code = codes & kCodeMask;
+        if (code == 0) {
+            value += 3;
+            continue;
+        }
+        value += code;
+        uint32_t vowel = previous;
+        while (vowel < length && !isVowel(word[vowel])) ++vowel;
+        if (vowel >= length) return;  // no vowel left to take the value
+        const uint32_t position = vowel + value;
+        if (position >= length) return;  // a break needs codes on both sides
+        breaks->items[breaks->count++] = HypMakeBreak(position, kHypDictionary);
+        previous = position;
+        value = 0;
+    }
+}
+
+}  // namespace
+
 bool HypEntryBreaks(EngineRequest& request, uint32_t entryNumber, const uint8_t* word, uint32_t length,
                     uint8_t languageIndex, HypBreakList* breaks) {
     breaks->count = 0;
@@ -182,6 +215,19 @@ bool HypEntryBreaks(EngineRequest& request, uint32_t entryNumber, const uint8_t*
     if (index == nullptr) {
         if (!HypDecodeEntryBreaks(request, entryNumber, word, length, languageIndex, breaks)) return false;
         HypDecodeBreakCodes(request, entryNumber, breaks);
+        return true;
+    }
+    if (entryNumber < index->first || entryNumber - index->first >= index->count) return false;
+    const uint32_t record = index->records[entryNumber - index->first];
+    if (record == kNoData) return false;
+    if ((record & kInPool) == 0) {
+        // Most entries: their codes read from the record as they are placed.
+        if (languageIndex == lang::kRussian) {  // vowels of a table of its own (HypIsVowel)
+            PackedBreaks(record, word, length, [languageIndex](uint8_t c) { return HypIsVowel(c, languageIndex); },
+                         breaks);
+        } else {
+            PackedBreaks(record, word, length, [](uint8_t c) { return kLetterClass[c] == kClassVowel; }, breaks);
+        }
         return true;
     }
     HypEntryLists lists;
