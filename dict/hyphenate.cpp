@@ -153,7 +153,7 @@ void TakeEntryBreaks(EngineRequest& request, uint8_t languageIndex, Hit* hit) {
     hit->breaks.count = kept;
 }
 
-bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks);
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageIndex, HypBreakList* breaks);
 
 // Whether the lookup without an elided prefix can find what the lookup of
 // the whole word did not: the split asks for an apostrophe in the word and
@@ -210,7 +210,7 @@ bool LookUpEntry(EngineRequest& request, uint32_t i, bool firstRound, Hit* hit) 
         // breaks cover only the part it shares with the entry).
         if (e.descriptor->engineData == nullptr || index == lang::kJapanese) {
             const bool generated = e.endingCounter != 0 && e.baseLength != 0 && e.prefixLength == 0;
-            if (!generated || !ApplySlotRules(request, slot, &hit->breaks)) {
+            if (!generated || !ApplySlotRules(request, slot, index, &hit->breaks)) {
                 TakeEntryBreaks(request, index, hit);
             } else {
                 hit->rulesSettled = true;
@@ -277,11 +277,12 @@ bool HasRules(const DictSlot& slot) {
     return (slot.flags & kSlotHyphenationRules) != 0 && slot.descriptor != nullptr && slot.descriptor->header != nullptr;
 }
 
-// The breaks that the hyphenation rules of `slot` give the work word: the
-// rules run over the folded word and their marks become breaks (a plain
-// mark 112, or the kind of a break with a spelling change). False when the
-// dictionary has no rules or they respell the word.
-bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks) {
+// The breaks that the hyphenation rules of `slot` (of language index
+// `languageIndex`) give the work word: the rules run over the folded word
+// and their marks become breaks (a plain mark 112, or the kind of a break
+// with a spelling change). False when the dictionary has no rules or they
+// respell the word.
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageIndex, HypBreakList* breaks) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
     if (!HasRules(slot)) return false;
@@ -309,7 +310,7 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, HypBreakList* breaks
         marks.count = 0;
         return false;
     }
-    HypSettleBreaks(request, WrdSlotLanguageIndex(slot), breaks);
+    HypSettleBreaks(request, languageIndex, breaks);
     return true;
 }
 
@@ -323,13 +324,14 @@ bool RulePass(EngineRequest& request, HypBreakList* breaks) {
         if (!HasRules(slot)) continue;
         // An engine that marks boundaries is asked for the word's boundaries
         // first; they carry no marks, and the rules run whatever it answers.
-        const EngineOps& ops = DicEngineOps(WrdSlotLanguageIndex(slot));
+        const uint8_t index = WrdSlotLanguageIndex(slot);
+        const EngineOps& ops = DicEngineOps(index);
         if (ops.marks != nullptr && (slot.flags & kSlotEngineMarks) != 0 && slot.descriptor->engineData != nullptr &&
             request.session != nullptr && request.session->infWorkArea != nullptr) {
             uint8_t marked[kEngineMarkedSize];
             ops.marks(request, slot, e.word, e.length, true, marked);
         }
-        if (ApplySlotRules(request, slot, breaks)) return true;
+        if (ApplySlotRules(request, slot, index, breaks)) return true;
     }
     return false;
 }

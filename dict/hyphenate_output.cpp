@@ -109,6 +109,44 @@ uint32_t HypHungarianLongConsonant(const uint8_t* word, uint32_t length, uint32_
     return 1;
 }
 
+namespace {
+
+// HypSettleBreaks for a language whose breaks change no spelling but the
+// middle dot's (every one but Portuguese, German and Dutch): a break before
+// a separator goes, and a middle dot between two l gives way to the break;
+// in Hungarian (`hungarian`) a break of kind 3 writes a long consonant in
+// full on both sides.
+template <bool hungarian>
+void SettleFewChanges(const uint8_t* w, uint32_t n, HypBreakList* breaks) {
+    uint32_t kept = 0;
+    uint32_t spanEnd = 0;  // the first code after the last kept break
+    for (uint32_t i = 0; i < breaks->count; ++i) {
+        const uint32_t p = breaks->items[i].position;
+        if (p == 0 || p >= n) continue;
+        if (w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator) continue;
+        HypBreak b = breaks->items[i];
+        b.dropLeft = b.dropRight = b.leftLength = b.rightLength = 0;
+        if (p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && kCaseFold[w[p]] == kCodeL) {
+            b.dropLeft = 1;
+        } else if (hungarian && b.code == kHypChangeThree) {
+            // A long consonant written as one letter and a digraph (ssz) is
+            // written in full on both sides (sz-sz); elsewhere the break is
+            // a plain one.
+            uint8_t insert[2] = {};
+            const uint32_t count = HypHungarianLongConsonant(w, n, p, insert);
+            b.leftLength = static_cast<uint8_t>(count);
+            b.left = WithCaseOf(insert[0], w[p - 1]);
+            b.leftNext = WithCaseOf(insert[1], w[p - 1]);
+        }
+        if (p - b.dropLeft < spanEnd || (kept > 0 && p <= breaks->items[kept - 1].position)) continue;
+        spanEnd = p;
+        breaks->items[kept++] = b;
+    }
+    breaks->count = kept;
+}
+
+}  // namespace
+
 void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList* breaks) {
     const WordEngine& e = *request.engine;
     const uint8_t* w = e.word;
@@ -116,7 +154,14 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
     const bool keepBeforeSeparator = languageIndex == lang::kPortuguese || languageIndex == lang::kBrazilian;
     const bool german = languageIndex == lang::kGerman || languageIndex == lang::kSwissGerman;
     const bool dutch = languageIndex == lang::kDutch || languageIndex == lang::kDutchNew;
-    const bool hungarian = languageIndex == lang::kHungarian;
+    if (!keepBeforeSeparator && !german && !dutch) {
+        if (languageIndex == lang::kHungarian) {
+            SettleFewChanges<true>(w, n, breaks);
+        } else {
+            SettleFewChanges<false>(w, n, breaks);
+        }
+        return;
+    }
     uint32_t kept = 0;
     uint32_t spanEnd = 0;  // the first code after the last kept break's change
     for (uint32_t i = 0; i < breaks->count; ++i) {
@@ -136,15 +181,6 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
         } else if (german && b.code == kHypChangeThree) {
             b.leftLength = 1;  // a consonant dropped before the same one is written again
             b.left = w[p];
-        } else if (hungarian && b.code == kHypChangeThree) {
-            // A long consonant written as one letter and a digraph (ssz) is
-            // written in full on both sides (sz-sz).
-            // Elsewhere the break is a plain one.
-            uint8_t insert[2] = {};
-            const uint32_t count = HypHungarianLongConsonant(w, n, p, insert);
-            b.leftLength = static_cast<uint8_t>(count);
-            b.left = WithCaseOf(insert[0], w[p - 1]);
-            b.leftNext = WithCaseOf(insert[1], w[p - 1]);
         } else if (dutch && b.code == kHypChangeThree) {
             const uint8_t classBefore = DutchClass(before);
             if (after >= kFirstDiaeresis && after <= kLastDiaeresis) {
