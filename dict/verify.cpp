@@ -394,12 +394,13 @@ void WrdVerifyWords(EngineRequest& request) {
     // that its lookup will read are fetched meanwhile.
     const ExactIndex* fetchFrom =
         checks.count != 0 && checks.listed[0].ready ? DicListedIndex(checks.listed[0].lookup) : nullptr;
+    const PlainRoad road = WrdPlainRoad(request);
     WordAhead* aheads = e.aheads;
     aheads[0].recordIndex = aheads[1].recordIndex = 0;
     auto buildAhead = [&](uint32_t record) {
         if (record > request.wordCount) return;
         WordAhead& ahead = aheads[record % 2u];
-        if (!WrdBuildAhead(request, static_cast<uint16_t>(record), &ahead)) return;
+        if (!WrdBuildAhead(request, road, static_cast<uint16_t>(record), &ahead)) return;
         ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
     uint16_t index = 1;
