@@ -116,7 +116,7 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
 // Looks the work word up in list entry i (its main word list, or with
 // `secondary` its secondary sub-dictionary), keeping the request's status
 // as it was unless the lookup set a status of its own.
-bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
+[[gnu::always_inline]] inline bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
     EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     const uint16_t before = request.status;
