@@ -73,8 +73,7 @@ void TakeAlternative(WordEngine& e, const LookupAlternative& a) {
 
 // Under collect-alternatives the exact spelling wins, else the first case
 // alternative stands for a word that was not found.
-void SettleAlternatives(WordEngine& e) {
-    if ((e.statusWord & kStCollectAlternatives) == 0) return;
+void SettleCollected(WordEngine& e) {
     if (e.hasExactAlternative) {
         TakeAlternative(e, e.exactAlternative);
     } else if (e.alternativeCount > 0 && !Found(e)) {
@@ -82,6 +81,9 @@ void SettleAlternatives(WordEngine& e) {
         --e.alternativeCount;
         std::memmove(&e.alternatives[0], &e.alternatives[1], e.alternativeCount * sizeof(LookupAlternative));
     }
+}
+inline void SettleAlternatives(WordEngine& e) {
+    if ((e.statusWord & kStCollectAlternatives) != 0) SettleCollected(e);
 }
 
 // ---- Engine road -----------------------------------------------------------
@@ -429,7 +431,7 @@ void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& look
     }
     const bool useSync = UsesSync(e, lookup.dated);
     if (useSync == lookup.dated) {
-        DicListedIndex(lookup);
+        if (!lookup.indexAsked) DicListedIndex(lookup);
         if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode)) {
             DicSearchWordList(request, *lookup.view, firstCode, useSync);
         }

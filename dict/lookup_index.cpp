@@ -5,6 +5,9 @@
 // lookup (lookup.cpp) asks it before decoding blocks; the unload frees it.
 #include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/bytes.h"
 #include "base/memory.h"
@@ -175,7 +178,8 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
 // Answers the lookup from the group of `slot` when that group is the
 // word's (its spelling folds to the word's folded form); false when it is
 // another spelling's.
-bool AnswerFromSlot(EngineRequest& request, const WordListView& view, const ExactIndex& x, uint32_t slot) {
+[[gnu::always_inline]] inline bool AnswerFromSlot(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                                  uint32_t slot) {
     const WordEngine& e = *request.engine;
     const uint32_t n = e.length;
     const uint32_t payload = DicIndexPayload(x, slot);
@@ -215,7 +219,7 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
 // variant rules go to the decoder), a word the list may hold whose folded
 // form is its fold. Sets the alphabet form, as the search does before its
 // first block.
-bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCode) {
+[[gnu::always_inline]] inline bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCode) {
     if (!IndexEnabled()) return false;
     WordEngine& e = *request.engine;
     const uint32_t status = e.statusWord;
@@ -264,13 +268,20 @@ inline HashSlots SlotsOfHash(const ExactIndex& x, uint64_t hash) {
     const uint32_t mask = DicIndexFingerprintMask(x);
     const uint32_t wanted = DicIndexFingerprintInPlace(x, DicIndexFingerprint(x, hash));
     // A bucket's four slots compared at once, a bit for each that matches.
-    using Four = uint32_t __attribute__((vector_size(16)));
     auto bits = [mask, wanted](const uint32_t* bucket) {
+#if defined(__SSE2__)
+        const __m128i slots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bucket));
+        const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(slots, _mm_set1_epi32(static_cast<int>(mask))),
+                                             _mm_set1_epi32(static_cast<int>(wanted)));
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+#else
+        using Four = uint32_t __attribute__((vector_size(16)));
         Four slots;
         std::memcpy(&slots, bucket, sizeof slots);
         const Four same = (slots & mask) == wanted;
         const Four weights = same & Four{1u, 2u, 4u, 8u};
         return weights[0] | weights[1] | weights[2] | weights[3];
+#endif
     };
     uint32_t matches = bits(first);
     if (second != first) matches |= bits(second) << kBucketSlots;
@@ -282,7 +293,7 @@ static_assert(kBucketSlots == 4, "SlotsOfHash reads four slots a bucket");
 // The hash of the work word's folded form: the one the engine knows when
 // it is that form's (checking it takes fewer instructions than hashing the
 // form again: 0.45% of a verification of word lists).
-uint64_t FoldHashOf(const WordEngine& e) {
+[[gnu::always_inline]] inline uint64_t FoldHashOf(const WordEngine& e) {
     const WordEngine::FoldHash& known = e.foldHash;
     const uint32_t n = e.length;
     if (known.length == n && n != 0 && SameCodes(known.codes, e.folded, n)) return known.hash;
@@ -291,7 +302,7 @@ uint64_t FoldHashOf(const WordEngine& e) {
 
 // The lookup of a qualified work word in index x of `view`: the candidates
 // of the slots of its fold are offered to the case rules (none: not found).
-void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
+[[gnu::always_inline]] inline void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
     WordEngine& e = *request.engine;
     e.statusWord &= ~kStMarkerSeen;
     const uint64_t hash = FoldHashOf(e);

@@ -108,7 +108,7 @@ inline const uint8_t* DicIndexAnchor(const ExactIndex& x, uint32_t block, uint32
 // whatever the length, the bytes past the word's end masked), then a final
 // mix that spreads every code over all 64 bits. 64 bytes must be readable
 // from `codes`.
-inline uint64_t DicIndexHash(const uint8_t* codes, uint32_t length) {
+[[gnu::always_inline]] inline uint64_t DicIndexHash(const uint8_t* codes, uint32_t length) {
     constexpr uint64_t kStep = 0x9E3779B97F4A7C15u;
     constexpr uint32_t kWord = 8;
     constexpr uint32_t kAlways = 2 * kWord;

@@ -116,7 +116,7 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
 // Looks the work word up in list entry i (its main word list, or with
 // `secondary` its secondary sub-dictionary), keeping the request's status
 // as it was unless the lookup set a status of its own.
-bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
+[[gnu::always_inline]] inline bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
     EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     const uint16_t before = request.status;
@@ -394,12 +394,13 @@ void WrdVerifyWords(EngineRequest& request) {
     // that its lookup will read are fetched meanwhile.
     const ExactIndex* fetchFrom =
         checks.count != 0 && checks.listed[0].ready ? DicListedIndex(checks.listed[0].lookup) : nullptr;
+    const PlainRoad road = WrdPlainRoad(request);
     WordAhead* aheads = e.aheads;
     aheads[0].recordIndex = aheads[1].recordIndex = 0;
     auto buildAhead = [&](uint32_t record) {
         if (record > request.wordCount) return;
         WordAhead& ahead = aheads[record % 2u];
-        if (!WrdBuildAhead(request, static_cast<uint16_t>(record), &ahead)) return;
+        if (!WrdBuildAhead(request, road, static_cast<uint16_t>(record), &ahead)) return;
         ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
     uint16_t index = 1;

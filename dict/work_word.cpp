@@ -295,8 +295,9 @@ const bool kSmallLetterCodesArePlain = SmallLetterCodesArePlain();
 
 // Whether `toCode` gives the ASCII letters a to z the letter codes of a to
 // z (plain lower-case letters) and, with `symbols`, none of them a hyphen.
-// Asked of the table as it is now: a code page registered again refills
-// its table in place, and a table freed with its dictionary may be another's.
+// Asked of the table as it is now (once an operation): a code page
+// registered again refills its table in place, and a table freed with its
+// dictionary may be another's.
 bool LowerLettersRun(const uint8_t* toCode, const uint16_t* symbols) {
     if (!kSmallLetterCodesArePlain ||
         std::memcmp(toCode + kAsciiSmallA, kSmallLetterCodes.data(), kSmallLetterCodes.size()) != 0) {
@@ -327,9 +328,9 @@ inline bool EightSmallLetters(uint64_t v) {
 // `lowerRun` (LowerLettersRun) eight ASCII small letters are converted at a
 // time.
 template <bool kSymbols>
-uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length, const uint8_t* toCode,
-                        const uint16_t* symbols, bool lowerRun, uint8_t* word, uint8_t* folded, uint32_t* n,
-                        uint32_t* pattern) {
+[[gnu::always_inline]] inline uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length,
+                                                     const uint8_t* toCode, const uint16_t* symbols, bool lowerRun,
+                                                     uint8_t* word, uint8_t* folded, uint32_t* n, uint32_t* pattern) {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint32_t kEight = 8;
     const uint16_t* entries = kCodeTraits.entries;
@@ -524,22 +525,35 @@ struct PlainWord {
     uint32_t casePattern = 0;
     bool separatorFollows = false;
 };
-bool BuildPlain(EngineRequest& request, uint16_t recordIndex, uint8_t* word, uint8_t* folded, PlainWord* out) {
-    if (recordIndex == 0 || recordIndex > request.wordCount || request.session == nullptr) return false;
+// What the plain road asks of the session's code page (WrdPlainRoad).
+PlainRoad RoadOf(const EngineRequest& request) {
+    PlainRoad road;
+    if (request.session == nullptr) return road;
     const CodePageSlot* page = request.session->currentCodePage;
+    const uint8_t* toCode = request.byteToCode;
+    if (page == nullptr || toCode == nullptr || toCode != page->toInternal || IsUcs2(page) ||
+        CpWordsThroughPairs(page)) {
+        return road;
+    }
+    road.open = true;
+    road.lowerRun = LowerLettersRun(toCode, nullptr);
+    return road;
+}
+
+[[gnu::always_inline]] inline bool BuildPlain(EngineRequest& request, const PlainRoad& road, uint16_t recordIndex,
+                                              uint8_t* word, uint8_t* folded, PlainWord* out) {
+    if (!road.open || recordIndex == 0 || recordIndex > request.wordCount) return false;
     const NlpWordRecord& record = request.words[recordIndex - 1];
     const uint8_t* toCode = request.byteToCode;
     const auto* text = reinterpret_cast<const uint8_t*>(record.text);
     const uint32_t length = record.length;
-    if (page == nullptr || toCode == nullptr || toCode != page->toInternal || IsUcs2(page) ||
-        CpWordsThroughPairs(page) || text == nullptr || length == 0 || length > kMaxWordCodes ||
+    if (text == nullptr || length == 0 || length > kMaxWordCodes ||
         ((record.groupFlags & kGroupContinues) != 0 && recordIndex != request.wordCount)) {
         return false;
     }
     uint32_t n = 0;
     uint32_t pattern = 0;
-    const bool lowerRun = LowerLettersRun(toCode, nullptr);
-    if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, lowerRun, word, folded, &n, &pattern) != length) {
+    if (AppendOrdinary<false>(text, 0, length, toCode, nullptr, road.lowerRun, word, folded, &n, &pattern) != length) {
         return false;
     }
     if ((pattern & (kCaseCapitalInside | kCaseInitialCapital)) != 0) pattern |= kCaseAnyCapital;
@@ -553,7 +567,7 @@ bool BuildPlain(EngineRequest& request, uint16_t recordIndex, uint8_t* word, uin
 
 // The work word of record `recordIndex`, built on the plain road: the
 // engine's fields as WrdBuildWord leaves them (its forms hold the codes).
-void TakePlain(EngineRequest& request, uint16_t recordIndex, const PlainWord& plain) {
+[[gnu::always_inline]] inline void TakePlain(EngineRequest& request, uint16_t recordIndex, const PlainWord& plain) {
     WordEngine& engine = *request.engine;
     NlpWordRecord& record = request.words[recordIndex - 1];
     engine.record = &record;
@@ -568,10 +582,12 @@ void TakePlain(EngineRequest& request, uint16_t recordIndex, const PlainWord& pl
 
 }  // namespace
 
-bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead) {
+PlainRoad WrdPlainRoad(const EngineRequest& request) { return RoadOf(request); }
+
+bool WrdBuildAhead(EngineRequest& request, const PlainRoad& road, uint16_t recordIndex, WordAhead* ahead) {
     ahead->recordIndex = 0;
     PlainWord plain;
-    if (!BuildPlain(request, recordIndex, ahead->word, ahead->folded, &plain)) return false;
+    if (!BuildPlain(request, road, recordIndex, ahead->word, ahead->folded, &plain)) return false;
     ahead->length = plain.length;
     ahead->casePattern = plain.casePattern;
     ahead->separatorFollows = plain.separatorFollows;
@@ -601,7 +617,7 @@ void WrdBuildWord(EngineRequest& request) {
     BeginWord(engine, page);
     engine.statusWord &= ~kStFound;
     PlainWord plain;
-    if (BuildPlain(request, engine.recordIndex, engine.word, engine.folded, &plain)) {
+    if (BuildPlain(request, RoadOf(request), engine.recordIndex, engine.word, engine.folded, &plain)) {
         TakePlain(request, engine.recordIndex, plain);
         return;
     }

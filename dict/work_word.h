@@ -44,7 +44,14 @@ const uint16_t* WrdUcs2Entries(NlpSession& session);
 // to the next, whose characters are ordinary codes that fit), and
 // WrdTakeAhead then makes it the work word, as WrdBuildWord would have.
 // (WordAhead is in engine.h, where the verification keeps its two.)
-bool WrdBuildAhead(EngineRequest& request, uint16_t recordIndex, WordAhead* ahead);
+// WrdPlainRoad reads once an operation what the plain road asks of the
+// session's code page (its tables do not change while the operation runs).
+struct PlainRoad {
+    bool open = false;      // the session's words can go the plain road
+    bool lowerRun = false;  // its table gives the ASCII small letters their codes (LowerLettersRun)
+};
+PlainRoad WrdPlainRoad(const EngineRequest& request);
+bool WrdBuildAhead(EngineRequest& request, const PlainRoad& road, uint16_t recordIndex, WordAhead* ahead);
 void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead);
 
 // Builds the work word of `records` with the session's engine for the
