@@ -206,12 +206,22 @@ bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code) {
 }
 
 void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, size_t count) {
+    // Most tokens hold none of the codes: one walk finds that, and the
+    // frees (each of which walks the chain twice) are made only for a
+    // token that holds one, or whose chain the walk cannot read.
+    bool held = false;
+    const bool read = tokstore::WalkChain(session, token, [&](TokenId, PropertyRef property, bool link) {
+        if (link || property.isLink()) return;
+        for (size_t i = 0; i < count; ++i) held = held || property.code() == codes[i];
+    });
+    if (read && !held) return;
     for (size_t i = 0; i < count; ++i) TokFreeProperties(session, token, codes[i], true);
 }
 
 void TokStripProperties(NlpSession& session, TokenId token) {
-    TokFreeProperties(session, token, 0, true);
     const TokenRef node = TokView::TokenOf(session, token);
+    // A token without properties has nothing to free.
+    if (!node || node.firstProperty() != 0) TokFreeProperties(session, token, 0, true);
     if (!node) return;
     node.setFlags(node.flags() &
                   static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART)));
