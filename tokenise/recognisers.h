@@ -202,12 +202,20 @@ public:
     uint16_t AddIfAbsent(uint16_t code, uintptr_t value);
     // Takes off every property added through this log, newest first.
     void Rollback();
-    bool Empty() const { return codes_.empty(); }
+    bool Empty() const { return count_ == 0; }
 
 private:
+    // The codes added, in order: the first kKept in the log itself (a
+    // recogniser adds a few), the rest on the heap.
+    static constexpr size_t kKept = 8;
+    void Record(uint16_t code);
+    uint16_t CodeAt(size_t i) const { return i < kKept ? kept_[i] : more_[i - kKept]; }
+
     NlpSession& session_;
     TokenId token_ = 0;
-    std::vector<uint16_t> codes_;
+    uint16_t kept_[kKept] = {};
+    size_t count_ = 0;
+    std::vector<uint16_t> more_;
 };
 
 bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code);
