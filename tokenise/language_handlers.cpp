@@ -160,6 +160,28 @@ uint16_t PlainHyphens(const Visit& v) { return TokJoinHyphenatedPlain(v.call, v.
 uint16_t PointNumber(const Visit& v) { return TokRecogniseNumberToken(v.session(), v.token(), kSymFullStop, kSymComma); }
 uint16_t CommaNumber(const Visit& v) { return TokRecogniseNumberToken(v.session(), v.token(), kSymComma, kSymFullStop); }
 
+// The United States recognisers of digits with other characters, in turn
+// while each answers NLP_RC_NO_MATCH, on the token's characters read once:
+// none of them changes the text of a token it answers NLP_RC_NO_MATCH for.
+// The time of day is also tried after a telephone number, on the token's
+// text read again (the area code may have joined it).
+uint16_t UsDigitsOther(const Visit& v) {
+    NlpSession& session = v.session();
+    const TokenId token = v.token();
+    TokText text;
+    if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+    return FirstOf([&] { return TokRecogniseDateIn(session, token, text); },
+                   [&] {
+                       const uint16_t phone = TokRecognisePhoneIn(session, v.call.current, *v.call.first, v.call.last, text);
+                       if (phone != NLP_RC_OK && phone != NLP_RC_NO_MATCH) return phone;
+                       const uint16_t time = phone == NLP_RC_NO_MATCH ? TokRecogniseTimeIn(session, token, text)
+                                                                      : TokRecogniseTime(session, v.token());
+                       return phone == NLP_RC_OK && time == NLP_RC_NO_MATCH ? phone : time;
+                   },
+                   [&] { return TokRecogniseNumberTokenIn(session, token, text, kSymFullStop, kSymComma); },
+                   [&] { return TokRecogniseDollarsIn(session, token, text); });
+}
+
 // The English classes shared by the United States and British handlers.
 uint16_t English(const Visit& v, bool unitedStates) {
     switch (v.group) {
@@ -179,17 +201,7 @@ uint16_t English(const Visit& v, bool unitedStates) {
         case Group::LettersOther:
             return TokSplitContraction(v.call);
         case Group::DigitsOther:
-            if (!unitedStates) return PointNumber(v);
-            return FirstOf([&] { return TokRecogniseDate(v.session(), v.token()); },
-                           [&] {
-                               // The time of day is also tried after a telephone number.
-                               const uint16_t phone = TokRecognisePhone(v.session(), v.call.current, *v.call.first, v.call.last);
-                               if (phone != NLP_RC_OK && phone != NLP_RC_NO_MATCH) return phone;
-                               const uint16_t time = TokRecogniseTime(v.session(), v.token());
-                               return phone == NLP_RC_OK && time == NLP_RC_NO_MATCH ? phone : time;
-                           },
-                           [&] { return PointNumber(v); },
-                           [&] { return TokRecogniseDollars(v.session(), v.token()); });
+            return unitedStates ? UsDigitsOther(v) : PointNumber(v);
         case Group::Mixed:
             return FirstOf([&] { return Ordinal(v); }, [&] { return TokSplitContraction(v.call); });
         default:

@@ -62,6 +62,10 @@ bool IsDateSeparator(uint16_t symbol) { return symbol == kSymSlash || symbol == 
 uint16_t TokRecogniseDate(NlpSession& session, TokenId token) {
     TokText text;
     if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+    return TokRecogniseDateIn(session, token, text);
+}
+
+uint16_t TokRecogniseDateIn(NlpSession& session, TokenId token, const TokText& text) {
     const size_t n = text.chars.size();
     if (n < 3 || n > 10) return NLP_RC_NO_MATCH;
     std::array<size_t, 3> separators{};
@@ -134,6 +138,10 @@ uint16_t TokRecogniseDate(NlpSession& session, TokenId token) {
 uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first, TokenId* last) {
     TokText text;
     if (!TokReadChars(session, *current, &text)) return NLP_RC_BAD_TOKEN;
+    return TokRecognisePhoneIn(session, current, first, last, text);
+}
+
+uint16_t TokRecognisePhoneIn(NlpSession& session, TokenId* current, TokenId first, TokenId* last, const TokText& text) {
     const size_t n = text.chars.size();
     bool areaCode = false;
     if (n == 8) {
@@ -182,6 +190,10 @@ uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first,
 uint16_t TokRecogniseTime(NlpSession& session, TokenId token) {
     TokText text;
     if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+    return TokRecogniseTimeIn(session, token, text);
+}
+
+uint16_t TokRecogniseTimeIn(NlpSession& session, TokenId token, const TokText& text) {
     const size_t n = text.chars.size();
     Field hour, minute, second, fraction;
     size_t runStart = 0;

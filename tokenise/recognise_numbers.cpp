@@ -133,6 +133,11 @@ uint16_t TokRecogniseNumber(NlpSession& session, TokenId token, const TokText& t
 uint16_t TokRecogniseNumberToken(NlpSession& session, TokenId token, uint16_t decimalMark, uint16_t groupMark) {
     TokText text;
     if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+    return TokRecogniseNumberTokenIn(session, token, text, decimalMark, groupMark);
+}
+
+uint16_t TokRecogniseNumberTokenIn(NlpSession& session, TokenId token, const TokText& text, uint16_t decimalMark,
+                                   uint16_t groupMark) {
     TokPropertyLog log(session, token);
     return TokRecogniseNumber(session, token, text, 0, 0, decimalMark, groupMark, log);
 }
@@ -140,6 +145,10 @@ uint16_t TokRecogniseNumberToken(NlpSession& session, TokenId token, uint16_t de
 uint16_t TokRecogniseDollars(NlpSession& session, TokenId token) {
     TokText text;
     if (!TokReadChars(session, token, &text)) return NLP_RC_BAD_TOKEN;
+    return TokRecogniseDollarsIn(session, token, text);
+}
+
+uint16_t TokRecogniseDollarsIn(NlpSession& session, TokenId token, const TokText& text) {
     if (text.chars.size() < 2 || text.Symbol(0) != kSymDollar) return NLP_RC_NO_MATCH;
     TokPropertyLog log(session, token);
     TokNumberScan scan;

@@ -182,9 +182,18 @@ bool TokReadBytes(const NlpSession& session, TokenId token, std::pmr::vector<uin
     });
 }
 
+void TokPropertyLog::Record(uint16_t code) {
+    if (count_ < kKept) {
+        kept_[count_] = code;
+    } else {
+        more_.push_back(code);
+    }
+    ++count_;
+}
+
 uint16_t TokPropertyLog::Add(uint16_t code, uintptr_t value) {
     uint16_t status = TokAddProperty(session_, token_, code, value, kTokAddFirst);
-    if (status == NLP_RC_OK) codes_.push_back(code);
+    if (status == NLP_RC_OK) Record(code);
     return status;
 }
 
@@ -196,8 +205,9 @@ uint16_t TokPropertyLog::AddIfAbsent(uint16_t code, uintptr_t value) {
 void TokPropertyLog::Rollback() {
     // Each was added first, so the first property of its code is the one
     // this log added (a code added twice is taken off twice, newest first).
-    for (auto it = codes_.rbegin(); it != codes_.rend(); ++it) TokFreeProperties(session_, token_, *it, false);
-    codes_.clear();
+    for (size_t i = count_; i-- > 0;) TokFreeProperties(session_, token_, CodeAt(i), false);
+    count_ = 0;
+    more_.clear();
 }
 
 bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code) {
@@ -206,12 +216,22 @@ bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code) {
 }
 
 void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, size_t count) {
+    // Most tokens hold none of the codes: one walk finds that, and the
+    // frees (each of which walks the chain twice) are made only for a
+    // token that holds one, or whose chain the walk cannot read.
+    bool held = false;
+    const bool read = tokstore::WalkChain(session, token, [&](TokenId, PropertyRef property, bool link) {
+        if (link || property.isLink()) return;
+        for (size_t i = 0; i < count; ++i) held = held || property.code() == codes[i];
+    });
+    if (read && !held) return;
     for (size_t i = 0; i < count; ++i) TokFreeProperties(session, token, codes[i], true);
 }
 
 void TokStripProperties(NlpSession& session, TokenId token) {
-    TokFreeProperties(session, token, 0, true);
     const TokenRef node = TokView::TokenOf(session, token);
+    // A token without properties has nothing to free.
+    if (!node || node.firstProperty() != 0) TokFreeProperties(session, token, 0, true);
     if (!node) return;
     node.setFlags(node.flags() &
                   static_cast<uint16_t>(~(NLP_TOK_FLAG_NON_WORD | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART)));

@@ -202,12 +202,20 @@ public:
     uint16_t AddIfAbsent(uint16_t code, uintptr_t value);
     // Takes off every property added through this log, newest first.
     void Rollback();
-    bool Empty() const { return codes_.empty(); }
+    bool Empty() const { return count_ == 0; }
 
 private:
+    // The codes added, in order: the first kKept in the log itself (a
+    // recogniser adds a few), the rest on the heap.
+    static constexpr size_t kKept = 8;
+    void Record(uint16_t code);
+    uint16_t CodeAt(size_t i) const { return i < kKept ? kept_[i] : more_[i - kKept]; }
+
     NlpSession& session_;
     TokenId token_ = 0;
-    std::vector<uint16_t> codes_;
+    uint16_t kept_[kKept] = {};
+    size_t count_ = 0;
+    std::vector<uint16_t> more_;
 };
 
 bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code);
@@ -254,6 +262,11 @@ uint16_t TokRecogniseNumber(NlpSession& session, TokenId token, const TokText& t
                             uint16_t decimalMark, uint16_t groupMark, TokPropertyLog& log, TokNumberScan* scan = nullptr);
 uint16_t TokRecogniseNumberToken(NlpSession& session, TokenId token, uint16_t decimalMark, uint16_t groupMark);
 uint16_t TokRecogniseDollars(NlpSession& session, TokenId token);
+// The same on the token's text as TokReadChars read it (for a caller that
+// tries several recognisers on one token that none of them has changed).
+uint16_t TokRecogniseNumberTokenIn(NlpSession& session, TokenId token, const TokText& text, uint16_t decimalMark,
+                                   uint16_t groupMark);
+uint16_t TokRecogniseDollarsIn(NlpSession& session, TokenId token, const TokText& text);
 // The cent sign in *current after a number: joins them, *current the amount.
 uint16_t TokRecogniseCents(NlpSession& session, TokenId* current, TokenId previous, TokenId* last);
 uint16_t TokRecogniseOrdinal(NlpSession& session, TokenId token);
@@ -265,6 +278,11 @@ uint16_t TokRecogniseDate(NlpSession& session, TokenId token);
 uint16_t TokRecogniseTime(NlpSession& session, TokenId token);
 // May join an area code in parentheses before it: *current the joined token.
 uint16_t TokRecognisePhone(NlpSession& session, TokenId* current, TokenId first, TokenId* last);
+// The same on the token's text as TokReadChars read it (see
+// TokRecogniseNumberTokenIn).
+uint16_t TokRecogniseDateIn(NlpSession& session, TokenId token, const TokText& text);
+uint16_t TokRecogniseTimeIn(NlpSession& session, TokenId token, const TokText& text);
+uint16_t TokRecognisePhoneIn(NlpSession& session, TokenId* current, TokenId first, TokenId* last, const TokText& text);
 
 // ---- Contractions, elisions, slash compounds (recognise_words.cpp) --------
 

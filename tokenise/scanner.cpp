@@ -631,8 +631,9 @@ uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
     return NLP_RC_OK;
 }
 
-uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
-                       TokPending* pending) {
+uint16_t TokScanMarkerAlone(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
+                            TokPending* pending, bool* blanksFollow) {
+    *blanksFollow = false;
     if (source.cursor == nullptr || pending == nullptr) return NLP_RC_NO_TEXT;
     SegmentCursor& cursor = *source.cursor;
     const CharCursorOps& ops = source.ops;
@@ -653,15 +654,27 @@ uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, c
     const uint16_t cls = ClassOfChar(session, ClassTableOf(session, classTable), ColumnOf(session), c);
     const bool shiftByte = (cursor.flags & kCursorShiftCodePage) != 0 && (cursor.flags & kCursorPair) == 0 &&
                            (c == kCursorShiftOutByte || c == kCursorShiftInByte);
-    if (cls != kClassBlank || shiftByte) return NLP_RC_OK;
+    *blanksFollow = cls == kClassBlank && !shiftByte;
+    return NLP_RC_OK;
+}
 
-    status = TokScanToken(session, source, classTable, TokNewToken, pending);
+uint16_t TokScanBlanksAfterMarker(NlpSession& session, TextSource& source, const uint8_t* classTable,
+                                  TokPending* pending) {
+    const uint16_t status = TokScanToken(session, source, classTable, TokNewToken, pending);
     if (status != NLP_RC_OK && status != kCursorWidthChanged) {
         TokFreeToken(session, pending->token);
         pending->Clear();
         return status;
     }
     return NLP_RC_OK;
+}
+
+uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
+                       TokPending* pending) {
+    bool blanksFollow = false;
+    const uint16_t status = TokScanMarkerAlone(session, source, kind, classTable, pending, &blanksFollow);
+    if (status != NLP_RC_OK || !blanksFollow) return status;
+    return TokScanBlanksAfterMarker(session, source, classTable, pending);
 }
 
 }  // namespace nlp

@@ -119,6 +119,18 @@ uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
 // blank scan (the marker token is then freed and the slot emptied).
 uint16_t TokScanMarker(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
                        TokPending* pending);
+// TokScanMarker in two halves, for a caller with a road of its own for the
+// blanks: the marker token and the cursor's advance (*blanksFollow: a blank
+// run of a text segment is next), then the blank run scanned and joined
+// into it (a failure frees the marker token and empties the slot).
+uint16_t TokScanMarkerAlone(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
+                            TokPending* pending, bool* blanksFollow);
+uint16_t TokScanBlanksAfterMarker(NlpSession& session, TextSource& source, const uint8_t* classTable,
+                                  TokPending* pending);
+// Whether a piece may join the pending token within the limits the scan
+// inside a segment checks before it joins blanks to one (else the general
+// scan decides).
+bool TokJoinsPending(const NlpSession& session, const TokPending& pending);
 
 // ---- Cutting a text segment ahead (token mode) ---------------------------------
 

@@ -359,15 +359,6 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
     return count;
 }
 
-// Whether blanks cut here may join the pending token at once: its text and
-// blanks stay within the 16-bit length, and a forced step keeps its room.
-bool JoinsPending(const NlpSession& session, const TokPending& pending) {
-    if (pending.keepFree != 0 && TokBytesLeft(session) <= pending.keepFree) return false;
-    if (pending.token == 0) return true;
-    TokenNode node{};
-    return TokLoad(session, pending.token, &node) && static_cast<uint32_t>(node.length) + node.trailingBlanks <= kTokMaxLength;
-}
-
 // The offset of the cursor's position in its segment's text, or false when
 // the segment's rest is no whole number of `Width`-byte characters.
 template <typename Text>
@@ -393,7 +384,7 @@ uint16_t ScanIn(const TokSegmentScan& scan, SegmentCursor& cursor, TokCreateFn c
     // A piece joins a pending token only within the limits the general scan
     // checks; it decides what happens beyond them.
     const bool blanksOnly = !pending->Empty();
-    if (blanksOnly && !JoinsPending(*scan.session, *pending)) return kTokScanDeclined;
+    if (blanksOnly && !TokJoinsPending(*scan.session, *pending)) return kTokScanDeclined;
 
     TokCut cut{};
     if (CutTokens(text, start, cursor.lastChar, blanksOnly, NextIsText(cursor), &cut, 1) == 0) {
@@ -426,6 +417,15 @@ std::atomic<uint32_t> g_plansMade{0};
 
 uint32_t TokBytePlansMadeForTest() { return g_plansMade.load(std::memory_order_relaxed); }
 #endif
+
+// Blanks cut here may join the pending token at once when its text and
+// blanks stay within the 16-bit length and a forced step keeps its room.
+bool TokJoinsPending(const NlpSession& session, const TokPending& pending) {
+    if (pending.keepFree != 0 && TokBytesLeft(session) <= pending.keepFree) return false;
+    if (pending.token == 0) return true;
+    TokenNode node{};
+    return TokLoad(session, pending.token, &node) && static_cast<uint32_t>(node.length) + node.trailingBlanks <= kTokMaxLength;
+}
 
 void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
 #ifdef NLP_TEST_HOOKS

@@ -384,6 +384,35 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     return status;
 }
 
+// The blank run after a marker (its token in *pending), where the text
+// segment it begins is cut ahead: the segment's first cut is that run, as
+// the scan inside the segment cuts it (a token of no text and the blanks),
+// made and joined to the marker as that scan makes and joins it, and the
+// cuts after it stand for the reads that follow, so the line is cut once.
+// kNoCut, with nothing changed but the cuts, where the scan would not cut
+// the run so (no cut ahead, Thai text, limits the scan checks first): the
+// scan then reads it. Else TokScanBlanksAfterMarker's answer.
+uint16_t JoinBlanksFromCut(TokStream& stream, TokPending* pending) {
+    NlpSession& session = *stream.session;
+    SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr || stream.ahead == nullptr || !TokJoinsPending(session, *pending)) return kNoCut;
+    TokCutAhead& ahead = *stream.ahead;
+    if (!TokCutAheadAtCursor(session, *cursor, ahead) || ahead.scan.thai) return kNoCut;
+    const TokCut& cut = ahead.cuts[ahead.next];
+    if (cut.length != 0) return kNoCut;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor->current->text);
+    TokMoveCursorPast(*cursor, cut, ahead.scan);
+    ++ahead.next;
+    const uint16_t status = TokNewToken(session, NLP_TOK_KIND_TEXT, cut.blanks, text + cut.start, cut.mask, cut.length,
+                                        cut.following, TokCutFlags(ahead.scan, cut), pending);
+    if (status != NLP_RC_OK) {
+        ahead.count = 0;
+        TokFreeToken(session, pending->token);
+        pending->Clear();
+    }
+    return status;
+}
+
 }  // namespace
 
 uint16_t TokReadToken(TokStream& stream, TokenId* out) {
@@ -410,7 +439,12 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         if (unit == NLP_SEGMENT_TEXT) {
             status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
         } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
-            status = TokScanMarker(session, source, unit, nullptr, &pending);
+            bool blanksFollow = false;
+            status = TokScanMarkerAlone(session, source, unit, nullptr, &pending, &blanksFollow);
+            if (status == NLP_RC_OK && blanksFollow) {
+                status = JoinBlanksFromCut(stream, &pending);
+                if (status == kNoCut) status = TokScanBlanksAfterMarker(session, source, nullptr, &pending);
+            }
         } else {
             return NLP_RC_BAD_SEGMENT;
         }

@@ -92,6 +92,19 @@ inline void AdjustCount(uint8_t* record, int delta) {
 // The tags of an area without a usable pool.
 inline constexpr uint8_t kNoNodeTags[kTagCount] = {};
 
+// Whether a node ending at `end` lies past the used offset of the pool at
+// `base`, outside the header (where only the sentinel lies): the node is
+// then no node. The second test is made only on the rare road of the first;
+// the empty statement between them keeps the compiler from folding the two
+// into one maximum that every read would pay for.
+[[gnu::always_inline]] inline bool PastUsed(const uint8_t* base, uint32_t end) {
+    if (end > get32le(base + offsetof(TokenPoolHeader, used))) [[unlikely]] {
+        asm("");
+        return end > sizeof(TokenPoolHeader);
+    }
+    return false;
+}
+
 }  // namespace tokstore
 
 // A token node in its area. Null when the id it came from named no node.
@@ -197,8 +210,7 @@ struct TokAreaView {
     [[gnu::always_inline]] uint8_t* Node(TokenId id, uint32_t size, uint8_t tag) const {
         const uint32_t offset = id & ~1u;
         if (tags[offset >> 1] != tag) return nullptr;
-        const uint32_t end = offset + size;
-        if (end > get32le(base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) return nullptr;
+        if (tokstore::PastUsed(base, offset + size)) return nullptr;
         return base + offset;
     }
 };
@@ -239,10 +251,7 @@ public:
         const TokenArea& area = (from & 1) != 0 ? session.areaB : session.areaA;
         const uint32_t offset = id & ~1u;
         if (area.nodeTags[offset >> 1] != tokstore::kTagToken) return TokenRef();
-        const uint32_t end = offset + sizeof(TokenNodeLayout);
-        if (end > get32le(area.base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) {
-            return TokenRef();
-        }
+        if (tokstore::PastUsed(area.base, offset + sizeof(TokenNodeLayout))) return TokenRef();
         return TokenRef(area.base + offset);
     }
 
@@ -256,8 +265,7 @@ public:
         if (get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return nullptr;
         const uint32_t offset = id & ~1u;
         if (area.nodeTags[offset >> 1] != tag) return nullptr;
-        const uint32_t end = offset + size;
-        if (end > get32le(base + offsetof(TokenPoolHeader, used)) && end > sizeof(TokenPoolHeader)) return nullptr;
+        if (tokstore::PastUsed(base, offset + size)) return nullptr;
         return base + offset;
     }
 
