@@ -90,6 +90,7 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
                     if (x.cheapest[at].arc == kJaEnd || c.emptyArcs[arc].cost < x.cheapest[at].cost) {
                         x.cheapest[at] = JaCostedArc{c.emptyArcs[arc].cost, arc};
                     }
+                    if (c.emptyArcs[arc].cost > x.dearestArc) x.dearestArc = c.emptyArcs[arc].cost;
                 }
                 x.eager[s].count = eagerCount - x.eager[s].first;
             }

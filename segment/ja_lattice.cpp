@@ -235,6 +235,9 @@ __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uin
         bestArc = arcs[found->row].arc;
         bestCost = static_cast<uint32_t>(cheapest);
         seed = end;
+    } else if (uint64_t{c.dearestSeed[position]} + x->dearestArc < UINT32_MAX) {
+        // No sum saturates: no seed has an arc into the state.
+        seed = end;
     }
     // Every sum saturating (or no arc at all): the first seed with an arc.
     for (; seed != end; ++seed) {
@@ -274,7 +277,13 @@ inline uint16_t CellAt(JaContext& c, uint32_t position, uint32_t state, uint32_t
 // may be asked for.
 void EndSeeds(JaContext& c, uint32_t i) {
     c.seedStart[i + 1] = c.seedCount;
-    for (uint32_t k = c.seedStart[i]; k < c.seedCount; ++k) c.seeds[k].cost = c.cells[c.seeds[k].cell].cost;
+    uint32_t dearest = 0;
+    for (uint32_t k = c.seedStart[i]; k < c.seedCount; ++k) {
+        const uint32_t cost = c.cells[c.seeds[k].cell].cost;
+        c.seeds[k].cost = cost;
+        dearest = cost > dearest ? cost : dearest;
+    }
+    c.dearestSeed[i] = dearest;
     c.seeded = i + 1;
 }
 

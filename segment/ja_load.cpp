@@ -245,6 +245,85 @@ __attribute__((noinline)) bool CheckTrieLinks(const uint8_t* trie, const JaConte
     return true;
 }
 
+// The one look at a trie laid out as the converter lays it out: breadth
+// first, each node's children in order, so that the child links, in the
+// order they lie, name the nodes after the root one by one, and every
+// failure link but the root's (none) leads back to a shallower node. A lead
+// walks the nodes the child links are to name, each checked to fit before
+// a link may name it; where the trie lies otherwise the answer is "not
+// this layout" (false), and the two looks above decide. The nodes with
+// more than one arc are listed in `several` (room for one in every 36
+// bytes, the least such a node takes) for the order of their arcs, which
+// needs every arc's states first.
+__attribute__((noinline)) bool CheckBreadthFirstTrie(const uint8_t* trie, const JaContext& c, NodeStarts& starts,
+                                                     uint8_t* marks, uint32_t* several, uint32_t* severalCount) {
+    // Held apart from the structures: the stores of the marks could reach them.
+    const uint32_t size = starts.size, states = c.stateCount;
+    uint64_t* const bits = starts.bits;
+    uint32_t first[kJaColumns] = {};  // Depths::first, for the depths met so far
+    uint32_t deepest = 0;
+    uint32_t lead = 0;  // the node the next child link is to name
+    uint32_t count = 0;
+    for (uint32_t at = 0; at < size;) {
+        if (size - at < kJaTrieNodeBytes) return false;
+        const uint8_t* node = trie + at;
+        const uint32_t arcCount = JaTrieArcCount(node), childCount = JaTrieChildCount(node);
+        const uint32_t depth = JaTrieDepth(node), failure = JaTrieFailure(node);
+        const uint32_t bytes = kJaTrieNodeBytes + kJaTrieArcBytes * arcCount + kJaTrieChildBytes * childCount;
+        if (bytes > size - at || depth >= kJaColumns) return false;
+        if (at == 0) lead = bytes;
+        bits[at >> 8] |= uint64_t{1} << (at >> 2 & 63);
+        if (depth > deepest) {
+            for (uint32_t d = deepest + 1; d <= depth; ++d) first[d] = at;
+            deepest = depth;
+        } else if (depth < deepest) {
+            return false;
+        }
+        // Nodes before this one are marked, and as the depths rise, a node
+        // lies before the first of this depth exactly when it is shallower.
+        if (failure != 0 && (at == 0 || failure >= first[depth] || (failure & 3) != 0 ||
+                             (bits[failure >> 8] >> (failure >> 2 & 63) & 1) == 0)) {
+            return false;
+        }
+        const uint8_t* arc = JaTrieArcs(node);
+        const uint8_t* child = arc + kJaTrieArcBytes * arcCount;
+        if (arcCount > 1) several[count++] = at;
+        for (; arc != child; arc += kJaTrieArcBytes) {
+            const uint32_t from = get16be(arc), to = get16be(arc + 2);
+            if (from - 1 >= states || to - 1 >= states) return false;
+            marks[from] |= kJaPatternFrom;
+            marks[to] |= kJaPatternTo;
+        }
+        const uint8_t* end = child + kJaTrieChildBytes * childCount;
+        for (; child != end; child += kJaTrieChildBytes) {
+            if (get32be(child + 4) != lead || size - lead < kJaTrieNodeBytes) return false;
+            const uint32_t named = JaTrieNodeSize(trie + lead);
+            if (named > size - lead) return false;
+            lead += named;
+        }
+        at += bytes;
+    }
+    *severalCount = count;
+    return true;
+}
+
+// Whether each listed node's arcs from chained states follow all its
+// others.
+bool ChainedArcsLast(const uint8_t* trie, const JaContext& c, const uint32_t* several, uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* node = trie + several[k];
+        const uint8_t* arc = JaTrieArcs(node);
+        const uint8_t* end = arc + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)};
+        bool seen = false;
+        for (; arc != end; arc += kJaTrieArcBytes) {
+            const bool chained = JaIsChained(c, get16be(arc));
+            if (seen && !chained) return false;
+            seen = seen || chained;
+        }
+    }
+    return true;
+}
+
 // Checks the pattern trie where it lies, so that the lattice may follow
 // its links unchecked; the context reads it in place.
 uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext& c) {
@@ -258,9 +337,24 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         return NLP_RC_LOAD_NO_MEMORY;
     }
     bool chainedLast = false;
-    Depths depths;
-    const bool sound = CheckTrieNodes(trie, c, starts, depths, c.patternStates) &&
-                       CheckTrieLinks(trie, c, starts, depths, &chainedLast);
+    uint32_t* several = JaAllocate<uint32_t>(trieSize / 36 + 1);
+    uint32_t severalCount = 0;
+    if (several == nullptr) {
+        MemFree(starts.bits);
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    bool sound = CheckBreadthFirstTrie(trie, c, starts, c.patternStates, several, &severalCount);
+    if (sound) {
+        chainedLast = ChainedArcsLast(trie, c, several, severalCount);
+    } else {
+        // Another layout: both looks, from the start.
+        std::memset(starts.bits, 0, sizeof(uint64_t) * (trieSize / 256 + 1));
+        std::memset(c.patternStates, 0, uint64_t{c.stateCount} + 1);
+        Depths depths;
+        sound = CheckTrieNodes(trie, c, starts, depths, c.patternStates) &&
+                CheckTrieLinks(trie, c, starts, depths, &chainedLast);
+    }
+    MemFree(several);
     MemFree(starts.bits);
     if (!sound) return kDamaged;
     c.trie = trie;

@@ -150,6 +150,7 @@ struct JaIndex {
     // (taken when every sum saturates).
     JaCostedArc* cheapest = nullptr;
     uint32_t* firstArc = nullptr;
+    uint32_t dearestArc = 0;            // the highest cost of an arc of `cheapest`
     JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
     uint32_t* eagerArcs = nullptr;      // indexes into the empty arcs
     uint32_t eagerArcCount = 0;
@@ -233,6 +234,10 @@ struct JaContext {
     uint32_t seedCapacity = 0;
     uint32_t seedStart[kJaMaxChars + 2] = {};  // seeds of position i: seedStart[i] .. seedStart[i + 1]
     uint32_t seeded = 0;                       // the positions below it have their seeds
+    // With the index: the highest cost of a seed of each position, so that
+    // a lazy cell no sum below 2^32 - 1 makes is known to have no arc when
+    // no sum could saturate.
+    uint32_t dearestSeed[kJaMaxChars + 1] = {};
     uint32_t chainedCells[kJaMaxChars + 1] = {};  // with the index: cells of chained states by position
     JaColumnEntry* columns = nullptr;          // kJaColumns buffers of N + 1 entries
     uint32_t lastTag = 0;
