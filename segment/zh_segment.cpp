@@ -7,6 +7,7 @@
 // text mode); ZhGetSegments hands the segments out with their tags, flag
 // bytes and extra values (code 17, the text mode, the token chain).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -291,17 +292,42 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
-// The node of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
-// halving: every step of a search over a node's children would otherwise be
-// a guess of the processor.
-uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key) {
-    if (g0 == g1) return g1;
+// One halving step of FindGroup over `half` keys.
+template <uint32_t half>
+[[gnu::always_inline]] inline void Halve(const uint16_t*& base, uint16_t key) {
+    base = base[half] < key ? base + half : base;
+}
+
+// The node of `key` among the sorted keys[g0 .. g0 + count), or g0 + count.
+// Branch-free halving: every step of a search over a node's children would
+// otherwise be a guess of the processor. A first step of what exceeds the
+// largest power of two in the count (at most half of it) leaves a power of
+// two, which the later steps halve exactly, as many as its exponent (at most
+// 15: the count is 16 bits).
+uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint16_t count, uint16_t key) {
+    const uint32_t g1 = g0 + count;
+    if (count == 0) return g1;
     const uint16_t* base = keys + g0;
-    uint32_t n = g1 - g0;
-    while (n > 1) {
-        const uint32_t half = n / 2;
-        base = base[half] < key ? base + half : base;
-        n -= half;
+    const uint32_t power = std::bit_floor(uint32_t{count});
+    const uint32_t excess = count - power;
+    base = base[excess] < key ? base + excess : base;
+    switch (std::countr_zero(power)) {
+        case 15: Halve<1u << 14>(base, key); [[fallthrough]];
+        case 14: Halve<1u << 13>(base, key); [[fallthrough]];
+        case 13: Halve<1u << 12>(base, key); [[fallthrough]];
+        case 12: Halve<1u << 11>(base, key); [[fallthrough]];
+        case 11: Halve<1u << 10>(base, key); [[fallthrough]];
+        case 10: Halve<1u << 9>(base, key); [[fallthrough]];
+        case 9: Halve<1u << 8>(base, key); [[fallthrough]];
+        case 8: Halve<1u << 7>(base, key); [[fallthrough]];
+        case 7: Halve<1u << 6>(base, key); [[fallthrough]];
+        case 6: Halve<1u << 5>(base, key); [[fallthrough]];
+        case 5: Halve<1u << 4>(base, key); [[fallthrough]];
+        case 4: Halve<1u << 3>(base, key); [[fallthrough]];
+        case 3: Halve<1u << 2>(base, key); [[fallthrough]];
+        case 2: Halve<1u << 1>(base, key); [[fallthrough]];
+        case 1: Halve<1u>(base, key); break;
+        default: break;
     }
     const uint32_t g = static_cast<uint32_t>(base - keys) + (*base < key ? 1 : 0);
     return g < g1 && keys[g] == key ? g : g1;
@@ -351,11 +377,12 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
-        uint32_t children = record.children, childCount = record.childCount;
+        uint32_t children = record.children;
+        uint16_t childCount = record.childCount;
         for (uint32_t bytes = 2;; bytes += 2) {
             const uint32_t end = children + childCount;
             const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
-            const uint32_t node = FindGroup(trie.keys, children, end, key);
+            const uint32_t node = FindGroup(trie.keys, children, childCount, key);
             if (node == end) break;
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
