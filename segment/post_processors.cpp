@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "nlp.h"
+#include "segment/chinese.h"
 #include "segment/seg_lattice.h"
 #include "tables/seg_tables.h"
 
@@ -62,11 +63,14 @@ struct RunWalk {
     const uint8_t* dictIds = nullptr;
     TokenId runFirst = 0;
     TokenId runLast = 0;
+    // The Chinese engine's lock, held over the whole walk when the session
+    // has a Chinese engine dictionary: each run is segmented without taking it.
+    std::unique_lock<std::mutex> engineLock;
 
     uint16_t Flush() {
         if (buffers.runLength == 0) return NLP_RC_OK;
         TokenId first = runFirst, last = runLast;
-        const uint16_t status = SegFlushRun(session, &first, &last, dictCount, dictIds);
+        const uint16_t status = SegFlushRun(session, &first, &last, dictCount, dictIds, &engineLock);
         if (status != NLP_RC_OK) return status;
         if (*callerFirst == runFirst) *callerFirst = first;
         if (*callerLast == runLast) *callerLast = last;
@@ -109,7 +113,8 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
     if (first == nullptr || *first == 0) return NLP_RC_NO_FIRST_TOKEN;
     if (last == nullptr || *last == 0) return NLP_RC_NO_LAST_TOKEN;
     buffers.runLength = 0;
-    RunWalk walk{session, buffers, first, last, dictCount, dictIds};
+    RunWalk walk{session, buffers, first, last, dictCount, dictIds, 0, 0,
+                 session.chineseEngineBits != 0 ? ZhLockEngine() : std::unique_lock<std::mutex>{}};
     TokenId token = *first;
     TokenNode node{};
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;

@@ -131,7 +131,6 @@ uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t lengt
 }
 
 uint16_t ZhBuildBoundaryList(NlpSession& session) {
-    const auto lock = ZhLockEngine();
     SesSegBuffers& buffers = *session.segBuffers;
     buffers.recordCount = 0;
     const uint8_t* text = buffers.first;

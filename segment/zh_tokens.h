@@ -49,7 +49,8 @@ uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t lengt
 
 // Fills the run's boundary list (the session's segment records) with the
 // engine's segments of the run text: NLP_RC_OK, NLP_RC_NO_MEMORY, or the
-// engine's mapped failure.
+// engine's mapped failure. The caller holds the engine's lock
+// (ZhLockEngine; SegFlushRun takes or is handed it).
 uint16_t ZhBuildBoundaryList(NlpSession& session);
 // Cuts the run's tokens, *first to *last, into one token per boundary
 // entry; *first and *last name the first and last pieces.
