@@ -135,8 +135,11 @@ struct Analysis {
 
 uint32_t EncodingOf() { return ZhEngine().encoding; }
 
+// The tests of a character below take the encoding when compiled (each rule
+// is made once for each, AnalyseCells choosing).
+template <uint32_t encoding>
 bool IsSpace(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xA1 && c[1] == 0x40 : c[0] == 0xA1 && c[1] == 0xA1;
+    return encoding == kZhEncodingBig5 ? c[0] == 0xA1 && c[1] == 0x40 : c[0] == 0xA1 && c[1] == 0xA1;
 }
 
 void Space(uint32_t encoding, uint8_t* out) {
@@ -166,9 +169,6 @@ void Widen(uint32_t encoding, uint8_t c, uint8_t* out) {
 
 bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
 
-// An encoding that is none of the three.
-constexpr uint32_t kOtherEncoding = 0xFFFFFFFF;
-
 // LoadText for one encoding, known when compiled: the tests of each
 // character do not ask which encoding it is.
 template <uint32_t encoding>
@@ -179,7 +179,7 @@ size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
     while (i < end && w.count < kZhMaxChars) {
         // Most characters are pairs of the encoding (whose lead byte is
         // never a line break or 0xFF): taken first.
-        if (encoding != kOtherEncoding && i + 1 < end &&
+        if (encoding != kZhOtherEncoding && i + 1 < end &&
             ((encoding == kZhEncodingGb2312 && kGb2312Rows.IsPair(text[i], text[i + 1])) ||
              (encoding == kZhEncodingGbk && kGbk.IsPair(text[i], text[i + 1])) ||
              (encoding == kZhEncodingBig5 && kBig5.IsPair(text[i], text[i + 1])))) {
@@ -251,7 +251,7 @@ size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
         case kZhEncodingBig5: return LoadTextIn<kZhEncodingBig5>(w, text, from, end);
         case kZhEncodingGb2312: return LoadTextIn<kZhEncodingGb2312>(w, text, from, end);
         case kZhEncodingGbk: return LoadTextIn<kZhEncodingGbk>(w, text, from, end);
-        default: return LoadTextIn<kOtherEncoding>(w, text, from, end);
+        default: return LoadTextIn<kZhOtherEncoding>(w, text, from, end);
     }
 }
 
@@ -271,11 +271,13 @@ void UserListRule(Analysis& a, uint32_t p) {
     ZhUserListPrefixes(a.at(p), 2 * (a.w.count - p), UserVisit, &context);
 }
 
+template <uint32_t encoding>
 bool IsNot(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xA4 && c[1] == 0xA3 : c[0] == 0xB2 && c[1] == 0xBB;
+    return encoding == kZhEncodingBig5 ? c[0] == 0xA4 && c[1] == 0xA3 : c[0] == 0xB2 && c[1] == 0xBB;
 }
+template <uint32_t encoding>
 bool IsLook(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
+    return encoding == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
 }
 
 const uint8_t* EntryText(uint32_t entry) {
@@ -304,7 +306,7 @@ template <uint32_t half>
 // largest power of two in the count (at most half of it) leaves a power of
 // two, which the later steps halve exactly, as many as its exponent (at most
 // 15: the count is 16 bits).
-uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint16_t count, uint16_t key) {
+[[gnu::always_inline]] inline uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint16_t count, uint16_t key) {
     const uint32_t g1 = g0 + count;
     if (count == 0) return g1;
     const uint16_t* base = keys + g0;
@@ -333,7 +335,8 @@ uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint16_t count, uint16_t k
     return g < g1 && keys[g] == key ? g : g1;
 }
 
-int DictionaryRule(Analysis& a, uint32_t p) {
+template <uint32_t encoding>
+[[gnu::always_inline]] inline int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
     const ZhEntryTrie& trie = a.w.trie;
     if (cell < 0 || trie.cells == nullptr) return 0;
@@ -372,7 +375,7 @@ int DictionaryRule(Analysis& a, uint32_t p) {
         if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
             a.Add(p - 1, 4, kTagAabb, kCostPattern);
         }
-        if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+        if (length == 2 && p >= 2 && IsNot<encoding>(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
     };
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
@@ -413,8 +416,9 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     return result;
 }
 
-uint32_t NumberRule(Analysis& a, uint32_t p) {
-    if (!ZhMayStartNumber(a.at(p), a.Cell(p), a.Class(p))) return 0;
+template <uint32_t encoding>
+[[gnu::always_inline]] inline uint32_t NumberRule(Analysis& a, uint32_t p) {
+    if (!ZhMayStartNumber<encoding>(a.at(p), a.Cell(p), a.Class(p))) return 0;
     const ZhNumber n = ZhNumberOrDate(a.w.chars, a.w.count, p, ZhEngine().dates);
     if (n.length == 0) return 0;
     const bool unit = n.tag >= 16 && n.tag <= 19;
@@ -426,12 +430,13 @@ uint32_t NumberRule(Analysis& a, uint32_t p) {
     return n.length;
 }
 
-uint32_t LatinRunRule(Analysis& a, uint32_t p) {
-    if (!ZhIsFullWidthLetter(a.at(p)) || a.CellFull(p)) return 0;
+template <uint32_t encoding>
+[[gnu::always_inline]] inline uint32_t LatinRunRule(Analysis& a, uint32_t p) {
+    if (!ZhIsFullWidthLetterIn<encoding>(a.at(p)) || a.CellFull(p)) return 0;
     const ZhWork& w = a.w;
     const uint32_t step = w.offsets[p + 1] - w.offsets[p];
     uint32_t q = p + 1;
-    while (q < w.count && ZhIsFullWidthLetter(a.at(q)) && w.offsets[q] - w.offsets[q - 1] == step &&
+    while (q < w.count && ZhIsFullWidthLetterIn<encoding>(a.at(q)) && w.offsets[q] - w.offsets[q - 1] == step &&
            (step == 1 || w.offsets[q + 1] - w.offsets[q] == 2 || q + 1 == w.count)) {
         ++q;
     }
@@ -457,14 +462,16 @@ bool HasIdiomBit(const ZhWork& w, const uint8_t* a, const uint8_t* b) {
     return (w.idiomKeys[bit >> 3] & (1u << (bit & 7))) != 0;
 }
 
+template <uint32_t encoding>
 bool CommonIdeograph(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
+    return encoding == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
 }
 
+template <uint32_t encoding>
 void PatternRule(Analysis& a, uint32_t p) {
     const ZhState& s = ZhEngine();
     if ((s.flags & kZhFlagNoPatterns) != 0) return;
-    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3)) &&
+    if (p + 3 < a.w.count && CommonIdeograph<encoding>(a.at(p + 1)) && CommonIdeograph<encoding>(a.at(p + 3)) &&
         HasIdiomBit(a.w, a.at(p), a.at(p + 2))) {
         uint8_t key[6];
         std::memcpy(key, a.at(p), 2);
@@ -484,8 +491,8 @@ void PatternRule(Analysis& a, uint32_t p) {
         }
     }
     if (p >= 2 && ZhField(a.Class(p - 2), kZhClassRepeat, 4) != 0) {
-        if (!a.Same(p, p - 2) && IsLook(a.at(p)) && a.Same(p - 1, p - 2)) a.Add(p - 2, 3, kTagAaLook, kCostPattern);
-        if (s.encoding == kZhEncodingBig5 && IsLook(a.at(p)) && a.Same(p - 1, p)) {
+        if (!a.Same(p, p - 2) && IsLook<encoding>(a.at(p)) && a.Same(p - 1, p - 2)) a.Add(p - 2, 3, kTagAaLook, kCostPattern);
+        if (encoding == kZhEncodingBig5 && IsLook<encoding>(a.at(p)) && a.Same(p - 1, p)) {
             a.Add(p - 2, 3, kTagALookLook, kCostPattern);
         }
         if (a.Same(p, p - 2) && (a.Class(p - 1) & kZhClassMiddle) != 0) a.Add(p - 2, 3, kTagAxa, kCostPattern);
@@ -528,9 +535,9 @@ void ForeignName(Analysis& a, uint32_t p) {
     a.Add(p, length, kTagForeign, length > 2 ? 352 : 278);
 }
 
-// Collects the candidates and chooses the cheapest path: false when the
-// cells cannot be had (no segments then).
-bool AnalyseCells(ZhWork& w, Mode mode) {
+// AnalyseCells in `encoding`.
+template <uint32_t encoding>
+bool AnalyseCellsIn(ZhWork& w, Mode mode) {
     const uint32_t count = w.count;
     if (w.cellCapacity < static_cast<int64_t>(count) + 1) {
         auto* cells = static_cast<ZhCell*>(MemRealloc(w.cells, (size_t{count} + 1) * sizeof(ZhCell)));
@@ -546,10 +553,11 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     // cleared and the costs unreached; the cell classes are taken once.
     constexpr uint32_t kUnreached = 0xFFFFFFFF;
     const ZhCellRecord* cellRecords = w.trie.cells;
+    const uint32_t cellCount = ZhEngine().cellCount;
     for (uint32_t p = 0; p < count; ++p) {
         w.cells[p].count = 0;
         w.cells[p].best.cost = kUnreached;
-        const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
+        const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
         w.cellAt[p] = cell;
         w.classAt[p] = cellRecords == nullptr ? ZhCellClass(cell) : cell >= 0 ? cellRecords[cell].cellClass : 0;
     }
@@ -562,21 +570,21 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     const bool userLists = !s.noUserLists && s.head != nullptr && s.head->next != nullptr;
     Analysis a{w, mode};
     for (uint32_t p = 0; p < count;) {
-        if (IsSpace(a.at(p))) {
+        if (IsSpace<encoding>(a.at(p))) {
             a.Add(p, 1, kTagSpace, 278);
             ++p;
             continue;
         }
         if (userLists) UserListRule(a, p);
-        const int d = DictionaryRule(a, p);
-        const uint32_t n = NumberRule(a, p);
+        const int d = DictionaryRule<encoding>(a, p);
+        const uint32_t n = NumberRule<encoding>(a, p);
         if (d <= 0 && n <= 1) {
-            const uint32_t r = LatinRunRule(a, p);
+            const uint32_t r = LatinRunRule<encoding>(a, p);
             if (r > 0) {
                 p += r;
                 continue;
             }
-            PatternRule(a, p);
+            PatternRule<encoding>(a, p);
             if (s.personalNames) PersonalName(a, p);
             if (s.foreignNames) ForeignName(a, p);
         }
@@ -628,6 +636,12 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     }
     w.segments[n] = ZhSegment{count, 0, kTagEnd, 0};
     return true;
+}
+
+// Collects the candidates and chooses the cheapest path: false when the
+// cells cannot be had (no segments then).
+bool AnalyseCells(ZhWork& w, Mode mode) {
+    return ZhWithEncoding([&](auto encoding) { return AnalyseCellsIn<encoding()>(w, mode); });
 }
 
 uint32_t SegmentLength(const ZhWork& w, uint32_t i) { return w.segments[i + 1].first - w.segments[i].first; }
