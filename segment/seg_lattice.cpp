@@ -432,8 +432,7 @@ uint16_t SegFlushRun(NlpSession& session, TokenId* first, TokenId* last, uint16_
     if (session.chineseEngineBits != 0) {
         std::unique_lock<std::mutex> own;
         if (engineLock == nullptr || !engineLock->owns_lock()) own = ZhLockEngine();
-        status = ZhBuildBoundaryList(session);
-        if (status == NLP_RC_OK) status = ZhApplyBoundaries(session, first, last);
+        status = ZhCutRun(session, first, last);
     } else {
         status = SegBuildLattice(session, dictCount, dictIds);
         if (status == NLP_RC_OK) status = SegChooseBestPath(session, first, last, dictCount, dictIds);
