@@ -173,23 +173,24 @@ bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
 // character do not ask which encoding it is.
 template <uint32_t encoding>
 size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
-    w.count = 0;
+    // The count is kept apart from the work area while its bytes are written.
+    uint32_t count = 0;
     size_t i = from;
     size_t stop = from;
-    while (i < end && w.count < kZhMaxChars) {
+    while (i < end && count < kZhMaxChars) {
         // Most characters are pairs of the encoding (whose lead byte is
         // never a line break or 0xFF): taken first.
         if (encoding != kZhOtherEncoding && i + 1 < end &&
             ((encoding == kZhEncodingGb2312 && kGb2312Rows.IsPair(text[i], text[i + 1])) ||
              (encoding == kZhEncodingGbk && kGbk.IsPair(text[i], text[i + 1])) ||
              (encoding == kZhEncodingBig5 && kBig5.IsPair(text[i], text[i + 1])))) {
-            uint8_t* out = w.chars + 2 * w.count;
-            w.offsets[w.count] = static_cast<uint32_t>(i);
+            uint8_t* out = w.chars + 2 * count;
+            w.offsets[count] = static_cast<uint32_t>(i);
             out[0] = text[i];
             out[1] = text[i + 1];
             i += 2;
             stop = i;
-            ++w.count;
+            ++count;
             continue;
         }
         if (text[i] == kCr || text[i] == kLf) {
@@ -202,15 +203,16 @@ size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
             }
             if (breaks >= 2) {
                 stop = runStart;
-                w.offsets[w.count] = static_cast<uint32_t>(stop);
-                w.chars[2 * w.count] = 0;
+                w.offsets[count] = static_cast<uint32_t>(stop);
+                w.chars[2 * count] = 0;
+                w.count = count;
                 return i;
             }
             stop = i;
             continue;
         }
-        uint8_t* out = w.chars + 2 * w.count;
-        w.offsets[w.count] = static_cast<uint32_t>(i);
+        uint8_t* out = w.chars + 2 * count;
+        w.offsets[count] = static_cast<uint32_t>(i);
         const uint8_t a = text[i];
         const uint8_t b = i + 1 < end ? text[i + 1] : 0;
         size_t used = 1;
@@ -236,10 +238,11 @@ size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
         }
         i += used;
         stop = i;
-        ++w.count;
+        ++count;
     }
-    w.offsets[w.count] = static_cast<uint32_t>(stop);
-    w.chars[2 * w.count] = 0;
+    w.offsets[count] = static_cast<uint32_t>(stop);
+    w.chars[2 * count] = 0;
+    w.count = count;
     return i;
 }
 
@@ -310,10 +313,10 @@ template <uint32_t half>
     const uint32_t g1 = g0 + count;
     if (count == 0) return g1;
     const uint16_t* base = keys + g0;
-    const uint32_t power = std::bit_floor(uint32_t{count});
-    const uint32_t excess = count - power;
+    const int exponent = std::bit_width(uint32_t{count}) - 1;
+    const uint32_t excess = count - (1u << exponent);
     base = base[excess] < key ? base + excess : base;
-    switch (std::countr_zero(power)) {
+    switch (exponent) {
         case 15: Halve<1u << 14>(base, key); [[fallthrough]];
         case 14: Halve<1u << 13>(base, key); [[fallthrough]];
         case 13: Halve<1u << 12>(base, key); [[fallthrough]];
