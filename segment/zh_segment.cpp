@@ -557,12 +557,19 @@ bool AnalyseCellsIn(ZhWork& w, Mode mode) {
     constexpr uint32_t kUnreached = 0xFFFFFFFF;
     const ZhCellRecord* cellRecords = w.trie.cells;
     const uint32_t cellCount = ZhEngine().cellCount;
-    for (uint32_t p = 0; p < count; ++p) {
-        w.cells[p].count = 0;
-        w.cells[p].best.cost = kUnreached;
-        const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
-        w.cellAt[p] = cell;
-        w.classAt[p] = cellRecords == nullptr ? ZhCellClass(cell) : cell >= 0 ? cellRecords[cell].cellClass : 0;
+    const auto take = [&](auto classOf) {
+        for (uint32_t p = 0; p < count; ++p) {
+            w.cells[p].count = 0;
+            w.cells[p].best.cost = kUnreached;
+            const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
+            w.cellAt[p] = cell;
+            w.classAt[p] = classOf(cell);
+        }
+    };
+    if (cellRecords != nullptr) {
+        take([&](int32_t cell) { return cell >= 0 ? cellRecords[cell].cellClass : 0; });
+    } else {
+        take([](int32_t cell) { return ZhCellClass(cell); });
     }
     w.cells[count].count = 0;
     w.cells[count].best.cost = kUnreached;
@@ -616,9 +623,12 @@ bool AnalyseCellsIn(ZhWork& w, Mode mode) {
             const ZhSegCandidate& d = c.candidates[k];
             if (d.length == 0 || p + d.length > count) continue;
             ZhSegCandidate& target = w.cells[p + d.length].best;
+            // A path costs far below kUnreached (an unreached cell starts
+            // again from kCostUnreached, and no candidate costs more than a
+            // few hundred), so an unreached target always takes the first.
             const uint64_t cost = uint64_t{c.best.cost} + d.cost;
             // Taken without a branch: which candidate wins is the text's.
-            const bool better = (target.cost == kUnreached) | (cost < target.cost);
+            const bool better = cost < target.cost;
             target.length = better ? d.length : target.length;
             target.tag = better ? d.tag : target.tag;
             target.cost = better ? static_cast<uint32_t>(cost) : target.cost;

@@ -134,15 +134,16 @@ namespace {
 
 // The cuts of a run on their way to the token store: the run's token, merged
 // from its pieces before the first cut, and the lengths of the segments
-// before the last, a batch at a time.
+// before the last, a batch at a time in the caller's `lengths` (kBatch of
+// them; only the first `count` are read).
 struct RunCuts {
+    static constexpr uint32_t kBatch = 64;
     NlpSession& session;
     TokenId* first;
     TokenId* last;
+    uint16_t* lengths;
     TokenId token = 0;
     bool merged = false;
-    static constexpr uint32_t kBatch = 64;
-    uint16_t lengths[kBatch] = {};
     uint32_t count = 0;
 
     uint16_t Merge() {
@@ -191,7 +192,8 @@ uint16_t ZhCutRun(NlpSession& session, TokenId* first, TokenId* last) {
         return start + 1 < length && text[start + 1] == kUnmappedA[1] &&
                (text[start] == kUnmappedA[0] || text[start] == kUnmappedB[0]);
     };
-    RunCuts cuts{session, first, last};
+    uint16_t lengths[RunCuts::kBatch];
+    RunCuts cuts{session, first, last, lengths};
     // The segment before the one in hand is cut off once it is known not to
     // grow: a segment of unmapped characters takes in the next such one.
     bool lastUnmapped = false;
