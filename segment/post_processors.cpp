@@ -3,6 +3,8 @@
 // (seg_lattice.h); the Japanese one is in ja_post.cpp.
 #include "segment/post_processors.h"
 
+#include <cstring>
+
 #include "base/memory.h"
 #include "base/session.h"
 #include "nlp.h"
@@ -93,9 +95,18 @@ struct RunWalk {
         status = GrowRun(buffers, buffers.runLength + length);
         if (status != NLP_RC_OK) return status;
         uint32_t written = 0;
-        status = TokCopyText(session, token, buffers.first + buffers.runLength,
-                             buffers.capacity - buffers.runLength, 1, &written);
-        if (status != NLP_RC_OK) return status;
+        uint8_t* to = buffers.first + buffers.runLength;
+        const uint32_t room = buffers.capacity - buffers.runLength;
+        if ((node.flags & (NLP_TOK_FLAG_COMPOUND | NLP_TOK_FLAG_SHIFT_OUT)) == 0 && node.text != nullptr) {
+            // The text of a simple token outside a shift-out section, copied
+            // as TokCopyText copies it (which brackets a shifted one).
+            written = length < room ? length : room;
+            std::memcpy(to, node.text, written);
+            if (written < room) to[written] = 0;
+        } else {
+            status = TokCopyText(session, token, to, room, 1, &written);
+            if (status != NLP_RC_OK) return status;
+        }
         if (buffers.runLength == 0) runFirst = token;
         runLast = token;
         buffers.runLength = static_cast<uint16_t>(buffers.runLength + written);
