@@ -338,6 +338,29 @@ template <uint32_t half>
     return g < g1 && keys[g] == key ? g : g1;
 }
 
+// Entry e, of kind `kind`, equals the `bytes` bytes after character p: a word
+// there, and the reduplication patterns it completes. True for a word that
+// costs less than a character of its own.
+template <uint32_t encoding>
+[[gnu::noinline]] bool AddWord(Analysis& a, uint32_t p, uint32_t e, uint32_t bytes, uint8_t kind) {
+    const uint32_t length = bytes / 2 + 1;
+    bool cheap = false;
+    if (kind == 1 || kind == 2) {
+        if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
+    } else if (kind >= kZhWordKind) {
+        const uint32_t cost = kCostWordBase - kind;
+        a.Add(p, length, kTagWord, cost, static_cast<int32_t>(e));
+        cheap = cost < 232;
+    } else {
+        return false;  // kinds 0, 3 and 4 only lead the search to longer words
+    }
+    if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
+        a.Add(p - 1, 4, kTagAabb, kCostPattern);
+    }
+    if (length == 2 && p >= 2 && IsNot<encoding>(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+    return cheap;
+}
+
 template <uint32_t encoding>
 [[gnu::always_inline]] inline int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
@@ -362,23 +385,8 @@ template <uint32_t encoding>
     // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
-    // Entry e, of kind `kind`, equals the first `bytes` bytes of the rest: a
-    // word there.
     const auto word = [&](uint32_t e, uint32_t bytes, uint8_t kind) {
-        const uint32_t length = bytes / 2 + 1;
-        if (kind == 1 || kind == 2) {
-            if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
-        } else if (kind >= kZhWordKind) {
-            const uint32_t cost = kCostWordBase - kind;
-            a.Add(p, length, kTagWord, cost, static_cast<int32_t>(e));
-            if (cost < 232) result = 1;
-        } else {
-            return;  // kinds 0, 3 and 4 only lead the search to longer words
-        }
-        if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
-            a.Add(p - 1, 4, kTagAabb, kCostPattern);
-        }
-        if (length == 2 && p >= 2 && IsNot<encoding>(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+        if (AddWord<encoding>(a, p, e, bytes, kind)) result = 1;
     };
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
