@@ -5,9 +5,9 @@
 // verifies with ZhCheckText and corrects with ZhSuggestWord; the lookup
 // services segment with ZhGetSegments (code 17) and list related words with
 // ZhGetRelatedWords (code 5); the tokeniser hands text-mode spans to
-// ZhTokenizeText and the token post-processor cuts runs along
-// ZhBuildBoundaryList. Every engine status is a ZH_RC_* code; callers turn
-// it into an interface status with ZhMapResult.
+// ZhTokenizeText and the token post-processor cuts runs with ZhCutRun.
+// Every engine status is a ZH_RC_* code; callers turn it into an interface
+// status with ZhMapResult.
 //
 // The image (little-endian, offsets from the start of the engine section):
 // a 512-byte header (the u32 fields kZh* below), then the data area,

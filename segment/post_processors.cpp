@@ -3,9 +3,12 @@
 // (seg_lattice.h); the Japanese one is in ja_post.cpp.
 #include "segment/post_processors.h"
 
+#include <cstring>
+
 #include "base/memory.h"
 #include "base/session.h"
 #include "nlp.h"
+#include "segment/chinese.h"
 #include "segment/seg_lattice.h"
 #include "tables/seg_tables.h"
 
@@ -62,11 +65,14 @@ struct RunWalk {
     const uint8_t* dictIds = nullptr;
     TokenId runFirst = 0;
     TokenId runLast = 0;
+    // The Chinese engine's lock, held over the whole walk when the session
+    // has a Chinese engine dictionary: each run is segmented without taking it.
+    std::unique_lock<std::mutex> engineLock;
 
     uint16_t Flush() {
         if (buffers.runLength == 0) return NLP_RC_OK;
         TokenId first = runFirst, last = runLast;
-        const uint16_t status = SegFlushRun(session, &first, &last, dictCount, dictIds);
+        const uint16_t status = SegFlushRun(session, &first, &last, dictCount, dictIds, &engineLock);
         if (status != NLP_RC_OK) return status;
         if (*callerFirst == runFirst) *callerFirst = first;
         if (*callerLast == runLast) *callerLast = last;
@@ -89,9 +95,18 @@ struct RunWalk {
         status = GrowRun(buffers, buffers.runLength + length);
         if (status != NLP_RC_OK) return status;
         uint32_t written = 0;
-        status = TokCopyText(session, token, buffers.first + buffers.runLength,
-                             buffers.capacity - buffers.runLength, 1, &written);
-        if (status != NLP_RC_OK) return status;
+        uint8_t* to = buffers.first + buffers.runLength;
+        const uint32_t room = buffers.capacity - buffers.runLength;
+        if ((node.flags & (NLP_TOK_FLAG_COMPOUND | NLP_TOK_FLAG_SHIFT_OUT)) == 0 && node.text != nullptr) {
+            // The text of a simple token outside a shift-out section, copied
+            // as TokCopyText copies it (which brackets a shifted one).
+            written = length < room ? length : room;
+            std::memcpy(to, node.text, written);
+            if (written < room) to[written] = 0;
+        } else {
+            status = TokCopyText(session, token, to, room, 1, &written);
+            if (status != NLP_RC_OK) return status;
+        }
         if (buffers.runLength == 0) runFirst = token;
         runLast = token;
         buffers.runLength = static_cast<uint16_t>(buffers.runLength + written);
@@ -109,7 +124,8 @@ uint16_t ZhPostProcessTokens(NlpSession& session, TokenId* first, TokenId* last,
     if (first == nullptr || *first == 0) return NLP_RC_NO_FIRST_TOKEN;
     if (last == nullptr || *last == 0) return NLP_RC_NO_LAST_TOKEN;
     buffers.runLength = 0;
-    RunWalk walk{session, buffers, first, last, dictCount, dictIds};
+    RunWalk walk{session, buffers, first, last, dictCount, dictIds, 0, 0,
+                 session.chineseEngineBits != 0 ? ZhLockEngine() : std::unique_lock<std::mutex>{}};
     TokenId token = *first;
     TokenNode node{};
     if (!TokLoad(session, token, &node)) return NLP_RC_BAD_TOKEN;

@@ -13,6 +13,7 @@
 #include "dict/ana_services.h"
 #include "dict/engine.h"
 #include "nlp.h"
+#include "segment/chinese.h"
 #include "segment/zh_tokens.h"
 #include "text/codepage.h"
 #include "tokens/token_properties.h"
@@ -417,7 +418,7 @@ uint16_t SegChooseBestPath(NlpSession& session, TokenId* first, TokenId* last, u
 }
 
 uint16_t SegFlushRun(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
-                     const uint8_t* dictIds) {
+                     const uint8_t* dictIds, const std::unique_lock<std::mutex>* engineLock) {
     SesSegBuffers* buffers = session.segBuffers;
     if (buffers == nullptr || buffers->runLength == 0) return NLP_RC_OK;
     buffers->first[buffers->runLength] = 0;
@@ -429,8 +430,9 @@ uint16_t SegFlushRun(NlpSession& session, TokenId* first, TokenId* last, uint16_
     }
     uint16_t status = NLP_RC_OK;
     if (session.chineseEngineBits != 0) {
-        status = ZhBuildBoundaryList(session);
-        if (status == NLP_RC_OK) status = ZhApplyBoundaries(session, first, last);
+        std::unique_lock<std::mutex> own;
+        if (engineLock == nullptr || !engineLock->owns_lock()) own = ZhLockEngine();
+        status = ZhCutRun(session, first, last);
     } else {
         status = SegBuildLattice(session, dictCount, dictIds);
         if (status == NLP_RC_OK) status = SegChooseBestPath(session, first, last, dictCount, dictIds);

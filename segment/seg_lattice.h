@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "base/bytes.h"
 #include "base/session.h"
@@ -118,9 +119,11 @@ uint16_t SegChooseBestPath(NlpSession& session, TokenId* first, TokenId* last, u
                            const uint8_t* dictIds);
 // Segments the collected run (tokens *first to *last) and empties it:
 // NLP_RC_OK (also for an empty run, which is left alone), or the first
-// failure (the run is then kept).
+// failure (the run is then kept). With a Chinese engine dictionary the run
+// is segmented under the engine's lock: `engineLock` when the caller holds
+// it (ZhLockEngine, for every run of its walk), else one taken for the run.
 uint16_t SegFlushRun(NlpSession& session, TokenId* first, TokenId* last, uint16_t dictCount,
-                     const uint8_t* dictIds);
+                     const uint8_t* dictIds, const std::unique_lock<std::mutex>* engineLock = nullptr);
 
 }  // namespace nlp
 

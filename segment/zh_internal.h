@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/bytes.h"
 #include "segment/chinese.h"
@@ -104,24 +105,42 @@ int64_t ZhBinarySearch(uint32_t lo, uint32_t hi, Order order) {
 
 inline uint32_t ZhU32(const uint8_t* table, uint32_t i) { return get32le(table + 4 * size_t{i}); }
 
+// An encoding that is none of the three (the helpers below answer for it
+// as for an unknown encoding).
+constexpr uint32_t kZhOtherEncoding = 0xFFFFFFFF;
+
+// The cell of the double-byte character b1 b2 in `encoding`, known when
+// compiled, or -1.
+template <uint32_t encoding>
+inline int32_t ZhCellIn(uint8_t b1, uint8_t b2, uint32_t cellCount) {
+    int32_t cell = -1;
+    if constexpr (encoding == kZhEncodingBig5) {
+        if (kBig5.IsPair(b1, b2)) cell = (b1 - 0xA1) * 157 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x62);
+    } else if constexpr (encoding == kZhEncodingGb2312) {
+        if (kGb2312Ideographs.IsPair(b1, b2)) cell = (b1 - 0xB0) * 94 + (b2 - 0xA1);
+    } else if constexpr (encoding == kZhEncodingGbk) {
+        if (kGbk.IsPair(b1, b2)) cell = (b1 - 0x81) * 190 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x41);
+    }
+    return cell >= 0 && static_cast<uint32_t>(cell) < cellCount ? cell : -1;
+}
+
+// Calls visit with the engine's encoding as a compile-time constant
+// (std::integral_constant) and answers what it answers.
+template <typename Visit>
+inline auto ZhWithEncoding(Visit visit) {
+    switch (ZhEngine().encoding) {
+        case kZhEncodingBig5: return visit(std::integral_constant<uint32_t, kZhEncodingBig5>{});
+        case kZhEncodingGb2312: return visit(std::integral_constant<uint32_t, kZhEncodingGb2312>{});
+        case kZhEncodingGbk: return visit(std::integral_constant<uint32_t, kZhEncodingGbk>{});
+        default: return visit(std::integral_constant<uint32_t, kZhOtherEncoding>{});
+    }
+}
+
 // The cell of the double-byte character b1 b2, or -1. Inline: the
 // segmenter asks for every character.
 inline int32_t ZhCellOf(uint8_t b1, uint8_t b2) {
-    const ZhState& s = ZhEngine();
-    int32_t cell = -1;
-    switch (s.encoding) {
-        case kZhEncodingBig5:
-            if (kBig5.IsPair(b1, b2)) cell = (b1 - 0xA1) * 157 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x62);
-            break;
-        case kZhEncodingGb2312:
-            if (kGb2312Ideographs.IsPair(b1, b2)) cell = (b1 - 0xB0) * 94 + (b2 - 0xA1);
-            break;
-        case kZhEncodingGbk:
-            if (kGbk.IsPair(b1, b2)) cell = (b1 - 0x81) * 190 + (b2 < 0x80 ? b2 - 0x40 : b2 - 0x41);
-            break;
-        default: break;
-    }
-    return cell >= 0 && static_cast<uint32_t>(cell) < s.cellCount ? cell : -1;
+    const uint32_t cells = ZhEngine().cellCount;
+    return ZhWithEncoding([&](auto encoding) { return ZhCellIn<encoding()>(b1, b2, cells); });
 }
 // The character of a cell (0xFF 0xFF for an unknown encoding).
 void ZhCharOfCell(uint32_t cell, uint8_t out[2]);
@@ -150,14 +169,18 @@ void ZhCellEntries(int32_t cell, uint32_t* first, uint32_t* end);
 int ZhCompareRest(const uint8_t* a, const uint8_t* b);
 
 // Full-width Latin letters (two bytes) of the encoding.
-inline bool ZhIsFullWidthLetter(const uint8_t* p) {
-    switch (ZhEngine().encoding) {
-        case kZhEncodingGb2312:
-        case kZhEncodingGbk:
-            return p[0] == 0xA3 && ((p[1] >= 0xC1 && p[1] <= 0xDA) || (p[1] >= 0xE1 && p[1] <= 0xFA));
-        case kZhEncodingBig5: return (p[0] == 0xA2 && p[1] >= 0xCF && p[1] <= 0xFE) || (p[0] == 0xA3 && p[1] >= 0x40 && p[1] <= 0x43);
-        default: return false;
+template <uint32_t encoding>
+inline bool ZhIsFullWidthLetterIn(const uint8_t* p) {
+    if constexpr (encoding == kZhEncodingGb2312 || encoding == kZhEncodingGbk) {
+        return p[0] == 0xA3 && ((p[1] >= 0xC1 && p[1] <= 0xDA) || (p[1] >= 0xE1 && p[1] <= 0xFA));
+    } else if constexpr (encoding == kZhEncodingBig5) {
+        return (p[0] == 0xA2 && p[1] >= 0xCF && p[1] <= 0xFE) || (p[0] == 0xA3 && p[1] >= 0x40 && p[1] <= 0x43);
+    } else {
+        return false;
     }
+}
+inline bool ZhIsFullWidthLetter(const uint8_t* p) {
+    return ZhWithEncoding([&](auto encoding) { return ZhIsFullWidthLetterIn<encoding()>(p); });
 }
 uint8_t ZhFullWidthToAscii(const uint8_t* p);
 void ZhAsciiToFullWidth(uint8_t ascii, uint8_t out[2]);
@@ -200,18 +223,25 @@ struct ZhNumber {
 };
 ZhNumber ZhNumberOrDate(const uint8_t* chars, uint32_t count, uint32_t p, bool dates);
 // A full-width digit of the encoding.
-inline bool ZhIsFullWidthDigit(const uint8_t* c) {
-    if (ZhEngine().encoding == kZhEncodingBig5) return c[0] == 0xA2 && c[1] >= 0xAF && c[1] <= 0xB8;
+template <uint32_t encoding>
+inline bool ZhIsFullWidthDigitIn(const uint8_t* c) {
+    if constexpr (encoding == kZhEncodingBig5) return c[0] == 0xA2 && c[1] >= 0xAF && c[1] <= 0xB8;
     return c[0] == 0xA3 && c[1] >= 0xB0 && c[1] <= 0xB9;
+}
+inline bool ZhIsFullWidthDigit(const uint8_t* c) {
+    return ZhEngine().encoding == kZhEncodingBig5 ? ZhIsFullWidthDigitIn<kZhEncodingBig5>(c)
+                                                 : ZhIsFullWidthDigitIn<kZhEncodingGb2312>(c);
 }
 // The numeral classes (1 to 17) that may begin a number: bit k for class k
 // (zh_numbers.cpp checks it against its table of successions).
 constexpr uint32_t kZhNumeralStarts = 0x298FE;
 // False when no number or date can begin with the character `c` (of cell
-// `cell`, -1 none, and class word `classWord`): ZhNumberOrDate would find
-// none there. Inline: the segmenter asks at every character.
+// `cell`, -1 none, and class word `classWord`) in `encoding`:
+// ZhNumberOrDate would find none there. Inline: the segmenter asks at every
+// character.
+template <uint32_t encoding>
 inline bool ZhMayStartNumber(const uint8_t* c, int32_t cell, uint32_t classWord) {
-    if (ZhIsFullWidthDigit(c)) return true;
+    if (ZhIsFullWidthDigitIn<encoding>(c)) return true;
     // A character with a cell is of the numeral range; one without (the
     // ideographic zero among them) neither is a prefix nor may come first.
     if (cell < 0) return false;

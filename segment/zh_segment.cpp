@@ -7,6 +7,7 @@
 // text mode); ZhGetSegments hands the segments out with their tags, flag
 // bytes and extra values (code 17, the text mode, the token chain).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -134,8 +135,11 @@ struct Analysis {
 
 uint32_t EncodingOf() { return ZhEngine().encoding; }
 
+// The tests of a character below take the encoding when compiled (each rule
+// is made once for each, AnalyseCells choosing).
+template <uint32_t encoding>
 bool IsSpace(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xA1 && c[1] == 0x40 : c[0] == 0xA1 && c[1] == 0xA1;
+    return encoding == kZhEncodingBig5 ? c[0] == 0xA1 && c[1] == 0x40 : c[0] == 0xA1 && c[1] == 0xA1;
 }
 
 void Space(uint32_t encoding, uint8_t* out) {
@@ -165,30 +169,28 @@ void Widen(uint32_t encoding, uint8_t c, uint8_t* out) {
 
 bool IsDigitByte(uint8_t b) { return b >= '0' && b <= '9'; }
 
-// An encoding that is none of the three.
-constexpr uint32_t kOtherEncoding = 0xFFFFFFFF;
-
 // LoadText for one encoding, known when compiled: the tests of each
 // character do not ask which encoding it is.
 template <uint32_t encoding>
 size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
-    w.count = 0;
+    // The count is kept apart from the work area while its bytes are written.
+    uint32_t count = 0;
     size_t i = from;
     size_t stop = from;
-    while (i < end && w.count < kZhMaxChars) {
+    while (i < end && count < kZhMaxChars) {
         // Most characters are pairs of the encoding (whose lead byte is
         // never a line break or 0xFF): taken first.
-        if (encoding != kOtherEncoding && i + 1 < end &&
+        if (encoding != kZhOtherEncoding && i + 1 < end &&
             ((encoding == kZhEncodingGb2312 && kGb2312Rows.IsPair(text[i], text[i + 1])) ||
              (encoding == kZhEncodingGbk && kGbk.IsPair(text[i], text[i + 1])) ||
              (encoding == kZhEncodingBig5 && kBig5.IsPair(text[i], text[i + 1])))) {
-            uint8_t* out = w.chars + 2 * w.count;
-            w.offsets[w.count] = static_cast<uint32_t>(i);
+            uint8_t* out = w.chars + 2 * count;
+            w.offsets[count] = static_cast<uint32_t>(i);
             out[0] = text[i];
             out[1] = text[i + 1];
             i += 2;
             stop = i;
-            ++w.count;
+            ++count;
             continue;
         }
         if (text[i] == kCr || text[i] == kLf) {
@@ -201,15 +203,16 @@ size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
             }
             if (breaks >= 2) {
                 stop = runStart;
-                w.offsets[w.count] = static_cast<uint32_t>(stop);
-                w.chars[2 * w.count] = 0;
+                w.offsets[count] = static_cast<uint32_t>(stop);
+                w.chars[2 * count] = 0;
+                w.count = count;
                 return i;
             }
             stop = i;
             continue;
         }
-        uint8_t* out = w.chars + 2 * w.count;
-        w.offsets[w.count] = static_cast<uint32_t>(i);
+        uint8_t* out = w.chars + 2 * count;
+        w.offsets[count] = static_cast<uint32_t>(i);
         const uint8_t a = text[i];
         const uint8_t b = i + 1 < end ? text[i + 1] : 0;
         size_t used = 1;
@@ -235,10 +238,11 @@ size_t LoadTextIn(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
         }
         i += used;
         stop = i;
-        ++w.count;
+        ++count;
     }
-    w.offsets[w.count] = static_cast<uint32_t>(stop);
-    w.chars[2 * w.count] = 0;
+    w.offsets[count] = static_cast<uint32_t>(stop);
+    w.chars[2 * count] = 0;
+    w.count = count;
     return i;
 }
 
@@ -250,7 +254,7 @@ size_t LoadText(ZhWork& w, const uint8_t* text, size_t from, size_t end) {
         case kZhEncodingBig5: return LoadTextIn<kZhEncodingBig5>(w, text, from, end);
         case kZhEncodingGb2312: return LoadTextIn<kZhEncodingGb2312>(w, text, from, end);
         case kZhEncodingGbk: return LoadTextIn<kZhEncodingGbk>(w, text, from, end);
-        default: return LoadTextIn<kOtherEncoding>(w, text, from, end);
+        default: return LoadTextIn<kZhOtherEncoding>(w, text, from, end);
     }
 }
 
@@ -270,11 +274,13 @@ void UserListRule(Analysis& a, uint32_t p) {
     ZhUserListPrefixes(a.at(p), 2 * (a.w.count - p), UserVisit, &context);
 }
 
+template <uint32_t encoding>
 bool IsNot(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xA4 && c[1] == 0xA3 : c[0] == 0xB2 && c[1] == 0xBB;
+    return encoding == kZhEncodingBig5 ? c[0] == 0xA4 && c[1] == 0xA3 : c[0] == 0xB2 && c[1] == 0xBB;
 }
+template <uint32_t encoding>
 bool IsLook(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
+    return encoding == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
 }
 
 const uint8_t* EntryText(uint32_t entry) {
@@ -291,23 +297,72 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
-// The node of `key` among the sorted keys[g0 .. g1), or g1. Branch-free
-// halving: every step of a search over a node's children would otherwise be
-// a guess of the processor.
-uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint32_t g1, uint16_t key) {
-    if (g0 == g1) return g1;
+// One halving step of FindGroup over `half` keys.
+template <uint32_t half>
+[[gnu::always_inline]] inline void Halve(const uint16_t*& base, uint16_t key) {
+    base = base[half] < key ? base + half : base;
+}
+
+// The node of `key` among the sorted keys[g0 .. g0 + count), or g0 + count.
+// Branch-free halving: every step of a search over a node's children would
+// otherwise be a guess of the processor. A first step of what exceeds the
+// largest power of two in the count (at most half of it) leaves a power of
+// two, which the later steps halve exactly, as many as its exponent (at most
+// 15: the count is 16 bits).
+[[gnu::always_inline]] inline uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint16_t count, uint16_t key) {
+    const uint32_t g1 = g0 + count;
+    if (count == 0) return g1;
     const uint16_t* base = keys + g0;
-    uint32_t n = g1 - g0;
-    while (n > 1) {
-        const uint32_t half = n / 2;
-        base = base[half] < key ? base + half : base;
-        n -= half;
+    const int exponent = std::bit_width(uint32_t{count}) - 1;
+    const uint32_t excess = count - (1u << exponent);
+    base = base[excess] < key ? base + excess : base;
+    switch (exponent) {
+        case 15: Halve<1u << 14>(base, key); [[fallthrough]];
+        case 14: Halve<1u << 13>(base, key); [[fallthrough]];
+        case 13: Halve<1u << 12>(base, key); [[fallthrough]];
+        case 12: Halve<1u << 11>(base, key); [[fallthrough]];
+        case 11: Halve<1u << 10>(base, key); [[fallthrough]];
+        case 10: Halve<1u << 9>(base, key); [[fallthrough]];
+        case 9: Halve<1u << 8>(base, key); [[fallthrough]];
+        case 8: Halve<1u << 7>(base, key); [[fallthrough]];
+        case 7: Halve<1u << 6>(base, key); [[fallthrough]];
+        case 6: Halve<1u << 5>(base, key); [[fallthrough]];
+        case 5: Halve<1u << 4>(base, key); [[fallthrough]];
+        case 4: Halve<1u << 3>(base, key); [[fallthrough]];
+        case 3: Halve<1u << 2>(base, key); [[fallthrough]];
+        case 2: Halve<1u << 1>(base, key); [[fallthrough]];
+        case 1: Halve<1u>(base, key); break;
+        default: break;
     }
     const uint32_t g = static_cast<uint32_t>(base - keys) + (*base < key ? 1 : 0);
     return g < g1 && keys[g] == key ? g : g1;
 }
 
-int DictionaryRule(Analysis& a, uint32_t p) {
+// Entry e, of kind `kind`, equals the `bytes` bytes after character p: a word
+// there, and the reduplication patterns it completes. True for a word that
+// costs less than a character of its own.
+template <uint32_t encoding>
+[[gnu::noinline]] bool AddWord(Analysis& a, uint32_t p, uint32_t e, uint32_t bytes, uint8_t kind) {
+    const uint32_t length = bytes / 2 + 1;
+    bool cheap = false;
+    if (kind == 1 || kind == 2) {
+        if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
+    } else if (kind >= kZhWordKind) {
+        const uint32_t cost = kCostWordBase - kind;
+        a.Add(p, length, kTagWord, cost, static_cast<int32_t>(e));
+        cheap = cost < 232;
+    } else {
+        return false;  // kinds 0, 3 and 4 only lead the search to longer words
+    }
+    if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
+        a.Add(p - 1, 4, kTagAabb, kCostPattern);
+    }
+    if (length == 2 && p >= 2 && IsNot<encoding>(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+    return cheap;
+}
+
+template <uint32_t encoding>
+[[gnu::always_inline]] inline int DictionaryRule(Analysis& a, uint32_t p) {
     const int32_t cell = a.Cell(p);
     const ZhEntryTrie& trie = a.w.trie;
     if (cell < 0 || trie.cells == nullptr) return 0;
@@ -330,32 +385,18 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     // search ends at the first length that no entry begins with.
     const uint8_t* rest = a.at(p + 1);
     const uint32_t remaining = 2 * (a.w.count - p - 1);
-    // Entry e, of kind `kind`, equals the first `bytes` bytes of the rest: a
-    // word there.
     const auto word = [&](uint32_t e, uint32_t bytes, uint8_t kind) {
-        const uint32_t length = bytes / 2 + 1;
-        if (kind == 1 || kind == 2) {
-            if (a.Checking()) a.Add(p, length, kind == 2 ? kTagKind2 : kTagKind1, kind == 2 ? 185 : 231);
-        } else if (kind >= kZhWordKind) {
-            const uint32_t cost = kCostWordBase - kind;
-            a.Add(p, length, kTagWord, cost, static_cast<int32_t>(e));
-            if (cost < 232) result = 1;
-        } else {
-            return;  // kinds 0, 3 and 4 only lead the search to longer words
-        }
-        if (length == 2 && p > 0 && p + 2 < a.w.count && a.Same(p - 1, p) && a.Same(p + 2, p + 1)) {
-            a.Add(p - 1, 4, kTagAabb, kCostPattern);
-        }
-        if (length == 2 && p >= 2 && IsNot(a.at(p - 1)) && a.Same(p - 2, p)) a.Add(p - 2, 4, kTagANotAb, kCostPattern);
+        if (AddWord<encoding>(a, p, e, bytes, kind)) result = 1;
     };
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
-        uint32_t children = record.children, childCount = record.childCount;
+        uint32_t children = record.children;
+        uint16_t childCount = record.childCount;
         for (uint32_t bytes = 2;; bytes += 2) {
             const uint32_t end = children + childCount;
             const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
-            const uint32_t node = FindGroup(trie.keys, children, end, key);
+            const uint32_t node = FindGroup(trie.keys, children, childCount, key);
             if (node == end) break;
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
@@ -386,8 +427,9 @@ int DictionaryRule(Analysis& a, uint32_t p) {
     return result;
 }
 
-uint32_t NumberRule(Analysis& a, uint32_t p) {
-    if (!ZhMayStartNumber(a.at(p), a.Cell(p), a.Class(p))) return 0;
+template <uint32_t encoding>
+[[gnu::always_inline]] inline uint32_t NumberRule(Analysis& a, uint32_t p) {
+    if (!ZhMayStartNumber<encoding>(a.at(p), a.Cell(p), a.Class(p))) return 0;
     const ZhNumber n = ZhNumberOrDate(a.w.chars, a.w.count, p, ZhEngine().dates);
     if (n.length == 0) return 0;
     const bool unit = n.tag >= 16 && n.tag <= 19;
@@ -399,12 +441,13 @@ uint32_t NumberRule(Analysis& a, uint32_t p) {
     return n.length;
 }
 
-uint32_t LatinRunRule(Analysis& a, uint32_t p) {
-    if (!ZhIsFullWidthLetter(a.at(p)) || a.CellFull(p)) return 0;
+template <uint32_t encoding>
+[[gnu::always_inline]] inline uint32_t LatinRunRule(Analysis& a, uint32_t p) {
+    if (!ZhIsFullWidthLetterIn<encoding>(a.at(p)) || a.CellFull(p)) return 0;
     const ZhWork& w = a.w;
     const uint32_t step = w.offsets[p + 1] - w.offsets[p];
     uint32_t q = p + 1;
-    while (q < w.count && ZhIsFullWidthLetter(a.at(q)) && w.offsets[q] - w.offsets[q - 1] == step &&
+    while (q < w.count && ZhIsFullWidthLetterIn<encoding>(a.at(q)) && w.offsets[q] - w.offsets[q - 1] == step &&
            (step == 1 || w.offsets[q + 1] - w.offsets[q] == 2 || q + 1 == w.count)) {
         ++q;
     }
@@ -430,14 +473,16 @@ bool HasIdiomBit(const ZhWork& w, const uint8_t* a, const uint8_t* b) {
     return (w.idiomKeys[bit >> 3] & (1u << (bit & 7))) != 0;
 }
 
+template <uint32_t encoding>
 bool CommonIdeograph(const uint8_t* c) {
-    return EncodingOf() == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
+    return encoding == kZhEncodingBig5 ? c[0] >= 0xA4 && c[0] <= 0xC6 : c[0] >= 0xB0 && c[0] <= 0xD7;
 }
 
+template <uint32_t encoding>
 void PatternRule(Analysis& a, uint32_t p) {
     const ZhState& s = ZhEngine();
     if ((s.flags & kZhFlagNoPatterns) != 0) return;
-    if (p + 3 < a.w.count && CommonIdeograph(a.at(p + 1)) && CommonIdeograph(a.at(p + 3)) &&
+    if (p + 3 < a.w.count && CommonIdeograph<encoding>(a.at(p + 1)) && CommonIdeograph<encoding>(a.at(p + 3)) &&
         HasIdiomBit(a.w, a.at(p), a.at(p + 2))) {
         uint8_t key[6];
         std::memcpy(key, a.at(p), 2);
@@ -457,8 +502,8 @@ void PatternRule(Analysis& a, uint32_t p) {
         }
     }
     if (p >= 2 && ZhField(a.Class(p - 2), kZhClassRepeat, 4) != 0) {
-        if (!a.Same(p, p - 2) && IsLook(a.at(p)) && a.Same(p - 1, p - 2)) a.Add(p - 2, 3, kTagAaLook, kCostPattern);
-        if (s.encoding == kZhEncodingBig5 && IsLook(a.at(p)) && a.Same(p - 1, p)) {
+        if (!a.Same(p, p - 2) && IsLook<encoding>(a.at(p)) && a.Same(p - 1, p - 2)) a.Add(p - 2, 3, kTagAaLook, kCostPattern);
+        if (encoding == kZhEncodingBig5 && IsLook<encoding>(a.at(p)) && a.Same(p - 1, p)) {
             a.Add(p - 2, 3, kTagALookLook, kCostPattern);
         }
         if (a.Same(p, p - 2) && (a.Class(p - 1) & kZhClassMiddle) != 0) a.Add(p - 2, 3, kTagAxa, kCostPattern);
@@ -501,9 +546,9 @@ void ForeignName(Analysis& a, uint32_t p) {
     a.Add(p, length, kTagForeign, length > 2 ? 352 : 278);
 }
 
-// Collects the candidates and chooses the cheapest path: false when the
-// cells cannot be had (no segments then).
-bool AnalyseCells(ZhWork& w, Mode mode) {
+// AnalyseCells in `encoding`.
+template <uint32_t encoding>
+bool AnalyseCellsIn(ZhWork& w, Mode mode) {
     const uint32_t count = w.count;
     if (w.cellCapacity < static_cast<int64_t>(count) + 1) {
         auto* cells = static_cast<ZhCell*>(MemRealloc(w.cells, (size_t{count} + 1) * sizeof(ZhCell)));
@@ -519,12 +564,20 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     // cleared and the costs unreached; the cell classes are taken once.
     constexpr uint32_t kUnreached = 0xFFFFFFFF;
     const ZhCellRecord* cellRecords = w.trie.cells;
-    for (uint32_t p = 0; p < count; ++p) {
-        w.cells[p].count = 0;
-        w.cells[p].best.cost = kUnreached;
-        const int32_t cell = ZhCellOf(w.chars[2 * p], w.chars[2 * p + 1]);
-        w.cellAt[p] = cell;
-        w.classAt[p] = cellRecords == nullptr ? ZhCellClass(cell) : cell >= 0 ? cellRecords[cell].cellClass : 0;
+    const uint32_t cellCount = ZhEngine().cellCount;
+    const auto take = [&](auto classOf) {
+        for (uint32_t p = 0; p < count; ++p) {
+            w.cells[p].count = 0;
+            w.cells[p].best.cost = kUnreached;
+            const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
+            w.cellAt[p] = cell;
+            w.classAt[p] = classOf(cell);
+        }
+    };
+    if (cellRecords != nullptr) {
+        take([&](int32_t cell) { return cell >= 0 ? cellRecords[cell].cellClass : 0; });
+    } else {
+        take([](int32_t cell) { return ZhCellClass(cell); });
     }
     w.cells[count].count = 0;
     w.cells[count].best.cost = kUnreached;
@@ -535,21 +588,21 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     const bool userLists = !s.noUserLists && s.head != nullptr && s.head->next != nullptr;
     Analysis a{w, mode};
     for (uint32_t p = 0; p < count;) {
-        if (IsSpace(a.at(p))) {
+        if (IsSpace<encoding>(a.at(p))) {
             a.Add(p, 1, kTagSpace, 278);
             ++p;
             continue;
         }
         if (userLists) UserListRule(a, p);
-        const int d = DictionaryRule(a, p);
-        const uint32_t n = NumberRule(a, p);
+        const int d = DictionaryRule<encoding>(a, p);
+        const uint32_t n = NumberRule<encoding>(a, p);
         if (d <= 0 && n <= 1) {
-            const uint32_t r = LatinRunRule(a, p);
+            const uint32_t r = LatinRunRule<encoding>(a, p);
             if (r > 0) {
                 p += r;
                 continue;
             }
-            PatternRule(a, p);
+            PatternRule<encoding>(a, p);
             if (s.personalNames) PersonalName(a, p);
             if (s.foreignNames) ForeignName(a, p);
         }
@@ -578,9 +631,12 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
             const ZhSegCandidate& d = c.candidates[k];
             if (d.length == 0 || p + d.length > count) continue;
             ZhSegCandidate& target = w.cells[p + d.length].best;
+            // A path costs far below kUnreached (an unreached cell starts
+            // again from kCostUnreached, and no candidate costs more than a
+            // few hundred), so an unreached target always takes the first.
             const uint64_t cost = uint64_t{c.best.cost} + d.cost;
             // Taken without a branch: which candidate wins is the text's.
-            const bool better = (target.cost == kUnreached) | (cost < target.cost);
+            const bool better = cost < target.cost;
             target.length = better ? d.length : target.length;
             target.tag = better ? d.tag : target.tag;
             target.cost = better ? static_cast<uint32_t>(cost) : target.cost;
@@ -601,6 +657,12 @@ bool AnalyseCells(ZhWork& w, Mode mode) {
     }
     w.segments[n] = ZhSegment{count, 0, kTagEnd, 0};
     return true;
+}
+
+// Collects the candidates and chooses the cheapest path: false when the
+// cells cannot be had (no segments then).
+bool AnalyseCells(ZhWork& w, Mode mode) {
+    return ZhWithEncoding([&](auto encoding) { return AnalyseCellsIn<encoding()>(w, mode); });
 }
 
 uint32_t SegmentLength(const ZhWork& w, uint32_t i) { return w.segments[i + 1].first - w.segments[i].first; }

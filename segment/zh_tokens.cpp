@@ -130,8 +130,58 @@ uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t lengt
     return status != NLP_RC_OK ? status : last;
 }
 
-uint16_t ZhBuildBoundaryList(NlpSession& session) {
-    const auto lock = ZhLockEngine();
+namespace {
+
+// The cuts of a run on their way to the token store: the run's token, merged
+// from its pieces before the first cut, and the lengths of the segments
+// before the last, a batch at a time in the caller's `lengths` (kBatch of
+// them; only the first `count` are read).
+struct RunCuts {
+    static constexpr uint32_t kBatch = 64;
+    NlpSession& session;
+    TokenId* first;
+    TokenId* last;
+    uint16_t* lengths;
+    TokenId token = 0;
+    bool merged = false;
+    uint32_t count = 0;
+
+    uint16_t Merge() {
+        merged = true;
+        token = *first;
+        if (*first != *last) {
+            TokenId joinedLast = 0;
+            const uint16_t status = TokMergeRun(session, *first, *last, &token, &joinedLast);
+            if (status != NLP_RC_OK) return status;
+        }
+        *first = token;
+        return NLP_RC_OK;
+    }
+
+    // Cuts the batch's lengths off the token.
+    uint16_t Cut() {
+        if (!merged) {
+            const uint16_t status = Merge();
+            if (status != NLP_RC_OK) return status;
+        }
+        if (count == 0) return NLP_RC_OK;
+        TokenId rest = 0;
+        const uint16_t status = TokSplitIntoPieces(session, token, lengths, count, 1, &rest);
+        count = 0;
+        if (status != NLP_RC_OK) return status;
+        token = rest;
+        return NLP_RC_OK;
+    }
+
+    uint16_t Add(uint16_t length) {
+        lengths[count++] = length;
+        return count == kBatch ? Cut() : NLP_RC_OK;
+    }
+};
+
+}  // namespace
+
+uint16_t ZhCutRun(NlpSession& session, TokenId* first, TokenId* last) {
     SesSegBuffers& buffers = *session.segBuffers;
     buffers.recordCount = 0;
     const uint8_t* text = buffers.first;
@@ -142,43 +192,30 @@ uint16_t ZhBuildBoundaryList(NlpSession& session) {
         return start + 1 < length && text[start + 1] == kUnmappedA[1] &&
                (text[start] == kUnmappedA[0] || text[start] == kUnmappedB[0]);
     };
+    uint16_t lengths[RunCuts::kBatch];
+    RunCuts cuts{session, first, last, lengths};
+    // The segment before the one in hand is cut off once it is known not to
+    // grow: a segment of unmapped characters takes in the next such one.
     bool lastUnmapped = false;
+    bool pending = false;
+    uint32_t pendingLength = 0;
     auto add = [&](uint32_t start, uint32_t n) -> uint16_t {
         const bool isUnmapped = unmapped(start);
-        if (isUnmapped && lastUnmapped && buffers.recordCount > 0) {
-            SegRecord r = SegGetRecord(buffers, buffers.recordCount);
-            r.length = static_cast<uint16_t>(r.length + n);
-            put16le(buffers.records + (buffers.recordCount - 1) * kSegRecordSize + 2, r.length);
+        if (isUnmapped && lastUnmapped && pending) {
+            pendingLength += n;
             return NLP_RC_OK;
         }
         lastUnmapped = isUnmapped;
-        const uint32_t growth = 3 * (length - start + 1);
-        return SegAppendRecord(buffers, SegRecord{static_cast<uint16_t>(start), static_cast<uint16_t>(n), 0}, growth);
+        const uint16_t status = pending ? cuts.Add(static_cast<uint16_t>(pendingLength)) : NLP_RC_OK;
+        pending = true;
+        pendingLength = n;
+        return status;
     };
-    return Segment(text, 0, length, add);
-}
-
-uint16_t ZhApplyBoundaries(NlpSession& session, TokenId* first, TokenId* last) {
-    SesSegBuffers& buffers = *session.segBuffers;
-    TokenId token = *first;
-    if (*first != *last) {
-        TokenId joinedLast = 0;
-        const uint16_t status = TokMergeRun(session, *first, *last, &token, &joinedLast);
-        if (status != NLP_RC_OK) return status;
-    }
-    *first = token;
-    // The cuts go to the token store a batch of lengths at a time.
-    constexpr uint32_t kBatch = 64;
-    uint16_t lengths[kBatch];
-    for (uint32_t n = 1; n < buffers.recordCount;) {
-        uint32_t count = 0;
-        for (; count < kBatch && n < buffers.recordCount; ++n) lengths[count++] = SegRecordLength(buffers, n);
-        TokenId rest = 0;
-        const uint16_t status = TokSplitIntoPieces(session, token, lengths, count, 1, &rest);
-        if (status != NLP_RC_OK) return status;
-        token = rest;
-    }
-    *last = token;
+    const uint16_t status = Segment(text, 0, length, add);
+    if (status != NLP_RC_OK) return status;
+    const uint16_t cut = cuts.Cut();
+    if (cut != NLP_RC_OK) return cut;
+    *last = cuts.token;
     return NLP_RC_OK;
 }
 

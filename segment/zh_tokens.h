@@ -1,8 +1,8 @@
 // The Chinese engine in tokenisation: the text mode's spans of a Chinese
 // code page become one word record per segment (ZhTokenizeText, through the
 // tokeniser's Chinese seam), and the token post-processor's runs are cut
-// along the engine's segments (ZhBuildBoundaryList and ZhApplyBoundaries,
-// from SegFlushRun while a Chinese engine dictionary is open).
+// along the engine's segments (ZhCutRun, from SegFlushRun while a Chinese
+// engine dictionary is open).
 #ifndef NLP_SEGMENT_ZH_TOKENS_H
 #define NLP_SEGMENT_ZH_TOKENS_H
 
@@ -47,13 +47,15 @@ constexpr uint32_t kZhMarkBytes = 3;
 uint16_t ZhTokenizeText(NlpSession& session, const uint8_t* text, uint32_t length, uint16_t classMask,
                         const ZhWordSink& sink);
 
-// Fills the run's boundary list (the session's segment records) with the
-// engine's segments of the run text: NLP_RC_OK, NLP_RC_NO_MEMORY, or the
-// engine's mapped failure.
-uint16_t ZhBuildBoundaryList(NlpSession& session);
-// Cuts the run's tokens, *first to *last, into one token per boundary
-// entry; *first and *last name the first and last pieces.
-uint16_t ZhApplyBoundaries(NlpSession& session, TokenId* first, TokenId* last);
+// Cuts the run's tokens, *first to *last (the run text in the session's
+// segmentation buffers), into one token per segment of the engine (a stretch
+// of unmapped characters one token); *first and *last name the first and
+// last pieces. The tokens are merged and cut only once the first pieces of
+// the text are segmented, the cuts going to the token store a batch at a
+// time; the segment records are not made. NLP_RC_OK, the engine's mapped
+// failure (the tokens then untouched) or the token store's. The caller holds
+// the engine's lock (ZhLockEngine; SegFlushRun takes or is handed it).
+uint16_t ZhCutRun(NlpSession& session, TokenId* first, TokenId* last);
 
 }  // namespace nlp
 

@@ -498,34 +498,41 @@ TEST(ZhSegment, TheWordsAtAPosition) {
 }
 
 TEST(ZhSegment, TheWordsOfCellsOfManyTwoCharacterWords) {
-    // Two cells of many two-character words, each word's second character
-    // one of every third ideograph from the start of the rows; some words
-    // go on by a third character.
+    // Cells of many two-character words, each word's second character one
+    // of every `step`-th ideograph from the start of the rows (`words` of
+    // them: child counts of several powers of two); some words go on by a
+    // third character.
     const auto ideograph = [](uint32_t k) {
         return std::string{static_cast<char>(0xB0 + k / 94), static_cast<char>(0xA1 + k % 94)};
     };
+    struct Cell {
+        std::string first;
+        uint32_t step, words;
+    };
+    // The last two begin with ideographs past all the words' characters.
+    const Cell cells[] = {{Gb("中"), 3, 70}, {Gb("国"), 3, 70}, {ideograph(6750), 2, 3000}, {ideograph(6760), 1, 6700}};
     ZhImageModel m;
     m.cellCount = 72 * 94;
     m.plain = true;
-    const std::string firsts[] = {Gb("中"), Gb("国")};
-    for (const std::string& first : firsts) {
-        m.Add(first, 5);
-        for (uint32_t k = 0; k < 3 * 70; k += 3) {
-            m.Add(first + ideograph(k), 5);
-            if (k % 9 == 0) m.Add(first + ideograph(k) + ideograph(k + 1), 5);
+    for (const Cell& c : cells) {
+        m.Add(c.first, 5);
+        for (uint32_t k = 0; k < c.step * c.words; k += c.step) {
+            m.Add(c.first + ideograph(k), 5);
+            if (k % (3 * c.step) == 0) m.Add(c.first + ideograph(k) + ideograph(k + 1), 5);
         }
     }
-    for (uint32_t k = 0; k < 3 * 70 + 3; ++k) m.Add(ideograph(k), 5);
+    for (uint32_t k = 0; k < 6700 + 3; ++k) m.Add(ideograph(k), 5);
     Loaded loaded(m.Write());
     ASSERT_EQ(loaded.status, ZH_RC_OK);
-    for (const std::string& first : firsts) {
-        for (uint32_t k = 0; k < 3 * 70 + 3; ++k) {
+    for (const Cell& c : cells) {
+        for (uint32_t k = 0; k < c.step * c.words + 3; ++k) {
             using Starts = std::vector<uint32_t>;
-            const bool word = k % 3 == 0 && k < 3 * 70;
+            const bool word = k % c.step == 0 && k < c.step * c.words;
+            const bool longer = word && k % (3 * c.step) == 0;
             const Starts two = word ? Starts{0, 4} : Starts{0, 2, 4};
-            EXPECT_EQ(Segment(first + ideograph(k)).starts, two) << k;
-            const Starts three = word && k % 9 == 0 ? Starts{0, 6} : word ? Starts{0, 4, 6} : Starts{0, 2, 4, 6};
-            EXPECT_EQ(Segment(first + ideograph(k) + ideograph(k + 1)).starts, three) << k;
+            EXPECT_EQ(Segment(c.first + ideograph(k)).starts, two) << c.words << " " << k;
+            const Starts three = longer ? Starts{0, 6} : word ? Starts{0, 4, 6} : Starts{0, 2, 4, 6};
+            EXPECT_EQ(Segment(c.first + ideograph(k) + ideograph(k + 1)).starts, three) << c.words << " " << k;
         }
     }
 }
