@@ -126,7 +126,7 @@ inline void AutPushLevel(AutLevel& cur, AutLevel& child, uint32_t level, uint32_
 
 // Whether the arc ends its state's list of arcs.
 inline bool AutLastArc(const AutData& d, uint32_t arc) {
-    return (d.arcTable[arc].flags & kAutArcLast) != 0 || arc + 1 >= d.arcs;
+    return (d.arcTable[arc].flags & kAutArcEndsList) != 0;
 }
 
 }  // namespace nlp

@@ -168,6 +168,9 @@ void PlanBlock(AutData& d, const RawTables& raw, Carver& plan) {
     plan.Add(uint64_t{d.g1} + d.g2, 4);
     plan.Add(d.symbols, 4);
     plan.Add(d.symbols, 4);
+    plan.Add(d.poolSize, 1);
+    plan.Add(d.arcs, 2);
+    plan.Add(256, 1);
     if (d.registers != 0) {
         plan.Add(d.valueCount, 1);
         plan.Add(d.registers, 1);
@@ -257,6 +260,13 @@ void DecodeTables(AutData& d, const RawTables& raw, Carver& carve) {
     Decode32(d.featureValues, raw.featureValues, d.symbols);
     d.tagValues = carve.Next<uint32_t>(d.symbols);
     Decode32(d.tagValues, raw.tagValues, d.symbols);
+    d.splitPool = carve.Next<uint8_t>(d.poolSize);
+    d.splitBytes = carve.Next<uint16_t>(d.arcs);
+    d.symbolOf = carve.Next<uint8_t>(256);
+    for (uint32_t letter = 0; letter < 256; ++letter) {
+        const uint8_t character = d.firstStage[letter];
+        d.symbolOf[letter] = character == 0 ? 0 : d.secondStage[character];
+    }
     if (d.registers != 0) {
         d.values = carve.Next<uint8_t>(d.valueCount);
         Copy(d.values, raw.values, d.valueCount);
@@ -341,6 +351,7 @@ bool CheckArcs(AutData& d, const RawTables& raw) {
             std::memcpy(arc.text, &length, sizeof length);
         }
         arc.flags |= LabelKind(d, text, matched);
+        if ((arc.flags & kAutArcLast) != 0 || a + 1 == d.arcs) arc.flags |= kAutArcEndsList;
         if ((arc.flags & kAutArcDispatch) != 0) {
             if (arc.target >= d.rows) return false;
             const uint8_t* row = raw.dispatch + size_t{arc.target} * 256;
@@ -350,6 +361,28 @@ bool CheckArcs(AutData& d, const RawTables& raw) {
         }
     }
     return true;
+}
+
+// AutData::splitPool and splitBytes, from the checked output parts.
+void PlanSplitOutput(AutData& d) {
+    const uint8_t blank = d.outputMap[kAutBlank];
+    for (uint32_t i = 0; i < d.poolSize; ++i) {
+        const uint8_t s = d.pool[i];
+        if (s == kAutSymbolBoundary) {
+            d.splitPool[i] = blank;
+        } else if (d.splitLength[s] == 1) {
+            d.splitPool[i] = d.splitOutputs[size_t{s} * d.outSize];
+        }
+    }
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        uint32_t one = 0, none = 0;
+        for (const uint8_t* p = AutOutputPart(d, a); *p != 0; ++p) {
+            const uint8_t s = *p;
+            (s == kAutSymbolBoundary || d.splitLength[s] == 1 ? one : none) += 1;
+        }
+        d.splitBytes[a] = one == 0 ? 0 : none == 0 && one < kAutSplitBySymbol ? static_cast<uint16_t>(one)
+                                                                                : kAutSplitBySymbol;
+    }
 }
 
 // AutData::wordStarts.
@@ -419,6 +452,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     carve.Start(d.block);
     DecodeTables(d, raw, carve);
     if (!CheckArcs(d, raw) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
+    PlanSplitOutput(d);
     d.wordStarts = WordStarts(d);
     return NLP_RC_OK;
 }

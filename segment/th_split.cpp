@@ -22,7 +22,19 @@ bool WriteAlternative(const AutData& d, const AutPath& path, uint8_t* out, uint3
     uint32_t at = *used;
     const uint8_t blank = d.outputMap[kAutBlank];
     for (uint32_t k = 0; k < path.length; ++k) {
-        for (const uint8_t* p = AutOutputPart(d, path.arcs[k]); *p != 0; ++p) {
+        const uint32_t arc = path.arcs[k];
+        const uint32_t bytes = d.splitBytes[arc];
+        if (bytes != kAutSplitBySymbol) {
+            // Every symbol writes one byte (or none does): the bytes at once,
+            // as far as they fit.
+            const uint8_t* from = d.splitPool + d.outputAt[arc];
+            const uint32_t n = std::min(bytes, capacity - at);
+            for (uint32_t i = 0; i < n; ++i) out[at + i] = from[i];
+            at += n;
+            if (n < bytes) return false;
+            continue;
+        }
+        for (const uint8_t* p = AutOutputPart(d, arc); *p != 0; ++p) {
             const uint8_t s = *p;
             if (s == kAutSymbolBoundary) {
                 if (at == capacity) return false;
