@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "nlp.h"
 #include "platform/streams.h"
+#include "segment/aut_internal.h"
 
 namespace nlp {
 
@@ -385,6 +386,16 @@ void PlanSplitOutput(AutData& d) {
     }
 }
 
+// AutData::wordsInFlags and the arcs' kAutArcAddsWord.
+void PlanArcWords(AutData& d) {
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const uint32_t words = AutArcWords(d, a);
+        if (words > 1) return;
+        if (words == 1) d.arcTable[a].flags |= kAutArcAddsWord;
+    }
+    d.wordsInFlags = true;
+}
+
 // AutData::wordStarts.
 bool WordStarts(const AutData& d) {
     if (d.registers != 0 || d.classes != 0 || d.start >= d.arcs) return false;
@@ -453,6 +464,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     DecodeTables(d, raw, carve);
     if (!CheckArcs(d, raw) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
     PlanSplitOutput(d);
+    PlanArcWords(d);
     d.wordStarts = WordStarts(d);
     return NLP_RC_OK;
 }

@@ -110,6 +110,9 @@ constexpr uint8_t kAutKindBoundary = 0x30;   // symbol 4 alone, not matched: a w
 // Set at the open on the arc that ends its state's list: the file's last
 // arc of a state, and the table's last arc.
 constexpr uint8_t kAutArcEndsList = 0x40;
+// Set at the open on an arc that adds one word to a path (AutArcWords),
+// where every arc adds one or none (AutData::wordsInFlags).
+constexpr uint8_t kAutArcAddsWord = 0x80;
 // AutData::splitBytes of an arc whose output is written symbol by symbol.
 constexpr uint16_t kAutSplitBySymbol = UINT16_MAX;
 struct AutArc {
@@ -176,6 +179,8 @@ struct AutData {
     // on that position alone (AutWalkFewest sums it up position by
     // position).
     bool wordStarts = false;
+    // Every arc adds one word to a path or none: kAutArcAddsWord tells which.
+    bool wordsInFlags = false;
 };
 
 // One level of the walk's stack.
