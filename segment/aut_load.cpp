@@ -386,6 +386,36 @@ void PlanSplitOutput(AutData& d) {
     }
 }
 
+// AutData::splitIsText, once splitBytes is known.
+bool SplitIsText(const AutData& d) {
+    // The letter code a symbol stands for, and how many do.
+    uint8_t letterOf[256] = {};
+    uint32_t letters[256] = {};
+    for (uint32_t letter = 0; letter < 256; ++letter) {
+        const uint8_t s = d.symbolOf[letter];
+        letterOf[s] = static_cast<uint8_t>(letter);
+        ++letters[s];
+    }
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const uint8_t flags = d.arcTable[a].flags;
+        if ((flags & kAutArcDispatch) != 0) continue;  // never taken: the arc it reaches is
+        const uint8_t kind = flags & kAutKindMask;
+        if ((flags & kAutArcWholeLabel) == 0 || kind == kAutKindGeneral) return false;
+        if (kind != kAutKindLiterals) continue;  // the word end writes nothing, a boundary its blank
+        if (d.splitBytes[a] == kAutSplitBySymbol) return false;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        AutMatchedPart(d, a, &begin, &end);
+        for (const uint8_t* p = begin; p < end; ++p) {
+            const uint8_t s = *p;
+            if (s == 0 || letters[s] != 1 || d.splitLength[s] != 1 || d.splitOutputs[size_t{s} * d.outSize] != letterOf[s]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // AutData::wordsInFlags and the arcs' kAutArcAddsWord.
 void PlanArcWords(AutData& d) {
     for (uint32_t a = 0; a < d.arcs; ++a) {
@@ -464,6 +494,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     DecodeTables(d, raw, carve);
     if (!CheckArcs(d, raw) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
     PlanSplitOutput(d);
+    d.splitIsText = SplitIsText(d);
     PlanArcWords(d);
     d.wordStarts = WordStarts(d);
     return NLP_RC_OK;

@@ -145,6 +145,11 @@ struct AutData {
     uint8_t* splitPool = nullptr;        // POOL
     uint16_t* splitBytes = nullptr;      // ARCS
     uint8_t* symbolOf = nullptr;         // 256 entries: the input symbol of a letter code (AutSymbolOf)
+    // Every arc a path takes is one string of literals, the word end or a
+    // word boundary, and each literal symbol stands for one letter code
+    // alone, which is what the symbol writes in a split: a split writes the
+    // letter codes its path matched, a blank at each boundary.
+    bool splitIsText = false;
     uint8_t* dispatch = nullptr;         // rows x rowWidth: the columns an input symbol can take
     uint32_t rowWidth = 0;               // 1 + the largest symbol of the chosen second-stage map
     uint8_t* symbolClass = nullptr;      // 256 entries; symbols past S have class 0

@@ -15,10 +15,44 @@ namespace nlp {
 
 namespace {
 
+// Appends the `n` bytes at `from`, as far as they fit; false when not all do.
+bool Put(const uint8_t* from, uint32_t n, uint8_t* out, uint32_t capacity, uint32_t* at) {
+    const uint32_t fits = std::min(n, capacity - *at);
+    std::memcpy(out + *at, from, fits);
+    *at += fits;
+    return fits == n;
+}
+
+// WriteAlternative where the split writes the letter codes a path matched
+// (AutData::splitIsText): the text from `matched` on, a word at a time.
+bool WriteMatched(const AutData& d, const AutPath& path, const uint8_t* matched, uint8_t* out, uint32_t capacity,
+                  uint32_t* used) {
+    uint32_t at = *used;
+    const uint8_t blank = d.outputMap[kAutBlank];
+    uint32_t word = 0, position = 0;
+    for (uint32_t k = 0; k < path.length; ++k) {
+        const uint32_t arc = path.arcs[k];
+        if ((d.arcTable[arc].flags & kAutKindMask) != kAutKindBoundary) {
+            position += d.splitBytes[arc];  // the letters it matched, or none at the word end
+            continue;
+        }
+        if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
+        out[at++] = blank;
+        word = position;
+    }
+    if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
+    out[at++] = d.outputMap[kAutCarriageReturn];
+    *used = at;
+    return true;
+}
+
 // Appends the words of one path, through the output map: each boundary
 // symbol a blank, each symbol that emits in a split its output string, the
-// carriage return at the end. False when it does not fit.
-bool WriteAlternative(const AutData& d, const AutPath& path, uint8_t* out, uint32_t capacity, uint32_t* used) {
+// carriage return at the end. False when it does not fit. `matched` is the
+// text the path matched.
+bool WriteAlternative(const AutData& d, const AutPath& path, const uint8_t* matched, uint8_t* out, uint32_t capacity,
+                      uint32_t* used) {
+    if (d.splitIsText) return WriteMatched(d, path, matched, out, capacity, used);
     uint32_t at = *used;
     const uint8_t blank = d.outputMap[kAutBlank];
     for (uint32_t k = 0; k < path.length; ++k) {
@@ -81,7 +115,7 @@ public:
     // The words of `path`, split from `from` on; false when they do not fit.
     bool Piece(uint32_t from, const AutPath& path) {
         if (!Close(from)) return false;
-        if (!WriteAlternative(d_, path, out_, capacity_, &used_)) return false;
+        if (!WriteAlternative(d_, path, text_ + from, out_, capacity_, &used_)) return false;
         out_[used_ - 1] = d_.outputMap[kAutBlank];  // the carriage return becomes a blank
         ++pieces_;
         return true;
@@ -148,7 +182,7 @@ uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, uint32_t c
                            uint32_t length, uint8_t* out, uint32_t capacity) {
     uint32_t used = 0;
     uint32_t written = 0;
-    while (written < count && WriteAlternative(d, area.results[written], out, capacity, &used)) {
+    while (written < count && WriteAlternative(d, area.results[written], text + area.start, out, capacity, &used)) {
         ++written;
     }
     if (written == 0) return CopyUnsplit(text, length, out, capacity);
