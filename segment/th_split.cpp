@@ -199,12 +199,13 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     if (maxAlternatives > kAutMaxResults || length > kAutMaxLevels) return CopyUnsplit(text, length, out, capacity);
     const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
     area.resultCount = 0;
-    bool known = true, some = false;
+    uint32_t unknown = 0;  // characters without a symbol
     for (uint32_t i = 0; i < length; ++i) {
-        area.input[i] = AutSymbolOf(d, text[i]);
-        known = known && area.input[i] != 0;
-        some = some || area.input[i] != 0;
+        const uint8_t symbol = AutSymbolOf(d, text[i]);
+        area.input[i] = symbol;
+        unknown += symbol == 0 ? 1 : 0;
     }
+    const bool known = unknown == 0, some = unknown < length;
     // Nothing the automaton knows: no word anywhere.
     if (length != 0 && !some) return CopyUnsplit(text, length, out, capacity);
     area.input[length] = kAutSymbolEndOfInput;
