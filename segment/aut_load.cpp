@@ -388,13 +388,19 @@ void PlanSplitOutput(AutData& d) {
 
 // AutData::splitIsText, once splitBytes is known.
 bool SplitIsText(const AutData& d) {
-    // The letter code a symbol stands for, and how many do.
+    // The letter code a symbol stands for, and how many do; then whether
+    // the symbol stands for one alone, which it writes in a split.
     uint8_t letterOf[256] = {};
     uint32_t letters[256] = {};
     for (uint32_t letter = 0; letter < 256; ++letter) {
         const uint8_t s = d.symbolOf[letter];
         letterOf[s] = static_cast<uint8_t>(letter);
         ++letters[s];
+    }
+    bool writesItsLetter[256] = {};
+    for (uint32_t s = 1; s < 256; ++s) {
+        writesItsLetter[s] =
+            letters[s] == 1 && d.splitLength[s] == 1 && d.splitOutputs[size_t{s} * d.outSize] == letterOf[s];
     }
     for (uint32_t a = 0; a < d.arcs; ++a) {
         const uint8_t flags = d.arcTable[a].flags;
@@ -407,10 +413,7 @@ bool SplitIsText(const AutData& d) {
         const uint8_t* end = nullptr;
         AutMatchedPart(d, a, &begin, &end);
         for (const uint8_t* p = begin; p < end; ++p) {
-            const uint8_t s = *p;
-            if (s == 0 || letters[s] != 1 || d.splitLength[s] != 1 || d.splitOutputs[size_t{s} * d.outSize] != letterOf[s]) {
-                return false;
-            }
+            if (!writesItsLetter[*p]) return false;
         }
     }
     return true;
