@@ -376,13 +376,20 @@ void PlanSplitOutput(AutData& d) {
         }
     }
     for (uint32_t a = 0; a < d.arcs; ++a) {
-        uint32_t one = 0, none = 0;
+        // The symbols that write one byte, none and more than one.
+        uint32_t one = 0, none = 0, more = 0;
         for (const uint8_t* p = AutOutputPart(d, a); *p != 0; ++p) {
             const uint8_t s = *p;
-            (s == kAutSymbolBoundary || d.splitLength[s] == 1 ? one : none) += 1;
+            const uint32_t n = s == kAutSymbolBoundary ? 1 : d.splitLength[s];
+            (n == 1 ? one : n == 0 ? none : more) += 1;
         }
-        d.splitBytes[a] = one == 0 ? 0 : none == 0 && one < kAutSplitBySymbol ? static_cast<uint16_t>(one)
-                                                                                : kAutSplitBySymbol;
+        uint16_t bytes = kAutSplitBySymbol;
+        if (one == 0 && more == 0) {
+            bytes = 0;
+        } else if (none == 0 && more == 0 && one < kAutSplitBySymbol) {
+            bytes = static_cast<uint16_t>(one);
+        }
+        d.splitBytes[a] = bytes;
     }
 }
 
