@@ -83,8 +83,10 @@ inline AutMatch AutMatchArc(const AutData& d, const AutWorkArea& w, uint32_t arc
     const uint8_t kind = a.flags & kAutKindMask;
     if (kind == kAutKindLiterals && a.length != kAutLabelInPool) {
         // The input ends with symbol 0, which no literal equals.
+        // A label of literals holds one at least.
         const uint8_t* in = w.input + *position;
-        for (uint32_t k = 0; k < a.length; ++k) {
+        if (in[0] != a.text[0]) return AutMatch::kFails;
+        for (uint32_t k = 1; k < a.length; ++k) {
             if (in[k] != a.text[k]) return AutMatch::kFails;
         }
         *position += a.length;
@@ -102,6 +104,7 @@ inline AutMatch AutMatchArc(const AutData& d, const AutWorkArea& w, uint32_t arc
 // alone, or literals or the word end without one.
 inline uint32_t AutArcWords(const AutData& d, uint32_t arc) {
     const uint8_t flags = d.arcTable[arc].flags;
+    if (d.wordsInFlags) return (flags & kAutArcAddsWord) != 0 ? 1 : 0;
     const uint8_t kind = flags & kAutKindMask;
     if ((flags & kAutArcWholeLabel) != 0 && kind != kAutKindGeneral) return kind == kAutKindBoundary ? 1 : 0;
     uint32_t words = 0;
@@ -126,7 +129,7 @@ inline void AutPushLevel(AutLevel& cur, AutLevel& child, uint32_t level, uint32_
 
 // Whether the arc ends its state's list of arcs.
 inline bool AutLastArc(const AutData& d, uint32_t arc) {
-    return (d.arcTable[arc].flags & kAutArcLast) != 0 || arc + 1 >= d.arcs;
+    return (d.arcTable[arc].flags & kAutArcEndsList) != 0;
 }
 
 }  // namespace nlp

@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "nlp.h"
 #include "platform/streams.h"
+#include "segment/aut_internal.h"
 
 namespace nlp {
 
@@ -168,6 +169,9 @@ void PlanBlock(AutData& d, const RawTables& raw, Carver& plan) {
     plan.Add(uint64_t{d.g1} + d.g2, 4);
     plan.Add(d.symbols, 4);
     plan.Add(d.symbols, 4);
+    plan.Add(d.poolSize, 1);
+    plan.Add(d.arcs, 2);
+    plan.Add(256, 1);
     if (d.registers != 0) {
         plan.Add(d.valueCount, 1);
         plan.Add(d.registers, 1);
@@ -257,6 +261,13 @@ void DecodeTables(AutData& d, const RawTables& raw, Carver& carve) {
     Decode32(d.featureValues, raw.featureValues, d.symbols);
     d.tagValues = carve.Next<uint32_t>(d.symbols);
     Decode32(d.tagValues, raw.tagValues, d.symbols);
+    d.splitPool = carve.Next<uint8_t>(d.poolSize);
+    d.splitBytes = carve.Next<uint16_t>(d.arcs);
+    d.symbolOf = carve.Next<uint8_t>(256);
+    for (uint32_t letter = 0; letter < 256; ++letter) {
+        const uint8_t character = d.firstStage[letter];
+        d.symbolOf[letter] = character == 0 ? 0 : d.secondStage[character];
+    }
     if (d.registers != 0) {
         d.values = carve.Next<uint8_t>(d.valueCount);
         Copy(d.values, raw.values, d.valueCount);
@@ -341,6 +352,7 @@ bool CheckArcs(AutData& d, const RawTables& raw) {
             std::memcpy(arc.text, &length, sizeof length);
         }
         arc.flags |= LabelKind(d, text, matched);
+        if ((arc.flags & kAutArcLast) != 0 || a + 1 == d.arcs) arc.flags |= kAutArcEndsList;
         if ((arc.flags & kAutArcDispatch) != 0) {
             if (arc.target >= d.rows) return false;
             const uint8_t* row = raw.dispatch + size_t{arc.target} * 256;
@@ -350,6 +362,78 @@ bool CheckArcs(AutData& d, const RawTables& raw) {
         }
     }
     return true;
+}
+
+// AutData::splitPool and splitBytes, from the checked output parts.
+void PlanSplitOutput(AutData& d) {
+    const uint8_t blank = d.outputMap[kAutBlank];
+    for (uint32_t i = 0; i < d.poolSize; ++i) {
+        const uint8_t s = d.pool[i];
+        if (s == kAutSymbolBoundary) {
+            d.splitPool[i] = blank;
+        } else if (d.splitLength[s] == 1) {
+            d.splitPool[i] = d.splitOutputs[size_t{s} * d.outSize];
+        }
+    }
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        // The symbols that write one byte, none and more than one.
+        uint32_t one = 0, none = 0, more = 0;
+        for (const uint8_t* p = AutOutputPart(d, a); *p != 0; ++p) {
+            const uint8_t s = *p;
+            const uint32_t n = s == kAutSymbolBoundary ? 1 : d.splitLength[s];
+            (n == 1 ? one : n == 0 ? none : more) += 1;
+        }
+        uint16_t bytes = kAutSplitBySymbol;
+        if (one == 0 && more == 0) {
+            bytes = 0;
+        } else if (none == 0 && more == 0 && one < kAutSplitBySymbol) {
+            bytes = static_cast<uint16_t>(one);
+        }
+        d.splitBytes[a] = bytes;
+    }
+}
+
+// AutData::splitIsText, once splitBytes is known.
+bool SplitIsText(const AutData& d) {
+    // The letter code a symbol stands for, and how many do; then whether
+    // the symbol stands for one alone, which it writes in a split.
+    uint8_t letterOf[256] = {};
+    uint32_t letters[256] = {};
+    for (uint32_t letter = 0; letter < 256; ++letter) {
+        const uint8_t s = d.symbolOf[letter];
+        letterOf[s] = static_cast<uint8_t>(letter);
+        ++letters[s];
+    }
+    bool writesItsLetter[256] = {};
+    for (uint32_t s = 1; s < 256; ++s) {
+        writesItsLetter[s] =
+            letters[s] == 1 && d.splitLength[s] == 1 && d.splitOutputs[size_t{s} * d.outSize] == letterOf[s];
+    }
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const uint8_t flags = d.arcTable[a].flags;
+        if ((flags & kAutArcDispatch) != 0) continue;  // never taken: the arc it reaches is
+        const uint8_t kind = flags & kAutKindMask;
+        if ((flags & kAutArcWholeLabel) == 0 || kind == kAutKindGeneral) return false;
+        if (kind != kAutKindLiterals) continue;  // the word end writes nothing, a boundary its blank
+        if (d.splitBytes[a] == kAutSplitBySymbol) return false;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        AutMatchedPart(d, a, &begin, &end);
+        for (const uint8_t* p = begin; p < end; ++p) {
+            if (!writesItsLetter[*p]) return false;
+        }
+    }
+    return true;
+}
+
+// AutData::wordsInFlags and the arcs' kAutArcAddsWord.
+void PlanArcWords(AutData& d) {
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const uint32_t words = AutArcWords(d, a);
+        if (words > 1) return;
+        if (words == 1) d.arcTable[a].flags |= kAutArcAddsWord;
+    }
+    d.wordsInFlags = true;
 }
 
 // AutData::wordStarts.
@@ -419,6 +503,9 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     carve.Start(d.block);
     DecodeTables(d, raw, carve);
     if (!CheckArcs(d, raw) || !CheckRegisters(d) || !CheckConstraints(d)) return NLP_RC_BAD_FORMAT;
+    PlanSplitOutput(d);
+    d.splitIsText = SplitIsText(d);
+    PlanArcWords(d);
     d.wordStarts = WordStarts(d);
     return NLP_RC_OK;
 }

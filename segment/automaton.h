@@ -107,6 +107,14 @@ constexpr uint8_t kAutKindGeneral = 0x00;
 constexpr uint8_t kAutKindLiterals = 0x10;   // literal symbols only: compared with the input
 constexpr uint8_t kAutKindWordEnd = 0x20;    // symbol 2 alone: the end of the input
 constexpr uint8_t kAutKindBoundary = 0x30;   // symbol 4 alone, not matched: a word boundary
+// Set at the open on the arc that ends its state's list: the file's last
+// arc of a state, and the table's last arc.
+constexpr uint8_t kAutArcEndsList = 0x40;
+// Set at the open on an arc that adds one word to a path (AutArcWords),
+// where every arc adds one or none (AutData::wordsInFlags).
+constexpr uint8_t kAutArcAddsWord = 0x80;
+// AutData::splitBytes of an arc whose output is written symbol by symbol.
+constexpr uint16_t kAutSplitBySymbol = UINT16_MAX;
 struct AutArc {
     uint16_t target = 0;
     uint8_t flags = 0;     // the file's flags and the label's kind
@@ -129,6 +137,19 @@ struct AutData {
     uint8_t* outputLength = nullptr;     // 256 entries: each symbol's output string length (0 past S)
     uint8_t* splitOutputs = nullptr;     // symbols x outSize: what a symbol writes in a Thai split, mapped
     uint8_t* splitLength = nullptr;      // 256 entries: its length (0 for the symbols that write nothing)
+    // What a Thai split writes for each arc, found at the open: where every
+    // symbol of an arc's output part writes one byte (a boundary its blank),
+    // splitPool holds those bytes at the pool offsets of the symbols and
+    // splitBytes[arc] their number; 0 where none writes anything; else
+    // kAutSplitBySymbol.
+    uint8_t* splitPool = nullptr;        // POOL
+    uint16_t* splitBytes = nullptr;      // ARCS
+    uint8_t* symbolOf = nullptr;         // 256 entries: the input symbol of a letter code (AutSymbolOf)
+    // Every arc a path takes is one string of literals, the word end or a
+    // word boundary, and each literal symbol stands for one letter code
+    // alone, which is what the symbol writes in a split: a split writes the
+    // letter codes its path matched, a blank at each boundary.
+    bool splitIsText = false;
     uint8_t* dispatch = nullptr;         // rows x rowWidth: the columns an input symbol can take
     uint32_t rowWidth = 0;               // 1 + the largest symbol of the chosen second-stage map
     uint8_t* symbolClass = nullptr;      // 256 entries; symbols past S have class 0
@@ -163,6 +184,8 @@ struct AutData {
     // on that position alone (AutWalkFewest sums it up position by
     // position).
     bool wordStarts = false;
+    // Every arc adds one word to a path or none: kAutArcAddsWord tells which.
+    bool wordsInFlags = false;
 };
 
 // One level of the walk's stack.
@@ -273,10 +296,7 @@ void AutFreeWorkArea(AutWorkArea* area);
 
 // The input symbol of a letter code: through the first-stage map and the
 // second-stage map REGS chooses; 0 when the automaton has none for it.
-inline uint8_t AutSymbolOf(const AutData& data, uint8_t letter) {
-    const uint8_t character = data.firstStage[letter];
-    return character == 0 ? 0 : data.secondStage[character];
-}
+inline uint8_t AutSymbolOf(const AutData& data, uint8_t letter) { return data.symbolOf[letter]; }
 
 // Maps `length` letter codes into area.input through the first-stage map
 // and the second-stage map REGS chooses, ended by symbol 0, with a stop at

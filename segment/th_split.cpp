@@ -15,14 +15,60 @@ namespace nlp {
 
 namespace {
 
+// Appends the `n` bytes at `from`, as far as they fit; false when not all do.
+bool Put(const uint8_t* from, uint32_t n, uint8_t* out, uint32_t capacity, uint32_t* at) {
+    const uint32_t fits = std::min(n, capacity - *at);
+    std::memcpy(out + *at, from, fits);
+    *at += fits;
+    return fits == n;
+}
+
+// WriteAlternative where the split writes the letter codes a path matched
+// (AutData::splitIsText): the text from `matched` on, a word at a time.
+bool WriteMatched(const AutData& d, const AutPath& path, const uint8_t* matched, uint8_t* out, uint32_t capacity,
+                  uint32_t* used) {
+    uint32_t at = *used;
+    const uint8_t blank = d.outputMap[kAutBlank];
+    uint32_t word = 0, position = 0;
+    for (uint32_t k = 0; k < path.length; ++k) {
+        const uint32_t arc = path.arcs[k];
+        if ((d.arcTable[arc].flags & kAutKindMask) != kAutKindBoundary) {
+            position += d.splitBytes[arc];  // the letters it matched, or none at the word end
+            continue;
+        }
+        if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
+        out[at++] = blank;
+        word = position;
+    }
+    if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
+    out[at++] = d.outputMap[kAutCarriageReturn];
+    *used = at;
+    return true;
+}
+
 // Appends the words of one path, through the output map: each boundary
 // symbol a blank, each symbol that emits in a split its output string, the
-// carriage return at the end. False when it does not fit.
-bool WriteAlternative(const AutData& d, const AutPath& path, uint8_t* out, uint32_t capacity, uint32_t* used) {
+// carriage return at the end. False when it does not fit. `matched` is the
+// text the path matched.
+bool WriteAlternative(const AutData& d, const AutPath& path, const uint8_t* matched, uint8_t* out, uint32_t capacity,
+                      uint32_t* used) {
+    if (d.splitIsText) return WriteMatched(d, path, matched, out, capacity, used);
     uint32_t at = *used;
     const uint8_t blank = d.outputMap[kAutBlank];
     for (uint32_t k = 0; k < path.length; ++k) {
-        for (const uint8_t* p = AutOutputPart(d, path.arcs[k]); *p != 0; ++p) {
+        const uint32_t arc = path.arcs[k];
+        const uint32_t bytes = d.splitBytes[arc];
+        if (bytes != kAutSplitBySymbol) {
+            // Every symbol writes one byte (or none does): the bytes at once,
+            // as far as they fit.
+            const uint8_t* from = d.splitPool + d.outputAt[arc];
+            const uint32_t n = std::min(bytes, capacity - at);
+            for (uint32_t i = 0; i < n; ++i) out[at + i] = from[i];
+            at += n;
+            if (n < bytes) return false;
+            continue;
+        }
+        for (const uint8_t* p = AutOutputPart(d, arc); *p != 0; ++p) {
             const uint8_t s = *p;
             if (s == kAutSymbolBoundary) {
                 if (at == capacity) return false;
@@ -69,7 +115,7 @@ public:
     // The words of `path`, split from `from` on; false when they do not fit.
     bool Piece(uint32_t from, const AutPath& path) {
         if (!Close(from)) return false;
-        if (!WriteAlternative(d_, path, out_, capacity_, &used_)) return false;
+        if (!WriteAlternative(d_, path, text_ + from, out_, capacity_, &used_)) return false;
         out_[used_ - 1] = d_.outputMap[kAutBlank];  // the carriage return becomes a blank
         ++pieces_;
         return true;
@@ -136,7 +182,7 @@ uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, uint32_t c
                            uint32_t length, uint8_t* out, uint32_t capacity) {
     uint32_t used = 0;
     uint32_t written = 0;
-    while (written < count && WriteAlternative(d, area.results[written], out, capacity, &used)) {
+    while (written < count && WriteAlternative(d, area.results[written], text + area.start, out, capacity, &used)) {
         ++written;
     }
     if (written == 0) return CopyUnsplit(text, length, out, capacity);
@@ -153,12 +199,13 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     if (maxAlternatives > kAutMaxResults || length > kAutMaxLevels) return CopyUnsplit(text, length, out, capacity);
     const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
     area.resultCount = 0;
-    bool known = true, some = false;
+    uint32_t unknown = 0;  // characters without a symbol
     for (uint32_t i = 0; i < length; ++i) {
-        area.input[i] = AutSymbolOf(d, text[i]);
-        known = known && area.input[i] != 0;
-        some = some || area.input[i] != 0;
+        const uint8_t symbol = AutSymbolOf(d, text[i]);
+        area.input[i] = symbol;
+        unknown += symbol == 0 ? 1 : 0;
     }
+    const bool known = unknown == 0, some = unknown < length;
     // Nothing the automaton knows: no word anywhere.
     if (length != 0 && !some) return CopyUnsplit(text, length, out, capacity);
     area.input[length] = kAutSymbolEndOfInput;

@@ -356,6 +356,25 @@ TEST_F(AutomatonTest, SplitsGiveEachAlternativeWithItsWords) {
     }
 }
 
+TEST_F(AutomatonTest, ASymbolOfTwoOutputBytesWritesBoth) {
+    AutSectionSpec spec = WordAutomaton(Words({"ab", "c"}), true);
+    std::vector<uint8_t>& written = spec.outputs[spec.maps[0][spec.maps[3][L("c")[0]]]];
+    written.push_back(written[0]);
+    spec.outSize = 2;
+    OpenSpec(spec);
+    uint32_t answer = 99;
+    EXPECT_EQ(Split("abc", 1, &answer), "ab|cc;");
+}
+
+TEST_F(AutomatonTest, ALetterReadAsAnotherIsWrittenAsTheSymbolItMatchedWrites) {
+    AutSectionSpec spec = WordAutomaton(Words({"a", "ab", "c"}), true);
+    spec.maps[3][L("z")[0]] = spec.maps[3][L("a")[0]];  // z is read as a
+    OpenSpec(spec);
+    uint32_t answer = 99;
+    EXPECT_EQ(Split("zbc", 1, &answer), "ab|c;");
+    EXPECT_EQ(Split("abz", 1, &answer), "ab|a;");
+}
+
 TEST_F(AutomatonTest, WhatNoWordCoversIsOneWordAndTheSplitGoesOnAfterIt) {
     OpenSpec(WordAutomaton(Words({"ab", "cd", "e", "c", "d"}), true));
     const struct {
