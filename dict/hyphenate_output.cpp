@@ -111,9 +111,10 @@ uint32_t HypHungarianLongConsonant(const uint8_t* word, uint32_t length, uint32_
 
 namespace {
 
-// HypSettleBreaks for a language whose breaks change no spelling but the
-// middle dot's (every one but Portuguese, German and Dutch): a break before
-// a separator goes, and a middle dot between two l gives way to the break;
+// HypSettleBreaks for the languages without rules of their own (all but
+// Portuguese, which keeps a break before a separator, and German and Dutch,
+// whose breaks respell): a break before a separator goes, and a middle dot
+// between two l gives way to the break;
 // in Hungarian (`hungarian`) a break of kind 3 writes a long consonant in
 // full on both sides.
 template <bool hungarian>

@@ -337,13 +337,12 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
         return NLP_RC_LOAD_NO_MEMORY;
     }
     bool chainedLast = false;
+    // The nodes of several arcs, listed by the one walk; without room for
+    // the list the two looks check the trie instead.
     uint32_t* several = JaAllocate<uint32_t>(trieSize / 36 + 1);
     uint32_t severalCount = 0;
-    if (several == nullptr) {
-        MemFree(starts.bits);
-        return NLP_RC_LOAD_NO_MEMORY;
-    }
-    bool sound = CheckBreadthFirstTrie(trie, c, starts, c.patternStates, several, &severalCount);
+    bool sound = several != nullptr &&
+                 CheckBreadthFirstTrie(trie, c, starts, c.patternStates, several, &severalCount);
     if (sound) {
         chainedLast = ChainedArcsLast(trie, c, several, severalCount);
     } else {

@@ -150,7 +150,7 @@ struct JaIndex {
     // (taken when every sum saturates).
     JaCostedArc* cheapest = nullptr;
     uint32_t* firstArc = nullptr;
-    uint32_t dearestArc = 0;            // the highest cost of an arc of `cheapest`
+    uint32_t dearestArc = 0;            // the highest cost of an empty arc into a lazy state (none in `cheapest` costs more)
     JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
     uint32_t* eagerArcs = nullptr;      // indexes into the empty arcs
     uint32_t eagerArcCount = 0;

@@ -139,9 +139,9 @@ namespace {
 struct RunCuts {
     static constexpr uint32_t kBatch = 64;
     NlpSession& session;
-    TokenId* first;
-    TokenId* last;
-    uint16_t* lengths;
+    TokenId* first = nullptr;
+    TokenId* last = nullptr;
+    uint16_t* lengths = nullptr;
     TokenId token = 0;
     bool merged = false;
     uint32_t count = 0;

@@ -196,6 +196,9 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
 class TokPropertyLog {
 public:
     TokPropertyLog(NlpSession& session, TokenId token) : session_(session), token_(token) {}
+    // A log answers for the properties it added: a copy would take them off twice.
+    TokPropertyLog(const TokPropertyLog&) = delete;
+    TokPropertyLog& operator=(const TokPropertyLog&) = delete;
     // Adds a first property (directly after the component links).
     uint16_t Add(uint16_t code, uintptr_t value);
     // Adds it only when the token does not carry the code yet.

@@ -847,5 +847,50 @@ TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
     EXPECT_EQ(codes, std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
 }
 
+// A time or a date adds up to a dozen properties before it may give up; the
+// log keeps the first few codes itself and the rest apart, and a rollback
+// takes off every one of them and nothing else, after a repeated code too.
+TEST_F(RecognisersTest, ARollbackOfManyPropertiesTakesOffEveryOneAndOnlyThem) {
+    NlpSession* session = SesLookup(handle_);
+    std::vector<uint8_t> area(4096, 0);
+    ASSERT_EQ(CpActivate(*session, kCp850), NLP_RC_OK);
+    ASSERT_EQ(CpSelect(*session, kCp850), NLP_RC_OK);
+    SesSetTokenArea(*session, kTokenAreaA, area.data(), static_cast<uint32_t>(area.size()));
+    session->activeArea = &session->areaA;
+    ASSERT_EQ(TokInitPool(*session), NLP_RC_OK);
+    const std::string text = "12:60:61.5";
+    auto codesOf = [&](TokenId token) {
+        std::vector<uint16_t> codes;
+        TokenId property = 0;
+        for (uint16_t s = TokFindFirstProperty(*session, token, 0, &property); s == NLP_RC_OK;
+             s = TokFindNextProperty(*session, property, 0, &property)) {
+            uint16_t code = 0;
+            uintptr_t value = 0;
+            TokGetPropertyValue(*session, property, &code, &value);
+            codes.push_back(code);
+        }
+        return codes;
+    };
+    for (const size_t added : {size_t{7}, size_t{8}, size_t{9}, size_t{13}}) {
+        SCOPED_TRACE(added);
+        TokenId token = 0;
+        ASSERT_EQ(TokMakeNode(*session, NLP_TOK_KIND_TEXT, 0, 0, reinterpret_cast<const uint8_t*>(text.data()),
+                              static_cast<uint16_t>(text.size()), 13, &token),
+                  NLP_RC_OK);
+        ASSERT_EQ(TokAddProperty(*session, token, NLP_TPROP_ABBREVIATION, NLP_TPROP_ABBREV_KNOWN, kTokAddFirst),
+                  NLP_RC_OK);
+        TokPropertyLog log(*session, token);
+        for (size_t i = 0; i < added; ++i) {
+            // The last code is one added before: the newest of it goes first.
+            const uint16_t code = i + 1 == added ? uint16_t{0x7100} : static_cast<uint16_t>(0x7100 + i);
+            ASSERT_EQ(log.Add(code, i), NLP_RC_OK);
+        }
+        EXPECT_EQ(codesOf(token).size(), added + 1);
+        log.Rollback();
+        EXPECT_TRUE(log.Empty());
+        EXPECT_EQ(codesOf(token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
+    }
+}
+
 }  // namespace
 }  // namespace nlp::test
