@@ -40,6 +40,26 @@ bool PropertiesEnd(const NlpSession& session, const TokenRef& node) {
     return true;
 }
 
+// TokFindFirstProperty for the node the accessor resolved (*out already 0):
+// the first property after the component links with the code (any, for 0),
+// once the whole chain is known to end.
+uint16_t FindFirstProperty(const NlpSession& session, const TokenRef& node, uint32_t code, uint16_t* out) {
+    const TokView view(session);
+    bool links = node.compound();
+    nlp::TokenId found = 0;
+    nlp::TokenId id = node.firstProperty();
+    for (uint32_t steps = 0; id != 0; ++steps) {
+        const nlp::PropertyRef property = view.Property(id);
+        if (!property || steps > nlp::kTokPoolLimit / sizeof(nlp::PropertyNodeLayout) + 1) return NLP_RC_NO_PROPERTY;
+        links = links && property.isLink();
+        if (found == 0 && !links && (code == 0 || property.code() == code)) found = id;
+        id = property.next();
+    }
+    if (found == 0) return NLP_RC_NO_PROPERTY;
+    *out = found;
+    return NLP_RC_OK;
+}
+
 // Runs `body` with the session and the token's node once the
 // handle, the output and the id have been checked: each is looked up once.
 // `clear` sets the outputs to 0.
@@ -300,7 +320,7 @@ NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t c
         handle, token, property != nullptr, [&] { *property = 0; },
         [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
-            return nlp::TokFindFirstProperty(session, token, code, property);
+            return FindFirstProperty(session, node, code, property);
         });
 }
 
