@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/session.h"
 #include "tokens/token_store.h"
+#include "tokens/token_store_internal.h"
 
 using nlp::NlpSession;
 using nlp::TokenRef;
@@ -24,10 +25,40 @@ using nlp::TokView;
 
 namespace {
 
-// A token whose text is its own and whose property chain is empty: what
-// most tokens of a chain are. The accessors answer for it from the node they
-// resolved, without walking a chain they know to be empty.
-bool IsPlain(const TokenRef& node) { return !node.compound() && node.firstProperty() == 0; }
+// Whether a simple token's property chain ends, as the token store checks
+// it before it reads the token's text: the text is then the node's own,
+// answered from the node the accessor resolved (most tokens of a chain are
+// simple, and their chains short or empty).
+bool PropertiesEnd(const NlpSession& session, const TokenRef& node) {
+    const TokView view(session);
+    nlp::TokenId id = node.firstProperty();
+    for (uint32_t steps = 0; id != 0; ++steps) {
+        const nlp::PropertyRef property = view.Property(id);
+        if (steps > nlp::tokstore::MaxNodes() || !property) return false;
+        id = property.next();
+    }
+    return true;
+}
+
+// TokFindFirstProperty for the node the accessor resolved (*out already 0):
+// the first property after the component links with the code (any, for 0),
+// once the whole chain is known to end.
+uint16_t FindFirstProperty(const NlpSession& session, const TokenRef& node, uint32_t code, uint16_t* out) {
+    const TokView view(session);
+    bool links = node.compound();
+    nlp::TokenId found = 0;
+    nlp::TokenId id = node.firstProperty();
+    for (uint32_t steps = 0; id != 0; ++steps) {
+        const nlp::PropertyRef property = view.Property(id);
+        if (!property || steps > nlp::kTokPoolLimit / sizeof(nlp::PropertyNodeLayout) + 1) return NLP_RC_NO_PROPERTY;
+        links = links && property.isLink();
+        if (found == 0 && !links && (code == 0 || property.code() == code)) found = id;
+        id = property.next();
+    }
+    if (found == 0) return NLP_RC_NO_PROPERTY;
+    *out = found;
+    return NLP_RC_OK;
+}
 
 // Runs `body` with the session and the token's node once the
 // handle, the output and the id have been checked: each is looked up once.
@@ -226,7 +257,8 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
             if (size != 0) out[0] = '\0';
         },
         [&](NlpSession& session, const TokenRef& node) -> uint16_t {
-            if (!IsPlain(node)) return nlp::TokCopyText(session, token, out, size, kindFilter);
+            if (node.compound()) return nlp::TokCopyText(session, token, out, size, kindFilter);
+            if (!PropertiesEnd(session, node)) return NLP_RC_BAD_TOKEN;
             // One piece, never in a shift-out section of its own making: the
             // brackets of TokCopyText stand only around shifted text.
             uint32_t at = 0;
@@ -288,7 +320,7 @@ NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t c
         handle, token, property != nullptr, [&] { *property = 0; },
         [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
-            return nlp::TokFindFirstProperty(session, token, code, property);
+            return FindFirstProperty(session, node, code, property);
         });
 }
 

@@ -84,6 +84,9 @@ uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
 
 // ---- Owned blocks --------------------------------------------------------
 
+// Room for the blocks of a sentence's segments before the record grows.
+constexpr uint32_t kFirstOwnedCapacity = 64;
+
 bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
     TokOwnedBlocks* owned = session.ownedBlocks;
     if (owned == nullptr) {
@@ -95,7 +98,7 @@ bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
         if (owned->entries[i].block == block) return true;  // recorded once, freed once
     }
     if (owned->count == owned->capacity) {
-        uint32_t capacity = owned->capacity == 0 ? 8 : owned->capacity * 2;
+        uint32_t capacity = owned->capacity == 0 ? kFirstOwnedCapacity : owned->capacity * 2;
         auto* entries =
             static_cast<TokOwnedBlocks::Entry*>(MemRealloc(owned->entries, capacity * sizeof(TokOwnedBlocks::Entry)));
         if (entries == nullptr) return false;

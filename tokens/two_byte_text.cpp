@@ -42,11 +42,18 @@ uint16_t ThroughPairs(const uint8_t* table, uint16_t code) {
     return static_cast<uint16_t>(entry[0] << 8 | entry[1]);
 }
 
-void Put(std::vector<uint8_t>* out, uint16_t code) {
-    if (code < 0x100) code = kTwoByteBlank;  // no two-byte form
-    out->push_back(static_cast<uint8_t>(code >> 8));
-    out->push_back(static_cast<uint8_t>(code & 0xFF));
-}
+// Where the two-byte codes of a piece go: room the caller made for them
+// (at most two bytes for every byte of the piece, and for every blank).
+struct TwoByteOut {
+    uint8_t* at = nullptr;
+
+    void Put(uint16_t code) {
+        if (code < 0x100) code = kTwoByteBlank;  // no two-byte form
+        at[0] = static_cast<uint8_t>(code >> 8);
+        at[1] = static_cast<uint8_t>(code & 0xFF);
+        at += 2;
+    }
+};
 
 // The kana a letter and a sound mark make; the letter when they make none.
 uint16_t WithSoundMark(uint16_t letter, bool semiVoiced) {
@@ -62,7 +69,7 @@ const DoubleByteCodePage* Page932() {
     return nullptr;
 }
 
-void SingleBytes(const CodePageSlot& page, const TokenNode& piece, std::vector<uint8_t>* out) {
+void SingleBytes(const CodePageSlot& page, const TokenNode& piece, TwoByteOut* out) {
     const auto* byteToDouble = static_cast<const uint16_t*>(page.leadByteData[0]);
     for (uint32_t i = 0; i < piece.length; ++i) {
         const uint8_t b = piece.text[i];
@@ -75,11 +82,11 @@ void SingleBytes(const CodePageSlot& page, const TokenNode& piece, std::vector<u
                 code = WithSoundMark(code, mark == kSymbolSemiVoicedMark);
             }
         }
-        Put(out, code);
+        out->Put(code);
     }
 }
 
-void Ucs2Text(const CodePageSlot& page, const TokenNode& piece, std::vector<uint8_t>* out) {
+void Ucs2Text(const CodePageSlot& page, const TokenNode& piece, TwoByteOut* out) {
     const DoubleByteCodePage* sjis = Page932();
     for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
         const uint16_t c = static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1]);
@@ -98,7 +105,7 @@ void Ucs2Text(const CodePageSlot& page, const TokenNode& piece, std::vector<uint
                 }
             }
         }
-        Put(out, code);
+        out->Put(code);
     }
 }
 
@@ -111,30 +118,47 @@ bool TokIsVoicedKana(uint16_t code) {
     return false;
 }
 
-uint16_t TokTextToTwoByte(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<uint8_t>* out) {
-    std::vector<TokenNode> pieces;
+namespace {
+
+// TokTextToTwoByte with the pieces read into `pieces`, which a join keeps
+// from one token to the next.
+uint16_t TextToTwoByte(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<TokenNode>& pieces,
+                       std::vector<uint8_t>* out) {
     if (!TokTextPieces(session, token, kindFilter, &pieces)) return NLP_RC_BAD_TOKEN;
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr) return NLP_RC_OK;
     const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
+    // Room for the most the pieces can give, cut back to what they gave.
+    size_t room = 0;
+    for (const TokenNode& piece : pieces) room += 2 * (static_cast<size_t>(piece.length) + piece.trailingBlanks);
+    const size_t begin = out->size();
+    out->resize(begin + room);
+    TwoByteOut to{out->data() + begin};
     for (size_t p = 0; p < pieces.size(); ++p) {
         const TokenNode& piece = pieces[p];
         if (piece.text == nullptr) continue;
         if (ucs2) {
-            Ucs2Text(*page, piece, out);
+            Ucs2Text(*page, piece, &to);
         } else if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
             for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
-                Put(out, ThroughPairs(page->pairToInternal,
-                                      static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1])));
+                to.Put(ThroughPairs(page->pairToInternal, static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1])));
             }
         } else {
-            SingleBytes(*page, piece, out);
+            SingleBytes(*page, piece, &to);
         }
         if (pieces.size() > 1 && p + 1 < pieces.size()) {
-            for (uint16_t b = 0; b < piece.trailingBlanks; ++b) Put(out, kTwoByteBlank);
+            for (uint16_t b = 0; b < piece.trailingBlanks; ++b) to.Put(kTwoByteBlank);
         }
     }
+    out->resize(static_cast<size_t>(to.at - out->data()));
     return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t TokTextToTwoByte(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<uint8_t>* out) {
+    std::vector<TokenNode> pieces;
+    return TextToTwoByte(session, token, kindFilter, pieces, out);
 }
 
 uint16_t TokJoinRangeText(NlpSession& session, TokenId first, TokenId last) {
@@ -142,13 +166,17 @@ uint16_t TokJoinRangeText(NlpSession& session, TokenId first, TokenId last) {
     if (last == 0) return NLP_RC_NO_LAST_TOKEN;
     SesTextBuffer* buffer = session.textBuffer;
     if (buffer == nullptr) return NLP_RC_NO_MEMORY;
+    // Room for a run of usual length before the vectors grow.
     std::vector<uint8_t> joined;
+    joined.reserve(256);
+    std::vector<TokenNode> pieces;
+    pieces.reserve(4);
     size_t extra = 0;
     for (TokenId t = first;;) {
         TokenNode node;
         if (!TokLoad(session, t, &node)) return NLP_RC_BAD_TOKEN;
         if (node.kind == NLP_TOK_KIND_TEXT) {
-            const uint16_t status = TokTextToTwoByte(session, t, NLP_KIND_FILTER_TEXT, &joined);
+            const uint16_t status = TextToTwoByte(session, t, NLP_KIND_FILTER_TEXT, pieces, &joined);
             if (status != NLP_RC_OK) return status;
         } else if (node.kind >= NLP_TOK_KIND_BREAK && node.kind <= NLP_TOK_KIND_MARKER_6) {
             extra += 2;

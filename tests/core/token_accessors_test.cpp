@@ -391,6 +391,9 @@ TEST_F(TokenAccessorTest, BrokenLinksAndCyclesEndTheReadInsideTheArea) {
     uint16_t found = 0;
     EXPECT_EQ(NlpGetFirstProperty(handle_, b, 0x3999, &found), NLP_RC_NO_PROPERTY);
     EXPECT_EQ(NlpGetNextProperty(handle_, p, 0x3999, &found), NLP_RC_NO_PROPERTY);
+    char text[8];
+    EXPECT_EQ(NlpGetString(handle_, b, text, sizeof text, NLP_KIND_FILTER_ALL), NLP_RC_BAD_TOKEN)
+        << "a simple token's text is refused while its chain does not end";
 }
 
 TEST_F(TokenAccessorTest, AccessorsChangeNothing) {
