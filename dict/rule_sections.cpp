@@ -239,7 +239,7 @@ public:
         for (uint32_t i = 0; i < n_; ++i) {
             const uint8_t code = w_[i];
             for (;;) {
-                const uint32_t next = DicRuleChildOf(index, nodes, node, code);
+                const uint32_t next = DicPlainChildOf(index, node, code);
                 if (next != 0 || node == 0) {
                     node = next;
                     break;
@@ -249,7 +249,7 @@ public:
             // Every key that ends after code i: the node's, then those of
             // the outs on its chain of fails.
             const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
-            uint32_t keys = nodes[node].rules != nodes[node + 1].rules ? node : nodes[node].out;
+            uint32_t keys = nodes[node].ruleEnd != 0 ? node : nodes[node].out;
             for (; keys != 0; keys = nodes[keys].out) {
                 const RulePlainNode& here = nodes[keys];
                 const IndexedRule* rules = index.rules + here.rules;
@@ -271,7 +271,7 @@ public:
                 if (boundaryBefore && boundaryAfter) consider(here.rightEnd, here.bothEnd);
                 // A group's rule stands at the code before or after the
                 // key, the rule of that code; its boundaries lie beyond it.
-                const uint32_t end = nodes[keys + 1].rules - here.rules;
+                const uint32_t end = here.ruleEnd;
                 for (uint32_t r = here.bothEnd; r < end; ++r) {
                     const IndexedRule& rule = rules[r];
                     const bool before = (rule.shape & kRuleCodeBefore) != 0;

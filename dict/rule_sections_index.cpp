@@ -9,6 +9,7 @@
 // one), and the nodes are then numbered breadth first, which puts the
 // children of each node side by side.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -233,23 +234,31 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
     std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(keys), KeyOrder{bytes});
 }
 
-// The automaton of a made index's nodes (index->automaton, nodeCount + 1
-// records); false when a key or a node's rules pass what a record holds.
-// The nodes are numbered breadth first, so a node's parent and every node
-// on its chain of fails come before it: the fails are set from each node
-// to its children, then the outs in the nodes' order.
+// The automaton of a made index's nodes (index->automaton, nodeCount
+// records); false when a key, a node's rules or the children of a node
+// without a row pass what a record holds. The nodes are numbered breadth
+// first, so a node's parent and every node on its chain of fails come
+// before it: the fails are set from each node to its children, then the
+// outs in the nodes' order.
 bool MakeAutomaton(RuleIndex* index) {
     RulePlainNode* a = index->automaton;
     const RuleIndexNode* nodes = index->nodes;
-    for (uint32_t v = 0; v <= index->nodeCount; ++v) {
-        a[v].children = nodes[v].children;
-        a[v].dense = nodes[v].dense;
-        a[v].rules = nodes[v].rules;
-    }
     for (uint32_t v = 0; v < index->nodeCount; ++v) {
         const uint32_t first = nodes[v].rules;
         const uint32_t end = nodes[v + 1].rules;
+        const uint32_t children = nodes[v + 1].children - nodes[v].children;
         if (end - first > kRulePlainLimit || a[v].depth == kRulePlainLimit) return false;
+        if (nodes[v].dense == 0 && children >= kRulePlainDense) return false;
+        a[v].rules = first;
+        a[v].ruleEnd = static_cast<uint8_t>(end - first);
+        if (nodes[v].dense != 0) {
+            a[v].children = nodes[v].dense - 1u;
+            a[v].childCount = kRulePlainDense;
+        } else {
+            a[v].children = nodes[v].children;
+            a[v].childCount = static_cast<uint8_t>(children);
+            if (children <= kRulePlainCodes) std::memcpy(a[v].code, index->codes + nodes[v].children, children);
+        }
         uint8_t* ends[4] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd, &a[v].bothEnd};
         uint32_t r = first;
         for (uint32_t group = 0; group < 4; ++group) {
@@ -271,8 +280,21 @@ bool MakeAutomaton(RuleIndex* index) {
     }
     for (uint32_t u = 1; u < index->nodeCount; ++u) {
         const uint32_t f = a[u].fail;
-        a[u].out = a[f].rules != a[f + 1].rules ? f : a[f].out;
+        a[u].out = a[f].ruleEnd != 0 ? f : a[f].out;
     }
+    return true;
+}
+
+// Room for the automaton's records, aligned to their size so that none
+// straddles a cache line.
+bool AllocateAutomaton(RuleIndex* index) {
+    constexpr size_t kAlign = alignof(RulePlainNode);
+    index->automatonBlock = MemCalloc(size_t{index->nodeCount} + 1, sizeof(RulePlainNode));
+    if (index->automatonBlock == nullptr) return false;
+    const auto at = reinterpret_cast<uintptr_t>(index->automatonBlock);
+    const uintptr_t aligned = (at + kAlign - 1) & ~uintptr_t{kAlign - 1};
+    index->automaton = reinterpret_cast<RulePlainNode*>(static_cast<uint8_t*>(index->automatonBlock) + (aligned - at));
+    for (uint32_t v = 0; v < index->nodeCount; ++v) new (index->automaton + v) RulePlainNode{};
     return true;
 }
 
@@ -412,8 +434,7 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     // A plain index keeps its nodes only as the automaton's records.
     size_t nodeBytes = (size_t{nodeCount} + 1) * sizeof(RuleIndexNode);
     if (plain) {
-        index->automaton = static_cast<RulePlainNode*>(MemCalloc(size_t{nodeCount} + 1, sizeof(RulePlainNode)));
-        if (index->automaton == nullptr) {
+        if (!AllocateAutomaton(index)) {
             DicFreeRuleIndex(index);
             return nullptr;
         }
@@ -428,7 +449,8 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             DicFreeRuleIndex(index);
             return Build(section, false);
         } else {
-            MemFree(index->automaton);
+            MemFree(index->automatonBlock);
+            index->automatonBlock = nullptr;
             index->automaton = nullptr;
         }
     }
@@ -456,7 +478,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->codes);
     MemFree(index->rules);
     MemFree(index->rows);
-    MemFree(index->automaton);
+    MemFree(index->automatonBlock);
     MemFree(index->groups);
     MemFree(index);
 }

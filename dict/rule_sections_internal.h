@@ -112,27 +112,35 @@ struct IndexedRule {
     uint8_t limits = 0;
 };
 // For a plain index (below), the nodes as a matching automaton over the
-// keys, one record each (and one more that closes the last one's ranges):
-// the children, dense row and rules of RuleIndexNode; `fail` the node of
-// the longest key prefix that is a proper suffix of the node's (0 the
-// root), `out` the nearest node on that chain of fails whose keys end
-// there (0 none), `depth` the node's codes. The node's rules stand in five
-// runs, counted from its first rule: by the boundaries they ask for at the
-// key's ends, none up to noneEnd, the left up to leftEnd, the right up to
-// rightEnd, both up to bothEnd; then the rules of groups (kRuleCodeBefore,
-// kRuleCodeAfter) up to the next node's first rule.
-struct RulePlainNode {
+// keys, one record of half a cache line each, which holds all that a
+// step of the walk reads of a node: `fail` the node of the longest key
+// prefix that is a proper suffix of the node's (0 the root), `out` the
+// nearest node on that chain of fails whose keys end there (0 none),
+// `depth` the node's codes. Its children are nodes children ..
+// children + childCount - 1, reached by the codes code[0 ..] (ascending;
+// past kRulePlainCodes of them, index.codes holds them); a node with a
+// dense row has childCount kRulePlainDense and `children` its row's number
+// (from 0). Its rules are the index's rules [rules, rules + ruleEnd), in
+// five runs by the boundaries they ask for at the key's ends: none up to
+// noneEnd, the left up to leftEnd, the right up to rightEnd, both up to
+// bothEnd; then the rules of groups (kRuleCodeBefore, kRuleCodeAfter).
+constexpr uint32_t kRulePlainCodes = 9;
+constexpr uint8_t kRulePlainDense = UINT8_MAX;
+struct alignas(32) RulePlainNode {
     uint32_t children = 0;
-    uint32_t dense = 0;
-    uint32_t rules = 0;
     uint32_t fail = 0;
     uint32_t out = 0;
+    uint32_t rules = 0;
+    uint8_t childCount = 0;
     uint8_t depth = 0;
     uint8_t noneEnd = 0;
     uint8_t leftEnd = 0;
     uint8_t rightEnd = 0;
     uint8_t bothEnd = 0;
+    uint8_t ruleEnd = 0;
+    uint8_t code[kRulePlainCodes] = {};
 };
+static_assert(sizeof(RulePlainNode) == 32);
 constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
 struct RuleIndex {
     const uint8_t* data = nullptr;  // the section it was made for
@@ -154,23 +162,35 @@ struct RuleIndex {
     // of `automaton` (nodes is null), which find every key in the word in
     // one pass of it.
     bool plain = false;
-    RulePlainNode* automaton = nullptr;
+    RulePlainNode* automaton = nullptr;  // aligned to its records' size inside automatonBlock
+    void* automatonBlock = nullptr;
     uint32_t* groups = nullptr;     // the rows of the rules of groups (GroupRules in rule_sections_index.cpp)
     uint32_t groupCount = 0;
     size_t bytes = 0;               // the memory it takes
 };
 
-// The child of `node` by `code` in an index whose nodes are `nodes`
-// (RuleIndexNode or RulePlainNode), 0 for none.
-template <typename Node>
-inline uint32_t DicRuleChildOf(const RuleIndex& index, const Node* nodes, uint32_t node, uint8_t code) {
+// The child of `node` by `code` in an index whose nodes are `nodes`, 0 for
+// none.
+inline uint32_t DicRuleChildOf(const RuleIndex& index, const RuleIndexNode* nodes, uint32_t node, uint8_t code) {
     if (node == 0) return index.rootChild[code];
-    const Node& here = nodes[node];
+    const RuleIndexNode& here = nodes[node];
     if (here.dense != 0) return index.rows[size_t{here.dense - 1u} * (index.letters + 1u) + index.letterOf[code]];
     const uint32_t last = nodes[node + 1].children;
     uint32_t j = here.children;
     while (j < last && index.codes[j] < code) ++j;
     return j < last && index.codes[j] == code ? j : 0;
+}
+
+// The same in a plain index's automaton.
+inline uint32_t DicPlainChildOf(const RuleIndex& index, uint32_t node, uint8_t code) {
+    if (node == 0) return index.rootChild[code];
+    const RulePlainNode& here = index.automaton[node];
+    const uint32_t count = here.childCount;
+    if (count == kRulePlainDense) return index.rows[size_t{here.children} * (index.letters + 1u) + index.letterOf[code]];
+    const uint8_t* codes = count <= kRulePlainCodes ? here.code : index.codes + here.children;
+    uint32_t k = 0;
+    while (k < count && codes[k] < code) ++k;
+    return k < count && codes[k] == code ? here.children + k : 0;
 }
 
 }  // namespace nlp
