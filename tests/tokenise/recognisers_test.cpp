@@ -188,6 +188,16 @@ protected:
         SessionTest::TearDown();
     }
 
+    // An empty token pool in `area`, in code page 850, for recognisers
+    // called on tokens made by hand.
+    static void OpenPool(NlpSession& session, std::vector<uint8_t>& area) {
+        ASSERT_EQ(CpActivate(session, kCp850), NLP_RC_OK);
+        ASSERT_EQ(CpSelect(session, kCp850), NLP_RC_OK);
+        SesSetTokenArea(session, kTokenAreaA, area.data(), static_cast<uint32_t>(area.size()));
+        session.activeArea = &session.areaA;
+        ASSERT_EQ(TokInitPool(session), NLP_RC_OK);
+    }
+
     // Tokenises the lines (a line end between two) and answers the text
     // tokens of every sentence.
     std::vector<Tok> Run(const std::vector<std::string>& lines, uint16_t language = kUsEnglish,
@@ -823,11 +833,7 @@ TEST_F(RecognisersTest, FullStopThatEndsAHyphenWalkIsNoAbbreviation) {
 TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
     NlpSession* session = SesLookup(handle_);
     std::vector<uint8_t> area(4096, 0);
-    ASSERT_EQ(CpActivate(*session, kCp850), NLP_RC_OK);
-    ASSERT_EQ(CpSelect(*session, kCp850), NLP_RC_OK);
-    SesSetTokenArea(*session, kTokenAreaA, area.data(), static_cast<uint32_t>(area.size()));
-    session->activeArea = &session->areaA;
-    ASSERT_EQ(TokInitPool(*session), NLP_RC_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenPool(*session, area));
     const std::string text = "1,st";   // a number part that ends in a group mark
     TokenId token = 0;
     ASSERT_EQ(TokMakeNode(*session, NLP_TOK_KIND_TEXT, 0, 0, reinterpret_cast<const uint8_t*>(text.data()),
@@ -853,11 +859,7 @@ TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
 TEST_F(RecognisersTest, ARollbackOfManyPropertiesTakesOffEveryOneAndOnlyThem) {
     NlpSession* session = SesLookup(handle_);
     std::vector<uint8_t> area(4096, 0);
-    ASSERT_EQ(CpActivate(*session, kCp850), NLP_RC_OK);
-    ASSERT_EQ(CpSelect(*session, kCp850), NLP_RC_OK);
-    SesSetTokenArea(*session, kTokenAreaA, area.data(), static_cast<uint32_t>(area.size()));
-    session->activeArea = &session->areaA;
-    ASSERT_EQ(TokInitPool(*session), NLP_RC_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenPool(*session, area));
     const std::string text = "12:60:61.5";
     auto codesOf = [&](TokenId token) {
         std::vector<uint16_t> codes;
