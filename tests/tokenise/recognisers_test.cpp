@@ -198,6 +198,20 @@ protected:
         ASSERT_EQ(TokInitPool(session), NLP_RC_OK);
     }
 
+    // The codes of the token's properties, first to last.
+    static std::vector<uint16_t> CodesOf(const NlpSession& session, TokenId token) {
+        std::vector<uint16_t> codes;
+        TokenId property = 0;
+        for (uint16_t s = TokFindFirstProperty(session, token, 0, &property); s == NLP_RC_OK;
+             s = TokFindNextProperty(session, property, 0, &property)) {
+            uint16_t code = 0;
+            uintptr_t value = 0;
+            TokGetPropertyValue(session, property, &code, &value);
+            codes.push_back(code);
+        }
+        return codes;
+    }
+
     // Tokenises the lines (a line end between two) and answers the text
     // tokens of every sentence.
     std::vector<Tok> Run(const std::vector<std::string>& lines, uint16_t language = kUsEnglish,
@@ -841,16 +855,7 @@ TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
               NLP_RC_OK);
     ASSERT_EQ(TokAddProperty(*session, token, NLP_TPROP_ABBREVIATION, NLP_TPROP_ABBREV_KNOWN, kTokAddFirst), NLP_RC_OK);
     EXPECT_EQ(TokRecogniseOrdinal(*session, token), NLP_RC_NO_MATCH);
-    std::vector<uint16_t> codes;
-    TokenId property = 0;
-    for (uint16_t s = TokFindFirstProperty(*session, token, 0, &property); s == NLP_RC_OK;
-         s = TokFindNextProperty(*session, property, 0, &property)) {
-        uint16_t code = 0;
-        uintptr_t value = 0;
-        TokGetPropertyValue(*session, property, &code, &value);
-        codes.push_back(code);
-    }
-    EXPECT_EQ(codes, std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
+    EXPECT_EQ(CodesOf(*session, token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
 }
 
 // A time or a date adds up to a dozen properties before it may give up; the
@@ -861,18 +866,6 @@ TEST_F(RecognisersTest, ARollbackOfManyPropertiesTakesOffEveryOneAndOnlyThem) {
     std::vector<uint8_t> area(4096, 0);
     ASSERT_NO_FATAL_FAILURE(OpenPool(*session, area));
     const std::string text = "12:60:61.5";
-    auto codesOf = [&](TokenId token) {
-        std::vector<uint16_t> codes;
-        TokenId property = 0;
-        for (uint16_t s = TokFindFirstProperty(*session, token, 0, &property); s == NLP_RC_OK;
-             s = TokFindNextProperty(*session, property, 0, &property)) {
-            uint16_t code = 0;
-            uintptr_t value = 0;
-            TokGetPropertyValue(*session, property, &code, &value);
-            codes.push_back(code);
-        }
-        return codes;
-    };
     for (const size_t added : {size_t{7}, size_t{8}, size_t{9}, size_t{13}}) {
         SCOPED_TRACE(added);
         TokenId token = 0;
@@ -887,10 +880,10 @@ TEST_F(RecognisersTest, ARollbackOfManyPropertiesTakesOffEveryOneAndOnlyThem) {
             const uint16_t code = i + 1 == added ? uint16_t{0x7100} : static_cast<uint16_t>(0x7100 + i);
             ASSERT_EQ(log.Add(code, i), NLP_RC_OK);
         }
-        EXPECT_EQ(codesOf(token).size(), added + 1);
+        EXPECT_EQ(CodesOf(*session, token).size(), added + 1);
         log.Rollback();
         EXPECT_TRUE(log.Empty());
-        EXPECT_EQ(codesOf(token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
+        EXPECT_EQ(CodesOf(*session, token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
     }
 }
 
