@@ -198,17 +198,10 @@ protected:
         ASSERT_EQ(TokInitPool(session), NLP_RC_OK);
     }
 
-    // The codes of the token's properties, first to last.
-    static std::vector<uint16_t> CodesOf(const NlpSession& session, TokenId token) {
+    // The codes of the token's properties, first to last, as a host reads them.
+    std::vector<uint16_t> CodesOf(TokenId token) const {
         std::vector<uint16_t> codes;
-        TokenId property = 0;
-        for (uint16_t s = TokFindFirstProperty(session, token, 0, &property); s == NLP_RC_OK;
-             s = TokFindNextProperty(session, property, 0, &property)) {
-            uint16_t code = 0;
-            uintptr_t value = 0;
-            TokGetPropertyValue(session, property, &code, &value);
-            codes.push_back(code);
-        }
+        ForEachProperty(handle_, token, [&](uint16_t code, uintptr_t) { codes.push_back(code); });
         return codes;
     }
 
@@ -855,7 +848,7 @@ TEST_F(RecognisersTest, FailedOrdinalTakesOffOnlyWhatItAdded) {
               NLP_RC_OK);
     ASSERT_EQ(TokAddProperty(*session, token, NLP_TPROP_ABBREVIATION, NLP_TPROP_ABBREV_KNOWN, kTokAddFirst), NLP_RC_OK);
     EXPECT_EQ(TokRecogniseOrdinal(*session, token), NLP_RC_NO_MATCH);
-    EXPECT_EQ(CodesOf(*session, token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
+    EXPECT_EQ(CodesOf(token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
 }
 
 // A time or a date adds up to a dozen properties before it may give up; the
@@ -880,10 +873,10 @@ TEST_F(RecognisersTest, ARollbackOfManyPropertiesTakesOffEveryOneAndOnlyThem) {
             const uint16_t code = i + 1 == added ? uint16_t{0x7100} : static_cast<uint16_t>(0x7100 + i);
             ASSERT_EQ(log.Add(code, i), NLP_RC_OK);
         }
-        EXPECT_EQ(CodesOf(*session, token).size(), added + 1);
+        EXPECT_EQ(CodesOf(token).size(), added + 1);
         log.Rollback();
         EXPECT_TRUE(log.Empty());
-        EXPECT_EQ(CodesOf(*session, token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
+        EXPECT_EQ(CodesOf(token), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
     }
 }
 
