@@ -209,6 +209,25 @@ uint16_t TokSplitElisionCatalan(const TokHandlerCall& call) {
                            {kCatalanElisions, kCatalanElisionRows, kCatalanElisionShortest, kCatalanElisionLongest});
 }
 
+namespace {
+
+// Whether the final-mark check of the hyphen joiner (TokCheckFinalMark) may
+// find a hyphen on the token `h` loaded: false for a simple token of one
+// byte outside UCS-2 and two-byte text whose internal code is neither the
+// separator nor the hyphen mark (the next slash of a list, most often),
+// which the joiner answers with NLP_RC_NO_MATCH before it changes anything.
+bool MayBeHyphen(const NlpSession& session, const TokenNode& h) {
+    const CodePageSlot* page = session.currentCodePage;
+    if ((h.flags & (NLP_TOK_FLAG_COMPOUND | NLP_TOK_FLAG_TWO_BYTE)) != 0 || h.text == nullptr || h.length != 1 ||
+        page == nullptr || page->codePage == NLP_CCSID_UCS2 || page->toInternal == nullptr) {
+        return true;
+    }
+    const uint8_t internal = page->toInternal[h.text[0]];
+    return internal == kInternalSeparator || internal == kSymbolSoftHyphen;
+}
+
+}  // namespace
+
 uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next) {
     NlpSession& session = *call.session;
     const TokenId slash = *call.current;
@@ -272,7 +291,8 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     const TokenId afterHyphen = hyphen != 0 ? TokNextTextToken(session, hyphen, *call.last) : 0;
     if (!contractionSplit && hyphen != 0 && afterHyphen != 0 && x != *call.last) {
         TokenNode h;
-        if (TokLoad(session, hyphen, &h) && h.kind == NLP_TOK_KIND_TEXT && h.contentClass == kChOther) {
+        if (TokLoad(session, hyphen, &h) && h.kind == NLP_TOK_KIND_TEXT && h.contentClass == kChOther &&
+            MayBeHyphen(session, h)) {
             TokHandlerCall inner = call;
             inner.current = &hyphen;
             status = TokJoinHyphenated(inner, x, afterHyphen);
