@@ -259,9 +259,13 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     if (!oneChar || slashChar.symbol != kSymSlash) return NLP_RC_NO_MATCH;
     // The spellings are read where they lie (a text in pieces is copied
     // into a buffer of this call) and copied into the token area once.
+    // A simple slash is its own text, as TokReadBytes reads it.
     TokBytes slashBuffer;
-    if (!TokReadBytes(session, slash, &slashBuffer.bytes)) return NLP_RC_BAD_TOKEN;
-    const Spelled slashSpelling{slashBuffer.bytes.data(), slashBuffer.bytes.size()};
+    Spelled slashSpelling{node.text, node.text != nullptr ? node.length : size_t{0}};
+    if ((node.flags & NLP_TOK_FLAG_COMPOUND) != 0) {
+        if (!TokReadBytes(session, slash, &slashBuffer.bytes)) return NLP_RC_BAD_TOKEN;
+        slashSpelling = Spelled{slashBuffer.bytes.data(), slashBuffer.bytes.size()};
+    }
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     TokBytes wBuffer;
     Spelled wSpelling;
