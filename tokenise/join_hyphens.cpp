@@ -235,7 +235,9 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
     TokenNode p;
     if (previous == 0 || next == 0 || !TokLoad(session, previous, &p)) return NLP_RC_NO_MATCH;
     if (p.trailingBlanks != 0 || p.contentClass == kChOther) return NLP_RC_NO_MATCH;
-    if (Mark(session, t, *call.last) == 0) return NLP_RC_NO_MATCH;
+    // The walk's first hyphen is t: its mark is read once.
+    const uint8_t firstMark = Mark(session, t, *call.last);
+    if (firstMark == 0) return NLP_RC_NO_MATCH;
     if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION) || TokChainPrev(session, t) != previous) {
         return NLP_RC_NO_MATCH;
     }
@@ -255,7 +257,7 @@ uint16_t TokJoinHyphenated(const TokHandlerCall& call, TokenId previous, TokenId
     ScanJoin(session, t, call.last, [&](TokenId& token, TokenNode& node) {
         if (expectHyphen) {
             if (node.kind != NLP_TOK_KIND_TEXT || node.contentClass != kChOther) return false;
-            const uint8_t mark = Mark(session, token, *call.last);
+            const uint8_t mark = token == t && hyphens.empty() ? firstMark : Mark(session, token, *call.last);
             if (mark == 0) {
                 TokText stop;
                 if (TokReadChars(session, token, &stop) && stop.chars.size() == 1 && stop.Symbol(0) == kSymFullStop) {
