@@ -266,7 +266,8 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
         if (!TokReadBytes(session, slash, &slashBuffer.bytes)) return NLP_RC_BAD_TOKEN;
         slashSpelling = Spelled{slashBuffer.bytes.data(), slashBuffer.bytes.size()};
     }
-    if (TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
+    // w as loaded: a token without properties holds no contraction.
+    if (w.firstProperty != 0 && TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
     TokBytes wBuffer;
     Spelled wSpelling;
     TokChar xFirst;
