@@ -187,7 +187,9 @@ public:
     }
     void EndAt(const uint8_t* end) { size_ = static_cast<size_t>(end - data_); }
 
-    ~JoinBytes() { MemFree(heap_); }
+    ~JoinBytes() {
+        if (heap_ != nullptr) MemFree(heap_);
+    }
 
 private:
     uint8_t local_[512] = {};
