@@ -192,7 +192,7 @@ public:
     }
 
 private:
-    uint8_t local_[512] = {};
+    uint8_t local_[256] = {};
     uint8_t* heap_ = nullptr;
     uint8_t* data_ = local_;
     size_t size_ = 0;
