@@ -2,12 +2,14 @@
 // session's text buffer (two_byte_text.h), for the Japanese engine.
 #include "tokens/two_byte_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/memory.h"
 #include "nlp.h"
 #include "tables/codepage_tables.h"
 #include "tokens/token_store.h"
+#include "tokens/token_store_internal.h"
 
 namespace nlp {
 
@@ -120,8 +122,20 @@ bool TokIsVoicedKana(uint16_t code) {
 
 namespace {
 
-// TokTextToTwoByte with the pieces read into `pieces`, which a join keeps
-// from one token to the next.
+// Puts a piece's two-byte codes, blanks after it left out.
+void PutPiece(const CodePageSlot& page, bool ucs2, const TokenNode& piece, TwoByteOut* to) {
+    if (ucs2) {
+        Ucs2Text(page, piece, to);
+    } else if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
+        for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
+            to->Put(ThroughPairs(page.pairToInternal, static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1])));
+        }
+    } else {
+        SingleBytes(page, piece, to);
+    }
+}
+
+// TokTextToTwoByte with the pieces read into `pieces`.
 uint16_t TextToTwoByte(const NlpSession& session, TokenId token, uint32_t kindFilter, std::vector<TokenNode>& pieces,
                        std::vector<uint8_t>* out) {
     if (!TokTextPieces(session, token, kindFilter, &pieces)) return NLP_RC_BAD_TOKEN;
@@ -137,21 +151,79 @@ uint16_t TextToTwoByte(const NlpSession& session, TokenId token, uint32_t kindFi
     for (size_t p = 0; p < pieces.size(); ++p) {
         const TokenNode& piece = pieces[p];
         if (piece.text == nullptr) continue;
-        if (ucs2) {
-            Ucs2Text(*page, piece, &to);
-        } else if ((piece.flags & NLP_TOK_FLAG_TWO_BYTE) != 0) {
-            for (uint32_t i = 0; i + 1 < piece.length; i += 2) {
-                to.Put(ThroughPairs(page->pairToInternal, static_cast<uint16_t>(piece.text[i] << 8 | piece.text[i + 1])));
-            }
-        } else {
-            SingleBytes(*page, piece, &to);
-        }
+        PutPiece(*page, ucs2, piece, &to);
         if (pieces.size() > 1 && p + 1 < pieces.size()) {
             for (uint16_t b = 0; b < piece.trailingBlanks; ++b) to.Put(kTwoByteBlank);
         }
     }
     out->resize(static_cast<size_t>(to.at - out->data()));
     return NLP_RC_OK;
+}
+
+// The bytes a join gathers: a run of usual length in the frame's own
+// bytes, a longer one on the heap.
+class JoinBytes {
+public:
+    JoinBytes() = default;
+    JoinBytes(const JoinBytes&) = delete;
+    JoinBytes& operator=(const JoinBytes&) = delete;
+
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+    // Where `room` more bytes may go; null when no memory is left.
+    uint8_t* Room(size_t room) {
+        if (room > capacity_ - size_) {
+            const size_t want = std::max(size_ + room, 2 * capacity_);
+            auto* grown = static_cast<uint8_t*>(MemAlloc(want));
+            if (grown == nullptr) return nullptr;
+            std::memcpy(grown, data_, size_);
+            MemFree(heap_);
+            heap_ = grown;
+            data_ = grown;
+            capacity_ = want;
+        }
+        return data_ + size_;
+    }
+    void EndAt(const uint8_t* end) { size_ = static_cast<size_t>(end - data_); }
+
+    ~JoinBytes() {
+        if (heap_ != nullptr) MemFree(heap_);
+    }
+
+private:
+    uint8_t local_[256] = {};
+    uint8_t* heap_ = nullptr;
+    uint8_t* data_ = local_;
+    size_t size_ = 0;
+    size_t capacity_ = sizeof(local_);
+};
+
+// Appends the two-byte form of a text token (TextToTwoByte's) to `out`,
+// walking its pieces as they lie.
+uint16_t JoinTokenText(const TokView& view, const CodePageSlot* page, TokenId token, JoinBytes* out) {
+    const bool ucs2 = page != nullptr && page->codePage == NLP_CCSID_UCS2;
+    // The blanks after a piece are put when another piece follows.
+    uint16_t pendingBlanks = 0;
+    bool roomLeft = true;
+    const bool read = tokstore::ForEachPiece(view, token, NLP_KIND_FILTER_TEXT, [&](TokenRef ref) {
+        if (page == nullptr || !roomLeft) return;
+        const TokenNode piece = ref.Decode();
+        const uint32_t length = piece.text != nullptr ? piece.length : 0;
+        uint8_t* at = out->Room(2 * (static_cast<size_t>(pendingBlanks) + length));
+        if (at == nullptr) {
+            roomLeft = false;
+            return;
+        }
+        TwoByteOut to{at};
+        for (uint16_t b = 0; b < pendingBlanks; ++b) to.Put(kTwoByteBlank);
+        // A piece without text gives nothing, nor do the blanks after it.
+        if (piece.text != nullptr) PutPiece(*page, ucs2, piece, &to);
+        out->EndAt(to.at);
+        pendingBlanks = piece.text != nullptr ? piece.trailingBlanks : 0;
+    });
+    if (!read) return NLP_RC_BAD_TOKEN;
+    return roomLeft ? NLP_RC_OK : NLP_RC_NO_MEMORY;
 }
 
 }  // namespace
@@ -166,17 +238,14 @@ uint16_t TokJoinRangeText(NlpSession& session, TokenId first, TokenId last) {
     if (last == 0) return NLP_RC_NO_LAST_TOKEN;
     SesTextBuffer* buffer = session.textBuffer;
     if (buffer == nullptr) return NLP_RC_NO_MEMORY;
-    // Room for a run of usual length before the vectors grow.
-    std::vector<uint8_t> joined;
-    joined.reserve(256);
-    std::vector<TokenNode> pieces;
-    pieces.reserve(4);
+    const TokView view(session);
+    JoinBytes joined;
     size_t extra = 0;
     for (TokenId t = first;;) {
         TokenNode node;
         if (!TokLoad(session, t, &node)) return NLP_RC_BAD_TOKEN;
         if (node.kind == NLP_TOK_KIND_TEXT) {
-            const uint16_t status = TextToTwoByte(session, t, NLP_KIND_FILTER_TEXT, pieces, &joined);
+            const uint16_t status = JoinTokenText(view, session.currentCodePage, t, &joined);
             if (status != NLP_RC_OK) return status;
         } else if (node.kind >= NLP_TOK_KIND_BREAK && node.kind <= NLP_TOK_KIND_MARKER_6) {
             extra += 2;
@@ -196,7 +265,7 @@ uint16_t TokJoinRangeText(NlpSession& session, TokenId first, TokenId last) {
         buffer->capacity = static_cast<uint32_t>(need);
     }
     std::memset(buffer->buffer, 0, buffer->capacity);
-    if (!joined.empty()) std::memcpy(buffer->buffer, joined.data(), joined.size());
+    if (joined.size() != 0) std::memcpy(buffer->buffer, joined.data(), joined.size());
     buffer->used = static_cast<uint32_t>(joined.size());
     return NLP_RC_OK;
 }
