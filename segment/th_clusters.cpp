@@ -11,36 +11,56 @@ namespace nlp {
 
 namespace {
 
+// The cluster automaton over letter codes rather than classes, built once:
+// a letter then costs one look-up of the next state.
+struct LetterTables {
+    uint8_t next[256 * 256] = {};  // state x letter code -> state
+    uint8_t flags[256] = {};       // letter code -> its class's flags
+
+    LetterTables() {
+        const uint32_t states = kThClusterStateCount < 256 ? kThClusterStateCount : 256;
+        for (uint32_t letter = 0; letter < 256; ++letter) {
+            const uint8_t cls = kThClusterClassOf[letter];
+            flags[letter] = kThClusterClassFlags[cls];
+            for (uint32_t state = 0; state < states; ++state) {
+                next[state * 256 + letter] = kThClusterNext[state * kThClusterClassCount + cls];
+            }
+        }
+    }
+};
+
+const LetterTables& Tables() {
+    static const LetterTables tables;
+    return tables;
+}
+
 // The end of the cluster that begins at `start`: the longest match of the
 // cluster automaton (a match that may end only before a syllable counts
 // where a consonant, a leading vowel or the end of the run follows), at
 // least one letter, and then every letter that never begins a cluster.
-uint32_t ClusterEnd(const uint8_t* letters, uint32_t count, uint32_t start) {
-    const uint32_t classes = kThClusterClassCount;
+uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
     uint32_t end = start + 1;
     uint32_t state = kThClusterStart;
     for (uint32_t i = start; i < count; ++i) {
-        state = kThClusterNext[state * classes + kThClusterClassOf[letters[i]]];
+        state = t.next[state * 256 + letters[i]];
         if (state == kThClusterNoState) break;
         const uint8_t accept = kThClusterAccept[state];
         if (accept == kThClusterEnds ||
             (accept == kThClusterEndsBeforeSyllable &&
-             (i + 1 == count ||
-              (kThClusterClassFlags[kThClusterClassOf[letters[i + 1]]] & kThClusterSyllableBegins) != 0))) {
+             (i + 1 == count || (t.flags[letters[i + 1]] & kThClusterSyllableBegins) != 0))) {
             end = i + 1;
         }
     }
-    while (end < count && (kThClusterClassFlags[kThClusterClassOf[letters[end]]] & kThClusterNeverBegins) != 0) {
-        ++end;
-    }
+    while (end < count && (t.flags[letters[end]] & kThClusterNeverBegins) != 0) ++end;
     return end;
 }
 
 }  // namespace
 
 void ThClusterStops(const uint8_t* letters, uint32_t count, uint8_t* stops) {
+    const LetterTables& t = Tables();
     std::memset(stops, 0, size_t{count} + 1);
-    for (uint32_t at = 0; at < count; at = ClusterEnd(letters, count, at)) stops[at] = 1;
+    for (uint32_t at = 0; at < count; at = ClusterEnd(t, letters, count, at)) stops[at] = 1;
     stops[count] = 1;
 }
 
