@@ -12,10 +12,12 @@ namespace nlp {
 namespace {
 
 // The cluster automaton over letter codes rather than classes, built once:
-// a letter then costs one look-up of the next state.
+// a letter then costs one look-up of the next state and what ends there.
 struct LetterTables {
-    uint8_t next[256 * 256] = {};  // state x letter code -> state
-    uint8_t flags[256] = {};       // letter code -> its class's flags
+    // state x letter code -> the next state (high byte; 0: none) and what
+    // ends at it (low byte)
+    uint16_t next[256 * 256] = {};
+    uint8_t flags[256] = {};  // letter code -> its class's flags
 
     LetterTables() {
         const uint32_t states = kThClusterStateCount < 256 ? kThClusterStateCount : 256;
@@ -23,7 +25,9 @@ struct LetterTables {
             const uint8_t cls = kThClusterClassOf[letter];
             flags[letter] = kThClusterClassFlags[cls];
             for (uint32_t state = 0; state < states; ++state) {
-                next[state * 256 + letter] = kThClusterNext[state * kThClusterClassCount + cls];
+                const uint8_t to = kThClusterNext[state * kThClusterClassCount + cls];
+                if (to == kThClusterNoState) continue;
+                next[state * 256 + letter] = static_cast<uint16_t>(to << 8 | kThClusterAccept[to]);
             }
         }
     }
@@ -40,11 +44,11 @@ const LetterTables& Tables() {
 // least one letter, and then every letter that never begins a cluster.
 uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
     uint32_t end = start + 1;
-    uint32_t state = kThClusterStart;
+    uint32_t entry = uint32_t{kThClusterStart} << 8;
     for (uint32_t i = start; i < count; ++i) {
-        state = t.next[state * 256 + letters[i]];
-        if (state == kThClusterNoState) break;
-        const uint8_t accept = kThClusterAccept[state];
+        entry = t.next[(entry & 0xff00) | letters[i]];
+        if (entry == 0) break;
+        const uint8_t accept = entry & 0xff;
         if (accept == kThClusterEnds ||
             (accept == kThClusterEndsBeforeSyllable &&
              (i + 1 == count || (t.flags[letters[i + 1]] & kThClusterSyllableBegins) != 0))) {
