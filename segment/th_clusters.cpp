@@ -26,7 +26,8 @@ struct LetterTables {
             flags[letter] = kThClusterClassFlags[cls];
             for (uint32_t state = 0; state < states; ++state) {
                 const uint8_t to = kThClusterNext[state * kThClusterClassCount + cls];
-                if (to == kThClusterNoState) continue;
+                // Code 0, which ends a text, ends every match.
+                if (to == kThClusterNoState || letter == 0) continue;
                 next[state * 256 + letter] = static_cast<uint16_t>(to << 8 | kThClusterAccept[to]);
             }
         }
@@ -42,10 +43,13 @@ const LetterTables& Tables() {
 // cluster automaton (a match that may end only before a syllable counts
 // where a consonant, a leading vowel or the end of the run follows), at
 // least one letter, and then every letter that never begins a cluster.
+// With `kEnded`, letters[count] is 0, a code no state goes on from, so the
+// match needs no other bound.
+template <bool kEnded>
 uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
     uint32_t end = start + 1;
     uint32_t entry = uint32_t{kThClusterStart} << 8;
-    for (uint32_t i = start; i < count; ++i) {
+    for (uint32_t i = start; kEnded || i < count; ++i) {
         entry = t.next[(entry & 0xff00) | letters[i]];
         if (entry == 0) break;
         const uint8_t accept = entry & 0xff;
@@ -59,13 +63,22 @@ uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t coun
     return end;
 }
 
+template <bool kEnded>
+void MarkStops(const uint8_t* letters, uint32_t count, uint8_t* stops) {
+    const LetterTables& t = Tables();
+    std::memset(stops, 0, size_t{count} + 1);
+    for (uint32_t at = 0; at < count; at = ClusterEnd<kEnded>(t, letters, count, at)) stops[at] = 1;
+    stops[count] = 1;
+}
+
 }  // namespace
 
 void ThClusterStops(const uint8_t* letters, uint32_t count, uint8_t* stops) {
-    const LetterTables& t = Tables();
-    std::memset(stops, 0, size_t{count} + 1);
-    for (uint32_t at = 0; at < count; at = ClusterEnd(t, letters, count, at)) stops[at] = 1;
-    stops[count] = 1;
+    MarkStops<false>(letters, count, stops);
+}
+
+void ThClusterStopsOfText(const uint8_t* text, uint32_t length, uint8_t* stops) {
+    MarkStops<true>(text, length, stops);
 }
 
 }  // namespace nlp

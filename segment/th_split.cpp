@@ -209,7 +209,7 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     // Nothing the automaton knows: no word anywhere.
     if (length != 0 && !some) return CopyUnsplit(text, length, out, capacity);
     area.input[length] = kAutSymbolEndOfInput;
-    ThClusterStops(text, length, area.stops);
+    ThClusterStopsOfText(text, length, area.stops);
     if (known) {
         WalkStretch(d, area, 0, length, maxResults, fewestOnly);
         if (area.resultCount != 0) {
