@@ -200,8 +200,10 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
     area.resultCount = 0;
     uint32_t unknown = 0;  // characters without a symbol
+    // The symbol map through a local, which the byte stores cannot change.
+    const uint8_t* const symbolOf = d.symbolOf;
     for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t symbol = AutSymbolOf(d, text[i]);
+        const uint8_t symbol = symbolOf[text[i]];
         area.input[i] = symbol;
         unknown += symbol == 0 ? 1 : 0;
     }

@@ -515,7 +515,10 @@ uint16_t SplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn cre
             return whole();  // characters without letter codes cannot be split
         }
     } else {
-        for (uint32_t i = 0; i < count; ++i) letters[i] = page->toInternal[span.text[i]];
+        // The map and the text through locals, which the byte stores cannot change.
+        const uint8_t* const map = page->toInternal;
+        const uint8_t* const text = span.text;
+        for (uint32_t i = 0; i < count; ++i) letters[i] = map[text[i]];
     }
     letters[count] = 0;
 
