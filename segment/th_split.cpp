@@ -30,10 +30,15 @@ bool WriteMatched(const AutData& d, const AutPath& path, const uint8_t* matched,
     uint32_t at = *used;
     const uint8_t blank = d.outputMap[kAutBlank];
     uint32_t word = 0, position = 0;
-    for (uint32_t k = 0; k < path.length; ++k) {
+    // The tables and the length through locals, which the byte stores
+    // cannot change.
+    const AutArc* const arcs = d.arcTable;
+    const uint16_t* const splitBytes = d.splitBytes;
+    const uint32_t length = path.length;
+    for (uint32_t k = 0; k < length; ++k) {
         const uint32_t arc = path.arcs[k];
-        if ((d.arcTable[arc].flags & kAutKindMask) != kAutKindBoundary) {
-            position += d.splitBytes[arc];  // the letters it matched, or none at the word end
+        if ((arcs[arc].flags & kAutKindMask) != kAutKindBoundary) {
+            position += splitBytes[arc];  // the letters it matched, or none at the word end
             continue;
         }
         if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
