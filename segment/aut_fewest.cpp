@@ -65,9 +65,10 @@ public:
 
     void Run() {
         // No START is walked yet, up to the end of the input.
-        for (uint32_t q = w_.start;; ++q) {
-            w_.starts[q].state = kNotWalked;
-            if (w_.input[q] == kAutSymbolEndOfInput) break;
+        AutStartSummary* s = w_.starts + w_.start;
+        for (const uint8_t* in = w_.input + w_.start;; ++in, ++s) {
+            s->state = kNotWalked;
+            if (*in == kAutSymbolEndOfInput) break;
         }
         lv_[1].arc = d_.start;
         lv_[1].parent = 0;

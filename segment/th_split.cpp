@@ -30,10 +30,15 @@ bool WriteMatched(const AutData& d, const AutPath& path, const uint8_t* matched,
     uint32_t at = *used;
     const uint8_t blank = d.outputMap[kAutBlank];
     uint32_t word = 0, position = 0;
-    for (uint32_t k = 0; k < path.length; ++k) {
+    // The tables and the length through locals, which the byte stores
+    // cannot change.
+    const AutArc* const arcs = d.arcTable;
+    const uint16_t* const splitBytes = d.splitBytes;
+    const uint32_t length = path.length;
+    for (uint32_t k = 0; k < length; ++k) {
         const uint32_t arc = path.arcs[k];
-        if ((d.arcTable[arc].flags & kAutKindMask) != kAutKindBoundary) {
-            position += d.splitBytes[arc];  // the letters it matched, or none at the word end
+        if ((arcs[arc].flags & kAutKindMask) != kAutKindBoundary) {
+            position += splitBytes[arc];  // the letters it matched, or none at the word end
             continue;
         }
         if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
@@ -200,8 +205,10 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
     area.resultCount = 0;
     uint32_t unknown = 0;  // characters without a symbol
+    // The symbol map through a local, which the byte stores cannot change.
+    const uint8_t* const symbolOf = d.symbolOf;
     for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t symbol = AutSymbolOf(d, text[i]);
+        const uint8_t symbol = symbolOf[text[i]];
         area.input[i] = symbol;
         unknown += symbol == 0 ? 1 : 0;
     }
@@ -209,7 +216,7 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
     // Nothing the automaton knows: no word anywhere.
     if (length != 0 && !some) return CopyUnsplit(text, length, out, capacity);
     area.input[length] = kAutSymbolEndOfInput;
-    ThClusterStops(text, length, area.stops);
+    ThClusterStopsOfText(text, length, area.stops);
     if (known) {
         WalkStretch(d, area, 0, length, maxResults, fewestOnly);
         if (area.resultCount != 0) {

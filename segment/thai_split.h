@@ -35,6 +35,9 @@ uint32_t ThSegmentText(const AutData& data, AutWorkArea& area, const uint8_t* te
 // of its own.
 void ThClusterStops(const uint8_t* letters, uint32_t count, uint8_t* stops);
 
+// ThClusterStops of `length` letter codes ended by a 0 byte (text[length]).
+void ThClusterStopsOfText(const uint8_t* text, uint32_t length, uint8_t* stops);
+
 // The tokeniser's Thai splitter (TokSegmenters::thaiSplit): ThSegmentText
 // over the `count` letter codes with the session's Thai automaton, written
 // as the one alternative the tokeniser takes, the one with the fewest words

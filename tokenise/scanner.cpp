@@ -497,15 +497,17 @@ uint16_t SplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn cre
 
     // The letters, then room for every alternative the splitter may give
     // (each at most twice the letters, with its separators and its end) and
-    // an unsplit rest, all zeroed; a span of a few words fits on the stack.
+    // an unsplit rest; a span of a few words fits on the stack. The
+    // splitter ends what it writes with a 0 byte where room is left, and
+    // the words are read no further, so only the start is zeroed here.
     const uint32_t capacity = kTokThaiMaxAlternatives * (2 * count + 1) + count + 2;
     const size_t size = size_t{span.length} + 2 + capacity;
     uint8_t local[kThaiLocalArea];
     HeapBlock heap(size > sizeof local ? size : 0, true);
     if (size > sizeof local && heap.data == nullptr) return NLP_RC_NO_MEMORY;
     uint8_t* const letters = size > sizeof local ? heap.data : local;
-    if (letters == local) std::memset(local, 0, size);
     uint8_t* const out = letters + span.length + 2;
+    out[0] = 0;
     if (ucs2) {
         std::memcpy(letters, span.text, span.length);
         uint32_t length = count * unit;
@@ -513,7 +515,10 @@ uint16_t SplitThaiSpan(NlpSession& session, const TokSpan& span, TokCreateFn cre
             return whole();  // characters without letter codes cannot be split
         }
     } else {
-        for (uint32_t i = 0; i < count; ++i) letters[i] = page->toInternal[span.text[i]];
+        // The map and the text through locals, which the byte stores cannot change.
+        const uint8_t* const map = page->toInternal;
+        const uint8_t* const text = span.text;
+        for (uint32_t i = 0; i < count; ++i) letters[i] = map[text[i]];
     }
     letters[count] = 0;
 

@@ -430,6 +430,12 @@ TEST_F(AutomatonTest, ThaiClustersKeepTheirMarksVowelsAndSilencedConsonants) {
         EXPECT_EQ(stops[0], 1) << c.text;
         EXPECT_EQ(stops[codes.size()], 1) << c.text;
         EXPECT_EQ(marked, Tis620(c.clusters)) << c.text;
+        // Of the same letters ended by a 0 byte, as the splitter gives them.
+        std::vector<uint8_t> ended = codes;
+        ended.push_back(0);
+        std::vector<uint8_t> textStops(codes.size() + 1, 7);
+        ThClusterStopsOfText(ended.data(), static_cast<uint32_t>(codes.size()), textStops.data());
+        EXPECT_EQ(textStops, stops) << c.text;
     }
 }
 
