@@ -25,37 +25,16 @@ using nlp::TokView;
 
 namespace {
 
-// Whether a simple token's property chain ends, as the token store checks
-// it before it reads the token's text: the text is then the node's own,
-// answered from the node the accessor resolved (most tokens of a chain are
-// simple, and their chains short or empty).
-bool PropertiesEnd(const NlpSession& session, const TokenRef& node) {
-    const TokView view(session);
-    nlp::TokenId id = node.firstProperty();
-    for (uint32_t steps = 0; id != 0; ++steps) {
-        const nlp::PropertyRef property = view.Property(id);
-        if (steps > nlp::tokstore::MaxNodes() || !property) return false;
-        id = property.next();
-    }
-    return true;
-}
-
 // TokFindFirstProperty for the node the accessor resolved (*out already 0):
 // the first property after the component links with the code (any, for 0),
 // once the whole chain is known to end.
 uint16_t FindFirstProperty(const NlpSession& session, const TokenRef& node, uint32_t code, uint16_t* out) {
-    const TokView view(session);
-    bool links = node.compound();
     nlp::TokenId found = 0;
-    nlp::TokenId id = node.firstProperty();
-    for (uint32_t steps = 0; id != 0; ++steps) {
-        const nlp::PropertyRef property = view.Property(id);
-        if (!property || steps > nlp::kTokPoolLimit / sizeof(nlp::PropertyNodeLayout) + 1) return NLP_RC_NO_PROPERTY;
-        links = links && property.isLink();
-        if (found == 0 && !links && (code == 0 || property.code() == code)) found = id;
-        id = property.next();
-    }
-    if (found == 0) return NLP_RC_NO_PROPERTY;
+    const auto visit = [&](nlp::TokenId id, nlp::PropertyRef property, bool link) {
+        if (found == 0 && !link && (code == 0 || property.code() == code)) found = id;
+    };
+    const bool walked = nlp::tokstore::WalkChain(TokView(session), node, visit);
+    if (!walked || found == 0) return NLP_RC_NO_PROPERTY;
     *out = found;
     return NLP_RC_OK;
 }
@@ -258,7 +237,9 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
         },
         [&](NlpSession& session, const TokenRef& node) -> uint16_t {
             if (node.compound()) return nlp::TokCopyText(session, token, out, size, kindFilter);
-            if (!PropertiesEnd(session, node)) return NLP_RC_BAD_TOKEN;
+            // The text is the node's own once its chain is known to end, as
+            // the token store checks it before it reads a token's text.
+            if (!nlp::tokstore::ChainEnds(TokView(session), node)) return NLP_RC_BAD_TOKEN;
             // One piece, never in a shift-out section of its own making: the
             // brackets of TokCopyText stand only around shifted text.
             uint32_t at = 0;

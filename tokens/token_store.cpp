@@ -97,14 +97,7 @@ uint32_t MaxNodes() { return kTokMaxNodes; }
 
 bool ChainEnds(const TokView& view, TokenId token) {
     const TokenRef node = view.Token(token);
-    if (!node) return false;
-    TokenId id = node.firstProperty();
-    for (uint32_t steps = 0; id != 0; ++steps) {
-        const PropertyRef property = view.Property(id);
-        if (steps > MaxNodes() || !property) return false;
-        id = property.next();
-    }
-    return true;
+    return node && ChainEnds(view, node);
 }
 
 bool LastLink(const TokView& view, TokenId token, TokenId* last, uint32_t* count) {

@@ -510,9 +510,7 @@ namespace tokstore {
 // component properties of a compound token). False when the token or a node
 // cannot be resolved or the chain does not end.
 template <typename Visit>
-bool WalkChain(const TokView& view, TokenId token, Visit visit) {
-    const TokenRef node = view.Token(token);
-    if (!node) return false;
+bool WalkChain(const TokView& view, TokenRef node, Visit visit) {
     bool links = node.compound();
     TokenId id = node.firstProperty();
     for (uint32_t steps = 0; id != 0; ++steps) {
@@ -523,6 +521,12 @@ bool WalkChain(const TokView& view, TokenId token, Visit visit) {
         id = property.next();
     }
     return true;
+}
+
+template <typename Visit>
+bool WalkChain(const TokView& view, TokenId token, Visit visit) {
+    const TokenRef node = view.Token(token);
+    return node && WalkChain(view, node, visit);
 }
 
 template <typename Visit>
