@@ -153,12 +153,20 @@ const HypBreakIndex* HypBreakIndexOf(DictDescriptor& d) {
     return index != nullptr && index->header == d.header && index->extent == d.extent ? index : nullptr;
 }
 
+namespace {
+
+// The number of codes a record packed in place holds: the index packs no
+// more than kHypInlineCodes, and neither reader takes more.
+uint32_t PackedCount(uint32_t record) { return std::min(record & kCountMask, kHypInlineCodes); }
+
+}  // namespace
+
 bool HypIndexedLists(const HypBreakIndex& index, uint32_t entry, HypEntryLists* lists) {
     if (entry < index.first || entry - index.first >= index.count) return false;
     const uint32_t record = index.records[entry - index.first];
     if (record == kNoData) return false;
     if ((record & kInPool) == 0) {
-        const uint32_t n = std::min(record & kCountMask, kHypInlineCodes);  // Record packs no more
+        const uint32_t n = PackedCount(record);
         for (uint32_t i = 0; i < n; ++i) lists->unpacked[i] = (record >> (kCountBits + kCodeBits * i)) & kCodeMask;
         lists->codes = lists->unpacked;
         lists->codeCount = n;
@@ -182,7 +190,7 @@ namespace {
 template <typename IsVowel>
 void PackedBreaks(uint32_t record, const uint8_t* word, uint32_t length, IsVowel isVowel, HypBreakList* breaks) {
     static_assert(kHypInlineCodes <= kMaxDecodedBreaks, "a packed record gives at most kMaxDecodedBreaks breaks");
-    const uint32_t n = record & kCountMask;
+    const uint32_t n = PackedCount(record);
     uint32_t codes = record >> kCountBits;
     uint32_t previous = 0;
     uint32_t value = 0;
