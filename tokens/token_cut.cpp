@@ -69,19 +69,8 @@ uint16_t TokFrontCutter::AddProperty(uint16_t code, uintptr_t value, int mode) {
     const bool head = mode == kTokAddFirst || pieceLast_ == 0;
     const TokenId next = head ? pieceRef_.firstProperty() : TokenId{0};
     TokenId id = 0;
-    // The node taken in line as TokMakePropertyInLine takes it; a block to
-    // record, or a pool that takes it another way, goes to the pool.
-    uint8_t* at = nullptr;
-    const tokstore::FreshNode taken = code != NLP_TPROP_OWNED_BLOCK
-                                          ? tokstore::TakeFreshNodeInLine(session_, kPoolProperties, &id, &at)
-                                          : tokstore::FreshNode::kDeclined;
-    if (taken == tokstore::FreshNode::kFull) return NLP_RC_FULL;
-    if (taken == tokstore::FreshNode::kTaken) {
-        PropertyRef(at).Encode(PropertyNode{next, code, value});
-    } else {
-        const uint16_t status = tokstore::MakeProperty(session_, code, value, next, &id);
-        if (status != NLP_RC_OK) return status;
-    }
+    const uint16_t status = TokMakePropertyInLine(session_, code, value, &id, next);
+    if (status != NLP_RC_OK) return status;
     if (head) {
         pieceRef_.setFirstProperty(id);
         if (pieceLast_ == 0) pieceLast_ = id;

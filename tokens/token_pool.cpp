@@ -351,6 +351,10 @@ uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, To
     return tokstore::MakeProperty(session, code, value, 0, out);
 }
 
+uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
+    return tokstore::MakeProperty(session, code, value, next, out);
+}
+
 // ---- Freeing ----------------------------------------------------------------
 
 TokenId TokFreePropertyNode(NlpSession& session, TokenId property) {

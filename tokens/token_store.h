@@ -164,6 +164,8 @@ private:
 // NLP_RC_NO_MEMORY when an owned block cannot be recorded (the block then
 // stays the caller's).
 uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId* out);
+// The same, its next property `next` (a chain's head taken in front of it).
+uint16_t TokMakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out);
 
 // Puts a property node back on its free list (freeing an owned block) and
 // answers the id of the node that followed it.
@@ -285,7 +287,7 @@ enum class FreshNode { kTaken, kFull, kDeclined };
 }
 
 [[gnu::always_inline]] inline uint16_t TokMakePropertyInLine(NlpSession& session, uint16_t code, uintptr_t value,
-                                                             TokenId* out) {
+                                                             TokenId* out, TokenId next = 0) {
     uint8_t* at = nullptr;
     *out = 0;
     const tokstore::FreshNode taken = code != NLP_TPROP_OWNED_BLOCK
@@ -293,12 +295,12 @@ enum class FreshNode { kTaken, kFull, kDeclined };
                                           : tokstore::FreshNode::kDeclined;
     switch (taken) {
         case tokstore::FreshNode::kTaken:
-            PropertyRef(at).Encode(PropertyNode{0, code, value});
+            PropertyRef(at).Encode(PropertyNode{next, code, value});
             return NLP_RC_OK;
         case tokstore::FreshNode::kFull:
             return NLP_RC_FULL;
         default:
-            return TokMakeProperty(session, code, value, out);
+            return TokMakeProperty(session, code, value, next, out);
     }
 }
 
