@@ -173,29 +173,43 @@ inline uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
     return NLP_RC_OK;
 }
 
+// Where a position's cells are relaxed: its column and the tag that column
+// took, read once for the position's arcs.
+struct Target {
+    JaColumnEntry* column = nullptr;
+    uint32_t tag = 0;
+    uint32_t position = 0;
+};
+
+inline Target TargetAt(const JaContext& c, uint32_t position) {
+    return Target{c.columnAt[position], c.tagAt[position], position};
+}
+
 // A new cell for (position, state), whose column entry holds no cell yet.
-inline __attribute__((always_inline)) uint16_t RelaxNew(JaContext& c, JaColumnEntry& entry, uint32_t state, uint32_t position,
-                                            uint32_t cost, uint32_t back, uint32_t output) {
+inline __attribute__((always_inline)) uint16_t RelaxNew(JaContext& c, JaColumnEntry& entry, const Target& t,
+                                                        uint32_t state, uint32_t cost, uint32_t back,
+                                                        uint32_t output) {
     uint32_t index = 0;
-    uint16_t status = NewCell(c, position, state, cost, back, output, &index);
+    uint16_t status = NewCell(c, t.position, state, cost, back, output, &index);
     if (status != NLP_RC_OK) return status;
-    entry = JaColumnEntry{index, c.tagAt[position]};
+    entry = JaColumnEntry{index, t.tag};
     // With the index, a cell of a state with empty arcs into lazy states is
     // a seed of its position (such a state is never relaxed by an empty arc:
     // its cells are all made before the position's walk of empty arcs).
-    if (c.index != nullptr) {
-        if (c.index->chained[state] != 0) ++c.chainedCells[position];
-        if (c.index->sourceRow[state] != kJaEnd) status = AddSeed(c, c.index->sourceRow[state], index);
+    if (const JaIndex* x = c.index; x != nullptr) {
+        if (x->chained[state] != 0) ++c.chainedCells[t.position];
+        const uint32_t row = x->sourceRow[state];
+        if (row != kJaEnd) status = AddSeed(c, row, index);
     }
     return status;
 }
 
 // Keeps the cheapest way into (position, state); the first of equal costs
 // stays.
-inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, uint32_t state, uint32_t position, uint32_t cost,
+inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, const Target& t, uint32_t state, uint32_t cost,
                                                      uint32_t back, uint32_t output) {
-    JaColumnEntry& entry = Column(c, position)[state];
-    if (entry.tag == c.tagAt[position] && entry.cell != kJaEnd) {
+    JaColumnEntry& entry = t.column[state];
+    if (entry.tag == t.tag && entry.cell != kJaEnd) {
         JaCell& cell = c.cells[entry.cell];
         if (cost < cell.cost) {
             cell.cost = cost;
@@ -204,7 +218,7 @@ inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, uint32_t stat
         }
         return NLP_RC_OK;
     }
-    return RelaxNew(c, entry, state, position, cost, back, output);
+    return RelaxNew(c, entry, t, state, cost, back, output);
 }
 
 // A lazy state's cell at `position`, made on the first asking: the
@@ -212,7 +226,7 @@ inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, uint32_t stat
 // cell order, the cell the walk of empty arcs would have made (kJaEnd:
 // none). Its column entry is set. Asked only with the index, for a lazy
 // state at a position whose seeds are all made.
-__attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
+inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
     const JaIndex* x = c.index;
     const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
     const JaCostedArc* arcs = x->cheapest + at;
@@ -259,6 +273,11 @@ __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uin
     return NLP_RC_OK;
 }
 
+// MakeLazyCell where its cost is not felt.
+__attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
+    return MakeLazyCell(c, position, state, cell);
+}
+
 // The cell of `state` at `position` into *cell (kJaEnd: none).
 inline uint16_t CellAt(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
     const JaColumnEntry& entry = Column(c, position)[state];
@@ -287,8 +306,63 @@ void EndSeeds(JaContext& c, uint32_t i) {
     c.seeded = i + 1;
 }
 
+// The arcs of a trie node whose pattern of `depth` characters (at least
+// one) ends at the target's position. Arcs from one state follow each
+// other: its cell where the pattern begins is read once (at an earlier
+// position nothing changes it). With `skip`, the arcs from chained states
+// are passed over.
+inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const uint8_t* arc, uint32_t arcCount,
+                            const uint8_t* skip) {
+    const uint32_t start = t.position - depth;
+    const JaColumnEntry* column = c.columnAt[start];
+    const uint32_t tag = c.tagAt[start];
+    const uint8_t* lazy = c.index != nullptr && start < c.seeded ? c.index->lazy : nullptr;
+    const uint8_t* const end = arc + kJaTrieArcBytes * arcCount;
+    uint32_t from = 0, cell = kJaEnd, cost = 0;
+    for (; arc != end; arc += kJaTrieArcBytes) {
+        const uint32_t arcFrom = get16be(arc);
+        if (arcFrom != from) {
+            if (skip != nullptr && skip[arcFrom] != 0) {
+                if (c.chainedArcsLast) break;
+                continue;
+            }
+            from = arcFrom;
+            const JaColumnEntry entry = column[from];
+            if (entry.tag == tag) {
+                cell = entry.cell;
+            } else {
+                cell = kJaEnd;
+                if (lazy != nullptr && lazy[from] != 0) {
+                    const uint16_t status = MakeLazyCell(c, start, from, &cell);
+                    if (status != NLP_RC_OK) return status;
+                }
+            }
+            if (cell != kJaEnd) cost = c.cells[cell].cost;
+        }
+        if (cell == kJaEnd) continue;
+        const uint16_t status = Relax(c, t, get16be(arc + 2), Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
+        if (status != NLP_RC_OK) return status;
+    }
+    return NLP_RC_OK;
+}
+
+// The arcs of a node of a pattern of no characters: each reads the cells
+// the ones before it may have made at the position.
+uint16_t EmptyPatternArcs(JaContext& c, const Target& t, const uint8_t* arc, uint32_t arcCount) {
+    for (uint32_t a = 0; a < arcCount; ++a, arc += kJaTrieArcBytes) {
+        uint32_t cell = kJaEnd;
+        uint16_t status = CellAt(c, t.position, get16be(arc), &cell);
+        if (status != NLP_RC_OK) return status;
+        if (cell == kJaEnd) continue;
+        status = Relax(c, t, get16be(arc + 2), Add(get32be(arc + 8), c.cells[cell].cost), cell, get32be(arc + 4));
+        if (status != NLP_RC_OK) return status;
+    }
+    return NLP_RC_OK;
+}
+
 uint16_t DictArcs(JaContext& c, uint32_t i) {
     uint16_t status = NLP_RC_OK;
+    const Target target = TargetAt(c, i);
     for (uint32_t n = c.nodeHeads[i]; n != kJaEnd; n = c.nodes[n].next) {
         const JaLatticeNode node = c.nodes[n];
         if (node.wordClass == 0 || node.wordClass > c.classCount || node.length > i) continue;
@@ -297,7 +371,7 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
             uint32_t cell = kJaEnd;
             status = CellAt(c, i - node.length, x.from, &cell);
             if (status == NLP_RC_OK && cell != kJaEnd) {
-                status = Relax(c, x.to, i, Add(Add(x.cost, c.cells[cell].cost), node.cost), cell, x.output);
+                status = Relax(c, target, x.to, Add(Add(x.cost, c.cells[cell].cost), node.cost), cell, x.output);
             }
             if (status != NLP_RC_OK) return status;
         }
@@ -325,26 +399,10 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
         // the arcs from them lead nowhere (a pattern of no characters reads
         // the position its own arcs make cells at).
         const uint8_t* skip = x != nullptr && depth > 0 && c.chainedCells[i - depth] == 0 ? x->chained : nullptr;
-        // Arcs from one state follow each other: its cell is read once (at
-        // an earlier position nothing changes it).
-        uint32_t from = 0, cell = kJaEnd, cost = 0;
-        const uint8_t* arc = JaTrieArcs(n);
-        for (uint32_t a = 0; a < arcCount; ++a, arc += kJaTrieArcBytes) {
-            const uint16_t arcFrom = get16be(arc);
-            if (skip != nullptr && skip[arcFrom] != 0) {
-                if (c.chainedArcsLast) break;
-                continue;
-            }
-            if (arcFrom != from || depth == 0) {
-                from = arcFrom;
-                status = CellAt(c, i - depth, from, &cell);
-                if (status != NLP_RC_OK) return status;
-                if (cell != kJaEnd) cost = c.cells[cell].cost;
-            }
-            if (cell == kJaEnd) continue;
-            status = Relax(c, get16be(arc + 2), i, Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
-            if (status != NLP_RC_OK) return status;
-        }
+        const uint8_t* arcs = JaTrieArcs(n);
+        status = depth > 0 ? PatternArcs(c, target, depth, arcs, arcCount, skip)
+                           : EmptyPatternArcs(c, target, arcs, arcCount);
+        if (status != NLP_RC_OK) return status;
     }
     return NLP_RC_OK;
 }
@@ -352,13 +410,14 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
 uint16_t EmptyArcs(JaContext& c, uint32_t i) {
     const JaIndex* x = c.index;
     if (x != nullptr && x->eagerArcCount == 0) return NLP_RC_OK;
+    const Target target = TargetAt(c, i);
     for (uint32_t k = c.cellStart[i]; k < c.cellCount; ++k) {
         const uint32_t state = c.cells[k].state;
         const JaStateArcs arcs = x != nullptr ? x->eager[state] : c.states[state];
         for (uint32_t e = 0; e < arcs.count; ++e) {
             const uint32_t index = x != nullptr ? x->eagerArcs[arcs.first + e] : arcs.first + e;
             const JaEmptyArc& arc = c.emptyArcs[index];
-            const uint16_t status = Relax(c, arc.to, i, Add(c.cells[k].cost, arc.cost), k, arc.output);
+            const uint16_t status = Relax(c, target, arc.to, Add(c.cells[k].cost, arc.cost), k, arc.output);
             if (status != NLP_RC_OK) return status;
         }
     }
@@ -476,7 +535,7 @@ bool BuildLattice(JaContext& c, uint16_t* status) {
     c.seedCount = 0;
     c.seeded = 0;
     c.seedStart[0] = 0;
-    *status = Relax(c, c.initialState, 0, 0, kJaEnd, 0);
+    *status = Relax(c, TargetAt(c, 0), c.initialState, 0, kJaEnd, 0);
     EndSeeds(c, 0);
     if (*status == NLP_RC_OK) *status = EmptyArcs(c, 0);
     for (uint32_t i = 1; i <= n && *status == NLP_RC_OK; ++i) {
