@@ -655,7 +655,10 @@ JaSegment* JaSegmentString(const uint8_t* text, uint32_t length, uint16_t dictCo
     c.nodeCount = 0;
     std::memset(c.nodeHeads, 0xFF, sizeof c.nodeHeads[0] * (n + 1));
     c.segmentCount = 0;
-    for (uint32_t k = 0; k < n; ++k) {
+    // The section's own dictionary alone, known to give no word, is not
+    // asked at any position.
+    const bool noWords = dictCount == 0 || (dictCount == 1 && GivesNoWords(c, session, dictIds[0]));
+    for (uint32_t k = 0; k < n && !noWords; ++k) {
         *status = ProbePosition(c, text, starts, k, dictCount, dictIds, session);
         if (*status != NLP_RC_OK) return nullptr;
     }
