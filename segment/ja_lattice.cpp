@@ -226,7 +226,8 @@ inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, const Target&
 // cell order, the cell the walk of empty arcs would have made (kJaEnd:
 // none). Its column entry is set. Asked only with the index, for a lazy
 // state at a position whose seeds are all made.
-inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
+inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32_t position, uint32_t state,
+                                                            uint32_t* cell) {
     const JaIndex* x = c.index;
     const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
     const JaCostedArc* arcs = x->cheapest + at;
@@ -273,7 +274,8 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32
     return NLP_RC_OK;
 }
 
-// MakeLazyCell where its cost is not felt.
+// MakeLazyCell out of line, for the few lazy cells asked for outside the
+// walk of pattern arcs (PatternArcs makes its own in line).
 __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
     return MakeLazyCell(c, position, state, cell);
 }
@@ -407,9 +409,10 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
     return NLP_RC_OK;
 }
 
-uint16_t EmptyArcs(JaContext& c, uint32_t i) {
+// The walk of empty arcs over position i's cells (with the index, the arcs
+// to states that are not lazy).
+__attribute__((noinline)) uint16_t WalkEmptyArcs(JaContext& c, uint32_t i) {
     const JaIndex* x = c.index;
-    if (x != nullptr && x->eagerArcCount == 0) return NLP_RC_OK;
     const Target target = TargetAt(c, i);
     for (uint32_t k = c.cellStart[i]; k < c.cellCount; ++k) {
         const uint32_t state = c.cells[k].state;
@@ -422,6 +425,12 @@ uint16_t EmptyArcs(JaContext& c, uint32_t i) {
         }
     }
     return NLP_RC_OK;
+}
+
+// With the index, most sections have no empty arcs left to walk.
+inline uint16_t EmptyArcs(JaContext& c, uint32_t i) {
+    const JaIndex* x = c.index;
+    return x != nullptr && x->eagerArcCount == 0 ? NLP_RC_OK : WalkEmptyArcs(c, i);
 }
 
 uint16_t ReadNumber(const char* text) {
