@@ -308,6 +308,25 @@ void EndSeeds(JaContext& c, uint32_t i) {
     c.seeded = i + 1;
 }
 
+// JaFindChild, in line for the walk of the trie.
+inline uint32_t FindChild(const JaContext& c, uint32_t node, uint16_t character) {
+    const uint8_t* n = c.trie + node;
+    const uint8_t* children = JaTrieChildren(n);
+    uint32_t low = 0, high = JaTrieChildCount(n);
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const uint8_t* child = children + kJaTrieChildBytes * mid;
+        const uint16_t code = get16be(child);
+        if (code == character) return get32be(child + 4);
+        if (code < character) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return kJaEnd;
+}
+
 // The arcs of a trie node whose pattern of `depth` characters (at least
 // one) ends at the target's position. Arcs from one state follow each
 // other: its cell where the pattern begins is read once (at an earlier
@@ -383,7 +402,7 @@ uint16_t DictArcs(JaContext& c, uint32_t i) {
     const JaIndex* x = c.index;
     uint32_t node = c.trieNode;
     for (;;) {
-        const uint32_t child = node == 0 && x != nullptr ? x->rootChildren[character] : JaFindChild(c, node, character);
+        const uint32_t child = node == 0 && x != nullptr ? x->rootChildren[character] : FindChild(c, node, character);
         if (child != kJaEnd) {
             node = child;
             break;
@@ -575,23 +594,7 @@ JaSegment* TakeChain(JaContext& c) {
 
 }  // namespace
 
-uint32_t JaFindChild(const JaContext& c, uint32_t node, uint16_t character) {
-    const uint8_t* n = c.trie + node;
-    const uint8_t* children = JaTrieChildren(n);
-    uint32_t low = 0, high = JaTrieChildCount(n);
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        const uint8_t* child = children + kJaTrieChildBytes * mid;
-        const uint16_t code = get16be(child);
-        if (code == character) return get32be(child + 4);
-        if (code < character) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    return kJaEnd;
-}
+uint32_t JaFindChild(const JaContext& c, uint32_t node, uint16_t character) { return FindChild(c, node, character); }
 
 uint16_t JaAddNode(JaContext& c, uint32_t start, uint32_t length, uint32_t wordClass, NlpSession& session) {
     if (length >= kJaColumns) return ErrInternal(session, kNodeTooLong);
