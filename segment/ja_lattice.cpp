@@ -748,8 +748,9 @@ const uint8_t* JaCutPiece(const uint8_t* text, uint32_t length, uint8_t* piece, 
 JaSegment* JaSegmentText(const uint8_t* text, uint32_t length, uint16_t dictCount, const uint8_t* dictIds,
                          JaContext& c, NlpSession& session, uint16_t* status) {
     // A text of one-byte characters can hold more characters than a string
-    // may: it is cut as a longer one is.
-    if (length < kJaPieceLimit && CharacterCount(text, length) <= kJaMaxChars) {
+    // may: it is cut as a longer one is (one of no more bytes than a string
+    // has characters cannot, and is not counted).
+    if (length < kJaPieceLimit && (length <= kJaMaxChars || CharacterCount(text, length) <= kJaMaxChars)) {
         return JaSegmentString(text, length, dictCount, dictIds, c, session, status);
     }
     JaSegment* head = nullptr;
