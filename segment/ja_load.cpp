@@ -144,15 +144,17 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
         c.states[s].count = r.U16(at + 2);
         if (uint64_t{c.states[s].first} + c.states[s].count > emptyCount) return kDamaged;
     }
-    const uint64_t emptyAt = statesAt + 4 * uint64_t{c.stateCount};
-    for (uint32_t e = 0; e < c.emptyArcCount; ++e) {
-        const uint64_t at = emptyAt + kEmptyArcBytes * uint64_t{e};
-        c.emptyArcs[e].to = r.U16(at);
-        c.emptyArcs[e].output = r.U32(at + 4);
-        c.emptyArcs[e].cost = r.U32(at + 8);
-        if (!ValidState(c, c.emptyArcs[e].to)) return kDamaged;
+    const uint8_t* empty = r.base + statesAt + 4 * uint64_t{c.stateCount};
+    JaEmptyArc* const arcs = c.emptyArcs;
+    const uint32_t states = c.stateCount;
+    uint32_t invalid = 0;  // the arcs to state 0 or past N
+    for (uint32_t e = 0; e < c.emptyArcCount; ++e, empty += kEmptyArcBytes) {
+        arcs[e].to = get16be(empty);
+        arcs[e].output = get32be(empty + 4);
+        arcs[e].cost = get32be(empty + 8);
+        invalid += arcs[e].to - 1u >= states ? 1 : 0;
     }
-    return NLP_RC_OK;
+    return invalid == 0 ? NLP_RC_OK : kDamaged;
 }
 
 // Where the trie's nodes start: a node's size is a multiple of four, so one
@@ -344,11 +346,13 @@ bool NamedAreStarts(const uint64_t* marks, uint64_t words) {
 // Whether each written node's arcs from chained states follow all its
 // others.
 bool ChainedArcsLast(const JaContext& c, const ArcOrder& order) {
+    const uint8_t* const pattern = c.patternStates;
+    const uint16_t* const entries = order.entries;
     for (uint32_t k = 0; k < order.count;) {
-        const uint32_t arcCount = order.entries[k];
+        const uint32_t arcCount = entries[k];
         bool seen = false;
         for (uint32_t i = 1; i <= arcCount; ++i) {
-            const bool chained = JaIsChained(c, order.entries[k + i]);
+            const bool chained = pattern[entries[k + i]] == (kJaPatternTo | kJaPatternFrom);  // JaIsChained
             if (seen && !chained) return false;
             seen = seen || chained;
         }
