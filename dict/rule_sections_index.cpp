@@ -235,11 +235,12 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
 }
 
 // The automaton of a made index's nodes (index->automaton, nodeCount
-// records); false when a key, a node's rules or the children of a node
-// without a row pass what a record holds. The nodes are numbered breadth
-// first, so a node's parent and every node on its chain of fails come
-// before it: the fails are set from each node to its children, then the
-// outs in the nodes' order.
+// records, and the byte rows of its dense nodes, index->plainRows); false
+// when a key, a node's rules or the children of a node without a row pass
+// what a record holds. The nodes are numbered breadth first, so a node's
+// parent and every node on its chain of fails come before it: the fails
+// are set from each node to its children, then the outs in the nodes'
+// order.
 bool MakeAutomaton(RuleIndex* index) {
     RulePlainNode* a = index->automaton;
     const RuleIndexNode* nodes = index->nodes;
@@ -251,19 +252,23 @@ bool MakeAutomaton(RuleIndex* index) {
         if (nodes[v].dense == 0 && children >= kRulePlainDense) return false;
         a[v].rules = first;
         a[v].ruleEnd = static_cast<uint8_t>(end - first);
+        a[v].children = nodes[v].children;
         if (nodes[v].dense != 0) {
-            a[v].children = nodes[v].dense - 1u;
+            const uint32_t row = nodes[v].dense - 1u;
             a[v].childCount = kRulePlainDense;
+            std::memcpy(a[v].code, &row, sizeof row);
+            uint8_t* cells = index->plainRows + size_t{row} * (index->letters + 1u);
+            for (uint32_t u = nodes[v].children; u < nodes[v + 1].children; ++u) {
+                cells[index->letterOf[index->codes[u]]] = static_cast<uint8_t>(u - nodes[v].children + 1u);
+            }
         } else {
-            a[v].children = nodes[v].children;
             a[v].childCount = static_cast<uint8_t>(children);
             if (children <= kRulePlainCodes) std::memcpy(a[v].code, index->codes + nodes[v].children, children);
         }
-        uint8_t* ends[4] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd, &a[v].bothEnd};
         uint32_t r = first;
         for (uint32_t group = 0; group < 4; ++group) {
             while (r < end && BoundaryGroup(index->rules[r]) <= group) ++r;
-            *ends[group] = static_cast<uint8_t>(r - first);
+            a[v].runs[group] = static_cast<uint8_t>(r - first);
         }
         for (uint32_t u = nodes[v].children; u < nodes[v + 1].children; ++u) {
             a[u].depth = static_cast<uint8_t>(a[v].depth + 1);
@@ -285,12 +290,37 @@ bool MakeAutomaton(RuleIndex* index) {
     return true;
 }
 
+// A node of one rule takes it into its record; the rules of the others
+// close up in the index's rules (each moves to the same place or an
+// earlier one). Answers the rules left there.
+uint32_t TakeOnlyRules(RuleIndex* index) {
+    RulePlainNode* a = index->automaton;
+    uint32_t kept = 0;
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        if (a[v].ruleEnd == 1) {
+            const IndexedRule& one = index->rules[a[v].rules];
+            a[v].rules = one.at;
+            a[v].runs[0] = one.offset;
+            a[v].runs[1] = one.shape;
+            a[v].runs[2] = one.state;
+            a[v].runs[3] = one.limits;
+            continue;
+        }
+        const uint32_t first = a[v].rules;
+        for (uint32_t r = 0; r < a[v].ruleEnd; ++r) index->rules[kept + r] = index->rules[first + r];
+        a[v].rules = kept;
+        kept += a[v].ruleEnd;
+    }
+    return kept;
+}
+
 // Room for the automaton's records, aligned to their size so that none
-// straddles a cache line.
-bool AllocateAutomaton(RuleIndex* index) {
+// straddles a cache line, and for the byte rows of `rowCells` cells.
+bool AllocateAutomaton(RuleIndex* index, size_t rowCells) {
     constexpr size_t kAlign = alignof(RulePlainNode);
+    index->plainRows = static_cast<uint8_t*>(MemCalloc(rowCells + 1, 1));
     index->automatonBlock = MemCalloc(size_t{index->nodeCount} + 1, sizeof(RulePlainNode));
-    if (index->automatonBlock == nullptr) return false;
+    if (index->automatonBlock == nullptr || index->plainRows == nullptr) return false;
     const auto at = reinterpret_cast<uintptr_t>(index->automatonBlock);
     const uintptr_t aligned = (at + kAlign - 1) & ~uintptr_t{kAlign - 1};
     index->automaton = reinterpret_cast<RulePlainNode*>(static_cast<uint8_t*>(index->automatonBlock) + (aligned - at));
@@ -431,10 +461,12 @@ RuleIndex* Build(const RuleSection& section, bool group) {
         });
     }
     index->nodes[nodeCount] = RuleIndexNode{children, kept, 0};
-    // A plain index keeps its nodes only as the automaton's records.
+    // A plain index keeps its nodes only as the automaton's records, its
+    // rows as bytes and in its rules those of nodes of several.
     size_t nodeBytes = (size_t{nodeCount} + 1) * sizeof(RuleIndexNode);
+    size_t rowBytes = (rowCells + 1) * sizeof(uint32_t);
     if (plain) {
-        if (!AllocateAutomaton(index)) {
+        if (!AllocateAutomaton(index, rowCells)) {
             DicFreeRuleIndex(index);
             return nullptr;
         }
@@ -442,7 +474,14 @@ RuleIndex* Build(const RuleSection& section, bool group) {
         if (index->plain) {
             MemFree(index->nodes);
             index->nodes = nullptr;
+            MemFree(index->rows);
+            index->rows = nullptr;
             nodeBytes = (size_t{nodeCount} + 1) * sizeof(RulePlainNode);
+            rowBytes = rowCells + 1;
+            index->ruleCount = TakeOnlyRules(index);
+            // A smaller block that cannot be had leaves the rules where they are.
+            void* rules = MemRealloc(index->rules, (size_t{index->ruleCount} + 1) * sizeof(IndexedRule));
+            if (rules != nullptr) index->rules = static_cast<IndexedRule*>(rules);
         } else if (!groups.empty()) {
             // The groups' rules are no rules of the walk from each place:
             // the index is made again without them.
@@ -452,10 +491,12 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             MemFree(index->automatonBlock);
             index->automatonBlock = nullptr;
             index->automaton = nullptr;
+            MemFree(index->plainRows);
+            index->plainRows = nullptr;
         }
     }
-    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (keys.size() + 1) * sizeof(IndexedRule) +
-                   (rowCells + 1) * sizeof(uint32_t) + (groups.size() + 1) * sizeof(uint32_t);
+    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (size_t{index->ruleCount} + 1) * sizeof(IndexedRule) +
+                   rowBytes + (groups.size() + 1) * sizeof(uint32_t);
     return index;
 }
 
@@ -478,6 +519,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->codes);
     MemFree(index->rules);
     MemFree(index->rows);
+    MemFree(index->plainRows);
     MemFree(index->automatonBlock);
     MemFree(index->groups);
     MemFree(index);

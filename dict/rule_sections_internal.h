@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dict/rule_sections.h"
 
@@ -119,11 +120,15 @@ struct IndexedRule {
 // `depth` the node's codes. Its children are nodes children ..
 // children + childCount - 1, reached by the codes code[0 ..] (ascending;
 // past kRulePlainCodes of them, index.codes holds them); a node with a
-// dense row has childCount kRulePlainDense and `children` its row's number
-// (from 0). Its rules are the index's rules [rules, rules + ruleEnd), in
+// dense row has childCount kRulePlainDense and its row's number in
+// code[0 .. 3] (DicPlainRowOf), whose byte for a code's letter number is
+// the child's place among the children plus one (0 none). A node of one
+// rule (ruleEnd 1) keeps that rule in its record: `rules` is its `at` and
+// runs[] its offset, shape, state and limits (DicPlainOnlyRule). The rules
+// of any other node are the index's rules [rules, rules + ruleEnd), in
 // five runs by the boundaries they ask for at the key's ends: none up to
-// noneEnd, the left up to leftEnd, the right up to rightEnd, both up to
-// bothEnd; then the rules of groups (kRuleCodeBefore, kRuleCodeAfter).
+// runs[0], the left up to runs[1], the right up to runs[2], both up to
+// runs[3]; then the rules of groups (kRuleCodeBefore, kRuleCodeAfter).
 constexpr uint32_t kRulePlainCodes = 9;
 constexpr uint8_t kRulePlainDense = UINT8_MAX;
 struct alignas(32) RulePlainNode {
@@ -131,16 +136,21 @@ struct alignas(32) RulePlainNode {
     uint32_t fail = 0;
     uint32_t out = 0;
     uint32_t rules = 0;
+    uint8_t runs[4] = {};
     uint8_t childCount = 0;
     uint8_t depth = 0;
-    uint8_t noneEnd = 0;
-    uint8_t leftEnd = 0;
-    uint8_t rightEnd = 0;
-    uint8_t bothEnd = 0;
     uint8_t ruleEnd = 0;
     uint8_t code[kRulePlainCodes] = {};
 };
 static_assert(sizeof(RulePlainNode) == 32);
+inline IndexedRule DicPlainOnlyRule(const RulePlainNode& node) {
+    return IndexedRule{node.rules, node.runs[0], node.runs[1], node.runs[2], node.runs[3]};
+}
+inline uint32_t DicPlainRowOf(const RulePlainNode& node) {
+    uint32_t row = 0;
+    std::memcpy(&row, node.code, sizeof row);
+    return row;
+}
 constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
 struct RuleIndex {
     const uint8_t* data = nullptr;  // the section it was made for
@@ -149,7 +159,8 @@ struct RuleIndex {
     uint32_t rootChild[256] = {};
     uint8_t letterOf[256] = {};
     uint32_t letters = 0;
-    uint32_t* rows = nullptr;       // the dense rows, letters + 1 nodes each
+    uint32_t* rows = nullptr;       // the dense rows, letters + 1 nodes each (none in a plain index)
+    uint8_t* plainRows = nullptr;   // a plain index's dense rows, letters + 1 bytes each
     uint32_t nodeCount = 0;         // the nodes, and one more that closes the last one's ranges
     RuleIndexNode* nodes = nullptr;
     uint8_t* codes = nullptr;
@@ -186,7 +197,10 @@ inline uint32_t DicPlainChildOf(const RuleIndex& index, uint32_t node, uint8_t c
     if (node == 0) return index.rootChild[code];
     const RulePlainNode& here = index.automaton[node];
     const uint32_t count = here.childCount;
-    if (count == kRulePlainDense) return index.rows[size_t{here.children} * (index.letters + 1u) + index.letterOf[code]];
+    if (count == kRulePlainDense) {
+        const uint8_t k = index.plainRows[size_t{DicPlainRowOf(here)} * (index.letters + 1u) + index.letterOf[code]];
+        return k != 0 ? here.children + k - 1u : 0;
+    }
     const uint8_t* codes = count <= kRulePlainCodes ? here.code : index.codes + here.children;
     uint32_t k = 0;
     while (k < count && codes[k] < code) ++k;
