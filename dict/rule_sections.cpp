@@ -228,7 +228,7 @@ public:
     // Where a plain pass stands: its state, the word's place where its key
     // starts and the boundaries before that place and after code i, where
     // it ends, and the rule each place keeps (by its offset in the
-    // section; kNone none yet).
+    // section; kNone none yet) with what it writes (kRuleWrites*).
     static constexpr uint32_t kNone = UINT32_MAX;
     struct PlainKey {
         uint8_t state = 0;
@@ -237,15 +237,17 @@ public:
         bool boundaryBefore = false;
         bool boundaryAfter = false;
         uint32_t* chosen = nullptr;
+        uint8_t* writes = nullptr;
     };
 
     // Keeps the rule at `at` for place `pos` when it comes before the rule
     // kept there and its limits and state fit; the boundaries at its key's
     // ends are the caller's to check.
-    void Keep(uint32_t at, uint32_t pos, uint8_t ruleState, uint8_t limits, const PlainKey& key) const {
+    void Keep(uint32_t at, uint32_t pos, uint8_t shape, uint8_t ruleState, uint8_t limits, const PlainKey& key) const {
         if (at < key.chosen[pos] && pos >= (limits >> 4u) && n_ - pos >= (limits & 0x0Fu) &&
             StateFits(ruleState, key.state)) {
             key.chosen[pos] = at;
+            key.writes[pos] = DicRuleWrites(shape);
         }
     }
 
@@ -265,6 +267,7 @@ public:
         const bool right = before ? key.boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
         if (((rule.shape & kRuleLeftBoundary) == 0 || left) && ((rule.shape & kRuleRightBoundary) == 0 || right)) {
             key.chosen[pos] = at;
+            key.writes[pos] = DicRuleWrites(rule.shape);
         }
     }
 
@@ -279,14 +282,15 @@ public:
                 KeepGroup(index, DicPlainOnlyRule(here), key);
             } else if (((shape & kRuleLeftBoundary) == 0 || key.boundaryBefore) &&
                        ((shape & kRuleRightBoundary) == 0 || key.boundaryAfter)) {
-                Keep(here.rules, key.s + here.runs[0], here.runs[2], here.runs[3], key);
+                Keep(here.rules, key.s + here.runs[0], shape, here.runs[2], here.runs[3], key);
             }
             return;
         }
         const IndexedRule* rules = index.rules + here.rules;
         auto keepRun = [&](uint32_t from, uint32_t to) {
             for (uint32_t r = from; r < to; ++r) {
-                Keep(rules[r].at, key.s + rules[r].offset, rules[r].state, rules[r].limits, key);
+                const IndexedRule& rule = rules[r];
+                Keep(rule.at, key.s + rule.offset, rule.shape, rule.state, rule.limits, key);
             }
         };
         keepRun(0, here.runs[0]);
@@ -303,10 +307,12 @@ public:
     // the state never changes.
     uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
         uint32_t chosen[kRuleOutputCodes];
+        uint8_t writes[kRuleOutputCodes];
         for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
         PlainKey key;
         key.state = state;
         key.chosen = chosen;
+        key.writes = writes;
         const RulePlainNode* nodes = index.automaton;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
@@ -334,12 +340,27 @@ public:
                 out[written++] = w_[pos++];
                 continue;
             }
-            Rule r;
-            ReadIndexedRule(chosen[pos], &r);
-            for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
-                out[written++] = r.replacement[k];
+            const uint8_t kind = writes[pos];
+            if (kind == kRuleWritesUnknown) {
+                Rule r;
+                ReadIndexedRule(chosen[pos], &r);
+                for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
+                    out[written++] = r.replacement[k];
+                }
+                pos += 1u + r.matchLength;
+                continue;
             }
-            pos += 1u + r.matchLength;
+            // The rule's code (the code of the place), and its mark.
+            const uint8_t code = w_[pos++];
+            if (kind >= kRuleWritesMarkCode) {
+                out[written++] = index.marks[kind - kRuleWritesMarkCode];
+                if (written < kRuleOutputCodes) out[written++] = code;
+            } else {
+                out[written++] = code;
+                if (kind >= kRuleWritesCodeMark && written < kRuleOutputCodes) {
+                    out[written++] = index.marks[kind - kRuleWritesCodeMark];
+                }
+            }
         }
         out[written] = 0;
         return written;

@@ -46,7 +46,34 @@ struct Node {
 };
 
 // The key of rule `r` of `code` into `pool`, and what the index keeps of it.
-void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std::vector<uint8_t>& pool,
+// The marks a section's rules write beside their code (RuleIndex::marks):
+// the first two met.
+struct Marks {
+    uint8_t code[2] = {};
+    uint32_t count = 0;
+    // The mark's number (0 or 1), taken on when there is room; -1 without.
+    int NumberOf(uint8_t mark) {
+        for (uint32_t k = 0; k < count; ++k) {
+            if (code[k] == mark) return static_cast<int>(k);
+        }
+        if (count == 2) return -1;
+        code[count] = mark;
+        return static_cast<int>(count++);
+    }
+};
+
+// What rule `r` of `code` writes, as a kRuleWrites* value.
+uint8_t Writes(const Rule& r, uint8_t code, Marks* marks) {
+    if (r.matchLength != 0) return kRuleWritesUnknown;
+    if (r.replacementLength == 1 && r.replacement[0] == code) return kRuleWritesCode;
+    if (r.replacementLength != 2 || (r.replacement[0] == code) == (r.replacement[1] == code)) return kRuleWritesUnknown;
+    const bool codeFirst = r.replacement[0] == code;
+    const int mark = marks->NumberOf(codeFirst ? r.replacement[1] : r.replacement[0]);
+    if (mark < 0) return kRuleWritesUnknown;
+    return static_cast<uint8_t>((codeFirst ? kRuleWritesCodeMark : kRuleWritesMarkCode) + mark);
+}
+
+void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, Marks* marks, std::vector<uint8_t>& pool,
             std::vector<Key>& keys, std::vector<IndexedRule>& rules) {
     uint32_t left = 0;
     while (left < r.leftLength && DicIsLiteralItem(r.left[left])) ++left;
@@ -65,7 +92,8 @@ void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std
     const bool decides = left + (leftBoundary ? 1u : 0u) == r.leftLength &&
                          right + (rightBoundary ? 1u : 0u) == r.rightLength;
     indexed.shape = static_cast<uint8_t>((decides ? kRuleKeyDecides : 0) | (leftBoundary ? kRuleLeftBoundary : 0) |
-                                         (rightBoundary ? kRuleRightBoundary : 0));
+                                         (rightBoundary ? kRuleRightBoundary : 0) |
+                                         Writes(r, code, marks) << kRuleWritesShift);
     indexed.state = r.state;
     indexed.limits = *limits;
     keys.push_back(Key{start, static_cast<uint32_t>(pool.size()) - start, static_cast<uint32_t>(rules.size())});
@@ -169,7 +197,8 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         if (key.length < 2 || (r.offset != 0 && r.offset + 1u != key.length)) continue;
         const bool before = r.offset == 0;
         Member m;
-        m.kind = (before ? 1u << 24 : 0u) | uint32_t{r.shape} << 16 | uint32_t{r.state} << 8 | r.limits;
+        const uint32_t shape = r.shape & ~kRuleWritesBits;  // what its members write may differ
+        m.kind = (before ? 1u << 24 : 0u) | shape << 16 | uint32_t{r.state} << 8 | r.limits;
         m.key = k;
         m.start = key.start + (before ? 1 : 0);
         m.length = key.length - 1;
@@ -208,8 +237,10 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
         groups->resize(groups->size() + letters + 1u, 0);
         uint32_t* row = groups->data() + size_t{g} * (letters + 1u);
+        uint8_t writes = DicRuleWrites(rules[keys[members[first].key].rule].shape);
         for (size_t m = first; m < end; ++m) {
             const Key& key = keys[members[m].key];
+            if (DicRuleWrites(rules[key.rule].shape) != writes) writes = kRuleWritesUnknown;
             const uint8_t code = bytes[before ? key.start : key.start + key.length - 1];
             uint32_t& slot = row[letterOf[code]];
             const uint32_t at = rules[key.rule].at;
@@ -219,7 +250,8 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         const Key& model = keys[members[first].key];
         IndexedRule one = rules[model.rule];
         one.at = g;
-        one.shape = static_cast<uint8_t>(one.shape | (before ? kRuleCodeBefore : kRuleCodeAfter));
+        one.shape = static_cast<uint8_t>((one.shape & ~kRuleWritesBits) | writes << kRuleWritesShift |
+                                         (before ? kRuleCodeBefore : kRuleCodeAfter));
         added.push_back(Key{before ? model.start + 1 : model.start, model.length - 1, static_cast<uint32_t>(rules.size())});
         rules.push_back(one);
     }
@@ -334,6 +366,7 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     std::vector<uint8_t> pool;
     std::vector<Key> keys;
     std::vector<IndexedRule> rules;
+    Marks marks;
     for (uint32_t code = 0; code < 256; ++code) {
         size_t at = 0;
         size_t end = 0;
@@ -343,7 +376,8 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             Rule r;
             if (!DicReadRule(section, at, end, &r)) break;
             if (rules.size() == kMaxIndexedRules) return nullptr;
-            AddKey(r, static_cast<uint8_t>(code), static_cast<uint32_t>(at), section.data + at + 3, pool, keys, rules);
+            AddKey(r, static_cast<uint8_t>(code), static_cast<uint32_t>(at), section.data + at + 3, &marks, pool, keys,
+                   rules);
             if (pool.size() > kMaxKeyCodes) return nullptr;
             at = DicNextRule(section, at);
         }
@@ -428,6 +462,7 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     std::memcpy(index->codeEnd, codeEnd, sizeof codeEnd);
     if (rowsFit) std::memcpy(index->letterOf, letterOf, sizeof letterOf);
     index->letters = letters;
+    std::memcpy(index->marks, marks.code, sizeof marks.code);
     index->nodeCount = nodeCount;
     index->ruleCount = static_cast<uint32_t>(keys.size());
     if (!groups.empty()) std::memcpy(index->groups, groups.data(), groups.size() * sizeof(uint32_t));

@@ -89,6 +89,19 @@ constexpr uint8_t kRuleRightBoundary = 0x04;
 // its place is the code before its key, or the code after it.
 constexpr uint8_t kRuleCodeBefore = 0x08;
 constexpr uint8_t kRuleCodeAfter = 0x10;
+// What a rule writes, when the walk of a plain index can tell without its
+// bytes (the top three bits of its shape, kRuleWrites* values): its match
+// is empty and it writes its code alone, or its code with one of the
+// index's two marks (RuleIndex::marks) after or before it;
+// kRuleWritesUnknown leaves it to the rule's replacement in the section. A
+// group's rule tells what all its members write, or nothing.
+constexpr uint8_t kRuleWritesShift = 5;
+constexpr uint8_t kRuleWritesBits = 0xE0;
+constexpr uint8_t kRuleWritesUnknown = 0;
+constexpr uint8_t kRuleWritesCode = 1;
+constexpr uint8_t kRuleWritesCodeMark = 2;  // and 3: the code, then mark 0 or 1
+constexpr uint8_t kRuleWritesMarkCode = 4;  // and 5: mark 0 or 1, then the code
+inline uint8_t DicRuleWrites(uint8_t shape) { return static_cast<uint8_t>(shape >> kRuleWritesShift); }
 
 // The boundary codes of a context item 112 (besides the word's edges).
 struct RuleBoundaryTable {
@@ -159,6 +172,7 @@ struct RuleIndex {
     uint32_t rootChild[256] = {};
     uint8_t letterOf[256] = {};
     uint32_t letters = 0;
+    uint8_t marks[2] = {};          // the marks of kRuleWritesCodeMark and kRuleWritesMarkCode
     uint32_t* rows = nullptr;       // the dense rows, letters + 1 nodes each (none in a plain index)
     uint8_t* plainRows = nullptr;   // a plain index's dense rows, letters + 1 bytes each
     uint32_t nodeCount = 0;         // the nodes, and one more that closes the last one's ranges
