@@ -291,25 +291,25 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageInde
     const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
     if (n == 0) return false;
     // Merge: the output is the folded word with marks between its codes.
+    const uint8_t* folded = e.folded;
+    const uint32_t length = e.length;
     HypBreakList& marks = *breaks;
+    uint32_t count = 0;
     uint32_t w = 0;
     for (uint32_t j = 0; j < n; ++j) {
-        if (w < e.length && out[j] == e.folded[w]) {
+        const uint8_t code = out[j];
+        if (w < length && code == folded[w]) {
             ++w;
-        } else if (HypIsBreakCode(out[j])) {
-            if (w > 0 && w < e.length && marks.count < kMaxHypBreaks &&
-                (marks.count == 0 || marks.items[marks.count - 1].position < w)) {
-                marks.items[marks.count++] = HypMakeBreak(w, out[j] == kHypDictionary ? kHypPlain : out[j]);
+        } else if (HypIsBreakCode(code)) {
+            if (w > 0 && w < length && count < kMaxHypBreaks && (count == 0 || marks.items[count - 1].position < w)) {
+                marks.items[count++] = HypMakeBreak(w, code == kHypDictionary ? kHypPlain : code);
             }
         } else {
-            marks.count = 0;
             return false;  // the rules respelled the word: no marks of it are used
         }
     }
-    if (w != e.length) {
-        marks.count = 0;
-        return false;
-    }
+    if (w != length) return false;
+    marks.count = count;
     HypSettleBreaks(request, languageIndex, breaks);
     return true;
 }

@@ -225,15 +225,94 @@ public:
         return true;
     }
 
+    // Where a plain pass stands: its state, the word's place where its key
+    // starts and the boundaries before that place and after code i, where
+    // it ends, and the rule each place keeps (by its offset in the
+    // section; kNone none yet) with what it writes (kRuleWrites*).
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct PlainKey {
+        uint8_t state = 0;
+        uint32_t s = 0;
+        uint32_t i = 0;
+        bool boundaryBefore = false;
+        bool boundaryAfter = false;
+        uint32_t* chosen = nullptr;
+        uint8_t* writes = nullptr;
+    };
+
+    // Keeps the rule at `at` for place `pos` when it comes before the rule
+    // kept there and its limits and state fit; the boundaries at its key's
+    // ends are the caller's to check.
+    void Keep(uint32_t at, uint32_t pos, uint8_t shape, uint8_t ruleState, uint8_t limits, const PlainKey& key) const {
+        if (at < key.chosen[pos] && pos >= (limits >> 4u) && n_ - pos >= (limits & 0x0Fu) &&
+            StateFits(ruleState, key.state)) {
+            key.chosen[pos] = at;
+            key.writes[pos] = DicRuleWrites(shape);
+        }
+    }
+
+    // The same for a group's rule of the key: it stands at the code before
+    // or after the key, the rule of that code, and its boundaries lie
+    // beyond that code.
+    void KeepGroup(const RuleIndex& index, const IndexedRule& rule, const PlainKey& key) const {
+        const bool before = (rule.shape & kRuleCodeBefore) != 0;
+        if (before ? key.s == 0 : key.i + 1 >= n_) return;
+        const uint32_t pos = before ? key.s - 1 : key.i + 1;
+        const uint32_t at = index.groups[size_t{rule.at} * (index.letters + 1u) + index.letterOf[w_[pos]]];
+        if (at == 0 || at >= key.chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
+            !StateFits(rule.state, key.state)) {
+            return;
+        }
+        const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : key.boundaryBefore;
+        const bool right = before ? key.boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
+        if (((rule.shape & kRuleLeftBoundary) == 0 || left) && ((rule.shape & kRuleRightBoundary) == 0 || right)) {
+            key.chosen[pos] = at;
+            key.writes[pos] = DicRuleWrites(rule.shape);
+        }
+    }
+
+    // The rules of the keys that end at `here` (the node's one rule, or its
+    // runs by the boundaries they ask for, then its groups' rules).
+    void KeepRulesOf(const RuleIndex& index, const RulePlainNode& here, PlainKey& key) const {
+        key.s = key.i + 1 - here.depth;
+        key.boundaryBefore = key.s == 0 || DicIsBoundaryCode(w_[key.s - 1]);
+        if (here.ruleEnd == 1) {
+            const uint8_t shape = here.runs[1];
+            if ((shape & (kRuleCodeBefore | kRuleCodeAfter)) != 0) {
+                KeepGroup(index, DicPlainOnlyRule(here), key);
+            } else if (((shape & kRuleLeftBoundary) == 0 || key.boundaryBefore) &&
+                       ((shape & kRuleRightBoundary) == 0 || key.boundaryAfter)) {
+                Keep(here.rules, key.s + here.runs[0], shape, here.runs[2], here.runs[3], key);
+            }
+            return;
+        }
+        const IndexedRule* rules = index.rules + here.rules;
+        auto keepRun = [&](uint32_t from, uint32_t to) {
+            for (uint32_t r = from; r < to; ++r) {
+                const IndexedRule& rule = rules[r];
+                Keep(rule.at, key.s + rule.offset, rule.shape, rule.state, rule.limits, key);
+            }
+        };
+        keepRun(0, here.runs[0]);
+        if (key.boundaryBefore) keepRun(here.runs[0], here.runs[1]);
+        if (key.boundaryAfter) keepRun(here.runs[1], here.runs[2]);
+        if (key.boundaryBefore && key.boundaryAfter) keepRun(here.runs[2], here.runs[3]);
+        for (uint32_t r = here.runs[3]; r < here.ruleEnd; ++r) KeepGroup(index, rules[r], key);
+    }
+
     // The pass over a plain index (RuleIndex::plain): one pass of the word
     // through the index's automaton meets every key that stands in it, and
     // keeps at each place the first rule found there (by its offset in the
     // section, the code's order) whose limits, boundaries and state fit;
     // the state never changes.
     uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
-        constexpr uint32_t kNone = UINT32_MAX;
         uint32_t chosen[kRuleOutputCodes];
+        uint8_t writes[kRuleOutputCodes];
         for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
+        PlainKey key;
+        key.state = state;
+        key.chosen = chosen;
+        key.writes = writes;
         const RulePlainNode* nodes = index.automaton;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
@@ -248,47 +327,11 @@ public:
             }
             // Every key that ends after code i: the node's, then those of
             // the outs on its chain of fails.
-            const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
             uint32_t keys = nodes[node].ruleEnd != 0 ? node : nodes[node].out;
-            for (; keys != 0; keys = nodes[keys].out) {
-                const RulePlainNode& here = nodes[keys];
-                const IndexedRule* rules = index.rules + here.rules;
-                const uint32_t s = i + 1 - here.depth;
-                const bool boundaryBefore = s == 0 || DicIsBoundaryCode(w_[s - 1]);
-                auto consider = [&](uint32_t from, uint32_t to) {
-                    for (uint32_t r = from; r < to; ++r) {
-                        const IndexedRule& rule = rules[r];
-                        const uint32_t pos = s + rule.offset;
-                        if (rule.at < chosen[pos] && pos >= (rule.limits >> 4) && n_ - pos >= (rule.limits & 0x0Fu) &&
-                            StateFits(rule.state, state)) {
-                            chosen[pos] = rule.at;
-                        }
-                    }
-                };
-                consider(0, here.noneEnd);
-                if (boundaryBefore) consider(here.noneEnd, here.leftEnd);
-                if (boundaryAfter) consider(here.leftEnd, here.rightEnd);
-                if (boundaryBefore && boundaryAfter) consider(here.rightEnd, here.bothEnd);
-                // A group's rule stands at the code before or after the
-                // key, the rule of that code; its boundaries lie beyond it.
-                const uint32_t end = here.ruleEnd;
-                for (uint32_t r = here.bothEnd; r < end; ++r) {
-                    const IndexedRule& rule = rules[r];
-                    const bool before = (rule.shape & kRuleCodeBefore) != 0;
-                    if (before ? s == 0 : i + 1 >= n_) continue;
-                    const uint32_t pos = before ? s - 1 : i + 1;
-                    const uint32_t at = index.groups[size_t{rule.at} * (index.letters + 1u) + index.letterOf[w_[pos]]];
-                    if (at == 0 || at >= chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
-                        !StateFits(rule.state, state)) {
-                        continue;
-                    }
-                    const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : boundaryBefore;
-                    const bool right = before ? boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
-                    if (((rule.shape & kRuleLeftBoundary) == 0 || left) && ((rule.shape & kRuleRightBoundary) == 0 || right)) {
-                        chosen[pos] = at;
-                    }
-                }
-            }
+            if (keys == 0) continue;
+            key.i = i;
+            key.boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
+            for (; keys != 0; keys = nodes[keys].out) KeepRulesOf(index, nodes[keys], key);
         }
         uint32_t written = 0;
         uint32_t pos = 0;
@@ -297,12 +340,27 @@ public:
                 out[written++] = w_[pos++];
                 continue;
             }
-            Rule r;
-            ReadIndexedRule(chosen[pos], &r);
-            for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
-                out[written++] = r.replacement[k];
+            const uint8_t kind = writes[pos];
+            if (kind == kRuleWritesUnknown) {
+                Rule r;
+                ReadIndexedRule(chosen[pos], &r);
+                for (uint8_t k = 0; k < r.replacementLength && written < kRuleOutputCodes; ++k) {
+                    out[written++] = r.replacement[k];
+                }
+                pos += 1u + r.matchLength;
+                continue;
             }
-            pos += 1u + r.matchLength;
+            // The rule's code (the code of the place), and its mark.
+            const uint8_t code = w_[pos++];
+            if (kind >= kRuleWritesMarkCode) {
+                out[written++] = index.marks[kind - kRuleWritesMarkCode];
+                if (written < kRuleOutputCodes) out[written++] = code;
+            } else {
+                out[written++] = code;
+                if (kind >= kRuleWritesCodeMark && written < kRuleOutputCodes) {
+                    out[written++] = index.marks[kind - kRuleWritesCodeMark];
+                }
+            }
         }
         out[written] = 0;
         return written;

@@ -46,7 +46,34 @@ struct Node {
 };
 
 // The key of rule `r` of `code` into `pool`, and what the index keeps of it.
-void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std::vector<uint8_t>& pool,
+// The marks a section's rules write beside their code (RuleIndex::marks):
+// the first two met.
+struct Marks {
+    uint8_t code[2] = {};
+    uint32_t count = 0;
+    // The mark's number (0 or 1), taken on when there is room; -1 without.
+    int NumberOf(uint8_t mark) {
+        for (uint32_t k = 0; k < count; ++k) {
+            if (code[k] == mark) return static_cast<int>(k);
+        }
+        if (count == 2) return -1;
+        code[count] = mark;
+        return static_cast<int>(count++);
+    }
+};
+
+// What rule `r` of `code` writes, as a kRuleWrites* value.
+uint8_t Writes(const Rule& r, uint8_t code, Marks* marks) {
+    if (r.matchLength != 0) return kRuleWritesUnknown;
+    if (r.replacementLength == 1 && r.replacement[0] == code) return kRuleWritesCode;
+    if (r.replacementLength != 2 || (r.replacement[0] == code) == (r.replacement[1] == code)) return kRuleWritesUnknown;
+    const bool codeFirst = r.replacement[0] == code;
+    const int mark = marks->NumberOf(codeFirst ? r.replacement[1] : r.replacement[0]);
+    if (mark < 0) return kRuleWritesUnknown;
+    return static_cast<uint8_t>((codeFirst ? kRuleWritesCodeMark : kRuleWritesMarkCode) + mark);
+}
+
+void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, Marks* marks, std::vector<uint8_t>& pool,
             std::vector<Key>& keys, std::vector<IndexedRule>& rules) {
     uint32_t left = 0;
     while (left < r.leftLength && DicIsLiteralItem(r.left[left])) ++left;
@@ -65,7 +92,8 @@ void AddKey(const Rule& r, uint8_t code, uint32_t at, const uint8_t* limits, std
     const bool decides = left + (leftBoundary ? 1u : 0u) == r.leftLength &&
                          right + (rightBoundary ? 1u : 0u) == r.rightLength;
     indexed.shape = static_cast<uint8_t>((decides ? kRuleKeyDecides : 0) | (leftBoundary ? kRuleLeftBoundary : 0) |
-                                         (rightBoundary ? kRuleRightBoundary : 0));
+                                         (rightBoundary ? kRuleRightBoundary : 0) |
+                                         Writes(r, code, marks) << kRuleWritesShift);
     indexed.state = r.state;
     indexed.limits = *limits;
     keys.push_back(Key{start, static_cast<uint32_t>(pool.size()) - start, static_cast<uint32_t>(rules.size())});
@@ -169,7 +197,8 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         if (key.length < 2 || (r.offset != 0 && r.offset + 1u != key.length)) continue;
         const bool before = r.offset == 0;
         Member m;
-        m.kind = (before ? 1u << 24 : 0u) | uint32_t{r.shape} << 16 | uint32_t{r.state} << 8 | r.limits;
+        const uint32_t shape = r.shape & ~kRuleWritesBits;  // what its members write may differ
+        m.kind = (before ? 1u << 24 : 0u) | shape << 16 | uint32_t{r.state} << 8 | r.limits;
         m.key = k;
         m.start = key.start + (before ? 1 : 0);
         m.length = key.length - 1;
@@ -208,8 +237,10 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         const auto g = static_cast<uint32_t>(groups->size() / (letters + 1u));
         groups->resize(groups->size() + letters + 1u, 0);
         uint32_t* row = groups->data() + size_t{g} * (letters + 1u);
+        uint8_t writes = DicRuleWrites(rules[keys[members[first].key].rule].shape);
         for (size_t m = first; m < end; ++m) {
             const Key& key = keys[members[m].key];
+            if (DicRuleWrites(rules[key.rule].shape) != writes) writes = kRuleWritesUnknown;
             const uint8_t code = bytes[before ? key.start : key.start + key.length - 1];
             uint32_t& slot = row[letterOf[code]];
             const uint32_t at = rules[key.rule].at;
@@ -219,7 +250,8 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
         const Key& model = keys[members[first].key];
         IndexedRule one = rules[model.rule];
         one.at = g;
-        one.shape = static_cast<uint8_t>(one.shape | (before ? kRuleCodeBefore : kRuleCodeAfter));
+        one.shape = static_cast<uint8_t>((one.shape & ~kRuleWritesBits) | writes << kRuleWritesShift |
+                                         (before ? kRuleCodeBefore : kRuleCodeAfter));
         added.push_back(Key{before ? model.start + 1 : model.start, model.length - 1, static_cast<uint32_t>(rules.size())});
         rules.push_back(one);
     }
@@ -235,11 +267,12 @@ void GroupRules(const std::vector<uint8_t>& pool, const uint8_t* letterOf, uint3
 }
 
 // The automaton of a made index's nodes (index->automaton, nodeCount
-// records); false when a key, a node's rules or the children of a node
-// without a row pass what a record holds. The nodes are numbered breadth
-// first, so a node's parent and every node on its chain of fails come
-// before it: the fails are set from each node to its children, then the
-// outs in the nodes' order.
+// records, and the byte rows of its dense nodes, index->plainRows); false
+// when a key, a node's rules or the children of a node without a row pass
+// what a record holds. The nodes are numbered breadth first, so a node's
+// parent and every node on its chain of fails come before it: the fails
+// are set from each node to its children, then the outs in the nodes'
+// order.
 bool MakeAutomaton(RuleIndex* index) {
     RulePlainNode* a = index->automaton;
     const RuleIndexNode* nodes = index->nodes;
@@ -251,19 +284,23 @@ bool MakeAutomaton(RuleIndex* index) {
         if (nodes[v].dense == 0 && children >= kRulePlainDense) return false;
         a[v].rules = first;
         a[v].ruleEnd = static_cast<uint8_t>(end - first);
+        a[v].children = nodes[v].children;
         if (nodes[v].dense != 0) {
-            a[v].children = nodes[v].dense - 1u;
+            const uint32_t row = nodes[v].dense - 1u;
             a[v].childCount = kRulePlainDense;
+            std::memcpy(a[v].code, &row, sizeof row);
+            uint8_t* cells = index->plainRows + size_t{row} * (index->letters + 1u);
+            for (uint32_t u = nodes[v].children; u < nodes[v + 1].children; ++u) {
+                cells[index->letterOf[index->codes[u]]] = static_cast<uint8_t>(u - nodes[v].children + 1u);
+            }
         } else {
-            a[v].children = nodes[v].children;
             a[v].childCount = static_cast<uint8_t>(children);
             if (children <= kRulePlainCodes) std::memcpy(a[v].code, index->codes + nodes[v].children, children);
         }
-        uint8_t* ends[4] = {&a[v].noneEnd, &a[v].leftEnd, &a[v].rightEnd, &a[v].bothEnd};
         uint32_t r = first;
         for (uint32_t group = 0; group < 4; ++group) {
             while (r < end && BoundaryGroup(index->rules[r]) <= group) ++r;
-            *ends[group] = static_cast<uint8_t>(r - first);
+            a[v].runs[group] = static_cast<uint8_t>(r - first);
         }
         for (uint32_t u = nodes[v].children; u < nodes[v + 1].children; ++u) {
             a[u].depth = static_cast<uint8_t>(a[v].depth + 1);
@@ -285,12 +322,37 @@ bool MakeAutomaton(RuleIndex* index) {
     return true;
 }
 
+// A node of one rule takes it into its record; the rules of the others
+// close up in the index's rules (each moves to the same place or an
+// earlier one). Answers the rules left there.
+uint32_t TakeOnlyRules(RuleIndex* index) {
+    RulePlainNode* a = index->automaton;
+    uint32_t kept = 0;
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        if (a[v].ruleEnd == 1) {
+            const IndexedRule& one = index->rules[a[v].rules];
+            a[v].rules = one.at;
+            a[v].runs[0] = one.offset;
+            a[v].runs[1] = one.shape;
+            a[v].runs[2] = one.state;
+            a[v].runs[3] = one.limits;
+            continue;
+        }
+        const uint32_t first = a[v].rules;
+        for (uint32_t r = 0; r < a[v].ruleEnd; ++r) index->rules[kept + r] = index->rules[first + r];
+        a[v].rules = kept;
+        kept += a[v].ruleEnd;
+    }
+    return kept;
+}
+
 // Room for the automaton's records, aligned to their size so that none
-// straddles a cache line.
-bool AllocateAutomaton(RuleIndex* index) {
+// straddles a cache line, and for the byte rows of `rowCells` cells.
+bool AllocateAutomaton(RuleIndex* index, size_t rowCells) {
     constexpr size_t kAlign = alignof(RulePlainNode);
+    index->plainRows = static_cast<uint8_t*>(MemCalloc(rowCells + 1, 1));
     index->automatonBlock = MemCalloc(size_t{index->nodeCount} + 1, sizeof(RulePlainNode));
-    if (index->automatonBlock == nullptr) return false;
+    if (index->automatonBlock == nullptr || index->plainRows == nullptr) return false;
     const auto at = reinterpret_cast<uintptr_t>(index->automatonBlock);
     const uintptr_t aligned = (at + kAlign - 1) & ~uintptr_t{kAlign - 1};
     index->automaton = reinterpret_cast<RulePlainNode*>(static_cast<uint8_t*>(index->automatonBlock) + (aligned - at));
@@ -304,6 +366,7 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     std::vector<uint8_t> pool;
     std::vector<Key> keys;
     std::vector<IndexedRule> rules;
+    Marks marks;
     for (uint32_t code = 0; code < 256; ++code) {
         size_t at = 0;
         size_t end = 0;
@@ -313,7 +376,8 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             Rule r;
             if (!DicReadRule(section, at, end, &r)) break;
             if (rules.size() == kMaxIndexedRules) return nullptr;
-            AddKey(r, static_cast<uint8_t>(code), static_cast<uint32_t>(at), section.data + at + 3, pool, keys, rules);
+            AddKey(r, static_cast<uint8_t>(code), static_cast<uint32_t>(at), section.data + at + 3, &marks, pool, keys,
+                   rules);
             if (pool.size() > kMaxKeyCodes) return nullptr;
             at = DicNextRule(section, at);
         }
@@ -398,6 +462,7 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     std::memcpy(index->codeEnd, codeEnd, sizeof codeEnd);
     if (rowsFit) std::memcpy(index->letterOf, letterOf, sizeof letterOf);
     index->letters = letters;
+    std::memcpy(index->marks, marks.code, sizeof marks.code);
     index->nodeCount = nodeCount;
     index->ruleCount = static_cast<uint32_t>(keys.size());
     if (!groups.empty()) std::memcpy(index->groups, groups.data(), groups.size() * sizeof(uint32_t));
@@ -431,10 +496,12 @@ RuleIndex* Build(const RuleSection& section, bool group) {
         });
     }
     index->nodes[nodeCount] = RuleIndexNode{children, kept, 0};
-    // A plain index keeps its nodes only as the automaton's records.
+    // A plain index keeps its nodes only as the automaton's records, its
+    // rows as bytes and in its rules those of nodes of several.
     size_t nodeBytes = (size_t{nodeCount} + 1) * sizeof(RuleIndexNode);
+    size_t rowBytes = (rowCells + 1) * sizeof(uint32_t);
     if (plain) {
-        if (!AllocateAutomaton(index)) {
+        if (!AllocateAutomaton(index, rowCells)) {
             DicFreeRuleIndex(index);
             return nullptr;
         }
@@ -442,7 +509,14 @@ RuleIndex* Build(const RuleSection& section, bool group) {
         if (index->plain) {
             MemFree(index->nodes);
             index->nodes = nullptr;
+            MemFree(index->rows);
+            index->rows = nullptr;
             nodeBytes = (size_t{nodeCount} + 1) * sizeof(RulePlainNode);
+            rowBytes = rowCells + 1;
+            index->ruleCount = TakeOnlyRules(index);
+            // A smaller block that cannot be had leaves the rules where they are.
+            void* rules = MemRealloc(index->rules, (size_t{index->ruleCount} + 1) * sizeof(IndexedRule));
+            if (rules != nullptr) index->rules = static_cast<IndexedRule*>(rules);
         } else if (!groups.empty()) {
             // The groups' rules are no rules of the walk from each place:
             // the index is made again without them.
@@ -452,10 +526,12 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             MemFree(index->automatonBlock);
             index->automatonBlock = nullptr;
             index->automaton = nullptr;
+            MemFree(index->plainRows);
+            index->plainRows = nullptr;
         }
     }
-    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (keys.size() + 1) * sizeof(IndexedRule) +
-                   (rowCells + 1) * sizeof(uint32_t) + (groups.size() + 1) * sizeof(uint32_t);
+    index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (size_t{index->ruleCount} + 1) * sizeof(IndexedRule) +
+                   rowBytes + (groups.size() + 1) * sizeof(uint32_t);
     return index;
 }
 
@@ -478,6 +554,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->codes);
     MemFree(index->rules);
     MemFree(index->rows);
+    MemFree(index->plainRows);
     MemFree(index->automatonBlock);
     MemFree(index->groups);
     MemFree(index);

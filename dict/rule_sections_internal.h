@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dict/rule_sections.h"
 
@@ -88,6 +89,19 @@ constexpr uint8_t kRuleRightBoundary = 0x04;
 // its place is the code before its key, or the code after it.
 constexpr uint8_t kRuleCodeBefore = 0x08;
 constexpr uint8_t kRuleCodeAfter = 0x10;
+// What a rule writes, when the walk of a plain index can tell without its
+// bytes (the top three bits of its shape, kRuleWrites* values): its match
+// is empty and it writes its code alone, or its code with one of the
+// index's two marks (RuleIndex::marks) after or before it;
+// kRuleWritesUnknown leaves it to the rule's replacement in the section. A
+// group's rule tells what all its members write, or nothing.
+constexpr uint8_t kRuleWritesShift = 5;
+constexpr uint8_t kRuleWritesBits = 0xE0;
+constexpr uint8_t kRuleWritesUnknown = 0;
+constexpr uint8_t kRuleWritesCode = 1;
+constexpr uint8_t kRuleWritesCodeMark = 2;  // and 3: the code, then mark 0 or 1
+constexpr uint8_t kRuleWritesMarkCode = 4;  // and 5: mark 0 or 1, then the code
+inline uint8_t DicRuleWrites(uint8_t shape) { return static_cast<uint8_t>(shape >> kRuleWritesShift); }
 
 // The boundary codes of a context item 112 (besides the word's edges).
 struct RuleBoundaryTable {
@@ -119,11 +133,15 @@ struct IndexedRule {
 // `depth` the node's codes. Its children are nodes children ..
 // children + childCount - 1, reached by the codes code[0 ..] (ascending;
 // past kRulePlainCodes of them, index.codes holds them); a node with a
-// dense row has childCount kRulePlainDense and `children` its row's number
-// (from 0). Its rules are the index's rules [rules, rules + ruleEnd), in
+// dense row has childCount kRulePlainDense and its row's number in
+// code[0 .. 3] (DicPlainRowOf), whose byte for a code's letter number is
+// the child's place among the children plus one (0 none). A node of one
+// rule (ruleEnd 1) keeps that rule in its record: `rules` is its `at` and
+// runs[] its offset, shape, state and limits (DicPlainOnlyRule). The rules
+// of any other node are the index's rules [rules, rules + ruleEnd), in
 // five runs by the boundaries they ask for at the key's ends: none up to
-// noneEnd, the left up to leftEnd, the right up to rightEnd, both up to
-// bothEnd; then the rules of groups (kRuleCodeBefore, kRuleCodeAfter).
+// runs[0], the left up to runs[1], the right up to runs[2], both up to
+// runs[3]; then the rules of groups (kRuleCodeBefore, kRuleCodeAfter).
 constexpr uint32_t kRulePlainCodes = 9;
 constexpr uint8_t kRulePlainDense = UINT8_MAX;
 struct alignas(32) RulePlainNode {
@@ -131,16 +149,21 @@ struct alignas(32) RulePlainNode {
     uint32_t fail = 0;
     uint32_t out = 0;
     uint32_t rules = 0;
+    uint8_t runs[4] = {};
     uint8_t childCount = 0;
     uint8_t depth = 0;
-    uint8_t noneEnd = 0;
-    uint8_t leftEnd = 0;
-    uint8_t rightEnd = 0;
-    uint8_t bothEnd = 0;
     uint8_t ruleEnd = 0;
     uint8_t code[kRulePlainCodes] = {};
 };
 static_assert(sizeof(RulePlainNode) == 32);
+inline IndexedRule DicPlainOnlyRule(const RulePlainNode& node) {
+    return IndexedRule{node.rules, node.runs[0], node.runs[1], node.runs[2], node.runs[3]};
+}
+inline uint32_t DicPlainRowOf(const RulePlainNode& node) {
+    uint32_t row = 0;
+    std::memcpy(&row, node.code, sizeof row);
+    return row;
+}
 constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
 struct RuleIndex {
     const uint8_t* data = nullptr;  // the section it was made for
@@ -149,7 +172,9 @@ struct RuleIndex {
     uint32_t rootChild[256] = {};
     uint8_t letterOf[256] = {};
     uint32_t letters = 0;
-    uint32_t* rows = nullptr;       // the dense rows, letters + 1 nodes each
+    uint8_t marks[2] = {};          // the marks of kRuleWritesCodeMark and kRuleWritesMarkCode
+    uint32_t* rows = nullptr;       // the dense rows, letters + 1 nodes each (none in a plain index)
+    uint8_t* plainRows = nullptr;   // a plain index's dense rows, letters + 1 bytes each
     uint32_t nodeCount = 0;         // the nodes, and one more that closes the last one's ranges
     RuleIndexNode* nodes = nullptr;
     uint8_t* codes = nullptr;
@@ -186,7 +211,10 @@ inline uint32_t DicPlainChildOf(const RuleIndex& index, uint32_t node, uint8_t c
     if (node == 0) return index.rootChild[code];
     const RulePlainNode& here = index.automaton[node];
     const uint32_t count = here.childCount;
-    if (count == kRulePlainDense) return index.rows[size_t{here.children} * (index.letters + 1u) + index.letterOf[code]];
+    if (count == kRulePlainDense) {
+        const uint8_t k = index.plainRows[size_t{DicPlainRowOf(here)} * (index.letters + 1u) + index.letterOf[code]];
+        return k != 0 ? here.children + k - 1u : 0;
+    }
     const uint8_t* codes = count <= kRulePlainCodes ? here.code : index.codes + here.children;
     uint32_t k = 0;
     while (k < count && codes[k] < code) ++k;

@@ -323,6 +323,30 @@ TEST(RuleSectionTest, SmallFamiliesOverAWideAlphabetKeepTheIndexWithinAFewTimesT
     }
 }
 
+// Rules that write their code with a mark before or after it, of three
+// marks (the index tells two of them without the rule's bytes, the third
+// from them), beside rules that write their code alone or respell it:
+// the walk of the index writes what the search writes.
+TEST(RuleSectionTest, RulesThatWriteTheirCodeWithAMarkAnswerAsTheSearchDoes) {
+    const std::vector<RuleSpec> rules = {
+        {.code = kA, .right = {kB}, .replacement = {kA, kX}},
+        {.code = kB, .left = {kA}, .replacement = {kY, kB}},
+        {.code = kC, .replacement = {kC, kZ}},
+        {.code = kD, .right = {kBoundary}, .replacement = {kD}},
+        {.code = kD, .replacement = {kX, kD}},
+        {.code = kE, .match = {kE}, .replacement = {kE, kY}},
+    };
+    const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
+    RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->plain);
+    DicFreeRuleIndex(index);
+    for (const std::vector<uint8_t>& codes : std::vector<std::vector<uint8_t>>{
+             {kA, kB, kC, kD}, {kD, kC, kB, kA, kB}, {kE, kE, kA, kD, kD}, {kC, kC, kC, kE}}) {
+        Rewrite(section, codes);
+    }
+}
+
 // A node of more rules than an automaton record holds, in a section with
 // families: the index is made again without groups rather than not at all.
 TEST(RuleSectionTest, ANodeOfTooManyRulesBesideFamiliesStillGetsAnIndex) {
