@@ -7,6 +7,7 @@
 //   walk.cpp      the token walk and the word checks
 //   records.cpp   result tokens, their records and record texts
 //   services.cpp  verification, decomposition and the lookup services
+//   verdicts.cpp  the verdicts of the words a call has verified
 #ifndef NLP_PROOF_PROOF_INTERNAL_H
 #define NLP_PROOF_PROOF_INTERNAL_H
 
@@ -111,6 +112,7 @@ struct PrfMarkerRun {
 };
 
 struct PrfCall;
+struct PrfVerdicts;
 
 struct ProofState {
     PrfBuffer buffers[kPrfCategoryCount + 1];  // by category; [0] unused
@@ -143,6 +145,7 @@ struct ProofState {
     PrfDictKinds kinds;
     PrfCall* call = nullptr;   // the request being served; null between requests
     uint32_t recordHint = 0;   // where the search for a caller's record starts
+    PrfVerdicts* verdicts = nullptr;  // made by the first call that keeps verdicts
 };
 
 // One call of PrfCheckText.
@@ -154,6 +157,9 @@ struct PrfCall {
     // word (PrfVerifyWord): only the word changes from one to the next.
     NlpRequest verify{};
     bool verifyReady = false;
+    // The verdicts this call keeps (the state's, forgotten at its start);
+    // null when it keeps none.
+    PrfVerdicts* verdicts = nullptr;
 };
 
 // ---- Error sites ---------------------------------------------------------------
@@ -264,6 +270,31 @@ uint16_t PrfApplySpellingRules(PrfCall& call, const uint8_t* text, uint32_t leng
 // while the operation runs out of room). Answers NLP_RC_OK with *result
 // and *size, NLP_RC_NOT_FOUND (no decomposition), or NLP_RC_INTERNAL.
 uint16_t PrfDecompose(PrfCall& call, const uint8_t* text, uint32_t length, const uint8_t** result, uint32_t* size);
+
+// ---- verdicts.cpp ------------------------------------------------------------------
+
+// Where a word's verdict is kept or would be.
+struct PrfVerdictProbe {
+    uint32_t hash = 0;
+    uint32_t slot = 0;
+    bool open = false;  // the slot is free for the word's verdict
+};
+
+// The state's verdicts made empty for a new call (made when there are
+// none yet); null when they cannot be made.
+PrfVerdicts* PrfOpenVerdicts(ProofState& state);
+void PrfFreeVerdicts(PrfVerdicts* verdicts);
+
+// The kept verdict of the word of `record` (its text, length and following
+// character): true with *status and the record's status, kind, group
+// flags and reserved byte as the verification left them; false with where
+// the verdict would go.
+bool PrfFindVerdict(const PrfVerdicts& verdicts, NlpWordRecord& record, PrfVerdictProbe* probe, uint16_t* status);
+
+// Keeps the verdict of the word of `record` just verified, where `probe`
+// found room; does nothing when there is none.
+void PrfKeepVerdict(PrfVerdicts& verdicts, const PrfVerdictProbe& probe, const NlpWordRecord& record,
+                    uint16_t status);
 
 // ---- Reading the services' answers -------------------------------------------------------------
 

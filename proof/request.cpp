@@ -296,6 +296,18 @@ void ContinuationPoint(PrfCall& call) {
     }
 }
 
+// Whether the call asks the word engine about its words nothing but
+// verification (the tokeniser's own checks between sentences aside): no
+// analyses, decompositions, alternatives or spelling rules. Then a word's
+// verdict is the same wherever the call meets it, and the call keeps them.
+bool OnlyVerification(const ProofState& state, const NlpRequest& request) {
+    const PrfOptions& o = state.options;
+    if (o.verifyFirst == 0 || o.verifyCount == 0) return false;
+    if (o.analysisCount != 0 && state.kinds.analysis) return false;
+    if (o.decompose != 0 && state.kinds.decomposition) return false;
+    return o.alternatives == 0 && request.spellChangeRules == 0;
+}
+
 TokenId FirstResultToken(const NlpSession& session) {
     TokenId first = 0;
     return TokGetNext(session, TokChainAnchor(session), &first) == NLP_RC_OK ? first : 0;
@@ -320,6 +332,7 @@ uint16_t PrfGrowBuffer(NlpSession& session, ProofState& state, int category) {
 void PrfFreeState(ProofState* state) {
     if (state == nullptr) return;
     FreeBuffers(*state);
+    PrfFreeVerdicts(state->verdicts);
     MemFree(state);
 }
 
@@ -377,6 +390,7 @@ uint16_t PrfCheckText(NlpSession& session, NlpRequest& request) {
     }
 
     PrfCall call{session, request, state};
+    if (OnlyVerification(state, request)) call.verdicts = PrfOpenVerdicts(state);
     state.call = &call;
     state.result = 0;
     status = Run(call);

@@ -202,6 +202,12 @@ bool PrfFormReader::Next(const uint8_t** text, uint32_t* length) {
 uint16_t PrfVerifyWord(PrfCall& call, const uint8_t* text, uint32_t length) {
     ProofState& state = call.state;
     if (state.options.verifyCount == 0) return NLP_RC_NOT_FOUND;
+    PrfVerdictProbe probe{};
+    uint16_t status = 0;
+    if (call.verdicts != nullptr) {
+        PrfSetWordRecord(state, text, length, 0);
+        if (PrfFindVerdict(*call.verdicts, state.wordRecord, &probe, &status)) return status;
+    }
     NlpRequest& request = call.verify;
     if (!call.verifyReady) {
         request = OneWordRequest(call, text, length, state.options.verifyCount, state.options.verifyDicts, nullptr);
@@ -215,11 +221,13 @@ uint16_t PrfVerifyWord(PrfCall& call, const uint8_t* text, uint32_t length) {
         request.words = state.word;
         request.stopHandle = 0;
     }
-    const uint16_t status = WrdOpVerify(call.session, request, NLP_FORM_TEXT);
+    status = WrdOpVerify(call.session, request, NLP_FORM_TEXT);
     switch (status) {
         case NLP_RC_OK:
         case NLP_RC_PARTIAL:
         case NLP_RC_NOT_FOUND:
+            if (call.verdicts != nullptr) PrfKeepVerdict(*call.verdicts, probe, state.wordRecord, status);
+            return status;
         case NLP_RC_BAD_DICT:
             return status;
         default:

@@ -52,6 +52,14 @@ bool IsUcs2(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
 }
 
+// The class table of the session code page when it has lead bytes of
+// double-byte characters, else null.
+const uint8_t* LeadByteTable(const NlpSession& session) {
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || (page->flags & kCpDoubleByte) == 0) return nullptr;
+    return page->classTable;
+}
+
 // The properties of a sentence token that decide how it is checked, read
 // in one walk of its property chain.
 struct TokenMarks {
@@ -95,18 +103,6 @@ TokenMarks ReadMarks(const NlpSession& session, const TokenNode& node) {
         id = property.next;
     }
     return m;
-}
-
-// Bytes of the character at `at`: two in UCS-2 and for a lead byte of a
-// double-byte code page with its trail byte, else one.
-uint32_t WidthAt(const NlpSession& session, const uint8_t* text, uint32_t at, uint32_t length) {
-    if (IsUcs2(session)) return at + 1 < length ? 2 : 1;
-    const CodePageSlot* page = session.currentCodePage;
-    if (page != nullptr && (page->flags & kCpDoubleByte) != 0 && page->classTable != nullptr &&
-        IsLeadByteOf(page->classTable, text[at]) && at + 1 < length) {
-        return 2;
-    }
-    return 1;
 }
 
 uint16_t CharAt(const uint8_t* text, uint32_t at, uint32_t width) {
@@ -170,7 +166,12 @@ void AppendJoined(uint8_t* joined, uint32_t* length, const uint8_t* text, uint32
 class Walk {
 public:
     explicit Walk(PrfCall& call)
-        : call_(call), session_(call.session), state_(call.state), options_(call.state.options) {}
+        : call_(call),
+          session_(call.session),
+          state_(call.state),
+          options_(call.state.options),
+          ucs2_(IsUcs2(call.session)),
+          leadBytes_(ucs2_ ? nullptr : LeadByteTable(call.session)) {}
 
     uint16_t Sentence();
 
@@ -221,14 +222,27 @@ private:
                options_.wordInfo == 0 && options_.baseForms == 0;
     }
     bool FirstOfSentence() const { return state_.wordNumber == 0; }
-    uint32_t WithoutFinalStop(const uint8_t* text, uint32_t length) const;
+    uint32_t WithoutFinalStop(const uint8_t* text, uint32_t length) const {
+        if (ucs2_) return length >= 2 && get16be(text + length - 2) == state_.stopChar ? length - 2 : length;
+        return length >= 1 && text[length - 1] == state_.stopChar ? length - 1 : length;
+    }
     bool DigitsHyphensSlashes(const uint8_t* text, uint32_t length) const;
     uint32_t CapitalisedFirst(const uint8_t* text, uint32_t length, uint8_t* out, uint32_t size) const;
+
+    // Bytes of the character at `at`: two in UCS-2 and for a lead byte of a
+    // double-byte code page with its trail byte, else one.
+    uint32_t WidthAt(const uint8_t* text, uint32_t at, uint32_t length) const {
+        if (ucs2_) return at + 1 < length ? 2 : 1;
+        return leadBytes_ != nullptr && IsLeadByteOf(leadBytes_, text[at]) && at + 1 < length ? 2 : 1;
+    }
 
     PrfCall& call_;
     NlpSession& session_;
     ProofState& state_;
     const PrfOptions& options_;
+    // The session code page, which does not change while a sentence is walked.
+    const bool ucs2_;
+    const uint8_t* const leadBytes_;
 };
 
 uint16_t Walk::SpanLength(const uint8_t* text, uint16_t length) {
@@ -236,13 +250,15 @@ uint16_t Walk::SpanLength(const uint8_t* text, uint16_t length) {
     const uint32_t n = request.wordCount;
     if (text == nullptr || n == 0 || request.words == nullptr) return length;
     const char* at = reinterpret_cast<const char*>(text);
+    // From the record of the last search on, the first that holds the text.
     uint32_t i = state_.recordHint < n ? state_.recordHint : 0;
-    for (uint32_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+    for (uint32_t k = 0; k < n; ++k) {
         const NlpWordRecord& record = request.words[i];
         if (record.text != nullptr && at >= record.text && at < record.text + record.length) {
             state_.recordHint = i;
             return static_cast<uint16_t>(std::min<uintptr_t>(length, record.text + record.length - at));
         }
+        if (++i == n) i = 0;
     }
     return length;
 }
@@ -287,21 +303,14 @@ uint16_t Walk::ReadToken(TokenId token, const TokenNode& node, const TokenNode* 
     w.following = state_.blankChar;
     if (node.trailingBlanks == 0 && next != nullptr && next->kind != NLP_TOK_KIND_END && next->text != nullptr &&
         next->length != 0) {
-        w.following = CharAt(next->text, 0, WidthAt(session_, next->text, 0, next->length));
+        w.following = CharAt(next->text, 0, WidthAt(next->text, 0, next->length));
     }
     return NLP_RC_OK;
 }
 
-uint32_t Walk::WithoutFinalStop(const uint8_t* text, uint32_t length) const {
-    if (IsUcs2(session_)) {
-        return length >= 2 && get16be(text + length - 2) == state_.stopChar ? length - 2 : length;
-    }
-    return length >= 1 && text[length - 1] == state_.stopChar ? length - 1 : length;
-}
-
 bool Walk::DigitsHyphensSlashes(const uint8_t* text, uint32_t length) const {
     for (uint32_t at = 0; at < length;) {
-        const uint32_t width = WidthAt(session_, text, at, length);
+        const uint32_t width = WidthAt(text, at, length);
         const uint16_t c = CharAt(text, at, width);
         if (c != state_.hyphenChar && c != state_.slashChar && ChrClassOf(session_, c) != kClassDigit) return false;
         at += width;
@@ -316,7 +325,7 @@ uint32_t Walk::CapitalisedFirst(const uint8_t* text, uint32_t length, uint8_t* o
     std::memcpy(out, text, n);
     const CodePageSlot* page = session_.currentCodePage;
     if (n == 0 || page == nullptr) return n;
-    if (IsUcs2(session_)) {
+    if (ucs2_) {
         if (n < 2) return n;
         const uint16_t code = ChrGetSymbolCode(get16be(out), kUcs2Column);
         if (code >= 256 || WrdIsCapital(static_cast<uint8_t>(code)) || kCaseInverse[code] == code) return n;
@@ -336,7 +345,7 @@ uint32_t Walk::CapitalisedFirst(const uint8_t* text, uint32_t length, uint8_t* o
 bool Walk::IsPassOver(const TokenNode& node, const TokenMarks& marks) {
     if (node.kind != NLP_TOK_KIND_TEXT) return false;
     if (node.text != nullptr && node.length != 0) {
-        const uint32_t width = WidthAt(session_, node.text, 0, node.length);
+        const uint32_t width = WidthAt(node.text, 0, node.length);
         if (width == node.length) {
             const uint16_t c = CharAt(node.text, 0, width);
             if (c == state_.hyphenChar || c == state_.slashChar || c == state_.apostropheChar) return false;
@@ -527,7 +536,7 @@ uint16_t Walk::CheckWord(const uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < list.count; ++i) {
         uint8_t bytes[2 * kPrfListStringBytes];
         uint32_t n = list.lengths[i];
-        if (IsUcs2(session_)) {
+        if (ucs2_) {
             CpBytesToUcs2(session_, bytes, list.texts[i], &n);
         } else {
             for (uint32_t k = 0; k < n; ++k) bytes[k] = page != nullptr ? page->fromInternal[list.texts[i][k]] : 0;
@@ -619,7 +628,7 @@ uint16_t Walk::CheckParts(const uint8_t* text, uint32_t length, uint16_t separat
     uint32_t start = 0;
     for (uint32_t at = 0; at <= length;) {
         const bool end = at >= length;
-        const uint32_t width = end ? 0 : WidthAt(session_, text, at, length);
+        const uint32_t width = end ? 0 : WidthAt(text, at, length);
         if (!end && CharAt(text, at, width) != separator) {
             at += width;
             continue;
@@ -639,8 +648,8 @@ uint16_t Walk::CheckParts(const uint8_t* text, uint32_t length, uint16_t separat
             uint16_t status;
             bool innerHyphen = false;
             if (slash) {
-                for (uint32_t k = 0; k < partLength; k += WidthAt(session_, partText, k, partLength)) {
-                    if (CharAt(partText, k, WidthAt(session_, partText, k, partLength)) == state_.hyphenChar) {
+                for (uint32_t k = 0; k < partLength; k += WidthAt(partText, k, partLength)) {
+                    if (CharAt(partText, k, WidthAt(partText, k, partLength)) == state_.hyphenChar) {
                         innerHyphen = true;
                     }
                 }
@@ -714,7 +723,7 @@ uint16_t Walk::CheckCompound(const uint8_t* text, uint32_t length) {
     const CodePageSlot* page = session_.currentCodePage;
     bool capital = false;
     if (page != nullptr && length != 0) {
-        const uint16_t first = IsUcs2(session_) ? ChrGetSymbolCode(get16be(text), kUcs2Column)
+        const uint16_t first = ucs2_ ? ChrGetSymbolCode(get16be(text), kUcs2Column)
                                                 : page->toInternal[text[0]];
         capital = first < 256 && WrdIsCapital(static_cast<uint8_t>(first));
     }

@@ -174,7 +174,8 @@ TEST_F(TextProofTest, AnUnknownCompoundIsDecomposedIntoItsParts) {
 
 // The character after a word takes part in its verification: an entry of
 // case class 2 (a first part written with a hyphen, as "Haus-" in "Haus-
-// und Gartenarbeit") is known only where a hyphen follows it.
+// und Gartenarbeit") is known only where a hyphen follows it, also when the
+// request met the word before.
 TEST_F(TextProofTest, AWordIsVerifiedWithTheCharacterAfterIt) {
     DictRecipe recipe;
     recipe.languageIndex = lang::kGerman;
@@ -189,6 +190,9 @@ TEST_F(TextProofTest, AWordIsVerifiedWithTheCharacterAfterIt) {
         {"Haus- und Garten", {}},
         {"Haus und Garten", {"9:Haus W#0 f00 c00 \"Haus\""}},
         {"Haus -und", {"9:Haus W#0 f00 c00 \"Haus\""}},
+        // The same word again in one request, with another character after it.
+        {"Haus- und Haus Garten", {"9:Haus W#2 f00 c00 \"Haus\""}},
+        {"Haus Garten Haus- und", {"9:Haus W#0 f00 c00 \"Haus\""}},
     };
     for (const auto& c : cases) {
         SegmentList segments({TextSegment(c.text)});
