@@ -259,7 +259,9 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
 // One halving step of FindGroup over `half` keys.
 template <uint32_t half>
 [[gnu::always_inline]] inline void Halve(const uint16_t*& base, uint16_t key) {
-    base = base[half] < key ? base + half : base;
+    // As arithmetic, which the compiler keeps: a choice between two pointers
+    // it would make a branch.
+    base += half * static_cast<uint32_t>(base[half] < key);
 }
 
 // The node of `key` among the sorted keys[g0 .. g0 + count), or g0 + count.
@@ -274,7 +276,7 @@ template <uint32_t half>
     const uint16_t* base = keys + g0;
     const int exponent = std::bit_width(uint32_t{count}) - 1;
     const uint32_t excess = count - (1u << exponent);
-    base = base[excess] < key ? base + excess : base;
+    base += excess * static_cast<uint32_t>(base[excess] < key);
     switch (exponent) {
         case 15: Halve<1u << 14>(base, key); [[fallthrough]];
         case 14: Halve<1u << 13>(base, key); [[fallthrough]];
