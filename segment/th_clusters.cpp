@@ -34,7 +34,7 @@ struct LetterTables {
     }
 };
 
-const LetterTables& Tables() {
+[[gnu::always_inline]] inline const LetterTables& Tables() {
     static const LetterTables tables;
     return tables;
 }

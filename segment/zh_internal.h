@@ -1,6 +1,6 @@
 // The Chinese engine's process-wide state and the helpers its files share
 // (zh_image.cpp loads the state; zh_lookup.cpp, zh_segment.cpp,
-// zh_numbers.cpp, zh_words.cpp and zh_tokens.cpp read it). Not for other
+// zh_trie.cpp, zh_numbers.cpp, zh_words.cpp and zh_tokens.cpp read it). Not for other
 // folders: they call segment/chinese.h.
 #ifndef NLP_SEGMENT_ZH_INTERNAL_H
 #define NLP_SEGMENT_ZH_INTERNAL_H

@@ -13,6 +13,7 @@
 
 #include "base/memory.h"
 #include "segment/zh_internal.h"
+#include "segment/zh_trie.h"
 #include "tables/zh_tables.h"
 #include "text/lead_bytes.h"
 
@@ -38,43 +39,6 @@ struct ZhSegment {
     int32_t entry = 0;
     uint32_t tag = 0;
     uint32_t mark = 0;
-};
-
-// What the dictionary rule reads of a cell, in one place: its entries, and
-// the root of its words in the trie of entry texts (ZhEntryTrie), kNoNode
-// for a cell whose entries are not in the order the trie is built from (it
-// is searched whole).
-constexpr uint32_t kNoNode = 0xFFFFFFFF;
-struct ZhCellRecord {
-    uint32_t first = 0, end = 0;
-    uint32_t root = kNoNode;
-    uint32_t cellClass = 0;  // ZhCellClass, beside what the rule reads of the cell next
-    uint32_t children = 0;   // the root's children, here so that the first step reads no node
-    uint16_t childCount = 0;
-    uint8_t head = 0;      // 1: the first entry is the character as a word of its own (empty text)
-    uint8_t headKind = 0;  // and its kind
-};
-
-// A node of the trie: the entries whose text (after the cell's character)
-// is the node's path, and its children, the nodes from `children` on in the
-// order of their keys.
-struct ZhTrieNode {
-    uint32_t children = 0;
-    uint32_t entry = 0;       // the first entry of exactly this text
-    uint16_t childCount = 0;
-    uint8_t entries = 0;      // how many entries of exactly this text
-    uint8_t kind = 0;         // the first one's kind
-};
-
-// Made at load from the sorted entries of each cell, so that the words at a
-// position are found by one short search of two-byte keys a character
-// instead of halving the image's entries: keys[i] is node i's character
-// (lead byte high).
-struct ZhEntryTrie {
-    ZhCellRecord* cells = nullptr;  // cellCount of them
-    ZhTrieNode* nodes = nullptr;
-    uint16_t* keys = nullptr;
-    uint32_t nodeCount = 0;
 };
 
 struct ZhWork {
@@ -283,11 +247,6 @@ bool IsLook(const uint8_t* c) {
     return encoding == kZhEncodingBig5 ? c[0] == 0xAC && c[1] == 0xDD : c[0] == 0xBF && c[1] == 0xB4;
 }
 
-const uint8_t* EntryText(uint32_t entry) {
-    const ZhState& s = ZhEngine();
-    return s.entryText + ZhU32(s.entryOffsets, entry);
-}
-
 // An entry's text against the first `bytes` bytes of `key`: -1 below, 0
 // equal, 1 beginning with them but longer, 2 above.
 int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
@@ -300,7 +259,9 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
 // One halving step of FindGroup over `half` keys.
 template <uint32_t half>
 [[gnu::always_inline]] inline void Halve(const uint16_t*& base, uint16_t key) {
-    base = base[half] < key ? base + half : base;
+    // As arithmetic, which the compiler keeps: a choice between two pointers
+    // it would make a branch.
+    base += half * static_cast<uint32_t>(base[half] < key);
 }
 
 // The node of `key` among the sorted keys[g0 .. g0 + count), or g0 + count.
@@ -315,7 +276,7 @@ template <uint32_t half>
     const uint16_t* base = keys + g0;
     const int exponent = std::bit_width(uint32_t{count}) - 1;
     const uint32_t excess = count - (1u << exponent);
-    base = base[excess] < key ? base + excess : base;
+    base += excess * static_cast<uint32_t>(base[excess] < key);
     switch (exponent) {
         case 15: Halve<1u << 14>(base, key); [[fallthrough]];
         case 14: Halve<1u << 13>(base, key); [[fallthrough]];
@@ -400,7 +361,7 @@ template <uint32_t encoding>
             if (node == end) break;
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
-                word(n.entry + k, bytes, k == 0 ? n.kind : EntryText(n.entry + k)[bytes + 1]);
+                word(n.entry + k, bytes, k == 0 ? n.kind : ZhEntryText(n.entry + k)[bytes + 1]);
             }
             if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
             children = n.children;
@@ -413,15 +374,15 @@ template <uint32_t encoding>
         uint32_t hi = end;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (CompareToPrefix(EntryText(mid), rest, bytes) < 0) {
+            if (CompareToPrefix(ZhEntryText(mid), rest, bytes) < 0) {
                 lo = mid + 1;
             } else {
                 hi = mid;
             }
         }
-        if (lo >= end || CompareToPrefix(EntryText(lo), rest, bytes) > 1) break;  // nothing begins so
-        for (; lo < end && CompareToPrefix(EntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
-            word(lo, bytes, EntryText(lo)[bytes + 1]);  // the kind follows the text's NUL
+        if (lo >= end || CompareToPrefix(ZhEntryText(lo), rest, bytes) > 1) break;  // nothing begins so
+        for (; lo < end && CompareToPrefix(ZhEntryText(lo), rest, bytes) == 0 && !a.CellFull(p); ++lo) {
+            word(lo, bytes, ZhEntryText(lo)[bytes + 1]);  // the kind follows the text's NUL
         }
     }
     return result;
@@ -752,150 +713,6 @@ void MarkSegments(ZhWork& w) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-void FreeTrie(ZhEntryTrie& t) {
-    MemFree(t.cells);
-    MemFree(t.nodes);
-    MemFree(t.keys);
-    t = ZhEntryTrie{};
-}
-
-// A node waiting to be laid out: the entries lo .. hi of one cell, sorted,
-// that share their first `bytes` bytes (after the cell's character).
-struct ZhTrieTask {
-    uint32_t node = 0, lo = 0, hi = 0, bytes = 0;
-};
-
-struct ZhTrieTasks {
-    ZhTrieTask* items = nullptr;
-    uint32_t count = 0, capacity = 0;
-    bool Push(ZhTrieTask task) {
-        if (count == capacity) {
-            const size_t grown = capacity == 0 ? 1024 : 2 * size_t{capacity};
-            if (grown > UINT32_MAX || grown > SIZE_MAX / sizeof(ZhTrieTask)) return false;  // 32-bit sizes
-            auto* more = static_cast<ZhTrieTask*>(MemRealloc(items, sizeof(ZhTrieTask) * grown));
-            if (more == nullptr) return false;
-            items = more;
-            capacity = static_cast<uint32_t>(grown);
-        }
-        items[count++] = task;
-        return true;
-    }
-};
-
-// Lays out one cell's trie from `root` (node number next - 1), a level at a
-// time: each node's entries of exactly its text come first in its range and
-// are its own; the longer ones are grouped by their next two bytes into its
-// children, numbered side by side from `next`. An entry whose text ends one
-// byte into a character is nobody's (no text equals it). Answers 1 when laid,
-// 0 when a node's counts do not fit (the cell is then searched whole), -1
-// without memory for the tasks.
-int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint32_t hi, uint32_t& next,
-            ZhTrieTasks& tasks) {
-    tasks.count = 0;
-    if (!tasks.Push(ZhTrieTask{root, lo, hi, 0})) return -1;
-    for (uint32_t i = 0; i < tasks.count; ++i) {
-        const ZhTrieTask task = tasks.items[i];
-        const uint32_t bytes = task.bytes;
-        uint32_t e = task.lo;
-        while (e < task.hi && EntryText(e)[bytes] == 0) ++e;
-        if (e - task.lo > 0xFF) return 0;
-        ZhTrieNode& n = t.nodes[task.node];
-        n.entry = task.lo;
-        n.entries = static_cast<uint8_t>(e - task.lo);
-        n.kind = e > task.lo ? EntryText(task.lo)[bytes + 1] : 0;  // after the text's NUL
-        n.children = next;
-        uint32_t children = 0;
-        while (e < task.hi) {
-            // Below the exact entries every text goes on past byte `bytes`.
-            const uint8_t* text = EntryText(e);
-            const uint8_t b0 = text[bytes], b1 = text[bytes + 1];
-            uint32_t f = e + 1;
-            for (; f < task.hi; ++f) {
-                const uint8_t* other = EntryText(f);
-                if (other[bytes] != b0 || other[bytes + 1] != b1) break;
-            }
-            if (b1 != 0) {
-                if (next >= capacity || children == 0xFFFF) return 0;
-                t.keys[next] = static_cast<uint16_t>(b0 << 8 | b1);
-                if (!tasks.Push(ZhTrieTask{next, e, f, bytes + 2})) return -1;
-                ++next;
-                ++children;
-            }
-            e = f;
-        }
-        t.nodes[task.node].childCount = static_cast<uint16_t>(children);
-    }
-    return 1;
-}
-
-// Makes every cell's record and the trie of its words (ZhEntryTrie): the
-// nodes are taken for as many as the sorted cells' texts have characters
-// (no cell makes more), laid out, and the rest given back. A cell whose
-// entries are out of order, or whose counts do not fit a node, gets no
-// root. False when the arrays cannot be had.
-bool BuildTrie(ZhEntryTrie& t) {
-    const ZhState& s = ZhEngine();
-    const uint32_t cells = s.cellCount;
-    t.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
-    if (t.cells == nullptr) return false;
-    uint64_t bound = 0;
-    for (uint32_t c = 0; c < cells; ++c) {
-        ZhCellRecord& r = t.cells[c];
-        r.first = ZhU32(s.cellIndex, c);
-        r.end = ZhU32(s.cellIndex, c + 1);
-        r.cellClass = ZhCellClass(static_cast<int32_t>(c));
-        if (r.first < r.end && EntryText(r.first)[0] == 0) {
-            r.head = 1;
-            r.headKind = EntryText(r.first)[1];
-        }
-        uint64_t characters = 0;
-        bool sorted = true;
-        for (uint32_t e = r.first; e < r.end && sorted; ++e) {
-            const char* text = reinterpret_cast<const char*>(EntryText(e));
-            sorted = e == r.first || std::strcmp(reinterpret_cast<const char*>(EntryText(e - 1)), text) <= 0;
-            characters += std::strlen(text) / 2;
-        }
-        // kNoNode - 1 marks a cell to lay; the root is numbered when it is.
-        r.root = sorted ? kNoNode - 1 : kNoNode;
-        if (sorted) bound += 1 + characters;
-    }
-    const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(bound, kNoNode - 1));
-    t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{capacity} + 1, sizeof(ZhTrieNode)));
-    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{capacity} + 1, sizeof(uint16_t)));
-    if (t.nodes == nullptr || t.keys == nullptr) return false;
-    ZhTrieTasks tasks;
-    uint32_t next = 0;
-    int laid = 1;
-    for (uint32_t c = 0; c < cells && laid >= 0; ++c) {
-        ZhCellRecord& r = t.cells[c];
-        if (r.root == kNoNode) continue;
-        r.root = kNoNode;
-        if (next >= capacity) continue;
-        const uint32_t root = next++;
-        laid = LayCell(t, capacity, root, r.first, r.end, next, tasks);
-        if (laid <= 0) {
-            next = root;  // the cell is searched whole
-            continue;
-        }
-        r.root = root;
-        r.children = t.nodes[root].children;
-        r.childCount = t.nodes[root].childCount;
-    }
-    MemFree(tasks.items);
-    if (laid < 0) return false;
-    t.nodeCount = next;
-    // What the texts' characters would have needed beyond the nodes made.
-    if (auto* nodes = static_cast<ZhTrieNode*>(MemRealloc(t.nodes, sizeof(ZhTrieNode) * (size_t{next} + 1)))) {
-        t.nodes = nodes;
-    }
-    if (auto* keys = static_cast<uint16_t*>(MemRealloc(t.keys, sizeof(uint16_t) * (size_t{next} + 1)))) t.keys = keys;
-    return true;
-}
-
 // The bits of the rows of the idiom tables (each at least 4 bytes wide).
 void MarkIdiomKeys(ZhWork& w) {
     const ZhState& s = ZhEngine();
@@ -916,7 +733,7 @@ bool ZhAllocWork() {
     if (s.work == nullptr) return false;
     s.work->cellCapacity = -1;
     MarkIdiomKeys(*s.work);
-    return BuildTrie(s.work->trie);
+    return ZhBuildTrie(s.work->trie);
 }
 
 void ZhFreeWork() {
@@ -924,7 +741,7 @@ void ZhFreeWork() {
     if (s.work == nullptr) return;
     MemFree(s.work->cells);
     MemFree(s.work->extraBuffer);
-    FreeTrie(s.work->trie);
+    ZhFreeTrie(s.work->trie);
     MemFree(s.work);
     s.work = nullptr;
 }

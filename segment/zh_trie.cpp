@@ -1,0 +1,156 @@
+// Lays out the trie of the Chinese engine's entry texts (ZhEntryTrie,
+// segment/zh_trie.h) when the engine's work area is made (ZhAllocWork), and
+// frees it with the work area.
+#include "segment/zh_trie.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/memory.h"
+
+namespace nlp {
+
+namespace {
+
+// A node waiting to be laid out: the entries lo .. hi of one cell, sorted,
+// that share their first `bytes` bytes (after the cell's character).
+struct ZhTrieTask {
+    uint32_t node = 0, lo = 0, hi = 0, bytes = 0;
+};
+
+struct ZhTrieTasks {
+    ZhTrieTask* items = nullptr;
+    uint32_t count = 0, capacity = 0;
+    bool Push(ZhTrieTask task) {
+        if (count == capacity) {
+            const size_t grown = capacity == 0 ? 1024 : 2 * size_t{capacity};
+            if (grown > UINT32_MAX || grown > SIZE_MAX / sizeof(ZhTrieTask)) return false;  // 32-bit sizes
+            auto* more = static_cast<ZhTrieTask*>(MemRealloc(items, sizeof(ZhTrieTask) * grown));
+            if (more == nullptr) return false;
+            items = more;
+            capacity = static_cast<uint32_t>(grown);
+        }
+        items[count++] = task;
+        return true;
+    }
+};
+
+// Lays out one cell's trie from `root` (node number next - 1), a level at a
+// time: each node's entries of exactly its text come first in its range and
+// are its own; the longer ones are grouped by their next two bytes into its
+// children, numbered side by side from `next`. An entry whose text ends one
+// byte into a character is nobody's (no text equals it). Answers 1 when laid,
+// 0 when a node's counts do not fit (the cell is then searched whole), -1
+// without memory for the tasks.
+int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint32_t hi, uint32_t& next,
+            ZhTrieTasks& tasks) {
+    tasks.count = 0;
+    if (!tasks.Push(ZhTrieTask{root, lo, hi, 0})) return -1;
+    for (uint32_t i = 0; i < tasks.count; ++i) {
+        const ZhTrieTask task = tasks.items[i];
+        const uint32_t bytes = task.bytes;
+        uint32_t e = task.lo;
+        while (e < task.hi && ZhEntryText(e)[bytes] == 0) ++e;
+        if (e - task.lo > 0xFF) return 0;
+        ZhTrieNode& n = t.nodes[task.node];
+        n.entry = task.lo;
+        n.entries = static_cast<uint8_t>(e - task.lo);
+        n.kind = e > task.lo ? ZhEntryText(task.lo)[bytes + 1] : 0;  // after the text's NUL
+        n.children = next;
+        uint32_t children = 0;
+        while (e < task.hi) {
+            // Below the exact entries every text goes on past byte `bytes`.
+            const uint8_t* text = ZhEntryText(e);
+            const uint8_t b0 = text[bytes], b1 = text[bytes + 1];
+            uint32_t f = e + 1;
+            for (; f < task.hi; ++f) {
+                const uint8_t* other = ZhEntryText(f);
+                if (other[bytes] != b0 || other[bytes + 1] != b1) break;
+            }
+            if (b1 != 0) {
+                if (next >= capacity || children == 0xFFFF) return 0;
+                t.keys[next] = static_cast<uint16_t>(b0 << 8 | b1);
+                if (!tasks.Push(ZhTrieTask{next, e, f, bytes + 2})) return -1;
+                ++next;
+                ++children;
+            }
+            e = f;
+        }
+        t.nodes[task.node].childCount = static_cast<uint16_t>(children);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void ZhFreeTrie(ZhEntryTrie& t) {
+    MemFree(t.cells);
+    MemFree(t.nodes);
+    MemFree(t.keys);
+    t = ZhEntryTrie{};
+}
+
+// Makes every cell's record and the trie of its words (ZhEntryTrie): the
+// nodes are taken for as many as the sorted cells' texts have characters
+// (no cell makes more), laid out, and the rest given back. A cell whose
+// entries are out of order, or whose counts do not fit a node, gets no
+// root. False when the arrays cannot be had.
+bool ZhBuildTrie(ZhEntryTrie& t) {
+    const ZhState& s = ZhEngine();
+    const uint32_t cells = s.cellCount;
+    t.cells = static_cast<ZhCellRecord*>(MemCalloc(cells, sizeof(ZhCellRecord)));
+    if (t.cells == nullptr) return false;
+    uint64_t bound = 0;
+    for (uint32_t c = 0; c < cells; ++c) {
+        ZhCellRecord& r = t.cells[c];
+        r.first = ZhU32(s.cellIndex, c);
+        r.end = ZhU32(s.cellIndex, c + 1);
+        r.cellClass = ZhCellClass(static_cast<int32_t>(c));
+        if (r.first < r.end && ZhEntryText(r.first)[0] == 0) {
+            r.head = 1;
+            r.headKind = ZhEntryText(r.first)[1];
+        }
+        uint64_t characters = 0;
+        bool sorted = true;
+        for (uint32_t e = r.first; e < r.end && sorted; ++e) {
+            const char* text = reinterpret_cast<const char*>(ZhEntryText(e));
+            sorted = e == r.first || std::strcmp(reinterpret_cast<const char*>(ZhEntryText(e - 1)), text) <= 0;
+            characters += std::strlen(text) / 2;
+        }
+        // kNoNode - 1 marks a cell to lay; the root is numbered when it is.
+        r.root = sorted ? kNoNode - 1 : kNoNode;
+        if (sorted) bound += 1 + characters;
+    }
+    const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(bound, kNoNode - 1));
+    t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{capacity} + 1, sizeof(ZhTrieNode)));
+    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{capacity} + 1, sizeof(uint16_t)));
+    if (t.nodes == nullptr || t.keys == nullptr) return false;
+    ZhTrieTasks tasks;
+    uint32_t next = 0;
+    int laid = 1;
+    for (uint32_t c = 0; c < cells && laid >= 0; ++c) {
+        ZhCellRecord& r = t.cells[c];
+        if (r.root == kNoNode) continue;
+        r.root = kNoNode;
+        if (next >= capacity) continue;
+        const uint32_t root = next++;
+        laid = LayCell(t, capacity, root, r.first, r.end, next, tasks);
+        if (laid <= 0) {
+            next = root;  // the cell is searched whole
+            continue;
+        }
+        r.root = root;
+        r.children = t.nodes[root].children;
+        r.childCount = t.nodes[root].childCount;
+    }
+    MemFree(tasks.items);
+    if (laid < 0) return false;
+    t.nodeCount = next;
+    // What the texts' characters would have needed beyond the nodes made.
+    if (auto* nodes = static_cast<ZhTrieNode*>(MemRealloc(t.nodes, sizeof(ZhTrieNode) * (size_t{next} + 1)))) {
+        t.nodes = nodes;
+    }
+    if (auto* keys = static_cast<uint16_t*>(MemRealloc(t.keys, sizeof(uint16_t) * (size_t{next} + 1)))) t.keys = keys;
+    return true;
+}
+}  // namespace nlp
