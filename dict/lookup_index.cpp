@@ -242,7 +242,7 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
     }
     uint8_t* alphabet = e.alphabet;
     if (view.alphabetIsCode) {
-        std::memcpy(alphabet, folded, n);
+        for (uint32_t i = 0; i < n; i += 8) std::memcpy(alphabet + i, folded + i, 8);  // whole words fit the buffers
     } else {
         const uint8_t* map = view.alphabetMap;
         for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];
