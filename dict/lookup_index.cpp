@@ -87,11 +87,16 @@ void OfferSpelled(EngineRequest& request, const uint8_t* group) {
     }
 }
 
+// The eight codes at `p`, the first in the low byte.
+[[gnu::always_inline]] inline uint64_t EightCodes(const uint8_t* p) {
+    return uint64_t{get32le(p)} | uint64_t{get32le(p + 4)} << 32;
+}
+
 // Whether the n codes at `a` and `b` (buffers of kWordBufferSize bytes)
 // agree, eight at a time.
 [[gnu::always_inline]] inline bool SameCodes(const uint8_t* a, const uint8_t* b, uint32_t n) {
     static_assert(kMaxWordCodes % 8 == 0 && kMaxWordCodes <= kWordBufferSize, "whole words fit the buffers");
-    auto eight = [](const uint8_t* p) { return uint64_t{get32le(p)} | uint64_t{get32le(p + 4)} << 32; };
+    const auto eight = EightCodes;
     uint32_t i = 0;
     for (; i + 8u <= n; i += 8u) {
         if (eight(a + i) != eight(b + i)) return false;
