@@ -116,8 +116,9 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
 // Decodes candidate `p` of `x` into the engine's result word and base, or
 // takes it from the candidates the engine kept (WordEngine::decoded);
 // false when it does not decode.
-bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x, const IndexPointer& p,
-                     uint32_t* entryLength, uint32_t* baseLength, uint32_t* number) {
+[[gnu::always_inline]] inline bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x,
+                                                   const IndexPointer& p, uint32_t* entryLength, uint32_t* baseLength,
+                                                   uint32_t* number) {
     constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
     constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
     static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
@@ -154,7 +155,8 @@ bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& 
 // it to the case rules, when its spelling folds to the work word's (an
 // entry spelt as the word surely does); false (the result word changed,
 // nothing offered) when it does not.
-bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x, const IndexPointer& p) {
+[[gnu::always_inline]] inline bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                                const IndexPointer& p) {
     WordEngine& e = *request.engine;
     uint32_t entryLength = 0;
     uint32_t baseLength = 0;
@@ -180,6 +182,12 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
     return true;
 }
 
+// OfferPointer for the candidates of an overflow list.
+[[gnu::noinline]] bool OfferListed(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                   const IndexPointer& p) {
+    return OfferPointer(request, view, x, p);
+}
+
 // Answers the lookup from the group of `slot` when that group is the
 // word's (its spelling folds to the word's folded form); false when it is
 // another spelling's.
@@ -199,9 +207,9 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
     }
     if (head == 0 || head > x.overflowCount - payload - 1u) return false;
     const uint32_t* words = x.overflow + payload + 1u;
-    if (!OfferPointer(request, view, x, DicIndexOverflowPointer(words[0]))) return false;
+    if (!OfferListed(request, view, x, DicIndexOverflowPointer(words[0]))) return false;
     for (uint32_t k = 1; k < head && !Found(*request.engine); ++k) {
-        OfferPointer(request, view, x, DicIndexOverflowPointer(words[k]));
+        OfferListed(request, view, x, DicIndexOverflowPointer(words[k]));
     }
     return true;
 }
