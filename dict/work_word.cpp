@@ -619,8 +619,16 @@ void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
     WordEngine& engine = *request.engine;
     BeginWord(engine, request.session->currentCodePage);
     engine.statusWord &= ~kStFound;
-    std::memcpy(engine.word, ahead.word, kWordBufferSize);
-    std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
+    // The codes and the 0 that ends them (what lies past it is no part of
+    // the work word): the first 32 bytes hold them for most words.
+    constexpr size_t kShortCopy = 32;
+    if (ahead.length < kShortCopy) {
+        std::memcpy(engine.word, ahead.word, kShortCopy);
+        std::memcpy(engine.folded, ahead.folded, kShortCopy);
+    } else {
+        std::memcpy(engine.word, ahead.word, kWordBufferSize);
+        std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
+    }
     TakePlain(request, ahead.recordIndex, PlainWord{ahead.length, ahead.casePattern, ahead.separatorFollows});
     WordEngine::FoldHash& known = engine.foldHash;
     if (ahead.hash != 0 && ahead.length <= sizeof known.codes) {
