@@ -332,11 +332,12 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex, bool firstM
     return false;
 }
 
-// What the verification of a word list against one compiled dictionary
-// leaves per word (a request CheckPlainWord serves): no next-word checks, no
-// caller statuses kept, no secondary sub-dictionary, and a dictionary
-// looked up through its word list with no case classes, in a language whose
-// main pass does nothing of its own before the lookup.
+// Whether CheckWord leaves nothing of its own to a request's words but
+// their checks and the main pass (CheckPlainWord): a word list verified
+// against one compiled dictionary, looked up through its word list with no
+// case classes, in a language whose main pass does nothing of its own
+// before the lookup; no next-word checks, no caller statuses kept, no
+// secondary sub-dictionary.
 bool PlainRequest(const Checks& checks) {
     const EngineRequest& request = checks.request;
     if (request.nextWordSwitch != 0 || request.verifySwitch == 0 || request.dictCount != 1 || request.options != 0 ||
@@ -351,8 +352,9 @@ bool PlainRequest(const Checks& checks) {
     }
 }
 
-// CheckWord on a plain request (PlainRequest), which leaves it the
-// checks of the word and the main pass, whose first lookup it makes here.
+// CheckWord on a request PlainRequest admits: the checks of the word, the
+// main pass's first lookup made here, and the rest of the main pass when
+// that lookup misses.
 bool CheckPlainWord(Checks& checks) {
     EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
