@@ -87,11 +87,16 @@ void OfferSpelled(EngineRequest& request, const uint8_t* group) {
     }
 }
 
+// The eight codes at `p`, the first in the low byte.
+[[gnu::always_inline]] inline uint64_t EightCodes(const uint8_t* p) {
+    return uint64_t{get32le(p)} | uint64_t{get32le(p + 4)} << 32;
+}
+
 // Whether the n codes at `a` and `b` (buffers of kWordBufferSize bytes)
 // agree, eight at a time.
 [[gnu::always_inline]] inline bool SameCodes(const uint8_t* a, const uint8_t* b, uint32_t n) {
     static_assert(kMaxWordCodes % 8 == 0 && kMaxWordCodes <= kWordBufferSize, "whole words fit the buffers");
-    auto eight = [](const uint8_t* p) { return uint64_t{get32le(p)} | uint64_t{get32le(p + 4)} << 32; };
+    const auto eight = EightCodes;
     uint32_t i = 0;
     for (; i + 8u <= n; i += 8u) {
         if (eight(a + i) != eight(b + i)) return false;
@@ -111,8 +116,9 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
 // Decodes candidate `p` of `x` into the engine's result word and base, or
 // takes it from the candidates the engine kept (WordEngine::decoded);
 // false when it does not decode.
-bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x, const IndexPointer& p,
-                     uint32_t* entryLength, uint32_t* baseLength, uint32_t* number) {
+[[gnu::always_inline]] inline bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x,
+                                                   const IndexPointer& p, uint32_t* entryLength, uint32_t* baseLength,
+                                                   uint32_t* number) {
     constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
     constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
     static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
@@ -149,7 +155,8 @@ bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& 
 // it to the case rules, when its spelling folds to the work word's (an
 // entry spelt as the word surely does); false (the result word changed,
 // nothing offered) when it does not.
-bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x, const IndexPointer& p) {
+[[gnu::always_inline]] inline bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                                const IndexPointer& p) {
     WordEngine& e = *request.engine;
     uint32_t entryLength = 0;
     uint32_t baseLength = 0;
@@ -175,6 +182,12 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
     return true;
 }
 
+// OfferPointer for the candidates of an overflow list.
+[[gnu::noinline]] bool OfferListed(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                   const IndexPointer& p) {
+    return OfferPointer(request, view, x, p);
+}
+
 // Answers the lookup from the group of `slot` when that group is the
 // word's (its spelling folds to the word's folded form); false when it is
 // another spelling's.
@@ -194,9 +207,9 @@ bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactI
     }
     if (head == 0 || head > x.overflowCount - payload - 1u) return false;
     const uint32_t* words = x.overflow + payload + 1u;
-    if (!OfferPointer(request, view, x, DicIndexOverflowPointer(words[0]))) return false;
+    if (!OfferListed(request, view, x, DicIndexOverflowPointer(words[0]))) return false;
     for (uint32_t k = 1; k < head && !Found(*request.engine); ++k) {
-        OfferPointer(request, view, x, DicIndexOverflowPointer(words[k]));
+        OfferListed(request, view, x, DicIndexOverflowPointer(words[k]));
     }
     return true;
 }
@@ -242,7 +255,7 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
     }
     uint8_t* alphabet = e.alphabet;
     if (view.alphabetIsCode) {
-        std::memcpy(alphabet, folded, n);
+        for (uint32_t i = 0; i < n; i += 8) std::memcpy(alphabet + i, folded + i, 8);  // whole words fit the buffers
     } else {
         const uint8_t* map = view.alphabetMap;
         for (uint32_t i = 0; i < n; ++i) alphabet[i] = map[folded[i]];

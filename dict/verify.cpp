@@ -60,6 +60,7 @@ struct Checks {
     uint32_t shortWidth = 0;    // the longest word of the short-word tables
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
+    bool plain = false;         // PlainRequest
 };
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
@@ -178,7 +179,7 @@ bool CaseClassRejects(EngineRequest& request, const Listed& listed) {
     return cls == kCaseClassNeedsSeparator && (e.modeWord & kModeSeparatorFollows) == 0;
 }
 
-uint8_t FollowingCode(const EngineRequest& request, const NlpWordRecord& record) {
+[[gnu::always_inline]] inline uint8_t FollowingCode(const EngineRequest& request, const NlpWordRecord& record) {
     const NlpSession& session = *request.session;
     const CodePageSlot* page = session.currentCodePage;
     if (page != nullptr && page->codePage == NLP_CCSID_UCS2) {
@@ -230,8 +231,10 @@ bool RetryTransformed(Checks& checks, uint8_t selector) {
 enum class Pass { kNotFound, kAccepted, kAcceptedClearElision };
 
 // The main pass over the compiled dictionaries and its retries;
-// `following` is the code of the character after the word.
-Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
+// `following` is the code of the character after the word. With
+// `firstMissed` the first dictionary's lookup has been made (CheckPlainWord)
+// and did not find the word.
+Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex, bool firstMissed = false) {
     EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     for (uint32_t i = 0; i < checks.count; ++i) {
@@ -253,7 +256,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
             if (following == kCodeApostrophe) e.statusWord |= kStLanguageLookup | kStItalianApostrophe;
             else e.statusWord &= ~kStItalianApostrophe;
         }
-        bool hit = LookUp(checks, listed, i, false);
+        bool hit = !(firstMissed && i == 0) && LookUp(checks, listed, i, false);
         if (hit && index == lang::kGreek && (e.modeWord & kModeFinalLetter) != 0) hit = WrdCheckGreekFollower(request);
         if (hit && listed.caseClasses && CaseClassRejects(request, listed)) hit = false;
         if (!hit) e.statusWord &= ~kStFound;
@@ -316,6 +319,68 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex) {
     return Pass::kNotFound;
 }
 
+// Whether the work word is in a short-word table of the list.
+[[gnu::always_inline]] inline bool InShortWordTables(const Checks& checks) {
+    const WordEngine& e = *checks.request.engine;
+    if (!checks.shortWords || e.length > checks.shortWidth || (e.casePattern & kCaseCapitalInside) != 0) return false;
+    for (uint32_t i = 0; i < checks.count; ++i) {
+        const DictSlot& slot = *checks.listed[i].slot;
+        if ((slot.flags & kSlotShortWords) != 0 && slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether CheckWord leaves nothing of its own to a request's words but
+// their checks and the main pass (CheckPlainWord): a word list verified
+// against one compiled dictionary, looked up through its word list with no
+// case classes, in a language whose main pass does nothing of its own
+// before the lookup; no next-word checks, no caller statuses kept, no
+// secondary sub-dictionary.
+bool PlainRequest(const Checks& checks) {
+    const EngineRequest& request = checks.request;
+    if (request.nextWordSwitch != 0 || request.verifySwitch == 0 || request.dictCount != 1 || request.options != 0 ||
+        checks.count != 1 || checks.secondary || checks.keepStatuses) {
+        return false;
+    }
+    const Listed& listed = checks.listed[0];
+    if ((listed.flags & kSlotHeaderBlocks) == 0 || !listed.ready || listed.caseClasses) return false;
+    switch (listed.languageIndex) {
+        case lang::kRussian: case lang::kGreek: case lang::kFrench: case lang::kItalian: return false;
+        default: return true;
+    }
+}
+
+// CheckWord on a request PlainRequest admits: the checks of the word, the
+// main pass's first lookup made here, and the rest of the main pass when
+// that lookup misses.
+bool CheckPlainWord(Checks& checks) {
+    EngineRequest& request = checks.request;
+    WordEngine& e = *request.engine;
+    NlpWordRecord& record = *e.record;
+    if (e.joinMode == 0) record.status = WRD_ST_FOUND;
+    if (e.length == 1) return true;
+    if ((e.casePattern & kCaseDigit) != 0 && IsNumberWord(e)) return true;
+    if (InShortWordTables(checks)) return true;
+    const uint8_t following = FollowingCode(request, record);
+    const Listed& listed = checks.listed[0];
+    uint8_t lastIndex = listed.languageIndex;
+    e.descriptor = listed.slot->descriptor;
+    Pass pass = Pass::kAcceptedClearElision;
+    if (LookUp(checks, listed, 0, false)) {
+        e.statusWord &= ~kStLanguageLookup;
+    } else {
+        pass = MainPass(checks, following, &lastIndex, true);
+        if (pass == Pass::kNotFound) return false;
+    }
+    if (pass == Pass::kAcceptedClearElision && following != kCodeApostrophe) {
+        e.transformWord &= ~kTrElision;
+        e.elisionCounters[0] = e.elisionCounters[1] = 0;
+    }
+    return true;
+}
+
 // Steps of one record from the build on; answers whether it was accepted.
 bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous) {
     EngineRequest& request = checks.request;
@@ -344,14 +409,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     }
     if (e.length == 1 && request.options == 0) return true;
     if ((e.casePattern & kCaseDigit) != 0 && IsNumberWord(e)) return true;
-    if (checks.shortWords && e.length <= checks.shortWidth && (e.casePattern & kCaseCapitalInside) == 0) {
-        for (uint32_t i = 0; i < checks.count; ++i) {
-            const DictSlot& slot = *checks.listed[i].slot;
-            if ((slot.flags & kSlotShortWords) != 0 && slot.descriptor != nullptr && InShortWords(e, *slot.descriptor)) {
-                return true;
-            }
-        }
-    }
+    if (InShortWordTables(checks)) return true;
     if (checks.secondary) {
         for (uint32_t i = 0; i < checks.count; ++i) {
             const Listed& listed = checks.listed[i];
@@ -378,6 +436,7 @@ void WrdVerifyWords(EngineRequest& request) {
     e.keepCandidates = (request.options & kVerifyRunningText) != 0;
     Checks checks(request);
     ReadList(checks);
+    checks.plain = PlainRequest(checks);
     if (!checks.keepStatuses) {
         for (uint32_t i = 0; i < request.wordCount; ++i) {
             request.words[i].status = 0;
@@ -435,7 +494,7 @@ void WrdVerifyWords(EngineRequest& request) {
                 break;
             }
             e.statusWord &= ~kStFound;
-            accepted = CheckWord(checks, &nextWordClass, &previous);
+            accepted = checks.plain ? CheckPlainWord(checks) : CheckWord(checks, &nextWordClass, &previous);
             if (accepted) break;
             if (e.joinMode != 0) {
                 e.recordIndex = remembered;

@@ -321,6 +321,15 @@ inline bool EightSmallLetters(uint64_t v) {
     return (v & kHigh) == 0 && (fromA & kHigh) == kHigh && (pastZ & kHigh) == 0;
 }
 
+// The same of the four bytes of `v`.
+inline bool FourSmallLetters(uint32_t v) {
+    constexpr uint32_t kOnes = 0x01010101u;
+    constexpr uint32_t kHigh = 0x80u * kOnes;
+    const uint32_t fromA = v + (0x80u - kAsciiSmallA) * kOnes;
+    const uint32_t pastZ = v + (0x80u - kAsciiSmallZ - 1u) * kOnes;
+    return (v & kHigh) == 0 && (fromA & kHigh) == kHigh && (pastZ & kHigh) == 0;
+}
+
 // Appends the characters of text[i, length) to the work word's codes
 // (word, folded, *n, *pattern) while each is an ordinary code (no hyphen
 // class, no code that WrdAppendChar treats apart), as WrdAppendChar would;
@@ -365,6 +374,17 @@ template <bool kSymbols>
             put32le(folded + at, static_cast<uint32_t>(codes));
             put32le(folded + at + 4, static_cast<uint32_t>(codes >> 32));
             bits |= kCaseLower;
+        }
+        if (i + kEight / 2u <= length) {
+            const uint32_t v = get32le(text + i);
+            if (FourSmallLetters(v)) {
+                const uint32_t codes = v - (kAsciiSmallA - kCodeSmallA) * static_cast<uint32_t>(kOnes);
+                put32le(word + at, codes);
+                put32le(folded + at, codes);
+                bits |= kCaseLower;
+                i += kEight / 2u;
+                at += kEight / 2u;
+            }
         }
     }
     const uint8_t* const from = text + i;
@@ -599,8 +619,16 @@ void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
     WordEngine& engine = *request.engine;
     BeginWord(engine, request.session->currentCodePage);
     engine.statusWord &= ~kStFound;
-    std::memcpy(engine.word, ahead.word, kWordBufferSize);
-    std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
+    // The codes and the 0 that ends them (what lies past it is no part of
+    // the work word): the first 32 bytes hold them for most words.
+    constexpr size_t kShortCopy = 32;
+    if (ahead.length < kShortCopy) {
+        std::memcpy(engine.word, ahead.word, kShortCopy);
+        std::memcpy(engine.folded, ahead.folded, kShortCopy);
+    } else {
+        std::memcpy(engine.word, ahead.word, kWordBufferSize);
+        std::memcpy(engine.folded, ahead.folded, kWordBufferSize);
+    }
     TakePlain(request, ahead.recordIndex, PlainWord{ahead.length, ahead.casePattern, ahead.separatorFollows});
     WordEngine::FoldHash& known = engine.foldHash;
     if (ahead.hash != 0 && ahead.length <= sizeof known.codes) {
