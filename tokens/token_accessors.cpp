@@ -109,9 +109,18 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
     // The neighbour is resolved once: NLP_RC_END at the sentinel.
     const uint16_t id = node.next();
     const TokenRef neighbour = TokView::NeighbourOf(session, token, id);
-    const uint16_t status = !neighbour ? NLP_RC_BAD_TOKEN : neighbour.kind() == NLP_TOK_KIND_END ? NLP_RC_END : NLP_RC_OK;
-    *out = status == NLP_RC_OK ? id : 0;
-    return status;
+    // Each answer on a road of its own: the next token's is the one walks
+    // take at every token but the last.
+    if (!neighbour) [[unlikely]] {
+        *out = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (neighbour.kind() == NLP_TOK_KIND_END) [[unlikely]] {
+        *out = 0;
+        return NLP_RC_END;
+    }
+    *out = id;
+    return NLP_RC_OK;
 }
 
 uint16_t KindOf(const NlpSession&, TokenRef node, uint16_t* out) {
