@@ -211,16 +211,21 @@ namespace sestable {
 // while the count of session closes is the one it was made under. Every
 // export looks its session up, the token accessors once for each thing a
 // host reads of a token, so the lookup that finds it is answered inline.
+// A record that no lookup made yet holds a count of closes that the count
+// never reaches, so it matches no handle: a record that matches names the
+// session its lookup found.
 struct LastLookup {
     uint16_t handle = 0;
     NlpSession* session = nullptr;
-    uint64_t closes = 0;
+    uint64_t closes = ~uint64_t{0};
 };
 // Read with the initial-exec model: its address is a fixed offset from the
 // thread pointer, so that reading it makes no call (the general model of a
-// shared library calls the loader for every read).
-extern constinit thread_local LastLookup t_lastLookup [[gnu::tls_model("initial-exec")]];
-extern std::atomic<uint64_t> g_sessionCloses;
+// shared library calls the loader for every read). Both are named hidden
+// here, as their definitions are, so that a read addresses them directly
+// rather than through the global offset table.
+extern constinit thread_local LastLookup t_lastLookup [[gnu::tls_model("initial-exec"), gnu::visibility("hidden")]];
+extern std::atomic<uint64_t> g_sessionCloses [[gnu::visibility("hidden")]];
 
 // The lookup under the table's lock, which records the thread's last one.
 NlpSession* LookupLocked(uint16_t handle);
@@ -230,11 +235,15 @@ NlpSession* LookupLocked(uint16_t handle);
 // The session of `handle` when the calling thread's last lookup found it
 // and no session has closed since; else null, and SesLookup asks the table.
 // The handle 0 needs no test of its own: a lookup is recorded only for a
-// session it found, so the record holds 0 only with no session.
+// session it found (LookupLocked), and a record none made matches no handle,
+// so a record that matches never holds null, which the callers' tests of
+// the answer for null are told.
 inline NlpSession* SesLastLookup(uint16_t handle) {
     const sestable::LastLookup& last = sestable::t_lastLookup;
     if (handle == last.handle && last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
-        return last.session;
+        NlpSession* session = last.session;
+        if (session == nullptr) __builtin_unreachable();
+        return session;
     }
     return nullptr;
 }

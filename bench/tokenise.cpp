@@ -547,8 +547,10 @@ RunResult Best(const Encoded& e, uint16_t function, uint32_t perRequest, int rep
         if (!r.ok) return r;
         if (i == 0) {
             best = std::move(r);
-        } else if (r.seconds < best.seconds) {
-            best.seconds = r.seconds;
+        } else {
+            best.seconds = std::min(best.seconds, r.seconds);
+            best.entrySeconds = std::min(best.entrySeconds, r.entrySeconds);
+            best.walkSeconds = std::min(best.walkSeconds, r.walkSeconds);
         }
     }
     return best;
@@ -631,7 +633,12 @@ int main(int argc, char** argv) {
                 if (options.only != std::string(FunctionName(function)) + ":" + e->name) continue;
                 const RunResult r = Best(*e, function, options.records, options.repeat, false);
                 if (!r.ok) return 1;
-                std::printf("%s: %.1f MB/s\n", options.only.c_str(), static_cast<double>(corpus.size()) / kMega / r.seconds);
+                // The run's stages in CPU ms per MB (thread CPU time, the
+                // best of the repeats each): inside NlpEntry, and the walk
+                // of the chains with the accessors.
+                const double mb = static_cast<double>(corpus.size()) / kMega;
+                std::printf("%s: %.1f MB/s (CPU ms per MB: NlpEntry %.1f, walk %.1f)\n", options.only.c_str(),
+                            mb / r.seconds, 1000 * r.entrySeconds / mb, 1000 * r.walkSeconds / mb);
                 if (!options.dump.empty()) {
                     std::FILE* out = std::fopen(options.dump.c_str(), "w");
                     if (out == nullptr) {

@@ -62,7 +62,8 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 // flags, content class, text address and next token: seven calls a token.
 // Each is answered by one lookup of the node, and while the handle is the
 // one the thread looked up last, without a call or a frame: the node is
-// resolved in line (TokView::NodeOf) and the field read where it lies; the
+// resolved in line (TokView::NodeOf, the pool's header compared with the
+// handle itself, which is the session's) and the field read where it lies; the
 // id 0 names no node there (the header's first bytes carry no tag), so it is
 // refused as the checked road refuses it. Every other case (another handle,
 // a missing output) takes the checked road out of line, which answers as the
@@ -86,7 +87,7 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 // It takes the accessor's own arguments, so that the road in line hands over
 // with a jump and keeps no registers of its own.
 template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
-[[gnu::noinline]] uint16_t ReadLookingUp(uint16_t handle, uint16_t token, Out* out) {
+[[gnu::noinline]] uint16_t ReadLookingUp(uint32_t handle, uint32_t token, Out* out) {
     return nlp::GuardCall([&]() -> uint16_t { return ReadOf<Out, Answer>(nlp::SesLookup(handle), token, out); });
 }
 
@@ -94,7 +95,7 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 [[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out) {
     const NlpSession* session = nlp::SesLastLookup(handle);
     if (session == nullptr || out == nullptr) return ReadLookingUp<Out, Answer>(handle, token, out);
-    const TokenRef node = TokView::TokenOf(*session, token);
+    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
     if (!node) {
         *out = 0;
         return NLP_RC_BAD_TOKEN;
@@ -108,9 +109,18 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
     // The neighbour is resolved once: NLP_RC_END at the sentinel.
     const uint16_t id = node.next();
     const TokenRef neighbour = TokView::NeighbourOf(session, token, id);
-    const uint16_t status = !neighbour ? NLP_RC_BAD_TOKEN : neighbour.kind() == NLP_TOK_KIND_END ? NLP_RC_END : NLP_RC_OK;
-    *out = status == NLP_RC_OK ? id : 0;
-    return status;
+    // Each answer on a road of its own: the next token's is the one walks
+    // take at every token but the last.
+    if (!neighbour) [[unlikely]] {
+        *out = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (neighbour.kind() == NLP_TOK_KIND_END) [[unlikely]] {
+        *out = 0;
+        return NLP_RC_END;
+    }
+    *out = id;
+    return NLP_RC_OK;
 }
 
 uint16_t KindOf(const NlpSession&, TokenRef node, uint16_t* out) {
@@ -139,7 +149,7 @@ uint16_t BlanksOf(const NlpSession&, TokenRef node, uint16_t* out) {
 }
 
 // The next token as the checked road reads it.
-[[gnu::noinline]] uint16_t NextLookingUp(uint16_t handle, uint16_t token, uint16_t* next) {
+[[gnu::noinline]] uint16_t NextLookingUp(uint32_t handle, uint32_t token, uint16_t* next) {
     return nlp::GuardCall([&]() -> uint16_t {
         const NlpSession* session = nlp::SesLookup(handle);
         if (session == nullptr) return NLP_RC_BAD_SESSION;
@@ -154,7 +164,7 @@ uint16_t BlanksOf(const NlpSession&, TokenRef node, uint16_t* out) {
 
 // The length as the checked road reads it: a compound token's for a kind
 // filter from its components.
-[[gnu::noinline]] uint16_t LengthLookingUp(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
+[[gnu::noinline]] uint16_t LengthLookingUp(uint32_t handle, uint32_t token, uint32_t kindFilter, uint16_t* length) {
     return nlp::GuardCall([&]() -> uint16_t {
         const NlpSession* session = nlp::SesLookup(handle);
         if (session == nullptr) return NLP_RC_BAD_SESSION;
@@ -194,7 +204,7 @@ extern "C" {
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
     const NlpSession* session = nlp::SesLastLookup(handle);
     if (session == nullptr || next == nullptr) return NextLookingUp(handle, token, next);
-    const TokenRef node = TokView::TokenOf(*session, token);
+    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
     if (!node) {
         *next = 0;
         return NLP_RC_BAD_TOKEN;
@@ -215,7 +225,7 @@ NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
     const NlpSession* session = nlp::SesLastLookup(handle);
     if (session == nullptr || length == nullptr) return LengthLookingUp(handle, token, kindFilter, length);
-    const TokenRef node = TokView::TokenOf(*session, token);
+    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
     if (!node) {
         *length = 0;
         return NLP_RC_BAD_TOKEN;

@@ -234,10 +234,16 @@ public:
         return Resolve(session, (id & 1) != 0 ? session.areaB : session.areaA);
     }
     static TokenRef TokenOf(const NlpSession& session, TokenId id) {
-        return TokenRef(NodeOf(session, id, sizeof(TokenNodeLayout), tokstore::kTagToken));
+        return TokenRef(NodeOf(session, session.handle, id, sizeof(TokenNodeLayout), tokstore::kTagToken));
+    }
+    // The same for the session that the lookup of `handle` found, whose
+    // handle it is: the pool's header is compared with the handle the
+    // caller holds.
+    static TokenRef TokenOfHandle(const NlpSession& session, uint16_t handle, TokenId id) {
+        return TokenRef(NodeOf(session, handle, id, sizeof(TokenNodeLayout), tokstore::kTagToken));
     }
     static PropertyRef PropertyOf(const NlpSession& session, TokenId id) {
-        return PropertyRef(NodeOf(session, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
+        return PropertyRef(NodeOf(session, session.handle, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
     }
 
     // The token node `id` names, for a neighbour of the token `from` that was
@@ -257,12 +263,13 @@ public:
 
     // The node of one id, resolved as AreaOf(session, id).Node(...) resolves
     // it, each check answered as soon as it fails: the road of the reads a
-    // host makes of every token.
-    [[gnu::always_inline]] static uint8_t* NodeOf(const NlpSession& session, TokenId id, uint32_t size, uint8_t tag) {
+    // host makes of every token. `handle` is the session's.
+    [[gnu::always_inline]] static uint8_t* NodeOf(const NlpSession& session, uint16_t handle, TokenId id, uint32_t size,
+                                                  uint8_t tag) {
         const TokenArea& area = (id & 1) != 0 ? session.areaB : session.areaA;
         if (!area.hasPool) return nullptr;
         uint8_t* base = area.base;
-        if (get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) return nullptr;
+        if (get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != handle) return nullptr;
         const uint32_t offset = id & ~1u;
         if (area.nodeTags[offset >> 1] != tag) return nullptr;
         if (tokstore::PastUsed(base, offset + size)) return nullptr;
