@@ -172,6 +172,14 @@ struct ChainToken {
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const {
         return TokAddProperty(session, token, code, value, mode);
     }
+    uint16_t AddLast(const TokPropertyValue* values, size_t count, size_t* added) const {
+        *added = 0;
+        for (; *added < count; ++*added) {
+            const uint16_t status = Add(values[*added].code, values[*added].value, kTokAddLast);
+            if (status != NLP_RC_OK) return status;
+        }
+        return NLP_RC_OK;
+    }
     bool ContentClass(uint16_t* contentClass) const {
         TokenNode node;
         if (!TokLoad(session, token, &node)) return false;
@@ -191,6 +199,9 @@ struct CutPiece {
     TokFrontCutter& cutter;
 
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const { return cutter.AddProperty(code, value, mode); }
+    uint16_t AddLast(const TokPropertyValue* values, size_t count, size_t* added) const {
+        return cutter.AddLastProperties(values, count, added);
+    }
     bool ContentClass(uint16_t* contentClass) const {
         *contentClass = cutter.pieceClass();
         return true;
@@ -205,19 +216,24 @@ struct CutPiece {
 // first for a segment of other characters or of the number that is no word.
 template <typename Target>
 uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
-    uint16_t status = target.Add(NLP_TPROP_CLASS_FLAGS, segment.number, kTokAddLast);
-    if (status != NLP_RC_OK) return status;
+    TokPropertyValue values[] = {{NLP_TPROP_CLASS_FLAGS, segment.number},
+                                 {NLP_TPROP_OWNED_BLOCK, 0},
+                                 {NLP_TPROP_SEGMENT_MARK, segment.flag}};
+    size_t added = 0;
     const size_t nameLength = std::strlen(segment.name);
     auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
-    if (name == nullptr) return NLP_RC_NO_MEMORY;
+    if (name == nullptr) {
+        // The number goes on the token all the same.
+        const uint16_t status = target.AddLast(values, 1, &added);
+        return status != NLP_RC_OK ? status : NLP_RC_NO_MEMORY;
+    }
     std::memcpy(name, segment.name, nameLength + 1);
-    status = target.Add(NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast);
+    values[1].value = reinterpret_cast<uintptr_t>(name);
+    uint16_t status = target.AddLast(values, 3, &added);
     if (status != NLP_RC_OK) {
-        MemFree(name);
+        if (added < 2) MemFree(name);  // no node took the name over
         return status;
     }
-    status = target.Add(NLP_TPROP_SEGMENT_MARK, segment.flag, kTokAddLast);
-    if (status != NLP_RC_OK) return status;
     uint16_t contentClass = 0;
     if (!target.ContentClass(&contentClass)) return NLP_RC_BAD_TOKEN;
     if ((contentClass & 0x0F) == kClassOther || segment.number == kNumberNotAWord) {

@@ -15,6 +15,7 @@
 #ifndef NLP_TOKENS_TOKEN_CUT_H
 #define NLP_TOKENS_TOKEN_CUT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/session.h"
@@ -61,6 +62,14 @@ public:
     // NLP_RC_NO_MEMORY (an owned block not recorded stays the caller's),
     // NLP_RC_BAD_TOKEN when there is no piece.
     uint16_t AddProperty(uint16_t code, uintptr_t value, int mode);
+
+    // Adds `count` properties at the end of the piece's chain, in order: the
+    // nodes, taken in the same order, and the chain that as many
+    // AddProperty(kTokAddLast) calls leave, with the pool resolved once
+    // (tokens/token_segments.cpp). The first failure ends it, answered as
+    // AddProperty answers, with the properties before it added; *added
+    // tells how many were.
+    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added);
 
     // Sets flag bits on the piece.
     void AddFlags(uint16_t flags) const {
