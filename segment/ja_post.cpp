@@ -49,6 +49,16 @@ struct Scratch {
     std::vector<TokenNode> pieces;
 };
 
+// The pieces of a text token's text, as TokTextPieces gives them; a token
+// without properties (most are) is its own piece, read from `node`.
+bool TextPieces(const NlpSession& session, TokenId token, const TokenNode& node, std::vector<TokenNode>* pieces) {
+    if (node.firstProperty == 0 && (node.flags & NLP_TOK_FLAG_COMPOUND) == 0) {
+        pieces->assign(1, node);
+        return true;
+    }
+    return TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, pieces);
+}
+
 // Bytes of one piece's two-byte form (TokTextToTwoByte's, counted: every
 // character two bytes, a sound mark none), blanks after it left out.
 uint32_t PieceTwoByteLength(const CodePageSlot& page, const TokenNode& piece) {
@@ -76,7 +86,7 @@ uint16_t TwoByteLength(const NlpSession& session, TokenId token, Scratch& scratc
     *length = 0;
     if (node.kind != NLP_TOK_KIND_TEXT) return NLP_RC_OK;
     const std::vector<TokenNode>& pieces = scratch.pieces;
-    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &scratch.pieces)) return NLP_RC_BAD_TOKEN;
+    if (!TextPieces(session, token, node, &scratch.pieces)) return NLP_RC_BAD_TOKEN;
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr) return NLP_RC_OK;
     uint32_t n = 0;
@@ -407,7 +417,7 @@ namespace {
 // lattice does not cut it or join it to its neighbours.
 bool IsSingleByteWord(const NlpSession& session, TokenId token, const TokenNode& node,
                       std::vector<TokenNode>* pieces) {
-    if (node.kind != NLP_TOK_KIND_TEXT || !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, pieces)) return false;
+    if (node.kind != NLP_TOK_KIND_TEXT || !TextPieces(session, token, node, pieces)) return false;
     const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
     bool any = false;
     for (const TokenNode& piece : *pieces) {
