@@ -66,10 +66,13 @@ public:
     // Adds `count` properties at the end of the piece's chain, in order: the
     // nodes, taken in the same order, and the chain that as many
     // AddProperty(kTokAddLast) calls leave, with the pool resolved once
-    // (tokens/token_segments.cpp). The first failure ends it, answered as
+    // (tokens/token_segments.cpp). An NLP_TPROP_OWNED_BLOCK value whose bit
+    // (1 << its index) is set in `kept` is a block that the caller keeps for
+    // longer than any pool (a name kept for the process): its node points to
+    // it without taking it over. The first failure ends it, answered as
     // AddProperty answers, with the properties before it added; *added
     // tells how many were.
-    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added);
+    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, uint32_t kept, size_t* added);
 
     // Sets flag bits on the piece.
     void AddFlags(uint16_t flags) const {
