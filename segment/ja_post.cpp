@@ -183,8 +183,9 @@ uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* s
 // host may read for as long as the token stands, after the dictionary that
 // gave the name has closed as well. The names are kept for the life of the
 // process, each text once (a dictionary gives a few dozen), and each thread
-// remembers where it found the ones it met last; past kKeptNameBytes a name
-// is copied into a block of its own, which its property owns.
+// remembers by their texts' hash where it found the ones it met last; past
+// kKeptNameBytes a name is copied into a block of its own, which its
+// property owns.
 
 constexpr size_t kKeptNameBytes = size_t{1} << 18;
 constexpr size_t kNameCacheSlots = 64;
@@ -201,32 +202,31 @@ KeptNames& Kept() {
     return kept;
 }
 
-struct NameSlot {
-    const char* from = nullptr;  // the name as a segment gave it
-    const char* kept = nullptr;  // its kept copy
-};
-thread_local NameSlot t_nameSlots[kNameCacheSlots];
+// A kept name this thread met, in the slot its text hashes to.
+thread_local const char* t_nameSlots[kNameCacheSlots];
 
 // The kept copy of `name`; null when no more are kept or no memory is left.
 const char* KeptName(const char* name) {
-    NameSlot& slot = t_nameSlots[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameCacheSlots];
-    // The text is compared too: a closed dictionary's memory may hold another name now.
-    if (slot.from == name && std::strcmp(slot.kept, name) == 0) return slot.kept;
+    uint32_t hash = 2166136261u;
+    size_t length = 0;
+    for (; name[length] != 0; ++length) hash = (hash ^ static_cast<uint8_t>(name[length])) * 16777619u;
+    const char*& slot = t_nameSlots[hash % kNameCacheSlots];
+    if (slot != nullptr && std::memcmp(slot, name, length + 1) == 0) return slot;
     KeptNames& kept = Kept();
     const std::lock_guard<std::mutex> lock(kept.mutex);
     try {
-        const std::string text(name);
+        const std::string text(name, length);
         auto found = kept.names.find(text);
         if (found == kept.names.end()) {
             if (kept.bytes + text.size() + 1 > kKeptNameBytes) return nullptr;
             found = kept.names.insert(text).first;
             kept.bytes += text.size() + 1;
         }
-        slot = {name, found->c_str()};
+        slot = found->c_str();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return slot.kept;
+    return slot;
 }
 
 // Where a segment's properties go: a token of the chain, through the token

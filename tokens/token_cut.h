@@ -84,6 +84,12 @@ public:
     void Finish();
 
 private:
+    // AddLastProperties when every node can be taken from the fresh bytes
+    // of the resolved pool: taken there at once, and true; else nothing
+    // changed, and false.
+    bool TakeAllFresh(const TokPropertyValue* values, size_t count, uint32_t kept, uint8_t* base, uint32_t limit,
+                      uint8_t* record, uint8_t* tags, TokenId areaBit);
+
     NlpSession& session_;
     TokenId rest_ = 0;
     TokenNode restNode_{};

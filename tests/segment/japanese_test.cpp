@@ -813,6 +813,30 @@ TEST_F(JaPostTest, ATokenIsSplitIntoItsSegments) {
     }
 }
 
+// A segment's name is the host's to read while its token stands, also after
+// the dictionary that named it has closed.
+TEST_F(JaPostTest, ANameOutlivesItsDictionary) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(kJaNi + kJaHon + kJaGo, {ja}, &tokens), NLP_RC_END);
+    NlpRequest close = MakeRequest(NLP_FN_CLOSE_DICT, handle_);
+    close.dicts[0] = ja;
+    close.dictCount = 1;
+    ASSERT_EQ(Submit(close), NLP_RC_OK);
+    ASSERT_EQ(tokens.size(), 2u);
+    for (const Token& t : tokens) {
+        std::string name;
+        for (uint16_t p : t.propertyIds) {
+            uint16_t code = 0;
+            uintptr_t value = 0;
+            ASSERT_EQ(NlpGetPval(handle_, p, &code, &value), NLP_RC_OK);
+            if (code == NLP_TPROP_OWNED_BLOCK) name = reinterpret_cast<const char*>(value);
+        }
+        EXPECT_EQ(name, "N");
+    }
+}
+
 TEST_F(JaPostTest, TokensOfOneSegmentAreJoined) {
     uint8_t ja = 0;
     // 日本 and 、語 as words of the dictionary: the ideographic comma is a
