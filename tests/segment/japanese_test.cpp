@@ -813,8 +813,8 @@ TEST_F(JaPostTest, ATokenIsSplitIntoItsSegments) {
     }
 }
 
-// A segment's name is the host's to read while its token stands, also after
-// the dictionary that named it has closed.
+// The name a name property gives stays readable when the dictionary that
+// named the segment has closed.
 TEST_F(JaPostTest, ANameOutlivesItsDictionary) {
     uint8_t ja = 0;
     ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
@@ -827,10 +827,7 @@ TEST_F(JaPostTest, ANameOutlivesItsDictionary) {
     ASSERT_EQ(tokens.size(), 2u);
     for (const Token& t : tokens) {
         std::string name;
-        for (uint16_t p : t.propertyIds) {
-            uint16_t code = 0;
-            uintptr_t value = 0;
-            ASSERT_EQ(NlpGetPval(handle_, p, &code, &value), NLP_RC_OK);
+        for (const auto& [code, value] : t.properties) {
             if (code == NLP_TPROP_OWNED_BLOCK) name = reinterpret_cast<const char*>(value);
         }
         EXPECT_EQ(name, "N");
