@@ -4,6 +4,10 @@
 // segment, carrying the segment's number, name and flag.
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/memory.h"
@@ -49,6 +53,16 @@ struct Scratch {
     std::vector<TokenNode> pieces;
 };
 
+// The pieces of a text token's text, as TokTextPieces gives them; a token
+// without properties (most are) is its own piece, read from `node`.
+bool TextPieces(const NlpSession& session, TokenId token, const TokenNode& node, std::vector<TokenNode>* pieces) {
+    if (node.firstProperty == 0 && (node.flags & NLP_TOK_FLAG_COMPOUND) == 0) {
+        pieces->assign(1, node);
+        return true;
+    }
+    return TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, pieces);
+}
+
 // Bytes of one piece's two-byte form (TokTextToTwoByte's, counted: every
 // character two bytes, a sound mark none), blanks after it left out.
 uint32_t PieceTwoByteLength(const CodePageSlot& page, const TokenNode& piece) {
@@ -76,7 +90,7 @@ uint16_t TwoByteLength(const NlpSession& session, TokenId token, Scratch& scratc
     *length = 0;
     if (node.kind != NLP_TOK_KIND_TEXT) return NLP_RC_OK;
     const std::vector<TokenNode>& pieces = scratch.pieces;
-    if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &scratch.pieces)) return NLP_RC_BAD_TOKEN;
+    if (!TextPieces(session, token, node, &scratch.pieces)) return NLP_RC_BAD_TOKEN;
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr) return NLP_RC_OK;
     uint32_t n = 0;
@@ -163,14 +177,76 @@ uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* s
     return NLP_RC_OK;
 }
 
+// ---- Segment names ------------------------------------------------------------
+//
+// A name property's value is the address of its segment's name, which the
+// host may read for as long as the token stands, after the dictionary that
+// gave the name has closed as well. The names are kept for the life of the
+// process, each text once (a dictionary gives a few dozen), and each thread
+// remembers by their texts' hash where it found the ones it met last; past
+// kKeptNameBytes a name is copied into a block of its own, which its
+// property owns.
+
+constexpr size_t kKeptNameBytes = size_t{1} << 18;
+constexpr size_t kNameCacheSlots = 64;
+
+struct KeptNames {
+    std::mutex mutex;
+    std::unordered_set<std::string> names;  // guarded by mutex; a node never moves
+    size_t bytes = 0;
+};
+
+// Never destroyed, so that no thread still running at exit reads a name gone.
+KeptNames& Kept() {
+    static KeptNames& kept = *new KeptNames;
+    return kept;
+}
+
+// A kept name this thread met, in the slot its text hashes to.
+thread_local const char* t_nameSlots[kNameCacheSlots];
+
+// The kept copy of `name`; null when no more are kept or no memory is left.
+const char* KeptName(const char* name) {
+    uint32_t hash = 2166136261u;
+    size_t length = 0;
+    for (; name[length] != 0; ++length) hash = (hash ^ static_cast<uint8_t>(name[length])) * 16777619u;
+    const char*& slot = t_nameSlots[hash % kNameCacheSlots];
+    if (slot != nullptr && std::memcmp(slot, name, length + 1) == 0) return slot;
+    KeptNames& kept = Kept();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    try {
+        const std::string text(name, length);
+        auto found = kept.names.find(text);
+        if (found == kept.names.end()) {
+            if (kept.bytes + text.size() + 1 > kKeptNameBytes) return nullptr;
+            found = kept.names.insert(text).first;
+            kept.bytes += text.size() + 1;
+        }
+        slot = found->c_str();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return slot;
+}
+
 // Where a segment's properties go: a token of the chain, through the token
 // store's calls.
 struct ChainToken {
     NlpSession& session;
     TokenId token = 0;
+    // Its name properties own their names.
+    static constexpr bool kKeepsNames = false;
 
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const {
         return TokAddProperty(session, token, code, value, mode);
+    }
+    uint16_t AddLast(const TokPropertyValue* values, size_t count, uint32_t /*kept*/, size_t* added) const {
+        *added = 0;
+        for (; *added < count; ++*added) {
+            const uint16_t status = Add(values[*added].code, values[*added].value, kTokAddLast);
+            if (status != NLP_RC_OK) return status;
+        }
+        return NLP_RC_OK;
     }
     bool ContentClass(uint16_t* contentClass) const {
         TokenNode node;
@@ -189,8 +265,12 @@ struct ChainToken {
 // The piece a front cutter cut off last (or the rest it took).
 struct CutPiece {
     TokFrontCutter& cutter;
+    static constexpr bool kKeepsNames = true;
 
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const { return cutter.AddProperty(code, value, mode); }
+    uint16_t AddLast(const TokPropertyValue* values, size_t count, uint32_t kept, size_t* added) const {
+        return cutter.AddLastProperties(values, count, kept, added);
+    }
     bool ContentClass(uint16_t* contentClass) const {
         *contentClass = cutter.pieceClass();
         return true;
@@ -205,19 +285,31 @@ struct CutPiece {
 // first for a segment of other characters or of the number that is no word.
 template <typename Target>
 uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
-    uint16_t status = target.Add(NLP_TPROP_CLASS_FLAGS, segment.number, kTokAddLast);
-    if (status != NLP_RC_OK) return status;
-    const size_t nameLength = std::strlen(segment.name);
-    auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
-    if (name == nullptr) return NLP_RC_NO_MEMORY;
-    std::memcpy(name, segment.name, nameLength + 1);
-    status = target.Add(NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast);
-    if (status != NLP_RC_OK) {
-        MemFree(name);
-        return status;
+    TokPropertyValue values[] = {{NLP_TPROP_CLASS_FLAGS, segment.number},
+                                 {NLP_TPROP_OWNED_BLOCK, 0},
+                                 {NLP_TPROP_SEGMENT_MARK, segment.flag}};
+    size_t added = 0;
+    uint16_t status = NLP_RC_OK;
+    if (const char* kept = Target::kKeepsNames ? KeptName(segment.name) : nullptr; kept != nullptr) {
+        values[1].value = reinterpret_cast<uintptr_t>(kept);
+        status = target.AddLast(values, 3, uint32_t{1} << 1, &added);
+        if (status != NLP_RC_OK) return status;
+    } else {
+        const size_t nameLength = std::strlen(segment.name);
+        auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
+        if (name == nullptr) {
+            // The number goes on the token all the same.
+            status = target.AddLast(values, 1, 0, &added);
+            return status != NLP_RC_OK ? status : NLP_RC_NO_MEMORY;
+        }
+        std::memcpy(name, segment.name, nameLength + 1);
+        values[1].value = reinterpret_cast<uintptr_t>(name);
+        status = target.AddLast(values, 3, 0, &added);
+        if (status != NLP_RC_OK) {
+            if (added < 2) MemFree(name);  // no node took the name over
+            return status;
+        }
     }
-    status = target.Add(NLP_TPROP_SEGMENT_MARK, segment.flag, kTokAddLast);
-    if (status != NLP_RC_OK) return status;
     uint16_t contentClass = 0;
     if (!target.ContentClass(&contentClass)) return NLP_RC_BAD_TOKEN;
     if ((contentClass & 0x0F) == kClassOther || segment.number == kNumberNotAWord) {
@@ -391,7 +483,7 @@ namespace {
 // lattice does not cut it or join it to its neighbours.
 bool IsSingleByteWord(const NlpSession& session, TokenId token, const TokenNode& node,
                       std::vector<TokenNode>* pieces) {
-    if (node.kind != NLP_TOK_KIND_TEXT || !TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, pieces)) return false;
+    if (node.kind != NLP_TOK_KIND_TEXT || !TextPieces(session, token, node, pieces)) return false;
     const bool ucs2 = session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
     bool any = false;
     for (const TokenNode& piece : *pieces) {

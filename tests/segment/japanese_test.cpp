@@ -813,6 +813,27 @@ TEST_F(JaPostTest, ATokenIsSplitIntoItsSegments) {
     }
 }
 
+// The name a name property gives stays readable when the dictionary that
+// named the segment has closed.
+TEST_F(JaPostTest, ANameOutlivesItsDictionary) {
+    uint8_t ja = 0;
+    ASSERT_EQ(OpenJapanese("ja.dic", {kJaNi + kJaHon, kJaGo}, WriteJaSection(JaWordSection()), &ja), NLP_RC_OK);
+    std::vector<Token> tokens;
+    ASSERT_EQ(Tokenise(kJaNi + kJaHon + kJaGo, {ja}, &tokens), NLP_RC_END);
+    NlpRequest close = MakeRequest(NLP_FN_CLOSE_DICT, handle_);
+    close.dicts[0] = ja;
+    close.dictCount = 1;
+    ASSERT_EQ(Submit(close), NLP_RC_OK);
+    ASSERT_EQ(tokens.size(), 2u);
+    for (const Token& t : tokens) {
+        std::string name;
+        for (const auto& [code, value] : t.properties) {
+            if (code == NLP_TPROP_OWNED_BLOCK) name = reinterpret_cast<const char*>(value);
+        }
+        EXPECT_EQ(name, "N");
+    }
+}
+
 TEST_F(JaPostTest, TokensOfOneSegmentAreJoined) {
     uint8_t ja = 0;
     // 日本 and 、語 as words of the dictionary: the ideographic comma is a
