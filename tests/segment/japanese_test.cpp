@@ -252,6 +252,8 @@ TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
         {"trie node cut", [&](auto& s) { set16(s, node2, 2); }},
         {"child not at a node start", [&](auto& s) { set32(s, l.trie + 12 + 4, 13); }},
         {"child back to the root", [&](auto& s) { set32(s, l.trie + 12 + 4, 0); }},
+        {"child past the trie", [&](auto& s) { set32(s, l.trie + 12 + 4, 1000); }},
+        {"root's failure link not at a node start", [&](auto& s) { set32(s, l.trie + 8, 4); }},
         {"failure link not at a node start", [&](auto& s) { set32(s, node1 + 8, 5); }},
         {"failure link to a deeper node", [&](auto& s) { set32(s, node1 + 8, node2 - l.trie); }},
         {"failure link to a node as deep", [&](auto& s) { set32(s, node2 + 8, node2 - l.trie); }},
@@ -274,6 +276,7 @@ TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
     // order, one to a node that lies after a deeper one).
     const std::vector<Case> sound = {
         {"in depth order", [&](auto& s) { set32(s, node2 + 8, node1 - l.trie); }},
+        {"the root's failure link at a node", [&](auto& s) { set32(s, l.trie + 8, node1 - l.trie); }},
         {"out of depth order", [&](auto& s) {
              set16(s, node1 + 4, 2);
              set16(s, node2 + 4, 1);
