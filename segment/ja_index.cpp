@@ -41,7 +41,9 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
             if ((c.patternStates[s] & kJaPatternTo) != 0) target[s] = 1;
         }
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
-            for (uint32_t e = 0; e < c.states[s].count; ++e) fedEmpty[c.emptyArcs[c.states[s].first + e].to] = 1;
+            const JaEmptyArc* arc = c.emptyArcs + c.states[s].first;
+            const JaEmptyArc* const end = arc + c.states[s].count;
+            for (; arc != end; ++arc) fedEmpty[arc->to] = 1;
         }
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
             x.lazy[s] = target[s] == 0 && s != c.initialState && c.states[s].count == 0 ? 1 : 0;

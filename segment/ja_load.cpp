@@ -144,15 +144,17 @@ uint16_t LoadTables(const Reader& r, uint64_t binaryEnd, JaContext& c) {
         c.states[s].count = r.U16(at + 2);
         if (uint64_t{c.states[s].first} + c.states[s].count > emptyCount) return kDamaged;
     }
-    const uint64_t emptyAt = statesAt + 4 * uint64_t{c.stateCount};
-    for (uint32_t e = 0; e < c.emptyArcCount; ++e) {
-        const uint64_t at = emptyAt + kEmptyArcBytes * uint64_t{e};
-        c.emptyArcs[e].to = r.U16(at);
-        c.emptyArcs[e].output = r.U32(at + 4);
-        c.emptyArcs[e].cost = r.U32(at + 8);
-        if (!ValidState(c, c.emptyArcs[e].to)) return kDamaged;
+    const uint8_t* empty = r.base + statesAt + 4 * uint64_t{c.stateCount};
+    JaEmptyArc* const arcs = c.emptyArcs;
+    const uint32_t states = c.stateCount;
+    uint32_t invalid = 0;  // the arcs to state 0 or past N
+    for (uint32_t e = 0; e < c.emptyArcCount; ++e, empty += kEmptyArcBytes) {
+        arcs[e].to = get16be(empty);
+        arcs[e].output = get32be(empty + 4);
+        arcs[e].cost = get32be(empty + 8);
+        invalid += arcs[e].to - 1u >= states ? 1 : 0;
     }
-    return NLP_RC_OK;
+    return invalid == 0 ? NLP_RC_OK : kDamaged;
 }
 
 // Where the trie's nodes start: a node's size is a multiple of four, so one
@@ -245,81 +247,116 @@ __attribute__((noinline)) bool CheckTrieLinks(const uint8_t* trie, const JaConte
     return true;
 }
 
-// The one look at a trie laid out as the converter lays it out: breadth
-// first, each node's children in order, so that the child links, in the
-// order they lie, name the nodes after the root one by one, and every
-// failure link but the root's (none) leads back to a shallower node. A lead
-// walks the nodes the child links are to name, each checked to fit before
-// a link may name it; where the trie lies otherwise the answer is "not
-// this layout" (false), and the two looks above decide. The nodes with
-// more than one arc are listed in `several` (room for one in every 36
-// bytes, the least such a node takes) for the order of their arcs, which
-// needs every arc's states first.
-__attribute__((noinline)) bool CheckBreadthFirstTrie(const uint8_t* trie, const JaContext& c, NodeStarts& starts,
-                                                     uint8_t* marks, uint32_t* several, uint32_t* severalCount) {
-    // Held apart from the structures: the stores of the marks could reach them.
-    const uint32_t size = starts.size, states = c.stateCount;
-    uint64_t* const bits = starts.bits;
-    uint32_t first[kJaColumns] = {};  // Depths::first, for the depths met so far
-    uint32_t deepest = 0;
-    uint32_t lead = 0;  // the node the next child link is to name
+// The marks of the one look: for every 256 bytes of the trie a word of
+// node starts and a word of offsets links name, side by side, a bit for
+// each four bytes (a node's size is a multiple of four).
+inline void MarkStart(uint64_t* marks, uint32_t offset) {
+    marks[2 * (offset >> 8)] |= uint64_t{1} << (offset >> 2 & 63);
+}
+inline void MarkNamed(uint64_t* marks, uint32_t offset) {
+    marks[2 * (offset >> 8) + 1] |= uint64_t{1} << (offset >> 2 & 63);
+}
+
+// What the one look leaves for the order of arcs, which needs every arc's
+// states first: for each node of more than one arc, its arc count and the
+// states its arcs leave, one after the other. A node of A arcs takes 12 +
+// 12A bytes and 1 + A entries, so a trie of S bytes needs S / 12 of them.
+struct ArcOrder {
+    uint16_t* entries = nullptr;
+    uint32_t count = 0;
+};
+
+// The one look at a trie whose nodes lie in the order of their depths (the
+// converter lays it out breadth first): every node fits with its arcs and
+// children and has a depth below 40, no node is shallower than one before
+// it, and its arcs join valid states. As the depths rise, a node lies
+// before the first node of its depth exactly when it is shallower, so a
+// failure link (but the root's, which is never followed) must lead before
+// the first node as deep as its own, held in a register. The offsets the
+// child and failure links name are marked as they are met, and only at the
+// end are they all asked to be node starts (NamedAreStarts): no read follows
+// a link while the trie is walked once in order. Where the depths fall the
+// answer is "not this layout" (false), and the two looks above decide. In
+// `touched` each state has two bytes: left by an arc, reached by one; every
+// node's arcs are written down in `order`.
+__attribute__((noinline)) bool CheckRisingTrie(const uint8_t* trie, uint32_t size, uint32_t states, uint64_t* marks,
+                                               uint8_t* touched, ArcOrder& order) {
+    if (size < kJaTrieNodeBytes) return false;
+    uint32_t deepest = JaTrieDepth(trie);
+    uint32_t depthStart = 0;  // the first node as deep as `deepest`
+    const uint32_t rootFailure = JaTrieFailure(trie);
+    uint32_t offsets = rootFailure;  // every named offset, or'ed: their low bits must be clear
+    uint16_t* const entries = order.entries;
     uint32_t count = 0;
     for (uint32_t at = 0; at < size;) {
         if (size - at < kJaTrieNodeBytes) return false;
         const uint8_t* node = trie + at;
-        const uint32_t arcCount = JaTrieArcCount(node), childCount = JaTrieChildCount(node);
-        const uint32_t depth = JaTrieDepth(node), failure = JaTrieFailure(node);
+        const uint32_t counts = get32be(node);  // the node's arc count and child count
+        const uint32_t arcCount = counts >> 16, childCount = counts & 0xFFFF;
+        const uint32_t depth = JaTrieDepth(node);
         const uint32_t bytes = kJaTrieNodeBytes + kJaTrieArcBytes * arcCount + kJaTrieChildBytes * childCount;
-        if (bytes > size - at || depth >= kJaColumns) return false;
-        if (at == 0) lead = bytes;
-        bits[at >> 8] |= uint64_t{1} << (at >> 2 & 63);
-        if (depth > deepest) {
-            for (uint32_t d = deepest + 1; d <= depth; ++d) first[d] = at;
+        if (bytes > size - at) return false;
+        if (depth != deepest) {
+            if (depth < deepest) return false;
             deepest = depth;
-        } else if (depth < deepest) {
-            return false;
+            depthStart = at;
         }
-        // Nodes before this one are marked, and as the depths rise, a node
-        // lies before the first of this depth exactly when it is shallower.
-        if (failure != 0 && (at == 0 || failure >= first[depth] || (failure & 3) != 0 ||
-                             (bits[failure >> 8] >> (failure >> 2 & 63) & 1) == 0)) {
-            return false;
-        }
+        MarkStart(marks, at);
+        // The root's failure link was taken before the walk.
+        const uint32_t failure = at != 0 ? JaTrieFailure(node) : 0;
+        if (failure != 0 && failure >= depthStart) return false;
+        MarkNamed(marks, failure);
+        offsets |= failure;
+        // Every node's arcs are written down; a node of one arc is written
+        // over by the next.
         const uint8_t* arc = JaTrieArcs(node);
-        const uint8_t* child = arc + kJaTrieArcBytes * arcCount;
-        if (arcCount > 1) several[count++] = at;
-        for (; arc != child; arc += kJaTrieArcBytes) {
-            const uint32_t from = get16be(arc), to = get16be(arc + 2);
+        entries[count] = static_cast<uint16_t>(arcCount);
+        for (uint32_t k = 1; k <= arcCount; ++k, arc += kJaTrieArcBytes) {
+            const uint32_t pair = get32be(arc);
+            const uint32_t from = pair >> 16, to = pair & 0xFFFF;
             if (from - 1 >= states || to - 1 >= states) return false;
-            marks[from] |= kJaPatternFrom;
-            marks[to] |= kJaPatternTo;
+            touched[2 * from] = 1;
+            touched[2 * to + 1] = 1;
+            entries[count + k] = static_cast<uint16_t>(from);
         }
-        const uint8_t* end = child + kJaTrieChildBytes * childCount;
-        for (; child != end; child += kJaTrieChildBytes) {
-            if (get32be(child + 4) != lead || size - lead < kJaTrieNodeBytes) return false;
-            const uint32_t named = JaTrieNodeSize(trie + lead);
-            if (named > size - lead) return false;
-            lead += named;
+        if (arcCount > 1) count += 1 + arcCount;
+        const uint8_t* end = arc + kJaTrieChildBytes * childCount;
+        for (const uint8_t* child = arc; child != end; child += kJaTrieChildBytes) {
+            const uint32_t link = get32be(child + 4);
+            if (link - 1 >= size - 1) return false;  // the root, or past the trie
+            MarkNamed(marks, link);
+            offsets |= link;
         }
         at += bytes;
     }
-    *severalCount = count;
+    if (deepest >= kJaColumns || (offsets & 3) != 0 || rootFailure >= size) return false;
+    MarkNamed(marks, rootFailure);
+    order.count = count;
     return true;
 }
 
-// Whether each listed node's arcs from chained states follow all its
+// Whether every offset marked named is marked a node start too (`words`
+// pairs of words).
+bool NamedAreStarts(const uint64_t* marks, uint64_t words) {
+    uint64_t stray = 0;
+    for (uint64_t w = 0; w < words; ++w) stray |= marks[2 * w + 1] & ~marks[2 * w];
+    return stray == 0;
+}
+
+// Whether each written node's arcs from chained states follow all its
 // others.
-bool ChainedArcsLast(const uint8_t* trie, const JaContext& c, const uint32_t* several, uint32_t count) {
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint8_t* node = trie + several[k];
-        const uint8_t* arc = JaTrieArcs(node);
-        const uint8_t* end = arc + kJaTrieArcBytes * uint32_t{JaTrieArcCount(node)};
+bool ChainedArcsLast(const JaContext& c, const ArcOrder& order) {
+    const uint8_t* const pattern = c.patternStates;
+    const uint16_t* const entries = order.entries;
+    for (uint32_t k = 0; k < order.count;) {
+        const uint32_t arcCount = entries[k];
         bool seen = false;
-        for (; arc != end; arc += kJaTrieArcBytes) {
-            const bool chained = JaIsChained(c, get16be(arc));
+        for (uint32_t i = 1; i <= arcCount; ++i) {
+            const bool chained = pattern[entries[k + i]] == (kJaPatternTo | kJaPatternFrom);  // JaIsChained
             if (seen && !chained) return false;
             seen = seen || chained;
         }
+        k += 1 + arcCount;
     }
     return true;
 }
@@ -330,34 +367,42 @@ uint16_t LoadTrie(const Reader& r, uint64_t trieAt, uint64_t trieSize, JaContext
     if (trieSize == 0) return NLP_RC_OK;
     if (trieSize >= UINT32_MAX - kJaTrieNodeBytes) return kDamaged;
     const uint8_t* trie = r.base + trieAt;
-    NodeStarts starts{JaAllocate<uint64_t>(trieSize / 256 + 1), static_cast<uint32_t>(trieSize)};
-    c.patternStates = JaAllocate<uint8_t>(uint64_t{c.stateCount} + 1);
-    if (starts.bits == nullptr || c.patternStates == nullptr) {
-        MemFree(starts.bits);
-        return NLP_RC_LOAD_NO_MEMORY;
-    }
+    const uint32_t size = static_cast<uint32_t>(trieSize);
+    const uint64_t words = trieSize / 256 + 1;
+    const uint64_t n = uint64_t{c.stateCount} + 1;
+    c.patternStates = JaAllocate<uint8_t>(n);
+    if (c.patternStates == nullptr) return NLP_RC_LOAD_NO_MEMORY;
     bool chainedLast = false;
-    // The nodes of several arcs, listed by the one walk; without room for
-    // the list the two looks check the trie instead.
-    uint32_t* several = JaAllocate<uint32_t>(trieSize / 36 + 1);
-    uint32_t severalCount = 0;
-    bool sound = several != nullptr &&
-                 CheckBreadthFirstTrie(trie, c, starts, c.patternStates, several, &severalCount);
+    // The one look, with each state's marks side by side (left by an arc,
+    // reached by one); without room for what it writes down the two looks
+    // check the trie instead.
+    uint64_t* marks = JaAllocate<uint64_t>(2 * words);
+    uint8_t* touched = JaAllocate<uint8_t>(2 * n);
+    ArcOrder order{JaAllocate<uint16_t>(trieSize / kJaTrieArcBytes + 1)};
+    bool sound = marks != nullptr && touched != nullptr && order.entries != nullptr &&
+                 CheckRisingTrie(trie, size, c.stateCount, marks, touched, order) && NamedAreStarts(marks, words);
     if (sound) {
-        chainedLast = ChainedArcsLast(trie, c, several, severalCount);
-    } else {
+        for (uint32_t s = 1; s < n; ++s) {
+            c.patternStates[s] = static_cast<uint8_t>((touched[2 * s] != 0 ? kJaPatternFrom : 0) |
+                                                      (touched[2 * s + 1] != 0 ? kJaPatternTo : 0));
+        }
+        chainedLast = ChainedArcsLast(c, order);
+    }
+    MemFree(marks);
+    MemFree(touched);
+    MemFree(order.entries);
+    if (!sound) {
         // Another layout: both looks, from the start.
-        std::memset(starts.bits, 0, sizeof(uint64_t) * (trieSize / 256 + 1));
-        std::memset(c.patternStates, 0, uint64_t{c.stateCount} + 1);
+        NodeStarts starts{JaAllocate<uint64_t>(words), size};
+        if (starts.bits == nullptr) return NLP_RC_LOAD_NO_MEMORY;
         Depths depths;
         sound = CheckTrieNodes(trie, c, starts, depths, c.patternStates) &&
                 CheckTrieLinks(trie, c, starts, depths, &chainedLast);
+        MemFree(starts.bits);
     }
-    MemFree(several);
-    MemFree(starts.bits);
     if (!sound) return kDamaged;
     c.trie = trie;
-    c.trieSize = starts.size;
+    c.trieSize = size;
     c.chainedArcsLast = chainedLast;
     return NLP_RC_OK;
 }
