@@ -221,28 +221,59 @@ inline __attribute__((always_inline)) uint16_t Relax(JaContext& c, const Target&
     return RelaxNew(c, entry, t, state, cost, back, output);
 }
 
-// A lazy state's cell at `position`, made on the first asking: the
-// cheapest way into it over the empty arcs from the position's seeds, in
-// cell order, the cell the walk of empty arcs would have made (kJaEnd:
+// What a position's lazy cells are made from: its seeds (indexes into the
+// context's, which may move while the position's cells are read), their
+// highest cost, and its column.
+struct LazySource {
+    uint32_t first = 0, end = 0;
+    uint32_t dearest = 0;
+    JaColumnEntry* column = nullptr;
+    uint32_t tag = 0;
+    uint32_t position = 0;
+};
+
+inline LazySource LazySourceAt(const JaContext& c, uint32_t position) {
+    return LazySource{c.seedStart[position], c.seedStart[position + 1], c.dearestSeed[position],
+                      c.columnAt[position], c.tagAt[position], position};
+}
+
+// A lazy state's cell at the source's position, made on the first asking:
+// the cheapest way into it over the empty arcs from the position's seeds,
+// in cell order, the cell the walk of empty arcs would have made (kJaEnd:
 // none). Its column entry is set. Asked only with the index, for a lazy
 // state at a position whose seeds are all made.
-inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32_t position, uint32_t state,
+inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const LazySource& from, uint32_t state,
                                                             uint32_t* cell) {
     const JaIndex* x = c.index;
     const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
     const JaCostedArc* arcs = x->cheapest + at;
     uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = UINT32_MAX;
-    const JaSeed* seed = c.seeds + c.seedStart[position];
-    const JaSeed* end = c.seeds + c.seedStart[position + 1];
+    const JaSeed* seed = c.seeds + from.first;
+    const JaSeed* end = c.seeds + from.end;
     // A seed without an arc costs 2^32 - 1 in the table: the first seed of
     // the cheapest sum below that is the one the full loop below takes.
     uint64_t cheapest = UINT32_MAX;
     const JaSeed* found = nullptr;
-    for (const JaSeed* s = seed; s != end; ++s) {
+    const JaSeed* s = seed;
+    if (((end - s) & 1) != 0) {
         const uint64_t sum = uint64_t{s->cost} + arcs[s->row].cost;
         if (sum < cheapest) {
             cheapest = sum;
             found = s;
+        }
+        ++s;
+    }
+    // Two seeds a round, the earlier one first.
+    for (; s != end; s += 2) {
+        const uint64_t sum0 = uint64_t{s[0].cost} + arcs[s[0].row].cost;
+        const uint64_t sum1 = uint64_t{s[1].cost} + arcs[s[1].row].cost;
+        if (sum0 < cheapest) {
+            cheapest = sum0;
+            found = s;
+        }
+        if (sum1 < cheapest) {
+            cheapest = sum1;
+            found = s + 1;
         }
     }
     if (found != nullptr) {
@@ -250,7 +281,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32
         bestArc = arcs[found->row].arc;
         bestCost = static_cast<uint32_t>(cheapest);
         seed = end;
-    } else if (uint64_t{c.dearestSeed[position]} + x->dearestArc < UINT32_MAX) {
+    } else if (uint64_t{from.dearest} + x->dearestArc < UINT32_MAX) {
         // No sum saturates: no seed has an arc into the state.
         seed = end;
     }
@@ -267,17 +298,18 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, uint32
         }
     }
     if (bestCell != kJaEnd) {
-        const uint16_t status = NewCell(c, position, state, bestCost, bestCell, c.emptyArcs[bestArc].output, cell);
+        const uint16_t status =
+            NewCell(c, from.position, state, bestCost, bestCell, c.emptyArcs[bestArc].output, cell);
         if (status != NLP_RC_OK) return status;
     }
-    Column(c, position)[state] = JaColumnEntry{*cell, c.tagAt[position]};
+    from.column[state] = JaColumnEntry{*cell, from.tag};
     return NLP_RC_OK;
 }
 
 // MakeLazyCell out of line, for the few lazy cells asked for outside the
 // walk of pattern arcs (PatternArcs makes its own in line).
 __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
-    return MakeLazyCell(c, position, state, cell);
+    return MakeLazyCell(c, LazySourceAt(c, position), state, cell);
 }
 
 // The cell of `state` at `position` into *cell (kJaEnd: none).
@@ -338,6 +370,7 @@ inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const
     const JaColumnEntry* column = c.columnAt[start];
     const uint32_t tag = c.tagAt[start];
     const uint8_t* lazy = c.index != nullptr && start < c.seeded ? c.index->lazy : nullptr;
+    const LazySource source = lazy != nullptr ? LazySourceAt(c, start) : LazySource{};
     const uint8_t* const end = arc + kJaTrieArcBytes * arcCount;
     uint32_t from = 0, cell = kJaEnd, cost = 0;
     for (; arc != end; arc += kJaTrieArcBytes) {
@@ -354,7 +387,7 @@ inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const
             } else {
                 cell = kJaEnd;
                 if (lazy != nullptr && lazy[from] != 0) {
-                    const uint16_t status = MakeLazyCell(c, start, from, &cell);
+                    const uint16_t status = MakeLazyCell(c, source, from, &cell);
                     if (status != NLP_RC_OK) return status;
                 }
             }
