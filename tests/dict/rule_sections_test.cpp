@@ -347,6 +347,73 @@ TEST(RuleSectionTest, RulesThatWriteTheirCodeWithAMarkAnswerAsTheSearchDoes) {
     }
 }
 
+// Groups of four rules, one of each code a to d after x (or before y),
+// whose members write their code with a mark, their code alone, another
+// code, or a mark and their code: where they disagree the group's rule
+// tells nothing of what it writes and the walk reads the member's rule;
+// where they agree it writes without. A group's key that no other rule
+// has is a node of that one rule, kept in the node's record; beside a
+// rule of its own key (x alone) the group's rule is one of the node's.
+TEST(RuleSectionTest, GroupsWhoseMembersWriteAlikeOrNotAnswerAsTheSearchDoes) {
+    using Codes4 = std::array<std::vector<uint8_t>, 4>;
+    const Codes4 differ = {{{kA, kBoundary}, {kB}, {kY}, {kBoundary, kD}}};
+    const Codes4 agree = {{{kA, kBoundary}, {kB, kBoundary}, {kC, kBoundary}, {kD, kBoundary}}};
+    auto family = [](bool after, const Codes4& writes) {
+        std::vector<RuleSpec> rules;
+        for (uint8_t code = kA; code <= kD; ++code) {
+            RuleSpec r{.code = code, .replacement = writes[code - kA]};
+            (after ? r.left : r.right) = {after ? kX : kY};
+            rules.push_back(r);
+        }
+        return rules;
+    };
+    struct Row {
+        const char* what{};
+        bool after{};             // the group's place is the code after its key
+        const Codes4* writes{};
+        bool ownRule{};           // a rule of the group's key besides
+        uint8_t groupWrites{};    // what the group's rule tells
+    } rows[] = {
+        {"after x, members differ, the node's only rule", true, &differ, false, kRuleWritesUnknown},
+        {"before y, members differ, the node's only rule", false, &differ, false, kRuleWritesUnknown},
+        {"after x, members differ, beside x's own rule", true, &differ, true, kRuleWritesUnknown},
+        {"after x, members agree, the node's only rule", true, &agree, false, kRuleWritesCodeMark},
+        {"before y, members agree, beside y's own rule", false, &agree, true, kRuleWritesCodeMark},
+    };
+    const std::vector<std::vector<uint8_t>> words = {
+        {kX, kA, kX, kB, kX, kC, kX, kD}, {kA, kY, kB, kY, kC, kY, kD, kY}, {kX, kC, kY, kX, kD},
+        {kE, kX, kA, kY, kE},             {kX, kX, kB, kY, kY},             {kD, kY, kX, kA}};
+    for (const Row& row : rows) {
+        std::vector<RuleSpec> rules = family(row.after, *row.writes);
+        const uint8_t key = row.after ? kX : kY;
+        if (row.ownRule) rules.push_back({.code = key, .replacement = {kZ}});
+        const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
+        RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+        ASSERT_NE(index, nullptr) << row.what;
+        EXPECT_TRUE(index->plain) << row.what;
+        EXPECT_EQ(index->groupCount, 1u) << row.what;
+        // The node of the group's key, reached from the root by its code.
+        const RulePlainNode& node = index->automaton[index->rootChild[key]];
+        const uint8_t groupSide = row.after ? kRuleCodeAfter : kRuleCodeBefore;
+        if (row.ownRule) {
+            ASSERT_EQ(node.ruleEnd, 2) << row.what;
+            const IndexedRule& group = index->rules[node.rules + 1];
+            EXPECT_NE(group.shape & groupSide, 0) << row.what;
+            EXPECT_EQ(DicRuleWrites(group.shape), row.groupWrites) << row.what;
+        } else {
+            ASSERT_EQ(node.ruleEnd, 1) << row.what;
+            EXPECT_NE(DicPlainOnlyRule(node).shape & groupSide, 0) << row.what << ": the node keeps the group's rule";
+            EXPECT_EQ(DicRuleWrites(DicPlainOnlyRule(node).shape), row.groupWrites) << row.what;
+        }
+        DicFreeRuleIndex(index);
+        for (const std::vector<uint8_t>& codes : words) Rewrite(section, codes);
+    }
+    // What the search writes, spelled: the members' own replacements.
+    std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, family(true, differ));
+    EXPECT_EQ(Rewrite(section, {kX, kA, kX, kB, kX, kC, kX, kD}),
+              (std::vector<uint8_t>{kX, kA, kBoundary, kX, kB, kX, kY, kX, kBoundary, kD}));
+}
+
 // A node of more rules than an automaton record holds, in a section with
 // families: the index is made again without groups rather than not at all.
 TEST(RuleSectionTest, ANodeOfTooManyRulesBesideFamiliesStillGetsAnIndex) {
