@@ -2,9 +2,32 @@
 // from its front, each piece given its properties as it is cut off.
 #include "tokens/token_cut.h"
 
+#include <algorithm>
+
 #include "tokens/token_store_internal.h"
 
 namespace nlp {
+
+namespace {
+
+// The token node TokAllocNode takes: from the fresh bytes in line while no
+// freed node waits in the active area's pool (the road of every cut), else
+// through TokAllocNode itself.
+[[gnu::always_inline]] inline TokenId TakeTokenNode(NlpSession& session) {
+    TokenArea* area = session.activeArea;
+    uint8_t* const base = area != nullptr ? area->base : nullptr;
+    const uint32_t limit = base != nullptr ? std::min(area->size, kTokPoolLimit) : 0;
+    if (base == nullptr || limit < kTokMinAreaSize) return 0;
+    uint8_t* const record = tokstore::KindRecord(base, kPoolTokens);
+    if (get16le(record + offsetof(TokKindRecord, freeHead)) != 0) return TokAllocNode(session, kPoolTokens);
+    const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(TokenNodeLayout));
+    if (offset == 0) return 0;
+    tokstore::AdjustCount(record, 1);
+    tokstore::TagFreshNode(area->nodeTags, offset, tokstore::kTagToken);
+    return static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
+}
+
+}  // namespace
 
 TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(session) {
     const TokView view(session);
@@ -19,7 +42,7 @@ TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(se
 uint16_t TokFrontCutter::Cut(uint32_t offset) {
     if (rest_ == 0 || taken_) return NLP_RC_BAD_TOKEN;
     if (offset == 0 || offset > restNode_.length) return NLP_RC_SPLIT_FAILED;
-    const TokenId second = TokAllocNode(session_, kPoolTokens);
+    const TokenId second = TakeTokenNode(session_);
     const TokenRef secondRef = second != 0 ? TokView::TokenOf(session_, second) : TokenRef();
     if (!secondRef) return NLP_RC_FULL;
     const TokenId after = linked_ ? restNode_.next : TokenId{0};
