@@ -29,7 +29,7 @@ namespace {
 
 }  // namespace
 
-TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(session) {
+TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(session), classes_(session) {
     const TokView view(session);
     const TokenRef ref = view.Token(token);
     if (!ref || ref.kind() == NLP_TOK_KIND_END || ref.compound() || ref.firstProperty() != 0) return;
@@ -60,7 +60,7 @@ uint16_t TokFrontCutter::Cut(uint32_t offset) {
     front.length = static_cast<uint16_t>(offset);
     front.trailingBlanks = 0;
     if (linked_) front.next = second;
-    front.contentClass = TokTextClass(session_, front.text, front.length, front.flags);
+    front.contentClass = classes_.TextClass(front.text, front.length, front.flags);
     restRef_.Encode(front);
     secondRef.Encode(tail);
     if (linked_) {
@@ -107,7 +107,7 @@ uint16_t TokFrontCutter::AddProperty(uint16_t code, uintptr_t value, int mode) {
 void TokFrontCutter::Finish() {
     if (!restClassPending_) return;
     restClassPending_ = false;
-    restNode_.contentClass = TokTextClass(session_, restNode_.text, restNode_.length, restNode_.flags);
+    restNode_.contentClass = classes_.TextClass(restNode_.text, restNode_.length, restNode_.flags);
     restRef_.setContentClass(restNode_.contentClass);
 }
 
