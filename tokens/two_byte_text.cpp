@@ -264,10 +264,8 @@ uint16_t TokJoinRangeText(NlpSession& session, TokenId first, TokenId last) {
         buffer->buffer = grown;
         buffer->capacity = static_cast<uint32_t>(need);
     }
-    // The bytes past the text, up to what this run needs, are zeros; those
-    // past that no run reads.
+    std::memset(buffer->buffer, 0, buffer->capacity);
     if (joined.size() != 0) std::memcpy(buffer->buffer, joined.data(), joined.size());
-    std::memset(buffer->buffer + joined.size(), 0, need - joined.size());
     buffer->used = static_cast<uint32_t>(joined.size());
     return NLP_RC_OK;
 }
