@@ -25,15 +25,46 @@ using nlp::TokView;
 
 namespace {
 
+// The property node `id` names in the chain of `token`, whose node was just
+// resolved: in the token's own area the area's checks stand (its pool and
+// the header's handle, read for this call), and only the node's are made;
+// in the other area, the area's as well.
+[[gnu::always_inline]] inline nlp::PropertyRef ChainProperty(const NlpSession& session, uint16_t token,
+                                                             nlp::TokenId id) {
+    if (((token ^ id) & 1) != 0) return TokView::PropertyOf(session, id);
+    const nlp::TokenArea& area = (token & 1) != 0 ? session.areaB : session.areaA;
+    const uint32_t offset = id & ~1u;
+    if (area.nodeTags[offset >> 1] != nlp::tokstore::kTagProperty) return nlp::PropertyRef();
+    if (nlp::tokstore::PastUsed(area.base, offset + sizeof(nlp::PropertyNodeLayout))) return nlp::PropertyRef();
+    return nlp::PropertyRef(area.base + offset);
+}
+
+// tokstore::WalkChain over the chain of `token`, whose node is `node`.
+template <typename Visit>
+[[gnu::always_inline]] inline bool WalkTokenChain(const NlpSession& session, uint16_t token, TokenRef node,
+                                                  Visit visit) {
+    bool links = node.compound();
+    nlp::TokenId id = node.firstProperty();
+    for (uint32_t steps = 0; id != 0; ++steps) {
+        const nlp::PropertyRef property = ChainProperty(session, token, id);
+        if (!property || steps > nlp::tokstore::MaxNodes()) return false;
+        links = links && property.isLink();
+        visit(id, property, links);
+        id = property.next();
+    }
+    return true;
+}
+
 // TokFindFirstProperty for the node the accessor resolved (*out already 0):
 // the first property after the component links with the code (any, for 0),
 // once the whole chain is known to end.
-uint16_t FindFirstProperty(const NlpSession& session, const TokenRef& node, uint32_t code, uint16_t* out) {
+uint16_t FindFirstProperty(const NlpSession& session, uint16_t token, const TokenRef& node, uint32_t code,
+                           uint16_t* out) {
     nlp::TokenId found = 0;
     const auto visit = [&](nlp::TokenId id, nlp::PropertyRef property, bool link) {
         if (found == 0 && !link && (code == 0 || property.code() == code)) found = id;
     };
-    const bool walked = nlp::tokstore::WalkChain(TokView(session), node, visit);
+    const bool walked = WalkTokenChain(session, token, node, visit);
     if (!walked || found == 0) return NLP_RC_NO_PROPERTY;
     *out = found;
     return NLP_RC_OK;
@@ -197,6 +228,68 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
     });
 }
 
+// NlpGetString's answer for a simple token: its own text, once its chain
+// is known to end, as the token store checks it before it reads a token's
+// text. One piece, never in a shift-out section of its own making: the
+// brackets of TokCopyText stand only around shifted text.
+[[gnu::always_inline]] inline uint16_t SimpleTextOf(const NlpSession& session, uint16_t token, TokenRef node,
+                                                    uint8_t* out, uint32_t size, uint32_t kindFilter) {
+    if (!WalkTokenChain(session, token, node, [](nlp::TokenId, nlp::PropertyRef, bool) {})) return NLP_RC_BAD_TOKEN;
+    uint32_t at = 0;
+    const bool shifted = kindFilter != NLP_KIND_FILTER_TEXT && (node.flags() & NLP_TOK_FLAG_SHIFT_OUT) != 0;
+    if (shifted && at < size) out[at++] = nlp::kShiftOutByte;
+    if (node.text() != nullptr) {
+        const uint32_t n = std::min<uint32_t>(node.length(), size - at);
+        if (n != 0) std::memcpy(out + at, node.text(), n);
+        at += n;
+    }
+    if (shifted && at < size) out[at++] = nlp::kShiftInByte;
+    if (at < size) out[at] = '\0';
+    return NLP_RC_OK;
+}
+
+// NlpGetString as the checked road answers it.
+[[gnu::noinline]] uint16_t StringLookingUp(uint16_t handle, uint16_t token, uint8_t* out, uint32_t size,
+                                           uint32_t kindFilter) {
+    return WithToken(
+        handle, token, out != nullptr || size == 0, [&] {
+            if (size != 0) out[0] = '\0';
+        },
+        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
+            if (node.compound()) return nlp::TokCopyText(session, token, out, size, kindFilter);
+            return SimpleTextOf(session, token, node, out, size, kindFilter);
+        });
+}
+
+// NlpGetFirstProperty's answer for a token's node.
+[[gnu::always_inline]] inline uint16_t FirstPropertyOf(const NlpSession& session, uint16_t token, const TokenRef& node,
+                                                       uint32_t code, uint16_t* property) {
+    if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
+    return FindFirstProperty(session, token, node, code, property);
+}
+
+[[gnu::noinline]] uint16_t FirstPropertyLookingUp(uint16_t handle, uint16_t token, uint32_t code,
+                                                  uint16_t* property) {
+    return WithToken(
+        handle, token, property != nullptr, [&] { *property = 0; },
+        [&](NlpSession& session, const TokenRef& node) { return FirstPropertyOf(session, token, node, code, property); });
+}
+
+// NlpGetPval as the checked road answers it.
+[[gnu::noinline]] uint16_t PvalLookingUp(uint16_t handle, uint16_t property, uint16_t* code, uintptr_t* value) {
+    return WithProperty(
+        handle, property, code != nullptr && value != nullptr, NLP_RC_BAD_TOKEN,
+        [&] {
+            *code = 0;
+            *value = 0;
+        },
+        [&](NlpSession&, const nlp::PropertyRef& node) -> uint16_t {
+            *code = node.code();
+            *value = node.value();
+            return NLP_RC_OK;
+        });
+}
+
 }  // namespace
 
 extern "C" {
@@ -241,29 +334,15 @@ NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* conten
 
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
     auto* out = reinterpret_cast<uint8_t*>(buffer);
-    return WithToken(
-        handle, token, buffer != nullptr || size == 0, [&] {
-            if (size != 0) out[0] = '\0';
-        },
-        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
-            if (node.compound()) return nlp::TokCopyText(session, token, out, size, kindFilter);
-            // The text is the node's own once its chain is known to end, as
-            // the token store checks it before it reads a token's text.
-            if (!nlp::tokstore::ChainEnds(TokView(session), node)) return NLP_RC_BAD_TOKEN;
-            // One piece, never in a shift-out section of its own making: the
-            // brackets of TokCopyText stand only around shifted text.
-            uint32_t at = 0;
-            const bool shifted = kindFilter != NLP_KIND_FILTER_TEXT && (node.flags() & NLP_TOK_FLAG_SHIFT_OUT) != 0;
-            if (shifted && at < size) out[at++] = nlp::kShiftOutByte;
-            if (node.text() != nullptr) {
-                const uint32_t n = std::min<uint32_t>(node.length(), size - at);
-                if (n != 0) std::memcpy(out + at, node.text(), n);
-                at += n;
-            }
-            if (shifted && at < size) out[at++] = nlp::kShiftInByte;
-            if (at < size) out[at] = '\0';
-            return NLP_RC_OK;
-        });
+    // A simple token of the session looked up last is answered in line;
+    // every other case takes the checked road.
+    if (const NlpSession* session = nlp::SesLastLookup(handle); session != nullptr && buffer != nullptr) {
+        if (size != 0) out[0] = '\0';
+        const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
+        if (!node) return NLP_RC_BAD_TOKEN;
+        if (!node.compound()) return SimpleTextOf(*session, token, node, out, size, kindFilter);
+    }
+    return StringLookingUp(handle, token, out, size, kindFilter);
 }
 
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
@@ -307,12 +386,12 @@ NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* c
 }
 
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
-    return WithToken(
-        handle, token, property != nullptr, [&] { *property = 0; },
-        [&](NlpSession& session, const TokenRef& node) -> uint16_t {
-            if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
-            return FindFirstProperty(session, node, code, property);
-        });
+    const NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr || property == nullptr) return FirstPropertyLookingUp(handle, token, code, property);
+    *property = 0;
+    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    return FirstPropertyOf(*session, token, node, code, property);
 }
 
 NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t code, uint16_t* next) {
@@ -324,17 +403,17 @@ NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t
 }
 
 NLP_API uint16_t NlpGetPval(uint16_t handle, uint16_t property, uint16_t* code, uintptr_t* value) {
-    return WithProperty(
-        handle, property, code != nullptr && value != nullptr, NLP_RC_BAD_TOKEN,
-        [&] {
-            *code = 0;
-            *value = 0;
-        },
-        [&](NlpSession&, const nlp::PropertyRef& node) -> uint16_t {
-            *code = node.code();
-            *value = node.value();
-            return NLP_RC_OK;
-        });
+    const NlpSession* session = nlp::SesLastLookup(handle);
+    if (session == nullptr || code == nullptr || value == nullptr) return PvalLookingUp(handle, property, code, value);
+    *code = 0;
+    *value = 0;
+    // The id 0 names the header's first bytes, which carry no tag: refused
+    // as the checked road refuses it.
+    const nlp::PropertyRef node = TokView::PropertyOfHandle(*session, handle, property);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    *code = node.code();
+    *value = node.value();
+    return NLP_RC_OK;
 }
 
 }  // extern "C"

@@ -2,11 +2,34 @@
 // from its front, each piece given its properties as it is cut off.
 #include "tokens/token_cut.h"
 
+#include <algorithm>
+
 #include "tokens/token_store_internal.h"
 
 namespace nlp {
 
-TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(session) {
+namespace {
+
+// The token node TokAllocNode takes: from the fresh bytes in line while no
+// freed node waits in the active area's pool (the road of every cut), else
+// through TokAllocNode itself.
+[[gnu::always_inline]] inline TokenId TakeTokenNode(NlpSession& session) {
+    TokenArea* area = session.activeArea;
+    uint8_t* const base = area != nullptr ? area->base : nullptr;
+    const uint32_t limit = base != nullptr ? std::min(area->size, kTokPoolLimit) : 0;
+    if (base == nullptr || limit < kTokMinAreaSize) return 0;
+    uint8_t* const record = tokstore::KindRecord(base, kPoolTokens);
+    if (get16le(record + offsetof(TokKindRecord, freeHead)) != 0) return TokAllocNode(session, kPoolTokens);
+    const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(TokenNodeLayout));
+    if (offset == 0) return 0;
+    tokstore::AdjustCount(record, 1);
+    tokstore::TagFreshNode(area->nodeTags, offset, tokstore::kTagToken);
+    return static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
+}
+
+}  // namespace
+
+TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(session), classes_(session) {
     const TokView view(session);
     const TokenRef ref = view.Token(token);
     if (!ref || ref.kind() == NLP_TOK_KIND_END || ref.compound() || ref.firstProperty() != 0) return;
@@ -19,7 +42,7 @@ TokFrontCutter::TokFrontCutter(NlpSession& session, TokenId token) : session_(se
 uint16_t TokFrontCutter::Cut(uint32_t offset) {
     if (rest_ == 0 || taken_) return NLP_RC_BAD_TOKEN;
     if (offset == 0 || offset > restNode_.length) return NLP_RC_SPLIT_FAILED;
-    const TokenId second = TokAllocNode(session_, kPoolTokens);
+    const TokenId second = TakeTokenNode(session_);
     const TokenRef secondRef = second != 0 ? TokView::TokenOf(session_, second) : TokenRef();
     if (!secondRef) return NLP_RC_FULL;
     const TokenId after = linked_ ? restNode_.next : TokenId{0};
@@ -37,7 +60,7 @@ uint16_t TokFrontCutter::Cut(uint32_t offset) {
     front.length = static_cast<uint16_t>(offset);
     front.trailingBlanks = 0;
     if (linked_) front.next = second;
-    front.contentClass = TokTextClass(session_, front.text, front.length, front.flags);
+    front.contentClass = classes_.TextClass(front.text, front.length, front.flags);
     restRef_.Encode(front);
     secondRef.Encode(tail);
     if (linked_) {
@@ -84,7 +107,7 @@ uint16_t TokFrontCutter::AddProperty(uint16_t code, uintptr_t value, int mode) {
 void TokFrontCutter::Finish() {
     if (!restClassPending_) return;
     restClassPending_ = false;
-    restNode_.contentClass = TokTextClass(session_, restNode_.text, restNode_.length, restNode_.flags);
+    restNode_.contentClass = classes_.TextClass(restNode_.text, restNode_.length, restNode_.flags);
     restRef_.setContentClass(restNode_.contentClass);
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "base/session.h"
+#include "tokens/text_class.h"
 #include "tokens/token_store.h"
 
 namespace nlp {
@@ -91,6 +92,9 @@ private:
                       uint8_t* record, uint8_t* tags, TokenId areaBit);
 
     NlpSession& session_;
+    // The content classes of the pieces, with the code page's tables found
+    // once for the cutter, not for every piece.
+    TokClassReader classes_;
     TokenId rest_ = 0;
     TokenNode restNode_{};
     TokenRef restRef_;

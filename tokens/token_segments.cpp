@@ -29,18 +29,19 @@ bool TokFrontCutter::TakeAllFresh(const TokPropertyValue* values, size_t count, 
     // head, points where the head pointed while it is the only one.
     const bool head = pieceLast_ == 0;
     const TokenId firstId = static_cast<TokenId>(first | areaBit);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t at = first + static_cast<uint32_t>(i) * unit;
-        const TokenId next = i + 1 < count ? static_cast<TokenId>((at + unit) | areaBit)
-                                           : (head && count == 1 ? pieceRef_.firstProperty() : TokenId{0});
-        PropertyRef(base + at).Encode(PropertyNode{next, values[i].code, values[i].value});
+    const TokenId lastId = static_cast<TokenId>(last | areaBit);
+    uint8_t* at = base + first;
+    for (TokenId id = firstId; id != lastId; id = static_cast<TokenId>(id + unit), at += unit, ++values) {
+        PropertyRef(at).Encode(PropertyNode{static_cast<TokenId>(id + unit), values->code, values->value});
     }
+    PropertyRef(at).Encode(
+        PropertyNode{head && count == 1 ? pieceRef_.firstProperty() : TokenId{0}, values->code, values->value});
     if (head) {
         pieceRef_.setFirstProperty(firstId);
     } else {
         TokView::PropertyOf(session_, pieceLast_).setNext(firstId);
     }
-    pieceLast_ = static_cast<TokenId>(last | areaBit);
+    pieceLast_ = lastId;
     return true;
 }
 

@@ -93,8 +93,6 @@ uint16_t Unlink(const TokView& view, TokenId token, TokenRef node) {
 
 namespace tokstore {
 
-uint32_t MaxNodes() { return kTokMaxNodes; }
-
 bool ChainEnds(const TokView& view, TokenId token) {
     const TokenRef node = view.Token(token);
     return node && ChainEnds(view, node);

@@ -16,7 +16,7 @@ namespace nlp::tokstore {
 
 // A bound on the nodes of one chain: more steps than nodes fit in a pool
 // mean a cycle.
-uint32_t MaxNodes();
+constexpr uint32_t MaxNodes() { return kTokMaxNodes; }
 
 // Puts a live node back on its kind's free list (the sentinel never),
 // leaving whatever it pointed to alone.

@@ -242,6 +242,9 @@ public:
     static TokenRef TokenOfHandle(const NlpSession& session, uint16_t handle, TokenId id) {
         return TokenRef(NodeOf(session, handle, id, sizeof(TokenNodeLayout), tokstore::kTagToken));
     }
+    static PropertyRef PropertyOfHandle(const NlpSession& session, uint16_t handle, TokenId id) {
+        return PropertyRef(NodeOf(session, handle, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
+    }
     static PropertyRef PropertyOf(const NlpSession& session, TokenId id) {
         return PropertyRef(NodeOf(session, session.handle, id, sizeof(PropertyNodeLayout), tokstore::kTagProperty));
     }
