@@ -4,10 +4,7 @@
 // segment, carrying the segment's number, name and flag.
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/memory.h"
@@ -177,70 +174,15 @@ uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* s
     return NLP_RC_OK;
 }
 
-// ---- Segment names ------------------------------------------------------------
-//
-// A name property's value is the address of its segment's name, which the
-// host may read for as long as the token stands, after the dictionary that
-// gave the name has closed as well. The names are kept for the life of the
-// process, each text once (a dictionary gives a few dozen), and each thread
-// remembers by their texts' hash where it found the ones it met last; past
-// kKeptNameBytes a name is copied into a block of its own, which its
-// property owns.
-
-constexpr size_t kKeptNameBytes = size_t{1} << 18;
-constexpr size_t kNameCacheSlots = 64;
-
-struct KeptNames {
-    std::mutex mutex;
-    std::unordered_set<std::string> names;  // guarded by mutex; a node never moves
-    size_t bytes = 0;
-};
-
-// Never destroyed, so that no thread still running at exit reads a name gone.
-KeptNames& Kept() {
-    static KeptNames& kept = *new KeptNames;
-    return kept;
-}
-
-// A kept name this thread met, in the slot its text hashes to.
-thread_local const char* t_nameSlots[kNameCacheSlots];
-
-// The kept copy of `name`; null when no more are kept or no memory is left.
-const char* KeptName(const char* name) {
-    uint32_t hash = 2166136261u;
-    size_t length = 0;
-    for (; name[length] != 0; ++length) hash = (hash ^ static_cast<uint8_t>(name[length])) * 16777619u;
-    const char*& slot = t_nameSlots[hash % kNameCacheSlots];
-    if (slot != nullptr && std::memcmp(slot, name, length + 1) == 0) return slot;
-    KeptNames& kept = Kept();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    try {
-        const std::string text(name, length);
-        auto found = kept.names.find(text);
-        if (found == kept.names.end()) {
-            if (kept.bytes + text.size() + 1 > kKeptNameBytes) return nullptr;
-            found = kept.names.insert(text).first;
-            kept.bytes += text.size() + 1;
-        }
-        slot = found->c_str();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return slot;
-}
-
 // Where a segment's properties go: a token of the chain, through the token
 // store's calls.
 struct ChainToken {
     NlpSession& session;
     TokenId token = 0;
-    // Its name properties own their names.
-    static constexpr bool kKeepsNames = false;
-
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const {
         return TokAddProperty(session, token, code, value, mode);
     }
-    uint16_t AddLast(const TokPropertyValue* values, size_t count, uint32_t /*kept*/, size_t* added) const {
+    uint16_t AddLast(const TokPropertyValue* values, size_t count, size_t* added) const {
         *added = 0;
         for (; *added < count; ++*added) {
             const uint16_t status = Add(values[*added].code, values[*added].value, kTokAddLast);
@@ -265,11 +207,10 @@ struct ChainToken {
 // The piece a front cutter cut off last (or the rest it took).
 struct CutPiece {
     TokFrontCutter& cutter;
-    static constexpr bool kKeepsNames = true;
 
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const { return cutter.AddProperty(code, value, mode); }
-    uint16_t AddLast(const TokPropertyValue* values, size_t count, uint32_t kept, size_t* added) const {
-        return cutter.AddLastProperties(values, count, kept, added);
+    uint16_t AddLast(const TokPropertyValue* values, size_t count, size_t* added) const {
+        return cutter.AddLastProperties(values, count, added);
     }
     bool ContentClass(uint16_t* contentClass) const {
         *contentClass = cutter.pieceClass();
@@ -290,25 +231,20 @@ uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
                                  {NLP_TPROP_SEGMENT_MARK, segment.flag}};
     size_t added = 0;
     uint16_t status = NLP_RC_OK;
-    if (const char* kept = Target::kKeepsNames ? KeptName(segment.name) : nullptr; kept != nullptr) {
-        values[1].value = reinterpret_cast<uintptr_t>(kept);
-        status = target.AddLast(values, 3, uint32_t{1} << 1, &added);
-        if (status != NLP_RC_OK) return status;
-    } else {
-        const size_t nameLength = std::strlen(segment.name);
-        auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
-        if (name == nullptr) {
-            // The number goes on the token all the same.
-            status = target.AddLast(values, 1, 0, &added);
-            return status != NLP_RC_OK ? status : NLP_RC_NO_MEMORY;
-        }
-        std::memcpy(name, segment.name, nameLength + 1);
-        values[1].value = reinterpret_cast<uintptr_t>(name);
-        status = target.AddLast(values, 3, 0, &added);
-        if (status != NLP_RC_OK) {
-            if (added < 2) MemFree(name);  // no node took the name over
-            return status;
-        }
+    // The name goes on the token as a heap copy, which its property owns.
+    const size_t nameLength = std::strlen(segment.name);
+    auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
+    if (name == nullptr) {
+        // The number goes on the token all the same.
+        status = target.AddLast(values, 1, &added);
+        return status != NLP_RC_OK ? status : NLP_RC_NO_MEMORY;
+    }
+    std::memcpy(name, segment.name, nameLength + 1);
+    values[1].value = reinterpret_cast<uintptr_t>(name);
+    status = target.AddLast(values, 3, &added);
+    if (status != NLP_RC_OK) {
+        if (added < 2) MemFree(name);  // no node took the name over
+        return status;
     }
     uint16_t contentClass = 0;
     if (!target.ContentClass(&contentClass)) return NLP_RC_BAD_TOKEN;

@@ -67,13 +67,10 @@ public:
     // Adds `count` properties at the end of the piece's chain, in order: the
     // nodes, taken in the same order, and the chain that as many
     // AddProperty(kTokAddLast) calls leave, with the pool resolved once
-    // (tokens/token_segments.cpp). An NLP_TPROP_OWNED_BLOCK value whose bit
-    // (1 << its index) is set in `kept` is a block that the caller keeps for
-    // longer than any pool (a name kept for the process): its node points to
-    // it without taking it over. The first failure ends it, answered as
+    // (tokens/token_segments.cpp). The first failure ends it, answered as
     // AddProperty answers, with the properties before it added; *added
     // tells how many were.
-    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, uint32_t kept, size_t* added);
+    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added);
 
     // Sets flag bits on the piece.
     void AddFlags(uint16_t flags) const {
@@ -85,12 +82,6 @@ public:
     void Finish();
 
 private:
-    // AddLastProperties when every node can be taken from the fresh bytes
-    // of the resolved pool: taken there at once, and true; else nothing
-    // changed, and false.
-    bool TakeAllFresh(const TokPropertyValue* values, size_t count, uint32_t kept, uint8_t* base, uint32_t limit,
-                      uint8_t* record, uint8_t* tags, TokenId areaBit);
-
     NlpSession& session_;
     // The content classes of the pieces, with the code page's tables found
     // once for the cutter, not for every piece.

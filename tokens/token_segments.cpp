@@ -9,61 +9,20 @@
 
 namespace nlp {
 
-bool TokFrontCutter::TakeAllFresh(const TokPropertyValue* values, size_t count, uint32_t kept, uint8_t* base,
-                                  uint32_t limit, uint8_t* record, uint8_t* tags, TokenId areaBit) {
-    if (count == 0 || count > 32 || get16le(record + offsetof(TokKindRecord, freeHead)) != 0) return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (values[i].code == NLP_TPROP_OWNED_BLOCK && (kept >> i & 1) == 0) return false;
-    }
-    // The fresh bytes hold them all exactly when they hold each in turn.
-    const uint32_t unit = sizeof(PropertyNodeLayout);
-    const uint32_t first = tokstore::TakeFreshBytesOf(base, limit, static_cast<uint32_t>(count) * unit);
-    if (first == 0) return false;
-    tokstore::AdjustCount(record, static_cast<int>(count));
-    const uint32_t last = first + static_cast<uint32_t>(count - 1) * unit;
-    if (tags != nullptr) {
-        for (uint32_t at = first; at <= last; at += unit) tags[at / 2] = tokstore::kTagProperty;
-        if (tokstore::TagsInUse(tags) <= last / 2) tokstore::SetTagsInUse(tags, last / 2 + 1);
-    }
-    // Node after node, each linked behind the one before; the first, at the
-    // head, points where the head pointed while it is the only one.
-    const bool head = pieceLast_ == 0;
-    const TokenId firstId = static_cast<TokenId>(first | areaBit);
-    const TokenId lastId = static_cast<TokenId>(last | areaBit);
-    uint8_t* at = base + first;
-    for (TokenId id = firstId; id != lastId; id = static_cast<TokenId>(id + unit), at += unit, ++values) {
-        PropertyRef(at).Encode(PropertyNode{static_cast<TokenId>(id + unit), values->code, values->value});
-    }
-    PropertyRef(at).Encode(
-        PropertyNode{head && count == 1 ? pieceRef_.firstProperty() : TokenId{0}, values->code, values->value});
-    if (head) {
-        pieceRef_.setFirstProperty(firstId);
-    } else {
-        TokView::PropertyOf(session_, pieceLast_).setNext(firstId);
-    }
-    pieceLast_ = lastId;
-    return true;
-}
-
-uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_t count, uint32_t kept,
-                                           size_t* added) {
+uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added) {
     *added = 0;
     if (!pieceRef_) return NLP_RC_BAD_TOKEN;
     // What TakeFreshNodeInLine reads for every node, read once: a node is
     // taken here from the fresh bytes while no freed node waits; any other
     // (an owned block, a freed node first, a pool that refuses) is made by
-    // TokMakeProperty, which answers for it as always, or (a kept block)
-    // taken from TokAllocNode, as TokMakeProperty takes it.
+    // TokMakeProperty, which answers for it as always, or taken from
+    // TokAllocNode, as TokMakeProperty takes it.
     TokenArea* area = session_.activeArea;
     uint8_t* const base = area != nullptr ? area->base : nullptr;
     const uint32_t limit = base != nullptr ? std::min(area->size, kTokPoolLimit) : 0;
     const bool inLine = base != nullptr && limit >= kTokMinAreaSize;
     uint8_t* const record = inLine ? tokstore::KindRecord(base, kPoolProperties) : nullptr;
     const TokenId areaBit = area == &session_.areaB ? 1 : 0;
-    if (inLine && TakeAllFresh(values, count, kept, base, limit, record, area->nodeTags, areaBit)) {
-        *added = count;
-        return NLP_RC_OK;
-    }
     // The last node of the chain when it is one of this call's.
     uint8_t* lastAt = nullptr;
     for (size_t i = 0; i < count; ++i) {
@@ -73,7 +32,7 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
         const TokenId next = head ? pieceRef_.firstProperty() : TokenId{0};
         TokenId id = 0;
         uint8_t* at = nullptr;
-        const bool owns = v.code == NLP_TPROP_OWNED_BLOCK && (i >= 32 || (kept >> i & 1) == 0);
+        const bool owns = v.code == NLP_TPROP_OWNED_BLOCK;
         if (inLine && !owns && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
             const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(PropertyNodeLayout));
             if (offset == 0) return NLP_RC_FULL;

@@ -17,8 +17,7 @@
 // is not in the main chain (its links are 0). A compound token's length runs
 // from its first component's text to the end of its last component, the
 // blanks between included. A property of code NLP_TPROP_OWNED_BLOCK owns the heap
-// block its value points to, unless its maker keeps the block for longer than
-// any pool (TokFrontCutter::AddLastProperties).
+// block its value points to.
 #ifndef NLP_TOKENS_TOKEN_STORE_H
 #define NLP_TOKENS_TOKEN_STORE_H
 
