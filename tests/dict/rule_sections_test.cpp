@@ -264,12 +264,12 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
             }
             RuleSpec again = model;
             again.code = letter();
-            again.replacement = {kX};
+            again.replacement = std::vector<uint8_t>{kX};
             rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), again);
             if (below(3) == 0) {
                 RuleSpec other = again;
                 other.after = static_cast<uint8_t>(model.after + 1);
-                other.replacement = {kY};
+                other.replacement = std::vector<uint8_t>{kY};
                 rules.push_back(other);
             }
         }
