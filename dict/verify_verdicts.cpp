@@ -38,20 +38,25 @@ struct Entry {
     bool accepted = false;
 };
 
-// The hash of a word and its following byte: its bytes four at a time (the
-// last four overlapping the ones before), a shorter word by its first,
+// The hash of a word and its following byte: a word of 4 to 8 bytes (most
+// of them) by its first and last four, a longer one four bytes at a time
+// (the last four overlapping the ones before), a shorter one by its first,
 // middle and last byte.
 uint32_t HashOf(const uint8_t* text, uint32_t length, uint8_t following) {
     constexpr uint32_t kMix = 0x9E3779B1u;
-    uint32_t h = (length << 8 | following) * kMix;
+    constexpr uint32_t kMixB = 0x85EBCA77u;
+    const uint32_t h = (length << 8 | following) * kMix;
     if (length < 4) {
         const uint32_t bytes = text[0] | static_cast<uint32_t>(text[length / 2]) << 8 |
                                static_cast<uint32_t>(text[length - 1]) << 16;
         return ((h ^ bytes) * kMix) ^ (h >> 15);
     }
-    for (uint32_t at = 0; at + 4 < length; at += 4) h = ((h ^ get32le(text + at)) * kMix) ^ (h >> 15);
-    h = ((h ^ get32le(text + length - 4)) * kMix);
-    return h ^ (h >> 16);
+    uint32_t g = h;
+    if (length > 8) {
+        for (uint32_t at = 4; at + 4 < length; at += 4) g = ((g ^ get32le(text + at)) * kMix) ^ (g >> 15);
+    }
+    const uint32_t x = (get32le(text) * kMix) ^ (get32le(text + length - 4) * kMixB) ^ g;
+    return x ^ (x >> 16);
 }
 
 bool SameText(const uint8_t* a, const uint8_t* b, uint32_t length) {
@@ -61,10 +66,11 @@ bool SameText(const uint8_t* a, const uint8_t* b, uint32_t length) {
         }
         return true;
     }
-    for (uint32_t at = 0; at + 4 < length; at += 4) {
+    if (get32le(a) != get32le(b) || get32le(a + length - 4) != get32le(b + length - 4)) return false;
+    for (uint32_t at = 4; at + 4 < length; at += 4) {
         if (get32le(a + at) != get32le(b + at)) return false;
     }
-    return get32le(a + length - 4) == get32le(b + length - 4);
+    return true;
 }
 
 }  // namespace
