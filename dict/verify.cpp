@@ -439,7 +439,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
 // sub-dictionary; words built through code pairs or the UCS-2 tables.
 bool KeepsVerdicts(const Checks& checks, const PlainRoad& road, bool cjk) {
     const EngineRequest& request = checks.request;
-    if (!road.open || cjk || request.wordCount < 2 || (request.options & kVerifyRunningText) == 0 ||
+    if (request.wordCount < 2 || !road.open || cjk || (request.options & kVerifyRunningText) == 0 ||
         request.verifySwitch == 0 || request.nextWordSwitch != 0 || request.dictCount != 1 || checks.count != 1 ||
         checks.keepStatuses || checks.secondary || request.engine->compoundFlags != 0) {
         return false;
@@ -503,7 +503,7 @@ void WrdVerifyWords(EngineRequest& request) {
     auto lookAhead = [&](uint32_t record) {
         Known& k = known[record % 2u];
         k = Known{};
-        if (verdicts == nullptr || record > request.wordCount || !StandsAlone(request, record)) return false;
+        if (record > request.wordCount || !StandsAlone(request, record)) return false;
         const NlpWordRecord& r = request.words[record - 1];
         k.recordIndex = record;
         k.keeps = true;
@@ -516,7 +516,7 @@ void WrdVerifyWords(EngineRequest& request) {
     auto buildAhead = [&](uint32_t record) {
         if (record > request.wordCount) return;
         WordAhead& ahead = aheads[record % 2u];
-        if (lookAhead(record)) {
+        if (verdicts != nullptr && lookAhead(record)) {
             ahead.recordIndex = 0;
             return;
         }
@@ -524,13 +524,13 @@ void WrdVerifyWords(EngineRequest& request) {
         ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
     uint16_t index = 1;
-    lookAhead(1);
+    if (verdicts != nullptr) lookAhead(1);
     while (index <= request.wordCount) {
         e.recordIndex = index;
         e.record = &request.words[index - 1];
         e.joinMode = 0;
         const Known& kept = known[index % 2u];
-        if (kept.recordIndex == index && kept.kept) {
+        if (verdicts != nullptr && kept.recordIndex == index && kept.kept) {
             const uint16_t status = kept.accepted ? WRD_ST_FOUND : WRD_ST_NOT_FOUND;
             e.record->status = status;
             request.status = status;
@@ -589,7 +589,7 @@ void WrdVerifyWords(EngineRequest& request) {
             e.record = &request.words[start - 1];
             e.joinMode = 1;
         }
-        if (built && e.joinMode == 0 && e.recordIndex == index) {
+        if (verdicts != nullptr && built && e.joinMode == 0 && e.recordIndex == index) {
             const Known& k = known[index % 2u];
             if (k.recordIndex == index && k.keeps) {
                 const NlpWordRecord& r = *e.record;
