@@ -23,9 +23,9 @@ namespace nlp {
 
 namespace {
 
-constexpr uint32_t kSlotCount = 8192;  // a power of two, twice the entries
-constexpr uint32_t kEntryCount = 4096;
-constexpr uint32_t kTextBytes = 65535;  // the kept words' bytes, end to end
+constexpr uint32_t kSlotCount = 4096;  // a power of two, twice the entries
+constexpr uint32_t kEntryCount = 2048;
+constexpr uint32_t kTextBytes = 32768;  // the kept words' bytes, end to end
 constexpr uint32_t kProbeLimit = 8;     // slots looked at from a word's own
 constexpr uint16_t kNoEntry = 0;        // a slot holds its entry's number + 1
 
