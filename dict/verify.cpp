@@ -16,6 +16,7 @@
 #include "dict/operations.h"
 #include "dict/lookup_index.h"
 #include "dict/spelling_aid.h"
+#include "dict/verify_verdicts.h"
 #include "dict/work_word.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
@@ -427,6 +428,48 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     return true;
 }
 
+// Whether the operation keeps its words' verdicts (verify_verdicts.cpp):
+// running text, verified alone against one dictionary whose checks carry
+// nothing from one word to the next and read nothing but the word and its
+// following character. Left out: the next-word checks and the statuses
+// kept of a Chinese session, which read other records; compounds and the
+// transformed retries, which change the engine's modes; the languages
+// whose main pass keeps modes or reads the next record (Russian, Greek) or
+// does work of its own (French, Italian, Portuguese); a secondary
+// sub-dictionary; words built through code pairs or the UCS-2 tables.
+bool KeepsVerdicts(const Checks& checks, const PlainRoad& road, bool cjk) {
+    const EngineRequest& request = checks.request;
+    if (request.wordCount < 2 || !road.open || cjk || (request.options & kVerifyRunningText) == 0 ||
+        request.verifySwitch == 0 || request.nextWordSwitch != 0 || request.dictCount != 1 || checks.count != 1 ||
+        checks.keepStatuses || checks.secondary || request.engine->compoundFlags != 0) {
+        return false;
+    }
+    switch (checks.listed[0].languageIndex) {
+        case lang::kRussian: case lang::kGreek: case lang::kFrench: case lang::kItalian:
+        case lang::kPortuguese: case lang::kBrazilian: return false;
+        default: return true;
+    }
+}
+
+// A record whose verdict may be kept or taken: one word in a group of its
+// own, so that no joined retry follows its check.
+bool StandsAlone(const EngineRequest& request, uint32_t record) {
+    const NlpWordRecord& r = request.words[record - 1];
+    if ((r.groupFlags & kGroupContinues) != 0 || r.text == nullptr || r.length == 0 || r.length > kMaxWordCodes) {
+        return false;
+    }
+    return record == 1 || (request.words[record - 2].groupFlags & kGroupContinues) == 0;
+}
+
+// What the verdicts say of a record looked at ahead.
+struct Known {
+    uint32_t recordIndex = 0;  // 0: nothing looked at
+    bool kept = false;         // its verdict is kept: *accepted
+    bool accepted = false;
+    bool keeps = false;        // it may be kept at probe
+    WrdVerdictProbe probe;
+};
+
 }  // namespace
 
 void WrdVerifyWords(EngineRequest& request) {
@@ -454,19 +497,48 @@ void WrdVerifyWords(EngineRequest& request) {
     const ExactIndex* fetchFrom =
         checks.count != 0 && checks.listed[0].ready ? DicListedIndex(checks.listed[0].lookup) : nullptr;
     const PlainRoad road = WrdPlainRoad(request);
+    WrdVerdicts* verdicts = KeepsVerdicts(checks, road, cjk) ? WrdOpenVerdicts(e) : nullptr;
+    Known known[2];
+    // Looks record `record` up in the verdicts: true when its verdict is kept.
+    auto lookAhead = [&](uint32_t record) {
+        Known& k = known[record % 2u];
+        k = Known{};
+        if (record > request.wordCount || !StandsAlone(request, record)) return false;
+        const NlpWordRecord& r = request.words[record - 1];
+        k.recordIndex = record;
+        k.keeps = true;
+        k.kept = WrdFindVerdict(*verdicts, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following, &k.probe,
+                                &k.accepted);
+        return k.kept;
+    };
     WordAhead* aheads = e.aheads;
     aheads[0].recordIndex = aheads[1].recordIndex = 0;
     auto buildAhead = [&](uint32_t record) {
         if (record > request.wordCount) return;
         WordAhead& ahead = aheads[record % 2u];
+        if (verdicts != nullptr && lookAhead(record)) {
+            ahead.recordIndex = 0;
+            return;
+        }
         if (!WrdBuildAhead(request, road, static_cast<uint16_t>(record), &ahead)) return;
         ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
     uint16_t index = 1;
+    if (verdicts != nullptr) lookAhead(1);
     while (index <= request.wordCount) {
         e.recordIndex = index;
         e.record = &request.words[index - 1];
         e.joinMode = 0;
+        const Known& kept = known[index % 2u];
+        if (verdicts != nullptr && kept.recordIndex == index && kept.kept) {
+            const uint16_t status = kept.accepted ? WRD_ST_FOUND : WRD_ST_NOT_FOUND;
+            e.record->status = status;
+            request.status = status;
+            previous = e.record;
+            buildAhead(index + 1u);
+            ++index;
+            continue;
+        }
         uint16_t remembered = index;
         bool accepted = false;
         bool built = true;
@@ -516,6 +588,14 @@ void WrdVerifyWords(EngineRequest& request) {
             e.recordIndex = start;
             e.record = &request.words[start - 1];
             e.joinMode = 1;
+        }
+        if (verdicts != nullptr && built && e.joinMode == 0 && e.recordIndex == index) {
+            const Known& k = known[index % 2u];
+            if (k.recordIndex == index && k.keeps) {
+                const NlpWordRecord& r = *e.record;
+                WrdKeepVerdict(*verdicts, k.probe, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following,
+                               accepted);
+            }
         }
         if (built) {
             if (accepted) {

@@ -13,6 +13,7 @@
 #include "dict/dictionary.h"
 #include "dict/engine.h"
 #include "dict/operations.h"
+#include "dict/verify_verdicts.h"
 
 namespace nlp {
 namespace {
@@ -49,6 +50,7 @@ uint16_t WrdCreateEngine(NlpSession& session) {
 void WrdFreeEngine(NlpSession& session) {
     EngineRequest* request = session.engineRequest;
     if (request != nullptr) {
+        if (request->engine != nullptr) WrdFreeVerdicts(*request->engine);
         MemFree(request->engine);
         MemFree(request->side);
         MemFree(request);

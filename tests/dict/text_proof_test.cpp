@@ -66,6 +66,47 @@ TEST_F(TextProofTest, VerificationOfRunningTextJoinsHyphenatedWords) {
                                      {"ice", 73}, {"cream", 73}, {"and", 87}, {"ice", 73}, {"cream", 87}}));
 }
 
+// A word met again in the same text takes the verdict of its first
+// verification only where nothing else can change it: the character after
+// it, its case and the group it belongs to are its own, and every call
+// answers from the dictionaries it lists.
+TEST_F(TextProofTest, VerificationOfRunningTextAnswersEveryRepeatedWordAsItsFirst) {
+    DictRecipe recipe;
+    recipe.words = {{"cat", {}}, {"ice", {}}, {"ice-cream", {}}, {"on", {}}, {"the", {}}};
+    const uint8_t en = OpenBuilt("en.dic", recipe);
+    recipe.words.push_back({"zork", {}});
+    const uint8_t more = OpenBuilt("more.dic", recipe);
+    // A word of case class 2 is known only before a hyphen.
+    DictRecipe classes;
+    classes.marker = 0x30;
+    classes.caseSection = true;
+    classes.words = {{"haus", {}, 2}, {"und", {}, 3}};
+    const uint8_t hyphened = OpenBuilt("classes.dic", classes);
+    struct Row {
+        const char* text;
+        uint8_t dict;
+        Statuses statuses;
+    } rows[] = {
+        {"Haus- und Haus Haus- Haus", hyphened, {{"Haus", 73}, {"und", 73}, {"Haus", 87}, {"Haus", 73}, {"Haus", 87}}},
+        {"cat cAt cat Cat cAt cat", en, {{"cat", 73}, {"cAt", 87}, {"cat", 73}, {"Cat", 73}, {"cAt", 87}, {"cat", 73}}},
+        {"cream ice-cream cream ice-cream",
+         en,
+         {{"cream", 87}, {"ice", 73}, {"cream", 73}, {"cream", 87}, {"ice", 73}, {"cream", 73}}},
+        {"zork on zork", en, {{"zork", 87}, {"on", 73}, {"zork", 87}}},
+        {"zork on zork", more, {{"zork", 73}, {"on", 73}, {"zork", 73}}},
+        {"zork on zork", en, {{"zork", 87}, {"on", 73}, {"zork", 87}}},
+    };
+    for (const Row& row : rows) {
+        SegmentList segments({TextSegment(row.text)});
+        NlpRequest r = Request(NLP_FN_VERIFY, segments);
+        r.dictCount = 1;
+        r.dicts[0] = row.dict;
+        r.verifySwitch = 1;
+        Submit(r);
+        EXPECT_EQ(StatusesOf(r), row.statuses) << row.text;
+    }
+}
+
 TEST_F(TextProofTest, VerificationGoesOnOverContinuationCalls) {
     const uint8_t en = OpenEnglish();
     SegmentList segments = SegmentList::Lines("the cat sat\non the mat\na cat");
