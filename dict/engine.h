@@ -317,7 +317,7 @@ struct WordEngine {
     // The words the verification builds a record ahead (verify.cpp).
     WordAhead aheads[2];
     // The verdicts of the records a verification of running text has made
-    // (verify_verdicts.cpp); null until the first that keeps them.
+    // (verify_verdicts.h); null until the first that keeps them.
     struct WrdVerdicts* verdicts = nullptr;
 
     // The current word record.

@@ -428,7 +428,7 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
     return true;
 }
 
-// Whether the operation keeps its words' verdicts (verify_verdicts.cpp):
+// Whether the operation keeps its words' verdicts (verify_verdicts.h):
 // running text, verified alone against one dictionary whose checks carry
 // nothing from one word to the next and read nothing but the word and its
 // following character. Left out: the next-word checks and the statuses
@@ -467,7 +467,7 @@ struct Known {
     bool kept = false;         // its verdict is kept: *accepted
     bool accepted = false;
     bool keeps = false;        // it may be kept at probe
-    WrdVerdictProbe probe;
+    VerdictProbe probe;
 };
 
 }  // namespace
@@ -497,7 +497,7 @@ void WrdVerifyWords(EngineRequest& request) {
     const ExactIndex* fetchFrom =
         checks.count != 0 && checks.listed[0].ready ? DicListedIndex(checks.listed[0].lookup) : nullptr;
     const PlainRoad road = WrdPlainRoad(request);
-    WrdVerdicts* verdicts = KeepsVerdicts(checks, road, cjk) ? WrdOpenVerdicts(e) : nullptr;
+    WrdVerdicts* verdicts = KeepsVerdicts(checks, road, cjk) ? OpenVerdictStore(e.verdicts) : nullptr;
     Known known[2];
     // Looks record `record` up in the verdicts: true when its verdict is kept.
     auto lookAhead = [&](uint32_t record) {
@@ -507,7 +507,7 @@ void WrdVerifyWords(EngineRequest& request) {
         const NlpWordRecord& r = request.words[record - 1];
         k.recordIndex = record;
         k.keeps = true;
-        k.kept = WrdFindVerdict(*verdicts, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following, &k.probe,
+        k.kept = verdicts->Find(reinterpret_cast<const uint8_t*>(r.text), r.length, r.following, &k.probe,
                                 &k.accepted);
         return k.kept;
     };
@@ -593,7 +593,7 @@ void WrdVerifyWords(EngineRequest& request) {
             const Known& k = known[index % 2u];
             if (k.recordIndex == index && k.keeps) {
                 const NlpWordRecord& r = *e.record;
-                WrdKeepVerdict(*verdicts, k.probe, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following,
+                verdicts->Keep(k.probe, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following,
                                accepted);
             }
         }

@@ -50,7 +50,7 @@ uint16_t WrdCreateEngine(NlpSession& session) {
 void WrdFreeEngine(NlpSession& session) {
     EngineRequest* request = session.engineRequest;
     if (request != nullptr) {
-        if (request->engine != nullptr) WrdFreeVerdicts(*request->engine);
+        if (request->engine != nullptr) FreeVerdictStore(request->engine->verdicts);
         MemFree(request->engine);
         MemFree(request->side);
         MemFree(request);

@@ -311,24 +311,20 @@ bool LowerLettersRun(const uint8_t* toCode, const uint16_t* symbols) {
     return true;
 }
 
-// Whether the eight bytes of `v` are all ASCII a to z: each is below 0x80,
-// reaches 0x80 when 0x80 - a is added, and does not when 0x80 - z - 1 is.
-inline bool EightSmallLetters(uint64_t v) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x80u * kOnes;
-    const uint64_t fromA = v + (0x80u - kAsciiSmallA) * kOnes;
-    const uint64_t pastZ = v + (0x80u - kAsciiSmallZ - 1u) * kOnes;
+// Whether the bytes of `v` (eight or four) are all ASCII a to z: each is
+// below 0x80, reaches 0x80 when 0x80 - a is added, and does not when
+// 0x80 - z - 1 is.
+template <typename Bytes>
+inline bool SmallLetters(Bytes v) {
+    constexpr Bytes kOnes = static_cast<Bytes>(~Bytes{0}) / 0xFFu;
+    constexpr Bytes kHigh = 0x80u * kOnes;
+    const Bytes fromA = v + (0x80u - kAsciiSmallA) * kOnes;
+    const Bytes pastZ = v + (0x80u - kAsciiSmallZ - 1u) * kOnes;
     return (v & kHigh) == 0 && (fromA & kHigh) == kHigh && (pastZ & kHigh) == 0;
 }
 
-// The same of the four bytes of `v`.
-inline bool FourSmallLetters(uint32_t v) {
-    constexpr uint32_t kOnes = 0x01010101u;
-    constexpr uint32_t kHigh = 0x80u * kOnes;
-    const uint32_t fromA = v + (0x80u - kAsciiSmallA) * kOnes;
-    const uint32_t pastZ = v + (0x80u - kAsciiSmallZ - 1u) * kOnes;
-    return (v & kHigh) == 0 && (fromA & kHigh) == kHigh && (pastZ & kHigh) == 0;
-}
+inline bool EightSmallLetters(uint64_t v) { return SmallLetters(v); }
+inline bool FourSmallLetters(uint32_t v) { return SmallLetters(v); }
 
 // Appends the characters of text[i, length) to the work word's codes
 // (word, folded, *n, *pattern) while each is an ordinary code (no hyphen

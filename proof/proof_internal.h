@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "base/error.h"
+#include "dict/verdict_store.h"
 #include "proof/proof.h"
 #include "tokens/token_store.h"
 #include "dict/dictionary.h"
@@ -274,11 +275,7 @@ uint16_t PrfDecompose(PrfCall& call, const uint8_t* text, uint32_t length, const
 // ---- verdicts.cpp ------------------------------------------------------------------
 
 // Where a word's verdict is kept or would be.
-struct PrfVerdictProbe {
-    uint32_t hash = 0;
-    uint32_t slot = 0;
-    bool open = false;  // the slot is free for the word's verdict
-};
+using PrfVerdictProbe = VerdictProbe;
 
 // The state's verdicts made empty for a new call (made when there are
 // none yet); null when they cannot be made.
