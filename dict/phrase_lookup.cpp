@@ -117,15 +117,16 @@ bool BuildJoined(EngineRequest& request, uint16_t first, uint16_t last) {
 void WrdPhraseLookup(EngineRequest& request) {
     WordEngine& e = *request.engine;
     uint8_t previousFollowing = kCodeEnd;
-    for (uint16_t index = 1; index <= request.wordCount; ++index) {
-        e.recordIndex = index;
+    // Wider than a record number, so that the walk ends after record 65535.
+    for (uint32_t index = 1; index <= request.wordCount; ++index) {
+        e.recordIndex = static_cast<uint16_t>(index);
         e.joinMode = 0;
         e.statusWord = kStQuiet;
         WrdBuildWord(request);
         const uint16_t last = e.recordIndex;
         NlpWordRecord& record = request.words[index - 1];
         uint16_t status = WRD_ST_WORD_TOO_LONG;
-        uint16_t first = index;
+        uint16_t first = static_cast<uint16_t>(index);
         if (!Found(e)) {
             bool consulted = false;
             bool hit = LookUpPhrase(request, &consulted);
@@ -135,7 +136,7 @@ void WrdPhraseLookup(EngineRequest& request) {
                 // The records before that stand apart by a separator, those
                 // of a phrase found too (new york, then new york city), as
                 // far as their bytes may still make one word.
-                uint16_t start = index;
+                uint16_t start = static_cast<uint16_t>(index);
                 size_t bytes = request.words[index - 1].length;
                 while (start > 1 && IsSeparatorCode(FollowingCode(request, request.words[start - 2]))) {
                     bytes += 1u + request.words[start - 2].length;

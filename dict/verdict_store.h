@@ -2,7 +2,7 @@
 // each word by its bytes and the byte that follows it, with what its owner
 // keeps of the verdict. Running text repeats its words; where a word's
 // verdict depends on these alone, a word met again takes its kept verdict.
-// Verification keeps one (verify_verdicts.cpp), proof-reading another
+// Verification keeps one (verify_verdicts.h), proof-reading another
 // (proof/verdicts.cpp).
 //
 // The store is made at the first operation that keeps verdicts and emptied

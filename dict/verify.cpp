@@ -523,10 +523,11 @@ void WrdVerifyWords(EngineRequest& request) {
         if (!WrdBuildAhead(request, road, static_cast<uint16_t>(record), &ahead)) return;
         ahead.hash = fetchFrom != nullptr ? DicExactIndexFetch(*fetchFrom, ahead.folded, ahead.length) : 0;
     };
-    uint16_t index = 1;
+    // Wider than a record number, so that the walk ends after record 65535.
+    uint32_t index = 1;
     if (verdicts != nullptr) lookAhead(1);
     while (index <= request.wordCount) {
-        e.recordIndex = index;
+        e.recordIndex = static_cast<uint16_t>(index);
         e.record = &request.words[index - 1];
         e.joinMode = 0;
         const Known& kept = known[index % 2u];
@@ -539,7 +540,7 @@ void WrdVerifyWords(EngineRequest& request) {
             ++index;
             continue;
         }
-        uint16_t remembered = index;
+        uint16_t remembered = static_cast<uint16_t>(index);
         bool accepted = false;
         bool built = true;
         buildAhead(index + 1u);
@@ -616,7 +617,7 @@ void WrdVerifyWords(EngineRequest& request) {
         if (current == 1 || (request.words[current - 2].groupFlags & kGroupContinues) == 0) {
             previous = &request.words[current - 1];
         }
-        index = static_cast<uint16_t>(current + 1);
+        index = uint32_t{current} + 1;
     }
     const uint16_t s = request.status;
     if (request.nextWordSwitch != 0 && (s == WRD_ST_FOUND || s == WRD_ST_WORD_TOO_LONG || s == WRD_ST_NOT_FOUND ||

@@ -280,7 +280,7 @@ using PrfVerdictProbe = VerdictProbe;
 // The state's verdicts made empty for a new call (made when there are
 // none yet); null when they cannot be made.
 PrfVerdicts* PrfOpenVerdicts(ProofState& state);
-void PrfFreeVerdicts(PrfVerdicts* verdicts);
+void PrfFreeVerdicts(PrfVerdicts*& verdicts);
 
 // The kept verdict of the word of `record` (its text, length and following
 // character): true with *status and the record's status, kind, group

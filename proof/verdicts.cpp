@@ -23,7 +23,7 @@ struct PrfVerdicts : VerdictStore<PrfVerdict> {};
 
 PrfVerdicts* PrfOpenVerdicts(ProofState& state) { return OpenVerdictStore(state.verdicts); }
 
-void PrfFreeVerdicts(PrfVerdicts* verdicts) { FreeVerdictStore(verdicts); }
+void PrfFreeVerdicts(PrfVerdicts*& verdicts) { FreeVerdictStore(verdicts); }
 
 bool PrfFindVerdict(const PrfVerdicts& v, NlpWordRecord& record, PrfVerdictProbe* probe, uint16_t* status) {
     PrfVerdict verdict;

@@ -4,7 +4,6 @@
 // segment, carrying the segment's number, name and flag.
 #include <atomic>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "base/memory.h"

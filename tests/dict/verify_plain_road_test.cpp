@@ -100,5 +100,29 @@ TEST_F(VerifyPlainRoadTest, EachWordGetsTheGeneralRoadsAnswer) {
     }
 }
 
+// The most records a request can hold: verification and multi-word lookup
+// answer the last as they answer it in a short list, and the walk ends
+// there instead of wrapping round to a record before the first.
+TEST_F(VerifyPlainRoadTest, AListOfTheMostRecordsARequestHoldsIsAnsweredToItsLast) {
+    const uint8_t h = OpenBuilt("most.dic", Recipe(lang::kUkEnglish, {{"cat", {}}}));
+    for (uint8_t code : {NLP_FN_VERIFY, NLP_FN_PHRASE_LOOKUP}) {
+        for (bool nextWord : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "code " << int{code} << ", next-word check " << nextWord);
+            auto statuses = [&](std::vector<std::string> texts) {
+                Words words(std::move(texts));
+                NlpRequest r = WordsRequest(code, words, {h});
+                r.nextWordClassSwitch = nextWord ? 1 : 0;
+                Submit(r);
+                return std::vector<uint16_t>{words.records[0].status, words.records[words.records.size() - 2].status,
+                                             words.records.back().status};
+            };
+            std::vector<std::string> most(UINT16_MAX, "cat");
+            most.back() = "cta";
+            EXPECT_EQ(statuses(most), statuses({"cat", "cat", "cta"}));
+        }
+    }
+    EXPECT_EQ(Close(h), NLP_RC_OK);
+}
+
 }  // namespace
 }  // namespace nlp::test
