@@ -89,8 +89,8 @@ bool BuildJoined(EngineRequest& request, uint16_t first, uint16_t last) {
     uint8_t joined[kWordBufferSize];
     uint32_t length = 0;
     uint32_t pattern = 0;
-    for (uint16_t r = first; r <= last; ++r) {
-        e.recordIndex = r;
+    for (uint32_t r = first; r <= last; ++r) {
+        e.recordIndex = static_cast<uint16_t>(r);
         e.statusWord = kStQuiet;
         WrdBuildWord(request);
         if (Found(e)) return false;
@@ -156,7 +156,7 @@ void WrdPhraseLookup(EngineRequest& request) {
             if (hit) {
                 const uint8_t value = e.phraseValue;
                 status = value != 0 ? WRD_ST_FOUND : WRD_ST_NONE;
-                for (uint16_t r = first; r <= last; ++r) {
+                for (uint32_t r = first; r <= last; ++r) {
                     NlpWordRecord& member = request.words[r - 1];
                     if ((member.kind & kDone) != 0) continue;
                     member.reserved = value;
