@@ -442,7 +442,7 @@ void ExpectClosed(uint16_t handle, Problems& p, const std::string& what) {
 // Takes the block a closed session leaves, so that the next session opened
 // lies elsewhere and a stale pointer to the old one cannot pass for it.
 void* HoldFreedSession() {
-    void* block = MemCalloc(1, sizeof(NlpSession));
+    void* block = MemAlloc(sizeof(NlpSession));
     if (block != nullptr) std::memset(block, 0xEE, sizeof(NlpSession));
     return block;
 }
