@@ -1597,6 +1597,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
         TokenId pieces[2] = {};
         uint16_t statuses[2] = {};
         size_t added[2] = {};
+        bool recorded[2] = {};  // whether an owned block is recorded
         for (int way = 0; way < 2; ++way) {
             if (c.areaB) {
                 UseAreaB(c.area);
@@ -1654,6 +1655,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
             for (size_t i = std::min(added[way], values.size()); i < values.size(); ++i) {
                 if (values[i].code == kOwned) MemFree(reinterpret_cast<void*>(values[i].value));
             }
+            recorded[way] = session_->ownedBlocks != nullptr;
             TokReleaseOwnedBlocks(*session_);
             EXPECT_EQ(session_->ownedBlocks, nullptr);
         }
@@ -1663,6 +1665,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
         EXPECT_EQ(added[1], added[0]);
         EXPECT_EQ(pieces[1], pieces[0]);
         EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(recorded[1], recorded[0]);
         EXPECT_TRUE(areas[1] == areas[0]) << "the areas differ";
     }
 }
