@@ -498,20 +498,22 @@ TEST(SessionLookups, AThreadsLastLookupNeverAnswersForASessionClosedElsewhere) {
 
 // The same on the thread's own close: the open after it (which sets the
 // search path through the export) and the queries find the new session.
+// What went wrong before the open is told before it, as an open from a
+// stale record would not come back.
 TEST(SessionLookups, AThreadsLastLookupNeverAnswersForASessionItClosed) {
     UsePrivateLockDirectory();
-    Problems p;
+    Problems closed, reopened;
     const uint16_t handle = OpenSession();
     ASSERT_NE(handle, 0);
-    ExpectPathOfOpenSession(handle, p, "the first session");
+    ExpectPathOfOpenSession(handle, closed, "the first session");
     ASSERT_EQ(CloseSession(handle), NLP_RC_OK);
     void* held = HoldFreedSession();
-    ExpectClosed(handle, p, "closed");
-    for (const std::string& what : p.list()) ADD_FAILURE() << what;
-    ASSERT_EQ(OpenSession(), handle) << "the lowest slot is taken again";
-    ExpectPathOfOpenSession(handle, p, "the session opened again");
+    ExpectClosed(handle, closed, "closed");
+    for (const std::string& what : closed.list()) ADD_FAILURE() << what;
+    EXPECT_EQ(OpenSession(), handle) << "the lowest slot is taken again";
+    ExpectPathOfOpenSession(handle, reopened, "the session opened again");
     EXPECT_EQ(CloseSession(handle), NLP_RC_OK);
-    for (const std::string& what : p.list()) ADD_FAILURE() << what;
+    for (const std::string& what : reopened.list()) ADD_FAILURE() << what;
     MemFree(held);
 }
 
