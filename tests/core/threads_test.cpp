@@ -479,17 +479,21 @@ TEST(SessionLookups, AThreadsLastLookupNeverAnswersForASessionClosedElsewhere) {
         turns.WaitFor(6);
         ExpectClosed(handle, p, "closed again on another thread");
     });
+    uint16_t status = 0, reopened = 0;
     turns.WaitFor(1);
     OnAnotherThread([&]() {
-        EXPECT_EQ(CloseSession(handle), NLP_RC_OK);
+        status = CloseSession(handle);
         held.push_back(HoldFreedSession());
     });
+    EXPECT_EQ(status, NLP_RC_OK);
     turns.Give(2);
     turns.WaitFor(3);
-    OnAnotherThread([&]() { EXPECT_EQ(OpenSession(), handle) << "the lowest slot is taken again"; });
+    OnAnotherThread([&]() { reopened = OpenSession(); });
+    EXPECT_EQ(reopened, handle) << "the lowest slot is taken again";
     turns.Give(4);
     turns.WaitFor(5);
-    OnAnotherThread([&]() { EXPECT_EQ(CloseSession(handle), NLP_RC_OK); });
+    OnAnotherThread([&]() { status = CloseSession(handle); });
+    EXPECT_EQ(status, NLP_RC_OK);
     turns.Give(6);
     reader.join();
     for (const std::string& what : p.list()) ADD_FAILURE() << what;
