@@ -14,16 +14,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include "base/memory.h"
+#include "base/session.h"
 #include "support/hu_lexicon_fixture.h"
 #include "support/ja_dictionary.h"
 #include "support/request_builder.h"
@@ -395,6 +399,126 @@ TEST_F(ConcurrentSessions, EveryEngineKindAnswersRightWhileOtherThreadsUseItToo)
     CloseShared(owner, dict);
     CloseShared(owner, engine);
     EXPECT_EQ(CloseSession(owner), NLP_RC_OK);
+}
+
+// Hands the turn from one thread to the other.
+class Turns {
+public:
+    void WaitFor(int turn) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return turn_ == turn; });
+    }
+    void Give(int turn) {
+        {
+            const std::lock_guard<std::mutex> guard(mutex_);
+            turn_ = turn;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int turn_ = 0;
+};
+
+// The search path a thread is answered for `handle`, checked against the
+// path of the session the table holds now: the query comes first, as the
+// table lookup records itself as the thread's last one. The query only
+// hands out a pointer, so that an answer from a stale record fails the
+// test rather than the program.
+void ExpectPathOfOpenSession(uint16_t handle, Problems& p, const std::string& what) {
+    char* path = nullptr;
+    p.ExpectStatus(NlpQrySearchPath(handle, &path), NLP_RC_OK, what);
+    const NlpSession* session = sestable::LookupLocked(handle);
+    p.Expect(session != nullptr && path == session->searchPath, what + ": the path of another session");
+}
+
+void ExpectClosed(uint16_t handle, Problems& p, const std::string& what) {
+    char* path = nullptr;
+    p.ExpectStatus(NlpQrySearchPath(handle, &path), NLP_RC_BAD_SESSION, what);
+}
+
+// Takes the block a closed session leaves, so that the next session opened
+// lies elsewhere and a stale pointer to the old one cannot pass for it.
+void* HoldFreedSession() {
+    void* block = MemAlloc(sizeof(NlpSession));
+    if (block != nullptr) std::memset(block, 0xEE, sizeof(NlpSession));
+    return block;
+}
+
+// On another thread, which has looked no handle up: the opens and closes
+// of the session the reader looks up.
+template <typename Action>
+void OnAnotherThread(Action action) {
+    std::thread(action).join();
+}
+
+// A thread's last lookup of a handle stands only while no session has
+// closed: after a close on another thread the reader is answered 28 for the
+// handle, and once a new session has the handle, from the new session,
+// never from the freed one.
+TEST(SessionLookups, AThreadsLastLookupNeverAnswersForASessionClosedElsewhere) {
+    UsePrivateLockDirectory();
+    const uint16_t handle = OpenSession();
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(NlpSetSearchPath(handle, "/first"), NLP_RC_OK);
+    Problems p;
+    Turns turns;
+    std::vector<void*> held;
+    std::thread reader([&]() {
+        turns.WaitFor(0);
+        ExpectPathOfOpenSession(handle, p, "the first session");
+        turns.Give(1);
+        turns.WaitFor(2);
+        ExpectClosed(handle, p, "closed on another thread");
+        turns.Give(3);
+        turns.WaitFor(4);
+        ExpectPathOfOpenSession(handle, p, "the session opened on another thread");
+        turns.Give(5);
+        turns.WaitFor(6);
+        ExpectClosed(handle, p, "closed again on another thread");
+    });
+    uint16_t status = 0, reopened = 0;
+    turns.WaitFor(1);
+    OnAnotherThread([&]() {
+        status = CloseSession(handle);
+        held.push_back(HoldFreedSession());
+    });
+    EXPECT_EQ(status, NLP_RC_OK);
+    turns.Give(2);
+    turns.WaitFor(3);
+    OnAnotherThread([&]() { reopened = OpenSession(); });
+    EXPECT_EQ(reopened, handle) << "the lowest slot is taken again";
+    turns.Give(4);
+    turns.WaitFor(5);
+    OnAnotherThread([&]() { status = CloseSession(handle); });
+    EXPECT_EQ(status, NLP_RC_OK);
+    turns.Give(6);
+    reader.join();
+    for (const std::string& what : p.list()) ADD_FAILURE() << what;
+    for (void* block : held) MemFree(block);
+}
+
+// The same on the thread's own close: the open after it (which sets the
+// search path through the export) and the queries find the new session.
+// What went wrong before the open is told before it, as an open from a
+// stale record would not come back.
+TEST(SessionLookups, AThreadsLastLookupNeverAnswersForASessionItClosed) {
+    UsePrivateLockDirectory();
+    Problems closed, reopened;
+    const uint16_t handle = OpenSession();
+    ASSERT_NE(handle, 0);
+    ExpectPathOfOpenSession(handle, closed, "the first session");
+    ASSERT_EQ(CloseSession(handle), NLP_RC_OK);
+    void* held = HoldFreedSession();
+    ExpectClosed(handle, closed, "closed");
+    for (const std::string& what : closed.list()) ADD_FAILURE() << what;
+    EXPECT_EQ(OpenSession(), handle) << "the lowest slot is taken again";
+    ExpectPathOfOpenSession(handle, reopened, "the session opened again");
+    EXPECT_EQ(CloseSession(handle), NLP_RC_OK);
+    for (const std::string& what : reopened.list()) ADD_FAILURE() << what;
+    MemFree(held);
 }
 
 }  // namespace

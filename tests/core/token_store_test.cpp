@@ -4,6 +4,7 @@
 // through the accessor exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -1547,6 +1548,124 @@ TEST_F(TokenStoreTest, FrontCutterTakesTheNodesOfSplitsAndAddsInTurn) {
         EXPECT_EQ(statuses[0], c.status);
         EXPECT_EQ(statuses[1], statuses[0]);
         EXPECT_EQ(pieces[1], pieces[0]);
+        EXPECT_TRUE(areas[1] == areas[0]) << "the areas differ";
+    }
+}
+
+// A piece's properties added in one call leave the area exactly as as many
+// adds at the end of its chain do, one after another (every node, id and
+// link byte for byte, the same status and count added): with room for all,
+// some or none of them, with a freed node waiting on the free list, with an
+// owned block among them (recorded once, freed once: the sanitizer build's
+// leak check tells), after a property the piece has, and in area B.
+TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
+    constexpr uint16_t kOwned = NLP_TPROP_OWNED_BLOCK;
+    const size_t token = sizeof(TokenNodeLayout), property = sizeof(PropertyNodeLayout);
+    // The chain's two tokens and the rest the cut makes.
+    const size_t tokens = sizeof(TokenPoolHeader) + 3 * token;
+    const std::vector<uint16_t> three{kPropA, kPropB, kPropC};
+    const struct {
+        const char* what;
+        std::vector<uint16_t> codes;
+        size_t area;
+        uint16_t status;
+        size_t added;
+        bool freedProperty = false;  // a freed property node waits on the free list
+        bool propertyBefore = false;  // the piece has a property before the call
+        uint16_t cut = 2;             // 0: the rest is taken
+        bool areaB = false;
+    } cases[] = {
+        {"room for all", three, 4096, NLP_RC_OK, 3},
+        {"none to add", {}, 4096, NLP_RC_OK, 0},
+        {"room for two of three", three, tokens + 2 * property, NLP_RC_FULL, 2},
+        {"room for one of three", three, tokens + property, NLP_RC_FULL, 1},
+        {"room for none", three, tokens, NLP_RC_FULL, 0},
+        {"a freed node first", three, 4096, NLP_RC_OK, 3, true},
+        {"a freed node and room for one more", three, tokens + 2 * property, NLP_RC_FULL, 2, true},
+        {"an owned block among them", {kPropA, kOwned, kPropC}, 4096, NLP_RC_OK, 3},
+        {"an owned block first and a freed node", {kOwned, kPropB, kOwned}, 4096, NLP_RC_OK, 3, true},
+        {"an owned block with no room left", {kPropA, kPropB, kOwned}, tokens + 2 * property, NLP_RC_FULL, 2},
+        {"after a property of the piece", three, 4096, NLP_RC_OK, 3, false, true},
+        {"after a property, room for one more", three, tokens + 2 * property, NLP_RC_FULL, 1, false, true},
+        {"the rest taken", three, 4096, NLP_RC_OK, 3, false, false, 0},
+        {"in area B", {kPropA, kOwned, kPropC}, 4096, NLP_RC_OK, 3, true, false, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> areas[2];
+        std::vector<uint16_t> codes[2];
+        TokenId pieces[2] = {};
+        uint16_t statuses[2] = {};
+        size_t added[2] = {};
+        bool recorded[2] = {};  // whether an owned block is recorded
+        for (int way = 0; way < 2; ++way) {
+            if (c.areaB) {
+                UseAreaB(c.area);
+            } else {
+                UseAreaA(c.area);
+            }
+            std::vector<uint8_t>& area = c.areaB ? areaB_ : areaA_;
+            if (c.freedProperty) {
+                const TokenId spare = Make(other_, 4);
+                ASSERT_EQ(TokAddProperty(*session_, spare, kPropC, 9, kTokAddLast), NLP_RC_OK);
+                ASSERT_EQ(TokFreeToken(*session_, spare), NLP_RC_OK);
+            }
+            const TokenId first = Append(Make("ab12x.", 6, 2));
+            Append(Make(input_ + 9, 3));
+            std::vector<TokPropertyValue> values;
+            for (size_t i = 0; i < c.codes.size(); ++i) {
+                values.push_back({c.codes[i], c.codes[i] == kOwned ? NewBlock() : 10 + i});
+            }
+            TokFrontCutter cutter(*session_, first);
+            ASSERT_TRUE(cutter);
+            if (c.cut != 0) {
+                ASSERT_EQ(cutter.Cut(c.cut), NLP_RC_OK);
+            } else {
+                cutter.TakeRest();
+            }
+            if (c.propertyBefore) {
+                ASSERT_EQ(cutter.AddProperty(kPropB, 7, kTokAddLast), NLP_RC_OK);
+            }
+            uint16_t status = NLP_RC_OK;
+            if (way == 0) {
+                for (const TokPropertyValue& v : values) {
+                    status = cutter.AddProperty(v.code, v.value, kTokAddLast);
+                    if (status != NLP_RC_OK) break;
+                    ++added[way];
+                }
+            } else {
+                added[way] = 99;
+                status = cutter.AddLastProperties(values.data(), values.size(), &added[way]);
+            }
+            cutter.Finish();
+            statuses[way] = status;
+            pieces[way] = cutter.piece();
+            codes[way] = PropertyCodes(pieces[way]);
+            ExpectCountsMatchReachableNodes();
+            // The blocks differ from way to way: their values are left out.
+            areas[way] = area;
+            for (TokenId id = Load(pieces[way]).firstProperty; id != 0;) {
+                PropertyNode node{};
+                ASSERT_TRUE(TokLoadProperty(*session_, id, &node));
+                const size_t at = (id & ~1u) + offsetof(PropertyNodeLayout, value);
+                if (node.code == kOwned) std::fill(areas[way].begin() + at, areas[way].begin() + at + sizeof(uintptr_t), 0);
+                id = node.next;
+            }
+            // A block not added stays the caller's.
+            for (size_t i = std::min(added[way], values.size()); i < values.size(); ++i) {
+                if (values[i].code == kOwned) MemFree(reinterpret_cast<void*>(values[i].value));
+            }
+            recorded[way] = session_->ownedBlocks != nullptr;
+            TokReleaseOwnedBlocks(*session_);
+            EXPECT_EQ(session_->ownedBlocks, nullptr);
+        }
+        EXPECT_EQ(statuses[0], c.status);
+        EXPECT_EQ(added[0], c.added);
+        EXPECT_EQ(statuses[1], statuses[0]);
+        EXPECT_EQ(added[1], added[0]);
+        EXPECT_EQ(pieces[1], pieces[0]);
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(recorded[1], recorded[0]);
         EXPECT_TRUE(areas[1] == areas[0]) << "the areas differ";
     }
 }
