@@ -333,24 +333,34 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex, bool firstM
     return false;
 }
 
+// Whether a request's words are verified against one compiled dictionary
+// alone: no next-word checks, no caller statuses kept, no secondary
+// sub-dictionary.
+bool OneDictionaryAlone(const Checks& checks) {
+    const EngineRequest& request = checks.request;
+    return request.nextWordSwitch == 0 && request.verifySwitch != 0 && request.dictCount == 1 && checks.count == 1 &&
+           !checks.secondary && !checks.keepStatuses;
+}
+
+// Whether the main pass does work of its own before the lookup in the
+// language (Russian, Greek, French and Italian set modes or retry).
+bool MainPassActsFirst(uint8_t languageIndex) {
+    switch (languageIndex) {
+        case lang::kRussian: case lang::kGreek: case lang::kFrench: case lang::kItalian: return true;
+        default: return false;
+    }
+}
+
 // Whether CheckWord leaves nothing of its own to a request's words but
 // their checks and the main pass (CheckPlainWord): a word list verified
-// against one compiled dictionary, looked up through its word list with no
-// case classes, in a language whose main pass does nothing of its own
-// before the lookup; no next-word checks, no caller statuses kept, no
-// secondary sub-dictionary.
+// against one compiled dictionary alone, looked up through its word list
+// with no case classes, in a language whose main pass does nothing of its
+// own before the lookup.
 bool PlainRequest(const Checks& checks) {
-    const EngineRequest& request = checks.request;
-    if (request.nextWordSwitch != 0 || request.verifySwitch == 0 || request.dictCount != 1 || request.options != 0 ||
-        checks.count != 1 || checks.secondary || checks.keepStatuses) {
-        return false;
-    }
+    if (!OneDictionaryAlone(checks) || checks.request.options != 0) return false;
     const Listed& listed = checks.listed[0];
-    if ((listed.flags & kSlotHeaderBlocks) == 0 || !listed.ready || listed.caseClasses) return false;
-    switch (listed.languageIndex) {
-        case lang::kRussian: case lang::kGreek: case lang::kFrench: case lang::kItalian: return false;
-        default: return true;
-    }
+    return (listed.flags & kSlotHeaderBlocks) != 0 && listed.ready && !listed.caseClasses &&
+           !MainPassActsFirst(listed.languageIndex);
 }
 
 // CheckWord on a request PlainRequest admits: the checks of the word, the
@@ -440,15 +450,11 @@ bool CheckWord(Checks& checks, uint16_t* nextWordClass, NlpWordRecord** previous
 bool KeepsVerdicts(const Checks& checks, const PlainRoad& road, bool cjk) {
     const EngineRequest& request = checks.request;
     if (request.wordCount < 2 || !road.open || cjk || (request.options & kVerifyRunningText) == 0 ||
-        request.verifySwitch == 0 || request.nextWordSwitch != 0 || request.dictCount != 1 || checks.count != 1 ||
-        checks.keepStatuses || checks.secondary || request.engine->compoundFlags != 0) {
+        !OneDictionaryAlone(checks) || request.engine->compoundFlags != 0) {
         return false;
     }
-    switch (checks.listed[0].languageIndex) {
-        case lang::kRussian: case lang::kGreek: case lang::kFrench: case lang::kItalian:
-        case lang::kPortuguese: case lang::kBrazilian: return false;
-        default: return true;
-    }
+    const uint8_t language = checks.listed[0].languageIndex;
+    return !MainPassActsFirst(language) && language != lang::kPortuguese && language != lang::kBrazilian;
 }
 
 // A record whose verdict may be kept or taken: one word in a group of its

@@ -15,8 +15,7 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
     // What TakeFreshNodeInLine reads for every node, read once: a node is
     // taken here from the fresh bytes while no freed node waits; any other
     // (an owned block, a freed node first, a pool that refuses) is made by
-    // TokMakeProperty, which answers for it as always, or taken from
-    // TokAllocNode, as TokMakeProperty takes it.
+    // TokMakeProperty, which answers for it as always.
     TokenArea* area = session_.activeArea;
     uint8_t* const base = area != nullptr ? area->base : nullptr;
     const uint32_t limit = base != nullptr ? std::min(area->size, kTokPoolLimit) : 0;
@@ -32,8 +31,7 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
         const TokenId next = head ? pieceRef_.firstProperty() : TokenId{0};
         TokenId id = 0;
         uint8_t* at = nullptr;
-        const bool owns = v.code == NLP_TPROP_OWNED_BLOCK;
-        if (inLine && !owns && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
+        if (inLine && v.code != NLP_TPROP_OWNED_BLOCK && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
             const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(PropertyNodeLayout));
             if (offset == 0) return NLP_RC_FULL;
             tokstore::AdjustCount(record, 1);
@@ -41,17 +39,11 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
             id = static_cast<TokenId>(offset | areaBit);
             at = base + offset;
             PropertyRef(at).Encode(PropertyNode{next, v.code, v.value});
-        } else if (owns) {
+        } else {
             const uint16_t status = TokMakeProperty(session_, v.code, v.value, next, &id);
             if (status != NLP_RC_OK) return status;
             // A node it makes is one of the active area's.
             if (base != nullptr) at = base + (id & ~1u);
-        } else {
-            // The node TokMakeProperty would take, without a block to record.
-            id = TokAllocNode(session_, kPoolProperties);
-            if (id == 0 || base == nullptr) return NLP_RC_FULL;
-            at = base + (id & ~1u);
-            PropertyRef(at).Encode(PropertyNode{next, v.code, v.value});
         }
         if (head) {
             pieceRef_.setFirstProperty(id);
