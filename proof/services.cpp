@@ -217,7 +217,8 @@ uint16_t PrfVerifyWord(PrfCall& call, const uint8_t* text, uint32_t length) {
         call.verifyReady = true;
     } else {
         // Verification reads the request and writes only its stop handle.
-        PrfSetWordRecord(state, text, length, 0);
+        // The record is the word's already where the verdicts were asked.
+        if (call.verdicts == nullptr) PrfSetWordRecord(state, text, length, 0);
         request.words = state.word;
         request.stopHandle = 0;
     }
