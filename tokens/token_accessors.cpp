@@ -43,16 +43,8 @@ namespace {
 template <typename Visit>
 [[gnu::always_inline]] inline bool WalkTokenChain(const NlpSession& session, uint16_t token, TokenRef node,
                                                   Visit visit) {
-    bool links = node.compound();
-    nlp::TokenId id = node.firstProperty();
-    for (uint32_t steps = 0; id != 0; ++steps) {
-        const nlp::PropertyRef property = ChainProperty(session, token, id);
-        if (!property || steps > nlp::tokstore::MaxNodes()) return false;
-        links = links && property.isLink();
-        visit(id, property, links);
-        id = property.next();
-    }
-    return true;
+    return nlp::tokstore::WalkChainResolving(
+        node, [&](nlp::TokenId id) { return ChainProperty(session, token, id); }, visit);
 }
 
 // TokFindFirstProperty for the node the accessor resolved (*out already 0):

@@ -511,18 +511,26 @@ namespace tokstore {
 // each node in chain order, isLink for the component links (the leading
 // component properties of a compound token). False when the token or a node
 // cannot be resolved or the chain does not end.
-template <typename Visit>
-bool WalkChain(const TokView& view, TokenRef node, Visit visit) {
+// The walk with each property node given by resolve(id), a null reference
+// for an id that names none: for a reader that resolves nodes its own way
+// (the accessors, in the area of a token they have just checked).
+template <typename Resolve, typename Visit>
+[[gnu::always_inline]] inline bool WalkChainResolving(TokenRef node, Resolve resolve, Visit visit) {
     bool links = node.compound();
     TokenId id = node.firstProperty();
     for (uint32_t steps = 0; id != 0; ++steps) {
-        const PropertyRef property = view.Property(id);
-        if (!property || steps > kTokPoolLimit / sizeof(PropertyNodeLayout) + 1) return false;
+        const PropertyRef property = resolve(id);
+        if (!property || steps > kTokMaxNodes) return false;
         links = links && property.isLink();
         visit(id, property, links);
         id = property.next();
     }
     return true;
+}
+
+template <typename Visit>
+bool WalkChain(const TokView& view, TokenRef node, Visit visit) {
+    return WalkChainResolving(node, [&](TokenId id) { return view.Property(id); }, visit);
 }
 
 template <typename Visit>

@@ -30,13 +30,7 @@ uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, Token
 // chain ends; the second form for a token already resolved.
 bool ChainEnds(const TokView& view, TokenId token);
 inline bool ChainEnds(const TokView& view, TokenRef node) {
-    TokenId id = node.firstProperty();
-    for (uint32_t steps = 0; id != 0; ++steps) {
-        const PropertyRef property = view.Property(id);
-        if (steps > MaxNodes() || !property) return false;
-        id = property.next();
-    }
-    return true;
+    return WalkChain(view, node, [](TokenId, PropertyRef, bool) {});
 }
 
 // The last component link of a compound token's chain (0: none), with the
