@@ -27,14 +27,14 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
     uint8_t* fedEmpty = JaAllocate<uint8_t>(n);    // an empty arc leads to it
     x.lazy = JaAllocate<uint8_t>(n);
     x.sourceRow = JaAllocate<uint32_t>(n);
-    x.lazyColumn = JaAllocate<uint32_t>(n);
+    x.lazyAt = JaAllocate<uint32_t>(n);
     x.eager = JaAllocate<JaStateArcs>(n);
     // States may share their empty arcs: each state's are listed apart.
     uint64_t listed = 0;
     for (uint32_t s = 1; s <= c.stateCount; ++s) listed += c.states[s].count;
     x.eagerArcs = listed <= UINT32_MAX ? JaAllocate<uint32_t>(listed) : nullptr;
     bool ok = target != nullptr && fedEmpty != nullptr && x.lazy != nullptr && x.sourceRow != nullptr &&
-              x.lazyColumn != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
+              x.lazyAt != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
     if (ok) {
         for (uint32_t t = 0; t < c.transitionCount; ++t) target[c.transitions[t].to] = 1;
         for (uint32_t s = 1; s <= c.stateCount && c.patternStates != nullptr; ++s) {
@@ -57,9 +57,9 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
         // lazy states.
         uint32_t rows = 0;
         Fill(x.sourceRow, n, kJaEnd);
-        Fill(x.lazyColumn, n, kJaEnd);
+        Fill(x.lazyAt, n, kJaEnd);
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
-            if (x.lazy[s] != 0) x.lazyColumn[s] = x.columns++;
+            if (x.lazy[s] != 0) x.lazyAt[s] = x.columns++;
             for (uint32_t e = 0; e < c.states[s].count && x.sourceRow[s] == kJaEnd; ++e) {
                 if (x.lazy[c.emptyArcs[c.states[s].first + e].to] != 0) x.sourceRow[s] = rows++;
             }
@@ -68,15 +68,22 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
         if (entries > kMostTableEntries) {
             std::memset(x.lazy, 0, n);  // no lazy states: every arc walked
             Fill(x.sourceRow, n, kJaEnd);
+            Fill(x.lazyAt, n, kJaEnd);
             rows = x.columns = 0;
         }
+        const uint64_t tableEntries = uint64_t{rows} * x.columns;
         x.rows = rows;
-        x.cheapest = JaAllocate<JaCostedArc>(uint64_t{rows} * x.columns);
-        x.firstArc = JaAllocate<uint32_t>(uint64_t{rows} * x.columns);
-        ok = x.cheapest != nullptr && x.firstArc != nullptr;
+        // Columns become offsets: the tables hold below 2^24 entries.
+        for (uint32_t s = 1; s <= c.stateCount; ++s) {
+            if (x.lazyAt[s] != kJaEnd) x.lazyAt[s] *= rows;
+        }
+        x.arcCost = JaAllocate<uint32_t>(tableEntries);
+        x.arcOutput = JaAllocate<uint32_t>(tableEntries);
+        x.firstArc = JaAllocate<uint32_t>(tableEntries);
+        ok = x.arcCost != nullptr && x.arcOutput != nullptr && x.firstArc != nullptr;
         if (ok) {
-            for (uint64_t k = 0; k < uint64_t{rows} * x.columns; ++k) x.cheapest[k] = JaCostedArc{UINT32_MAX, kJaEnd};
-            Fill(x.firstArc, uint64_t{rows} * x.columns, kJaEnd);
+            Fill(x.arcCost, tableEntries, UINT32_MAX);
+            Fill(x.firstArc, tableEntries, kJaEnd);
             uint32_t eagerCount = 0;
             for (uint32_t s = 1; s <= c.stateCount; ++s) {
                 x.eager[s].first = eagerCount;
@@ -87,10 +94,12 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
                         x.eagerArcs[eagerCount++] = arc;
                         continue;
                     }
-                    const uint64_t at = uint64_t{x.lazyColumn[to]} * rows + x.sourceRow[s];
-                    if (x.firstArc[at] == kJaEnd) x.firstArc[at] = arc;
-                    if (x.cheapest[at].arc == kJaEnd || c.emptyArcs[arc].cost < x.cheapest[at].cost) {
-                        x.cheapest[at] = JaCostedArc{c.emptyArcs[arc].cost, arc};
+                    const uint64_t at = uint64_t{x.lazyAt[to]} + x.sourceRow[s];
+                    const bool first = x.firstArc[at] == kJaEnd;
+                    if (first) x.firstArc[at] = arc;
+                    if (first || c.emptyArcs[arc].cost < x.arcCost[at]) {
+                        x.arcCost[at] = c.emptyArcs[arc].cost;
+                        x.arcOutput[at] = c.emptyArcs[arc].output;
                     }
                     if (c.emptyArcs[arc].cost > x.dearestArc) x.dearestArc = c.emptyArcs[arc].cost;
                 }
@@ -148,8 +157,9 @@ void JaDropIndex(JaContext& c) {
     if (x == nullptr) return;
     MemFree(x->lazy);
     MemFree(x->sourceRow);
-    MemFree(x->lazyColumn);
-    MemFree(x->cheapest);
+    MemFree(x->lazyAt);
+    MemFree(x->arcCost);
+    MemFree(x->arcOutput);
     MemFree(x->firstArc);
     MemFree(x->eager);
     MemFree(x->eagerArcs);

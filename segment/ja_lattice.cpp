@@ -245,9 +245,9 @@ inline LazySource LazySourceAt(const JaContext& c, uint32_t position) {
 inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const LazySource& from, uint32_t state,
                                                             uint32_t* cell) {
     const JaIndex* x = c.index;
-    const size_t at = static_cast<size_t>(x->lazyColumn[state]) * x->rows;
-    const JaCostedArc* arcs = x->cheapest + at;
-    uint32_t bestCell = kJaEnd, bestArc = kJaEnd, bestCost = UINT32_MAX;
+    const uint32_t at = x->lazyAt[state];
+    const uint32_t* arcs = x->arcCost + at;
+    uint32_t bestCell = kJaEnd, bestOutput = 0, bestCost = UINT32_MAX;
     const JaSeed* seed = c.seeds + from.first;
     const JaSeed* end = c.seeds + from.end;
     // A seed without an arc costs 2^32 - 1 in the table: the first seed of
@@ -256,7 +256,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     const JaSeed* found = nullptr;
     const JaSeed* s = seed;
     if (((end - s) & 1) != 0) {
-        const uint64_t sum = uint64_t{s->cost} + arcs[s->row].cost;
+        const uint64_t sum = uint64_t{s->cost} + arcs[s->row];
         if (sum < cheapest) {
             cheapest = sum;
             found = s;
@@ -265,8 +265,8 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     }
     // Two seeds a round, the earlier one first.
     for (; s != end; s += 2) {
-        const uint64_t sum0 = uint64_t{s[0].cost} + arcs[s[0].row].cost;
-        const uint64_t sum1 = uint64_t{s[1].cost} + arcs[s[1].row].cost;
+        const uint64_t sum0 = uint64_t{s[0].cost} + arcs[s[0].row];
+        const uint64_t sum1 = uint64_t{s[1].cost} + arcs[s[1].row];
         if (sum0 < cheapest) {
             cheapest = sum0;
             found = s;
@@ -278,7 +278,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     }
     if (found != nullptr) {
         bestCell = found->cell;
-        bestArc = arcs[found->row].arc;
+        bestOutput = x->arcOutput[at + found->row];
         bestCost = static_cast<uint32_t>(cheapest);
         seed = end;
     } else if (uint64_t{from.dearest} + x->dearestArc < UINT32_MAX) {
@@ -287,19 +287,18 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     }
     // Every sum saturating (or no arc at all): the first seed with an arc.
     for (; seed != end; ++seed) {
-        const JaCostedArc arc = arcs[seed->row];
-        if (arc.arc == kJaEnd) continue;
-        const uint32_t cost = Add(seed->cost, arc.cost);
+        const uint32_t first = x->firstArc[at + seed->row];
+        if (first == kJaEnd) continue;
+        const uint32_t cost = Add(seed->cost, arcs[seed->row]);
         if (cost < bestCost || bestCell == kJaEnd) {
             bestCell = seed->cell;
             // Every sum saturating, the first arc of the seed stays.
-            bestArc = cost == UINT32_MAX ? x->firstArc[at + seed->row] : arc.arc;
+            bestOutput = cost == UINT32_MAX ? c.emptyArcs[first].output : x->arcOutput[at + seed->row];
             bestCost = cost;
         }
     }
     if (bestCell != kJaEnd) {
-        const uint16_t status =
-            NewCell(c, from.position, state, bestCost, bestCell, c.emptyArcs[bestArc].output, cell);
+        const uint16_t status = NewCell(c, from.position, state, bestCost, bestCell, bestOutput, cell);
         if (status != NLP_RC_OK) return status;
     }
     from.column[state] = JaColumnEntry{*cell, from.tag};
@@ -359,25 +358,84 @@ inline uint32_t FindChild(const JaContext& c, uint32_t node, uint16_t character)
     return kJaEnd;
 }
 
+// Room for `cells` more cells and `seeds` more seeds.
+bool MakeRoom(JaContext& c, uint32_t cells, uint32_t seeds) {
+    while (c.cellCapacity - c.cellCount < cells) {
+        if (!GrowCells(c)) return false;
+    }
+    while (c.seedCapacity - c.seedCount < seeds) {
+        if (!GrowSeeds(c)) return false;
+    }
+    return true;
+}
+
+// Where the walk of a node's arcs puts its cells: the context's cells and
+// seeds, held here with their counts while the walk makes them (room for
+// all it can make is made first).
+struct ArcWalk {
+    JaCell* cells = nullptr;
+    JaSeed* seeds = nullptr;
+    uint32_t cellCount = 0, seedCount = 0, chainedCount = 0;
+    const uint8_t* chained = nullptr;      // with the index
+    const uint32_t* sourceRow = nullptr;
+};
+
+// Relax into the walk's cells: the cheapest way into (position, state),
+// the first of equal costs staying; a new cell of a state with empty arcs
+// into lazy states is a seed of its position (with the index).
+inline __attribute__((always_inline)) void RelaxInWalk(ArcWalk& w, const Target& t, uint32_t state, uint32_t cost,
+                                                       uint32_t back, uint32_t output) {
+    JaColumnEntry& entry = t.column[state];
+    if (entry.tag == t.tag && entry.cell != kJaEnd) {
+        JaCell& cell = w.cells[entry.cell];
+        if (cost < cell.cost) {
+            cell.cost = cost;
+            cell.back = back;
+            cell.output = output;
+        }
+        return;
+    }
+    const uint32_t index = w.cellCount++;
+    JaCell& cell = w.cells[index];
+    cell.position = static_cast<uint16_t>(t.position);
+    cell.state = static_cast<uint16_t>(state);
+    cell.cost = cost;
+    cell.back = back;
+    cell.output = output;
+    entry = JaColumnEntry{index, t.tag};
+    if (w.chained != nullptr) {
+        w.chainedCount += w.chained[state];
+        const uint32_t row = w.sourceRow[state];
+        if (row != kJaEnd) w.seeds[w.seedCount++] = JaSeed{row, index, 0};
+    }
+}
+
 // The arcs of a trie node whose pattern of `depth` characters (at least
 // one) ends at the target's position. Arcs from one state follow each
 // other: its cell where the pattern begins is read once (at an earlier
 // position nothing changes it). With `skip`, the arcs from chained states
-// are passed over.
+// are passed over. Each arc makes at most a cell and a seed, each state it
+// leaves at most a lazy cell.
 inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const uint8_t* arc, uint32_t arcCount,
                             const uint8_t* skip) {
+    if (!MakeRoom(c, 2 * arcCount, arcCount)) return NLP_RC_NO_MEMORY;
+    const JaIndex* x = c.index;
     const uint32_t start = t.position - depth;
     const JaColumnEntry* column = c.columnAt[start];
     const uint32_t tag = c.tagAt[start];
-    const uint8_t* lazy = c.index != nullptr && start < c.seeded ? c.index->lazy : nullptr;
+    const uint8_t* lazy = x != nullptr && start < c.seeded ? x->lazy : nullptr;
     const LazySource source = lazy != nullptr ? LazySourceAt(c, start) : LazySource{};
+    ArcWalk w{c.cells, c.seeds, c.cellCount, c.seedCount, 0, x != nullptr ? x->chained : nullptr,
+              x != nullptr ? x->sourceRow : nullptr};
+    const bool chainedArcsLast = c.chainedArcsLast;
     const uint8_t* const end = arc + kJaTrieArcBytes * arcCount;
     uint32_t from = 0, cell = kJaEnd, cost = 0;
+    uint16_t status = NLP_RC_OK;
     for (; arc != end; arc += kJaTrieArcBytes) {
         const uint32_t arcFrom = get16be(arc);
         if (arcFrom != from) {
             if (skip != nullptr && skip[arcFrom] != 0) {
-                if (c.chainedArcsLast) break;
+                if (chainedArcsLast) break;
                 continue;
             }
             from = arcFrom;
@@ -387,17 +445,22 @@ inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const
             } else {
                 cell = kJaEnd;
                 if (lazy != nullptr && lazy[from] != 0) {
-                    const uint16_t status = MakeLazyCell(c, source, from, &cell);
-                    if (status != NLP_RC_OK) return status;
+                    c.cellCount = w.cellCount;
+                    status = MakeLazyCell(c, source, from, &cell);
+                    w.cellCount = c.cellCount;
+                    w.cells = c.cells;
+                    if (status != NLP_RC_OK) break;
                 }
             }
-            if (cell != kJaEnd) cost = c.cells[cell].cost;
+            if (cell != kJaEnd) cost = w.cells[cell].cost;
         }
         if (cell == kJaEnd) continue;
-        const uint16_t status = Relax(c, t, get16be(arc + 2), Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
-        if (status != NLP_RC_OK) return status;
+        RelaxInWalk(w, t, get16be(arc + 2), Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
     }
-    return NLP_RC_OK;
+    c.cellCount = w.cellCount;
+    c.seedCount = w.seedCount;
+    c.chainedCells[t.position] += w.chainedCount;
+    return status;
 }
 
 // The arcs of a node of a pattern of no characters: each reads the cells

@@ -121,11 +121,6 @@ struct JaColumnEntry {
     uint32_t tag = 0;
 };
 
-struct JaCostedArc {
-    uint32_t cost = 0;
-    uint32_t arc = 0;
-};
-
 // What JaBuildIndex derives from a loaded section, so that a string is
 // segmented with less work and exactly the same answers:
 // - Lazy states: a state that has no empty arcs, that no transition or
@@ -143,14 +138,15 @@ struct JaCostedArc {
 struct JaIndex {
     uint8_t* lazy = nullptr;            // N + 1
     uint32_t* sourceRow = nullptr;      // N + 1: the row of a state with empty arcs into lazy states, or kJaEnd
-    uint32_t* lazyColumn = nullptr;     // N + 1: the column of a lazy state, or kJaEnd
+    uint32_t* lazyAt = nullptr;         // N + 1: where a lazy state's column begins in the tables (column x rows), or kJaEnd
     uint32_t rows = 0, columns = 0;
-    // By column, then row: the cheapest empty arc (first of equal costs;
-    // arc kJaEnd and cost 2^32 - 1: none) with its cost, and the first arc
-    // (taken when every sum saturates).
-    JaCostedArc* cheapest = nullptr;
+    // By column, then row: the cost of the cheapest empty arc (first of
+    // equal costs; 2^32 - 1 also when there is none) and its output, and
+    // the first arc (kJaEnd: none; taken when every sum saturates).
+    uint32_t* arcCost = nullptr;
+    uint32_t* arcOutput = nullptr;
     uint32_t* firstArc = nullptr;
-    uint32_t dearestArc = 0;            // the highest cost of an empty arc into a lazy state (none in `cheapest` costs more)
+    uint32_t dearestArc = 0;            // the highest cost of an empty arc into a lazy state (none in `arcCost` costs more)
     JaStateArcs* eager = nullptr;       // N + 1: each state's empty arcs to states that are not lazy
     uint32_t* eagerArcs = nullptr;      // indexes into the empty arcs
     uint32_t eagerArcCount = 0;
