@@ -240,10 +240,11 @@ inline LazySource LazySourceAt(const JaContext& c, uint32_t position) {
 // A lazy state's cell at the source's position, made on the first asking:
 // the cheapest way into it over the empty arcs from the position's seeds,
 // in cell order, the cell the walk of empty arcs would have made (kJaEnd:
-// none). Its column entry is set. Asked only with the index, for a lazy
-// state at a position whose seeds are all made.
+// none), with its cost into *cost when there is one. Its column entry is
+// set. Asked only with the index, for a lazy state at a position whose
+// seeds are all made.
 inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const LazySource& from, uint32_t state,
-                                                            uint32_t* cell) {
+                                                            uint32_t* cell, uint32_t* cost) {
     const JaIndex* x = c.index;
     const uint32_t at = x->lazyAt[state];
     const uint32_t* arcs = x->arcCost + at;
@@ -300,6 +301,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     if (bestCell != kJaEnd) {
         const uint16_t status = NewCell(c, from.position, state, bestCost, bestCell, bestOutput, cell);
         if (status != NLP_RC_OK) return status;
+        *cost = bestCost;
     }
     from.column[state] = JaColumnEntry{*cell, from.tag};
     return NLP_RC_OK;
@@ -308,7 +310,8 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
 // MakeLazyCell out of line, for the few lazy cells asked for outside the
 // walk of pattern arcs (PatternArcs makes its own in line).
 __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
-    return MakeLazyCell(c, LazySourceAt(c, position), state, cell);
+    uint32_t cost = 0;
+    return MakeLazyCell(c, LazySourceAt(c, position), state, cell, &cost);
 }
 
 // The cell of `state` at `position` into *cell (kJaEnd: none).
@@ -358,109 +361,45 @@ inline uint32_t FindChild(const JaContext& c, uint32_t node, uint16_t character)
     return kJaEnd;
 }
 
-// Room for `cells` more cells and `seeds` more seeds.
-bool MakeRoom(JaContext& c, uint32_t cells, uint32_t seeds) {
-    while (c.cellCapacity - c.cellCount < cells) {
-        if (!GrowCells(c)) return false;
-    }
-    while (c.seedCapacity - c.seedCount < seeds) {
-        if (!GrowSeeds(c)) return false;
-    }
-    return true;
-}
-
-// Where the walk of a node's arcs puts its cells: the context's cells and
-// seeds, held here with their counts while the walk makes them (room for
-// all it can make is made first).
-struct ArcWalk {
-    JaCell* cells = nullptr;
-    JaSeed* seeds = nullptr;
-    uint32_t cellCount = 0, seedCount = 0, chainedCount = 0;
-    const uint8_t* chained = nullptr;      // with the index
-    const uint32_t* sourceRow = nullptr;
-};
-
-// Relax into the walk's cells: the cheapest way into (position, state),
-// the first of equal costs staying; a new cell of a state with empty arcs
-// into lazy states is a seed of its position (with the index).
-inline __attribute__((always_inline)) void RelaxInWalk(ArcWalk& w, const Target& t, uint32_t state, uint32_t cost,
-                                                       uint32_t back, uint32_t output) {
-    JaColumnEntry& entry = t.column[state];
-    if (entry.tag == t.tag && entry.cell != kJaEnd) {
-        JaCell& cell = w.cells[entry.cell];
-        if (cost < cell.cost) {
-            cell.cost = cost;
-            cell.back = back;
-            cell.output = output;
-        }
-        return;
-    }
-    const uint32_t index = w.cellCount++;
-    JaCell& cell = w.cells[index];
-    cell.position = static_cast<uint16_t>(t.position);
-    cell.state = static_cast<uint16_t>(state);
-    cell.cost = cost;
-    cell.back = back;
-    cell.output = output;
-    entry = JaColumnEntry{index, t.tag};
-    if (w.chained != nullptr) {
-        w.chainedCount += w.chained[state];
-        const uint32_t row = w.sourceRow[state];
-        if (row != kJaEnd) w.seeds[w.seedCount++] = JaSeed{row, index, 0};
-    }
-}
-
 // The arcs of a trie node whose pattern of `depth` characters (at least
 // one) ends at the target's position. Arcs from one state follow each
 // other: its cell where the pattern begins is read once (at an earlier
 // position nothing changes it). With `skip`, the arcs from chained states
-// are passed over. Each arc makes at most a cell and a seed, each state it
-// leaves at most a lazy cell.
+// are passed over.
 inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const uint8_t* arc, uint32_t arcCount,
                             const uint8_t* skip) {
-    if (!MakeRoom(c, 2 * arcCount, arcCount)) return NLP_RC_NO_MEMORY;
-    const JaIndex* x = c.index;
     const uint32_t start = t.position - depth;
     const JaColumnEntry* column = c.columnAt[start];
     const uint32_t tag = c.tagAt[start];
-    const uint8_t* lazy = x != nullptr && start < c.seeded ? x->lazy : nullptr;
+    const uint8_t* lazy = c.index != nullptr && start < c.seeded ? c.index->lazy : nullptr;
     const LazySource source = lazy != nullptr ? LazySourceAt(c, start) : LazySource{};
-    ArcWalk w{c.cells, c.seeds, c.cellCount, c.seedCount, 0, x != nullptr ? x->chained : nullptr,
-              x != nullptr ? x->sourceRow : nullptr};
-    const bool chainedArcsLast = c.chainedArcsLast;
     const uint8_t* const end = arc + kJaTrieArcBytes * arcCount;
     uint32_t from = 0, cell = kJaEnd, cost = 0;
-    uint16_t status = NLP_RC_OK;
     for (; arc != end; arc += kJaTrieArcBytes) {
         const uint32_t arcFrom = get16be(arc);
         if (arcFrom != from) {
             if (skip != nullptr && skip[arcFrom] != 0) {
-                if (chainedArcsLast) break;
+                if (c.chainedArcsLast) break;
                 continue;
             }
             from = arcFrom;
             const JaColumnEntry entry = column[from];
             if (entry.tag == tag) {
                 cell = entry.cell;
+                if (cell != kJaEnd) cost = c.cells[cell].cost;
             } else {
                 cell = kJaEnd;
                 if (lazy != nullptr && lazy[from] != 0) {
-                    c.cellCount = w.cellCount;
-                    status = MakeLazyCell(c, source, from, &cell);
-                    w.cellCount = c.cellCount;
-                    w.cells = c.cells;
-                    if (status != NLP_RC_OK) break;
+                    const uint16_t status = MakeLazyCell(c, source, from, &cell, &cost);
+                    if (status != NLP_RC_OK) return status;
                 }
             }
-            if (cell != kJaEnd) cost = w.cells[cell].cost;
         }
         if (cell == kJaEnd) continue;
-        RelaxInWalk(w, t, get16be(arc + 2), Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
+        const uint16_t status = Relax(c, t, get16be(arc + 2), Add(get32be(arc + 8), cost), cell, get32be(arc + 4));
+        if (status != NLP_RC_OK) return status;
     }
-    c.cellCount = w.cellCount;
-    c.seedCount = w.seedCount;
-    c.chainedCells[t.position] += w.chainedCount;
-    return status;
+    return NLP_RC_OK;
 }
 
 // The arcs of a node of a pattern of no characters: each reads the cells
