@@ -517,6 +517,7 @@ uint16_t Flush(JaContext& c) {
     segment->next = nullptr;
     std::memcpy(segment->text, c.pendingText, c.pendingLength);
     segment->text[c.pendingLength] = '\0';
+    segment->length = c.pendingNul ? static_cast<uint32_t>(std::strlen(segment->text)) : c.pendingLength;
     segment->name = c.pendingName;
     segment->number = ReadNumber(c.pendingNumber);
     segment->flag = c.pendingFlag;
@@ -527,6 +528,7 @@ uint16_t Flush(JaContext& c) {
     }
     c.tail = segment;
     c.pendingLength = 0;
+    c.pendingNul = false;
     c.pendingName = nullptr;
     c.pendingNumber = nullptr;
     c.pendingFlag = 0;
@@ -550,7 +552,10 @@ uint16_t Emit(JaContext& c, uint32_t from, uint32_t to, uint32_t output) {
             c.pendingText[c.pendingLength++] = static_cast<char>(code & 0xFF);
         } else if (code < 0x100 && c.pendingLength + 1 <= kJaMaxBytes) {
             c.pendingText[c.pendingLength++] = static_cast<char>(code);
+        } else {
+            continue;
         }
+        if ((code & 0xFF) == 0) c.pendingNul = true;
     }
     if (name1 != nullptr) c.pendingName = name1;
     if (name2 != nullptr) c.pendingNumber = name2;
@@ -613,6 +618,7 @@ bool BuildLattice(JaContext& c, uint16_t* status) {
     *status = CellAt(c, n, c.finalState, &last);
     if (*status != NLP_RC_OK || last == kJaEnd) return false;
     c.pendingLength = 0;
+    c.pendingNul = false;
     c.pendingName = nullptr;
     c.pendingNumber = nullptr;
     c.pendingFlag = 0;

@@ -146,15 +146,16 @@ bool IsUcs2Session(const NlpSession& session) {
     return session.currentCodePage != nullptr && session.currentCodePage->codePage == NLP_CCSID_UCS2;
 }
 
-// Splits `token` after `s` bytes of its two-byte form; `segmentText` is the
-// segment's text, whose last bytes fall in the token.
-uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* second, const char* segmentText,
+// Splits `token` after `s` bytes of its two-byte form; the last bytes of
+// the segment's text fall in the token.
+uint16_t JaSplitToken(NlpSession& session, TokenId token, uint32_t s, TokenId* second, const JaSegment& segment,
                      Scratch& scratch) {
     *second = 0;
     std::vector<TokenNode>& pieces = scratch.pieces;
     if (!TokTextPieces(session, token, NLP_KIND_FILTER_TEXT, &pieces)) return NLP_RC_BAD_TOKEN;
     const bool ucs2 = IsUcs2Session(session);
-    const size_t textLength = std::strlen(segmentText);
+    const char* const segmentText = segment.text;
+    const size_t textLength = segment.length;
     uint32_t o = 0;
     for (size_t p = 0; p < pieces.size(); ++p) {
         const TokenNode& piece = pieces[p];
@@ -280,7 +281,7 @@ CutEnd CutAlongSegments(NlpSession& session, TokFrontCutter& cutter, SegmentWalk
     const bool ucs2 = IsUcs2Session(session);
     for (;;) {
         const JaSegment& segment = *walk->segment;
-        const size_t textLength = std::strlen(segment.text);
+        const size_t textLength = segment.length;
         auto s = static_cast<uint32_t>(textLength);
         if (s == walk->length) {
             cutter.TakeRest();
@@ -336,7 +337,7 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
             if (status == NLP_RC_OK) status = TwoByteLength(session, t, scratch, &l);
         }
         if (status != NLP_RC_OK) return status;
-        const uint32_t s = static_cast<uint32_t>(std::strlen(segment->text));
+        const uint32_t s = segment->length;
         if (s <= l && UseFrontCutter()) {
             TokFrontCutter cutter(session, t);
             if (cutter && cutter.linked()) {
@@ -355,7 +356,7 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
         }
         if (s < l) {
             TokenId second = 0;
-            status = JaSplitToken(session, t, s, &second, segment->text, scratch);
+            status = JaSplitToken(session, t, s, &second, *segment, scratch);
             if (status != NLP_RC_OK) return status;
             if (t == *last && second != 0) *last = second;
         }
@@ -368,7 +369,7 @@ uint16_t JaApplySegments(NlpSession& session, const JaSegment* chain, TokenId* f
             if (status != NLP_RC_OK) return status;
             if (l + ln > s) {
                 TokenId second = 0;
-                status = JaSplitToken(session, next, s - l, &second, segment->text, scratch);
+                status = JaSplitToken(session, next, s - l, &second, *segment, scratch);
                 if (status != NLP_RC_OK) return status;
                 if (next == *last && second != 0) *last = second;
             }

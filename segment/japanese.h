@@ -182,6 +182,7 @@ struct JaCell {
 // blocks for the segments of later strings.
 struct JaSegment {
     char* text = nullptr;
+    uint32_t length = 0;   // bytes of the text before its first NUL
     uint16_t number = 0;
     const char* name = nullptr;
     uint16_t flag = 0;
@@ -249,6 +250,7 @@ struct JaContext {
     // The segment being built and the chain made.
     char* pendingText = nullptr;   // heap, kJaMaxBytes + 1
     uint32_t pendingLength = 0;
+    bool pendingNul = false;       // a NUL byte is in the pending text
     const char* pendingName = nullptr;
     const char* pendingNumber = nullptr;
     uint16_t pendingFlag = 0;
