@@ -529,8 +529,15 @@ void WrdCodeToOutput(const EngineRequest& request, uint8_t out[2], uint8_t code,
 // slot has header blocks (flag 0x400), else the slot's own field.
 uint8_t WrdSlotLanguageIndex(const DictSlot& slot);
 
-// The interface status of an engine status (86 for any status not listed).
-uint16_t WrdMapStatus(uint16_t engineStatus);
+// The interface status of an engine status (86 for any status not listed):
+// found and not found, nearly every word's, here, the others by
+// WrdMapOtherStatus.
+uint16_t WrdMapOtherStatus(uint16_t engineStatus);
+inline uint16_t WrdMapStatus(uint16_t engineStatus) {
+    if (engineStatus == WRD_ST_FOUND) return NLP_RC_OK;
+    if (engineStatus == WRD_ST_NOT_FOUND) return NLP_RC_NOT_FOUND;
+    return WrdMapOtherStatus(engineStatus);
+}
 
 // The session's request and engine (both exist from session open on).
 EngineRequest& WrdSessionRequest(NlpSession& session);

@@ -71,9 +71,9 @@ void TakeAlternative(WordEngine& e, const LookupAlternative& a) {
     e.statusWord |= kStFound;
 }
 
-// Under collect-alternatives the exact spelling wins, else the first case
-// alternative stands for a word that was not found.
-void SettleCollected(WordEngine& e) {
+}  // namespace
+
+void DicSettleCollected(WordEngine& e) {
     if (e.hasExactAlternative) {
         TakeAlternative(e, e.exactAlternative);
     } else if (e.alternativeCount > 0 && !Found(e)) {
@@ -82,9 +82,8 @@ void SettleCollected(WordEngine& e) {
         std::memmove(&e.alternatives[0], &e.alternatives[1], e.alternativeCount * sizeof(LookupAlternative));
     }
 }
-inline void SettleAlternatives(WordEngine& e) {
-    if ((e.statusWord & kStCollectAlternatives) != 0) SettleCollected(e);
-}
+
+namespace {
 
 // ---- Engine road -----------------------------------------------------------
 
@@ -297,28 +296,13 @@ void SearchRanges(EngineRequest& request, const WordListView& view, bool useSync
 
 // Whether the word-list search uses the sync trailers of a slot whose
 // blocks carry them (`dated`).
-bool UsesSync(const WordEngine& e, bool dated) {
-    return dated && DicKind(*e.descriptor) != kKindSecondary && (e.statusWord & kStCandidates) == 0 &&
-           (e.modeWord & kModeStem) == 0;
-}
-
 void WordListRoad(EngineRequest& request, const DictSlot& slot, uint8_t firstCode) {
     WordEngine& e = *request.engine;
     const WordListView* made = DicDescriptorView(e.descriptor);
     if (made == nullptr || e.length == 0 || e.length > kMaxWordCodes) return;
-    const bool useSync = UsesSync(e, (slot.flags & kSlotDated) != 0);
+    const bool useSync = DicUsesSync(e, (slot.flags & kSlotDated) != 0);
     if (DicExactIndexAnswers(request, *made, firstCode, useSync)) return;
     DicSearchWordList(request, *made, firstCode, useSync);
-}
-
-// What DicLookupWord clears before every lookup.
-void ClearMatch(WordEngine& e) {
-    e.statusWord &= ~kStFound;
-    e.caseMatch = false;
-    e.exactMatch = false;
-    e.variantMatch = false;
-    e.alternativeCount = 0;
-    e.hasExactAlternative = false;
 }
 
 // Moves the three forms of the work word `by` codes on, and back.
@@ -370,7 +354,7 @@ void DicSetUserSearch(DicUserSearch search) { g_testUserSearch.store(search, std
 
 void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     WordEngine& e = *request.engine;
-    ClearMatch(e);
+    DicClearMatch(e);
     DictSlot* slot = CurrentSlot(request);
     if (slot == nullptr) return;
     if ((e.optionBits & kOptionSuggestEx) != 0 && slot->kind != kKindAdd && slot->kind != kKindAdb) {
@@ -384,7 +368,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
     }
     if (IsUserKind(slot->kind)) {
         UserSearch()(request, *slot);
-        SettleAlternatives(e);
+        DicSettleAlternatives(e);
         return;
     }
     DictDescriptor* d = slot->descriptor;
@@ -402,7 +386,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
         return;
     }
     WordListRoad(request, *slot, firstCode);
-    SettleAlternatives(e);
+    DicSettleAlternatives(e);
 }
 
 bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
@@ -419,26 +403,6 @@ bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, ui
     lookup->descriptor = d;
     lookup->dated = (slot.flags & kSlotDated) != 0;
     return true;
-}
-
-void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup) {
-    WordEngine& e = *request.engine;
-    ClearMatch(e);
-    e.descriptor = lookup.descriptor;
-    if (e.length == 0 || e.length > kMaxWordCodes) {
-        SettleAlternatives(e);
-        return;
-    }
-    const bool useSync = UsesSync(e, lookup.dated);
-    if (useSync == lookup.dated) {
-        if (!lookup.indexAsked) DicListedIndex(lookup);
-        if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode)) {
-            DicSearchWordList(request, *lookup.view, firstCode, useSync);
-        }
-    } else if (!DicExactIndexAnswers(request, *lookup.view, firstCode, useSync)) {
-        DicSearchWordList(request, *lookup.view, firstCode, useSync);
-    }
-    SettleAlternatives(e);
 }
 
 const ExactIndex* DicListedIndex(ListLookup& lookup) {

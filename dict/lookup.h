@@ -18,7 +18,9 @@
 #include <cstdint>
 
 #include "dict/ana_seams.h"
+#include "dict/dict_format.h"
 #include "dict/engine.h"
+#include "dict/lookup_index.h"
 #include "dict/word_list.h"
 #include "tables/language_forms.h"
 
@@ -49,11 +51,59 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request);
 // (ListLookup is in engine.h, where the listed dictionaries keep theirs.)
 bool DicPrepareListLookup(const EngineRequest& request, const DictSlot& slot, uint8_t languageIndex,
                           ListLookup* lookup);
-void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup);
+// (DicLookupListed is defined below, inline.)
 
 // The exact-lookup index DicLookupListed asks in exact mode (made on the
 // first call), or null.
 const ExactIndex* DicListedIndex(ListLookup& lookup);
+
+// What every lookup clears before it starts.
+inline void DicClearMatch(WordEngine& e) {
+    e.statusWord &= ~kStFound;
+    e.caseMatch = false;
+    e.exactMatch = false;
+    e.variantMatch = false;
+    e.alternativeCount = 0;
+    e.hasExactAlternative = false;
+}
+
+// Whether the word-list search of the current descriptor uses the sync
+// trailers of a `dated` list: not in a secondary sub-dictionary, nor in
+// candidate or stem mode.
+inline bool DicUsesSync(const WordEngine& e, bool dated) {
+    return dated && DicKind(*e.descriptor) != kKindSecondary && (e.statusWord & kStCandidates) == 0 &&
+           (e.modeWord & kModeStem) == 0;
+}
+
+// What ends every lookup: under collect-alternatives the exact spelling
+// wins, else the first case alternative stands for a word that was not
+// found.
+void DicSettleCollected(WordEngine& e);
+inline void DicSettleAlternatives(WordEngine& e) {
+    if ((e.statusWord & kStCollectAlternatives) != 0) DicSettleCollected(e);
+}
+
+// DicLookupListed, inline: a verification of many words reaches the index
+// without a call between.
+[[gnu::always_inline]] inline void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup) {
+    WordEngine& e = *request.engine;
+    DicClearMatch(e);
+    e.descriptor = lookup.descriptor;
+    if (e.length == 0 || e.length > kMaxWordCodes) {
+        DicSettleAlternatives(e);
+        return;
+    }
+    const bool useSync = DicUsesSync(e, lookup.dated);
+    if (useSync == lookup.dated) {
+        if (!lookup.indexAsked) DicListedIndex(lookup);
+        if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode)) {
+            DicSearchWordList(request, *lookup.view, firstCode, useSync);
+        }
+    } else if (!DicExactIndexAnswers(request, *lookup.view, firstCode, useSync)) {
+        DicSearchWordList(request, *lookup.view, firstCode, useSync);
+    }
+    DicSettleAlternatives(e);
+}
 
 // The lookup of the word without its elided prefix (l'homme -> homme);
 // engine.prefixLength keeps the prefix length (apostrophe included) when

@@ -113,19 +113,18 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     return true;
 }
 
-// Decodes candidate `p` of `x` into the engine's result word and base, or
-// takes it from the candidates the engine kept (WordEngine::decoded);
-// false when it does not decode.
+// Decodes candidate `p` of `x` into the engine's result word and base
+// (`out`, whose buffers are those), or takes it from the candidates the
+// engine kept (WordEngine::decoded); false when it does not decode.
 [[gnu::always_inline]] inline bool DecodeCandidate(WordEngine& e, const WordListView& view, const ExactIndex& x,
-                                                   const IndexPointer& p, uint32_t* entryLength, uint32_t* baseLength,
-                                                   uint32_t* number) {
+                                                   const IndexPointer& p, IndexDecoded* out) {
     constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
     constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
     static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
     // The place of the candidate in one u32, as an overflow list names it.
     const bool placed = e.keepCandidates && p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu &&
                         p.form <= 0xFFu;
-    if (!placed) return DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number);
+    if (!placed) return DicIndexDecodeInto(x, view, p, out);
     const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
                            p.skip << kOverflowSkipShift | p.form;
     WordEngine::DecodedCandidate& kept =
@@ -133,18 +132,18 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     if (kept.serial == x.serial && kept.place == place) {
         std::memcpy(e.entry, kept.entry, kKept);
         std::memcpy(e.base, kept.base, kKept);
-        *entryLength = kept.entryLength;
-        *baseLength = kept.baseLength;
-        *number = kept.entryNumber;
+        out->entryLength = kept.entryLength;
+        out->baseLength = kept.baseLength;
+        out->entryNumber = kept.entryNumber;
         return true;
     }
-    if (!DicIndexDecodeInto(x, view, p, e.base, baseLength, e.entry, entryLength, number)) return false;
-    if (*entryLength <= kKept && *baseLength <= kKept) {
+    if (!DicIndexDecodeInto(x, view, p, out)) return false;
+    if (out->entryLength <= kKept && out->baseLength <= kKept) {
         kept.serial = x.serial;
         kept.place = place;
-        kept.entryNumber = *number;
-        kept.entryLength = static_cast<uint8_t>(*entryLength);
-        kept.baseLength = static_cast<uint8_t>(*baseLength);
+        kept.entryNumber = out->entryNumber;
+        kept.entryLength = static_cast<uint8_t>(out->entryLength);
+        kept.baseLength = static_cast<uint8_t>(out->baseLength);
         std::memcpy(kept.entry, e.entry, kKept);
         std::memcpy(kept.base, e.base, kKept);
     }
@@ -158,18 +157,18 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
 [[gnu::always_inline]] inline bool OfferPointer(EngineRequest& request, const WordListView& view, const ExactIndex& x,
                                                 const IndexPointer& p) {
     WordEngine& e = *request.engine;
-    uint32_t entryLength = 0;
-    uint32_t baseLength = 0;
-    uint32_t number = 0;
+    IndexDecoded decoded;
+    decoded.base = e.base;
+    decoded.entry = e.entry;
     const uint32_t n = e.length;
-    if (!DecodeCandidate(e, view, x, p, &entryLength, &baseLength, &number) || entryLength != n) return false;
+    if (!DecodeCandidate(e, view, x, p, &decoded) || decoded.entryLength != n) return false;
     const bool same = SameCodes(e.entry, e.word, n);
     if (!same && !FoldsTo(e.entry, e.folded, n)) return false;
-    e.entry[entryLength] = 0;
-    e.entryLength = entryLength;
-    e.base[baseLength] = 0;
-    e.baseLength = baseLength;
-    e.entryNumber = number;
+    e.entry[n] = 0;
+    e.entryLength = n;
+    e.base[decoded.baseLength] = 0;
+    e.baseLength = decoded.baseLength;
+    e.entryNumber = decoded.entryNumber;
     e.endingCounter = p.form;
     if (same) {
         // What the case rules answer an entry spelt as the word when no

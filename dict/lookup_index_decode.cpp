@@ -257,8 +257,9 @@ inline void CopyCodes(uint8_t* to, const uint8_t* from, uint32_t n) {
 // DicIndexDecodeInto on the block's bytes (`bytes`: the block itself, or a
 // copy with room for the windows).
 bool DecodeFrom(const ExactIndex& x, const WordListView& view, const uint8_t* bytes, const IndexPointer& p,
-                uint8_t* base, uint32_t* baseLength, uint8_t* entry, uint32_t* entryLength, uint32_t* entryNumber) {
+                IndexDecoded* out) {
     const uint32_t blockEntry = get24be(bytes);
+    uint8_t* base = out->base;
     uint32_t at = kFirstEntryNibble;
     uint32_t place = 0;
     uint32_t n = 0;
@@ -282,45 +283,45 @@ bool DecodeFrom(const ExactIndex& x, const WordListView& view, const uint8_t* by
     }
     EntryHead head;
     if (!DecodeEntries(view, bytes, at, 2u * (view.blockSize - 1u), p.skip, base, &n, &head)) return false;
-    *entryNumber = blockEntry + place + p.skip;
-    *baseLength = n;
-    CopyCodes(entry, base, n);
-    *entryLength = n;
+    out->entryNumber = blockEntry + place + p.skip;
+    out->baseLength = n;
+    CopyCodes(out->entry, base, n);
+    out->entryLength = n;
     if (p.form == 0) return true;
     EndingList endings;
     if (!head.hasList || !DicEndingList(view, head.list, &endings) || p.form > endings.count) return false;
-    return ApplyEnding(view, endings.endings[p.form - 1u], entry, entryLength);
+    return ApplyEnding(view, endings.endings[p.form - 1u], out->entry, &out->entryLength);
 }
 
 // A block at the image's end, read from a copy with room for the windows.
 [[gnu::noinline]] bool DecodeFromCopy(const ExactIndex& x, const WordListView& view, const uint8_t* block,
-                                      const IndexPointer& p, uint8_t* base, uint32_t* baseLength, uint8_t* entry,
-                                      uint32_t* entryLength, uint32_t* entryNumber) {
+                                      const IndexPointer& p, IndexDecoded* out) {
     uint8_t padded[kMaxBlockSize + 8] = {};
     std::memcpy(padded, block, view.blockSize);
-    return DecodeFrom(x, view, padded, p, base, baseLength, entry, entryLength, entryNumber);
+    return DecodeFrom(x, view, padded, p, out);
 }
 
 }  // namespace
 
-bool DicIndexDecodeInto(const ExactIndex& x, const WordListView& view, const IndexPointer& p, uint8_t* base,
-                        uint32_t* baseLength, uint8_t* entry, uint32_t* entryLength, uint32_t* entryNumber) {
+bool DicIndexDecodeInto(const ExactIndex& x, const WordListView& view, const IndexPointer& p, IndexDecoded* out) {
     if (p.block >= view.blockCount) return false;
     const size_t offset = size_t{p.block} * view.blockSize;
     const uint8_t* block = view.base + offset;
     // The windows read up to 8 bytes past the block's last.
-    if (view.extent - offset < size_t{view.blockSize} + 8u) {
-        return DecodeFromCopy(x, view, block, p, base, baseLength, entry, entryLength, entryNumber);
-    }
-    return DecodeFrom(x, view, block, p, base, baseLength, entry, entryLength, entryNumber);
+    if (view.extent - offset < size_t{view.blockSize} + 8u) return DecodeFromCopy(x, view, block, p, out);
+    return DecodeFrom(x, view, block, p, out);
 }
 
 bool DicIndexDecode(const ExactIndex& x, const WordListView& view, const IndexPointer& p, IndexCandidate* out) {
     uint8_t base[kWordBufferSize];
     uint8_t entry[kWordBufferSize];
-    if (!DicIndexDecodeInto(x, view, p, base, &out->base.length, entry, &out->entry.length, &out->entryNumber)) {
-        return false;
-    }
+    IndexDecoded decoded;
+    decoded.base = base;
+    decoded.entry = entry;
+    if (!DicIndexDecodeInto(x, view, p, &decoded)) return false;
+    out->base.length = decoded.baseLength;
+    out->entry.length = decoded.entryLength;
+    out->entryNumber = decoded.entryNumber;
     std::memcpy(out->base.codes, base, out->base.length);
     std::memcpy(out->entry.codes, entry, out->entry.length);
     return true;

@@ -198,14 +198,23 @@ struct IndexCandidate {
     uint32_t entryNumber = 0;
 };
 
+// Where a candidate is decoded to: the entry's word into `base` and the
+// candidate (that word, or its form) into `entry`, buffers of
+// kWordBufferSize bytes the caller gives, with their lengths and the
+// entry's number.
+struct IndexDecoded {
+    uint8_t* base = nullptr;
+    uint8_t* entry = nullptr;
+    uint32_t baseLength = 0;
+    uint32_t entryLength = 0;
+    uint32_t entryNumber = 0;
+};
+
 // Decodes the candidate `p` names from the view's image: the block's
 // entries from the restart up to the entry `skip` on, and the form of its
-// ending list (lookup_index_decode.cpp). The entry's word goes to `base`
-// and the candidate (that word, or its form) to `entry`, buffers of
-// kWordBufferSize bytes. False when the block holds no such restart, entry
-// or form.
-bool DicIndexDecodeInto(const ExactIndex& x, const WordListView& view, const IndexPointer& p, uint8_t* base,
-                        uint32_t* baseLength, uint8_t* entry, uint32_t* entryLength, uint32_t* entryNumber);
+// ending list (lookup_index_decode.cpp). False when the block holds no such
+// restart, entry or form.
+bool DicIndexDecodeInto(const ExactIndex& x, const WordListView& view, const IndexPointer& p, IndexDecoded* out);
 bool DicIndexDecode(const ExactIndex& x, const WordListView& view, const IndexPointer& p, IndexCandidate* out);
 
 struct DictDescriptor;

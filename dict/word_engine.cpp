@@ -76,12 +76,12 @@ void WrdSetMixedMode(NlpSession& session, uint32_t flag) {
     throw EngineExit{status};
 }
 
-uint16_t WrdMapStatus(uint16_t s) {
+uint16_t WrdMapOtherStatus(uint16_t s) {
     struct Row {
         uint16_t engine = 0;
         uint16_t status = 0;
     };
-    // Found and not found first: nearly every word's status is one of them.
+    // Every status (found and not found are answered inline first).
     static constexpr Row kMap[] = {
         {0, 73},    {256, 87},  {1, 73},    {2, 39},    {3, 81},    {4, 76},    {5, 86},    {257, 65},
         {258, 62},  {260, 90},  {261, 42},  {262, 86},  {263, 43},  {264, 10},  {265, 9},   {266, 104},

@@ -339,6 +339,7 @@ template <bool kSymbols>
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint32_t kEight = 8;
     const uint16_t* entries = kCodeTraits.entries;
+    const uint32_t start = i;
     uint32_t at = *n;
     uint32_t bits = *pattern;
     // The code of text[k] when it is ordinary, with its entry.
@@ -380,6 +381,23 @@ template <bool kSymbols>
                 bits |= kCaseLower;
                 i += kEight / 2u;
                 at += kEight / 2u;
+            }
+        }
+        // The last one to three: the last four bytes of the text, when they
+        // are small letters (those before them converted here already, as
+        // the same codes).
+        const uint32_t left = length - i;
+        if (left != 0 && left < kEight / 2u && length - start >= kEight / 2u) {
+            const uint32_t v = get32le(text + length - kEight / 2u);
+            if (FourSmallLetters(v)) {
+                const uint32_t codes = v - (kAsciiSmallA - kCodeSmallA) * static_cast<uint32_t>(kOnes);
+                const uint32_t to = at + left - kEight / 2u;
+                put32le(word + to, codes);
+                put32le(folded + to, codes);
+                bits |= kCaseLower;
+                *n = at + left;
+                *pattern = bits;
+                return length;
             }
         }
     }
