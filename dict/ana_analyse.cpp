@@ -343,7 +343,8 @@ uint16_t AnaAnalyseForLookup(EngineRequest& request, const AnaWordArgs& args, An
             uint32_t noted = 0;
             bool written = false;
             bool full = false;
-            for (uint16_t rule = 1; rule <= a.set_->ruleCount && !full; ++rule) {
+            for (uint32_t cell = 1; cell <= a.set_->ruleCount && !full; ++cell) {
+                const auto rule = static_cast<uint16_t>(cell);
                 if (AnaBuildForms(a.Context(), r, rule) != NLP_RC_OK) continue;
                 bool equal = false;
                 for (uint16_t f = 0; f < r.formCount; ++f) {
@@ -429,9 +430,10 @@ uint16_t AnaAnalyseForInfo(EngineRequest& request, const AnaWordArgs& args, cons
             Put16(out, ref.ruleSet);
             uint8_t* cellCount = out.cursor;
             Put(out, 0);
-            const uint16_t first = filters.cell != 0 ? filters.cell : 1;
-            const uint16_t last = filters.cell != 0 ? filters.cell : a.set_->ruleCount;
-            for (uint16_t rule = first; rule <= last; ++rule) {
+            const uint32_t first = filters.cell != 0 ? filters.cell : 1;
+            const uint32_t last = filters.cell != 0 ? filters.cell : a.set_->ruleCount;
+            for (uint32_t cell = first; cell <= last; ++cell) {
+                const auto rule = static_cast<uint16_t>(cell);
                 if (AnaBuildForms(a.Context(), r, rule) != NLP_RC_OK) continue;
                 uint8_t* cellStart = out.cursor;
                 bool ok = Put16(out, rule);

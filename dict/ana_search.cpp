@@ -63,6 +63,7 @@ uint16_t SearchDictionary(EngineRequest& request, uint32_t listIndex, DictSlot& 
     e.statusWord = kStQuiet | (alternatives ? kStCollectAlternatives : 0) | (wordList ? kStForceWordList : 0) |
                    (e.statusWord & kStHasSeparator);
     e.modeWord &= ~(kModeGreek | kModeRussian | kModeFinalLetter);
+    e.variantMap = WrdLanguageTable(index).codeMap;  // for the variant rules the modes below switch on
     if (index == lang::kFrench) {
         e.statusWord |= kStLanguageLookup;
     } else if (index == lang::kRussian) {

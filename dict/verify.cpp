@@ -245,6 +245,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex, bool firstM
         const uint8_t index = listed.languageIndex;
         *lastIndex = index;
         e.descriptor = slot.descriptor;
+        e.variantMap = WrdLanguageTable(index).codeMap;  // for the variant rules the modes below switch on
         if (index == lang::kRussian) {
             e.modeWord |= kModeRussian;
             e.statusWord |= kStLanguageLookup;

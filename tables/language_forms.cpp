@@ -106,6 +106,10 @@ constexpr auto kDutchMap = CodeMap({{29, 1}, {30, 5}, {31, 9}, {32, 15}, {33, 21
 constexpr auto kGreekMap = CodeMap({{98, 99}});
 // Russian: ё is commonly written е.
 constexpr auto kRussianMap = CodeMap({{121, 86}});
+// Italian: a word followed by an apostrophe may stand for the word with an
+// accent on its last vowel (citta' for città, perche' for perché).
+constexpr auto kItalianMap = CodeMap({{35, 1}, {36, 5}, {30, 5}, {37, 9}, {31, 9}, {38, 15}, {32, 15},
+                                      {39, 21}, {33, 21}});
 
 // French: c' stands only before e; the other prefixes before any vowel or h.
 constexpr auto kFrenchC = NLP_PREFIXES(u8"c");
@@ -144,7 +148,7 @@ constexpr ElisionGroup kCatalanGroups[] = {{kCatalanPrefixes.data(), kCatalanLet
 constexpr LanguageTable kEmpty{nullptr, nullptr, 0, nullptr};
 constexpr LanguageTable kDutch{kDutchMap.data(), nullptr, 0, nullptr};
 constexpr LanguageTable kFrench{nullptr, kFrenchGroups, 2, kFrenchExceptions.data()};
-constexpr LanguageTable kItalian{nullptr, kItalianGroups, 1, kItalianExceptions.data()};
+constexpr LanguageTable kItalian{kItalianMap.data(), kItalianGroups, 1, kItalianExceptions.data()};
 constexpr LanguageTable kCatalan{nullptr, kCatalanGroups, 1, kCatalanExceptions.data()};
 constexpr LanguageTable kGreek{kGreekMap.data(), nullptr, 0, nullptr};
 constexpr LanguageTable kRussian{kRussianMap.data(), nullptr, 0, nullptr};

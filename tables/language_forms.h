@@ -21,7 +21,8 @@ struct ElisionGroup {
 
 // The table of one language index.
 //   codeMap    256 bytes: the second spelling of each (case-folded) code
-//              for the table form and the final-letter form; null: none
+//              for the table form, the final-letter form and the variant
+//              rules of the exact lookup; null: none
 //   groups     the elision groups, tried in order
 //   exceptions words after which no elision is accepted: each {u8 length;
 //              codes}, ended by a length of 0; null: none

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <span>
 #include <stdexcept>
 
 #include "base/bytes.h"
@@ -54,18 +55,31 @@ constexpr uint8_t kFirstLatin = 29;
 
 // The Greek letters by code (81-111 and 120-124) in UTF-8, with their
 // capitals at code + 128 ("" where there is none).
-struct GreekLetter {
+struct ScriptLetter {
     uint8_t code = 0;
     const char* lower = nullptr;
     const char* capital = nullptr;
 };
-constexpr GreekLetter kGreekLetters[] = {
+constexpr ScriptLetter kGreekLetters[] = {
     {81, "α", "Α"}, {82, "β", "Β"}, {83, "γ", "Γ"}, {84, "δ", "Δ"}, {85, "ε", "Ε"}, {86, "ζ", "Ζ"},
     {87, "η", "Η"}, {88, "θ", "Θ"}, {89, "ι", "Ι"}, {90, "κ", "Κ"}, {91, "λ", "Λ"}, {92, "μ", "Μ"},
     {93, "ν", "Ν"}, {94, "ξ", "Ξ"}, {95, "ο", "Ο"}, {96, "π", "Π"}, {97, "ρ", "Ρ"}, {98, "σ", "Σ"},
     {99, "ς", ""}, {100, "τ", "Τ"}, {101, "υ", "Υ"}, {102, "φ", "Φ"}, {103, "χ", "Χ"}, {104, "ψ", "Ψ"},
     {105, "ω", "Ω"}, {106, "ά", "Ά"}, {107, "έ", "Έ"}, {108, "ή", "Ή"}, {109, "ί", "Ί"}, {110, "ϊ", "Ϊ"},
     {111, "ό", "Ό"}, {120, "ΐ", ""}, {121, "ύ", "Ύ"}, {122, "ϋ", "Ϋ"}, {123, "ΰ", ""}, {124, "ώ", "Ώ"},
+};
+
+// The Cyrillic letters by code (81-111 and 120-125), with their capitals
+// at code + 128. They share their codes with the Greek letters: a word is
+// written in one script.
+constexpr ScriptLetter kCyrillicLetters[] = {
+    {81, "а", "А"}, {82, "б", "Б"}, {83, "в", "В"}, {84, "г", "Г"}, {85, "д", "Д"}, {86, "е", "Е"},
+    {87, "ж", "Ж"}, {88, "з", "З"}, {89, "и", "И"}, {90, "й", "Й"}, {91, "к", "К"}, {92, "л", "Л"},
+    {93, "м", "М"}, {94, "н", "Н"}, {95, "о", "О"}, {96, "п", "П"}, {97, "р", "Р"}, {98, "с", "С"},
+    {99, "т", "Т"}, {100, "у", "У"}, {101, "ф", "Ф"}, {102, "х", "Х"}, {103, "ц", "Ц"}, {104, "ч", "Ч"},
+    {105, "ш", "Ш"}, {106, "щ", "Щ"}, {107, "ъ", "Ъ"}, {108, "ы", "Ы"}, {109, "ь", "Ь"}, {110, "э", "Э"},
+    {111, "ю", "Ю"}, {120, "я", "Я"}, {121, "ё", "Ё"}, {122, "є", "Є"}, {123, "і", "І"}, {124, "ї", "Ї"},
+    {125, "ґ", "Ґ"},
 };
 
 Codes_t FoldAll(const Codes_t& codes) {
@@ -775,15 +789,18 @@ std::vector<uint8_t> Codes(std::string_view ascii) {
                     break;
                 }
             }
-            for (const GreekLetter& g : kGreekLetters) {
-                if (known) break;
-                for (const char* form : {g.lower, g.capital}) {
-                    const std::string_view f(form);
-                    if (f.empty() || ascii.substr(at, f.size()) != f) continue;
-                    codes.push_back(static_cast<uint8_t>(g.code + (form == g.capital ? kCapitalOffset : 0)));
-                    at += f.size() - 1;
-                    known = true;
-                    break;
+            using Letters = std::span<const ScriptLetter>;
+            for (const Letters letters : {Letters(kGreekLetters), Letters(kCyrillicLetters)}) {
+                for (const ScriptLetter& g : letters) {
+                    if (known) break;
+                    for (const char* form : {g.lower, g.capital}) {
+                        const std::string_view f(form);
+                        if (f.empty() || ascii.substr(at, f.size()) != f) continue;
+                        codes.push_back(static_cast<uint8_t>(g.code + (form == g.capital ? kCapitalOffset : 0)));
+                        at += f.size() - 1;
+                        known = true;
+                        break;
+                    }
                 }
             }
             if (!known) throw std::invalid_argument("character without a letter code");
@@ -825,7 +842,7 @@ std::string Spelling(const uint8_t* codes, size_t length) {
             text += kLatinCapitals[c - kFirstLatin - kCapitalOffset];
         } else {
             const char* greek = "?";
-            for (const GreekLetter& g : kGreekLetters) {
+            for (const ScriptLetter& g : kGreekLetters) {
                 if (c == g.code) greek = g.lower;
                 if (c == g.code + kCapitalOffset && *g.capital != 0) greek = g.capital;
             }

@@ -57,9 +57,10 @@ namespace nlp::tools {
 
 // The internal letter codes of a spelling: a-z 1-26, A-Z 129-154, ' 27,
 // - 28, 0-9 64-73, the Latin letters of codes 29-61 (á 29 ... þ 61,
-// capitals + 128) and the Greek letters of codes 81-111 and 120-124 (α 81
-// ... ώ 124, capitals + 128) in UTF-8. Any other character is refused (an
-// exception).
+// capitals + 128), the Greek letters of codes 81-111 and 120-124 (α 81
+// ... ώ 124, capitals + 128) and the Cyrillic letters of codes 81-111 and
+// 120-125 (а 81 ... ю 111, я 120 ... ґ 125, capitals + 128) in UTF-8. Any
+// other character is refused (an exception).
 std::vector<uint8_t> Codes(std::string_view ascii);
 
 // The spelling of internal letter codes (the inverse of Codes; '?' for a

@@ -8,8 +8,9 @@
 // The other requests it refuses have no row, as no word's answer differs
 // between the roads there: a second dictionary is asked by the main pass
 // after the first one's miss, a Greek list gets no index to take the road
-// with, and the variant rules that Russian, Greek, French and Italian
-// switch on in the lookup read a variant map no dictionary gives.
+// with, and the Russian, Greek, French and Italian lists, whose main pass
+// switches the variant rules of the lookup on, go the general road on both
+// requests (lookup_variants_test.cpp has their words).
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,0 +1,100 @@
+// The variant rules of the exact lookup against small built dictionaries:
+// the second spellings that the per-language code map lets a Greek, Russian
+// or Italian word take in verification (NLP_FN_VERIFY with word lists) and
+// in the lookup service (NLP_FN_LOOKUP), and the words they still refuse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dict/dict_format.h"
+#include "dict_fixture.h"
+#include "support/zh_image_writer.h"
+
+namespace nlp::test {
+
+using namespace nlp::tools;
+namespace {
+
+class LookupVariantsTest : public DictTest {
+protected:
+    // A word list of the language, marked for the lookup services too (its
+    // entries have no grammar: the lookup answers 62 for a word it finds).
+    uint8_t OpenLanguage(uint8_t languageIndex, std::vector<WordEntry> words) {
+        DictRecipe recipe;
+        recipe.languageIndex = languageIndex;
+        recipe.marker = kDictMarkerGrammar;
+        recipe.words = std::move(words);
+        return OpenBuilt("variants" + std::to_string(languageIndex) + ".dic", recipe);
+    }
+};
+
+// The letters that differ stand past the fourth: the block scan compares
+// the first four in the dictionary's alphabet, where these word lists give
+// the two spellings codes of their own.
+TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguage) {
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолёт", {}}});
+    const uint8_t it = OpenLanguage(lang::kItalian, {{"perché", {}}, {"città", {}}});
+    const struct {
+        const char* what;
+        uint8_t dict;
+        uint16_t codePage;
+        const char* charset;
+        const char* word;
+        char following;
+        uint16_t status;
+    } cases[] = {
+        {"Greek: the medial sigma at the end for the final one", el, 1253, "CP1253", "λόγοσ", ' ', NLP_RC_OK},
+        {"Greek: a capital first", el, 1253, "CP1253", "Λόγοσ", ' ', NLP_RC_OK},
+        {"Greek: the accent is no variant", el, 1253, "CP1253", "λογοσ", ' ', NLP_RC_NOT_FOUND},
+        {"Greek: another last letter", el, 1253, "CP1253", "λόγοι", ' ', NLP_RC_NOT_FOUND},
+        {"Russian: е for ё", ru, 1251, "CP1251", "самолет", ' ', NLP_RC_OK},
+        {"Russian: a capital first", ru, 1251, "CP1251", "Самолет", ' ', NLP_RC_OK},
+        {"Russian: as written", ru, 1251, "CP1251", "самолёт", ' ', NLP_RC_OK},
+        {"Russian: о for ё is no variant", ru, 1251, "CP1251", "самолот", ' ', NLP_RC_NOT_FOUND},
+        {"Italian: an apostrophe for the accent", it, 850, "CP850", "perche", '\'', NLP_RC_OK},
+        {"Italian: a capital first", it, 850, "CP850", "Citta", '\'', NLP_RC_OK},
+        {"Italian: without the apostrophe", it, 850, "CP850", "perche", ' ', NLP_RC_NOT_FOUND},
+        {"Italian: the accent's letter is the word's", it, 850, "CP850", "citte", '\'', NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        Words words({Encode(c.word, c.charset)}, {}, c.following);
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, {c.dict});
+        r.codePage = c.codePage;
+        EXPECT_EQ(Submit(r), c.status) << c.what;
+        EXPECT_EQ(words.records[0].status, c.status) << c.what;
+    }
+}
+
+// The lookup service finds the entry under the same rules, Italian with
+// the apostrophe rule on for every word of a code page that has the
+// apostrophe.
+TEST_F(LookupVariantsTest, TheLookupServiceFindsTheEntryOfTheSecondSpelling) {
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолёт", {}}});
+    const uint8_t it = OpenLanguage(lang::kItalian, {{"perché", {}}});
+    const struct {
+        uint8_t dict;
+        uint16_t codePage;
+        const char* charset;
+        const char* word;
+        uint16_t status;
+    } cases[] = {
+        {el, 1253, "CP1253", "λόγοσ", NLP_RC_NO_ENTRY}, {el, 1253, "CP1253", "λογοσ", NLP_RC_NOT_FOUND},
+        {ru, 1251, "CP1251", "самолет", NLP_RC_NO_ENTRY}, {ru, 1251, "CP1251", "самолот", NLP_RC_NOT_FOUND},
+        {it, 850, "CP850", "perche", NLP_RC_NO_ENTRY},    {it, 850, "CP850", "perchi", NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        Words words({Encode(c.word, c.charset)});
+        NlpRequest r = WordsRequest(NLP_FN_LOOKUP, words, {c.dict});
+        r.codePage = c.codePage;
+        uint8_t output[256] = {};
+        r.output = output;
+        r.outputSize = sizeof output;
+        EXPECT_EQ(Submit(r), c.status) << c.word;
+    }
+}
+
+}  // namespace
+}  // namespace nlp::test
