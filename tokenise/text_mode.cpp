@@ -17,6 +17,7 @@
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "base/session.h"
+#include "tokenise/scanner_internal.h"
 #include "tokenise/stream.h"
 #include "dict/word_engine.h"
 
@@ -70,6 +71,11 @@ struct TextWalk {
     Boundary groupStart;               // before the first word of the current group
     Boundary lastWord;                 // right after the last record
     bool cutsGroup = false;            // the word that found the buffer full continues the group
+    // While a cut's token is with the collector (CollectCut), the cursor
+    // already stands after it and does not move until the collector is
+    // done: a record made then leaves lastWord's cursor to CollectCut.
+    bool cutRoad = false;
+    bool lastWordOpen = false;         // lastWord waits for its cursor
 };
 static_assert(offsetof(TextWalk, pending) == 0, "the collector reaches its walk through the pending slot");
 
@@ -217,6 +223,36 @@ void RestoreAfterFull(TextWalk& walk) {
     }
 }
 
+// Hands the token of the cut standing at the cursor to the collector as
+// TokScanToken's cut inside the segment hands it: the cursor moves past the
+// cut first, and Thai text goes to the Thai splitter. *after := the cursor
+// state after the token. Answers the collector's status.
+uint16_t CollectCut(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
+    NlpSession& session = *walk.session;
+    SegmentCursor& cursor = *walk.source->cursor;
+    const TokCut& cut = ahead.cuts[ahead.next++];
+    const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor.position);
+    TokMoveCursorPast(cursor, cut, ahead.scan);
+    const uint16_t flags = TokCutFlags(ahead.scan, cut);
+    walk.pending.Clear();
+    walk.cutRoad = true;
+    uint16_t status = NLP_RC_OK;
+    if (ahead.scan.thai && cut.length != 0) {
+        const TokSpan span{text, cut.length, cut.blanks, cut.mask, flags, cut.following};
+        status = TokSplitThaiSpan(session, span, TokAppendWordRecord, &walk.pending);
+    } else {
+        status = TokAppendWordRecord(session, NLP_TOK_KIND_TEXT, cut.blanks, text, cut.mask, cut.length, cut.following,
+                                     flags, &walk.pending);
+    }
+    walk.cutRoad = false;
+    *after = ChrCursorState(cursor);
+    if (walk.lastWordOpen) {
+        walk.lastWord.cursor = *after;
+        walk.lastWordOpen = false;
+    }
+    return status;
+}
+
 }  // namespace
 
 uint8_t TokFollowingByte(uint32_t codePage, uint16_t character) {
@@ -282,7 +318,12 @@ uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t traili
     ++c.count;
     c.punctuationSeen = 0;
     c.lastBlankCount = trailingBlanks;
-    walk.lastWord = Snapshot(*walk.source);
+    if (walk.cutRoad) {
+        walk.lastWord = BoundaryAt(*walk.source, CursorState{});
+        walk.lastWordOpen = true;
+    } else {
+        walk.lastWord = Snapshot(*walk.source);
+    }
     return NLP_RC_OK;
 }
 
@@ -323,6 +364,11 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
     walk.groupStart = walk.tokenStart;
 
     session.tokeniserFlag = kTokTextModeWalk;
+    // The tokens of a text segment are cut ahead in one pass where the cut
+    // serves the code page (TokScanToken would cut each of them so), through
+    // the session's byte plan of the class table when it has one to spare.
+    TokCutAhead ahead{};
+    ahead.plan = TokSessionBytePlan(session);
     uint16_t status = NLP_RC_OK;
     // The cursor where the last token's scan left it, when nothing has
     // moved it since: the next token's start.
@@ -340,15 +386,20 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
             } else {
                 walk.tokenStart = Snapshot(source);
             }
-            walk.pending.Clear();
-            status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);
+            const bool cut = TokCutStands(ahead, *cursor) || TokCutAheadAtCursor(session, *cursor, ahead);
+            if (cut) {
+                status = CollectCut(walk, ahead, &after);
+            } else {
+                walk.pending.Clear();
+                status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);
+            }
             if (status == NLP_RC_FULL) {
                 RestoreAfterFull(walk);
                 break;
             }
             if (status == NLP_RC_END) break;
             if (status != NLP_RC_OK && status != kCursorWidthChanged) break;
-            ops.save(*cursor, &after);
+            if (!cut) ops.save(*cursor, &after);
             afterValid = true;
             const CursorState& before = walk.tokenStart.cursor;
             if (after.segment == before.segment && after.offset == before.offset && !ops.atEnd(*cursor)) {
