@@ -223,61 +223,12 @@ void RestoreAfterFull(TextWalk& walk) {
     }
 }
 
-// Hands the token of the cut standing at the cursor to the collector as
-// TokScanToken's cut inside the segment hands it: the cursor moves past the
-// cut first, and Thai text goes to the Thai splitter. *after := the cursor
-// state after the token. Answers the collector's status.
-uint16_t CollectCut(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
-    NlpSession& session = *walk.session;
-    SegmentCursor& cursor = *walk.source->cursor;
-    const TokCut& cut = ahead.cuts[ahead.next++];
-    const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor.position);
-    TokMoveCursorPast(cursor, cut, ahead.scan);
-    const uint16_t flags = TokCutFlags(ahead.scan, cut);
-    walk.pending.Clear();
-    walk.cutRoad = true;
-    uint16_t status = NLP_RC_OK;
-    if (ahead.scan.thai && cut.length != 0) {
-        const TokSpan span{text, cut.length, cut.blanks, cut.mask, flags, cut.following};
-        status = TokSplitThaiSpan(session, span, TokAppendWordRecord, &walk.pending);
-    } else {
-        status = TokAppendWordRecord(session, NLP_TOK_KIND_TEXT, cut.blanks, text, cut.mask, cut.length, cut.following,
-                                     flags, &walk.pending);
-    }
-    walk.cutRoad = false;
-    *after = ChrCursorState(cursor);
-    if (walk.lastWordOpen) {
-        walk.lastWord.cursor = *after;
-        walk.lastWordOpen = false;
-    }
-    return status;
-}
-
-}  // namespace
-
-uint8_t TokFollowingByte(uint32_t codePage, uint16_t character) {
-    uint8_t ascii = 0;
-    if (codePage == 1381 && FindFullWidth(kFullWidth1381, character, &ascii)) return ascii;
-    if (codePage == 950 && FindFullWidth(kFullWidth950, character, &ascii)) return ascii;
-    return static_cast<uint8_t>(character & 0xFF);
-}
-
-void TokSetFollowingChar(NlpSession& session, uint16_t character) {
-    if (session.textSource == nullptr) return;
-    WordCollector& c = session.textSource->collector;
-    NlpWordRecord* record = c.lastRecord;
-    if (record == nullptr && c.nextRecord != nullptr && c.count < c.capacity) record = c.nextRecord;
-    if (record == nullptr) return;
-    const uint32_t codePage = session.currentCodePage != nullptr ? session.currentCodePage->codePage : 0;
-    record->following = TokFollowingByte(codePage, character);
-}
-
-uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
-                             uint16_t classMask, uint16_t length, CursorChar following, uint16_t flags,
-                             TokPending* pending) {
-    if (session.textSource == nullptr || pending == nullptr) return NLP_RC_NO_TEXT;
-    TextWalk& walk = *reinterpret_cast<TextWalk*>(pending);
-    WordCollector& c = session.textSource->collector;
+// TokAppendWordRecord for the walk whose text source is the session's.
+inline uint16_t CollectToken(NlpSession& session, TextWalk& walk, uint16_t kind, uint16_t trailingBlanks,
+                             const uint8_t* text, uint16_t classMask, uint16_t length, CursorChar following,
+                             uint16_t flags) {
+    TokPending* const pending = &walk.pending;
+    WordCollector& c = walk.source->collector;
 
     const bool ideograph = classMask == 0 && session.chineseEngineBits != 0;
     if ((classMask & (kClassLower | kClassUpper | kClassDigit)) == 0 && !ideograph) {
@@ -325,6 +276,80 @@ uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t traili
         walk.lastWord = Snapshot(*walk.source);
     }
     return NLP_RC_OK;
+}
+
+// Hands the token of the cut standing at the cursor to the collector as
+// TokScanToken's cut inside the segment hands it: the cursor moves past the
+// cut first, and Thai text goes to the Thai splitter. *after := the cursor
+// state after the token. Answers the collector's status.
+uint16_t CollectCut(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
+    NlpSession& session = *walk.session;
+    SegmentCursor& cursor = *walk.source->cursor;
+    const TokCut& cut = ahead.cuts[ahead.next++];
+    const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor.position);
+    TokMoveCursorPast(cursor, cut, ahead.scan);
+    const uint16_t flags = TokCutFlags(ahead.scan, cut);
+    walk.pending.Clear();
+    walk.cutRoad = true;
+    uint16_t status = NLP_RC_OK;
+    if (ahead.scan.thai && cut.length != 0) {
+        const TokSpan span{text, cut.length, cut.blanks, cut.mask, flags, cut.following};
+        status = TokSplitThaiSpan(session, span, TokAppendWordRecord, &walk.pending);
+    } else {
+        status = CollectToken(session, walk, NLP_TOK_KIND_TEXT, cut.blanks, text, cut.mask, cut.length, cut.following,
+                              flags);
+    }
+    walk.cutRoad = false;
+    // What save answers after the cut (as the token stream remembers it).
+    const uint32_t segment = ahead.segment;
+    *after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
+                        : CursorState{segment, cut.end, cut.last, cursor.flags};
+    if (walk.lastWordOpen) {
+        walk.lastWord.cursor = *after;
+        walk.lastWordOpen = false;
+    }
+    return status;
+}
+
+// CollectCut for the cut standing at the cursor and the cuts after it in
+// the same segment, while the collector answers NLP_RC_OK: a cut that does
+// not end the segment leaves the cursor on the next one (each token goes
+// on from the cursor its predecessor left). Answers the last status, with
+// the walk's token start before the last token handed over.
+uint16_t CollectCuts(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
+    for (;;) {
+        const bool leaves = ahead.cuts[ahead.next].leaves;
+        const uint16_t status = CollectCut(walk, ahead, after);
+        if (status != NLP_RC_OK || leaves || ahead.next >= ahead.count) return status;
+        walk.tokenStart = BoundaryAt(*walk.source, *after);
+    }
+}
+
+}  // namespace
+
+uint8_t TokFollowingByte(uint32_t codePage, uint16_t character) {
+    uint8_t ascii = 0;
+    if (codePage == 1381 && FindFullWidth(kFullWidth1381, character, &ascii)) return ascii;
+    if (codePage == 950 && FindFullWidth(kFullWidth950, character, &ascii)) return ascii;
+    return static_cast<uint8_t>(character & 0xFF);
+}
+
+void TokSetFollowingChar(NlpSession& session, uint16_t character) {
+    if (session.textSource == nullptr) return;
+    WordCollector& c = session.textSource->collector;
+    NlpWordRecord* record = c.lastRecord;
+    if (record == nullptr && c.nextRecord != nullptr && c.count < c.capacity) record = c.nextRecord;
+    if (record == nullptr) return;
+    const uint32_t codePage = session.currentCodePage != nullptr ? session.currentCodePage->codePage : 0;
+    record->following = TokFollowingByte(codePage, character);
+}
+
+uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
+                             uint16_t classMask, uint16_t length, CursorChar following, uint16_t flags,
+                             TokPending* pending) {
+    if (session.textSource == nullptr || pending == nullptr) return NLP_RC_NO_TEXT;
+    return CollectToken(session, *reinterpret_cast<TextWalk*>(pending), kind, trailingBlanks, text, classMask, length,
+                        following, flags);
 }
 
 uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord* records, uint32_t recordCount,
@@ -386,20 +411,26 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
             } else {
                 walk.tokenStart = Snapshot(source);
             }
-            const bool cut = TokCutStands(ahead, *cursor) || TokCutAheadAtCursor(session, *cursor, ahead);
-            if (cut) {
-                status = CollectCut(walk, ahead, &after);
-            } else {
-                walk.pending.Clear();
-                status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);
+            if (TokCutStands(ahead, *cursor) || TokCutAheadAtCursor(session, *cursor, ahead)) {
+                // Each cut moves the cursor on.
+                status = CollectCuts(walk, ahead, &after);
+                if (status == NLP_RC_FULL) {
+                    RestoreAfterFull(walk);
+                    break;
+                }
+                if (status != NLP_RC_OK) break;
+                afterValid = true;
+                continue;
             }
+            walk.pending.Clear();
+            status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);
             if (status == NLP_RC_FULL) {
                 RestoreAfterFull(walk);
                 break;
             }
             if (status == NLP_RC_END) break;
             if (status != NLP_RC_OK && status != kCursorWidthChanged) break;
-            if (!cut) ops.save(*cursor, &after);
+            ops.save(*cursor, &after);
             afterValid = true;
             const CursorState& before = walk.tokenStart.cursor;
             if (after.segment == before.segment && after.offset == before.offset && !ops.atEnd(*cursor)) {
