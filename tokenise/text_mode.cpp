@@ -1,7 +1,8 @@
 // The text mode (see text_mode.h): the front end TokRunTextMode, the
 // collector TokCollectWords, the walker TokWalkText and the word collector
 // TokAppendWordRecord, which the tokeniser calls for every token it cuts
-// while the text mode walks.
+// while the text mode walks. Where a text segment's tokens can be cut ahead
+// the walker hands each cut to the collector itself (CollectCuts).
 //
 // The collector's state (WordCollector in the session's text source) lives
 // between requests: with the keep-state flag a new request goes on with the
