@@ -114,7 +114,7 @@ void Restore(TextWalk& walk, const Boundary& b) {
 bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
 
 // The symbol code of a character as the cursor hands it out.
-uint16_t SymbolOf(const NlpSession& session, CursorChar c, bool pair) {
+[[gnu::always_inline]] inline uint16_t SymbolOf(const NlpSession& session, CursorChar c, bool pair) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr) return kSymbolNone;
     if (IsUcs2(page)) return ChrGetSymbolCode(c, kUcs2Column);
@@ -224,8 +224,9 @@ void RestoreAfterFull(TextWalk& walk) {
     }
 }
 
-// TokAppendWordRecord for the walk whose text source is the session's.
-inline uint16_t CollectToken(NlpSession& session, TextWalk& walk, uint16_t kind, uint16_t trailingBlanks,
+// TokAppendWordRecord for the walk whose text source is the session's; in
+// line in the cut road, which hands it every token.
+[[gnu::always_inline]] inline uint16_t CollectToken(NlpSession& session, TextWalk& walk, uint16_t kind, uint16_t trailingBlanks,
                              const uint8_t* text, uint16_t classMask, uint16_t length, CursorChar following,
                              uint16_t flags) {
     TokPending* const pending = &walk.pending;
