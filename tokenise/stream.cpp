@@ -74,6 +74,14 @@ void TokUseSessionMarks(TokStream& stream) {
     stream.ahead->planChecked = nullptr;
 }
 
+TokBytePlan* TokSessionBytePlan(NlpSession& session) {
+    if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
+    TokMarkTables* tables = session.markTables;
+    if (tables == nullptr || tables->inUse) return nullptr;
+    if (tables->plan == nullptr) tables->plan.reset(new (std::nothrow) TokBytePlan);
+    return tables->plan.get();
+}
+
 void TokFreeMarkTables(NlpSession& session) {
     delete session.markTables;
     session.markTables = nullptr;

@@ -80,6 +80,11 @@ struct TokMarkTables {
 // Frees the session's mark tables. For session close.
 void TokFreeMarkTables(NlpSession& session);
 
+// The byte plan kept in the session's mark tables (both made on first use),
+// for a walk of the text mode; null while a stream holds the tables or when
+// they cannot be made (the cut then reads the class table itself).
+TokBytePlan* TokSessionBytePlan(NlpSession& session);
+
 // The state of one tokenisation request.
 struct TokStream {
     TokStream() = default;

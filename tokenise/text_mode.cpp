@@ -1,7 +1,8 @@
 // The text mode (see text_mode.h): the front end TokRunTextMode, the
 // collector TokCollectWords, the walker TokWalkText and the word collector
 // TokAppendWordRecord, which the tokeniser calls for every token it cuts
-// while the text mode walks.
+// while the text mode walks. Where a text segment's tokens can be cut ahead
+// the walker hands each cut to the collector itself (CollectCuts).
 //
 // The collector's state (WordCollector in the session's text source) lives
 // between requests: with the keep-state flag a new request goes on with the
@@ -17,6 +18,7 @@
 #include "text/char_class.h"
 #include "text/codepage.h"
 #include "base/session.h"
+#include "tokenise/scanner_internal.h"
 #include "tokenise/stream.h"
 #include "dict/word_engine.h"
 
@@ -70,6 +72,11 @@ struct TextWalk {
     Boundary groupStart;               // before the first word of the current group
     Boundary lastWord;                 // right after the last record
     bool cutsGroup = false;            // the word that found the buffer full continues the group
+    // While a cut's token is with the collector (CollectCut), the cursor
+    // already stands after it and does not move until the collector is
+    // done: a record made then leaves lastWord's cursor to CollectCut.
+    bool cutRoad = false;
+    bool lastWordOpen = false;         // lastWord waits for its cursor
 };
 static_assert(offsetof(TextWalk, pending) == 0, "the collector reaches its walk through the pending slot");
 
@@ -107,7 +114,7 @@ void Restore(TextWalk& walk, const Boundary& b) {
 bool IsUcs2(const CodePageSlot* page) { return page != nullptr && page->codePage == NLP_CCSID_UCS2; }
 
 // The symbol code of a character as the cursor hands it out.
-uint16_t SymbolOf(const NlpSession& session, CursorChar c, bool pair) {
+[[gnu::always_inline]] inline uint16_t SymbolOf(const NlpSession& session, CursorChar c, bool pair) {
     const CodePageSlot* page = session.currentCodePage;
     if (page == nullptr) return kSymbolNone;
     if (IsUcs2(page)) return ChrGetSymbolCode(c, kUcs2Column);
@@ -217,31 +224,13 @@ void RestoreAfterFull(TextWalk& walk) {
     }
 }
 
-}  // namespace
-
-uint8_t TokFollowingByte(uint32_t codePage, uint16_t character) {
-    uint8_t ascii = 0;
-    if (codePage == 1381 && FindFullWidth(kFullWidth1381, character, &ascii)) return ascii;
-    if (codePage == 950 && FindFullWidth(kFullWidth950, character, &ascii)) return ascii;
-    return static_cast<uint8_t>(character & 0xFF);
-}
-
-void TokSetFollowingChar(NlpSession& session, uint16_t character) {
-    if (session.textSource == nullptr) return;
-    WordCollector& c = session.textSource->collector;
-    NlpWordRecord* record = c.lastRecord;
-    if (record == nullptr && c.nextRecord != nullptr && c.count < c.capacity) record = c.nextRecord;
-    if (record == nullptr) return;
-    const uint32_t codePage = session.currentCodePage != nullptr ? session.currentCodePage->codePage : 0;
-    record->following = TokFollowingByte(codePage, character);
-}
-
-uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
-                             uint16_t classMask, uint16_t length, CursorChar following, uint16_t flags,
-                             TokPending* pending) {
-    if (session.textSource == nullptr || pending == nullptr) return NLP_RC_NO_TEXT;
-    TextWalk& walk = *reinterpret_cast<TextWalk*>(pending);
-    WordCollector& c = session.textSource->collector;
+// TokAppendWordRecord for the walk whose text source is the session's; in
+// line in the cut road, which hands it every token.
+[[gnu::always_inline]] inline uint16_t CollectToken(NlpSession& session, TextWalk& walk, uint16_t kind, uint16_t trailingBlanks,
+                             const uint8_t* text, uint16_t classMask, uint16_t length, CursorChar following,
+                             uint16_t flags) {
+    TokPending* const pending = &walk.pending;
+    WordCollector& c = walk.source->collector;
 
     const bool ideograph = classMask == 0 && session.chineseEngineBits != 0;
     if ((classMask & (kClassLower | kClassUpper | kClassDigit)) == 0 && !ideograph) {
@@ -282,8 +271,87 @@ uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t traili
     ++c.count;
     c.punctuationSeen = 0;
     c.lastBlankCount = trailingBlanks;
-    walk.lastWord = Snapshot(*walk.source);
+    if (walk.cutRoad) {
+        walk.lastWord = BoundaryAt(*walk.source, CursorState{});
+        walk.lastWordOpen = true;
+    } else {
+        walk.lastWord = Snapshot(*walk.source);
+    }
     return NLP_RC_OK;
+}
+
+// Hands the token of the cut standing at the cursor to the collector as
+// TokScanToken's cut inside the segment hands it: the cursor moves past the
+// cut first, and Thai text goes to the Thai splitter. *after := the cursor
+// state after the token. Answers the collector's status.
+uint16_t CollectCut(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
+    NlpSession& session = *walk.session;
+    SegmentCursor& cursor = *walk.source->cursor;
+    const TokCut& cut = ahead.cuts[ahead.next++];
+    const uint8_t* const text = reinterpret_cast<const uint8_t*>(cursor.position);
+    TokMoveCursorPast(cursor, cut, ahead.scan);
+    const uint16_t flags = TokCutFlags(ahead.scan, cut);
+    walk.pending.Clear();
+    walk.cutRoad = true;
+    uint16_t status = NLP_RC_OK;
+    if (ahead.scan.thai && cut.length != 0) {
+        const TokSpan span{text, cut.length, cut.blanks, cut.mask, flags, cut.following};
+        status = TokSplitThaiSpan(session, span, TokAppendWordRecord, &walk.pending);
+    } else {
+        status = CollectToken(session, walk, NLP_TOK_KIND_TEXT, cut.blanks, text, cut.mask, cut.length, cut.following,
+                              flags);
+    }
+    walk.cutRoad = false;
+    // What save answers after the cut (as the token stream remembers it).
+    const uint32_t segment = ahead.segment;
+    *after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
+                        : CursorState{segment, cut.end, cut.last, cursor.flags};
+    if (walk.lastWordOpen) {
+        walk.lastWord.cursor = *after;
+        walk.lastWordOpen = false;
+    }
+    return status;
+}
+
+// CollectCut for the cut standing at the cursor and the cuts after it in
+// the same segment, while the collector answers NLP_RC_OK: a cut that does
+// not end the segment leaves the cursor on the next one (each token goes
+// on from the cursor its predecessor left). Answers the last status, with
+// the walk's token start before the last token handed over.
+uint16_t CollectCuts(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
+    for (;;) {
+        const bool leaves = ahead.cuts[ahead.next].leaves;
+        const uint16_t status = CollectCut(walk, ahead, after);
+        if (status != NLP_RC_OK || leaves || ahead.next >= ahead.count) return status;
+        walk.tokenStart = BoundaryAt(*walk.source, *after);
+    }
+}
+
+}  // namespace
+
+uint8_t TokFollowingByte(uint32_t codePage, uint16_t character) {
+    uint8_t ascii = 0;
+    if (codePage == 1381 && FindFullWidth(kFullWidth1381, character, &ascii)) return ascii;
+    if (codePage == 950 && FindFullWidth(kFullWidth950, character, &ascii)) return ascii;
+    return static_cast<uint8_t>(character & 0xFF);
+}
+
+void TokSetFollowingChar(NlpSession& session, uint16_t character) {
+    if (session.textSource == nullptr) return;
+    WordCollector& c = session.textSource->collector;
+    NlpWordRecord* record = c.lastRecord;
+    if (record == nullptr && c.nextRecord != nullptr && c.count < c.capacity) record = c.nextRecord;
+    if (record == nullptr) return;
+    const uint32_t codePage = session.currentCodePage != nullptr ? session.currentCodePage->codePage : 0;
+    record->following = TokFollowingByte(codePage, character);
+}
+
+uint16_t TokAppendWordRecord(NlpSession& session, uint16_t kind, uint16_t trailingBlanks, const uint8_t* text,
+                             uint16_t classMask, uint16_t length, CursorChar following, uint16_t flags,
+                             TokPending* pending) {
+    if (session.textSource == nullptr || pending == nullptr) return NLP_RC_NO_TEXT;
+    return CollectToken(session, *reinterpret_cast<TextWalk*>(pending), kind, trailingBlanks, text, classMask, length,
+                        following, flags);
 }
 
 uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord* records, uint32_t recordCount,
@@ -323,6 +391,11 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
     walk.groupStart = walk.tokenStart;
 
     session.tokeniserFlag = kTokTextModeWalk;
+    // The tokens of a text segment are cut ahead in one pass where the cut
+    // serves the code page (TokScanToken would cut each of them so), through
+    // the session's byte plan of the class table when it has one to spare.
+    TokCutAhead ahead{};
+    ahead.plan = TokSessionBytePlan(session);
     uint16_t status = NLP_RC_OK;
     // The cursor where the last token's scan left it, when nothing has
     // moved it since: the next token's start.
@@ -339,6 +412,17 @@ uint16_t TokWalkText(NlpSession& session, bool continuation, const NlpWordRecord
                 walk.tokenStart = BoundaryAt(source, after);
             } else {
                 walk.tokenStart = Snapshot(source);
+            }
+            if (TokCutStands(ahead, *cursor) || TokCutAheadAtCursor(session, *cursor, ahead)) {
+                // Each cut moves the cursor on.
+                status = CollectCuts(walk, ahead, &after);
+                if (status == NLP_RC_FULL) {
+                    RestoreAfterFull(walk);
+                    break;
+                }
+                if (status != NLP_RC_OK) break;
+                afterValid = true;
+                continue;
             }
             walk.pending.Clear();
             status = TokScanToken(session, source, nullptr, TokAppendWordRecord, &walk.pending);

@@ -73,7 +73,9 @@ uint16_t TokCollectWords(NlpSession& session, bool continuation, bool keepState,
 
 // The walker of the text mode: opens the text source on the records (a new
 // request) or puts the cursor back where the last call stopped, and walks
-// segment by segment: text through TokScanToken with the word collector,
+// segment by segment: text through TokScanToken with the word collector
+// (the tokens a text segment's cut ahead gives, TokCutAheadAtCursor, handed
+// to the collector from the cuts, as TokScanToken would cut and hand them),
 // line ends into the hyphen state, markers stepped over. Answers NLP_RC_END
 // at the end of the text, NLP_RC_FULL when the buffer is full (the cursor
 // and the collector are back at the boundary the next call starts from),
