@@ -61,6 +61,11 @@ struct ZhWork {
     // The smaller word is the cheaper path and, of equal ones, the one tried
     // first. One more for the candidates that end past the text.
     uint64_t bestTo[kZhMaxChars + 2] = {};
+    // The node of each position's next character among its cell's words in
+    // the trie, and the node of the one after among that node's children,
+    // kNoNode none (TakeFirstSteps).
+    uint32_t firstNode[kZhMaxChars + 1] = {};
+    uint32_t secondNode[kZhMaxChars + 1] = {};
     ZhEntryTrie trie;
     bool idioms = false;  // the text has a candidate of the first idiom table
     // The first four bytes of the rows of the idiom tables (bucket tables
@@ -359,20 +364,18 @@ template <uint32_t encoding>
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
-        uint32_t children = record.children;
-        uint16_t childCount = record.childCount;
-        for (uint32_t bytes = 2;; bytes += 2) {
-            const uint32_t end = children + childCount;
-            const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
-            const uint32_t node = FindGroup(trie.keys, children, childCount, key);
-            if (node == end) break;
+        // The first two steps were taken with every position's (TakeFirstSteps).
+        uint32_t node = a.w.firstNode[p];
+        for (uint32_t bytes = 2; node != kNoNode; bytes += 2) {
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
                 word(n.entry + k, bytes, k == 0 ? n.kind : ZhEntryText(n.entry + k)[bytes + 1]);
             }
             if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
-            children = n.children;
-            childCount = n.childCount;
+            const uint32_t end = n.children + n.childCount;
+            const uint16_t key = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
+            node = FindGroup(trie.keys, n.children, n.childCount, key);
+            node = node == end ? kNoNode : node;
         }
         return result;
     }
@@ -393,6 +396,35 @@ template <uint32_t encoding>
         }
     }
     return result;
+}
+
+// The node of `key` among the children of `children` .. + childCount, or
+// kNoNode; the node is asked of memory, to be read soon.
+[[gnu::always_inline]] inline uint32_t Step(const ZhEntryTrie& trie, uint32_t children, uint16_t childCount,
+                                             uint16_t key) {
+    const uint32_t end = children + childCount;
+    const uint32_t found = FindGroup(trie.keys, children, childCount, key);
+    __builtin_prefetch(trie.nodes + found);
+    return found == end ? kNoNode : found;
+}
+
+// The first two steps down the trie (DictionaryRule) at every position of
+// the text, before the rules, a step at a time: the searches do not wait on
+// one another, so their reads of the keys overlap, and the nodes they find
+// are asked of memory before they are read. The last positions have no next
+// characters.
+void TakeFirstSteps(ZhWork& w) {
+    const ZhEntryTrie& trie = w.trie;
+    const auto key = [&](uint32_t p) { return static_cast<uint16_t>(w.chars[2 * p] << 8 | w.chars[2 * p + 1]); };
+    for (uint32_t p = 0; p + 1 < w.count; ++p) {
+        const int32_t cell = w.cellAt[p];
+        uint32_t node = kNoNode;
+        if (cell >= 0) {
+            const ZhCellRecord& record = trie.cells[cell];
+            node = Step(trie, record.children, record.childCount, key(p + 1));
+        }
+        w.firstNode[p] = node;
+    }
 }
 
 template <uint32_t encoding>
@@ -608,6 +640,7 @@ bool AnalyseCellsIn(ZhWork& w, Mode mode) {
     };
     if (cellRecords != nullptr) {
         take([&](int32_t cell) { return cell >= 0 ? cellRecords[cell].cellClass : 0; });
+        TakeFirstSteps(w);
     } else {
         take([](int32_t cell) { return ZhCellClass(cell); });
     }
