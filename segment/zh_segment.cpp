@@ -62,10 +62,8 @@ struct ZhWork {
     // first. One more for the candidates that end past the text.
     uint64_t bestTo[kZhMaxChars + 2] = {};
     // The node of each position's next character among its cell's words in
-    // the trie, and the node of the one after among that node's children,
-    // kNoNode none (TakeFirstSteps).
+    // the trie, kNoNode none (TakeCells).
     uint32_t firstNode[kZhMaxChars + 1] = {};
-    uint32_t secondNode[kZhMaxChars + 1] = {};
     ZhEntryTrie trie;
     bool idioms = false;  // the text has a candidate of the first idiom table
     // The first four bytes of the rows of the idiom tables (bucket tables
@@ -364,7 +362,7 @@ template <uint32_t encoding>
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
-        // The first two steps were taken with every position's (TakeFirstSteps).
+        // The first step was taken with every position's (TakeCells).
         uint32_t node = a.w.firstNode[p];
         for (uint32_t bytes = 2; node != kNoNode; bytes += 2) {
             const ZhTrieNode& n = trie.nodes[node];
@@ -406,25 +404,6 @@ template <uint32_t encoding>
     const uint32_t found = FindGroup(trie.keys, children, childCount, key);
     __builtin_prefetch(trie.nodes + found);
     return found == end ? kNoNode : found;
-}
-
-// The first two steps down the trie (DictionaryRule) at every position of
-// the text, before the rules, a step at a time: the searches do not wait on
-// one another, so their reads of the keys overlap, and the nodes they find
-// are asked of memory before they are read. The last positions have no next
-// characters.
-void TakeFirstSteps(ZhWork& w) {
-    const ZhEntryTrie& trie = w.trie;
-    const auto key = [&](uint32_t p) { return static_cast<uint16_t>(w.chars[2 * p] << 8 | w.chars[2 * p + 1]); };
-    for (uint32_t p = 0; p + 1 < w.count; ++p) {
-        const int32_t cell = w.cellAt[p];
-        uint32_t node = kNoNode;
-        if (cell >= 0) {
-            const ZhCellRecord& record = trie.cells[cell];
-            node = Step(trie, record.children, record.childCount, key(p + 1));
-        }
-        w.firstNode[p] = node;
-    }
 }
 
 template <uint32_t encoding>
@@ -612,6 +591,41 @@ void ChoosePath(Analysis& a) {
     w.segments[n] = ZhSegment{count, 0, kTagEnd, 0};
 }
 
+// Clears the counts and the paths, and takes each character's cell and cell
+// class once, and with the trie the first step down it (DictionaryRule) at
+// every position, before the rules: the searches do not wait on one
+// another, so their reads of the keys overlap, and the nodes they find are
+// asked of memory before their rules read them. The last position has no
+// next character.
+template <uint32_t encoding>
+void TakeCells(ZhWork& w) {
+    const uint32_t count = w.count;
+    const uint32_t cellCount = ZhEngine().cellCount;
+    const ZhEntryTrie& trie = w.trie;
+    for (uint32_t p = 0; p < count; ++p) {
+        w.cells[p].count = 0;
+        w.bestTo[p + 1] = UINT64_MAX;
+        const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
+        w.cellAt[p] = cell;
+        if (trie.cells == nullptr) {
+            w.classAt[p] = ZhCellClass(cell);
+            continue;
+        }
+        uint32_t cellClass = 0;
+        uint32_t node = kNoNode;
+        if (cell >= 0) {
+            const ZhCellRecord& record = trie.cells[cell];
+            cellClass = record.cellClass;
+            if (p + 1 < count) {
+                const uint16_t next = static_cast<uint16_t>(w.chars[2 * p + 2] << 8 | w.chars[2 * p + 3]);
+                node = Step(trie, record.children, record.childCount, next);
+            }
+        }
+        w.classAt[p] = cellClass;
+        w.firstNode[p] = node;
+    }
+}
+
 // AnalyseCells in `encoding`.
 template <uint32_t encoding>
 bool AnalyseCellsIn(ZhWork& w, Mode mode) {
@@ -626,24 +640,7 @@ bool AnalyseCellsIn(ZhWork& w, Mode mode) {
         w.cells = cells;
         w.cellCapacity = count + 1;
     }
-    // The counts and the paths are cleared and the cell classes taken once.
-    const ZhCellRecord* cellRecords = w.trie.cells;
-    const uint32_t cellCount = ZhEngine().cellCount;
-    const auto take = [&](auto classOf) {
-        for (uint32_t p = 0; p < count; ++p) {
-            w.cells[p].count = 0;
-            w.bestTo[p + 1] = UINT64_MAX;
-            const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
-            w.cellAt[p] = cell;
-            w.classAt[p] = classOf(cell);
-        }
-    };
-    if (cellRecords != nullptr) {
-        take([&](int32_t cell) { return cell >= 0 ? cellRecords[cell].cellClass : 0; });
-        TakeFirstSteps(w);
-    } else {
-        take([](int32_t cell) { return ZhCellClass(cell); });
-    }
+    TakeCells<encoding>(w);
     w.cells[count].count = 0;
     w.bestTo[0] = 0;
     w.bestTo[count + 1] = UINT64_MAX;
