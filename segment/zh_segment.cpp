@@ -560,12 +560,13 @@ void ChoosePath(Analysis& a) {
     ShortenIdioms(w);
     uint64_t* bestTo = w.bestTo;  // cleared with the cells (AnalyseCellsIn)
     for (uint32_t p = 0;; ++p) {
-        if (bestTo[p] == UINT64_MAX) bestTo[p] = uint64_t{kCostUnreached} << 32 | (p - 1) << kPlaceShift | kFromNowhere;
+        uint64_t here = bestTo[p];
+        if (here == UINT64_MAX) here = bestTo[p] = uint64_t{kCostUnreached} << 32 | (p - 1) << kPlaceShift | kFromNowhere;
         if (p == count) break;
         ZhCell& c = w.cells[p];
         // A position without a candidate is a single character.
         if (c.count == 0) a.Add(p, 1, kTagNone, kCostSingle);
-        const uint64_t from = (bestTo[p] >> 32 << 32) | p << kPlaceShift;
+        const uint64_t from = (here & ~uint64_t{0xFFFF}) | p << kPlaceShift;  // the low half is below 2^16
         for (uint32_t k = 0; k < c.count; ++k) {
             const ZhSegCandidate& d = c.candidates[k];
             // A candidate of no length or past the text offers the spare word.
