@@ -31,7 +31,6 @@ struct ZhSegCandidate {
 struct ZhCell {
     uint32_t count = 0;
     ZhSegCandidate candidates[kMaxCandidatesAt];
-    ZhSegCandidate best;  // the best segment ending here; cost = cumulative
 };
 
 struct ZhSegment {
@@ -57,6 +56,14 @@ struct ZhWork {
     int64_t cellCapacity = 0;  // -1: none
     uint32_t* extraBuffer = nullptr;
     size_t extraSlots = 0;
+    // The best path to each position, as one word: its cumulative cost in
+    // the high half, in the low one the candidate that ends it (ChoosePath).
+    // The smaller word is the cheaper path and, of equal ones, the one tried
+    // first. One more for the candidates that end past the text.
+    uint64_t bestTo[kZhMaxChars + 2] = {};
+    // The node of each position's next character among its cell's words in
+    // the trie, kNoNode none (TakeCells).
+    uint32_t firstNode[kZhMaxChars + 1] = {};
     ZhEntryTrie trie;
     bool idioms = false;  // the text has a candidate of the first idiom table
     // The first four bytes of the rows of the idiom tables (bucket tables
@@ -295,8 +302,11 @@ template <uint32_t half>
         case 1: Halve<1u>(base, key); break;
         default: break;
     }
-    const uint32_t g = static_cast<uint32_t>(base - keys) + (*base < key ? 1 : 0);
-    return g < g1 && keys[g] == key ? g : g1;
+    // keys[g1] is read when every key is below (the next node's key, or the
+    // one after the last node): the test is one branch, the caller's.
+    const uint32_t g = static_cast<uint32_t>(base - keys) + static_cast<uint32_t>(*base < key);
+    const uint32_t found = static_cast<uint32_t>(g < g1) & static_cast<uint32_t>(keys[g] == key);
+    return g1 - found * (g1 - g);
 }
 
 // Entry e, of kind `kind`, equals the `bytes` bytes after character p: a word
@@ -352,20 +362,18 @@ template <uint32_t encoding>
     if (record.root != kNoNode) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
-        uint32_t children = record.children;
-        uint16_t childCount = record.childCount;
-        for (uint32_t bytes = 2;; bytes += 2) {
-            const uint32_t end = children + childCount;
-            const uint16_t key = static_cast<uint16_t>(rest[bytes - 2] << 8 | rest[bytes - 1]);
-            const uint32_t node = FindGroup(trie.keys, children, childCount, key);
-            if (node == end) break;
+        // The first step was taken with every position's (TakeCells).
+        uint32_t node = a.w.firstNode[p];
+        for (uint32_t bytes = 2; node != kNoNode; bytes += 2) {
             const ZhTrieNode& n = trie.nodes[node];
             for (uint32_t k = 0; k < n.entries && !a.CellFull(p); ++k) {
                 word(n.entry + k, bytes, k == 0 ? n.kind : ZhEntryText(n.entry + k)[bytes + 1]);
             }
             if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
-            children = n.children;
-            childCount = n.childCount;
+            const uint32_t end = n.children + n.childCount;
+            const uint16_t key = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
+            node = FindGroup(trie.keys, n.children, n.childCount, key);
+            node = node == end ? kNoNode : node;
         }
         return result;
     }
@@ -386,6 +394,16 @@ template <uint32_t encoding>
         }
     }
     return result;
+}
+
+// The node of `key` among the children of `children` .. + childCount, or
+// kNoNode; the node is asked of memory, to be read soon.
+[[gnu::always_inline]] inline uint32_t Step(const ZhEntryTrie& trie, uint32_t children, uint16_t childCount,
+                                             uint16_t key) {
+    const uint32_t end = children + childCount;
+    const uint32_t found = FindGroup(trie.keys, children, childCount, key);
+    __builtin_prefetch(trie.nodes + found);
+    return found == end ? kNoNode : found;
 }
 
 template <uint32_t encoding>
@@ -507,6 +525,108 @@ void ForeignName(Analysis& a, uint32_t p) {
     a.Add(p, length, kTagForeign, length > 2 ? 352 : 278);
 }
 
+// An idiom of the first table followed, two characters on, by a word of
+// two is cut after its third character.
+void ShortenIdioms(ZhWork& w) {
+    const uint32_t count = w.count;
+    for (uint32_t p = 0; w.idioms && p + 5 <= count; ++p) {
+        ZhCell& c = w.cells[p];
+        for (uint32_t k = 0; k < c.count; ++k) {
+            if (c.candidates[k].tag != kTagIdiom) continue;
+            const ZhCell& later = w.cells[p + 3];
+            for (uint32_t j = 0; j < later.count; ++j) {
+                if (later.candidates[j].tag == kTagWord && later.candidates[j].length == 2) c.candidates[k].length = 3;
+            }
+        }
+    }
+}
+
+// bestTo's low half: the position a path's last candidate starts at, times
+// 16, plus the candidate's number, or kFromNowhere for the character before
+// a position that no candidate reaches.
+constexpr uint32_t kPlaceShift = 4;
+constexpr uint32_t kFromNowhere = kMaxCandidatesAt;
+static_assert(kMaxCandidatesAt < (1u << kPlaceShift) && (kZhMaxChars << kPlaceShift | kFromNowhere) <= 0xFFFF);
+
+// The path of the smallest total cost through the candidates, into
+// w.segments. Each candidate offers its end its path (ZhWork::bestTo), the
+// smaller word kept without a branch: which candidate wins is the text's,
+// and of equal costs the first tried stays, the later one's word being
+// larger. A path costs far below 2^32 (an unreached position starts again
+// from kCostUnreached, and no candidate costs more than a few hundred).
+void ChoosePath(Analysis& a) {
+    ZhWork& w = a.w;
+    const uint32_t count = w.count;
+    ShortenIdioms(w);
+    uint64_t* bestTo = w.bestTo;  // cleared with the cells (AnalyseCellsIn)
+    for (uint32_t p = 0;; ++p) {
+        uint64_t here = bestTo[p];
+        if (here == UINT64_MAX) here = bestTo[p] = uint64_t{kCostUnreached} << 32 | (p - 1) << kPlaceShift | kFromNowhere;
+        if (p == count) break;
+        ZhCell& c = w.cells[p];
+        // A position without a candidate is a single character.
+        if (c.count == 0) a.Add(p, 1, kTagNone, kCostSingle);
+        const uint64_t from = (here & ~uint64_t{0xFFFF}) | p << kPlaceShift;  // the low half is below 2^16
+        for (uint32_t k = 0; k < c.count; ++k) {
+            const ZhSegCandidate& d = c.candidates[k];
+            // A candidate of no length or past the text offers the spare word.
+            const uint32_t end = p + d.length;
+            const uint32_t to = d.length != 0 && end <= count ? end : count + 1;
+            const uint64_t offer = from + (uint64_t{d.cost} << 32) + k;
+            bestTo[to] = std::min(bestTo[to], offer);
+        }
+    }
+    uint32_t n = 0;
+    for (uint32_t p = count; p > 0; ++n) p = static_cast<uint32_t>(bestTo[p] & 0xFFFF) >> kPlaceShift;
+    w.segmentCount = n;
+    uint32_t k = n;
+    for (uint32_t p = count; p > 0;) {
+        const uint32_t low = static_cast<uint32_t>(bestTo[p] & 0xFFFF);
+        const uint32_t number = low & ((1u << kPlaceShift) - 1);
+        p = low >> kPlaceShift;
+        // A position on the path has a candidate: the first stands in, unread.
+        const bool nowhere = number == kFromNowhere;
+        const ZhSegCandidate& d = w.cells[p].candidates[nowhere ? 0 : number];
+        w.segments[--k] = ZhSegment{p, nowhere ? -1 : d.extra, nowhere ? kTagNone : d.tag, 0};
+    }
+    w.segments[n] = ZhSegment{count, 0, kTagEnd, 0};
+}
+
+// Clears the counts and the paths, and takes each character's cell and cell
+// class once, and with the trie the first step down it (DictionaryRule) at
+// every position, before the rules: the searches do not wait on one
+// another, so their reads of the keys overlap, and the nodes they find are
+// asked of memory before their rules read them. The last position has no
+// next character.
+template <uint32_t encoding>
+void TakeCells(ZhWork& w) {
+    const uint32_t count = w.count;
+    const uint32_t cellCount = ZhEngine().cellCount;
+    const ZhEntryTrie& trie = w.trie;
+    for (uint32_t p = 0; p < count; ++p) {
+        w.cells[p].count = 0;
+        w.bestTo[p + 1] = UINT64_MAX;
+        const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
+        w.cellAt[p] = cell;
+        if (trie.cells == nullptr) {
+            w.classAt[p] = ZhCellClass(cell);
+            continue;
+        }
+        uint32_t cellClass = 0;
+        uint32_t node = kNoNode;
+        if (cell >= 0) {
+            const ZhCellRecord& record = trie.cells[cell];
+            cellClass = record.cellClass;
+            if (p + 1 < count) {
+                const uint16_t next = static_cast<uint16_t>(w.chars[2 * p + 2] << 8 | w.chars[2 * p + 3]);
+                node = Step(trie, record.children, record.childCount, next);
+            }
+        }
+        w.classAt[p] = cellClass;
+        w.firstNode[p] = node;
+    }
+}
+
 // AnalyseCells in `encoding`.
 template <uint32_t encoding>
 bool AnalyseCellsIn(ZhWork& w, Mode mode) {
@@ -521,27 +641,10 @@ bool AnalyseCellsIn(ZhWork& w, Mode mode) {
         w.cells = cells;
         w.cellCapacity = count + 1;
     }
-    // Every cell's best segment is set before it is read: the counts are
-    // cleared and the costs unreached; the cell classes are taken once.
-    constexpr uint32_t kUnreached = 0xFFFFFFFF;
-    const ZhCellRecord* cellRecords = w.trie.cells;
-    const uint32_t cellCount = ZhEngine().cellCount;
-    const auto take = [&](auto classOf) {
-        for (uint32_t p = 0; p < count; ++p) {
-            w.cells[p].count = 0;
-            w.cells[p].best.cost = kUnreached;
-            const int32_t cell = ZhCellIn<encoding>(w.chars[2 * p], w.chars[2 * p + 1], cellCount);
-            w.cellAt[p] = cell;
-            w.classAt[p] = classOf(cell);
-        }
-    };
-    if (cellRecords != nullptr) {
-        take([&](int32_t cell) { return cell >= 0 ? cellRecords[cell].cellClass : 0; });
-    } else {
-        take([](int32_t cell) { return ZhCellClass(cell); });
-    }
+    TakeCells<encoding>(w);
     w.cells[count].count = 0;
-    w.cells[count].best.cost = kUnreached;
+    w.bestTo[0] = 0;
+    w.bestTo[count + 1] = UINT64_MAX;
     w.cellAt[count] = -1;
     w.classAt[count] = 0;
     w.idioms = false;
@@ -570,53 +673,7 @@ bool AnalyseCellsIn(ZhWork& w, Mode mode) {
         ++p;
     }
 
-    // The path.
-    for (uint32_t p = 0; w.idioms && p + 5 <= count; ++p) {
-        ZhCell& c = w.cells[p];
-        for (uint32_t k = 0; k < c.count; ++k) {
-            if (c.candidates[k].tag != kTagIdiom) continue;
-            const ZhCell& later = w.cells[p + 3];
-            for (uint32_t j = 0; j < later.count; ++j) {
-                if (later.candidates[j].tag == kTagWord && later.candidates[j].length == 2) c.candidates[k].length = 3;
-            }
-        }
-    }
-    w.cells[0].best = ZhSegCandidate{0, kTagNone, 0, -1};
-    for (uint32_t p = 0; p <= count; ++p) {
-        ZhCell& c = w.cells[p];
-        if (c.best.cost == kUnreached) c.best = ZhSegCandidate{1, kTagNone, kCostUnreached, -1};
-        if (p == count) break;
-        // A position without a candidate is a single character.
-        if (c.count == 0) a.Add(p, 1, kTagNone, kCostSingle);
-        for (uint32_t k = 0; k < c.count; ++k) {
-            const ZhSegCandidate& d = c.candidates[k];
-            if (d.length == 0 || p + d.length > count) continue;
-            ZhSegCandidate& target = w.cells[p + d.length].best;
-            // A path costs far below kUnreached (an unreached cell starts
-            // again from kCostUnreached, and no candidate costs more than a
-            // few hundred), so an unreached target always takes the first.
-            const uint64_t cost = uint64_t{c.best.cost} + d.cost;
-            // Taken without a branch: which candidate wins is the text's.
-            const bool better = cost < target.cost;
-            target.length = better ? d.length : target.length;
-            target.tag = better ? d.tag : target.tag;
-            target.cost = better ? static_cast<uint32_t>(cost) : target.cost;
-            target.extra = better ? d.extra : target.extra;
-        }
-    }
-    uint32_t n = 0;
-    for (uint32_t p = count; p > 0;) {
-        p -= w.cells[p].best.length;
-        ++n;
-    }
-    w.segmentCount = n;
-    uint32_t k = n;
-    for (uint32_t p = count; p > 0;) {
-        const ZhSegCandidate& best = w.cells[p].best;
-        p -= best.length;
-        w.segments[--k] = ZhSegment{p, best.extra, best.tag, 0};
-    }
-    w.segments[n] = ZhSegment{count, 0, kTagEnd, 0};
+    ChoosePath(a);
     return true;
 }
 
