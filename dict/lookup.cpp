@@ -294,8 +294,8 @@ void SearchRanges(EngineRequest& request, const WordListView& view, bool useSync
     e.length = savedLength;
 }
 
-// Whether the word-list search uses the sync trailers of a slot whose
-// blocks carry them (`dated`).
+// The lookup in the slot's compiled word list: through its exact-lookup
+// index when that answers, else by the search.
 void WordListRoad(EngineRequest& request, const DictSlot& slot, uint8_t firstCode) {
     WordEngine& e = *request.engine;
     const WordListView* made = DicDescriptorView(e.descriptor);

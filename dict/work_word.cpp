@@ -331,7 +331,8 @@ inline bool FourSmallLetters(uint32_t v) { return SmallLetters(v); }
 // class, no code that WrdAppendChar treats apart), as WrdAppendChar would;
 // answers where it stopped. The caller has checked that they fit. With
 // `lowerRun` (LowerLettersRun) eight ASCII small letters are converted at a
-// time.
+// time, then four, and the last one to three with the last four bytes of
+// this call's part of the text.
 template <bool kSymbols>
 [[gnu::always_inline]] inline uint32_t AppendOrdinary(const uint8_t* text, uint32_t i, uint32_t length,
                                                      const uint8_t* toCode, const uint16_t* symbols, bool lowerRun,
@@ -383,7 +384,7 @@ template <bool kSymbols>
                 at += kEight / 2u;
             }
         }
-        // The last one to three: the last four bytes of the text, when they
+        // The last one to three: the last four bytes of text[start, length), when they
         // are small letters (those before them converted here already, as
         // the same codes).
         const uint32_t left = length - i;

@@ -73,7 +73,7 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
         }
         const uint64_t tableEntries = uint64_t{rows} * x.columns;
         x.rows = rows;
-        // Columns become offsets: the tables hold below 2^24 entries.
+        // Columns become offsets: offsets stay below 2^24.
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
             if (x.lazyAt[s] != kJaEnd) x.lazyAt[s] *= rows;
         }
