@@ -155,8 +155,6 @@ private:
         while (frameCount_ != 0) {
             const AutStartFrame& f = w_.frames[--frameCount_];
             w_.starts[f.position].state = kNotWalked;
-            boundary_ = std::max(boundary_, f.boundary);
-            progress_ = std::max(progress_, f.progress);
         }
         Finish();
     }
@@ -175,13 +173,9 @@ private:
         f.steps = steps_;
         f.results = results_;
         f.deepest = deepest_;
-        f.boundary = boundary_;
-        f.progress = progress_;
         f.kept = true;
         topLevel_ = level_;
         deepest_ = level_;
-        boundary_ = 0;
-        progress_ = 0;
         AutStartSummary& s = w_.starts[q];
         s.state = kWalking;
         s.words = kNoWords;
@@ -198,12 +192,8 @@ private:
         s.steps = static_cast<uint16_t>(steps_ - f.steps);
         s.paths = static_cast<uint16_t>(results_ - f.results);
         s.depth = static_cast<uint16_t>(deepest_ - f.level);
-        s.boundary = static_cast<uint16_t>(boundary_);
-        s.progress = static_cast<uint16_t>(progress_);
         s.state = f.kept ? kDone : kNotWalked;
         deepest_ = std::max(deepest_, f.deepest);
-        boundary_ = std::max(boundary_, f.boundary);
-        progress_ = std::max(progress_, f.progress);
         if (s.paths != 0) Offer(words_[f.level] + s.words, f.level, static_cast<uint16_t>(f.position), f.kept);
     }
 
@@ -222,8 +212,6 @@ private:
     void TakeWhole(const AutStartSummary& s, uint32_t words, uint32_t q) {
         steps_ += s.steps;
         results_ += s.paths;
-        boundary_ = std::max<uint32_t>(boundary_, s.boundary);
-        progress_ = std::max<uint32_t>(progress_, s.progress);
         deepest_ = std::max(deepest_, level_ + 1 + s.depth);
         if (s.paths == 0) return;
         words += s.words;

@@ -218,8 +218,6 @@ struct AutStartSummary {
     uint16_t steps = 0;
     uint16_t paths = 0;
     uint16_t depth = 0;
-    uint16_t boundary = 0;
-    uint16_t progress = 0;
     uint8_t state = 0;  // not walked yet, being walked, done (aut_fewest.cpp)
 };
 
@@ -231,8 +229,6 @@ struct AutStartFrame {
     uint32_t steps = 0;
     uint32_t results = 0;
     uint32_t deepest = 0;
-    uint32_t boundary = 0;
-    uint32_t progress = 0;
     bool kept = true;  // false: its path of fewest words could not be kept
 };
 
