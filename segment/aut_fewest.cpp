@@ -29,6 +29,11 @@ namespace {
 
 constexpr uint32_t kNoWords = UINT32_MAX;
 
+// AutStartSummary::state.
+constexpr uint8_t kNotWalked = 0;
+constexpr uint8_t kWalking = 1;
+constexpr uint8_t kDone = 2;
+
 // The path of the arcs levels [1, level) took.
 void CopyLevels(const AutData& d, const AutLevel* lv, uint32_t level, AutPath& path) {
     path.length = static_cast<uint16_t>(level - 1);
@@ -57,19 +62,18 @@ void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& p
 // within what is left of the limits. The path of fewest words so far is
 // kept in area.results[0], and each START being walked keeps its own (the
 // arcs up to the next START it passes) so that its summary can give it.
+// With `kBounded`, no path can reach the level limit (AutData::
+// boundedLevels, and input short enough): the levels a START's walk goes
+// down are then neither kept nor checked.
+template <bool kBounded>
 class SummedWalk {
 public:
     SummedWalk(const AutData& d, AutWorkArea& w)
         : d_(d), w_(w), lv_(w.levels), words_(w.levelWords),
           maxResults_(std::clamp<uint32_t>(w.maxResults, 1, kAutMaxResults)) {}
 
+    // Walks from area.start, every START after it marked not walked yet.
     void Run() {
-        // No START is walked yet, up to the end of the input.
-        AutStartSummary* s = w_.starts + w_.start;
-        for (const uint8_t* in = w_.input + w_.start;; ++in, ++s) {
-            s->state = kNotWalked;
-            if (*in == kAutSymbolEndOfInput) break;
-        }
         lv_[1].arc = d_.start;
         lv_[1].parent = 0;
         lv_[1].position = static_cast<uint16_t>(w_.start);
@@ -78,7 +82,7 @@ public:
         deepest_ = 1;
         Open(w_.start);
         while (level_ != 0) {
-            if (level_ + 1 >= kAutMaxLevels) return Stop();
+            if (!kBounded && level_ + 1 >= kAutMaxLevels) return Stop();
             AutLevel& cur = lv_[level_];
             const uint32_t position = cur.position;
             if (cur.arc == d_.end) {
@@ -119,7 +123,8 @@ public:
             if (target == d_.start) {
                 next = &w_.starts[after];
                 if (next->state == kDone && next->steps <= kAutMaxSteps - steps_ &&
-                    results_ + next->paths < maxResults_ && level_ + next->depth + 2 < kAutMaxLevels) {
+                    results_ + next->paths < maxResults_ &&
+                    (kBounded || level_ + next->depth + 2 < kAutMaxLevels)) {
                     TakeWhole(*next, words, after);
                     if (!last) {
                         cur.arc = arc + 1;
@@ -131,17 +136,13 @@ public:
             }
             AutPushLevel(cur, lv_[level_ + 1], level_, arc, target, after, last);
             words_[++level_] = words;
-            deepest_ = std::max(deepest_, level_);
+            if (!kBounded) deepest_ = std::max(deepest_, level_);
             if (next != nullptr && next->state == kNotWalked && frameCount_ < kAutMaxStartFrames) Open(after);
         }
         Finish();
     }
 
 private:
-    static constexpr uint8_t kNotWalked = 0;
-    static constexpr uint8_t kWalking = 1;
-    static constexpr uint8_t kDone = 2;
-
     void Finish() {
         w_.steps = steps_;
         w_.resultCount = results_;
@@ -172,10 +173,10 @@ private:
         f.position = q;
         f.steps = steps_;
         f.results = results_;
-        f.deepest = deepest_;
+        if (!kBounded) f.deepest = deepest_;
         f.kept = true;
         topLevel_ = level_;
-        deepest_ = level_;
+        if (!kBounded) deepest_ = level_;
         AutStartSummary& s = w_.starts[q];
         s.state = kWalking;
         s.words = kNoWords;
@@ -191,9 +192,9 @@ private:
         AutStartSummary& s = w_.starts[f.position];
         s.steps = static_cast<uint16_t>(steps_ - f.steps);
         s.paths = static_cast<uint16_t>(results_ - f.results);
-        s.depth = static_cast<uint16_t>(deepest_ - f.level);
+        if (!kBounded) s.depth = static_cast<uint16_t>(deepest_ - f.level);
         s.state = f.kept ? kDone : kNotWalked;
-        deepest_ = std::max(deepest_, f.deepest);
+        if (!kBounded) deepest_ = std::max(deepest_, f.deepest);
         if (s.paths != 0) Offer(words_[f.level] + s.words, f.level, static_cast<uint16_t>(f.position), f.kept);
     }
 
@@ -212,7 +213,7 @@ private:
     void TakeWhole(const AutStartSummary& s, uint32_t words, uint32_t q) {
         steps_ += s.steps;
         results_ += s.paths;
-        deepest_ = std::max(deepest_, level_ + 1 + s.depth);
+        if (!kBounded) deepest_ = std::max(deepest_, level_ + 1 + s.depth);
         if (s.paths == 0) return;
         words += s.words;
         if (words < bestWords_) {
@@ -284,7 +285,16 @@ void WalkAll(const AutData& d, AutWorkArea& w) {
 void AutWalkFewest(const AutData& d, AutWorkArea& w) {
     AutClearWalk(w);
     if (!d.wordStarts) return WalkAll(d, w);
-    SummedWalk(d, w).Run();
+    // No START is walked yet, up to the end of the input.
+    const uint8_t* const from = w.input + w.start;
+    const uint8_t* in = from;
+    for (AutStartSummary* s = w.starts + w.start;; ++in, ++s) {
+        s->state = kNotWalked;
+        if (*in == kAutSymbolEndOfInput) break;
+    }
+    const auto symbols = static_cast<uint32_t>(in - from);
+    if (d.boundedLevels && 2 * symbols + 4 < kAutMaxLevels) return SummedWalk<true>(d, w).Run();
+    SummedWalk<false>(d, w).Run();
 }
 
 }  // namespace nlp

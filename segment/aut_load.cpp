@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/memory.h"
@@ -448,6 +449,42 @@ bool WordStarts(const AutData& d) {
     return true;
 }
 
+// AutData::boundedLevels, of an automaton with wordStarts.
+bool BoundedLevels(const AutData& d) {
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const AutArc& arc = d.arcTable[a];
+        if ((arc.flags & kAutArcDispatch) != 0) continue;
+        const uint8_t kind = arc.flags & kAutKindMask;
+        if (kind == kAutKindBoundary && arc.target != d.start) return false;
+        if (kind == kAutKindWordEnd && arc.target != d.end) return false;
+    }
+    // The arcs START tries: its list, and the lists its dispatch rows reach.
+    std::vector<uint8_t> seen(d.arcs, 0);
+    std::vector<uint32_t> lists{d.start};
+    seen[d.start] = 1;
+    while (!lists.empty()) {
+        const uint32_t first = lists.back();
+        lists.pop_back();
+        for (uint32_t a = first; a < d.arcs; ++a) {
+            const AutArc& arc = d.arcTable[a];
+            if ((arc.flags & kAutArcDispatch) != 0) {
+                const uint8_t* row = d.dispatch + size_t{arc.target} * d.rowWidth;
+                for (uint32_t c = 0; c < d.rowWidth; ++c) {
+                    const uint32_t to = a + row[c];
+                    if (row[c] != 0 && to < d.arcs && seen[to] == 0) {
+                        seen[to] = 1;
+                        lists.push_back(to);
+                    }
+                }
+                break;
+            }
+            if ((arc.flags & kAutKindMask) == kAutKindBoundary) return false;
+            if ((arc.flags & kAutArcEndsList) != 0) break;
+        }
+    }
+    return true;
+}
+
 bool CheckRegisters(const AutData& d) {
     if (d.registers == 0) return true;
     if (d.epsilonColumn >= d.actColumns) return false;
@@ -507,6 +544,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     d.splitIsText = SplitIsText(d);
     PlanArcWords(d);
     d.wordStarts = WordStarts(d);
+    d.boundedLevels = d.wordStarts && BoundedLevels(d);
     return NLP_RC_OK;
 }
 

@@ -186,6 +186,12 @@ struct AutData {
     bool wordStarts = false;
     // Every arc adds one word to a path or none: kAutArcAddsWord tells which.
     bool wordsInFlags = false;
+    // With wordStarts: every word boundary leads to START and every word
+    // end to END, and no arc that START tries (at once or through its
+    // dispatch rows) is a word boundary. Each literal label takes a symbol at
+    // least, so a path takes at most two arcs for each input symbol and two
+    // more: a short input never reaches the level limit.
+    bool boundedLevels = false;
 };
 
 // One level of the walk's stack.
