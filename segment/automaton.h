@@ -214,8 +214,9 @@ constexpr uint16_t kAutNoStart = UINT16_MAX;
 // it took, the paths it accepted, the fewest words on one of them (the
 // words their arcs add, AutArcWords; none: UINT32_MAX) and that path's
 // arcs up to the next START it passes (in area.bestArcs; kAutNoStart: none,
-// the path ends), how many levels it went below START's, and the furthest
-// positions where it passed a word boundary and where it pushed a level.
+// the path ends), and how many levels it went below START's (kept only
+// where the level limit can be reached). The furthest positions are the
+// whole walk's: a START met again reaches none it did not reach before.
 struct AutStartSummary {
     uint32_t words = 0;
     uint32_t firstArc = 0;
