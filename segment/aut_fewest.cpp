@@ -35,25 +35,32 @@ constexpr uint8_t kDone = 2;
 
 // The path of the arcs levels [1, level) took.
 void CopyLevels(const AutData& d, const AutLevel* lv, uint32_t level, AutPath& path) {
+    // The table through a local, which the byte stores cannot change.
+    const AutArc* const arcs = d.arcTable;
     path.length = static_cast<uint16_t>(level - 1);
     for (uint32_t k = 1; k < level; ++k) {
         path.arcs[k - 1] = lv[k].taken;
-        path.flags[k - 1] = d.arcTable[lv[k].taken].flags & kAutArcFileFlags;
+        path.flags[k - 1] = arcs[lv[k].taken].flags & kAutArcFileFlags;
     }
 }
 
 // Appends to `path` the path of fewest words below START at `q`, done,
 // from its summary and those of the STARTs it passes.
 void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& path) {
+    // The table and the length through locals, which the byte stores
+    // cannot change.
+    const AutArc* const arcs = d.arcTable;
+    uint32_t length = path.length;
     while (q != kAutNoStart) {
         const AutStartSummary& s = w.starts[q];
-        for (uint32_t k = 0; k < s.arcCount && path.length < kAutMaxLevels; ++k, ++path.length) {
+        for (uint32_t k = 0; k < s.arcCount && length < kAutMaxLevels; ++k, ++length) {
             const uint32_t arc = w.bestArcs[s.firstArc + k];
-            path.arcs[path.length] = arc;
-            path.flags[path.length] = d.arcTable[arc].flags & kAutArcFileFlags;
+            path.arcs[length] = arc;
+            path.flags[length] = arcs[arc].flags & kAutArcFileFlags;
         }
         q = s.next;
     }
+    path.length = static_cast<uint16_t>(length);
 }
 
 // The walk of AutWalk, each START's walk below it summed up once it is
@@ -240,7 +247,11 @@ private:
         s.firstArc = arcsUsed_;
         s.arcCount = static_cast<uint16_t>(count);
         s.next = next;
-        for (uint32_t k = f.level; k < level; ++k) w_.bestArcs[arcsUsed_++] = lv_[k].taken;
+        // The count through a local, which the stores of the arcs cannot
+        // change.
+        uint32_t used = arcsUsed_;
+        for (uint32_t k = f.level; k < level; ++k) w_.bestArcs[used++] = lv_[k].taken;
+        arcsUsed_ = used;
     }
 
     const AutData& d_;
