@@ -183,11 +183,12 @@ private:
         f.kept = true;
         topLevel_ = level_;
         if (!kBounded) deepest_ = level_;
+        // Its path of fewest words is written by the first path offered to
+        // it, and read only when one was. Bounded, the walk below a START
+        // meets none at its position or before, so none being walked.
         AutStartSummary& s = w_.starts[q];
-        s.state = kWalking;
+        if (!kBounded) s.state = kWalking;
         s.words = kNoWords;
-        s.arcCount = 0;
-        s.next = kAutNoStart;
     }
 
     // The top START is done: its summary, and its path of fewest words
