@@ -37,8 +37,18 @@ bool WriteMatched(const AutData& d, const AutPath& path, const uint8_t* matched,
     const uint32_t length = path.length;
     for (uint32_t k = 0; k < length; ++k) {
         const uint32_t arc = path.arcs[k];
-        if ((arcs[arc].flags & kAutKindMask) != kAutKindBoundary) {
-            position += splitBytes[arc];  // the letters it matched, or none at the word end
+        const AutArc& a = arcs[arc];
+        const uint8_t kind = a.flags & kAutKindMask;
+        if (kind == kAutKindLiterals) {
+            // The letters it matched, one for each symbol of its label, read
+            // from the arc itself rather than from splitBytes.
+            uint32_t letters = a.length;
+            if (letters == kAutLabelInPool) std::memcpy(&letters, a.text, sizeof letters);
+            position += letters;
+            continue;
+        }
+        if (kind != kAutKindBoundary) {
+            position += splitBytes[arc];  // none at the word end
             continue;
         }
         if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
