@@ -70,7 +70,9 @@ void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& p
 // arcs up to the next START it passes) so that its summary can give it.
 // With `kBounded`, no path can reach the level limit (AutData::
 // boundedLevels, and input short enough): the levels a START's walk goes
-// down are then neither kept nor checked.
+// down are then neither kept nor checked. Nor are the STARTs being walked
+// counted against their limit: they lie at distinct positions, fewer than
+// kAutMaxStartFrames.
 template <bool kBounded>
 class SummedWalk {
 public:
@@ -143,7 +145,9 @@ public:
             AutPushLevel(cur, lv_[level_ + 1], level_, arc, target, after, last);
             words_[++level_] = words;
             if (!kBounded) deepest_ = std::max(deepest_, level_);
-            if (next != nullptr && next->state == kNotWalked && frameCount_ < kAutMaxStartFrames) Open(after);
+            if (next != nullptr && next->state == kNotWalked && (kBounded || frameCount_ < kAutMaxStartFrames)) {
+                Open(after);
+            }
         }
         Finish();
     }
@@ -304,7 +308,9 @@ void AutWalkFewest(const AutData& d, AutWorkArea& w) {
         if (*in == kAutSymbolEndOfInput) break;
     }
     const auto symbols = static_cast<uint32_t>(in - from);
-    if (d.boundedLevels && 2 * symbols + 4 < kAutMaxLevels) return SummedWalk<true>(d, w).Run();
+    if (d.boundedLevels && 2 * symbols + 4 < kAutMaxLevels && symbols < kAutMaxStartFrames) {
+        return SummedWalk<true>(d, w).Run();
+    }
     SummedWalk<false>(d, w).Run();
 }
 

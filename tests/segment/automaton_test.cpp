@@ -516,12 +516,12 @@ TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
 }
 
 // Over an input long enough for a path to reach the level limit the
-// fewest-words walk checks the levels as the whole walk does; below it
-// (1,021 symbols) it need not.
+// fewest-words walk checks the levels as the whole walk does; over a short
+// one it need not.
 TEST_F(AutomatonTest, TheFewestWordsWalkStopsAtTheLevelLimitAsTheWholeWalk) {
     OpenSpec(WordAutomaton(Words({"a", "aa"}), true));
     ASSERT_TRUE(data_->boundedLevels);
-    for (const uint32_t length : {1021u, 1022u, 1023u, 1100u, 2000u}) {
+    for (const uint32_t length : {200u, 255u, 256u, 1021u, 1022u, 1023u, 1100u, 2000u}) {
         const std::string text(length, 'a');
         ASSERT_TRUE(AutMapInput(*data_, *area_, L(text).data(), length));
         area_->maxResults = kAutMaxResults;
