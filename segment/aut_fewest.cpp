@@ -72,7 +72,7 @@ void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& p
 // boundedLevels, and input short enough): the levels a START's walk goes
 // down are then neither kept nor checked. Nor are the STARTs being walked
 // counted against their limit: they lie at distinct positions, fewer than
-// kAutMaxStartFrames.
+// kAutMaxStartFrames. Every arc adds a word or none (AutData::wordsInFlags).
 template <bool kBounded>
 class SummedWalk {
 public:
@@ -122,13 +122,17 @@ public:
                 Return(cur.parent);
                 continue;
             }
-            if (match == AutMatch::kBoundary) boundary_ = std::max(boundary_, after);
+            // Bounded, the word boundaries are the arcs to START.
+            if (!kBounded && match == AutMatch::kBoundary) boundary_ = std::max(boundary_, after);
             cur.taken = arc;
             progress_ = std::max(progress_, after);
-            const uint32_t words = words_[level_] + AutArcWords(d_, arc);
+            const uint32_t words =
+                words_[level_] + (kBounded ? ((d_.arcTable[arc].flags & kAutArcAddsWord) != 0 ? 1u : 0u)
+                                            : AutArcWords(d_, arc));
             const uint32_t target = d_.arcTable[arc].target;
             AutStartSummary* next = nullptr;
             if (target == d_.start) {
+                if (kBounded) boundary_ = std::max(boundary_, after);
                 next = &w_.starts[after];
                 if (next->state == kDone && next->steps <= kAutMaxSteps - steps_ &&
                     results_ + next->paths < maxResults_ &&
@@ -308,7 +312,7 @@ void AutWalkFewest(const AutData& d, AutWorkArea& w) {
         if (*in == kAutSymbolEndOfInput) break;
     }
     const auto symbols = static_cast<uint32_t>(in - from);
-    if (d.boundedLevels && 2 * symbols + 4 < kAutMaxLevels && symbols < kAutMaxStartFrames) {
+    if (d.boundedLevels && d.wordsInFlags && 2 * symbols + 4 < kAutMaxLevels && symbols < kAutMaxStartFrames) {
         return SummedWalk<true>(d, w).Run();
     }
     SummedWalk<false>(d, w).Run();
