@@ -9,8 +9,9 @@
 // before it. So the walk runs as AutWalk runs it, arc by arc, and when the
 // walk below a START is done it is summed up: the steps it took, the paths
 // it accepted, the fewest words on one of them and that path's arcs up to
-// the next START, and the levels it went down. A START met again is taken whole from its summary when that
-// keeps within what is left of the limits (the steps, the levels, fewer
+// the next START, and the levels it went down (the furthest positions are
+// the whole walk's). A START met again is taken whole from its summary when
+// that keeps within what is left of the limits (the steps, the levels, fewer
 // paths than the walk's maximum of results), as the walk below it would
 // then take no other course; otherwise it is walked again, down to where
 // the limit stops the walk. So the same steps are counted and the same

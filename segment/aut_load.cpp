@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "base/bytes.h"
 #include "base/memory.h"
@@ -449,22 +448,15 @@ bool WordStarts(const AutData& d) {
     return true;
 }
 
-// AutData::boundedLevels, of an automaton with wordStarts.
-bool BoundedLevels(const AutData& d) {
-    for (uint32_t a = 0; a < d.arcs; ++a) {
-        const AutArc& arc = d.arcTable[a];
-        if ((arc.flags & kAutArcDispatch) != 0) continue;
-        const uint8_t kind = arc.flags & kAutKindMask;
-        if (kind == kAutKindBoundary && arc.target != d.start) return false;
-        if (kind == kAutKindWordEnd && arc.target != d.end) return false;
-    }
-    // The arcs START tries: its list, and the lists its dispatch rows reach.
-    std::vector<uint8_t> seen(d.arcs, 0);
-    std::vector<uint32_t> lists{d.start};
+// Whether an arc that START tries (its list, and the lists its dispatch
+// rows reach) is a word boundary; `seen` (ARCS bytes, zeroed) and `lists`
+// (ARCS + 1 entries) are the search's.
+bool StartTriesBoundary(const AutData& d, uint8_t* seen, uint32_t* lists) {
+    uint32_t pending = 0;
+    lists[pending++] = d.start;
     seen[d.start] = 1;
-    while (!lists.empty()) {
-        const uint32_t first = lists.back();
-        lists.pop_back();
+    while (pending != 0) {
+        const uint32_t first = lists[--pending];
         for (uint32_t a = first; a < d.arcs; ++a) {
             const AutArc& arc = d.arcTable[a];
             if ((arc.flags & kAutArcDispatch) != 0) {
@@ -473,16 +465,34 @@ bool BoundedLevels(const AutData& d) {
                     const uint32_t to = a + row[c];
                     if (row[c] != 0 && to < d.arcs && seen[to] == 0) {
                         seen[to] = 1;
-                        lists.push_back(to);
+                        lists[pending++] = to;
                     }
                 }
                 break;
             }
-            if ((arc.flags & kAutKindMask) == kAutKindBoundary) return false;
+            if ((arc.flags & kAutKindMask) == kAutKindBoundary) return true;
             if ((arc.flags & kAutArcEndsList) != 0) break;
         }
     }
-    return true;
+    return false;
+}
+
+// AutData::boundedLevels, of an automaton with wordStarts (false, the safe
+// answer, when the search's tables cannot be had).
+bool BoundedLevels(const AutData& d) {
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const AutArc& arc = d.arcTable[a];
+        if ((arc.flags & kAutArcDispatch) != 0) continue;
+        const uint8_t kind = arc.flags & kAutKindMask;
+        if (kind == kAutKindBoundary && arc.target != d.start) return false;
+        if (kind == kAutKindWordEnd && arc.target != d.end) return false;
+    }
+    auto* seen = static_cast<uint8_t*>(MemCalloc(d.arcs, 1));
+    auto* lists = static_cast<uint32_t*>(MemCalloc(size_t{d.arcs} + 1, sizeof(uint32_t)));
+    const bool bounded = seen != nullptr && lists != nullptr && !StartTriesBoundary(d, seen, lists);
+    MemFree(seen);
+    MemFree(lists);
+    return bounded;
 }
 
 bool CheckRegisters(const AutData& d) {
