@@ -537,7 +537,9 @@ TEST_F(AutomatonTest, TheFewestWordsWalkStopsAtTheLevelLimitAsTheWholeWalk) {
         EXPECT_EQ(area_->stopped, stopped) << length;
         EXPECT_EQ(area_->progress, progress) << length;
         EXPECT_EQ(area_->boundaryProgress, boundaryProgress) << length;
-        if (length > 1100) EXPECT_TRUE(stopped) << length;
+        if (length > 1100) {
+            EXPECT_TRUE(stopped) << length;
+        }
     }
 }
 
