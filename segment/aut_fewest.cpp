@@ -9,9 +9,9 @@
 // before it. So the walk runs as AutWalk runs it, arc by arc, and when the
 // walk below a START is done it is summed up: the steps it took, the paths
 // it accepted, the fewest words on one of them and that path's arcs up to
-// the next START, the levels it went down and the furthest positions it
-// reached. A START met again is taken whole from its summary when that
-// keeps within what is left of the limits (the steps, the levels, fewer
+// the next START, and the levels it went down (the furthest positions are
+// the whole walk's). A START met again is taken whole from its summary when
+// that keeps within what is left of the limits (the steps, the levels, fewer
 // paths than the walk's maximum of results), as the walk below it would
 // then take no other course; otherwise it is walked again, down to where
 // the limit stops the walk. So the same steps are counted and the same
@@ -29,27 +29,39 @@ namespace {
 
 constexpr uint32_t kNoWords = UINT32_MAX;
 
+// AutStartSummary::state.
+constexpr uint8_t kNotWalked = 0;
+constexpr uint8_t kWalking = 1;
+constexpr uint8_t kDone = 2;
+
 // The path of the arcs levels [1, level) took.
 void CopyLevels(const AutData& d, const AutLevel* lv, uint32_t level, AutPath& path) {
+    // The table through a local, which the byte stores cannot change.
+    const AutArc* const arcs = d.arcTable;
     path.length = static_cast<uint16_t>(level - 1);
     for (uint32_t k = 1; k < level; ++k) {
         path.arcs[k - 1] = lv[k].taken;
-        path.flags[k - 1] = d.arcTable[lv[k].taken].flags & kAutArcFileFlags;
+        path.flags[k - 1] = arcs[lv[k].taken].flags & kAutArcFileFlags;
     }
 }
 
 // Appends to `path` the path of fewest words below START at `q`, done,
 // from its summary and those of the STARTs it passes.
 void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& path) {
+    // The table and the length through locals, which the byte stores
+    // cannot change.
+    const AutArc* const arcs = d.arcTable;
+    uint32_t length = path.length;
     while (q != kAutNoStart) {
         const AutStartSummary& s = w.starts[q];
-        for (uint32_t k = 0; k < s.arcCount && path.length < kAutMaxLevels; ++k, ++path.length) {
+        for (uint32_t k = 0; k < s.arcCount && length < kAutMaxLevels; ++k, ++length) {
             const uint32_t arc = w.bestArcs[s.firstArc + k];
-            path.arcs[path.length] = arc;
-            path.flags[path.length] = d.arcTable[arc].flags & kAutArcFileFlags;
+            path.arcs[length] = arc;
+            path.flags[length] = arcs[arc].flags & kAutArcFileFlags;
         }
         q = s.next;
     }
+    path.length = static_cast<uint16_t>(length);
 }
 
 // The walk of AutWalk, each START's walk below it summed up once it is
@@ -57,19 +69,20 @@ void AppendFewest(const AutData& d, const AutWorkArea& w, uint32_t q, AutPath& p
 // within what is left of the limits. The path of fewest words so far is
 // kept in area.results[0], and each START being walked keeps its own (the
 // arcs up to the next START it passes) so that its summary can give it.
+// With `kBounded`, no path can reach the level limit (AutData::
+// boundedLevels, and input short enough): the levels a START's walk goes
+// down are then neither kept nor checked. Nor are the STARTs being walked
+// counted against their limit: they lie at distinct positions, fewer than
+// kAutMaxStartFrames. Every arc adds a word or none (AutData::wordsInFlags).
+template <bool kBounded>
 class SummedWalk {
 public:
     SummedWalk(const AutData& d, AutWorkArea& w)
         : d_(d), w_(w), lv_(w.levels), words_(w.levelWords),
           maxResults_(std::clamp<uint32_t>(w.maxResults, 1, kAutMaxResults)) {}
 
+    // Walks from area.start, every START after it marked not walked yet.
     void Run() {
-        // No START is walked yet, up to the end of the input.
-        AutStartSummary* s = w_.starts + w_.start;
-        for (const uint8_t* in = w_.input + w_.start;; ++in, ++s) {
-            s->state = kNotWalked;
-            if (*in == kAutSymbolEndOfInput) break;
-        }
         lv_[1].arc = d_.start;
         lv_[1].parent = 0;
         lv_[1].position = static_cast<uint16_t>(w_.start);
@@ -78,7 +91,7 @@ public:
         deepest_ = 1;
         Open(w_.start);
         while (level_ != 0) {
-            if (level_ + 1 >= kAutMaxLevels) return Stop();
+            if (!kBounded && level_ + 1 >= kAutMaxLevels) return Stop();
             AutLevel& cur = lv_[level_];
             const uint32_t position = cur.position;
             if (cur.arc == d_.end) {
@@ -110,16 +123,21 @@ public:
                 Return(cur.parent);
                 continue;
             }
-            if (match == AutMatch::kBoundary) boundary_ = std::max(boundary_, after);
+            // Bounded, the word boundaries are the arcs to START.
+            if (!kBounded && match == AutMatch::kBoundary) boundary_ = std::max(boundary_, after);
             cur.taken = arc;
             progress_ = std::max(progress_, after);
-            const uint32_t words = words_[level_] + AutArcWords(d_, arc);
+            const uint32_t words =
+                words_[level_] + (kBounded ? ((d_.arcTable[arc].flags & kAutArcAddsWord) != 0 ? 1u : 0u)
+                                            : AutArcWords(d_, arc));
             const uint32_t target = d_.arcTable[arc].target;
             AutStartSummary* next = nullptr;
             if (target == d_.start) {
+                if (kBounded) boundary_ = std::max(boundary_, after);
                 next = &w_.starts[after];
                 if (next->state == kDone && next->steps <= kAutMaxSteps - steps_ &&
-                    results_ + next->paths < maxResults_ && level_ + next->depth + 2 < kAutMaxLevels) {
+                    results_ + next->paths < maxResults_ &&
+                    (kBounded || level_ + next->depth + 2 < kAutMaxLevels)) {
                     TakeWhole(*next, words, after);
                     if (!last) {
                         cur.arc = arc + 1;
@@ -131,17 +149,15 @@ public:
             }
             AutPushLevel(cur, lv_[level_ + 1], level_, arc, target, after, last);
             words_[++level_] = words;
-            deepest_ = std::max(deepest_, level_);
-            if (next != nullptr && next->state == kNotWalked && frameCount_ < kAutMaxStartFrames) Open(after);
+            if (!kBounded) deepest_ = std::max(deepest_, level_);
+            if (next != nullptr && next->state == kNotWalked && (kBounded || frameCount_ < kAutMaxStartFrames)) {
+                Open(after);
+            }
         }
         Finish();
     }
 
 private:
-    static constexpr uint8_t kNotWalked = 0;
-    static constexpr uint8_t kWalking = 1;
-    static constexpr uint8_t kDone = 2;
-
     void Finish() {
         w_.steps = steps_;
         w_.resultCount = results_;
@@ -155,8 +171,6 @@ private:
         while (frameCount_ != 0) {
             const AutStartFrame& f = w_.frames[--frameCount_];
             w_.starts[f.position].state = kNotWalked;
-            boundary_ = std::max(boundary_, f.boundary);
-            progress_ = std::max(progress_, f.progress);
         }
         Finish();
     }
@@ -174,19 +188,16 @@ private:
         f.position = q;
         f.steps = steps_;
         f.results = results_;
-        f.deepest = deepest_;
-        f.boundary = boundary_;
-        f.progress = progress_;
+        if (!kBounded) f.deepest = deepest_;
         f.kept = true;
         topLevel_ = level_;
-        deepest_ = level_;
-        boundary_ = 0;
-        progress_ = 0;
+        if (!kBounded) deepest_ = level_;
+        // Its path of fewest words is written by the first path offered to
+        // it, and read only when one was. Bounded, the walk below a START
+        // meets none at its position or before, so none being walked.
         AutStartSummary& s = w_.starts[q];
-        s.state = kWalking;
+        if (!kBounded) s.state = kWalking;
         s.words = kNoWords;
-        s.arcCount = 0;
-        s.next = kAutNoStart;
     }
 
     // The top START is done: its summary, and its path of fewest words
@@ -197,13 +208,9 @@ private:
         AutStartSummary& s = w_.starts[f.position];
         s.steps = static_cast<uint16_t>(steps_ - f.steps);
         s.paths = static_cast<uint16_t>(results_ - f.results);
-        s.depth = static_cast<uint16_t>(deepest_ - f.level);
-        s.boundary = static_cast<uint16_t>(boundary_);
-        s.progress = static_cast<uint16_t>(progress_);
+        if (!kBounded) s.depth = static_cast<uint16_t>(deepest_ - f.level);
         s.state = f.kept ? kDone : kNotWalked;
-        deepest_ = std::max(deepest_, f.deepest);
-        boundary_ = std::max(boundary_, f.boundary);
-        progress_ = std::max(progress_, f.progress);
+        if (!kBounded) deepest_ = std::max(deepest_, f.deepest);
         if (s.paths != 0) Offer(words_[f.level] + s.words, f.level, static_cast<uint16_t>(f.position), f.kept);
     }
 
@@ -222,9 +229,7 @@ private:
     void TakeWhole(const AutStartSummary& s, uint32_t words, uint32_t q) {
         steps_ += s.steps;
         results_ += s.paths;
-        boundary_ = std::max<uint32_t>(boundary_, s.boundary);
-        progress_ = std::max<uint32_t>(progress_, s.progress);
-        deepest_ = std::max(deepest_, level_ + 1 + s.depth);
+        if (!kBounded) deepest_ = std::max(deepest_, level_ + 1 + s.depth);
         if (s.paths == 0) return;
         words += s.words;
         if (words < bestWords_) {
@@ -252,7 +257,11 @@ private:
         s.firstArc = arcsUsed_;
         s.arcCount = static_cast<uint16_t>(count);
         s.next = next;
-        for (uint32_t k = f.level; k < level; ++k) w_.bestArcs[arcsUsed_++] = lv_[k].taken;
+        // The count through a local, which the stores of the arcs cannot
+        // change.
+        uint32_t used = arcsUsed_;
+        for (uint32_t k = f.level; k < level; ++k) w_.bestArcs[used++] = lv_[k].taken;
+        arcsUsed_ = used;
     }
 
     const AutData& d_;
@@ -296,7 +305,18 @@ void WalkAll(const AutData& d, AutWorkArea& w) {
 void AutWalkFewest(const AutData& d, AutWorkArea& w) {
     AutClearWalk(w);
     if (!d.wordStarts) return WalkAll(d, w);
-    SummedWalk(d, w).Run();
+    // No START is walked yet, up to the end of the input.
+    const uint8_t* const from = w.input + w.start;
+    const uint8_t* in = from;
+    for (AutStartSummary* s = w.starts + w.start;; ++in, ++s) {
+        s->state = kNotWalked;
+        if (*in == kAutSymbolEndOfInput) break;
+    }
+    const auto symbols = static_cast<uint32_t>(in - from);
+    if (d.boundedLevels && d.wordsInFlags && 2 * symbols + 4 < kAutMaxLevels && symbols < kAutMaxStartFrames) {
+        return SummedWalk<true>(d, w).Run();
+    }
+    SummedWalk<false>(d, w).Run();
 }
 
 }  // namespace nlp

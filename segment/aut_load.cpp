@@ -448,6 +448,53 @@ bool WordStarts(const AutData& d) {
     return true;
 }
 
+// Whether an arc that START tries (its list, and the lists its dispatch
+// rows reach) is a word boundary; `seen` (ARCS bytes, zeroed) and `lists`
+// (ARCS + 1 entries) are the search's.
+bool StartTriesBoundary(const AutData& d, uint8_t* seen, uint32_t* lists) {
+    uint32_t pending = 0;
+    lists[pending++] = d.start;
+    seen[d.start] = 1;
+    while (pending != 0) {
+        const uint32_t first = lists[--pending];
+        for (uint32_t a = first; a < d.arcs; ++a) {
+            const AutArc& arc = d.arcTable[a];
+            if ((arc.flags & kAutArcDispatch) != 0) {
+                const uint8_t* row = d.dispatch + size_t{arc.target} * d.rowWidth;
+                for (uint32_t c = 0; c < d.rowWidth; ++c) {
+                    const uint32_t to = a + row[c];
+                    if (row[c] != 0 && to < d.arcs && seen[to] == 0) {
+                        seen[to] = 1;
+                        lists[pending++] = to;
+                    }
+                }
+                break;
+            }
+            if ((arc.flags & kAutKindMask) == kAutKindBoundary) return true;
+            if ((arc.flags & kAutArcEndsList) != 0) break;
+        }
+    }
+    return false;
+}
+
+// AutData::boundedLevels, of an automaton with wordStarts (false, the safe
+// answer, when the search's tables cannot be had).
+bool BoundedLevels(const AutData& d) {
+    for (uint32_t a = 0; a < d.arcs; ++a) {
+        const AutArc& arc = d.arcTable[a];
+        if ((arc.flags & kAutArcDispatch) != 0) continue;
+        const uint8_t kind = arc.flags & kAutKindMask;
+        if (kind == kAutKindBoundary && arc.target != d.start) return false;
+        if (kind == kAutKindWordEnd && arc.target != d.end) return false;
+    }
+    auto* seen = static_cast<uint8_t*>(MemCalloc(d.arcs, 1));
+    auto* lists = static_cast<uint32_t*>(MemCalloc(size_t{d.arcs} + 1, sizeof(uint32_t)));
+    const bool bounded = seen != nullptr && lists != nullptr && !StartTriesBoundary(d, seen, lists);
+    MemFree(seen);
+    MemFree(lists);
+    return bounded;
+}
+
 bool CheckRegisters(const AutData& d) {
     if (d.registers == 0) return true;
     if (d.epsilonColumn >= d.actColumns) return false;
@@ -507,6 +554,7 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     d.splitIsText = SplitIsText(d);
     PlanArcWords(d);
     d.wordStarts = WordStarts(d);
+    d.boundedLevels = d.wordStarts && BoundedLevels(d);
     return NLP_RC_OK;
 }
 

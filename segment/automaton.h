@@ -186,6 +186,12 @@ struct AutData {
     bool wordStarts = false;
     // Every arc adds one word to a path or none: kAutArcAddsWord tells which.
     bool wordsInFlags = false;
+    // With wordStarts: every word boundary leads to START and every word
+    // end to END, and no arc that START tries (at once or through its
+    // dispatch rows) is a word boundary. Each literal label takes a symbol at
+    // least, so a path takes at most two arcs for each input symbol and two
+    // more: a short input never reaches the level limit.
+    bool boundedLevels = false;
 };
 
 // One level of the walk's stack.
@@ -208,8 +214,9 @@ constexpr uint16_t kAutNoStart = UINT16_MAX;
 // it took, the paths it accepted, the fewest words on one of them (the
 // words their arcs add, AutArcWords; none: UINT32_MAX) and that path's
 // arcs up to the next START it passes (in area.bestArcs; kAutNoStart: none,
-// the path ends), how many levels it went below START's, and the furthest
-// positions where it passed a word boundary and where it pushed a level.
+// the path ends), and how many levels it went below START's (kept only
+// where the level limit can be reached). The furthest positions are the
+// whole walk's: a START met again reaches none it did not reach before.
 struct AutStartSummary {
     uint32_t words = 0;
     uint32_t firstArc = 0;
@@ -218,8 +225,6 @@ struct AutStartSummary {
     uint16_t steps = 0;
     uint16_t paths = 0;
     uint16_t depth = 0;
-    uint16_t boundary = 0;
-    uint16_t progress = 0;
     uint8_t state = 0;  // not walked yet, being walked, done (aut_fewest.cpp)
 };
 
@@ -231,8 +236,6 @@ struct AutStartFrame {
     uint32_t steps = 0;
     uint32_t results = 0;
     uint32_t deepest = 0;
-    uint32_t boundary = 0;
-    uint32_t progress = 0;
     bool kept = true;  // false: its path of fewest words could not be kept
 };
 

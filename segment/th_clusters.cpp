@@ -31,6 +31,7 @@ struct LetterTables {
                 next[state * 256 + letter] = static_cast<uint16_t>(to << 8 | kThClusterAccept[to]);
             }
         }
+        flags[0] = 0;  // code 0, no Thai character, ends a text: no cluster goes on over it
     }
 };
 
@@ -59,7 +60,8 @@ uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t coun
             end = i + 1;
         }
     }
-    while (end < count && (t.flags[letters[end]] & kThClusterNeverBegins) != 0) ++end;
+    // Ended, letters[count] (0) stops the run itself.
+    while ((kEnded || end < count) && (t.flags[letters[end]] & kThClusterNeverBegins) != 0) ++end;
     return end;
 }
 

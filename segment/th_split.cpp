@@ -37,8 +37,18 @@ bool WriteMatched(const AutData& d, const AutPath& path, const uint8_t* matched,
     const uint32_t length = path.length;
     for (uint32_t k = 0; k < length; ++k) {
         const uint32_t arc = path.arcs[k];
-        if ((arcs[arc].flags & kAutKindMask) != kAutKindBoundary) {
-            position += splitBytes[arc];  // the letters it matched, or none at the word end
+        const AutArc& a = arcs[arc];
+        const uint8_t kind = a.flags & kAutKindMask;
+        if (kind == kAutKindLiterals) {
+            // The letters it matched, one for each symbol of its label, read
+            // from the arc itself rather than from splitBytes.
+            uint32_t letters = a.length;
+            if (letters == kAutLabelInPool) std::memcpy(&letters, a.text, sizeof letters);
+            position += letters;
+            continue;
+        }
+        if (kind != kAutKindBoundary) {
+            position += splitBytes[arc];  // none at the word end
             continue;
         }
         if (!Put(matched + word, position - word, out, capacity, &at) || at == capacity) return false;
@@ -195,12 +205,17 @@ uint32_t WriteAlternatives(const AutData& d, const AutWorkArea& area, uint32_t c
     return written;
 }
 
-// ThSegmentText; with `fewestOnly`, of a run split whole only the
-// alternative with the fewest words (the first of equals) is written.
-uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives, uint8_t* out,
-                 uint32_t capacity, bool fewestOnly) {
-    const uint32_t length =
-        static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), kAutMaxLevels + 1));
+// The letter codes of `text` up to its 0 byte, counted as far as one past
+// what a walk takes.
+uint32_t TextLength(const uint8_t* text) {
+    return static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), kAutMaxLevels + 1));
+}
+
+// ThSegmentText of the `length` (TextLength) letter codes of `text`; with
+// `fewestOnly`, of a run split whole only the alternative with the fewest
+// words (the first of equals) is written.
+uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t length, uint32_t maxAlternatives,
+                 uint8_t* out, uint32_t capacity, bool fewestOnly) {
     if (maxAlternatives > kAutMaxResults || length > kAutMaxLevels) return CopyUnsplit(text, length, out, capacity);
     const uint32_t maxResults = std::max<uint32_t>(maxAlternatives, 1);
     area.resultCount = 0;
@@ -261,7 +276,7 @@ uint32_t Segment(const AutData& d, AutWorkArea& area, const uint8_t* text, uint3
 
 uint32_t ThSegmentText(const AutData& d, AutWorkArea& area, const uint8_t* text, uint32_t maxAlternatives,
                        uint8_t* out, uint32_t capacity) {
-    return Segment(d, area, text, maxAlternatives, out, capacity, false);
+    return Segment(d, area, text, TextLength(text), maxAlternatives, out, capacity, false);
 }
 
 uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count, uint32_t maxAlternatives,
@@ -281,8 +296,11 @@ uint16_t ThSplitSpan(NlpSession& session, const uint8_t* letters, uint32_t count
     }
     // The tokeniser takes the alternative with the fewest words: only that
     // one is written.
+    // No 0 byte among the letters: their text ends at the count (or
+    // further, as TextLength finds, where the caller wrote no 0 there).
+    const uint32_t length = letters[count] == 0 ? std::min(count, kAutMaxLevels + 1) : TextLength(letters);
     *alternatives = Segment(*static_cast<const AutData*>(descriptor->engineData), *session.autWorkArea, letters,
-                            maxAlternatives, out, capacity, true);
+                            length, maxAlternatives, out, capacity, true);
     return NLP_RC_OK;
 }
 

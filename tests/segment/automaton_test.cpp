@@ -515,6 +515,34 @@ TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
     }
 }
 
+// Over an input long enough for a path to reach the level limit the
+// fewest-words walk checks the levels as the whole walk does; over a short
+// one it need not.
+TEST_F(AutomatonTest, TheFewestWordsWalkStopsAtTheLevelLimitAsTheWholeWalk) {
+    OpenSpec(WordAutomaton(Words({"a", "aa"}), true));
+    ASSERT_TRUE(data_->boundedLevels);
+    for (const uint32_t length : {200u, 255u, 256u, 1021u, 1022u, 1023u, 1100u, 2000u}) {
+        const std::string text(length, 'a');
+        ASSERT_TRUE(AutMapInput(*data_, *area_, L(text).data(), length));
+        area_->maxResults = kAutMaxResults;
+        AutWalk(*data_, *area_);
+        const uint32_t resultCount = area_->resultCount, steps = area_->steps, progress = area_->progress,
+                       boundaryProgress = area_->boundaryProgress;
+        const bool stopped = area_->stopped;
+        area_->start = 0;
+        area_->maxResults = kAutMaxResults;
+        AutWalkFewest(*data_, *area_);
+        EXPECT_EQ(area_->resultCount, resultCount) << length;
+        EXPECT_EQ(area_->steps, steps) << length;
+        EXPECT_EQ(area_->stopped, stopped) << length;
+        EXPECT_EQ(area_->progress, progress) << length;
+        EXPECT_EQ(area_->boundaryProgress, boundaryProgress) << length;
+        if (length > 1100) {
+            EXPECT_TRUE(stopped) << length;
+        }
+    }
+}
+
 TEST_F(AutomatonTest, SplitsAreWrittenOnlyWithinTheirCapacity) {
     OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
     uint32_t answer = 0;
