@@ -346,6 +346,123 @@ uint32_t TakeOnlyRules(RuleIndex* index) {
     return kept;
 }
 
+// The runs of rules of every node of a plain index (RuleIndex::outs) for
+// a pass in `state`: the node's rules and those of its chain of outs,
+// less those that another rule of the run at the same place with the same
+// limits comes before, where both are decided by their keys alone. False
+// when the section is too large for the rules' packed numbers, there
+// would be more than kMaxPlainOuts or memory runs out (the walk then
+// follows the chains).
+constexpr size_t kMaxPlainOuts = size_t{1} << 24;
+bool StateFitsRule(uint8_t ruleState, uint8_t state) {
+    return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
+}
+constexpr uint8_t kGroupShape = kRuleCodeBefore | kRuleCodeAfter;
+bool Unconditional(const RulePlainOut& o) { return o.needs == 0; }
+
+// The rules of node v's chain that fit `state`, plain ones into `run`,
+// groups' into `grouped`. False when a rule's place lies outside its key.
+bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, std::vector<RulePlainOut>* run,
+                std::vector<RulePlainOut>* grouped) {
+    const RulePlainNode* a = index.automaton;
+    for (uint32_t u = a[v].ruleEnd != 0 ? v : a[v].out; u != 0; u = a[u].out) {
+        const RulePlainNode& here = a[u];
+        for (uint32_t r = 0; r < here.ruleEnd; ++r) {
+            const IndexedRule rule = here.ruleEnd == 1 ? DicPlainOnlyRule(here) : index.rules[here.rules + r];
+            if (!StateFitsRule(rule.state, state) || here.depth == 0) continue;
+            RulePlainOut o;
+            o.keyBack = static_cast<uint8_t>(here.depth - 1u);
+            o.limits = rule.limits;
+            if ((rule.shape & kGroupShape) != 0) {
+                o.rule = rule.at;
+                o.needs = rule.shape;
+                grouped->push_back(o);
+                continue;
+            }
+            if (rule.offset > o.keyBack) return false;
+            o.rule = rule.at * kRulePackedWrites + DicRuleWrites(rule.shape);
+            o.back = static_cast<uint8_t>(o.keyBack - rule.offset);
+            o.needs = rule.shape & (kRuleLeftBoundary | kRuleRightBoundary);
+            run->push_back(o);
+        }
+    }
+    return true;
+}
+
+// The child masks of a plain index's nodes (RuleIndex::childMasks), when
+// its keys hold few enough codes and memory is there.
+void MakeChildMasks(RuleIndex* index) {
+    uint8_t letter[256] = {};
+    uint32_t count = 0;
+    for (uint32_t v = 1; v < index->nodeCount; ++v) letter[index->codes[v]] = 1;
+    for (uint32_t code = 0; code < 256; ++code) {
+        if (letter[code] != 0) letter[code] = static_cast<uint8_t>(++count);
+        if (count > kRuleMaskLetters) return;
+    }
+    auto* masks = static_cast<uint64_t*>(MemCalloc(size_t{index->nodeCount} + 1, sizeof(uint64_t)));
+    if (masks == nullptr) return;
+    const RulePlainNode* a = index->automaton;
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        uint32_t children = a[v].childCount;
+        if (children == kRulePlainDense) {
+            const uint8_t* cells = index->plainRows + size_t{DicPlainRowOf(a[v])} * (index->letters + 1u);
+            children = 0;
+            for (uint32_t c = 0; c <= index->letters; ++c) children += cells[c] != 0 ? 1u : 0u;
+        }
+        for (uint32_t u = a[v].children; u < a[v].children + children && u < index->nodeCount; ++u) {
+            masks[v] |= uint64_t{1} << letter[index->codes[u]];
+        }
+    }
+    index->childMasks = masks;
+    std::memcpy(index->maskLetter, letter, sizeof letter);
+}
+
+bool MakePlainOuts(RuleIndex* index, uint8_t state) {
+    if (index->size >= kRulePackedSection) return false;
+    std::vector<uint32_t> first(size_t{index->nodeCount} + 1, 0);
+    std::vector<uint32_t> groupsAt(size_t{index->nodeCount} + 1, 0);
+    std::vector<RulePlainOut> outs;
+    std::vector<RulePlainOut> run;
+    std::vector<RulePlainOut> grouped;
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        first[v] = static_cast<uint32_t>(outs.size());
+        run.clear();
+        grouped.clear();
+        if (!ChainRules(*index, v, state, &run, &grouped)) return false;
+        for (size_t k = 0; k < run.size(); ++k) {
+            bool passed = false;
+            for (size_t j = 0; j < run.size() && !passed; ++j) {
+                passed = j != k && Unconditional(run[j]) && Unconditional(run[k]) && run[j].back == run[k].back &&
+                         run[j].limits == run[k].limits &&
+                         (run[j].rule < run[k].rule || (run[j].rule == run[k].rule && j < k));
+            }
+            if (!passed) outs.push_back(run[k]);
+        }
+        groupsAt[v] = static_cast<uint32_t>(outs.size());
+        outs.insert(outs.end(), grouped.begin(), grouped.end());
+        if (outs.size() > kMaxPlainOuts) return false;
+    }
+    first[index->nodeCount] = static_cast<uint32_t>(outs.size());
+    index->outFirst = static_cast<uint32_t*>(MemAlloc(first.size() * sizeof(uint32_t)));
+    index->outGroups = static_cast<uint32_t*>(MemAlloc(groupsAt.size() * sizeof(uint32_t)));
+    index->outs = static_cast<RulePlainOut*>(MemAlloc((outs.size() + 1) * sizeof(RulePlainOut)));
+    if (index->outFirst == nullptr || index->outGroups == nullptr || index->outs == nullptr) {
+        MemFree(index->outFirst);
+        MemFree(index->outGroups);
+        MemFree(index->outs);
+        index->outFirst = nullptr;
+        index->outGroups = nullptr;
+        index->outs = nullptr;
+        return false;
+    }
+    MakeChildMasks(index);
+    std::memcpy(index->outFirst, first.data(), first.size() * sizeof(uint32_t));
+    std::memcpy(index->outGroups, groupsAt.data(), groupsAt.size() * sizeof(uint32_t));
+    if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
+    index->outCount = static_cast<uint32_t>(outs.size());
+    return true;
+}
+
 // Room for the automaton's records, aligned to their size so that none
 // straddles a cache line, and for the byte rows of `rowCells` cells.
 bool AllocateAutomaton(RuleIndex* index, size_t rowCells) {
@@ -517,6 +634,10 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             // A smaller block that cannot be had leaves the rules where they are.
             void* rules = MemRealloc(index->rules, (size_t{index->ruleCount} + 1) * sizeof(IndexedRule));
             if (rules != nullptr) index->rules = static_cast<IndexedRule*>(rules);
+            // One rule set: its pass keeps its starting state throughout.
+            const auto second = static_cast<int8_t>(section.data[kRulePassStates + 1]);
+            const auto start = static_cast<int8_t>(section.data[kRulePassStates]);
+            if (second == -1) MakePlainOuts(index, start == -1 ? 0 : static_cast<uint8_t>(start));
         } else if (!groups.empty()) {
             // The groups' rules are no rules of the walk from each place:
             // the index is made again without them.
@@ -532,6 +653,11 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     }
     index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (size_t{index->ruleCount} + 1) * sizeof(IndexedRule) +
                    rowBytes + (groups.size() + 1) * sizeof(uint32_t);
+    if (index->outs != nullptr) {
+        index->bytes +=
+            2 * (size_t{nodeCount} + 1) * sizeof(uint32_t) + (size_t{index->outCount} + 1) * sizeof(RulePlainOut) +
+            (index->childMasks != nullptr ? (size_t{nodeCount} + 1) * sizeof(uint64_t) : 0);
+    }
     return index;
 }
 
@@ -557,6 +683,10 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->plainRows);
     MemFree(index->automatonBlock);
     MemFree(index->groups);
+    MemFree(index->outFirst);
+    MemFree(index->outGroups);
+    MemFree(index->outs);
+    MemFree(index->childMasks);
     MemFree(index);
 }
 
