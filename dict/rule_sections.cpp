@@ -353,9 +353,8 @@ public:
         }
     }
 
-    // What ChoosePlain keeps, through the index's runs of rules
-    // (RuleIndex::outs, made for the state of the pass): each step reads
-    // the runs of its node, and a place keeps the least of the packed
+    // What ChoosePlain keeps, through the index's steps (RuleIndex::steps,
+    // made for the state of the pass): each step reads the runs of its node, and a place keeps the least of the packed
     // numbers of its rules that fit (their offsets' order; kNone none).
     void ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
         // edge[j]: the left-boundary bit when a key may start at code j
@@ -365,25 +364,13 @@ public:
             chosen[p] = kNone;
             edge[p] = p == 0 || DicIsBoundaryCode(w_[p - 1]) ? kRuleLeftBoundary : 0;
         }
-        const RulePlainNode* nodes = index.automaton;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
-            const uint8_t code = w_[i];
-            if (index.childMasks != nullptr) {
-                node = DicPlainStep(index, node, code);
-            } else {
-                for (;;) {
-                    const uint32_t next = DicPlainChildOf(index, node, code);
-                    if (next != 0 || node == 0) {
-                        node = next;
-                        break;
-                    }
-                    node = nodes[node].fail;
-                }
-            }
-            const RulePlainOut* o = index.outs + index.outFirst[node];
-            const RulePlainOut* groups = index.outs + index.outGroups[node];
-            const RulePlainOut* end = index.outs + index.outFirst[node + 1];
+            node = DicPlainStep(index, node, w_[i]);
+            const RuleStepNode& here = index.steps[node];
+            const RulePlainOut* o = index.outs + here.runs;
+            const RulePlainOut* groups = index.outs + here.groups;
+            const RulePlainOut* end = index.outs + index.steps[node + 1].runs;
             if (o == end) continue;
             const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
             const uint8_t right = boundaryAfter ? kRuleRightBoundary : 0;
@@ -445,7 +432,7 @@ public:
     bool MarkPlain(const RuleIndex& index, uint8_t state, RuleMarks* marks) const {
         // What each place writes (kRuleWrites*; kNone: its code, no rule).
         uint32_t chosen[kRuleMarkedCodes];
-        if (index.outs != nullptr) {
+        if (index.steps != nullptr) {
             ChooseByRuns(index, chosen);
         } else {
             uint8_t writes[kRuleMarkedCodes];

@@ -346,13 +346,14 @@ uint32_t TakeOnlyRules(RuleIndex* index) {
     return kept;
 }
 
-// The runs of rules of every node of a plain index (RuleIndex::outs) for
-// a pass in `state`: the node's rules and those of its chain of outs,
-// less those that another rule of the run at the same place with the same
+// The steps of a plain index (RuleIndex::steps, RuleIndex::outs) for a
+// pass in `state`: each node's rules and those of its chain of outs, less
+// those that another rule of the run at the same place with the same
 // limits comes before, where both are decided by their keys alone. False
-// when the section is too large for the rules' packed numbers, there
-// would be more than kMaxPlainOuts or memory runs out (the walk then
-// follows the chains).
+// when the keys hold more than kRuleMaskLetters codes, the section is too
+// large for the rules' packed numbers, there would be more than
+// kMaxPlainOuts rules or memory runs out (the walk then follows the
+// chains).
 constexpr size_t kMaxPlainOuts = size_t{1} << 24;
 bool StateFitsRule(uint8_t ruleState, uint8_t state) {
     return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
@@ -389,43 +390,46 @@ bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, std::vector<R
     return true;
 }
 
-// The child masks of a plain index's nodes (RuleIndex::childMasks), when
-// its keys hold few enough codes and memory is there.
-void MakeChildMasks(RuleIndex* index) {
-    uint8_t letter[256] = {};
+// The letters of the masks (RuleIndex::maskLetter): the codes of the
+// keys numbered in their order from 1. False when there are too many.
+bool MaskLetters(const RuleIndex& index, uint8_t* letter) {
     uint32_t count = 0;
-    for (uint32_t v = 1; v < index->nodeCount; ++v) letter[index->codes[v]] = 1;
+    for (uint32_t v = 1; v < index.nodeCount; ++v) letter[index.codes[v]] = 1;
     for (uint32_t code = 0; code < 256; ++code) {
         if (letter[code] != 0) letter[code] = static_cast<uint8_t>(++count);
-        if (count > kRuleMaskLetters) return;
     }
-    auto* masks = static_cast<uint64_t*>(MemCalloc(size_t{index->nodeCount} + 1, sizeof(uint64_t)));
-    if (masks == nullptr) return;
-    const RulePlainNode* a = index->automaton;
-    for (uint32_t v = 0; v < index->nodeCount; ++v) {
-        uint32_t children = a[v].childCount;
-        if (children == kRulePlainDense) {
-            const uint8_t* cells = index->plainRows + size_t{DicPlainRowOf(a[v])} * (index->letters + 1u);
-            children = 0;
-            for (uint32_t c = 0; c <= index->letters; ++c) children += cells[c] != 0 ? 1u : 0u;
-        }
-        for (uint32_t u = a[v].children; u < a[v].children + children && u < index->nodeCount; ++u) {
-            masks[v] |= uint64_t{1} << letter[index->codes[u]];
-        }
-    }
-    index->childMasks = masks;
-    std::memcpy(index->maskLetter, letter, sizeof letter);
+    return count <= kRuleMaskLetters;
 }
 
-bool MakePlainOuts(RuleIndex* index, uint8_t state) {
-    if (index->size >= kRulePackedSection) return false;
-    std::vector<uint32_t> first(size_t{index->nodeCount} + 1, 0);
-    std::vector<uint32_t> groupsAt(size_t{index->nodeCount} + 1, 0);
+// The mask of node v's children.
+uint64_t ChildMask(const RuleIndex& index, uint32_t v, const uint8_t* letter) {
+    const RulePlainNode& node = index.automaton[v];
+    uint32_t children = node.childCount;
+    if (children == kRulePlainDense) {
+        const uint8_t* cells = index.plainRows + size_t{DicPlainRowOf(node)} * (index.letters + 1u);
+        children = 0;
+        for (uint32_t c = 0; c <= index.letters; ++c) children += cells[c] != 0 ? 1u : 0u;
+    }
+    uint64_t mask = 0;
+    for (uint32_t u = node.children; u < node.children + children && u < index.nodeCount; ++u) {
+        mask |= uint64_t{1} << letter[index.codes[u]];
+    }
+    return mask;
+}
+
+bool MakePlainSteps(RuleIndex* index, uint8_t state) {
+    uint8_t letter[256] = {};
+    if (index->size >= kRulePackedSection || !MaskLetters(*index, letter)) return false;
+    std::vector<RuleStepNode> steps(size_t{index->nodeCount} + 1);
     std::vector<RulePlainOut> outs;
     std::vector<RulePlainOut> run;
     std::vector<RulePlainOut> grouped;
     for (uint32_t v = 0; v < index->nodeCount; ++v) {
-        first[v] = static_cast<uint32_t>(outs.size());
+        RuleStepNode& step = steps[v];
+        step.mask = ChildMask(*index, v, letter);
+        step.children = index->automaton[v].children;
+        step.fail = index->automaton[v].fail;
+        step.runs = static_cast<uint32_t>(outs.size());
         run.clear();
         grouped.clear();
         if (!ChainRules(*index, v, state, &run, &grouped)) return false;
@@ -438,27 +442,23 @@ bool MakePlainOuts(RuleIndex* index, uint8_t state) {
             }
             if (!passed) outs.push_back(run[k]);
         }
-        groupsAt[v] = static_cast<uint32_t>(outs.size());
+        step.groups = static_cast<uint32_t>(outs.size());
         outs.insert(outs.end(), grouped.begin(), grouped.end());
         if (outs.size() > kMaxPlainOuts) return false;
     }
-    first[index->nodeCount] = static_cast<uint32_t>(outs.size());
-    index->outFirst = static_cast<uint32_t*>(MemAlloc(first.size() * sizeof(uint32_t)));
-    index->outGroups = static_cast<uint32_t*>(MemAlloc(groupsAt.size() * sizeof(uint32_t)));
+    steps[index->nodeCount].runs = static_cast<uint32_t>(outs.size());
+    index->steps = static_cast<RuleStepNode*>(MemAlloc(steps.size() * sizeof(RuleStepNode)));
     index->outs = static_cast<RulePlainOut*>(MemAlloc((outs.size() + 1) * sizeof(RulePlainOut)));
-    if (index->outFirst == nullptr || index->outGroups == nullptr || index->outs == nullptr) {
-        MemFree(index->outFirst);
-        MemFree(index->outGroups);
+    if (index->steps == nullptr || index->outs == nullptr) {
+        MemFree(index->steps);
         MemFree(index->outs);
-        index->outFirst = nullptr;
-        index->outGroups = nullptr;
+        index->steps = nullptr;
         index->outs = nullptr;
         return false;
     }
-    MakeChildMasks(index);
-    std::memcpy(index->outFirst, first.data(), first.size() * sizeof(uint32_t));
-    std::memcpy(index->outGroups, groupsAt.data(), groupsAt.size() * sizeof(uint32_t));
+    std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
     if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
+    std::memcpy(index->maskLetter, letter, sizeof letter);
     index->outCount = static_cast<uint32_t>(outs.size());
     return true;
 }
@@ -637,7 +637,7 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             // One rule set: its pass keeps its starting state throughout.
             const auto second = static_cast<int8_t>(section.data[kRulePassStates + 1]);
             const auto start = static_cast<int8_t>(section.data[kRulePassStates]);
-            if (second == -1) MakePlainOuts(index, start == -1 ? 0 : static_cast<uint8_t>(start));
+            if (second == -1) MakePlainSteps(index, start == -1 ? 0 : static_cast<uint8_t>(start));
         } else if (!groups.empty()) {
             // The groups' rules are no rules of the walk from each place:
             // the index is made again without them.
@@ -653,10 +653,8 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     }
     index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (size_t{index->ruleCount} + 1) * sizeof(IndexedRule) +
                    rowBytes + (groups.size() + 1) * sizeof(uint32_t);
-    if (index->outs != nullptr) {
-        index->bytes +=
-            2 * (size_t{nodeCount} + 1) * sizeof(uint32_t) + (size_t{index->outCount} + 1) * sizeof(RulePlainOut) +
-            (index->childMasks != nullptr ? (size_t{nodeCount} + 1) * sizeof(uint64_t) : 0);
+    if (index->steps != nullptr) {
+        index->bytes += (size_t{nodeCount} + 1) * sizeof(RuleStepNode) + (size_t{index->outCount} + 1) * sizeof(RulePlainOut);
     }
     return index;
 }
@@ -683,10 +681,8 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->plainRows);
     MemFree(index->automatonBlock);
     MemFree(index->groups);
-    MemFree(index->outFirst);
-    MemFree(index->outGroups);
+    MemFree(index->steps);
     MemFree(index->outs);
-    MemFree(index->childMasks);
     MemFree(index);
 }
 

@@ -165,27 +165,37 @@ inline uint32_t DicPlainRowOf(const RulePlainNode& node) {
     return row;
 }
 constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
-// For a plain index of one rule set, the rules of the keys that end at
-// each node and at the nodes on its chain of outs together, those whose
-// state fits the set's starting state (the only state of its pass): node
-// v's are outs[outFirst[v] .. outGroups[v]) and then its groups' rules
-// up to outFirst[v + 1], so that a step of the walk reads the runs of its
-// node instead of following the chain. A rule of a key of `depth` codes
-// ending after code i starts its key at code i - keyBack (keyBack is
+// For a plain index of one rule set whose keys hold at most
+// kRuleMaskLetters codes, the steps of the walk: one record a node
+// (RuleIndex::steps) with what a step reads of it. `mask` has bit
+// maskLetter[code] for the code of each child (maskLetter numbers the
+// codes of the keys by their order, from 1; 0 for a code no key holds);
+// the child's place among the node's children, which follow one another
+// from `children` in the order of their codes, is the number of bits below.
+// `fail` is the automaton's. The node's rules are those of the keys that
+// end at it and at the nodes on its chain of outs together, those whose
+// state fits the set's starting state (the only state of its pass):
+// outs[runs .. groups), then its groups' rules up to the next record's
+// `runs` (one record more closes the last node's), so that a step reads
+// them at once instead of following the chain. A rule of a key of `depth`
+// codes ending after code i starts its key at code i - keyBack (keyBack is
 // depth - 1) and stands at place i - back; `rule` is its offset in the
 // section times kRulePackedWrites plus what it writes (so that the first
 // rule at a place is the least number), and `needs` the boundary bits of
 // its shape. A group's rule stands beside its key: `rule` is the group's
 // number, `needs` its whole shape. Of the rules at one place with the same
 // limits whose key alone decides them, only the first is kept.
-// With the runs a node also has a mask of its children: bit
-// maskLetter[code] for each code of a child, whose place among the
-// children is the number of bits below (maskLetter numbers the codes of
-// the keys by their order, from 1; 0 for a code no key holds), when the
-// keys hold at most kRuleMaskLetters codes.
 constexpr uint32_t kRuleMaskLetters = 63;
 constexpr uint32_t kRulePackedWrites = 8;
 constexpr size_t kRulePackedSection = size_t{1} << 29;  // the sections whose offsets pack so
+struct RuleStepNode {
+    uint64_t mask = 0;
+    uint32_t children = 0;
+    uint32_t fail = 0;
+    uint32_t runs = 0;
+    uint32_t groups = 0;
+};
+static_assert(sizeof(RuleStepNode) == 24);
 struct RulePlainOut {
     uint32_t rule = 0;
     uint8_t back = 0;
@@ -220,11 +230,9 @@ struct RuleIndex {
     void* automatonBlock = nullptr;
     uint32_t* groups = nullptr;     // the rows of the rules of groups (GroupRules in rule_sections_index.cpp)
     uint32_t groupCount = 0;
-    uint32_t* outFirst = nullptr;   // the runs of rules of each node (RulePlainOut), or null
-    uint32_t* outGroups = nullptr;
-    uint64_t* childMasks = nullptr;  // nodeCount masks, or null
+    RuleStepNode* steps = nullptr;  // nodeCount + 1 records, or null
+    RulePlainOut* outs = nullptr;   // the rules of the steps' runs
     uint8_t maskLetter[256] = {};
-    RulePlainOut* outs = nullptr;
     uint32_t outCount = 0;
     size_t bytes = 0;               // the memory it takes
 };
@@ -250,15 +258,15 @@ inline uint32_t DicCountBits(uint64_t x) {
     return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
 }
 
-// The next node of a plain index's automaton with child masks after
-// `node` on `code` (the fails followed).
+// The node of the walk of a plain index's steps after `node` on `code`
+// (the fails followed).
 inline uint32_t DicPlainStep(const RuleIndex& index, uint32_t node, uint8_t code) {
     const uint32_t letter = index.maskLetter[code];
     const uint64_t below = (uint64_t{1} << letter) - 1u;
     while (node != 0) {
-        const uint64_t mask = index.childMasks[node];
-        if (((mask >> letter) & 1u) != 0) return index.automaton[node].children + DicCountBits(mask & below);
-        node = index.automaton[node].fail;
+        const RuleStepNode& here = index.steps[node];
+        if (((here.mask >> letter) & 1u) != 0) return here.children + DicCountBits(here.mask & below);
+        node = here.fail;
     }
     return index.rootChild[code];
 }
