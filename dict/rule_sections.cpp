@@ -356,14 +356,18 @@ public:
     // What ChoosePlain keeps, through the index's steps (RuleIndex::steps,
     // made for the state of the pass): each step reads the runs of its node, and a place keeps the least of the packed
     // numbers of its rules that fit (their offsets' order; kNone none).
-    void ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
+    // False when the word holds a code that the rules write as a mark.
+    bool ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
         // edge[j]: the left-boundary bit when a key may start at code j
         // (its start or a boundary code before it).
         uint8_t edge[kRuleMarkedCodes + 1];
+        uint8_t marks = 0;
         for (uint32_t p = 0; p < n_; ++p) {
             chosen[p] = kNone;
             edge[p] = p == 0 || DicIsBoundaryCode(w_[p - 1]) ? kRuleLeftBoundary : 0;
+            marks |= index.isMark[w_[p]];
         }
+        if (marks != 0) return false;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
             node = DicPlainStep(index, node, w_[i]);
@@ -386,6 +390,7 @@ public:
                 if (o->keyBack <= i) KeepGroupOut(index, *o, i, boundaryAfter, chosen);
             }
         }
+        return true;
     }
 
     // The pass over a plain index: the rules ChoosePlain keeps, written.
@@ -433,8 +438,11 @@ public:
         // What each place writes (kRuleWrites*; kNone: its code, no rule).
         uint32_t chosen[kRuleMarkedCodes];
         if (index.steps != nullptr) {
-            ChooseByRuns(index, chosen);
+            if (!ChooseByRuns(index, chosen)) return false;
         } else {
+            for (uint32_t pos = 0; pos < n_; ++pos) {
+                if (w_[pos] == index.marks[0] || w_[pos] == index.marks[1]) return false;
+            }
             uint8_t writes[kRuleMarkedCodes];
             ChoosePlain(index, state, chosen, writes);
             for (uint32_t pos = 0; pos < n_; ++pos) {
@@ -569,9 +577,6 @@ bool DicRuleSectionMarks(const RuleSection& section, const uint8_t* input, uint3
     const RuleIndex* index = section.index;
     if (index == nullptr || !index->plain || index->data != section.data || index->size != section.size) return false;
     if (static_cast<int8_t>(section.data[kRulePassStates + 1]) != -1) return false;  // a second rule set follows
-    for (uint32_t i = 0; i < length; ++i) {
-        if (input[i] == index->marks[0] || input[i] == index->marks[1]) return false;
-    }
     const int8_t first = static_cast<int8_t>(section.data[kRulePassStates]);
     return Pass(section, input, length).MarkPlain(*index, first == -1 ? 0 : static_cast<uint8_t>(first), marks);
 }

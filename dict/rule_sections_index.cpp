@@ -459,6 +459,8 @@ bool MakePlainSteps(RuleIndex* index, uint8_t state) {
     std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
     if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
     std::memcpy(index->maskLetter, letter, sizeof letter);
+    index->isMark[index->marks[0]] = 1;
+    index->isMark[index->marks[1]] = 1;
     index->outCount = static_cast<uint32_t>(outs.size());
     return true;
 }

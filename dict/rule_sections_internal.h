@@ -233,6 +233,7 @@ struct RuleIndex {
     RuleStepNode* steps = nullptr;  // nodeCount + 1 records, or null
     RulePlainOut* outs = nullptr;   // the rules of the steps' runs
     uint8_t maskLetter[256] = {};
+    uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks`
     uint32_t outCount = 0;
     size_t bytes = 0;               // the memory it takes
 };
