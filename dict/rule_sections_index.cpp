@@ -349,7 +349,7 @@ uint32_t TakeOnlyRules(RuleIndex* index) {
 // The steps of a plain index (RuleIndex::steps, RuleIndex::outs) for a
 // pass in `state`: each node's rules and those of its chain of outs, less
 // those that another rule of the run at the same place with the same
-// limits comes before, where both are decided by their keys alone. False
+// limits, decided by its key alone, comes before. False
 // when the keys hold more than kRuleMaskLetters codes, the section is too
 // large for the rules' packed numbers, there would be more than
 // kMaxPlainOuts rules or memory runs out (the walk then follows the
@@ -436,7 +436,7 @@ bool MakePlainSteps(RuleIndex* index, uint8_t state) {
         for (size_t k = 0; k < run.size(); ++k) {
             bool passed = false;
             for (size_t j = 0; j < run.size() && !passed; ++j) {
-                passed = j != k && Unconditional(run[j]) && Unconditional(run[k]) && run[j].back == run[k].back &&
+                passed = j != k && Unconditional(run[j]) && run[j].back == run[k].back &&
                          run[j].limits == run[k].limits &&
                          (run[j].rule < run[k].rule || (run[j].rule == run[k].rule && j < k));
             }

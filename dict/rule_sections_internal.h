@@ -183,8 +183,8 @@ constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and 
 // section times kRulePackedWrites plus what it writes (so that the first
 // rule at a place is the least number), and `needs` the boundary bits of
 // its shape. A group's rule stands beside its key: `rule` is the group's
-// number, `needs` its whole shape. Of the rules at one place with the same
-// limits whose key alone decides them, only the first is kept.
+// number, `needs` its whole shape. A rule at the same place with the same
+// limits as one before it that its key alone decides is left out.
 constexpr uint32_t kRuleMaskLetters = 63;
 constexpr uint32_t kRulePackedWrites = 8;
 constexpr size_t kRulePackedSection = size_t{1} << 29;  // the sections whose offsets pack so
