@@ -277,6 +277,25 @@ bool HasRules(const DictSlot& slot) {
     return (slot.flags & kSlotHyphenationRules) != 0 && slot.descriptor != nullptr && slot.descriptor->header != nullptr;
 }
 
+// The breaks of the marks the rules set between the codes of a word of
+// `length` codes: a break mark inside the word makes a break (a plain
+// mark 112, or the kind of a break with a spelling change), the first of
+// those between two codes; false when a mark is no break mark (the rules
+// respelled the word).
+bool MarksToRuleBreaks(const RuleMarks& marked, uint32_t length, HypBreakList* breaks) {
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < marked.count; ++k) {
+        const uint8_t code = marked.code[k];
+        const uint32_t w = marked.gap[k];
+        if (!HypIsBreakCode(code)) return false;
+        if (w > 0 && w < length && count < kMaxHypBreaks && (count == 0 || breaks->items[count - 1].position < w)) {
+            breaks->items[count++] = HypMakeBreak(w, code == kHypDictionary ? kHypPlain : code);
+        }
+    }
+    breaks->count = count;
+    return true;
+}
+
 // The breaks that the hyphenation rules of `slot` (of language index
 // `languageIndex`) give the work word: the rules run over the folded word
 // and their marks become breaks (a plain mark 112, or the kind of a break
@@ -287,6 +306,12 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageInde
     breaks->count = 0;
     if (!HasRules(slot)) return false;
     const RuleSection section = DicIndexedRuleSection(*slot.descriptor, hdr::kRuleSection);
+    RuleMarks marked;
+    if (DicRuleSectionMarks(section, e.folded, e.length, &marked)) {
+        if (!MarksToRuleBreaks(marked, e.length, breaks)) return false;
+        HypSettleBreaks(request, languageIndex, breaks);
+        return true;
+    }
     uint8_t out[kRuleOutputSize];
     const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
     if (n == 0) return false;

@@ -300,14 +300,13 @@ public:
         for (uint32_t r = here.runs[3]; r < here.ruleEnd; ++r) KeepGroup(index, rules[r], key);
     }
 
-    // The pass over a plain index (RuleIndex::plain): one pass of the word
+    // The walk of a plain index (RuleIndex::plain): one pass of the word
     // through the index's automaton meets every key that stands in it, and
     // keeps at each place the first rule found there (by its offset in the
-    // section, the code's order) whose limits, boundaries and state fit;
-    // the state never changes.
-    uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
-        uint32_t chosen[kRuleOutputCodes];
-        uint8_t writes[kRuleOutputCodes];
+    // section, the code's order) whose limits, boundaries and state fit,
+    // in `chosen` (kNone for none) with what it writes in `writes`; the
+    // state never changes.
+    void ChoosePlain(const RuleIndex& index, uint8_t state, uint32_t* chosen, uint8_t* writes) const {
         for (uint32_t p = 0; p < n_; ++p) chosen[p] = kNone;
         PlainKey key;
         key.state = state;
@@ -333,6 +332,72 @@ public:
             key.boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
             for (; keys != 0; keys = nodes[keys].out) KeepRulesOf(index, nodes[keys], key);
         }
+    }
+
+    // A group's rule of a run (RulePlainOut) of a key ending after code i:
+    // kept at the code before or after the key, as KeepGroup keeps it.
+    void KeepGroupOut(const RuleIndex& index, const RulePlainOut& o, uint32_t i, bool boundaryAfter,
+                      uint32_t* chosen) const {
+        const uint8_t shape = o.needs;
+        const bool before = (shape & kRuleCodeBefore) != 0;
+        const uint32_t s = i - o.keyBack;
+        if (before ? s == 0 : i + 1 >= n_) return;
+        const uint32_t pos = before ? s - 1 : i + 1;
+        const uint32_t at = index.groups[size_t{o.rule} * (index.letters + 1u) + index.letterOf[w_[pos]]];
+        const uint32_t rule = at * kRulePackedWrites + DicRuleWrites(shape);
+        if (at == 0 || rule >= chosen[pos] || pos < (o.limits >> 4) || n_ - pos < (o.limits & 0x0Fu)) return;
+        const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : s == 0 || DicIsBoundaryCode(w_[s - 1]);
+        const bool right = before ? boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
+        if (((shape & kRuleLeftBoundary) == 0 || left) && ((shape & kRuleRightBoundary) == 0 || right)) {
+            chosen[pos] = rule;
+        }
+    }
+
+    // What ChoosePlain keeps, through the index's steps (RuleIndex::steps,
+    // made for the state of the pass): each step reads the runs of its node, and a place keeps the least of the packed
+    // numbers of its rules that fit (their offsets' order; kNone none).
+    // False when the word holds a code that the rules write as a mark.
+    bool ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
+        // edge[j]: the left-boundary bit when a key may start at code j
+        // (its start or a boundary code before it).
+        uint8_t edge[kRuleMarkedCodes + 1];
+        uint8_t marks = 0;
+        for (uint32_t p = 0; p < n_; ++p) {
+            chosen[p] = kNone;
+            edge[p] = p == 0 || DicIsBoundaryCode(w_[p - 1]) ? kRuleLeftBoundary : 0;
+            marks |= index.isMark[w_[p]];
+        }
+        if (marks != 0) return false;
+        uint32_t node = 0;
+        for (uint32_t i = 0; i < n_; ++i) {
+            node = DicPlainStep(index, node, w_[i]);
+            const RuleStepNode& here = index.steps[node];
+            const RulePlainOut* o = index.outs + here.runs;
+            const RulePlainOut* groups = index.outs + here.groups;
+            const RulePlainOut* end = index.outs + index.steps[node + 1].runs;
+            if (o == end) continue;
+            const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
+            const uint8_t right = boundaryAfter ? kRuleRightBoundary : 0;
+            for (; o < groups; ++o) {
+                if (o->keyBack > i) continue;  // not met by a made index's walk
+                const uint32_t pos = i - o->back;
+                const uint8_t have = edge[i - o->keyBack] | right;
+                const bool fits = ((o->needs & ~have) == 0) & (pos >= (o->limits >> 4u)) &
+                                  (n_ - pos >= (o->limits & 0x0Fu));
+                chosen[pos] = std::min(chosen[pos], fits ? o->rule : kNone);
+            }
+            for (; o < end; ++o) {
+                if (o->keyBack <= i) KeepGroupOut(index, *o, i, boundaryAfter, chosen);
+            }
+        }
+        return true;
+    }
+
+    // The pass over a plain index: the rules ChoosePlain keeps, written.
+    uint32_t RunPlain(const RuleIndex& index, uint8_t state, uint8_t* out) const {
+        uint32_t chosen[kRuleOutputCodes];
+        uint8_t writes[kRuleOutputCodes];
+        ChoosePlain(index, state, chosen, writes);
         uint32_t written = 0;
         uint32_t pos = 0;
         while (pos < n_ && written < kRuleOutputCodes) {
@@ -364,6 +429,38 @@ public:
         }
         out[written] = 0;
         return written;
+    }
+
+    // The marks of the rules ChoosePlain keeps (DicRuleSectionMarks), for a
+    // word of at most kRuleMarkedCodes codes; false when one of them
+    // writes more than its code and a mark.
+    bool MarkPlain(const RuleIndex& index, uint8_t state, RuleMarks* marks) const {
+        // What each place writes (kRuleWrites*; kNone: its code, no rule).
+        uint32_t chosen[kRuleMarkedCodes];
+        if (index.steps != nullptr) {
+            if (!ChooseByRuns(index, chosen)) return false;
+        } else {
+            for (uint32_t pos = 0; pos < n_; ++pos) {
+                if (w_[pos] == index.marks[0] || w_[pos] == index.marks[1]) return false;
+            }
+            uint8_t writes[kRuleMarkedCodes];
+            ChoosePlain(index, state, chosen, writes);
+            for (uint32_t pos = 0; pos < n_; ++pos) {
+                if (chosen[pos] != kNone) chosen[pos] = writes[pos];
+            }
+        }
+        uint32_t count = 0;
+        for (uint32_t pos = 0; pos < n_; ++pos) {
+            if (chosen[pos] == kNone) continue;
+            const uint32_t kind = chosen[pos] % kRulePackedWrites;
+            if (kind == kRuleWritesCode) continue;
+            if (kind == kRuleWritesUnknown) return false;
+            const bool before = kind >= kRuleWritesMarkCode;
+            marks->gap[count] = static_cast<uint8_t>(before ? pos : pos + 1);
+            marks->code[count++] = index.marks[kind - (before ? kRuleWritesMarkCode : kRuleWritesCodeMark)];
+        }
+        marks->count = count;
+        return true;
     }
 
     uint32_t Run(uint8_t state, uint8_t* out) const {
@@ -472,6 +569,16 @@ uint32_t DicApplyRuleSection(const RuleSection& given, const uint8_t* input, uin
         n = Pass(section, current, n).Run(static_cast<uint8_t>(state), output);
     }
     return n;
+}
+
+bool DicRuleSectionMarks(const RuleSection& section, const uint8_t* input, uint32_t length, RuleMarks* marks) {
+    marks->count = 0;
+    if (!DicIsRuleSection(section) || length == 0 || length > kRuleMarkedCodes) return false;
+    const RuleIndex* index = section.index;
+    if (index == nullptr || !index->plain || index->data != section.data || index->size != section.size) return false;
+    if (static_cast<int8_t>(section.data[kRulePassStates + 1]) != -1) return false;  // a second rule set follows
+    const int8_t first = static_cast<int8_t>(section.data[kRulePassStates]);
+    return Pass(section, input, length).MarkPlain(*index, first == -1 ? 0 : static_cast<uint8_t>(first), marks);
 }
 
 }  // namespace nlp

@@ -98,6 +98,26 @@ size_t DicRuleIndexBytes(const RuleIndex* index);  // the memory it takes, 0 for
 // not start with the tag.
 uint32_t DicApplyRuleSection(const RuleSection& section, const uint8_t* input, uint32_t length, uint8_t* output);
 
+// The marks that one pass of a section sets between the codes of a word,
+// when its rules keep the codes and write at most a mark beside each (the
+// shape of hyphenation rules): mark k stands before code gap[k] of the
+// word (0: before its first, length: after its last), in the order the
+// output of DicApplyRuleSection holds them. That output is then the word's
+// codes with these marks between them.
+constexpr uint32_t kRuleMarkedCodes = kRuleOutputCodes / 2;  // the longest word marked so
+struct RuleMarks {
+    uint32_t count = 0;
+    uint8_t gap[kRuleOutputCodes] = {};
+    uint8_t code[kRuleOutputCodes] = {};
+};
+
+// The marks of `length` codes of `input` through `section`. False when the
+// section is not of that shape (no plain index made for it, more than one
+// rule set), the word is empty or longer than kRuleMarkedCodes or holds a
+// code that the rules write as a mark, or a rule that applies rewrites
+// codes: DicApplyRuleSection then answers.
+bool DicRuleSectionMarks(const RuleSection& section, const uint8_t* input, uint32_t length, RuleMarks* marks);
+
 }  // namespace nlp
 
 #endif  // NLP_DICT_RULE_SECTIONS_H

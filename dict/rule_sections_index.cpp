@@ -346,6 +346,125 @@ uint32_t TakeOnlyRules(RuleIndex* index) {
     return kept;
 }
 
+// The steps of a plain index (RuleIndex::steps, RuleIndex::outs) for a
+// pass in `state`: each node's rules and those of its chain of outs, less
+// those that another rule of the run at the same place with the same
+// limits, decided by its key alone, comes before. False
+// when the keys hold more than kRuleMaskLetters codes, the section is too
+// large for the rules' packed numbers, there would be more than
+// kMaxPlainOuts rules or memory runs out (the walk then follows the
+// chains).
+constexpr size_t kMaxPlainOuts = size_t{1} << 24;
+bool StateFitsRule(uint8_t ruleState, uint8_t state) {
+    return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
+}
+constexpr uint8_t kGroupShape = kRuleCodeBefore | kRuleCodeAfter;
+bool Unconditional(const RulePlainOut& o) { return o.needs == 0; }
+
+// The rules of node v's chain that fit `state`, plain ones into `run`,
+// groups' into `grouped`. False when a rule's place lies outside its key.
+bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, std::vector<RulePlainOut>* run,
+                std::vector<RulePlainOut>* grouped) {
+    const RulePlainNode* a = index.automaton;
+    for (uint32_t u = a[v].ruleEnd != 0 ? v : a[v].out; u != 0; u = a[u].out) {
+        const RulePlainNode& here = a[u];
+        for (uint32_t r = 0; r < here.ruleEnd; ++r) {
+            const IndexedRule rule = here.ruleEnd == 1 ? DicPlainOnlyRule(here) : index.rules[here.rules + r];
+            if (!StateFitsRule(rule.state, state) || here.depth == 0) continue;
+            RulePlainOut o;
+            o.keyBack = static_cast<uint8_t>(here.depth - 1u);
+            o.limits = rule.limits;
+            if ((rule.shape & kGroupShape) != 0) {
+                o.rule = rule.at;
+                o.needs = rule.shape;
+                grouped->push_back(o);
+                continue;
+            }
+            if (rule.offset > o.keyBack) return false;
+            o.rule = rule.at * kRulePackedWrites + DicRuleWrites(rule.shape);
+            o.back = static_cast<uint8_t>(o.keyBack - rule.offset);
+            o.needs = rule.shape & (kRuleLeftBoundary | kRuleRightBoundary);
+            run->push_back(o);
+        }
+    }
+    return true;
+}
+
+// The letters of the masks (RuleIndex::maskLetter): the codes of the
+// keys numbered in their order from 1. False when there are too many.
+bool MaskLetters(const RuleIndex& index, uint8_t* letter) {
+    uint32_t count = 0;
+    for (uint32_t v = 1; v < index.nodeCount; ++v) letter[index.codes[v]] = 1;
+    for (uint32_t code = 0; code < 256; ++code) {
+        if (letter[code] != 0) letter[code] = static_cast<uint8_t>(++count);
+    }
+    return count <= kRuleMaskLetters;
+}
+
+// The mask of node v's children.
+uint64_t ChildMask(const RuleIndex& index, uint32_t v, const uint8_t* letter) {
+    const RulePlainNode& node = index.automaton[v];
+    uint32_t children = node.childCount;
+    if (children == kRulePlainDense) {
+        const uint8_t* cells = index.plainRows + size_t{DicPlainRowOf(node)} * (index.letters + 1u);
+        children = 0;
+        for (uint32_t c = 0; c <= index.letters; ++c) children += cells[c] != 0 ? 1u : 0u;
+    }
+    uint64_t mask = 0;
+    for (uint32_t u = node.children; u < node.children + children && u < index.nodeCount; ++u) {
+        mask |= uint64_t{1} << letter[index.codes[u]];
+    }
+    return mask;
+}
+
+bool MakePlainSteps(RuleIndex* index, uint8_t state) {
+    uint8_t letter[256] = {};
+    if (index->size >= kRulePackedSection || !MaskLetters(*index, letter)) return false;
+    std::vector<RuleStepNode> steps(size_t{index->nodeCount} + 1);
+    std::vector<RulePlainOut> outs;
+    std::vector<RulePlainOut> run;
+    std::vector<RulePlainOut> grouped;
+    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+        RuleStepNode& step = steps[v];
+        step.mask = ChildMask(*index, v, letter);
+        step.children = index->automaton[v].children;
+        step.fail = index->automaton[v].fail;
+        step.runs = static_cast<uint32_t>(outs.size());
+        run.clear();
+        grouped.clear();
+        if (!ChainRules(*index, v, state, &run, &grouped)) return false;
+        for (size_t k = 0; k < run.size(); ++k) {
+            bool passed = false;
+            for (size_t j = 0; j < run.size() && !passed; ++j) {
+                passed = j != k && Unconditional(run[j]) && run[j].back == run[k].back &&
+                         run[j].limits == run[k].limits &&
+                         (run[j].rule < run[k].rule || (run[j].rule == run[k].rule && j < k));
+            }
+            if (!passed) outs.push_back(run[k]);
+        }
+        step.groups = static_cast<uint32_t>(outs.size());
+        outs.insert(outs.end(), grouped.begin(), grouped.end());
+        if (outs.size() > kMaxPlainOuts) return false;
+    }
+    steps[index->nodeCount].runs = static_cast<uint32_t>(outs.size());
+    index->steps = static_cast<RuleStepNode*>(MemAlloc(steps.size() * sizeof(RuleStepNode)));
+    index->outs = static_cast<RulePlainOut*>(MemAlloc((outs.size() + 1) * sizeof(RulePlainOut)));
+    if (index->steps == nullptr || index->outs == nullptr) {
+        MemFree(index->steps);
+        MemFree(index->outs);
+        index->steps = nullptr;
+        index->outs = nullptr;
+        return false;
+    }
+    std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
+    if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
+    std::memcpy(index->maskLetter, letter, sizeof letter);
+    index->isMark[index->marks[0]] = 1;
+    index->isMark[index->marks[1]] = 1;
+    index->outCount = static_cast<uint32_t>(outs.size());
+    return true;
+}
+
 // Room for the automaton's records, aligned to their size so that none
 // straddles a cache line, and for the byte rows of `rowCells` cells.
 bool AllocateAutomaton(RuleIndex* index, size_t rowCells) {
@@ -517,6 +636,10 @@ RuleIndex* Build(const RuleSection& section, bool group) {
             // A smaller block that cannot be had leaves the rules where they are.
             void* rules = MemRealloc(index->rules, (size_t{index->ruleCount} + 1) * sizeof(IndexedRule));
             if (rules != nullptr) index->rules = static_cast<IndexedRule*>(rules);
+            // One rule set: its pass keeps its starting state throughout.
+            const auto second = static_cast<int8_t>(section.data[kRulePassStates + 1]);
+            const auto start = static_cast<int8_t>(section.data[kRulePassStates]);
+            if (second == -1) MakePlainSteps(index, start == -1 ? 0 : static_cast<uint8_t>(start));
         } else if (!groups.empty()) {
             // The groups' rules are no rules of the walk from each place:
             // the index is made again without them.
@@ -532,6 +655,9 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     }
     index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (size_t{index->ruleCount} + 1) * sizeof(IndexedRule) +
                    rowBytes + (groups.size() + 1) * sizeof(uint32_t);
+    if (index->steps != nullptr) {
+        index->bytes += (size_t{nodeCount} + 1) * sizeof(RuleStepNode) + (size_t{index->outCount} + 1) * sizeof(RulePlainOut);
+    }
     return index;
 }
 
@@ -557,6 +683,8 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->plainRows);
     MemFree(index->automatonBlock);
     MemFree(index->groups);
+    MemFree(index->steps);
+    MemFree(index->outs);
     MemFree(index);
 }
 

@@ -165,6 +165,45 @@ inline uint32_t DicPlainRowOf(const RulePlainNode& node) {
     return row;
 }
 constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and rules of a node a record holds
+// For a plain index of one rule set whose keys hold at most
+// kRuleMaskLetters codes, the steps of the walk: one record a node
+// (RuleIndex::steps) with what a step reads of it. `mask` has bit
+// maskLetter[code] for the code of each child (maskLetter numbers the
+// codes of the keys by their order, from 1; 0 for a code no key holds);
+// the child's place among the node's children, which follow one another
+// from `children` in the order of their codes, is the number of bits below.
+// `fail` is the automaton's. The node's rules are those of the keys that
+// end at it and at the nodes on its chain of outs together, those whose
+// state fits the set's starting state (the only state of its pass):
+// outs[runs .. groups), then its groups' rules up to the next record's
+// `runs` (one record more closes the last node's), so that a step reads
+// them at once instead of following the chain. A rule of a key of `depth`
+// codes ending after code i starts its key at code i - keyBack (keyBack is
+// depth - 1) and stands at place i - back; `rule` is its offset in the
+// section times kRulePackedWrites plus what it writes (so that the first
+// rule at a place is the least number), and `needs` the boundary bits of
+// its shape. A group's rule stands beside its key: `rule` is the group's
+// number, `needs` its whole shape. A rule at the same place with the same
+// limits as one before it that its key alone decides is left out.
+constexpr uint32_t kRuleMaskLetters = 63;
+constexpr uint32_t kRulePackedWrites = 8;
+constexpr size_t kRulePackedSection = size_t{1} << 29;  // the sections whose offsets pack so
+struct RuleStepNode {
+    uint64_t mask = 0;
+    uint32_t children = 0;
+    uint32_t fail = 0;
+    uint32_t runs = 0;
+    uint32_t groups = 0;
+};
+static_assert(sizeof(RuleStepNode) == 24);
+struct RulePlainOut {
+    uint32_t rule = 0;
+    uint8_t back = 0;
+    uint8_t keyBack = 0;
+    uint8_t needs = 0;
+    uint8_t limits = 0;
+};
+static_assert(sizeof(RulePlainOut) == 8);
 struct RuleIndex {
     const uint8_t* data = nullptr;  // the section it was made for
     size_t size = 0;
@@ -191,6 +230,11 @@ struct RuleIndex {
     void* automatonBlock = nullptr;
     uint32_t* groups = nullptr;     // the rows of the rules of groups (GroupRules in rule_sections_index.cpp)
     uint32_t groupCount = 0;
+    RuleStepNode* steps = nullptr;  // nodeCount + 1 records, or null
+    RulePlainOut* outs = nullptr;   // the rules of the steps' runs
+    uint8_t maskLetter[256] = {};
+    uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks`
+    uint32_t outCount = 0;
     size_t bytes = 0;               // the memory it takes
 };
 
@@ -204,6 +248,28 @@ inline uint32_t DicRuleChildOf(const RuleIndex& index, const RuleIndexNode* node
     uint32_t j = here.children;
     while (j < last && index.codes[j] < code) ++j;
     return j < last && index.codes[j] == code ? j : 0;
+}
+
+// The set bits of `x`, counted in a few operations (the library is built
+// for processors without a population-count instruction).
+inline uint32_t DicCountBits(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
+}
+
+// The node of the walk of a plain index's steps after `node` on `code`
+// (the fails followed).
+inline uint32_t DicPlainStep(const RuleIndex& index, uint32_t node, uint8_t code) {
+    const uint32_t letter = index.maskLetter[code];
+    const uint64_t below = (uint64_t{1} << letter) - 1u;
+    while (node != 0) {
+        const RuleStepNode& here = index.steps[node];
+        if (((here.mask >> letter) & 1u) != 0) return here.children + DicCountBits(here.mask & below);
+        node = here.fail;
+    }
+    return index.rootChild[code];
 }
 
 // The same in a plain index's automaton.

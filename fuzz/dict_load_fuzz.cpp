@@ -125,6 +125,18 @@ void CheckRuleIndex(nlp::DictDescriptor& d, const uint8_t* data, size_t size) {
         const uint32_t n = nlp::DicApplyRuleSection(indexed, data + at, length, a);
         const uint32_t m = nlp::DicApplyRuleSection(plain, data + at, length, b);
         if (n != m || std::memcmp(a, b, n + 1) != 0) std::abort();
+        // Marks, where the walk gives them, are the rewritten word's.
+        nlp::RuleMarks marks;
+        if (!nlp::DicRuleSectionMarks(indexed, data + at, length, &marks)) continue;
+        uint32_t k = 0;
+        uint32_t j = 0;
+        for (uint32_t p = 0; p <= length; ++p) {
+            for (; k < marks.count && marks.gap[k] == p; ++k) {
+                if (j >= n || a[j++] != marks.code[k]) std::abort();
+            }
+            if (p < length && (j >= n || a[j++] != data[at + p])) std::abort();
+        }
+        if (k != marks.count || j != n) std::abort();
     }
 }
 

@@ -23,9 +23,24 @@ namespace {
 constexpr uint8_t kA = 1, kB = 2, kC = 3, kD = 4, kE = 5, kX = 24, kY = 25, kZ = 26;
 constexpr uint8_t kAny = 63, kBoundary = 112, kEdge = 117, kClass = 255;
 
+// The words whose rewriting DicRuleSectionMarks answered as marks.
+size_t g_markedWords = 0;
+
+// The codes of `codes` with the marks of `marks` between them.
+std::vector<uint8_t> WithMarks(const std::vector<uint8_t>& codes, const RuleMarks& marks) {
+    std::vector<uint8_t> spelled;
+    uint32_t k = 0;
+    for (uint32_t p = 0; p <= codes.size(); ++p) {
+        while (k < marks.count && marks.gap[k] == p) spelled.push_back(marks.code[k++]);
+        if (p < codes.size()) spelled.push_back(codes[p]);
+    }
+    EXPECT_EQ(k, marks.count) << "the marks stand in the word's order";
+    return spelled;
+}
+
 // The codes the rules make of `codes`, searched rule by rule; with
 // `indexed`, also through an index of the section, which must answer the
-// same.
+// same, and as marks where the index's walk gives them.
 std::vector<uint8_t> Rewrite(const std::vector<uint8_t>& section, const std::vector<uint8_t>& codes,
                              bool indexed = true) {
     const RuleSection plain{section.data(), section.size()};
@@ -42,6 +57,12 @@ std::vector<uint8_t> Rewrite(const std::vector<uint8_t>& section, const std::vec
                                            static_cast<uint32_t>(codes.size()), viaIndex);
     EXPECT_EQ(std::vector<uint8_t>(viaIndex, viaIndex + m + 1), std::vector<uint8_t>(out, out + n + 1))
         << "the index answers as the search does";
+    RuleMarks marks;
+    if (DicRuleSectionMarks(RuleSection{section.data(), section.size(), index}, codes.data(),
+                            static_cast<uint32_t>(codes.size()), &marks)) {
+        EXPECT_EQ(WithMarks(codes, marks), result) << "the marks are those of the rewritten word";
+        ++g_markedWords;
+    }
     DicFreeRuleIndex(index);
     return result;
 }
@@ -219,6 +240,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
     };
     size_t plain = 0;
     size_t groups = 0;
+    const size_t markedBefore = g_markedWords;
     for (int round = 0; round < 300; ++round) {
         std::vector<RuleSpec> rules;
         for (uint32_t k = 1 + below(60); k > 0; --k) {
@@ -289,6 +311,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
     }
     EXPECT_EQ(plain, 300u) << "every section of such rules takes the one walk";
     EXPECT_GT(groups, 200u) << "families of rules are made groups";
+    EXPECT_GT(g_markedWords - markedBefore, 2000u) << "the words of one rule set that only mark are answered as marks";
 }
 
 // Many small families over an alphabet of most codes: each group's row has
