@@ -119,7 +119,15 @@ struct TokenArea {
     uint32_t size = 0;
     bool hasPool = false;  // a pool was laid out in this buffer since it was bound
     uint8_t* nodeTags = nullptr;  // what starts at each even offset of the pool (token store), on the heap
+    // Counts what can change the node an id names: a binding, a pool laid
+    // out, a tag set or cleared, the tags freed. A resolution made under
+    // the same count still stands as far as the session's own records go.
+    uint64_t generation = 0;
 };
+
+// The area of no session: a thread's last lookup names it until a token is
+// resolved, with a count it never has.
+extern const TokenArea kNoTokenArea;
 
 // The growable text buffer of Japanese sessions.
 struct SesTextBuffer {
@@ -214,10 +222,22 @@ namespace sestable {
 // A record that no lookup made yet holds a count of closes that the count
 // never reaches, so it matches no handle: a record that matches names the
 // session its lookup found.
+//
+// It also keeps the token node the accessors resolved last for that
+// session (tokens/token_accessors.cpp): a host reads several fields of one
+// token in a row, then the next token, which NlpGetNextToken has just
+// resolved. The node stands while its area's generation is the one it was
+// resolved under; what a host may write over its buffer (the pool header's
+// handle and used offset) is read again at every read.
 struct LastLookup {
     uint16_t handle = 0;
+    uint16_t token = 0;                        // the token resolved last, with:
     NlpSession* session = nullptr;
     uint64_t closes = ~uint64_t{0};
+    const TokenArea* tokenArea = &kNoTokenArea;  // its area,
+    uint64_t tokenGeneration = ~uint64_t{0};  // the area's generation then,
+    uint8_t* tokenNode = nullptr;             // its node
+    uint32_t tokenEnd = 0;                    // and the offset where the node ends
 };
 // Read with the initial-exec model: its address is a fixed offset from the
 // thread pointer, so that reading it makes no call (the general model of a
@@ -244,6 +264,17 @@ inline NlpSession* SesLastLookup(uint16_t handle) {
         NlpSession* session = last.session;
         if (session == nullptr) __builtin_unreachable();
         return session;
+    }
+    return nullptr;
+}
+
+// The calling thread's last lookup when it found `handle` and no session
+// has closed since (as SesLastLookup tells), else null.
+inline sestable::LastLookup* SesLastLookupRecord(uint16_t handle) {
+    sestable::LastLookup& last = sestable::t_lastLookup;
+    if (handle == last.handle && last.closes == sestable::g_sessionCloses.load(std::memory_order_acquire)) {
+        if (last.session == nullptr) __builtin_unreachable();
+        return &last;
     }
     return nullptr;
 }

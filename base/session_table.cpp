@@ -48,6 +48,8 @@ int FreeSlot() {
 
 }  // namespace
 
+const TokenArea kNoTokenArea{};
+
 namespace sestable {
 
 // Counts the closes: a thread's last lookup stands while the count is the
@@ -61,7 +63,8 @@ NlpSession* LookupLocked(uint16_t handle) {
     if (handle == 0 || handle > g_count) return nullptr;
     NlpSession* session = g_table[handle - 1];
     if (session != nullptr) {
-        t_lastLookup = LastLookup{handle, session, g_sessionCloses.load(std::memory_order_relaxed)};
+        t_lastLookup = LastLookup{.handle = handle, .session = session,
+                                  .closes = g_sessionCloses.load(std::memory_order_relaxed)};
     }
     return session;
 }

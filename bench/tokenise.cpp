@@ -28,8 +28,9 @@
 // round running ICU and then every one of ours in turn. Printed: MB/s and
 // tokens/s of each function code and code page and of ICU, the ratios (and
 // the lowest and highest of the rounds against ICU word + sentence), a
-// profile of where our time goes (the scan, tokens and sentences,
-// post-processing, the accessor walk),
+// profile of where our time goes (the scan, the token nodes and sentences,
+// post-processing, the accessor walk: the tokeniser's stage clock,
+// tokenise/stage_clock.h, in one more run of each after the rounds),
 // whether every input byte is accounted for by token texts, blanks and
 // markers, how many words and sentence starts agree with ICU's, the cost
 // per MB at 1, 4 and 16 MB (the first MB repeated) and at 1,000 and 65,535
@@ -59,6 +60,7 @@
 
 #include "bench/bench_common.h"
 #include "nlp.h"
+#include "tokenise/stage_clock.h"
 
 namespace {
 
@@ -334,33 +336,6 @@ public:
         return result;
     }
 
-    // The scanner alone, for the profile: the text mode (NLP_FN_TEXT_CONTINUE
-    // on running text) cuts the same records with the same character-class
-    // scanner, writing a word record for each word where the token modes
-    // build token nodes and sentences. Answers the seconds inside NlpEntry,
-    // or a negative number when a request fails.
-    double Scan(const Encoded& e, uint32_t perRequest) {
-        std::vector<uint8_t> output(kOutputSize);
-        double seconds = 0;
-        for (size_t first = 0; first < e.records.size(); first += perRequest) {
-            const size_t count = std::min<size_t>(perRequest, e.records.size() - first);
-            NlpRequest r = ChunkRequest(NLP_FN_TEXT_CONTINUE, e, first, count, output.data());
-            r.inputForm = NLP_FORM_TEXT;
-            for (;;) {
-                const double called = CpuSeconds();
-                NlpEntry(&r);
-                seconds += CpuSeconds() - called;
-                if (r.status != NLP_RC_OK && r.status != NLP_RC_END) {
-                    Fail("text mode", r);
-                    return -1;
-                }
-                if (r.moreToCome == 0) break;
-                r.continuation = 1;
-            }
-        }
-        return seconds;
-    }
-
 private:
     // A request for `count` records of the corpus from `first`, in this
     // session's code page, into `output` (kOutputSize bytes).
@@ -556,6 +531,27 @@ RunResult Best(const Encoded& e, uint16_t function, uint32_t perRequest, int rep
     return best;
 }
 
+// Where a run of `function` spends the time inside NlpEntry: one more run
+// in a fresh session with the tokeniser's stage clock kept, as shares of the
+// driver's cycles (tokenise/stage_clock.h).
+struct StageShares {
+    bool ok = false;
+    double scan = 0;         // the scanner's cuts of text segments
+    double postProcess = 0;  // the post-processor's
+};
+
+StageShares StageSplit(const Encoded& e, uint16_t function, uint32_t perRequest) {
+    TokenisingSession session;
+    if (!session.Open(e.codePage)) return {};
+    nlp::TokStageTimes times;
+    nlp::TokKeepStageTimes(&times);
+    const RunResult r = session.Run(e, function, perRequest, false, 0);
+    nlp::TokKeepStageTimes(nullptr);
+    if (!r.ok || times.run == 0) return {};
+    const double run = static_cast<double>(times.run);
+    return StageShares{true, static_cast<double>(times.scan) / run, static_cast<double>(times.postProcess) / run};
+}
+
 // Share of `ours` found in `theirs`.
 template <typename T, typename Hash>
 double Agreement(const std::vector<T>& ours, const std::vector<T>& theirs, Hash hash) {
@@ -661,9 +657,9 @@ int main(int argc, char** argv) {
     for (char32_t c : corpus) utf16.append(static_cast<char16_t>(c));
     const double mb = static_cast<double>(corpus.size()) / kMega;
 
-    // The sides in turn: each round runs ICU (word, then word + sentence),
-    // the scanner alone in each code page, and every function code in each
-    // code page, each of ours in a fresh session. The best of the rounds
+    // The sides in turn: each round runs ICU (word, then word + sentence)
+    // and every function code in each code page, each of ours in a fresh
+    // session. The best of the rounds
     // counts; the spread is that of the rounds' own ratios to ICU.
     const Config configs[] = {
         {NLP_FN_TOKENIZE, &latin1},       {NLP_FN_TOKENIZE, &pc},           {NLP_FN_TOKENIZE, &ucs2},
@@ -675,7 +671,6 @@ int main(int argc, char** argv) {
     IcuResult icuWord;
     IcuResult icuBoth;
     RunResult best[kConfigs];
-    double scanSeconds[3] = {};
     double lowRatio[kConfigs] = {};   // against ICU w+s, the worst and best round
     double highRatio[kConfigs] = {};
     for (int round = 0; round < options.repeat; ++round) {
@@ -689,13 +684,6 @@ int main(int argc, char** argv) {
         } else {
             icuWord.seconds = std::min(icuWord.seconds, w.seconds);
             icuBoth.seconds = std::min(icuBoth.seconds, b.seconds);
-        }
-        for (int p = 0; p < 3; ++p) {
-            TokenisingSession session;
-            if (!session.Open(pages[p]->codePage)) return 1;
-            const double seconds = session.Scan(*pages[p], options.records);
-            if (seconds < 0) return 1;
-            scanSeconds[p] = first ? seconds : std::min(scanSeconds[p], seconds);
         }
         for (size_t i = 0; i < kConfigs; ++i) {
             const size_t heapBase = HeapInUse();
@@ -759,19 +747,23 @@ int main(int argc, char** argv) {
     }
 
     // Where the time goes, in CPU ms per MB of characters (the best round of
-    // each): the scan is the text mode's (the same scanner without token
-    // nodes); tokens and sentences are the rest of 0x102 inside NlpEntry;
-    // post-processing is what 0x103 adds to that inside NlpEntry; the walk is
-    // the host's accessor calls over the chains of 0x102 and of 0x103.
-    std::printf("\nprofile, CPU ms per MB (best round each; scan = the text mode's scan of the same records):\n");
+    // each): the scan and the rest of 0x102 inside NlpEntry (the token nodes
+    // and sentences) as the stage clock shares them out, post-processing as
+    // its share of 0x103's, and the host's accessor calls over the chains of
+    // 0x102 and of 0x103.
+    std::printf("\nprofile, CPU ms per MB (best round each; inside NlpEntry shared out by the stage clock):\n");
     std::printf("%-12s %8s %18s %16s %13s %13s %10s\n", "code page", "scan", "tokens+sentences", "post-processing",
                 "walk 0x102", "walk 0x103", "ICU w+s");
     for (int p = 0; p < 3; ++p) {
         const RunResult& words = best[3 + p];
         const RunResult& full = best[6 + p];
+        const StageShares wordStages = StageSplit(*pages[p], NLP_FN_TOKENIZE_WORDS, options.records);
+        const StageShares fullStages = StageSplit(*pages[p], NLP_FN_TOKENIZE_FULL, options.records);
+        if (!wordStages.ok || !fullStages.ok) return 1;
         auto ms = [&](double seconds) { return 1000 * seconds / mb; };
-        std::printf("%-12s %8.1f %18.1f %16.1f %13.1f %13.1f %10.1f\n", pages[p]->name, ms(scanSeconds[p]),
-                    ms(words.entrySeconds - scanSeconds[p]), ms(full.entrySeconds - words.entrySeconds),
+        const double scan = words.entrySeconds * wordStages.scan;
+        std::printf("%-12s %8.1f %18.1f %16.1f %13.1f %13.1f %10.1f\n", pages[p]->name, ms(scan),
+                    ms(words.entrySeconds - scan), ms(full.entrySeconds * fullStages.postProcess),
                     ms(words.walkSeconds), ms(full.walkSeconds), ms(icuBoth.seconds));
     }
     std::printf("\nICU: %llu word segments (%llu words), %llu sentences\n",

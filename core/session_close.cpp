@@ -108,6 +108,7 @@ uint16_t SesSetTokenArea(NlpSession& session, int which, uint8_t* base, uint32_t
     area.base = base;
     area.size = size;
     area.hasPool = false;  // ids of an earlier request name nothing in the new binding
+    ++area.generation;
     return NLP_RC_OK;
 }
 

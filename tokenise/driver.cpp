@@ -7,9 +7,18 @@
 
 #include "base/session.h"
 #include "text/codepage.h"
+#include "tokenise/stage_clock.h"
 #include "tokenise/stream.h"
 
 namespace nlp {
+
+namespace stageclock {
+
+constinit thread_local TokStageTimes* t_times [[gnu::tls_model("initial-exec")]] = nullptr;
+
+}  // namespace stageclock
+
+void TokKeepStageTimes(TokStageTimes* times) { stageclock::t_times = times; }
 
 namespace {
 
@@ -77,6 +86,7 @@ struct Driver {
                 if (session.postProcessor == nullptr) {
                     status = NLP_RC_NOT_SUPPORTED;
                 } else {
+                    const TokStageSpan span(&TokStageTimes::postProcess);
                     status = session.postProcessor(session, &head, &last, stream.dictCount, stream.dictIds);
                 }
             }
@@ -222,7 +232,11 @@ uint16_t TokRunDriver(NlpSession& session, NlpRequest& request, uint8_t* more, u
     stream.abbrevRecord = &request.abbrevRecord;
     stream.abbrevSwitch = request.abbrevCheck;
     TokUseSessionMarks(stream);
-    uint16_t status = Drive(session, request, stream, more, firstToken);
+    uint16_t status;
+    {
+        const TokStageSpan span(&TokStageTimes::run);
+        status = Drive(session, request, stream, more, firstToken);
+    }
     // The record named the request's own copy of a word; it never outlives
     // the request.
     request.abbrevRecord.text = nullptr;

@@ -15,6 +15,7 @@
 #include "dict/word_engine.h"
 #include "tokenise/scanner.h"
 #include "tokenise/scanner_internal.h"
+#include "tokenise/stage_clock.h"
 
 namespace nlp {
 
@@ -221,6 +222,12 @@ uint16_t ReadThaiCut(TokStream& stream, SegmentCursor& cursor, TokenId* last, To
     return RememberCut(stream, *last, cursor) ? NLP_RC_OK : NLP_RC_NO_MEMORY;
 }
 
+// TokCutAheadAtCursor, its time counted as the scan's (tokenise/stage_clock.h).
+[[gnu::always_inline]] inline bool CutAhead(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead) {
+    const TokStageSpan span(&TokStageTimes::scan);
+    return TokCutAheadAtCursor(session, cursor, ahead);
+}
+
 // TokReadToken's road for a token of a text segment that the cut serves:
 // the token of the cut at the cursor (the rest of the segment is cut first
 // when none stands there), made, appended to the chain and remembered.
@@ -232,7 +239,7 @@ uint16_t ReadCut(TokStream& stream, TokenId* read, TokenNode* node) {
     SegmentCursor* cursor = stream.source->cursor;
     if (cursor == nullptr || stream.ahead == nullptr) return kNoCut;
     TokCutAhead& ahead = *stream.ahead;
-    if (!TokCutStands(ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, ahead)) return kNoCut;
+    if (!TokCutStands(ahead, *cursor) && !CutAhead(session, *cursor, ahead)) return kNoCut;
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
     if (ThaiCutStands(ahead)) {
         const uint16_t status = ReadThaiCut(stream, *cursor, read, node);
@@ -323,7 +330,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     if (stream.ahead == nullptr) return kNoCut;
     TokCutAhead& ahead = *stream.ahead;
     // A text segment read on into is cut here, as TokReadToken would cut it.
-    if (cursor == nullptr || (!TokCutStands(ahead, *cursor) && !TokCutAheadAtCursor(session, *cursor, ahead))) {
+    if (cursor == nullptr || (!TokCutStands(ahead, *cursor) && !CutAhead(session, *cursor, ahead))) {
         return kNoCut;
     }
     session.tokeniserFlag = 0;  // token mode, as TokReadToken leaves it
@@ -405,7 +412,7 @@ uint16_t JoinBlanksFromCut(TokStream& stream, TokPending* pending) {
     SegmentCursor* cursor = stream.source->cursor;
     if (cursor == nullptr || stream.ahead == nullptr || !TokJoinsPending(session, *pending)) return kNoCut;
     TokCutAhead& ahead = *stream.ahead;
-    if (!TokCutAheadAtCursor(session, *cursor, ahead) || ahead.scan.thai) return kNoCut;
+    if (!CutAhead(session, *cursor, ahead) || ahead.scan.thai) return kNoCut;
     const TokCut& cut = ahead.cuts[ahead.next];
     if (cut.length != 0) return kNoCut;
     const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor->current->text);

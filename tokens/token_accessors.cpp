@@ -83,14 +83,66 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 //
 // A host walking a chain asks each token for its kind, length, blanks,
 // flags, content class, text address and next token: seven calls a token.
-// Each is answered by one lookup of the node, and while the handle is the
-// one the thread looked up last, without a call or a frame: the node is
-// resolved in line (TokView::NodeOf, the pool's header compared with the
-// handle itself, which is the session's) and the field read where it lies; the
-// id 0 names no node there (the header's first bytes carry no tag), so it is
-// refused as the checked road refuses it. Every other case (another handle,
-// a missing output) takes the checked road out of line, which answers as the
-// reads always have.
+// While the handle is the one the thread looked up last, each is answered
+// without a call or a frame, from the token node the thread resolved last
+// (sestable::LastLookup) when it is the one asked for and its area's
+// generation has not moved: only what a host may have written over its
+// buffer since, the pool header's handle and used offset, is read again.
+// Any other token is resolved in line (TokView::NodeOf, the pool's header
+// compared with the handle itself, which is the session's) and remembered;
+// the id 0 names no node there (the header's first bytes carry no tag), so
+// it is refused as the checked road refuses it. NlpGetNextToken remembers
+// the neighbour it resolves, which a walk reads next. Every other case
+// (another handle, a missing output) takes the checked road out of line,
+// which answers as the reads always have.
+
+using nlp::sestable::LastLookup;
+
+// Remembers `node`, which `token` names in the session of `last`.
+[[gnu::always_inline]] inline void Remember(LastLookup& last, const nlp::TokenArea& area, uint16_t token,
+                                            TokenRef node) {
+    last.token = token;
+    last.tokenArea = &area;
+    last.tokenGeneration = area.generation;
+    last.tokenNode = node.bytes();
+    last.tokenEnd = (token & ~1u) + sizeof(nlp::TokenNodeLayout);
+}
+
+// TokView::TokenOfHandle for a token the thread did not resolve last; the
+// node found is remembered.
+[[gnu::noinline]] TokenRef ResolveAndRemember(LastLookup& last, uint16_t handle, uint16_t token) {
+    const NlpSession& session = *last.session;
+    const TokenRef node = TokView::TokenOfHandle(session, handle, token);
+    if (node) Remember(last, (token & 1) != 0 ? session.areaB : session.areaA, token, node);
+    return node;
+}
+
+// Whether `token` is the token remembered in `last` and its area's
+// generation has not moved since: the pool flag, the base and the tags are
+// the ones it was resolved with.
+[[gnu::always_inline]] inline bool StandsForLast(const LastLookup& last, uint16_t token) {
+    return token == last.token && last.tokenArea->generation == last.tokenGeneration;
+}
+
+// The remembered node of `last` (StandsForLast), with what a host may
+// write over its buffer read for this call: the pool header's handle
+// (`handle` is the session's) and used offset.
+[[gnu::always_inline]] inline TokenRef LastNodeChecked(const LastLookup& last, uint16_t handle) {
+    const uint8_t* base = last.tokenArea->base;
+    if (nlp::get16le(base + offsetof(nlp::TokenPoolHeader, sessionHandle)) != handle) return TokenRef();
+    if (nlp::tokstore::PastUsed(base, last.tokenEnd)) return TokenRef();
+    // Only a resolved node is remembered, under a generation the record of
+    // no resolution never matches.
+    if (last.tokenNode == nullptr) __builtin_unreachable();
+    return TokenRef(last.tokenNode);
+}
+
+// The node of `token` in the session of `last`, whose handle is `handle`,
+// as TokView::TokenOfHandle finds it.
+[[gnu::always_inline]] inline TokenRef TokenOfLast(LastLookup& last, uint16_t handle, uint16_t token) {
+    if (!StandsForLast(last, token)) [[unlikely]] return ResolveAndRemember(last, handle, token);
+    return LastNodeChecked(last, handle);
+}
 
 // The answer of a read for the session it found: `Answer(session, node,
 // out)` answers from the node where it lies, and writes *out whatever it
@@ -114,16 +166,31 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
     return nlp::GuardCall([&]() -> uint16_t { return ReadOf<Out, Answer>(nlp::SesLookup(handle), token, out); });
 }
 
+// The answer of a read from the node `token` names in the session of
+// `last` (null: refused).
 template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
-[[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out) {
-    const NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr || out == nullptr) return ReadLookingUp<Out, Answer>(handle, token, out);
-    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
+[[gnu::always_inline]] inline uint16_t ReadFrom(const LastLookup& last, TokenRef node, Out* out) {
     if (!node) {
         *out = 0;
         return NLP_RC_BAD_TOKEN;
     }
-    return Answer(*session, node, out);
+    return Answer(*last.session, node, out);
+}
+
+// A read of a token the thread did not resolve last, in the session it
+// looked up last.
+template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
+[[gnu::noinline]] uint16_t ReadResolving(uint16_t handle, uint16_t token, Out* out) {
+    LastLookup& last = *nlp::SesLastLookupRecord(handle);
+    return ReadFrom<Out, Answer>(last, ResolveAndRemember(last, handle, token), out);
+}
+
+template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
+[[gnu::always_inline]] inline uint16_t Read(uint16_t handle, uint16_t token, Out* out) {
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr || out == nullptr) return ReadLookingUp<Out, Answer>(handle, token, out);
+    if (!StandsForLast(*last, token)) [[unlikely]] return ReadResolving<Out, Answer>(handle, token, out);
+    return ReadFrom<Out, Answer>(*last, LastNodeChecked(*last, handle), out);
 }
 
 // The answers of the reads.
@@ -282,19 +349,76 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
         });
 }
 
+// NlpGetNextToken's answer for `token`, the token remembered in `last`
+// whose node is `node` (null: refused): the neighbour in its area is
+// resolved with the area's checks standing and the node's made, and
+// remembered for the reads that follow; one in the other area is left to
+// the checked road.
+[[gnu::always_inline]] inline uint16_t NextOfLast(LastLookup& last, uint16_t handle, uint16_t token, TokenRef node,
+                                                  uint16_t* next) {
+    if (!node) {
+        *next = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    const uint16_t id = node.next();
+    if (((token ^ id) & 1) != 0) [[unlikely]] return NextLookingUp(handle, token, next);
+    const nlp::TokenArea& area = *last.tokenArea;
+    const uint32_t offset = id & ~1u;
+    if (area.nodeTags[offset >> 1] != nlp::tokstore::kTagToken ||
+        nlp::tokstore::PastUsed(area.base, offset + sizeof(nlp::TokenNodeLayout))) [[unlikely]] {
+        *next = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    const TokenRef neighbour(area.base + offset);
+    if (neighbour.kind() == NLP_TOK_KIND_END) [[unlikely]] {
+        *next = 0;
+        return NLP_RC_END;
+    }
+    // Remembered in the same area, under the same generation.
+    last.token = id;
+    last.tokenNode = neighbour.bytes();
+    last.tokenEnd = offset + sizeof(nlp::TokenNodeLayout);
+    *next = id;
+    return NLP_RC_OK;
+}
+
+// NlpGetNextToken for a token the thread did not resolve last, in the
+// session it looked up last.
+[[gnu::noinline]] uint16_t NextResolving(uint16_t handle, uint16_t token, uint16_t* next) {
+    LastLookup& last = *nlp::SesLastLookupRecord(handle);
+    return NextOfLast(last, handle, token, ResolveAndRemember(last, handle, token), next);
+}
+
+// NlpGetTokenLen's answer for `token`, whose node is `node` (null:
+// refused): a compound token's for a kind filter from its components, on
+// the checked road.
+[[gnu::always_inline]] inline uint16_t LengthOf(uint16_t handle, uint16_t token, TokenRef node, uint32_t kindFilter,
+                                                uint16_t* length) {
+    if (!node) {
+        *length = 0;
+        return NLP_RC_BAD_TOKEN;
+    }
+    if (node.compound() && kindFilter != NLP_KIND_FILTER_ALL) return LengthLookingUp(handle, token, kindFilter, length);
+    *length = node.length();
+    return NLP_RC_OK;
+}
+
+// NlpGetTokenLen for a token the thread did not resolve last, in the
+// session it looked up last.
+[[gnu::noinline]] uint16_t LengthResolving(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
+    LastLookup& last = *nlp::SesLastLookupRecord(handle);
+    return LengthOf(handle, token, ResolveAndRemember(last, handle, token), kindFilter, length);
+}
+
 }  // namespace
 
 extern "C" {
 
 NLP_API uint16_t NlpGetNextToken(uint16_t handle, uint16_t token, uint16_t* next) {
-    const NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr || next == nullptr) return NextLookingUp(handle, token, next);
-    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
-    if (!node) {
-        *next = 0;
-        return NLP_RC_BAD_TOKEN;
-    }
-    return NextOf(*session, token, node, next);
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr || next == nullptr) return NextLookingUp(handle, token, next);
+    if (!StandsForLast(*last, token)) [[unlikely]] return NextResolving(handle, token, next);
+    return NextOfLast(*last, handle, token, LastNodeChecked(*last, handle), next);
 }
 
 NLP_API uint16_t NlpGetPrevToken(uint16_t handle, uint16_t token, uint16_t* prev) {
@@ -308,16 +432,10 @@ NLP_API uint16_t NlpGetTokenType(uint16_t handle, uint16_t token, uint16_t* kind
 }
 
 NLP_API uint16_t NlpGetTokenLen(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
-    const NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr || length == nullptr) return LengthLookingUp(handle, token, kindFilter, length);
-    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
-    if (!node) {
-        *length = 0;
-        return NLP_RC_BAD_TOKEN;
-    }
-    if (node.compound() && kindFilter != NLP_KIND_FILTER_ALL) return LengthLookingUp(handle, token, kindFilter, length);
-    *length = node.length();
-    return NLP_RC_OK;
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr || length == nullptr) return LengthLookingUp(handle, token, kindFilter, length);
+    if (!StandsForLast(*last, token)) [[unlikely]] return LengthResolving(handle, token, kindFilter, length);
+    return LengthOf(handle, token, LastNodeChecked(*last, handle), kindFilter, length);
 }
 
 NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* contentClass) {
@@ -328,11 +446,11 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
     auto* out = reinterpret_cast<uint8_t*>(buffer);
     // A simple token of the session looked up last is answered in line;
     // every other case takes the checked road.
-    if (const NlpSession* session = nlp::SesLastLookup(handle); session != nullptr && buffer != nullptr) {
+    if (LastLookup* last = nlp::SesLastLookupRecord(handle); last != nullptr && buffer != nullptr) {
         if (size != 0) out[0] = '\0';
-        const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
+        const TokenRef node = TokenOfLast(*last, handle, token);
         if (!node) return NLP_RC_BAD_TOKEN;
-        if (!node.compound()) return SimpleTextOf(*session, token, node, out, size, kindFilter);
+        if (!node.compound()) return SimpleTextOf(*last->session, token, node, out, size, kindFilter);
     }
     return StringLookingUp(handle, token, out, size, kindFilter);
 }
@@ -378,12 +496,12 @@ NLP_API uint16_t NlpGetNumComponent(uint16_t handle, uint16_t token, uint32_t* c
 }
 
 NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t code, uint16_t* property) {
-    const NlpSession* session = nlp::SesLastLookup(handle);
-    if (session == nullptr || property == nullptr) return FirstPropertyLookingUp(handle, token, code, property);
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr || property == nullptr) return FirstPropertyLookingUp(handle, token, code, property);
     *property = 0;
-    const TokenRef node = TokView::TokenOfHandle(*session, handle, token);
+    const TokenRef node = TokenOfLast(*last, handle, token);
     if (!node) return NLP_RC_BAD_TOKEN;
-    return FirstPropertyOf(*session, token, node, code, property);
+    return FirstPropertyOf(*last->session, token, node, code, property);
 }
 
 NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t code, uint16_t* next) {

@@ -23,7 +23,7 @@ namespace {
     const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(TokenNodeLayout));
     if (offset == 0) return 0;
     tokstore::AdjustCount(record, 1);
-    tokstore::TagFreshNode(area->nodeTags, offset, tokstore::kTagToken);
+    tokstore::TagFreshNode(*area, offset, tokstore::kTagToken);
     return static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
 }
 

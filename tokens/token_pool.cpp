@@ -170,7 +170,7 @@ struct ActivePoolView {
     if (poolKind != kPoolTokens && poolKind != kPoolProperties) return 0;
     uint8_t* const base = pool.base;
     if (base == nullptr) return 0;
-    const TokenArea& area = *pool.area;
+    TokenArea& area = *pool.area;
     const bool inB = pool.inB;
     uint8_t* record = KindRecord(base, poolKind);
 
@@ -180,7 +180,7 @@ struct ActivePoolView {
         if (node != nullptr && ((head & 1) != 0) == inB) {
             put16le(record + kKrFreeHead, get16le(node));
             AdjustCount(record, 1);
-            area.nodeTags[(head & ~1u) / 2] = LiveTag(poolKind);
+            tokstore::SetTag(area, head & ~1u, LiveTag(poolKind));
             return head;
         }
         put16le(record + kKrFreeHead, 0);  // a list the host overwrote: forget it
@@ -188,7 +188,7 @@ struct ActivePoolView {
     const uint32_t offset = TakeFreshBytesOf(base, pool.limit, kUnits[poolKind]);
     if (offset == 0) return 0;
     AdjustCount(record, 1);
-    tokstore::TagFreshNode(area.nodeTags, offset, LiveTag(poolKind));
+    tokstore::TagFreshNode(area, offset, LiveTag(poolKind));
     return static_cast<TokenId>(offset | (inB ? 1 : 0));
 }
 
@@ -211,7 +211,7 @@ void PushFree(NlpSession& session, TokenId id, int poolKind) {
     put16le(node, get16le(record + kKrFreeHead));
     put16le(record + kKrFreeHead, id);
     AdjustCount(record, -1);
-    ((id & 1) != 0 ? session.areaB : session.areaA).nodeTags[(id & ~1u) / 2] = FreeTag(poolKind);
+    SetTag((id & 1) != 0 ? session.areaB : session.areaA, id & ~1u, FreeTag(poolKind));
 }
 
 uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, TokenId* linkB) {
@@ -240,6 +240,7 @@ uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids) {
         if (offset != 0) {
             put32le(record + offsetof(TokKindRecord, count), get32le(record + offsetof(TokKindRecord, count)) + count);
             uint8_t* tags = pool.area->nodeTags;
+            ++pool.area->generation;
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t at = offset + i * unit;
                 if (tags != nullptr) tags[at / 2] = kTagToken;
@@ -286,6 +287,7 @@ uint16_t TokInitPool(NlpSession& session) {
     }
     std::fill(area->nodeTags, area->nodeTags + std::min(TagsInUse(area->nodeTags), kTagCount), uint8_t{kTagNone});
     // The sentinel is a live token node of the header.
+    ++area->generation;
     area->nodeTags[kTokSentinelOffset / 2] = kTagToken;
     SetTagsInUse(area->nodeTags, kTokSentinelOffset / 2 + 1);
 
@@ -447,6 +449,7 @@ void TokReleaseNodeTags(NlpSession& session) {
         MemFree(area->nodeTags);
         area->nodeTags = nullptr;
         area->hasPool = false;
+        ++area->generation;
     }
 }
 

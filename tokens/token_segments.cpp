@@ -35,7 +35,7 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
             const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(PropertyNodeLayout));
             if (offset == 0) return NLP_RC_FULL;
             tokstore::AdjustCount(record, 1);
-            tokstore::TagFreshNode(area->nodeTags, offset, tokstore::kTagProperty);
+            tokstore::TagFreshNode(*area, offset, tokstore::kTagProperty);
             id = static_cast<TokenId>(offset | areaBit);
             at = base + offset;
             PropertyRef(at).Encode(PropertyNode{next, v.code, v.value});

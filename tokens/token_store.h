@@ -128,7 +128,7 @@ public:
             const uint32_t offset = tokstore::TakeFreshBytesOf(base_, limit_, sizeof(TokenNodeLayout));
             if (offset == 0) return NLP_RC_FULL;
             tokstore::AdjustCount(tokens, 1);
-            tokstore::TagFreshNode(area_->nodeTags, offset, tokstore::kTagToken);
+            tokstore::TagFreshNode(*area_, offset, tokstore::kTagToken);
             id = static_cast<TokenId>(offset | (sentinel_ & 1));
         } else {
             id = TokTakeTokenNode(session_, base_, limit_, *area_);
@@ -259,7 +259,7 @@ enum class FreshNode { kTaken, kFull, kDeclined };
         TakeFreshBytesOf(base, limit, token ? sizeof(TokenNodeLayout) : sizeof(PropertyNodeLayout));
     if (offset == 0) return FreshNode::kFull;
     AdjustCount(record, 1);
-    TagFreshNode(area->nodeTags, offset, token ? kTagToken : kTagProperty);
+    TagFreshNode(*area, offset, token ? kTagToken : kTagProperty);
     *id = static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
     *at = base + offset;
     return FreshNode::kTaken;

@@ -81,10 +81,19 @@ inline void AdjustCount(uint8_t* record, int delta) {
     put32le(record + offsetof(TokKindRecord, count), count + delta);
 }
 
-// Tags a node taken from fresh bytes at `offset` (`tags` null: an area
-// without tags yet).
-[[gnu::always_inline]] inline void TagFreshNode(uint8_t* tags, uint32_t offset, uint8_t tag) {
+// Sets the tag at an even offset of the area's pool, counting the change
+// in the area's generation (TokenArea::generation).
+[[gnu::always_inline]] inline void SetTag(TokenArea& area, uint32_t offset, uint8_t tag) {
+    ++area.generation;
+    area.nodeTags[offset / 2] = tag;
+}
+
+// Tags a node taken from fresh bytes at `offset` of the area (an area
+// without tags yet keeps none).
+[[gnu::always_inline]] inline void TagFreshNode(TokenArea& area, uint32_t offset, uint8_t tag) {
+    uint8_t* tags = area.nodeTags;
     if (tags == nullptr) return;
+    ++area.generation;
     if (TagsInUse(tags) <= offset / 2) SetTagsInUse(tags, offset / 2 + 1);
     tags[offset / 2] = tag;
 }

@@ -257,6 +257,52 @@ TEST_F(TokenAccessorTest, WalkingAChainOfThreeTokensEndsAtTheSentinel) {
     EXPECT_EQ(kind, NLP_TOK_KIND_END);
 }
 
+// The reads answer from the token a thread resolved last while nothing that
+// can end its node happened in the session since: each such change must end
+// the answers for the token read just before it.
+TEST_F(TokenAccessorTest, ATokenReadJustBeforeItsNodeIsGoneIsRefused) {
+    std::vector<uint8_t> copy;
+    struct Change {
+        const char* what{};
+        std::function<void(TokenId)> apply;
+    };
+    // Each leaves the pool's header as a read checks it (the session's
+    // handle, a used offset past the token's node).
+    const Change changes[] = {
+        {"the token freed", [&](TokenId token) { ASSERT_EQ(TokFreeToken(*session_, token), NLP_RC_OK); }},
+        {"the pool laid out again, a property where the token was",
+         [&](TokenId) {
+             ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+             const TokenId token = Append(Make(input_, 3, 1));
+             AddProperty(token, kPropA, 1);
+             AddProperty(token, kPropB, 2);
+         }},
+        {"another buffer bound, a copy of the first",
+         [&](TokenId) {
+             copy = area_;
+             SesSetTokenArea(*session_, kTokenAreaA, copy.data(), static_cast<uint32_t>(copy.size()));
+         }},
+    };
+    for (const Change& change : changes) {
+        SesSetTokenArea(*session_, kTokenAreaA, area_.data(), static_cast<uint32_t>(area_.size()));
+        ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+        const TokenId first = Append(Make(input_, 3, 1));
+        const TokenId second = Append(Make(input_ + 4, 3));
+        // The walk leaves the second token resolved last.
+        uint16_t next = 0;
+        ASSERT_EQ(NlpGetNextToken(handle_, first, &next), NLP_RC_OK);
+        ASSERT_EQ(next, second);
+        uint16_t kind = 0;
+        ASSERT_EQ(NlpGetTokenType(handle_, second, &kind), NLP_RC_OK);
+        change.apply(second);
+        for (const Call& call : EveryAccessor()) {
+            bool zero = false;
+            EXPECT_EQ(call.run(handle_, second, &zero), NLP_RC_BAD_TOKEN) << call.name << ", " << change.what;
+            EXPECT_TRUE(zero) << call.name << ", " << change.what;
+        }
+    }
+}
+
 TEST_F(TokenAccessorTest, FieldAccessorsReadTheTokensFields) {
     TokenId token = Append(Make(input_ + 4, 3, 3, NLP_TOK_KIND_TEXT, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT, 2));
     uint16_t kind = 0, cls = 0, flags = 0, trail = 0, length = 0;
