@@ -155,6 +155,24 @@ public:
 
     const NlpSession& Session() const { return session_; }
 
+    // The boundary rule before a delimiter c that is decided by the
+    // character after it, `after` (kTokNoCharacter when none is read): the
+    // plan knows the class of a byte after it, the class the rule would
+    // look up in the code page's table, so its delimiter case is answered
+    // in line; elsewhere the rule is asked.
+    int DecideBeforeNext(CursorChar prev, CursorChar c, uint32_t after, uint16_t classBefore, uint16_t cls,
+                         uint32_t* state) const {
+        if constexpr (Planned) {
+            if (after < 256) {
+                const uint32_t incoming = *state;
+                if (*state == 1) *state = 0;
+                return ChrDecideDelimiter(prev, c, after, classBefore, cls, plan_[after] & kTokPlanClass, incoming,
+                                          state);
+            }
+        }
+        return ChrDecideBoundaryInline(session_, prev, c, after, classBefore, cls, state, 0);
+    }
+
 private:
     // SkipWordCharacters over characters of one byte.
     uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
@@ -292,8 +310,10 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
                         } else if (next != 0) {
                             after = next;
                         }
+                        joins = text.DecideBeforeNext(prev, c, after, classBefore, cls, &state) == 0;
+                    } else {
+                        joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
                     }
-                    joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
                 }
                 // A text that goes on in another width is handed over in
                 // pieces, which the general scan joins.
