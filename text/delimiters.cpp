@@ -86,20 +86,7 @@ int ChrDecideBoundary(const NlpSession& session, uint32_t c1, uint32_t c2, uint3
 
     if ((class2 & kDelimDelimiter) != 0 && class2 != kClassNone) {
         if (class2 == 9 || class2 == 10) return 1;
-        const uint16_t class3 = ChrClassOf(session, c3);
-        const bool repeated = (class2 & kDelimRepeated) != 0;
-        if (repeated && ((incoming == kStateInRun && c2 == c3) || (incoming == 0 && c2 == c1))) return 0;
-        auto keep = [&]() {
-            if (repeated) *state = kStateInRun;
-            return 0;
-        };
-        if ((class2 & kDelimKeepsLetters) != 0 && class1 < 4 && class3 < 4) return keep();
-        if ((class2 & kDelimKeepsDigits) != 0 && class1 == kDelimDigit && class3 == kDelimDigit) return keep();
-        if ((class2 & kDelimKeepsBeforeDigit) != 0 && (class1 & kDelimDelimiter) != 0 && class1 != kClassNone &&
-            class3 == kDelimDigit) {
-            return keep();
-        }
-        return 1;
+        return ChrDecideDelimiter(c1, c2, c3, class1, class2, ChrClassOf(session, c3), incoming, state);
     }
 
     if (class2 != kClassNone) {

@@ -46,6 +46,26 @@ uint16_t ChrSetDelimTable(NlpSession& session, const uint8_t* table, uint32_t le
 int ChrDecideBoundary(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1,
                       uint16_t class2, uint32_t* state, uint32_t mode);
 
+// The rule's answer for c2 of a delimiter class other than class 256 (the
+// blank, class 10 and the classes with bits 16 to 128), with class3 the class
+// of c3 and `incoming` the state before the call, *state having been left 0
+// from a run already: ChrDecideBoundary's delimiter case, for a caller that
+// knows the class of the next character.
+inline int ChrDecideDelimiter(uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1, uint16_t class2,
+                              uint16_t class3, uint32_t incoming, uint32_t* state) {
+    constexpr uint32_t kInRun = 1;
+    if (class2 == NLP_CLASS_BLANK || class2 == 10) return 1;
+    const bool repeated = (class2 & kDelimRepeated) != 0;
+    if (repeated && ((incoming == kInRun && c2 == c3) || (incoming == 0 && c2 == c1))) return 0;
+    const bool keeps = ((class2 & kDelimKeepsLetters) != 0 && class1 < 4 && class3 < 4) ||
+                       ((class2 & kDelimKeepsDigits) != 0 && class1 == kDelimDigit && class3 == kDelimDigit) ||
+                       ((class2 & kDelimKeepsBeforeDigit) != 0 && (class1 & kDelimDelimiter) != 0 &&
+                        class1 != NLP_CLASS_NONE && class3 == kDelimDigit);
+    if (!keeps) return 1;
+    if (repeated) *state = kInRun;
+    return 0;
+}
+
 // The same rule with its most frequent cases answered in line: a letter,
 // digit or character of class 0 (classes below 8), and the blank and class
 // 10, which always begin a boundary. Every other delimiter goes to the rule.

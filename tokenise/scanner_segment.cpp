@@ -155,6 +155,24 @@ public:
 
     const NlpSession& Session() const { return session_; }
 
+    // The boundary rule before a delimiter c that is decided by the
+    // character after it, `after` (kTokNoCharacter when none is read): the
+    // plan knows the class of a byte after it, the class the rule would
+    // look up in the code page's table, so its delimiter case is answered
+    // in line; elsewhere the rule is asked.
+    int DecideBeforeNext(CursorChar prev, CursorChar c, uint32_t after, uint16_t classBefore, uint16_t cls,
+                         uint32_t* state) const {
+        if constexpr (Planned) {
+            if (after < 256) {
+                const uint32_t incoming = *state;
+                if (*state == 1) *state = 0;
+                return ChrDecideDelimiter(prev, c, after, classBefore, cls, plan_[after] & kTokPlanClass, incoming,
+                                          state);
+            }
+        }
+        return ChrDecideBoundaryInline(session_, prev, c, after, classBefore, cls, state, 0);
+    }
+
 private:
     // SkipWordCharacters over characters of one byte.
     uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
@@ -278,48 +296,55 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
                 prev = c;
                 at = text.SkipWordCharacters(at + width, width, &prev, &classBefore, &mask);
                 if (at < n && !text.Read(at, &c, &cls, &width)) return count;
+                // The rule begins a boundary at every blank: the text ends
+                // in front of one.
+                ended = at < n && cls == kClassBlank && c != 0;
             }
-            while (at < n) {
-                bool joins = false;
-                if (!closed && c != 0) {
-                    uint32_t after = kTokNoCharacter;
-                    if (NeedsNext(cls)) {
-                        CursorChar next = 0;
-                        if (at + width >= n) {
-                            if (nextIsText) return count;  // decided by the next segment's first character
-                        } else if (!text.Peek(at + width, &next)) {
-                            return count;
-                        } else if (next != 0) {
-                            after = next;
+            if (!ended) {
+                while (at < n) {
+                    bool joins = false;
+                    if (!closed && c != 0) {
+                        uint32_t after = kTokNoCharacter;
+                        if (NeedsNext(cls)) {
+                            CursorChar next = 0;
+                            if (at + width >= n) {
+                                if (nextIsText) return count;  // decided by the next segment's first character
+                            } else if (!text.Peek(at + width, &next)) {
+                                return count;
+                            } else if (next != 0) {
+                                after = next;
+                            }
+                            joins = text.DecideBeforeNext(prev, c, after, classBefore, cls, &state) == 0;
+                        } else {
+                            joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
                         }
                     }
-                    joins = ChrDecideBoundaryInline(text.Session(), prev, c, after, classBefore, cls, &state, 0) == 0;
-                }
-                // A text that goes on in another width is handed over in
-                // pieces, which the general scan joins.
-                if (joins && at != tokenStart && width != prevWidth) return count;
-                if (!joins) {
-                    if (at != tokenStart || (c != 0 && cls == kClassBlank)) {
-                        ended = true;
-                        break;
+                    // A text that goes on in another width is handed over in
+                    // pieces, which the general scan joins.
+                    if (joins && at != tokenStart && width != prevWidth) return count;
+                    if (!joins) {
+                        if (at != tokenStart || (c != 0 && cls == kClassBlank)) {
+                            ended = true;
+                            break;
+                        }
+                        closed = true;  // a character that never joins stands alone
                     }
-                    closed = true;  // a character that never joins stands alone
+                    if (cls != kClassNone) mask = static_cast<uint16_t>(mask | cls);
+                    classBefore = c == 0 ? kClassNone : cls;
+                    prev = c;
+                    prevWidth = width;
+                    at += width;
+                    if (classBefore < kDelimDelimiter && !closed) {
+                        // Letters and digits after a letter or digit join without
+                        // the rule (which would leave the state 0, as it is here).
+                        at = text.SkipWordCharacters(at, width, &prev, &classBefore, &mask);
+                    } else if (classBefore == kClassNone && width == 2 && !closed) {
+                        // So do characters without a class after one of them;
+                        // the rule has left the state 0.
+                        at = text.SkipUnclassedPairs(at, &prev);
+                    }
+                    if (at < n && !text.Read(at, &c, &cls, &width)) return count;
                 }
-                if (cls != kClassNone) mask = static_cast<uint16_t>(mask | cls);
-                classBefore = c == 0 ? kClassNone : cls;
-                prev = c;
-                prevWidth = width;
-                at += width;
-                if (classBefore < kDelimDelimiter && !closed) {
-                    // Letters and digits after a letter or digit join without
-                    // the rule (which would leave the state 0, as it is here).
-                    at = text.SkipWordCharacters(at, width, &prev, &classBefore, &mask);
-                } else if (classBefore == kClassNone && width == 2 && !closed) {
-                    // So do characters without a class after one of them;
-                    // the rule has left the state 0.
-                    at = text.SkipUnclassedPairs(at, &prev);
-                }
-                if (at < n && !text.Read(at, &c, &cls, &width)) return count;
             }
         }
         const uint32_t textEnd = at;

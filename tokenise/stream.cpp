@@ -341,6 +341,14 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     TokMarkTables& marks = *stream.marks;
     TokenNode fields{};
     fields.kind = NLP_TOK_KIND_TEXT;
+    // What stays the same for every cut of the segment, read once: the
+    // appender writes the token area, which the compiler cannot tell from
+    // the stream's and the cut's fields.
+    const uint32_t keepFree = stream.keepFree;
+    const uint16_t segmentFlags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const bool mixedWidths = ahead.scan.width == 0;
+    const TokCut* const cuts = ahead.cuts;
+    const uint32_t cutCount = ahead.count;
     // The cuts after the one standing at the cursor stand there in turn:
     // each begins where the one before ends, with its last character in
     // front, and none follows one that leaves the segment.
@@ -348,17 +356,17 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     uint16_t status = kNoCut;
     TokenId read = 0;
     TokenNode made{};
-    for (uint32_t next = ahead.next; next < ahead.count; ++next) {
-        if (counted >= limit || (stream.keepFree != 0 && TokBytesLeft(session) <= stream.keepFree)) {
+    for (uint32_t next = ahead.next; next < cutCount; ++next) {
+        if (counted >= limit || (keepFree != 0 && TokBytesLeft(session) <= keepFree)) {
             status = kTokEndAtMarker;
             break;
         }
-        const TokCut& cut = ahead.cuts[next];
+        const TokCut& cut = cuts[next];
         fields.trailingBlanks = cut.blanks;
         fields.text = text + cut.start;
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
-        fields.flags = TokCutFlags(ahead.scan, cut);
+        fields.flags = mixedWidths && cut.twoByte ? NLP_TOK_FLAG_TWO_BYTE : segmentFlags;
         // The appender writes the node it made only when it made one.
         TokenId taken = 0;
         status = appender.Append(fields, &taken, &made);
@@ -371,12 +379,14 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
                                              : CursorState{segment, cut.end, cut.last, cursor->flags};
         // What the stream remembers of the token (RememberRead, in line).
         const size_t at = read >> 1;
-        if (at < marks.markOfSize && stream.markCount < marks.capacity) {
-            TokReadMark& kept = marks.marks[stream.markCount++];
+        const uint32_t markCount = stream.markCount;
+        if (at < marks.markOfSize && markCount < marks.capacity) {
+            TokReadMark& kept = marks.marks[markCount];
             kept.after = after;
             kept.startSegment = segment;
             kept.token = read;
-            marks.markOf[at] = static_cast<uint16_t>(stream.markCount);
+            stream.markCount = markCount + 1;
+            marks.markOf[at] = static_cast<uint16_t>(markCount + 1);
         } else {
             const TokReadMark mark{after, segment};
             if (!TokRemember(stream, read, &mark)) {
