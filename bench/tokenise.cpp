@@ -759,7 +759,10 @@ int main(int argc, char** argv) {
         const RunResult& full = best[6 + p];
         const StageShares wordStages = StageSplit(*pages[p], NLP_FN_TOKENIZE_WORDS, options.records);
         const StageShares fullStages = StageSplit(*pages[p], NLP_FN_TOKENIZE_FULL, options.records);
-        if (!wordStages.ok || !fullStages.ok) return 1;
+        if (!wordStages.ok || !fullStages.ok) {
+            std::fprintf(stderr, "tokenise: no stage split (a run failed, or this machine has no time-stamp counter)\n");
+            return 1;
+        }
         auto ms = [&](double seconds) { return 1000 * seconds / mb; };
         const double scan = words.entrySeconds * wordStages.scan;
         std::printf("%-12s %8.1f %18.1f %16.1f %13.1f %13.1f %10.1f\n", pages[p]->name, ms(scan),

@@ -1,8 +1,9 @@
 // The tokeniser's stage clock: where the time of a tokenisation request
 // goes, for the benchmark (bench/tokenise.cpp), which links the library's
 // archive and asks for it through TokKeepStageTimes. While no thread asks,
-// each stage a request passes through costs one test of the thread's record
-// pointer; nothing is counted and no clock is read.
+// each stage a request passes through costs a test of the thread's record
+// pointer where it starts and one where it ends; nothing is counted and no
+// clock is read.
 //
 // The driver (tokenise/driver.cpp) counts the whole run and the
 // post-processing of each sentence; the token stream (tokenise/stream.cpp)
@@ -16,8 +17,9 @@
 
 namespace nlp {
 
-// Processor cycles (the time-stamp counter), summed over the requests the
-// thread made since it asked.
+// Ticks of the time-stamp counter (a constant rate, which runs on while the
+// thread is off the processor), summed over the requests the thread made
+// since it asked. On a machine without one every count stays 0.
 struct TokStageTimes {
     uint64_t run = 0;          // inside TokRunDriver
     uint64_t scan = 0;         // the scanner's cuts of text segments

@@ -88,7 +88,7 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 // (sestable::LastLookup) when it is the one asked for and its area's
 // generation has not moved: only what a host may have written over its
 // buffer since, the pool header's handle and used offset, is read again.
-// Any other token is resolved in line (TokView::NodeOf, the pool's header
+// Any other token is resolved out of line (TokView::NodeOf, the pool's header
 // compared with the handle itself, which is the session's) and remembered;
 // the id 0 names no node there (the header's first bytes carry no tag), so
 // it is refused as the checked road refuses it. NlpGetNextToken remembers
@@ -181,8 +181,10 @@ template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 // looked up last.
 template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
 [[gnu::noinline]] uint16_t ReadResolving(uint16_t handle, uint16_t token, Out* out) {
-    LastLookup& last = *nlp::SesLastLookupRecord(handle);
-    return ReadFrom<Out, Answer>(last, ResolveAndRemember(last, handle, token), out);
+    // Looked up again: another thread may have closed a session since.
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr) return ReadLookingUp<Out, Answer>(handle, token, out);
+    return ReadFrom<Out, Answer>(*last, ResolveAndRemember(*last, handle, token), out);
 }
 
 template <typename Out, uint16_t (*Answer)(const NlpSession&, TokenRef, Out*)>
@@ -385,8 +387,9 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
 // NlpGetNextToken for a token the thread did not resolve last, in the
 // session it looked up last.
 [[gnu::noinline]] uint16_t NextResolving(uint16_t handle, uint16_t token, uint16_t* next) {
-    LastLookup& last = *nlp::SesLastLookupRecord(handle);
-    return NextOfLast(last, handle, token, ResolveAndRemember(last, handle, token), next);
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr) return NextLookingUp(handle, token, next);
+    return NextOfLast(*last, handle, token, ResolveAndRemember(*last, handle, token), next);
 }
 
 // NlpGetTokenLen's answer for `token`, whose node is `node` (null:
@@ -406,8 +409,9 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
 // NlpGetTokenLen for a token the thread did not resolve last, in the
 // session it looked up last.
 [[gnu::noinline]] uint16_t LengthResolving(uint16_t handle, uint16_t token, uint32_t kindFilter, uint16_t* length) {
-    LastLookup& last = *nlp::SesLastLookupRecord(handle);
-    return LengthOf(handle, token, ResolveAndRemember(last, handle, token), kindFilter, length);
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr) return LengthLookingUp(handle, token, kindFilter, length);
+    return LengthOf(handle, token, ResolveAndRemember(*last, handle, token), kindFilter, length);
 }
 
 }  // namespace
@@ -444,8 +448,9 @@ NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* conten
 
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
     auto* out = reinterpret_cast<uint8_t*>(buffer);
-    // A simple token of the session looked up last is answered in line;
-    // every other case takes the checked road.
+    // A simple token of the session looked up last is answered here (in
+    // line when it is the token resolved last); every other case takes the
+    // checked road.
     if (LastLookup* last = nlp::SesLastLookupRecord(handle); last != nullptr && buffer != nullptr) {
         if (size != 0) out[0] = '\0';
         const TokenRef node = TokenOfLast(*last, handle, token);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -519,6 +520,54 @@ TEST(SessionLookups, AThreadsLastLookupNeverAnswersForASessionItClosed) {
     EXPECT_EQ(CloseSession(handle), NLP_RC_OK);
     for (const std::string& what : reopened.list()) ADD_FAILURE() << what;
     MemFree(held);
+}
+
+// The reads of a chain's tokens keep their answers while another thread
+// opens and closes sessions: a close elsewhere between a read's test of the
+// thread's last lookup and the read itself sends it the checked way. Two
+// tokens read in turn make every read resolve its token anew.
+TEST(SessionLookups, TokenReadsHoldWhileAnotherThreadOpensAndClosesSessions) {
+    UsePrivateLockDirectory();
+    const uint16_t handle = OpenSession();
+    ASSERT_NE(handle, 0);
+    const std::string text = "alpha beta gamma delta";
+    std::vector<uint8_t> output;
+    uint16_t status = 0;
+    const uint16_t first = TokenChain(handle, text, 819, NLP_LANG_US_ENGLISH, 0, &output, &status);
+    ASSERT_NE(first, 0) << status;
+    std::vector<ChainToken> words;
+    for (uint16_t t = first, next = 0; words.size() < 2; t = next) {
+        const ChainToken token = ReadChainToken(handle, t);
+        if (token.length != 0) words.push_back(token);
+        ASSERT_EQ(NlpGetNextToken(handle, t, &next), NLP_RC_OK);
+    }
+    const ChainToken one = words[0], two = words[1];
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> churns{0};
+    std::thread churn([&]() {
+        while (!stop.load()) {
+            const uint16_t other = OpenSession();
+            if (other != 0) CloseSession(other);
+            churns.fetch_add(1);
+        }
+    });
+    uint32_t wrong = 0;
+    // The window is a few instructions wide: read for a second.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const ChainToken* want : {&one, &two}) {
+            uint16_t kind = 0, length = 0, next = 0;
+            if (NlpGetTokenType(handle, want->id, &kind) != NLP_RC_OK || kind != want->kind) ++wrong;
+            if (NlpGetTokenLen(handle, want->id, 255, &length) != NLP_RC_OK || length != want->length) ++wrong;
+            if (NlpGetNextToken(handle, want->id, &next) != NLP_RC_OK) ++wrong;
+        }
+    }
+    stop.store(true);
+    churn.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(churns.load(), 0u);
+    EXPECT_EQ(CloseSession(handle), NLP_RC_OK);
 }
 
 }  // namespace
