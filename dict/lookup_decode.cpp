@@ -133,16 +133,19 @@ void KeepCaseAlternative(WordEngine& e) {
 uint8_t Variant(const WordEngine& e, uint8_t code) { return e.variantMap[kCaseFold[code]]; }
 
 // The variant rules, from the first position `pos` where the entry left
-// the folded word.
+// the folded word. A Greek word takes its variant only in its last letter
+// (σ typed for ς): elsewhere the codes must agree as they are.
 bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool initialCapital, bool hasLower) {
     WordEngine& e = *request.engine;
     const uint32_t n = e.length;
     const uint8_t* E = e.entry;
     const uint8_t* F = e.folded;
+    const bool greek = (e.modeWord & kModeGreek) != 0;
     auto restAgrees = [&](uint32_t from, bool plain) {
         for (uint32_t i = from; i < n; ++i) {
-            uint8_t a = Variant(e, E[i]);
-            uint8_t b = e.variantMap[F[i]];
+            const bool mapped = !greek || i + 1 == n;
+            uint8_t a = mapped ? Variant(e, E[i]) : kCaseFold[E[i]];
+            uint8_t b = mapped ? e.variantMap[F[i]] : F[i];
             if (plain) {
                 a = kPlainForm[a];
                 b = kPlainForm[b];
@@ -151,7 +154,7 @@ bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool init
         }
         return true;
     };
-    if ((e.modeWord & kModeGreek) != 0 && restAgrees(pos, (e.modeWord & kModeFinalLetter) != 0)) return true;
+    if (greek && restAgrees(pos, (e.modeWord & kModeFinalLetter) != 0)) return true;
     if ((e.statusWord & kStItalianApostrophe) != 0 && pos + 1 == n && e.variantMap[E[pos]] == F[pos] &&
         !(allLower && WrdIsCapital(E[pos]))) {
         request.status = WRD_ST_FOUND;

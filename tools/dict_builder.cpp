@@ -70,8 +70,8 @@ constexpr ScriptLetter kGreekLetters[] = {
 };
 
 // The Cyrillic letters by code (81-111 and 120-125), with their capitals
-// at code + 128. They share their codes with the Greek letters: a word is
-// written in one script.
+// at code + 128. They share their codes with the Greek letters: a recipe
+// names the script its words are written in.
 constexpr ScriptLetter kCyrillicLetters[] = {
     {81, "а", "А"}, {82, "б", "Б"}, {83, "в", "В"}, {84, "г", "Г"}, {85, "д", "Д"}, {86, "е", "Е"},
     {87, "ж", "Ж"}, {88, "з", "З"}, {89, "и", "И"}, {90, "й", "Й"}, {91, "к", "К"}, {92, "л", "Л"},
@@ -81,6 +81,11 @@ constexpr ScriptLetter kCyrillicLetters[] = {
     {111, "ю", "Ю"}, {120, "я", "Я"}, {121, "ё", "Ё"}, {122, "є", "Є"}, {123, "і", "І"}, {124, "ї", "Ї"},
     {125, "ґ", "Ґ"},
 };
+
+std::span<const ScriptLetter> Letters(Script script) {
+    if (script == Script::kCyrillic) return kCyrillicLetters;
+    return kGreekLetters;
+}
 
 Codes_t FoldAll(const Codes_t& codes) {
     Codes_t folded(codes);
@@ -227,11 +232,11 @@ private:
 
     void Prepare() {
         for (const WordEntry& entry : recipe_.words) {
-            Prepared p{Codes(entry.word), {}, {}, entry.caseClass, entry.phraseValue, {}};
+            Prepared p{Codes(entry.word, recipe_.script), {}, {}, entry.caseClass, entry.phraseValue, {}};
             if (p.codes.empty() || p.codes.size() > kMaxWordCodes) throw std::invalid_argument("word length");
             p.folded = FoldAll(p.codes);
             for (const std::string& form : entry.forms) {
-                Codes_t codes = Codes(form);
+                Codes_t codes = Codes(form, recipe_.script);
                 if (codes.size() < p.codes.size() || codes.size() > kMaxWordCodes) {
                     throw std::invalid_argument("a form is never shorter than its word");
                 }
@@ -593,7 +598,7 @@ private:
         size_t width = recipe_.shortWordWidth;
         if (!recipe_.shortWords.empty()) {
             std::vector<Codes_t> shorts;
-            for (const std::string& w : recipe_.shortWords) shorts.push_back(Codes(w));
+            for (const std::string& w : recipe_.shortWords) shorts.push_back(Codes(w, recipe_.script));
             // ascending, so that the lookup halves each bucket of a first code
             std::sort(shorts.begin(), shorts.end());
             if (width == 0) {
@@ -614,7 +619,7 @@ private:
         // First-letter alternates: {code, three alternatives} per record.
         const size_t alternates = offset();
         for (const std::string& spelled : recipe_.firstLetterAlternates) {
-            const Codes_t codes = Codes(spelled);
+            const Codes_t codes = Codes(spelled, recipe_.script);
             if (codes.empty() || codes.size() > kAlternateRecordSize) {
                 throw std::invalid_argument("a first-letter alternate holds 2 to 4 letters");
             }
@@ -635,7 +640,9 @@ private:
         built.blockSize = bs;
         built.headerBlocks = headerBlocks;
         built.wordListBlocks = static_cast<uint32_t>(blocks_.size());
-        for (const Prepared& p : words_) built.fileOrder.push_back(Spelling(p.codes.data(), p.codes.size()));
+        for (const Prepared& p : words_) {
+            built.fileOrder.push_back(Spelling(p.codes.data(), p.codes.size(), recipe_.script));
+        }
         std::vector<uint8_t>& out = built.bytes;
         out.assign(size_t{headerBlocks} * bs, 0);
         std::copy(kDictRightsNotice, kDictRightsNotice + kDictNoticeLength, out.begin() + kDictNoticeOffset);
@@ -772,7 +779,7 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> Codes(std::string_view ascii) {
+std::vector<uint8_t> Codes(std::string_view ascii, Script script) {
     std::vector<uint8_t> codes;
     for (size_t at = 0; at < ascii.size(); ++at) {
         const char c = ascii[at];
@@ -789,18 +796,15 @@ std::vector<uint8_t> Codes(std::string_view ascii) {
                     break;
                 }
             }
-            using Letters = std::span<const ScriptLetter>;
-            for (const Letters letters : {Letters(kGreekLetters), Letters(kCyrillicLetters)}) {
-                for (const ScriptLetter& g : letters) {
-                    if (known) break;
-                    for (const char* form : {g.lower, g.capital}) {
-                        const std::string_view f(form);
-                        if (f.empty() || ascii.substr(at, f.size()) != f) continue;
-                        codes.push_back(static_cast<uint8_t>(g.code + (form == g.capital ? kCapitalOffset : 0)));
-                        at += f.size() - 1;
-                        known = true;
-                        break;
-                    }
+            for (const ScriptLetter& g : Letters(script)) {
+                if (known) break;
+                for (const char* form : {g.lower, g.capital}) {
+                    const std::string_view f(form);
+                    if (f.empty() || ascii.substr(at, f.size()) != f) continue;
+                    codes.push_back(static_cast<uint8_t>(g.code + (form == g.capital ? kCapitalOffset : 0)));
+                    at += f.size() - 1;
+                    known = true;
+                    break;
                 }
             }
             if (!known) throw std::invalid_argument("character without a letter code");
@@ -821,7 +825,7 @@ std::vector<uint8_t> Codes(std::string_view ascii) {
     return codes;
 }
 
-std::string Spelling(const uint8_t* codes, size_t length) {
+std::string Spelling(const uint8_t* codes, size_t length, Script script) {
     std::string text;
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = codes[i];
@@ -841,12 +845,12 @@ std::string Spelling(const uint8_t* codes, size_t length) {
                    *kLatinCapitals[c - kFirstLatin - kCapitalOffset] != 0) {
             text += kLatinCapitals[c - kFirstLatin - kCapitalOffset];
         } else {
-            const char* greek = "?";
-            for (const ScriptLetter& g : kGreekLetters) {
-                if (c == g.code) greek = g.lower;
-                if (c == g.code + kCapitalOffset && *g.capital != 0) greek = g.capital;
+            const char* letter = "?";
+            for (const ScriptLetter& g : Letters(script)) {
+                if (c == g.code) letter = g.lower;
+                if (c == g.code + kCapitalOffset && *g.capital != 0) letter = g.capital;
             }
-            text += greek;
+            text += letter;
         }
     }
     return text;

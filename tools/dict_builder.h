@@ -55,17 +55,22 @@
 
 namespace nlp::tools {
 
+// The script whose letters take codes 81-125: Greek for every converter;
+// a test dictionary may be written in Cyrillic instead.
+enum class Script : uint8_t { kGreek, kCyrillic };
+
 // The internal letter codes of a spelling: a-z 1-26, A-Z 129-154, ' 27,
 // - 28, 0-9 64-73, the Latin letters of codes 29-61 (á 29 ... þ 61,
-// capitals + 128), the Greek letters of codes 81-111 and 120-124 (α 81
-// ... ώ 124, capitals + 128) and the Cyrillic letters of codes 81-111 and
-// 120-125 (а 81 ... ю 111, я 120 ... ґ 125, capitals + 128) in UTF-8. Any
-// other character is refused (an exception).
-std::vector<uint8_t> Codes(std::string_view ascii);
+// capitals + 128) and the letters of `script` in UTF-8: the Greek letters
+// of codes 81-111 and 120-124 (α 81 ... ώ 124, capitals + 128) or the
+// Cyrillic letters of codes 81-111 and 120-125 (а 81 ... ю 111, я 120
+// ... ґ 125, capitals + 128). Any other character is refused (an
+// exception), so a Cyrillic word under the Greek script is.
+std::vector<uint8_t> Codes(std::string_view ascii, Script script = Script::kGreek);
 
-// The spelling of internal letter codes (the inverse of Codes; '?' for a
-// code it does not know).
-std::string Spelling(const uint8_t* codes, size_t length);
+// The spelling of internal letter codes (the inverse of Codes under the
+// same script; '?' for a code it does not know).
+std::string Spelling(const uint8_t* codes, size_t length, Script script = Script::kGreek);
 
 // One word of the word list and the forms its ending list generates (empty:
 // no ending list). A form must begin like the word or be derivable from it
@@ -105,6 +110,7 @@ struct DictRecipe {
     // First-letter alternates (header bytes 24-27): each a letter followed by
     // up to three letters that may stand for it at the start of a word ("kc").
     std::vector<std::string> firstLetterAlternates;
+    Script script = Script::kGreek;  // the script of the letters of codes 81-125 in every spelling above
 };
 
 struct BuiltDictionary {

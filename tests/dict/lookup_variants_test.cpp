@@ -1,9 +1,11 @@
 // The variant rules of the exact lookup against small built dictionaries:
 // the second spellings that the per-language code map lets a Greek, Russian
 // or Italian word take in verification (NLP_FN_VERIFY with word lists) and
-// in the lookup service (NLP_FN_LOOKUP), and the words they still refuse.
+// in the lookup service (NLP_FN_LOOKUP), and the words they still refuse
+// (a French word among them: French has no code map).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ protected:
     uint8_t OpenLanguage(uint8_t languageIndex, std::vector<WordEntry> words) {
         DictRecipe recipe;
         recipe.languageIndex = languageIndex;
+        if (languageIndex == lang::kRussian) recipe.script = Script::kCyrillic;
         recipe.marker = kDictMarkerGrammar;
         recipe.words = std::move(words);
         return OpenBuilt("variants" + std::to_string(languageIndex) + ".dic", recipe);
@@ -31,11 +34,13 @@ protected:
 
 // The letters that differ stand past the fourth: the block scan compares
 // the first four in the dictionary's alphabet, where these word lists give
-// the two spellings codes of their own.
+// the two spellings codes of their own, so a variant among them (più
+// written piu', всё written все) is not found.
 TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguage) {
-    const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"κατάστασης", {}}, {"λόγος", {}}});
     const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолёт", {}}});
     const uint8_t it = OpenLanguage(lang::kItalian, {{"perché", {}}, {"città", {}}});
+    const uint8_t fr = OpenLanguage(lang::kFrench, {{"école", {}}});
     const struct {
         const char* what;
         uint8_t dict;
@@ -49,6 +54,9 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
         {"Greek: a capital first", el, 1253, "CP1253", "Λόγοσ", ' ', NLP_RC_OK},
         {"Greek: the accent is no variant", el, 1253, "CP1253", "λογοσ", ' ', NLP_RC_NOT_FOUND},
         {"Greek: another last letter", el, 1253, "CP1253", "λόγοι", ' ', NLP_RC_NOT_FOUND},
+        {"Greek: the final sigma inside the word", el, 1253, "CP1253", "κατάςτασης", ' ', NLP_RC_NOT_FOUND},
+        {"Greek: the final sigma inside a capitalised word", el, 1253, "CP1253", "Κατάςτασης", ' ',
+         NLP_RC_NOT_FOUND},
         {"Russian: е for ё", ru, 1251, "CP1251", "самолет", ' ', NLP_RC_OK},
         {"Russian: a capital first", ru, 1251, "CP1251", "Самолет", ' ', NLP_RC_OK},
         {"Russian: as written", ru, 1251, "CP1251", "самолёт", ' ', NLP_RC_OK},
@@ -57,6 +65,9 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
         {"Italian: a capital first", it, 850, "CP850", "Citta", '\'', NLP_RC_OK},
         {"Italian: without the apostrophe", it, 850, "CP850", "perche", ' ', NLP_RC_NOT_FOUND},
         {"Italian: the accent's letter is the word's", it, 850, "CP850", "citte", '\'', NLP_RC_NOT_FOUND},
+        {"French: no second spellings, so no capital without its accent", fr, 850, "CP850", "Ecole", ' ',
+         NLP_RC_NOT_FOUND},
+        {"French: as written", fr, 850, "CP850", "école", ' ', NLP_RC_OK},
     };
     for (const auto& c : cases) {
         Words words({Encode(c.word, c.charset)}, {}, c.following);
@@ -71,7 +82,7 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
 // the apostrophe rule on for every word of a code page that has the
 // apostrophe.
 TEST_F(LookupVariantsTest, TheLookupServiceFindsTheEntryOfTheSecondSpelling) {
-    const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"κατάστασης", {}}, {"λόγος", {}}});
     const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолёт", {}}});
     const uint8_t it = OpenLanguage(lang::kItalian, {{"perché", {}}});
     const struct {
@@ -82,6 +93,7 @@ TEST_F(LookupVariantsTest, TheLookupServiceFindsTheEntryOfTheSecondSpelling) {
         uint16_t status;
     } cases[] = {
         {el, 1253, "CP1253", "λόγοσ", NLP_RC_NO_ENTRY}, {el, 1253, "CP1253", "λογοσ", NLP_RC_NOT_FOUND},
+        {el, 1253, "CP1253", "κατάςτασης", NLP_RC_NOT_FOUND},
         {ru, 1251, "CP1251", "самолет", NLP_RC_NO_ENTRY}, {ru, 1251, "CP1251", "самолот", NLP_RC_NOT_FOUND},
         {it, 850, "CP850", "perche", NLP_RC_NO_ENTRY},    {it, 850, "CP850", "perchi", NLP_RC_NOT_FOUND},
     };
@@ -94,6 +106,18 @@ TEST_F(LookupVariantsTest, TheLookupServiceFindsTheEntryOfTheSecondSpelling) {
         r.outputSize = sizeof output;
         EXPECT_EQ(Submit(r), c.status) << c.word;
     }
+}
+
+// The test dictionaries write Cyrillic only when their recipe says so: the
+// converters' word lists keep their Greek letters alone, and drop a word
+// in another script.
+TEST(ScriptCodesTest, CyrillicLettersTakeTheirCodesOnlyUnderTheirScript) {
+    EXPECT_THROW(Codes("самолёт"), std::invalid_argument);
+    const std::vector<uint8_t> russian = Codes("Самолёт", Script::kCyrillic);
+    EXPECT_EQ(Spelling(russian.data(), russian.size(), Script::kCyrillic), "Самолёт") << "the inverse of Codes";
+    const std::vector<uint8_t> greek = Codes("Λόγος");
+    EXPECT_EQ(Spelling(greek.data(), greek.size()), "Λόγος");
+    EXPECT_EQ(Spelling(russian.data(), 2), "Σα") << "the same codes under the Greek script";
 }
 
 }  // namespace
