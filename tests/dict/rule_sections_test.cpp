@@ -506,6 +506,27 @@ TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
     }
 }
 
+// The marks road takes words of up to kRuleMarkedCodes codes of a
+// section of one rule set; a longer word, or a section with a second
+// rule set, is rewritten (the same breaks either way).
+TEST(RuleSectionTest, MarksAreGivenForShortWordsOfOneRuleSetOnly) {
+    const std::vector<RuleSpec> rules = {{.code = kA, .right = {kB}, .replacement = {kA, kBoundary}},
+                                         {.code = kB, .left = {kA}, .replacement = {kB}}};
+    struct Row {
+        int8_t second{};
+        uint32_t length{};
+        bool marked{};
+    } rows[] = {{-1, kRuleMarkedCodes, true}, {-1, kRuleMarkedCodes + 1, false}, {0, 4, false}};
+    for (const Row& row : rows) {
+        const std::vector<uint8_t> section = BuildRuleSection({-1, row.second, -1, -1}, {}, rules);
+        std::vector<uint8_t> codes;
+        for (uint32_t i = 0; i < row.length; ++i) codes.push_back(i % 2 == 0 ? kA : kB);
+        const size_t before = g_markedWords;
+        Rewrite(section, codes);
+        EXPECT_EQ(g_markedWords - before, row.marked ? 1u : 0u) << row.length << " codes, second set " << int{row.second};
+    }
+}
+
 TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
     // 400 rules of a at every place of a word of 40: 16,000 to offer.
     std::vector<RuleSpec> rules;
