@@ -354,8 +354,9 @@ public:
     }
 
     // What ChoosePlain keeps, through the index's steps (RuleIndex::steps,
-    // made for the state of the pass): each step reads the runs of its node, and a place keeps the least of the packed
-    // numbers of its rules that fit (their offsets' order; kNone none).
+    // made for the state of the pass): each step reads the runs of its
+    // node, and a place keeps the least of the packed numbers of its rules
+    // that fit (their offsets' order; kNone none).
     // False when the word holds a code that the rules write as a mark.
     bool ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
         // edge[j]: the left-boundary bit when a key may start at code j
@@ -433,7 +434,8 @@ public:
 
     // The marks of the rules ChoosePlain keeps (DicRuleSectionMarks), for a
     // word of at most kRuleMarkedCodes codes; false when one of them
-    // writes more than its code and a mark.
+    // writes more than its code and a mark, or the word holds a code that
+    // the rules write as a mark.
     bool MarkPlain(const RuleIndex& index, uint8_t state, RuleMarks* marks) const {
         // What each place writes (kRuleWrites*; kNone: its code, no rule).
         uint32_t chosen[kRuleMarkedCodes];

@@ -349,12 +349,16 @@ uint32_t TakeOnlyRules(RuleIndex* index) {
 // The steps of a plain index (RuleIndex::steps, RuleIndex::outs) for a
 // pass in `state`: each node's rules and those of its chain of outs, less
 // those that another rule of the run at the same place with the same
-// limits, decided by its key alone, comes before. False
-// when the keys hold more than kRuleMaskLetters codes, the section is too
-// large for the rules' packed numbers, there would be more than
-// kMaxPlainOuts rules or memory runs out (the walk then follows the
-// chains).
+// limits, one that asks for no boundary, comes before. False when the
+// keys hold more than kRuleMaskLetters codes, the section is too large
+// for the rules' packed numbers, a rule's place lies outside its key, the
+// chains hold more rules than kPlainChainRules a byte of the section or
+// the runs would take more than kPlainOutBytes a byte of it (a crafted
+// section whose nodes all share long chains), or memory runs out: the
+// walk then follows the chains.
 constexpr size_t kMaxPlainOuts = size_t{1} << 24;
+constexpr size_t kPlainChainRules = 4;
+constexpr size_t kPlainOutBytes = 2;
 bool StateFitsRule(uint8_t ruleState, uint8_t state) {
     return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
 }
@@ -362,12 +366,15 @@ constexpr uint8_t kGroupShape = kRuleCodeBefore | kRuleCodeAfter;
 bool Unconditional(const RulePlainOut& o) { return o.needs == 0; }
 
 // The rules of node v's chain that fit `state`, plain ones into `run`,
-// groups' into `grouped`. False when a rule's place lies outside its key.
-bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, std::vector<RulePlainOut>* run,
+// groups' into `grouped`; each rule of the chain takes one of `*work`.
+// False when a rule's place lies outside its key or the work runs out.
+bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, size_t* work, std::vector<RulePlainOut>* run,
                 std::vector<RulePlainOut>* grouped) {
     const RulePlainNode* a = index.automaton;
     for (uint32_t u = a[v].ruleEnd != 0 ? v : a[v].out; u != 0; u = a[u].out) {
         const RulePlainNode& here = a[u];
+        if (here.ruleEnd > *work) return false;
+        *work -= here.ruleEnd;
         for (uint32_t r = 0; r < here.ruleEnd; ++r) {
             const IndexedRule rule = here.ruleEnd == 1 ? DicPlainOnlyRule(here) : index.rules[here.rules + r];
             if (!StateFitsRule(rule.state, state) || here.depth == 0) continue;
@@ -388,6 +395,34 @@ bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, std::vector<R
         }
     }
     return true;
+}
+
+// The rules of `run` onto `outs` in their order, less each one that a
+// rule of the run at the same place with the same limits that asks for
+// no boundary comes before (a lesser packed number, or the same one
+// earlier in the run): the rules sorted by place, limits, number and
+// order, each after the first such rule of its place and limits goes.
+void PruneRun(const std::vector<RulePlainOut>& run, std::vector<uint32_t>* order, std::vector<uint8_t>* passed,
+              std::vector<RulePlainOut>* outs) {
+    auto placeOf = [&run](uint32_t k) { return uint32_t{run[k].back} << 8 | run[k].limits; };
+    order->resize(run.size());
+    for (uint32_t k = 0; k < run.size(); ++k) (*order)[k] = k;
+    std::sort(order->begin(), order->end(), [&](uint32_t j, uint32_t k) {
+        if (placeOf(j) != placeOf(k)) return placeOf(j) < placeOf(k);
+        return run[j].rule != run[k].rule ? run[j].rule < run[k].rule : j < k;
+    });
+    passed->assign(run.size(), 0);
+    for (size_t i = 0; i < order->size();) {
+        size_t end = i + 1;
+        while (end < order->size() && placeOf((*order)[end]) == placeOf((*order)[i])) ++end;
+        size_t first = i;
+        while (first < end && !Unconditional(run[(*order)[first]])) ++first;
+        for (size_t j = first + 1; j < end; ++j) (*passed)[(*order)[j]] = 1;
+        i = end;
+    }
+    for (uint32_t k = 0; k < run.size(); ++k) {
+        if ((*passed)[k] == 0) outs->push_back(run[k]);
+    }
 }
 
 // The letters of the masks (RuleIndex::maskLetter): the codes of the
@@ -417,36 +452,48 @@ uint64_t ChildMask(const RuleIndex& index, uint32_t v, const uint8_t* letter) {
     return mask;
 }
 
-bool MakePlainSteps(RuleIndex* index, uint8_t state) {
-    uint8_t letter[256] = {};
-    if (index->size >= kRulePackedSection || !MaskLetters(*index, letter)) return false;
-    std::vector<RuleStepNode> steps(size_t{index->nodeCount} + 1);
-    std::vector<RulePlainOut> outs;
+// The records of MakePlainSteps into `steps` and `outs`.
+bool FillPlainSteps(const RuleIndex& index, uint8_t state, const uint8_t* letter, std::vector<RuleStepNode>& steps,
+                    std::vector<RulePlainOut>& outs) {
     std::vector<RulePlainOut> run;
     std::vector<RulePlainOut> grouped;
-    for (uint32_t v = 0; v < index->nodeCount; ++v) {
+    std::vector<uint32_t> order;
+    std::vector<uint8_t> passed;
+    size_t work = kPlainChainRules * index.size;
+    const size_t mostOuts = std::min(kMaxPlainOuts, kPlainOutBytes * index.size / sizeof(RulePlainOut));
+    steps.resize(size_t{index.nodeCount} + 1);
+    for (uint32_t v = 0; v < index.nodeCount; ++v) {
         RuleStepNode& step = steps[v];
-        step.mask = ChildMask(*index, v, letter);
-        step.children = index->automaton[v].children;
-        step.fail = index->automaton[v].fail;
+        step.mask = ChildMask(index, v, letter);
+        step.children = index.automaton[v].children;
+        step.fail = index.automaton[v].fail;
         step.runs = static_cast<uint32_t>(outs.size());
         run.clear();
         grouped.clear();
-        if (!ChainRules(*index, v, state, &run, &grouped)) return false;
-        for (size_t k = 0; k < run.size(); ++k) {
-            bool passed = false;
-            for (size_t j = 0; j < run.size() && !passed; ++j) {
-                passed = j != k && Unconditional(run[j]) && run[j].back == run[k].back &&
-                         run[j].limits == run[k].limits &&
-                         (run[j].rule < run[k].rule || (run[j].rule == run[k].rule && j < k));
-            }
-            if (!passed) outs.push_back(run[k]);
-        }
+        if (!ChainRules(index, v, state, &work, &run, &grouped)) return false;
+        PruneRun(run, &order, &passed, &outs);
         step.groups = static_cast<uint32_t>(outs.size());
         outs.insert(outs.end(), grouped.begin(), grouped.end());
-        if (outs.size() > kMaxPlainOuts) return false;
+        if (outs.size() > mostOuts) return false;
     }
-    steps[index->nodeCount].runs = static_cast<uint32_t>(outs.size());
+    steps[index.nodeCount].runs = static_cast<uint32_t>(outs.size());
+    return true;
+}
+
+bool MakePlainSteps(RuleIndex* index, uint8_t state) {
+    uint8_t letter[256] = {};
+    if (index->size >= kRulePackedSection || !MaskLetters(*index, letter)) return false;
+    std::vector<RuleStepNode> steps;
+    std::vector<RulePlainOut> outs;
+    // The steps are a speed-up: without room for them the walk follows
+    // the chains, and the rest of the index stays.
+    try {
+        if (!FillPlainSteps(*index, state, letter, steps, outs)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
     index->steps = static_cast<RuleStepNode*>(MemAlloc(steps.size() * sizeof(RuleStepNode)));
     index->outs = static_cast<RulePlainOut*>(MemAlloc((outs.size() + 1) * sizeof(RulePlainOut)));
     if (index->steps == nullptr || index->outs == nullptr) {
@@ -656,7 +703,8 @@ RuleIndex* Build(const RuleSection& section, bool group) {
     index->bytes = sizeof(RuleIndex) + nodeBytes + nodeCount + (size_t{index->ruleCount} + 1) * sizeof(IndexedRule) +
                    rowBytes + (groups.size() + 1) * sizeof(uint32_t);
     if (index->steps != nullptr) {
-        index->bytes += (size_t{nodeCount} + 1) * sizeof(RuleStepNode) + (size_t{index->outCount} + 1) * sizeof(RulePlainOut);
+        index->bytes += (size_t{nodeCount} + 1) * sizeof(RuleStepNode) +
+                        (size_t{index->outCount} + 1) * sizeof(RulePlainOut);
     }
     return index;
 }

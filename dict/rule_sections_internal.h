@@ -184,7 +184,7 @@ constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and 
 // rule at a place is the least number), and `needs` the boundary bits of
 // its shape. A group's rule stands beside its key: `rule` is the group's
 // number, `needs` its whole shape. A rule at the same place with the same
-// limits as one before it that its key alone decides is left out.
+// limits as one before it that asks for no boundary is left out.
 constexpr uint32_t kRuleMaskLetters = 63;
 constexpr uint32_t kRulePackedWrites = 8;
 constexpr size_t kRulePackedSection = size_t{1} << 29;  // the sections whose offsets pack so
@@ -233,7 +233,7 @@ struct RuleIndex {
     RuleStepNode* steps = nullptr;  // nodeCount + 1 records, or null
     RulePlainOut* outs = nullptr;   // the rules of the steps' runs
     uint8_t maskLetter[256] = {};
-    uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks`
+    uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks` (and code 0 with fewer than two)
     uint32_t outCount = 0;
     size_t bytes = 0;               // the memory it takes
 };

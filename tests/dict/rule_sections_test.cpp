@@ -452,6 +452,81 @@ TEST(RuleSectionTest, ANodeOfTooManyRulesBesideFamiliesStillGetsAnIndex) {
     Rewrite(section, {kX, kY, kA, kE, kX, kY, kD});
 }
 
+// Sections whose nodes share long chains of outs: the steps of the walk
+// would keep the rules of every node's chain, many times the section, or
+// read them all to keep few. Keys a, aa, aaa ... whose rules all ask for
+// a boundary before the key, each with limits of its own (no rule passes
+// another), or one key a of many alike rules that asks for none and many
+// keys ending in a. Short chains get the steps; long ones the walk along
+// the chains, made at once and answering as the search does.
+TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
+    auto runOfA = [](uint32_t keys, uint32_t rulesPerKey) {
+        std::vector<RuleSpec> rules;
+        for (uint32_t d = 0; d < keys; ++d) {
+            for (uint32_t k = 0; k < rulesPerKey; ++k) {
+                RuleSpec r{.code = kA, .before = static_cast<uint8_t>(k % 16), .after = static_cast<uint8_t>(k / 16),
+                           .replacement = {kA, kBoundary}};
+                r.left.assign(d, kA);
+                r.left.push_back(kBoundary);
+                rules.push_back(r);
+            }
+        }
+        return rules;
+    };
+    auto endingInA = [](uint32_t keys) {
+        std::vector<RuleSpec> rules(255, RuleSpec{.code = kA, .replacement = {kA, kBoundary}});
+        for (uint32_t k = 0; k < keys; ++k) {
+            rules.push_back({.code = kA, .left = {static_cast<uint8_t>(kB + k % 20), static_cast<uint8_t>(kB + k / 20)},
+                             .replacement = {kBoundary, kA}});
+        }
+        return rules;
+    };
+    struct Row {
+        const char* what{};
+        std::vector<RuleSpec> rules;
+        bool steps{};
+    } rows[] = {
+        {"a to aaa, 250 rules each", runOfA(3, 250), true},
+        {"a to 44 a's, 250 rules each", runOfA(44, 250), false},
+        {"a and 20 keys ending in a", endingInA(20), true},
+        {"a and 400 keys ending in a", endingInA(400), false},
+    };
+    for (const Row& row : rows) {
+        const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, row.rules);
+        RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+        ASSERT_NE(index, nullptr) << row.what;
+        EXPECT_TRUE(index->plain) << row.what;
+        EXPECT_EQ(index->steps != nullptr, row.steps) << row.what;
+        EXPECT_LT(index->bytes, 8 * section.size()) << row.what;
+        DicFreeRuleIndex(index);
+        for (const std::vector<uint8_t>& codes : std::vector<std::vector<uint8_t>>{
+                 std::vector<uint8_t>(40, kA), {kA, kA, kBoundary, kA, kA, kA}, {kC, kD, kA, kE, kB, kA, kA}}) {
+            Rewrite(section, codes);
+        }
+    }
+}
+
+// The marks road takes words of up to kRuleMarkedCodes codes of a
+// section of one rule set; a longer word, or a section with a second
+// rule set, is rewritten (the same breaks either way).
+TEST(RuleSectionTest, MarksAreGivenForShortWordsOfOneRuleSetOnly) {
+    const std::vector<RuleSpec> rules = {{.code = kA, .right = {kB}, .replacement = {kA, kBoundary}},
+                                         {.code = kB, .left = {kA}, .replacement = {kB}}};
+    struct Row {
+        int8_t second{};
+        uint32_t length{};
+        bool marked{};
+    } rows[] = {{-1, kRuleMarkedCodes, true}, {-1, kRuleMarkedCodes + 1, false}, {0, 4, false}};
+    for (const Row& row : rows) {
+        const std::vector<uint8_t> section = BuildRuleSection({-1, row.second, -1, -1}, {}, rules);
+        std::vector<uint8_t> codes;
+        for (uint32_t i = 0; i < row.length; ++i) codes.push_back(i % 2 == 0 ? kA : kB);
+        const size_t before = g_markedWords;
+        Rewrite(section, codes);
+        EXPECT_EQ(g_markedWords - before, row.marked ? 1u : 0u) << row.length << " codes, second set " << int{row.second};
+    }
+}
+
 TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
     // 400 rules of a at every place of a word of 40: 16,000 to offer.
     std::vector<RuleSpec> rules;
