@@ -277,6 +277,12 @@ TEST_F(TokenAccessorTest, ATokenReadJustBeforeItsNodeIsGoneIsRefused) {
              AddProperty(token, kPropA, 1);
              AddProperty(token, kPropB, 2);
          }},
+        {"the pool laid out again, its old used offset written back as a host might",
+         [&](TokenId) {
+             const uint32_t used = get32le(area_.data() + offsetof(TokenPoolHeader, used));
+             ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+             put32le(area_.data() + offsetof(TokenPoolHeader, used), used);
+         }},
         {"another buffer bound, a copy of the first",
          [&](TokenId) {
              copy = area_;
