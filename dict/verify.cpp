@@ -246,6 +246,9 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex, bool firstM
         *lastIndex = index;
         e.descriptor = slot.descriptor;
         e.variantMap = WrdLanguageTable(index).codeMap;  // for the variant rules the modes below switch on
+        // A dictionary's modes are its language's alone: a Greek list's must
+        // not narrow the rules of a Russian list after it.
+        e.modeWord &= ~(kModeGreek | kModeRussian);
         if (index == lang::kRussian) {
             e.modeWord |= kModeRussian;
             e.statusWord |= kStLanguageLookup;

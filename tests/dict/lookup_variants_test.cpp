@@ -78,6 +78,20 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
     }
 }
 
+// Each listed dictionary's variant rules are its own language's: a Greek
+// list before a Russian one leaves the Russian rule whole (е for ё in every
+// place, where the Greek rule maps the last letter only).
+TEST_F(LookupVariantsTest, EachListedDictionaryTakesTheRulesOfItsOwnLanguage) {
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолётчёк", {}}});
+    for (const std::vector<uint8_t>& dicts : {std::vector<uint8_t>{ru}, std::vector<uint8_t>{el, ru}}) {
+        Words words({Encode("самолетчек", "CP1251")}, {}, ' ');
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, dicts);
+        r.codePage = 1251;
+        EXPECT_EQ(Submit(r), NLP_RC_OK) << dicts.size() << " lists";
+    }
+}
+
 // The lookup service finds the entry under the same rules, Italian with
 // the apostrophe rule on for every word of a code page that has the
 // apostrophe.
