@@ -515,6 +515,36 @@ TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
     }
 }
 
+// The levels of a path stay bounded only where every word boundary leads
+// back to START and every word end to END: an automaton with either arc
+// sent elsewhere is walked with the level checks.
+TEST_F(AutomatonTest, AWordBoundaryOrEndLeadingElsewhereLeavesTheLevelsChecked) {
+    const AutSectionSpec plain = WordAutomaton(Words({"a", "ab"}), true);
+    OpenSpec(plain);
+    ASSERT_TRUE(data_->boundedLevels);
+    uint32_t inside = 0;  // a state other than START and END: where a letter arc leads
+    for (const AutArcSpec& arc : plain.arcs) {
+        if (arc.input.size() == 1 && arc.input[0] > kAutSymbolBoundary && arc.target != plain.start &&
+            arc.target != plain.end)
+            inside = arc.target;
+    }
+    ASSERT_NE(inside, 0u);
+    for (const uint8_t symbol : {kAutSymbolBoundary, kAutSymbolWordEnd}) {
+        AutSectionSpec changed = plain;
+        bool moved = false;
+        for (AutArcSpec& arc : changed.arcs) {
+            if (arc.input == std::vector<uint8_t>{symbol} && !moved) {
+                arc.target = inside;
+                moved = true;
+            }
+        }
+        ASSERT_TRUE(moved) << int{symbol};
+        OpenSpec(changed);
+        ASSERT_TRUE(data_->wordStarts) << int{symbol};
+        EXPECT_FALSE(data_->boundedLevels) << int{symbol};
+    }
+}
+
 // Over an input long enough for a path to reach the level limit the
 // fewest-words walk checks the levels as the whole walk does; over a short
 // one it need not.
