@@ -93,7 +93,7 @@ uint16_t SearchDictionary(EngineRequest& request, uint32_t listIndex, DictSlot& 
     } catch (const EngineExit&) {
     }
     e.statusWord &= ~(kStLanguageLookup | kStItalianApostrophe | kStCollectAlternatives | kStForceWordList);
-    e.variantMap = nullptr;  // set with the language-lookup bit above, cleared with it
+    e.variantMap = nullptr;  // set beside the language-lookup bit above, cleared with it
     e.modeWord &= ~(kModeGreek | kModeRussian);
     const uint16_t status = WrdMapStatus(request.status);
     if (status == NLP_RC_INTERNAL) ErrRecord(*request.session, kSearchFailed);

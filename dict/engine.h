@@ -280,7 +280,9 @@ struct WordEngine {
     bool exactMatch = false;
     bool variantMatch = false;
     uint32_t allCapitalsCount = 0;
-    const uint8_t* variantMap = nullptr;   // the last-letter, Greek and Russian variant map (256 bytes), or null
+    // The variant map (256 bytes) of the searched dictionary's language
+    // (Italian's last letter, Greek, Russian), or null.
+    const uint8_t* variantMap = nullptr;
     uint32_t swissPositions[12] = {};
     uint32_t swissCount = 0;
     uint32_t shiftedPositions = 0;

@@ -277,6 +277,15 @@ bool HasRules(const DictSlot& slot) {
     return (slot.flags & kSlotHyphenationRules) != 0 && slot.descriptor != nullptr && slot.descriptor->header != nullptr;
 }
 
+// Adds the break of a rule's mark `code` before code w of a word of
+// `length` codes to the first *count of `breaks`: inside the word, after
+// the last one kept, while there is room.
+void AddRuleBreak(HypBreakList& breaks, uint32_t* count, uint32_t w, uint32_t length, uint8_t code) {
+    if (w > 0 && w < length && *count < kMaxHypBreaks && (*count == 0 || breaks.items[*count - 1].position < w)) {
+        breaks.items[(*count)++] = HypMakeBreak(w, code == kHypDictionary ? kHypPlain : code);
+    }
+}
+
 // The breaks of the marks the rules set between the codes of a word of
 // `length` codes: a break mark inside the word makes a break (a plain
 // mark 112, or the kind of a break with a spelling change), the first of
@@ -288,9 +297,7 @@ bool MarksToRuleBreaks(const RuleMarks& marked, uint32_t length, HypBreakList* b
         const uint8_t code = marked.code[k];
         const uint32_t w = marked.gap[k];
         if (!HypIsBreakCode(code)) return false;
-        if (w > 0 && w < length && count < kMaxHypBreaks && (count == 0 || breaks->items[count - 1].position < w)) {
-            breaks->items[count++] = HypMakeBreak(w, code == kHypDictionary ? kHypPlain : code);
-        }
+        AddRuleBreak(*breaks, &count, w, length, code);
     }
     breaks->count = count;
     return true;
@@ -326,9 +333,7 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageInde
         if (w < length && code == folded[w]) {
             ++w;
         } else if (HypIsBreakCode(code)) {
-            if (w > 0 && w < length && count < kMaxHypBreaks && (count == 0 || marks.items[count - 1].position < w)) {
-                marks.items[count++] = HypMakeBreak(w, code == kHypDictionary ? kHypPlain : code);
-            }
+            AddRuleBreak(marks, &count, w, length, code);
         } else {
             return false;  // the rules respelled the word: no marks of it are used
         }

@@ -30,10 +30,6 @@ constexpr uint8_t kClassMayBeEmpty = 0x01;
 // meets more is searched rule by rule.
 constexpr uint32_t kMaxCandidates = 2048;
 
-bool StateFits(uint8_t ruleState, uint8_t state) {
-    return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
-}
-
 // The rules the index offers a pass over a word, by place and, at one
 // place, in the order of the code's rules: those of place p are
 // rule[firstAt[p]] .. rule[firstAt[p + 1] - 1], indexes into
@@ -117,7 +113,7 @@ public:
     }
 
     bool Applies(const Rule& r, uint32_t pos, uint8_t state) const {
-        if (!StateFits(r.state, state)) return false;
+        if (!RuleStateFits(r.state, state)) return false;
         if (pos < r.before || n_ - pos < r.after) return false;
         const uint32_t afterMatch = pos + 1 + r.matchLength;
         if (afterMatch > n_ || std::memcmp(w_ + pos + 1, r.match, r.matchLength) != 0) return false;
@@ -160,7 +156,7 @@ public:
         for (uint32_t k = c.firstAt[pos]; k < end; ++k) {
             const IndexedRule& offered = index.rules[c.rule[k]];
             if ((offered.shape & kRuleKeyDecides) != 0) {
-                if (!StateFits(offered.state, state)) continue;
+                if (!RuleStateFits(offered.state, state)) continue;
                 ReadIndexedRule(offered.at, found);
                 return true;
             }
@@ -245,7 +241,7 @@ public:
     // ends are the caller's to check.
     void Keep(uint32_t at, uint32_t pos, uint8_t shape, uint8_t ruleState, uint8_t limits, const PlainKey& key) const {
         if (at < key.chosen[pos] && pos >= (limits >> 4u) && n_ - pos >= (limits & 0x0Fu) &&
-            StateFits(ruleState, key.state)) {
+            RuleStateFits(ruleState, key.state)) {
             key.chosen[pos] = at;
             key.writes[pos] = DicRuleWrites(shape);
         }
@@ -260,7 +256,7 @@ public:
         const uint32_t pos = before ? key.s - 1 : key.i + 1;
         const uint32_t at = index.groups[size_t{rule.at} * (index.letters + 1u) + index.letterOf[w_[pos]]];
         if (at == 0 || at >= key.chosen[pos] || pos < (rule.limits >> 4) || n_ - pos < (rule.limits & 0x0Fu) ||
-            !StateFits(rule.state, key.state)) {
+            !RuleStateFits(rule.state, key.state)) {
             return;
         }
         const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : key.boundaryBefore;

@@ -359,9 +359,6 @@ uint32_t TakeOnlyRules(RuleIndex* index) {
 constexpr size_t kMaxPlainOuts = size_t{1} << 24;
 constexpr size_t kPlainChainRules = 4;
 constexpr size_t kPlainOutBytes = 2;
-bool StateFitsRule(uint8_t ruleState, uint8_t state) {
-    return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
-}
 constexpr uint8_t kGroupShape = kRuleCodeBefore | kRuleCodeAfter;
 bool Unconditional(const RulePlainOut& o) { return o.needs == 0; }
 
@@ -377,7 +374,7 @@ bool ChainRules(const RuleIndex& index, uint32_t v, uint8_t state, size_t* work,
         *work -= here.ruleEnd;
         for (uint32_t r = 0; r < here.ruleEnd; ++r) {
             const IndexedRule rule = here.ruleEnd == 1 ? DicPlainOnlyRule(here) : index.rules[here.rules + r];
-            if (!StateFitsRule(rule.state, state) || here.depth == 0) continue;
+            if (!RuleStateFits(rule.state, state) || here.depth == 0) continue;
             RulePlainOut o;
             o.keyBack = static_cast<uint8_t>(here.depth - 1u);
             o.limits = rule.limits;

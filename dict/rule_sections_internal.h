@@ -19,6 +19,11 @@ constexpr size_t kRulePasses = 4;
 constexpr size_t kRuleHeaderSize = 18;
 constexpr uint8_t kRuleGlobalStateLimit = 50;  // rules of state 0 apply below this state
 
+// Whether a rule of `ruleState` applies in rule state `state`.
+inline bool RuleStateFits(uint8_t ruleState, uint8_t state) {
+    return ruleState == 0 ? state < kRuleGlobalStateLimit : ruleState == state;
+}
+
 // One rule, its parts located and bounded inside the section.
 struct Rule {
     uint8_t state = 0;

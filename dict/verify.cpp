@@ -294,7 +294,7 @@ Pass MainPass(Checks& checks, uint8_t following, uint8_t* lastIndex, bool firstM
             WrdRefoldWord(e.length, e);
         }
         e.statusWord &= ~kStLanguageLookup;
-        e.variantMap = nullptr;  // set with the language-lookup bit above, cleared with it
+        e.variantMap = nullptr;  // set beside the language-lookup bit above, cleared with it
         if (hit) return Pass::kAcceptedClearElision;
     }
     // Retries after the passes.

@@ -471,7 +471,7 @@ bool StartTriesBoundary(const AutData& d, uint8_t* seen, uint32_t* lists) {
                 break;
             }
             if ((arc.flags & kAutKindMask) == kAutKindBoundary) return true;
-            if ((arc.flags & kAutArcEndsList) != 0) break;
+            if (AutLastArc(d, a)) break;
         }
     }
     return false;

@@ -558,7 +558,7 @@ void ChoosePath(Analysis& a) {
     ZhWork& w = a.w;
     const uint32_t count = w.count;
     ShortenIdioms(w);
-    uint64_t* bestTo = w.bestTo;  // cleared with the cells (AnalyseCellsIn)
+    uint64_t* bestTo = w.bestTo;  // cleared in TakeCells, its ends in AnalyseCellsIn
     for (uint32_t p = 0;; ++p) {
         uint64_t here = bestTo[p];
         if (here == UINT64_MAX) here = bestTo[p] = uint64_t{kCostUnreached} << 32 | (p - 1) << kPlaceShift | kFromNowhere;

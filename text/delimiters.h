@@ -46,11 +46,11 @@ uint16_t ChrSetDelimTable(NlpSession& session, const uint8_t* table, uint32_t le
 int ChrDecideBoundary(const NlpSession& session, uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1,
                       uint16_t class2, uint32_t* state, uint32_t mode);
 
-// The rule's answer for c2 of a delimiter class other than class 256 (the
-// blank, class 10 and the classes with bits 16 to 128), with class3 the class
-// of c3 and `incoming` the state before the call, *state having been left 0
-// from a run already: ChrDecideBoundary's delimiter case, for a caller that
-// knows the class of the next character.
+// ChrDecideBoundary's delimiter case, for a caller that knows the class of
+// the next character: the rule's answer for c2, of a delimiter class (the
+// blank and class 10 answer a boundary), with class3 the class of c3 and
+// `incoming` the state before the call, *state having been left 0 from a
+// run already.
 inline int ChrDecideDelimiter(uint32_t c1, uint32_t c2, uint32_t c3, uint16_t class1, uint16_t class2,
                               uint16_t class3, uint32_t incoming, uint32_t* state) {
     constexpr uint32_t kInRun = 1;

@@ -507,13 +507,13 @@ uint16_t TokSplitIntoPieces(NlpSession& session, TokenId token, const uint16_t* 
 
 namespace tokstore {
 
-// Walks the token's property chain in place: visit(id, property, isLink) for
-// each node in chain order, isLink for the component links (the leading
-// component properties of a compound token). False when the token or a node
-// cannot be resolved or the chain does not end.
-// The walk with each property node given by resolve(id), a null reference
-// for an id that names none: for a reader that resolves nodes its own way
-// (the accessors, in the area of a token they have just checked).
+// Walks the token's property chain in place, each property node given by
+// resolve(id) (a null reference for an id that names none): visit(id,
+// property, isLink) for each node in chain order, isLink for the component
+// links (the leading component properties of a compound token). False when
+// a node cannot be resolved or the chain does not end. For a reader that
+// resolves nodes its own way (the accessors, in the area of a token they
+// have just checked).
 template <typename Resolve, typename Visit>
 [[gnu::always_inline]] inline bool WalkChainResolving(TokenRef node, Resolve resolve, Visit visit) {
     bool links = node.compound();
@@ -528,6 +528,7 @@ template <typename Resolve, typename Visit>
     return true;
 }
 
+// WalkChainResolving with the nodes of `view`.
 template <typename Visit>
 bool WalkChain(const TokView& view, TokenRef node, Visit visit) {
     return WalkChainResolving(node, [&](TokenId id) { return view.Property(id); }, visit);

@@ -53,13 +53,14 @@ constexpr const char* kLatinCapitals[] = {"Á", "É", "Í", "Ó", "Ú", "Ý", "�
                                           "Ñ", "Ã", "Õ", "Œ", "Å", "Æ", "",  "",  "Ø", "Ð", "Þ"};
 constexpr uint8_t kFirstLatin = 29;
 
-// The Greek letters by code (81-111 and 120-124) in UTF-8, with their
-// capitals at code + 128 ("" where there is none).
+// A letter of a script by its code, in UTF-8, with its capital at code +
+// 128 ("" where there is none).
 struct ScriptLetter {
     uint8_t code = 0;
     const char* lower = nullptr;
     const char* capital = nullptr;
 };
+// The Greek letters by code (81-111 and 120-124).
 constexpr ScriptLetter kGreekLetters[] = {
     {81, "α", "Α"}, {82, "β", "Β"}, {83, "γ", "Γ"}, {84, "δ", "Δ"}, {85, "ε", "Ε"}, {86, "ζ", "Ζ"},
     {87, "η", "Η"}, {88, "θ", "Θ"}, {89, "ι", "Ι"}, {90, "κ", "Κ"}, {91, "λ", "Λ"}, {92, "μ", "Μ"},
