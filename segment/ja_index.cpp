@@ -138,6 +138,18 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
     return true;
 }
 
+// Each state's role word, once its row and whether it is chained are known
+// (rows stay below 2^24, so a row fits beside the chained bit).
+bool BuildCellRoles(const JaContext& c, JaIndex& x) {
+    x.cellRole = JaAllocate<uint32_t>(uint64_t{c.stateCount} + 1);
+    if (x.cellRole == nullptr) return false;
+    for (uint32_t s = 0; s <= c.stateCount; ++s) {
+        const uint32_t row = x.sourceRow[s] == kJaEnd ? kJaNoRow : x.sourceRow[s];
+        x.cellRole[s] = row | (x.chained[s] != 0 ? kJaChainedRole : 0);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool JaBuildIndex(JaContext& c) {
@@ -145,7 +157,7 @@ bool JaBuildIndex(JaContext& c) {
     auto* x = static_cast<JaIndex*>(MemCalloc(1, sizeof(JaIndex)));
     if (x == nullptr) return false;
     c.index = x;
-    if (!BuildLazyStates(c, *x) || !BuildTrieIndex(c, *x)) {
+    if (!BuildLazyStates(c, *x) || !BuildTrieIndex(c, *x) || !BuildCellRoles(c, *x)) {
         JaDropIndex(c);
         return false;
     }
@@ -165,6 +177,7 @@ void JaDropIndex(JaContext& c) {
     MemFree(x->eagerArcs);
     MemFree(x->rootChildren);
     MemFree(x->chained);
+    MemFree(x->cellRole);
     MemFree(x);
     c.index = nullptr;
 }

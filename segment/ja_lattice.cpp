@@ -27,9 +27,9 @@ constexpr ErrorSite kLeadWithoutTrail{2118, "qomzcj0a"};
 constexpr ErrorSite kPoolFull{2426, "qomzcj0a"};
 constexpr ErrorSite kNodeTooLong{2433, "qomzcj0a"};
 
-uint32_t Add(uint32_t a, uint64_t b) {
-    const uint64_t sum = a + b;
-    return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
+uint32_t Add(uint32_t a, uint32_t b) {
+    uint32_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT32_MAX : sum;
 }
 
 // The column of a position of the string (one it took).
@@ -169,7 +169,10 @@ __attribute__((noinline)) bool GrowSeeds(JaContext& c) {
 
 inline uint16_t AddSeed(JaContext& c, uint32_t row, uint32_t cell) {
     if (c.seedCount == c.seedCapacity && !GrowSeeds(c)) return NLP_RC_NO_MEMORY;
-    c.seeds[c.seedCount++] = JaSeed{row, cell, 0};
+    // Its cost is the cell's once the position's seeds are all made (EndSeeds).
+    JaSeed& seed = c.seeds[c.seedCount++];
+    seed.row = row;
+    seed.cell = cell;
     return NLP_RC_OK;
 }
 
@@ -197,9 +200,10 @@ inline __attribute__((always_inline)) uint16_t RelaxNew(JaContext& c, JaColumnEn
     // a seed of its position (such a state is never relaxed by an empty arc:
     // its cells are all made before the position's walk of empty arcs).
     if (const JaIndex* x = c.index; x != nullptr) {
-        if (x->chained[state] != 0) ++c.chainedCells[t.position];
-        const uint32_t row = x->sourceRow[state];
-        if (row != kJaEnd) status = AddSeed(c, row, index);
+        const uint32_t role = x->cellRole[state];
+        if ((role & kJaChainedRole) != 0) ++c.chainedCells[t.position];
+        const uint32_t row = role & ~kJaChainedRole;
+        if (row != kJaNoRow) status = AddSeed(c, row, index);
     }
     return status;
 }
@@ -487,15 +491,6 @@ inline uint16_t EmptyArcs(JaContext& c, uint32_t i) {
     return x != nullptr && x->eagerArcCount == 0 ? NLP_RC_OK : WalkEmptyArcs(c, i);
 }
 
-uint16_t ReadNumber(const char* text) {
-    uint32_t value = 0;
-    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + static_cast<uint32_t>(*text - '0');
-        if (value > UINT16_MAX) value = UINT16_MAX;
-    }
-    return static_cast<uint16_t>(value);
-}
-
 // A segment of the pending text, in a spare block of the context when the
 // last one handed back has room for it, else in a new one.
 uint16_t Flush(JaContext& c) {
@@ -519,7 +514,8 @@ uint16_t Flush(JaContext& c) {
     segment->text[c.pendingLength] = '\0';
     segment->length = c.pendingNul ? static_cast<uint32_t>(std::strlen(segment->text)) : c.pendingLength;
     segment->name = c.pendingName;
-    segment->number = ReadNumber(c.pendingNumber);
+    segment->nameLength = c.pendingNameLength;
+    segment->number = c.pendingNumber;
     segment->flag = c.pendingFlag;
     if (c.tail != nullptr) {
         c.tail->next = segment;
@@ -530,7 +526,8 @@ uint16_t Flush(JaContext& c) {
     c.pendingLength = 0;
     c.pendingNul = false;
     c.pendingName = nullptr;
-    c.pendingNumber = nullptr;
+    c.pendingNameLength = 0;
+    c.pendingNumber = 0;
     c.pendingFlag = 0;
     return NLP_RC_OK;
 }
@@ -538,28 +535,35 @@ uint16_t Flush(JaContext& c) {
 // Hands the characters from `from` to `to` (none: the text ".") with an
 // output to the pending segment.
 uint16_t Emit(JaContext& c, uint32_t from, uint32_t to, uint32_t output) {
-    const char* name1 = output < kJaOutputCodes ? c.names1[output] : nullptr;
-    const char* name2 = output < kJaOutputCodes ? c.names2[output] : nullptr;
-    const uint8_t cls = output < kJaOutputCodes ? c.classChars[output] : 0;
-    if (name1 != nullptr || cls == '*') {
+    static constexpr JaOutput kNone{};
+    const JaOutput& o = output < kJaOutputCodes ? c.outputs[output] : kNone;
+    if (o.name != nullptr || (o.marks & kJaOutputStarts) != 0) {
         const uint16_t status = Flush(c);
         if (status != NLP_RC_OK) return status;
     }
+    char* const text = c.pendingText;
+    uint32_t length = c.pendingLength;
+    bool nul = false;
     for (uint32_t k = from; k < to; ++k) {
         const uint16_t code = c.text[k];
-        if (code >= 0x100 && c.pendingLength + 2 <= kJaMaxBytes) {
-            c.pendingText[c.pendingLength++] = static_cast<char>(code >> 8);
-            c.pendingText[c.pendingLength++] = static_cast<char>(code & 0xFF);
-        } else if (code < 0x100 && c.pendingLength + 1 <= kJaMaxBytes) {
-            c.pendingText[c.pendingLength++] = static_cast<char>(code);
+        if (code >= 0x100 && length + 2 <= kJaMaxBytes) {
+            text[length++] = static_cast<char>(code >> 8);
+            text[length++] = static_cast<char>(code & 0xFF);
+        } else if (code < 0x100 && length + 1 <= kJaMaxBytes) {
+            text[length++] = static_cast<char>(code);
         } else {
             continue;
         }
-        if ((code & 0xFF) == 0) c.pendingNul = true;
+        if ((code & 0xFF) == 0) nul = true;
     }
-    if (name1 != nullptr) c.pendingName = name1;
-    if (name2 != nullptr) c.pendingNumber = name2;
-    if (cls == '*') c.pendingFlag = 1;
+    c.pendingLength = length;
+    if (nul) c.pendingNul = true;
+    if (o.name != nullptr) {
+        c.pendingName = o.name;
+        c.pendingNameLength = o.nameLength;
+    }
+    if ((o.marks & kJaOutputNumbered) != 0) c.pendingNumber = o.number;
+    if ((o.marks & kJaOutputStarts) != 0) c.pendingFlag = 1;
     return NLP_RC_OK;
 }
 
@@ -620,7 +624,8 @@ bool BuildLattice(JaContext& c, uint16_t* status) {
     c.pendingLength = 0;
     c.pendingNul = false;
     c.pendingName = nullptr;
-    c.pendingNumber = nullptr;
+    c.pendingNameLength = 0;
+    c.pendingNumber = 0;
     c.pendingFlag = 0;
     *status = Backtrack(c, last);
     if (*status == NLP_RC_OK) *status = Flush(c);

@@ -439,12 +439,38 @@ char* NameCopy(const char* field, size_t length, bool* failed) {
     return copy;
 }
 
+// The number a second name spells: its leading decimal digits, at most
+// 65535.
+uint16_t NameNumber(const char* text) {
+    uint32_t value = 0;
+    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + static_cast<uint32_t>(*text - '0');
+        if (value > UINT16_MAX) value = UINT16_MAX;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+// Each output code's JaOutput, from the names and classes the list gave it.
+void MakeOutputs(JaContext& c) {
+    for (uint32_t code = 0; code < kJaOutputCodes; ++code) {
+        JaOutput& o = c.outputs[code];
+        o.name = c.names1[code];
+        o.nameLength = o.name != nullptr ? static_cast<uint32_t>(std::strlen(o.name)) : 0;
+        o.number = NameNumber(c.names2[code]);
+        o.marks = static_cast<uint8_t>((c.names2[code] != nullptr ? kJaOutputNumbered : 0) |
+                                       (c.classChars[code] == '*' ? kJaOutputStarts : 0));
+    }
+}
+
 uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSession* session) {
     c.names1 = JaAllocate<char*>(kJaOutputCodes);
     c.names2 = JaAllocate<char*>(kJaOutputCodes);
     c.classChars = JaAllocate<uint8_t>(kJaOutputCodes);
-    if (c.names1 == nullptr || c.names2 == nullptr || c.classChars == nullptr) return NLP_RC_LOAD_NO_MEMORY;
-    return ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
+    c.outputs = JaAllocate<JaOutput>(kJaOutputCodes);
+    if (c.names1 == nullptr || c.names2 == nullptr || c.classChars == nullptr || c.outputs == nullptr) {
+        return NLP_RC_LOAD_NO_MEMORY;
+    }
+    const uint16_t status = ForEachLine(list, size, [&](const char* line, size_t length) -> uint16_t {
         if (length > kJaMaxListLine) return session != nullptr ? ErrInternal(*session, kLineTooLong) : NLP_RC_INTERNAL;
         const uint32_t code = LeadingNumber(line, length);
         if (code >= kJaOutputCodes) {
@@ -486,6 +512,8 @@ uint16_t LoadOutputs(const uint8_t* list, uint32_t size, JaContext& c, NlpSessio
         c.classChars[code] = cls;
         return NLP_RC_OK;
     });
+    if (status == NLP_RC_OK) MakeOutputs(c);
+    return status;
 }
 
 uint16_t LoadLattice(JaContext& c) {
@@ -590,6 +618,7 @@ void JaFreeContext(JaContext* context) {
     MemFree(c.names1);
     MemFree(c.names2);
     MemFree(c.classChars);
+    MemFree(c.outputs);
     MemFree(c.nodes);
     MemFree(c.columns);
     MemFree(c.cells);

@@ -232,7 +232,7 @@ uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
     size_t added = 0;
     uint16_t status = NLP_RC_OK;
     // The name goes on the token as a heap copy, which its property owns.
-    const size_t nameLength = std::strlen(segment.name);
+    const size_t nameLength = segment.nameLength;
     auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
     if (name == nullptr) {
         // The number goes on the token all the same.

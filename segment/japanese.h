@@ -105,6 +105,20 @@ inline uint32_t JaTrieNodeSize(const uint8_t* node) {
            kJaTrieChildBytes * uint32_t{JaTrieChildCount(node)};
 }
 
+// What an output code gives the segments (its text list 2 line), read by
+// code once the list is loaded: the name (null: none) and its length, the
+// number its second name spells (the decimal digits it begins with, at most
+// 65535; 0 when it has none) and whether it has one, and whether it starts
+// a segment with the segment flag.
+constexpr uint8_t kJaOutputNumbered = 1;
+constexpr uint8_t kJaOutputStarts = 2;
+struct JaOutput {
+    const char* name = nullptr;
+    uint32_t nameLength = 0;
+    uint16_t number = 0;
+    uint8_t marks = 0;    // kJaOutputNumbered | kJaOutputStarts
+};
+
 // A word candidate: length in characters, word class, the next candidate
 // ending at the same position, cost.
 struct JaLatticeNode {
@@ -155,7 +169,12 @@ struct JaIndex {
     // unknown words in progress). Where a pattern begins at a position
     // without cells of chained states, its arcs from them are passed over.
     uint8_t* chained = nullptr;         // N + 1
+    // What a new cell of each state is to its position, read once: its
+    // `sourceRow` (kJaNoRow for none) with kJaChainedRole when it is chained.
+    uint32_t* cellRole = nullptr;       // N + 1
 };
+constexpr uint32_t kJaChainedRole = 0x80000000u;
+constexpr uint32_t kJaNoRow = 0x7FFFFFFFu;
 
 // A cell whose state has empty arcs into lazy states, as the lazy cells of
 // its position read it: its row in the index, the cell and its cost.
@@ -185,6 +204,7 @@ struct JaSegment {
     uint32_t length = 0;   // bytes of the text before its first NUL
     uint16_t number = 0;
     const char* name = nullptr;
+    uint32_t nameLength = 0;  // bytes of the name before its NUL
     uint16_t flag = 0;
     uint32_t room = 0;     // bytes of the block for the text, its NUL included
     JaSegment* next = nullptr;
@@ -215,6 +235,7 @@ struct JaContext {
     char** names1 = nullptr;          // kJaOutputCodes each
     char** names2 = nullptr;
     uint8_t* classChars = nullptr;    // kJaOutputCodes
+    JaOutput* outputs = nullptr;      // kJaOutputCodes: what names1, names2 and classChars give
 
     // The lattice of the string being segmented.
     uint16_t text[kJaMaxChars + 1] = {};
@@ -252,7 +273,8 @@ struct JaContext {
     uint32_t pendingLength = 0;
     bool pendingNul = false;       // a NUL byte is in the pending text
     const char* pendingName = nullptr;
-    const char* pendingNumber = nullptr;
+    uint32_t pendingNameLength = 0;
+    uint16_t pendingNumber = 0;
     uint16_t pendingFlag = 0;
     bool finalSeen = false;
     JaSegment* spare = nullptr;    // blocks of segments handed back, for reuse
