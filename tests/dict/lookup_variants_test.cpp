@@ -78,6 +78,36 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
     }
 }
 
+// The variant rules keep the entry's capitals: a capitalised Greek entry
+// takes a capital first as an English one does (Paris is not paris), its
+// last letter's variant included, while a lower-case entry still takes σ
+// for its ς in every case of the word. Capitals keep their accents here:
+// ΑΘΗΝΑ is no spelling of Αθήνα (the plain forms are the suggestion's). A
+// Russian entry's capital inside is no lower-case letter either.
+TEST_F(LookupVariantsTest, TheVariantRulesKeepTheCapitalsOfTheEntry) {
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"Αθήνα", {}}, {"Κόρινθος", {}}, {"λόγος", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"АэроЛёт", {}}});
+    const struct {
+        uint8_t dict;
+        const char* word;
+        uint16_t status;
+    } cases[] = {
+        {el, "Αθήνα", NLP_RC_OK},        {el, "ΑΘΉΝΑ", NLP_RC_OK},           {el, "ΑΘΗΝΑ", NLP_RC_NOT_FOUND},
+        {el, "αθήνα", NLP_RC_NOT_FOUND}, {el, "Κόρινθος", NLP_RC_OK},        {el, "Κόρινθοσ", NLP_RC_OK},
+        {el, "ΚΌΡΙΝΘΟΣ", NLP_RC_OK},     {el, "κόρινθος", NLP_RC_NOT_FOUND}, {el, "κόρινθοσ", NLP_RC_NOT_FOUND},
+        {el, "λόγος", NLP_RC_OK},        {el, "λόγοσ", NLP_RC_OK},           {el, "Λόγοσ", NLP_RC_OK},
+        {el, "ΛΌΓΟΣ", NLP_RC_OK},        {ru, "АЭРОЛЕТ", NLP_RC_OK},         {ru, "Аэролет", NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        const bool greek = c.dict == el;
+        Words words({Encode(c.word, greek ? "CP1253" : "CP1251")}, {}, ' ');
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, {c.dict});
+        r.codePage = greek ? 1253 : 1251;
+        EXPECT_EQ(Submit(r), c.status) << c.word;
+        EXPECT_EQ(words.records[0].status, c.status) << c.word;
+    }
+}
+
 // Each listed dictionary's variant rules are its own language's: a Greek
 // list before a Russian one leaves the Russian rule whole (е for ё in every
 // place, where the Greek rule maps the last letter only).
