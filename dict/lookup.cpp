@@ -313,6 +313,16 @@ void ShiftForms(WordEngine& e, int64_t by) {
     e.length = static_cast<uint32_t>(e.length - by);
 }
 
+// A word in Greek capitals has one sigma for both forms: the one that ends
+// the word, or a part of it before a part separator, is the final sigma.
+void GreekFinalSigmas(WordEngine& e) {
+    for (uint32_t i = 0; i < e.length; ++i) {
+        if (e.folded[i] == kGreekSigma && (i + 1 == e.length || e.folded[i + 1] == kCodeSeparator)) {
+            e.folded[i] = kGreekFinalSigma;
+        }
+    }
+}
+
 }  // namespace
 
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
@@ -362,10 +372,7 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
         return;
     }
     const uint8_t index = WrdSlotLanguageIndex(*slot);
-    if (index == lang::kGreek && (e.casePattern & kCaseLower) == 0 && e.length > 0 &&
-        e.folded[e.length - 1] == kGreekSigma) {
-        e.folded[e.length - 1] = kGreekFinalSigma;
-    }
+    if (index == lang::kGreek && (e.casePattern & kCaseLower) == 0) GreekFinalSigmas(e);
     if (IsUserKind(slot->kind)) {
         UserSearch()(request, *slot);
         DicSettleAlternatives(e);

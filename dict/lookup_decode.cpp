@@ -133,8 +133,9 @@ void KeepCaseAlternative(WordEngine& e) {
 uint8_t Variant(const WordEngine& e, uint8_t code) { return e.variantMap[kCaseFold[code]]; }
 
 // The variant rules, from the first position `pos` where the entry left
-// the folded word. A Greek word takes its variant only in its last letter
-// (σ typed for ς): elsewhere the codes must agree as they are. The rules
+// the folded word. A Greek word takes its variant only in the last letter
+// of the word or of a part before a part separator (σ typed for ς):
+// elsewhere the codes must agree as they are. The rules
 // change letters, never their case: a capital of the entry stands only
 // against a capital of the word, as under the case rules (Αθήνα is not
 // αθήνα).
@@ -148,7 +149,7 @@ bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool init
     auto restAgrees = [&](uint32_t from, bool plain) {
         for (uint32_t i = from; i < n; ++i) {
             if (!caseFits(i)) return false;
-            const bool mapped = !greek || i + 1 == n;
+            const bool mapped = !greek || i + 1 == n || E[i + 1] == kCodeSeparator;
             uint8_t a = mapped ? Variant(e, E[i]) : kCaseFold[E[i]];
             uint8_t b = mapped ? e.variantMap[F[i]] : F[i];
             if (plain) {

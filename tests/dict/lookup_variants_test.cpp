@@ -37,7 +37,7 @@ protected:
 // the two spellings codes of their own, so a variant among them (più
 // written piu', всё written все) is not found.
 TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguage) {
-    const uint8_t el = OpenLanguage(lang::kGreek, {{"κατάστασης", {}}, {"λόγος", {}}});
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"κατάστασης", {}}, {"λόγος", {}}, {"λόγος-ποιητής", {}}});
     const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолёт", {}}});
     const uint8_t it = OpenLanguage(lang::kItalian, {{"perché", {}}, {"città", {}}});
     const uint8_t fr = OpenLanguage(lang::kFrench, {{"école", {}}});
@@ -57,6 +57,8 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
         {"Greek: the final sigma inside the word", el, 1253, "CP1253", "κατάςτασης", ' ', NLP_RC_NOT_FOUND},
         {"Greek: the final sigma inside a capitalised word", el, 1253, "CP1253", "Κατάςτασης", ' ',
          NLP_RC_NOT_FOUND},
+        {"Greek: the medial sigma ending a part", el, 1253, "CP1253", "λόγοσ-ποιητήσ", ' ', NLP_RC_OK},
+        {"Greek: capitals end every part in the final sigma", el, 1253, "CP1253", "ΛΌΓΟΣ-ΠΟΙΗΤΉΣ", ' ', NLP_RC_OK},
         {"Russian: е for ё", ru, 1251, "CP1251", "самолет", ' ', NLP_RC_OK},
         {"Russian: a capital first", ru, 1251, "CP1251", "Самолет", ' ', NLP_RC_OK},
         {"Russian: as written", ru, 1251, "CP1251", "самолёт", ' ', NLP_RC_OK},
