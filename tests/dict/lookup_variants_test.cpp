@@ -112,15 +112,23 @@ TEST_F(LookupVariantsTest, TheVariantRulesKeepTheCapitalsOfTheEntry) {
 
 // Each listed dictionary's variant rules are its own language's: a Greek
 // list before a Russian one leaves the Russian rule whole (е for ё in every
-// place, where the Greek rule maps the last letter only).
+// place, where the Greek rule maps the last letter only) and the Russian
+// word as written.
 TEST_F(LookupVariantsTest, EachListedDictionaryTakesTheRulesOfItsOwnLanguage) {
     const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
-    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолётчёк", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолётчёк", {}}, {"лет", {}}});
     for (const std::vector<uint8_t>& dicts : {std::vector<uint8_t>{ru}, std::vector<uint8_t>{el, ru}}) {
         Words words({Encode("самолетчек", "CP1251")}, {}, ' ');
         NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, dicts);
         r.codePage = 1251;
         EXPECT_EQ(Submit(r), NLP_RC_OK) << dicts.size() << " lists";
+        // The Greek list reads a word in capitals with a final sigma for
+        // its last Σ, the code of the Cyrillic С: the Russian list after it
+        // reads ЛЕС as written, not as ЛЕТ.
+        Words capitals({Encode("ЛЕС", "CP1251")}, {}, ' ');
+        NlpRequest c = WordsRequest(NLP_FN_VERIFY, capitals, dicts);
+        c.codePage = 1251;
+        EXPECT_EQ(Submit(c), NLP_RC_NOT_FOUND) << dicts.size() << " lists";
     }
 }
 
