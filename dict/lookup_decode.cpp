@@ -135,10 +135,9 @@ uint8_t Variant(const WordEngine& e, uint8_t code) { return e.variantMap[kCaseFo
 // The variant rules, from the first position `pos` where the entry left
 // the folded word. A Greek word takes its variant only in the last letter
 // of the word or of a part before a part separator (σ typed for ς):
-// elsewhere the codes must agree as they are. The rules
-// change letters, never their case: a capital of the entry stands only
-// against a capital of the word, as under the case rules (Αθήνα is not
-// αθήνα).
+// elsewhere the codes must agree as they are. The rules change letters,
+// never their case: a capital of the entry stands only against a capital
+// of the word, as under the case rules (Αθήνα is not αθήνα).
 bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool initialCapital, bool hasLower) {
     WordEngine& e = *request.engine;
     const uint32_t n = e.length;
