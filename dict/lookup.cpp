@@ -6,6 +6,7 @@
 // and the lookup services call it for each dictionary of their list.
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "base/bytes.h"
 #include "base/languages.h"
@@ -313,6 +314,36 @@ void ShiftForms(WordEngine& e, int64_t by) {
     e.length = static_cast<uint32_t>(e.length - by);
 }
 
+// A word in Greek capitals has one sigma for both forms: the one that ends
+// the word, or a part of it before a part separator, is the final sigma.
+// That is the Greek dictionary's reading of the word alone: the folded form
+// gets its medial sigmas back when the lookup ends, so that the next listed
+// dictionary reads the word as typed (a Russian one shares the codes, and
+// its с is σ's code).
+class GreekFinalSigmas {
+public:
+    explicit GreekFinalSigmas(WordEngine& e) : folded_(e.folded) {
+        const uint32_t n = e.length < kWordBufferSize ? e.length : kWordBufferSize;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (folded_[i] == kGreekSigma && (i + 1 == n || folded_[i + 1] == kCodeSeparator)) {
+                folded_[i] = kGreekFinalSigma;
+                changed_[i] = true;
+            }
+        }
+    }
+    ~GreekFinalSigmas() {
+        for (size_t i = 0; i < kWordBufferSize; ++i) {
+            if (changed_[i] && folded_[i] == kGreekFinalSigma) folded_[i] = kGreekSigma;
+        }
+    }
+    GreekFinalSigmas(const GreekFinalSigmas&) = delete;
+    GreekFinalSigmas& operator=(const GreekFinalSigmas&) = delete;
+
+private:
+    uint8_t* folded_ = nullptr;
+    bool changed_[kWordBufferSize] = {};
+};
+
 }  // namespace
 
 void DicSearchWordList(EngineRequest& request, const WordListView& view, uint8_t firstCode, bool useSync) {
@@ -362,10 +393,8 @@ void DicLookupWord(uint8_t firstCode, EngineRequest& request) {
         return;
     }
     const uint8_t index = WrdSlotLanguageIndex(*slot);
-    if (index == lang::kGreek && (e.casePattern & kCaseLower) == 0 && e.length > 0 &&
-        e.folded[e.length - 1] == kGreekSigma) {
-        e.folded[e.length - 1] = kGreekFinalSigma;
-    }
+    std::optional<GreekFinalSigmas> sigmas;
+    if (index == lang::kGreek && (e.casePattern & kCaseLower) == 0) sigmas.emplace(e);
     if (IsUserKind(slot->kind)) {
         UserSearch()(request, *slot);
         DicSettleAlternatives(e);

@@ -133,17 +133,22 @@ void KeepCaseAlternative(WordEngine& e) {
 uint8_t Variant(const WordEngine& e, uint8_t code) { return e.variantMap[kCaseFold[code]]; }
 
 // The variant rules, from the first position `pos` where the entry left
-// the folded word. A Greek word takes its variant only in its last letter
-// (σ typed for ς): elsewhere the codes must agree as they are.
+// the folded word. A Greek word takes its variant only in the last letter
+// of the word or of a part before a part separator (σ typed for ς):
+// elsewhere the codes must agree as they are. The rules change letters,
+// never their case: a capital of the entry stands only against a capital
+// of the word, as under the case rules (Αθήνα is not αθήνα).
 bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool initialCapital, bool hasLower) {
     WordEngine& e = *request.engine;
     const uint32_t n = e.length;
     const uint8_t* E = e.entry;
     const uint8_t* F = e.folded;
     const bool greek = (e.modeWord & kModeGreek) != 0;
+    auto caseFits = [&](uint32_t i) { return !WrdIsCapital(E[i]) || WrdIsCapital(e.word[i]); };
     auto restAgrees = [&](uint32_t from, bool plain) {
         for (uint32_t i = from; i < n; ++i) {
-            const bool mapped = !greek || i + 1 == n;
+            if (!caseFits(i)) return false;
+            const bool mapped = !greek || i + 1 == n || E[i + 1] == kCodeSeparator;
             uint8_t a = mapped ? Variant(e, E[i]) : kCaseFold[E[i]];
             uint8_t b = mapped ? e.variantMap[F[i]] : F[i];
             if (plain) {
@@ -161,7 +166,7 @@ bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool init
         if (e.record != nullptr) e.record->status = WRD_ST_FOUND;
         return true;
     }
-    if ((e.modeWord & kModeRussian) != 0 && F[pos] == kRussianE && Variant(e, E[pos]) == kRussianE &&
+    if ((e.modeWord & kModeRussian) != 0 && F[pos] == kRussianE && Variant(e, E[pos]) == kRussianE && caseFits(pos) &&
         restAgrees(pos + 1, false)) {
         return true;
     }

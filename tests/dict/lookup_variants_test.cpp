@@ -37,7 +37,7 @@ protected:
 // the two spellings codes of their own, so a variant among them (più
 // written piu', всё written все) is not found.
 TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguage) {
-    const uint8_t el = OpenLanguage(lang::kGreek, {{"κατάστασης", {}}, {"λόγος", {}}});
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"κατάστασης", {}}, {"λόγος", {}}, {"λόγος-ποιητής", {}}});
     const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолёт", {}}});
     const uint8_t it = OpenLanguage(lang::kItalian, {{"perché", {}}, {"città", {}}});
     const uint8_t fr = OpenLanguage(lang::kFrench, {{"école", {}}});
@@ -57,6 +57,8 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
         {"Greek: the final sigma inside the word", el, 1253, "CP1253", "κατάςτασης", ' ', NLP_RC_NOT_FOUND},
         {"Greek: the final sigma inside a capitalised word", el, 1253, "CP1253", "Κατάςτασης", ' ',
          NLP_RC_NOT_FOUND},
+        {"Greek: the medial sigma ending a part", el, 1253, "CP1253", "λόγοσ-ποιητήσ", ' ', NLP_RC_OK},
+        {"Greek: capitals end every part in the final sigma", el, 1253, "CP1253", "ΛΌΓΟΣ-ΠΟΙΗΤΉΣ", ' ', NLP_RC_OK},
         {"Russian: е for ё", ru, 1251, "CP1251", "самолет", ' ', NLP_RC_OK},
         {"Russian: a capital first", ru, 1251, "CP1251", "Самолет", ' ', NLP_RC_OK},
         {"Russian: as written", ru, 1251, "CP1251", "самолёт", ' ', NLP_RC_OK},
@@ -78,17 +80,55 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
     }
 }
 
+// The variant rules keep the entry's capitals: a capitalised Greek entry
+// takes a capital first as an English one does (Paris is not paris), its
+// last letter's variant included, while a lower-case entry still takes σ
+// for its ς in every case of the word. Capitals keep their accents here:
+// ΑΘΗΝΑ is no spelling of Αθήνα (the plain forms are the suggestion's). A
+// Russian entry's capital inside is no lower-case letter either.
+TEST_F(LookupVariantsTest, TheVariantRulesKeepTheCapitalsOfTheEntry) {
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"Αθήνα", {}}, {"Κόρινθος", {}}, {"λόγος", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"АэроЛёт", {}}});
+    const struct {
+        uint8_t dict;
+        const char* word;
+        uint16_t status;
+    } cases[] = {
+        {el, "Αθήνα", NLP_RC_OK},        {el, "ΑΘΉΝΑ", NLP_RC_OK},           {el, "ΑΘΗΝΑ", NLP_RC_NOT_FOUND},
+        {el, "αθήνα", NLP_RC_NOT_FOUND}, {el, "Κόρινθος", NLP_RC_OK},        {el, "Κόρινθοσ", NLP_RC_OK},
+        {el, "ΚΌΡΙΝΘΟΣ", NLP_RC_OK},     {el, "κόρινθος", NLP_RC_NOT_FOUND}, {el, "κόρινθοσ", NLP_RC_NOT_FOUND},
+        {el, "λόγος", NLP_RC_OK},        {el, "λόγοσ", NLP_RC_OK},           {el, "Λόγοσ", NLP_RC_OK},
+        {el, "ΛΌΓΟΣ", NLP_RC_OK},        {ru, "АЭРОЛЕТ", NLP_RC_OK},         {ru, "Аэролет", NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        const bool greek = c.dict == el;
+        Words words({Encode(c.word, greek ? "CP1253" : "CP1251")}, {}, ' ');
+        NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, {c.dict});
+        r.codePage = greek ? 1253 : 1251;
+        EXPECT_EQ(Submit(r), c.status) << c.word;
+        EXPECT_EQ(words.records[0].status, c.status) << c.word;
+    }
+}
+
 // Each listed dictionary's variant rules are its own language's: a Greek
 // list before a Russian one leaves the Russian rule whole (е for ё in every
-// place, where the Greek rule maps the last letter only).
+// place, where the Greek rule maps the last letter only) and the Russian
+// word as written.
 TEST_F(LookupVariantsTest, EachListedDictionaryTakesTheRulesOfItsOwnLanguage) {
     const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}});
-    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолётчёк", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"самолётчёк", {}}, {"лет", {}}});
     for (const std::vector<uint8_t>& dicts : {std::vector<uint8_t>{ru}, std::vector<uint8_t>{el, ru}}) {
         Words words({Encode("самолетчек", "CP1251")}, {}, ' ');
         NlpRequest r = WordsRequest(NLP_FN_VERIFY, words, dicts);
         r.codePage = 1251;
         EXPECT_EQ(Submit(r), NLP_RC_OK) << dicts.size() << " lists";
+        // The Greek list reads a word in capitals with a final sigma for
+        // its last Σ, the code of the Cyrillic С: the Russian list after it
+        // reads ЛЕС as written, not as ЛЕТ.
+        Words capitals({Encode("ЛЕС", "CP1251")}, {}, ' ');
+        NlpRequest c = WordsRequest(NLP_FN_VERIFY, capitals, dicts);
+        c.codePage = 1251;
+        EXPECT_EQ(Submit(c), NLP_RC_NOT_FOUND) << dicts.size() << " lists";
     }
 }
 
