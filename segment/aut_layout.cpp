@@ -1,20 +1,20 @@
 // The in-memory order of the automaton's arcs, chosen at the open
-// (AutPackArcs, called by AutLoadData once the tables are checked): the
-// lists of the states the walk reaches in its first few arcs from START
-// are moved to the front of the arc table, in the order a walk meets them,
-// and the dispatch rows in the order their arcs then come. Every walk
-// begins at START, so those lists and rows are read at nearly every input
-// position; packed together they share cache lines instead of lying one
-// to a line across the whole table. The other lists keep the file's
-// order, in which a state's first child follows it.
+// (AutPackArcs, called by AutLoadData once the tables are checked). Every
+// walk begins at START, so the lists of the states the walk reaches in its
+// first arcs from START are read at nearly every input position: they stay
+// breadth first at the front, in the order a walk meets them, as the
+// tool-made files already lay them out. Below them the lists are laid out
+// depth first, each state followed by its first arc's state and the states
+// below it, so that the few states a word goes through after its first
+// letters share cache lines instead of lying one to a line across the
+// table. The dispatch rows follow in the order their arcs then come.
 //
 // Lists move whole: an arc is followed by the next one only inside its
-// list (up to kAutArcEndsList), and a dispatch row's distances stay inside
-// the list of its dispatch arc (checked here; a section where one leaves
-// it keeps the file's order). Each arc's tables move with it and every
-// target is renumbered, so a walk tries the same arcs in the same order;
-// only the numbers it records differ, and every reader of those numbers
-// reads the tables in memory.
+// list (up to kAutArcEndsList), and a list reaches on to the end of the
+// furthest list a dispatch row inside it leads to. Each arc's tables move
+// with it and every target is renumbered, so a walk tries the same arcs in
+// the same order; only the numbers it records differ, and every reader of
+// those numbers reads the tables in memory.
 #include <algorithm>
 #include <cstring>
 
@@ -25,8 +25,8 @@ namespace nlp {
 
 namespace {
 
-// How many arcs from START the packed lists lie (the lists of START and of
-// the states up to that many arcs below it).
+// How many arcs from START the lists laid out breadth first lie (the list
+// of START and those of the states up to that many arcs below it).
 constexpr uint32_t kPackedDepth = 2;
 constexpr uint8_t kPlaced = 1;
 
@@ -37,7 +37,7 @@ struct Scratch {
     uint32_t* order = nullptr;      // LISTS: the lists in their new order
     uint32_t* newStart = nullptr;   // LISTS: each list's first arc in the new order
     uint32_t* rowOrder = nullptr;   // ROWS: old row -> new row (UINT32_MAX: not reached yet)
-    uint32_t* stack = nullptr;      // ARCS: the depth-first search's
+    uint32_t* stack = nullptr;      // ARCS + 1: the depth-first search's
     uint8_t* seen = nullptr;        // LISTS: kPlaced once in the order
     uint8_t* moved = nullptr;       // ARCS x the widest arc table entry, or the rows
     uint32_t lists = 0;
@@ -74,7 +74,7 @@ void FindLists(const AutData& d, Scratch& s) {
 
 // Appends to the order the lists below `list` not met yet, depth first
 // (each list followed by the lists of its first arc's target and below
-// it, then its second arc's...), `stack` (ARCS entries) the search's.
+// it, then its second arc's...).
 uint32_t AppendDepthFirst(const AutData& d, Scratch& s, uint32_t list, uint32_t count) {
     uint32_t* const stack = s.stack;
     uint32_t pending = 0;
