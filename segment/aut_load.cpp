@@ -555,7 +555,6 @@ uint16_t AutLoadData(AutData& d, const uint8_t* tables, size_t size) {
     PlanArcWords(d);
     d.wordStarts = WordStarts(d);
     d.boundedLevels = d.wordStarts && BoundedLevels(d);
-    AutPackArcs(d);
     return NLP_RC_OK;
 }
 

@@ -290,11 +290,6 @@ uint16_t AutOpenBytes(const char* name, const uint8_t* section, size_t size, Aut
 // from the `size` bytes after the header: NLP_RC_OK, NLP_RC_BAD_FORMAT or
 // NLP_RC_LOAD_NO_MEMORY.
 uint16_t AutLoadData(AutData& data, const uint8_t* tables, size_t size);
-// Lays out the arc lists of checked data in the order the walk reads them
-// best (aut_layout.cpp), each arc's tables, the targets, START and the
-// dispatch rows with them; keeps the file's order when an arc number could
-// not fit a target, END is an arc, or the scratch tables cannot be had.
-void AutPackArcs(AutData& data);
 // Frees everything of the data (null is allowed).
 void AutClose(AutData* data);
 
