@@ -11,32 +11,46 @@ namespace nlp {
 
 namespace {
 
-// The cluster automaton over letter codes rather than classes, built once:
-// a letter then costs one look-up of the next state and what ends there.
-struct LetterTables {
-    // state x letter code -> the next state (high byte; 0: none) and what
-    // ends at it (low byte)
-    uint16_t next[256 * 256] = {};
-    uint8_t flags[256] = {};  // letter code -> its class's flags
+// The cluster automaton with its columns of classes, built once, small
+// enough to stay in the first-level cache beside the walk's tables: a
+// letter costs one look-up of its column and one of the next state and
+// what ends there.
+constexpr uint32_t kMaxCells = 1u << 14;  // states x columns: a row's start fits 14 bits
+constexpr uint32_t kAcceptBits = 2;       // what ends at a state (kThClusterEnds...)
 
-    LetterTables() {
-        const uint32_t states = kThClusterStateCount < 256 ? kThClusterStateCount : 256;
-        for (uint32_t letter = 0; letter < 256; ++letter) {
-            const uint8_t cls = kThClusterClassOf[letter];
-            flags[letter] = kThClusterClassFlags[cls];
-            for (uint32_t state = 0; state < states; ++state) {
+struct ClassTables {
+    // state x column -> the next state's row start (the high 14 bits; 0:
+    // none) and what ends at that state (the low 2)
+    uint16_t next[kMaxCells] = {};
+    uint8_t column[256] = {};  // letter code -> its class's column
+    uint8_t flags[256] = {};   // letter code -> its class's flags
+    uint32_t columns = 0;
+
+    ClassTables() {
+        // Code 0, which ends a text, has a column of its own that ends
+        // every match, and no flags: no cluster goes on over it.
+        const uint32_t classes = kThClusterClassCount < 255 ? kThClusterClassCount : 0;
+        columns = classes + 1;
+        const uint32_t states =
+            kThClusterStateCount < kMaxCells / columns ? kThClusterStateCount : kMaxCells / columns;
+        for (uint32_t code = 1; code < 256 && classes != 0; ++code) {
+            column[code] = kThClusterClassOf[code];
+            flags[code] = kThClusterClassFlags[column[code]];
+        }
+        column[0] = static_cast<uint8_t>(classes);
+        for (uint32_t state = 0; state < states; ++state) {
+            for (uint32_t cls = 0; cls < classes; ++cls) {
                 const uint8_t to = kThClusterNext[state * kThClusterClassCount + cls];
-                // Code 0, which ends a text, ends every match.
-                if (to == kThClusterNoState || letter == 0) continue;
-                next[state * 256 + letter] = static_cast<uint16_t>(to << 8 | kThClusterAccept[to]);
+                if (to == kThClusterNoState || to >= states) continue;
+                next[state * columns + cls] =
+                    static_cast<uint16_t>((to * columns) << kAcceptBits | (kThClusterAccept[to] & 3u));
             }
         }
-        flags[0] = 0;  // code 0, no Thai character, ends a text: no cluster goes on over it
     }
 };
 
-[[gnu::always_inline]] inline const LetterTables& Tables() {
-    static const LetterTables tables;
+[[gnu::always_inline]] inline const ClassTables& Tables() {
+    static const ClassTables tables;
     return tables;
 }
 
@@ -47,13 +61,14 @@ struct LetterTables {
 // With `kEnded`, letters[count] is 0, a code no state goes on from, so the
 // match needs no other bound.
 template <bool kEnded>
-uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
+uint32_t ClusterEnd(const ClassTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
     uint32_t end = start + 1;
-    uint32_t entry = uint32_t{kThClusterStart} << 8;
+    uint32_t row = kThClusterStart * t.columns;
     for (uint32_t i = start; kEnded || i < count; ++i) {
-        entry = t.next[(entry & 0xff00) | letters[i]];
+        const uint32_t entry = t.next[row + t.column[letters[i]]];
         if (entry == 0) break;
-        const uint8_t accept = entry & 0xff;
+        row = entry >> kAcceptBits;
+        const uint32_t accept = entry & ((1u << kAcceptBits) - 1);
         if (accept == kThClusterEnds ||
             (accept == kThClusterEndsBeforeSyllable &&
              (i + 1 == count || (t.flags[letters[i + 1]] & kThClusterSyllableBegins) != 0))) {
@@ -67,7 +82,7 @@ uint32_t ClusterEnd(const LetterTables& t, const uint8_t* letters, uint32_t coun
 
 template <bool kEnded>
 void MarkStops(const uint8_t* letters, uint32_t count, uint8_t* stops) {
-    const LetterTables& t = Tables();
+    const ClassTables& t = Tables();
     std::memset(stops, 0, size_t{count} + 1);
     for (uint32_t at = 0; at < count; at = ClusterEnd<kEnded>(t, letters, count, at)) stops[at] = 1;
     stops[count] = 1;

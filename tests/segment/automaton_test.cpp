@@ -403,6 +403,10 @@ TEST_F(AutomatonTest, ThaiClustersKeepTheirMarksVowelsAndSilencedConsonants) {
     for (uint32_t i = 0; i < kThClusterStateCount * kThClusterClassCount; ++i) {
         ASSERT_LT(kThClusterNext[i], kThClusterStateCount) << "the cluster table leads outside its states";
     }
+    // The splitter's copy gives code 0 a column of its own and a row's start
+    // 14 bits (th_clusters.cpp).
+    ASSERT_LT(kThClusterClassCount, 255u);
+    ASSERT_LE(kThClusterStateCount * (kThClusterClassCount + 1), 1u << 14) << "the cluster table outgrows its copy";
     const struct {
         const char* text;
         const char* clusters;
