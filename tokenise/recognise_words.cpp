@@ -277,7 +277,7 @@ uint16_t ReplaceLeadingBlocks(NlpSession& session, TokenId token, uint16_t slash
     last.setCode(NLP_TPROP_SLASH_POS);
     last.setValue(slashPos);
     TokenId head = 0;
-    const uint16_t status = TokMakeProperty(session, NLP_TPROP_JOINED_TEXT, joinedBlock, joinedId, &head);
+    const uint16_t status = TokMakePropertyInLine(session, NLP_TPROP_JOINED_TEXT, joinedBlock, &head, joinedId);
     if (status == NLP_RC_OK) view.Token(token).setFirstProperty(head);
     return status;
 }
@@ -409,7 +409,7 @@ uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, S
         const TokPropertyValue properties[] = {{NLP_TPROP_SLASH_POS, slashPos & 0xFFFF},
                                                {NLP_TPROP_LAST_PART, lastBlock},
                                                {NLP_TPROP_JOINED_TEXT, joinedBlock}};
-        status = TokAddFirstProperties(session, joined, properties, std::size(properties));
+        status = TokAddFirstPropertiesInLine(session, joined, properties, std::size(properties));
     }
     if (status != NLP_RC_OK) return status;
     const TokenRef result = TokView::TokenOf(session, joined);
