@@ -427,10 +427,11 @@ uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, S
 }  // namespace
 
 // The slashes of a compound of several are joined one after another here,
-// each as the walk of TokPostProcess would join it on reaching it (a slash
-// that follows a compound directly is handed to the slash joiner alone,
-// every joiner before it answering NLP_RC_NO_MATCH for a slash), without
-// the walk's dispatch and with the compound's spelling in hand.
+// each as the walk of TokPostProcess would join it on reaching it: a slash
+// that follows the compound directly goes to the slash joiner, every joiner
+// the handler tries before it answering NLP_RC_NO_MATCH for a one-character
+// slash without a final mark. The walk's dispatch is spared, and each join
+// has the compound's spelling in hand.
 uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next) {
     NlpSession& session = *call.session;
     SlashCompound made;
@@ -448,6 +449,14 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
         if (!s || s.kind() != NLP_TOK_KIND_TEXT || s.contentClass() != kChOther ||
             !TokPunctuationMayJoin(session, s, slash, *call.last)) {
             return NLP_RC_OK;
+        }
+        // The hyphen joiner, which the walk tries first, answers
+        // NLP_RC_NO_MATCH for a token without a final mark; one with a mark
+        // is left to the walk.
+        if (MayBeHyphen(session, s.Decode())) {
+            uint8_t mark = 0;
+            TokCheckFinalMark(session, slash, *call.last, nullptr, &mark);
+            if (mark != 0) return NLP_RC_OK;
         }
         const TokenId before = TokPrevTextToken(session, slash, *call.first);
         const TokenId after = TokNextTextToken(session, slash, *call.last);
