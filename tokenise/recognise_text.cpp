@@ -77,13 +77,27 @@ void TokDecodeChars(const NlpSession& session, const uint8_t* bytes, uint32_t le
     });
 }
 
+namespace {
+
+// The width of every character of a text as DecodeEach decodes it, when
+// they all have one (single bytes without a lead byte; pairs of bytes in
+// UCS-2 or two-byte text of even length): the characters then lie at
+// fixed places and can be read from the end. 0 for any other text.
+uint32_t FixedWidth(const CodePageSlot& page, const uint8_t* bytes, uint32_t length, bool wide) {
+    if (page.codePage == NLP_CCSID_UCS2 || wide) return length % 2 == 0 ? 2 : 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (IsLeadByteOf(page.classTable, bytes[i])) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
 bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, TokChar* last) {
     const CodePageSlot* page = session.currentCodePage;
     if (length == 0 || page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return false;
-    const bool ucs2 = page->codePage == NLP_CCSID_UCS2;
-    bool whole = (ucs2 || wide) ? length % 2 == 0 : true;
-    for (uint32_t i = 0; whole && !ucs2 && !wide && i < length; ++i) whole = !IsLeadByteOf(page->classTable, bytes[i]);
-    if (!whole) {
+    const uint32_t width = FixedWidth(*page, bytes, length, wide);
+    if (width == 0) {
         TokText text;
         TokDecodeChars(session, bytes, length, wide, &text.chars);
         if (text.chars.empty()) return false;
@@ -91,7 +105,6 @@ bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t lengt
         return true;
     }
     // The last character starts one or two bytes before the end.
-    const uint32_t width = (ucs2 || wide) ? 2 : 1;
     bool found = false;
     DecodeEach(session, bytes + length - width, width, wide, length - width, [&](const TokChar& ch) {
         *last = ch;
@@ -104,6 +117,24 @@ bool TokLastChar(const NlpSession& session, const uint8_t* bytes, uint32_t lengt
 bool TokFindLastSymbol(const NlpSession& session, const uint8_t* bytes, uint32_t length, bool wide, uint16_t symbol,
                        TokChar* found) {
     bool any = false;
+    const CodePageSlot* page = session.currentCodePage;
+    if (page == nullptr || page->classTable == nullptr || page->symbolTable == nullptr) return false;
+    const uint32_t width = FixedWidth(*page, bytes, length, wide);
+    if (width != 0) {
+        // Characters at fixed places: the last with the symbol is the first
+        // met from the end.
+        for (uint32_t at = length; at >= width && !any;) {
+            at -= width;
+            DecodeEach(session, bytes + at, width, wide, at, [&](const TokChar& ch) {
+                if (ch.symbol == symbol) {
+                    *found = ch;
+                    any = true;
+                }
+                return false;
+            });
+        }
+        return any;
+    }
     DecodeEach(session, bytes, length, wide, 0, [&](const TokChar& ch) {
         if (ch.symbol == symbol) {
             *found = ch;
@@ -226,6 +257,21 @@ void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, s
     });
     if (read && !held) return;
     for (size_t i = 0; i < count; ++i) TokFreeProperties(session, token, codes[i], true);
+}
+
+uint16_t TokAddFirstPropertiesInLine(NlpSession& session, TokenId token, const TokPropertyValue* properties,
+                                     size_t count) {
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (!node || node.firstProperty() != 0) return TokAddFirstProperties(session, token, properties, count);
+    // An empty chain holds no component link: each goes to the head.
+    for (size_t i = 0; i < count; ++i) {
+        TokenId id = 0;
+        const uint16_t status =
+            TokMakePropertyInLine(session, properties[i].code, properties[i].value, &id, node.firstProperty());
+        if (status != NLP_RC_OK) return status;
+        node.setFirstProperty(id);
+    }
+    return NLP_RC_OK;
 }
 
 void TokStripProperties(NlpSession& session, TokenId token) {

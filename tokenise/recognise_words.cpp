@@ -76,7 +76,8 @@ bool Spelling(NlpSession& session, TokenId token, uint16_t code, std::pmr::vecto
 
 // A text block over a copy of the pieces, one after another, in the token
 // area.
-uint16_t MakeBlock(NlpSession& session, std::initializer_list<Spelled> pieces, uintptr_t* value) {
+uint16_t MakeBlock(NlpSession& session, std::initializer_list<Spelled> pieces, uintptr_t* value,
+                   Spelled* copied = nullptr) {
     size_t length = 0;
     for (const Spelled& piece : pieces) length += piece.length;
     if (length > kTokMaxBlockLength) return NLP_RC_FULL;   // a block's length is 16 bits
@@ -87,6 +88,7 @@ uint16_t MakeBlock(NlpSession& session, std::initializer_list<Spelled> pieces, u
         if (piece.length != 0) std::memcpy(at, piece.text, piece.length);
         at += piece.length;
     }
+    if (copied != nullptr) *copied = Spelled{copy, length};
     return TokMakeTextBlock(session, copy, static_cast<uint16_t>(length), value);
 }
 
@@ -228,9 +230,66 @@ bool MayBeHyphen(const NlpSession& session, const TokenNode& h) {
 
 }  // namespace
 
-uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next) {
+namespace {
+
+// What a join of a slash compound leaves for the join of the next slash,
+// which continues the compound it made.
+struct SlashCompound {
+    TokenId token = 0;  // the compound, 0 before the first join
+    Spelled spelling;   // its spelling: the text of its joined-text block
+    // Its property chain begins with the joined text and the last part and
+    // holds neither code further on (a simple token whose slashes had no
+    // properties): the next join may rewrite those two nodes in place.
+    bool leadingBlocks = false;
+    bool noContraction = false;  // its chain holds no contraction
+};
+
+// Whether the token's property chain begins with a joined text and a last
+// part (the nodes TokRemoveCodes of those codes frees first, in that order,
+// when they hold the codes nowhere else: SlashCompound::leadingBlocks).
+bool LeadsWithBlocks(const NlpSession& session, TokenId token) {
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node || node.compound() || node.firstProperty() == 0) return false;
+    const PropertyRef joined = view.Property(node.firstProperty());
+    if (!joined || joined.code() != NLP_TPROP_JOINED_TEXT || joined.next() == 0) return false;
+    const PropertyRef last = view.Property(joined.next());
+    return last && last.code() == NLP_TPROP_LAST_PART;
+}
+
+// TokRemoveCodes of the joined text and the last part on a token that
+// LeadsWithBlocks, a join that takes no property node, then
+// TokAddFirstProperties of the slash position, the last part and the joined
+// text: the first two nodes are the ones those calls free and take again,
+// in that order, so they are rewritten where they lie, and the joined text
+// takes the node the third call takes.
+uint16_t ReplaceLeadingBlocks(NlpSession& session, TokenId token, uint16_t slashPos, uintptr_t lastBlock,
+                              uintptr_t joinedBlock) {
+    const TokView view(session);
+    const TokenRef node = view.Token(token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    const TokenId joinedId = node.firstProperty();
+    const PropertyRef joined = view.Property(joinedId);
+    const PropertyRef last = joined ? view.Property(joined.next()) : PropertyRef();
+    if (!last) return NLP_RC_BAD_TOKEN;
+    joined.setCode(NLP_TPROP_LAST_PART);
+    joined.setValue(lastBlock);
+    last.setCode(NLP_TPROP_SLASH_POS);
+    last.setValue(slashPos);
+    TokenId head = 0;
+    const uint16_t status = TokMakePropertyInLine(session, NLP_TPROP_JOINED_TEXT, joinedBlock, &head, joinedId);
+    if (status == NLP_RC_OK) view.Token(token).setFirstProperty(head);
+    return status;
+}
+
+// One join of a slash compound: w (previous), the slash in *call.current
+// and x (next), when the slash is one character between word characters
+// with nothing but a line end after it. `made` is what the join before
+// left when w is the compound it made; it is updated for the next.
+uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, SlashCompound* made) {
     NlpSession& session = *call.session;
     const TokenId slash = *call.current;
+    const bool continued = made->token != 0 && made->token == previous;
     TokenNode w, node;
     if (previous == 0 || next == 0 || !TokMayBeOneChar(session, slash) || !TokLoad(session, previous, &w) ||
         !TokLoad(session, slash, &node)) {
@@ -240,6 +299,7 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     // Between the slash and x: nothing, or (a slash at a line end) the line
     // end, but no kind-5 marker.
     TokenId between = TokChainNext(session, slash);
+    const bool adjacent = between == next;
     if (node.trailingBlanks != 0) {
         TokenNode lineEnd;
         if (!TokLoad(session, between, &lineEnd) || lineEnd.kind != NLP_TOK_KIND_LINE_END) return NLP_RC_NO_MATCH;
@@ -266,13 +326,19 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
         if (!TokReadBytes(session, slash, &slashBuffer.bytes)) return NLP_RC_BAD_TOKEN;
         slashSpelling = Spelled{slashBuffer.bytes.data(), slashBuffer.bytes.size()};
     }
-    // w as loaded: a token without properties holds no contraction.
-    if (w.firstProperty != 0 && TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) return NLP_RC_NO_MATCH;
+    // w as loaded: a token without properties holds no contraction, nor
+    // does a compound of this call's joins that found none.
+    if (w.firstProperty != 0 && !(continued && made->noContraction) &&
+        TokHasProperty(session, previous, NLP_TPROP_CONTRACTION)) {
+        return NLP_RC_NO_MATCH;
+    }
+    // w's spelling: the joined-text block of a compound the join before
+    // made is the text it copied.
     TokBytes wBuffer;
-    Spelled wSpelling;
+    Spelled wSpelling = continued ? made->spelling : Spelled{};
     TokChar xFirst;
     bool xAny = false;
-    if (!Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wBuffer.bytes, &wSpelling) ||
+    if ((!continued && !Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wBuffer.bytes, &wSpelling)) ||
         !TokReadFirstChar(session, next, &xFirst, &xAny)) {
         return NLP_RC_BAD_TOKEN;
     }
@@ -318,24 +384,89 @@ uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, Toke
     TokStripProperties(session, x);
 
     uintptr_t joinedBlock = 0, lastBlock = 0;
-    status = MakeBlock(session, {wSpelling, slashSpelling, xSpelling}, &joinedBlock);
+    Spelled joinedSpelling;
+    status = MakeBlock(session, {wSpelling, slashSpelling, xSpelling}, &joinedBlock, &joinedSpelling);
     if (status == NLP_RC_OK) status = MakeBlock(session, {xLastPart}, &lastBlock);
     if (status != NLP_RC_OK) return status;
 
+    // The leading blocks of a compound are rewritten in place when the
+    // join merges three simple tokens whose texts run on, which takes no
+    // property node; any other join goes the general way.
+    const bool inPlace = continued && made->leadingBlocks && node.firstProperty == 0 && adjacent &&
+                         TokChainNext(session, slash) == x &&
+                         TokTextsRunOn(session, previous, slash) && TokTextsRunOn(session, slash, x) &&
+                         LeadsWithBlocks(session, previous);
     const uint16_t replaced[] = {NLP_TPROP_JOINED_TEXT, NLP_TPROP_LAST_PART};
-    TokRemoveCodes(session, previous, replaced, std::size(replaced));
+    if (!inPlace) TokRemoveCodes(session, previous, replaced, std::size(replaced));
     TokenId joined = 0;
     status = TokJoinRange(session, previous, x, &joined, call.last);
     if (status != NLP_RC_OK) return status;
     *call.current = joined;
     const uint32_t slashPos = static_cast<uint32_t>(wSpelling.length) + 1;
-    const TokPropertyValue properties[] = {
-        {NLP_TPROP_SLASH_POS, slashPos & 0xFFFF}, {NLP_TPROP_LAST_PART, lastBlock}, {NLP_TPROP_JOINED_TEXT, joinedBlock}};
-    status = TokAddFirstProperties(session, joined, properties, std::size(properties));
+    if (inPlace) {
+        status = ReplaceLeadingBlocks(session, joined, slashPos & 0xFFFF, lastBlock, joinedBlock);
+    } else {
+        const TokPropertyValue properties[] = {{NLP_TPROP_SLASH_POS, slashPos & 0xFFFF},
+                                               {NLP_TPROP_LAST_PART, lastBlock},
+                                               {NLP_TPROP_JOINED_TEXT, joinedBlock}};
+        status = TokAddFirstPropertiesInLine(session, joined, properties, std::size(properties));
+    }
     if (status != NLP_RC_OK) return status;
     const TokenRef result = TokView::TokenOf(session, joined);
     if (!result) return NLP_RC_BAD_TOKEN;
     result.setFlags(result.flags() | NLP_TOK_FLAG_JOINED_TEXT | NLP_TOK_FLAG_LAST_PART);
+    // What the next slash's join may take as known: w held no contraction
+    // (the test above), and a slash without properties and nothing between
+    // it and x (which has none left) bring none, nor another joined text or
+    // last part.
+    const bool nothingAdded = node.firstProperty == 0 && adjacent;
+    *made = SlashCompound{joined, joinedSpelling, nothingAdded && !result.compound(), nothingAdded};
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
+// The slashes of a compound of several are joined one after another here,
+// each as the walk of TokPostProcess would join it on reaching it: a slash
+// that follows the compound directly goes to the slash joiner, every joiner
+// the handler tries before it answering NLP_RC_NO_MATCH for a one-character
+// slash without a final mark. The walk's dispatch is spared, and each join
+// has the compound's spelling in hand.
+uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next) {
+    NlpSession& session = *call.session;
+    SlashCompound made;
+    uint16_t status = JoinSlash(call, previous, next, &made);
+    if (status != NLP_RC_OK || !TokHandlerDispatchesOnClass(call.row)) return status;
+    for (uint32_t joins = 1; joins < kTokMaxNodes; ++joins) {
+        const TokenId compound = *call.current;
+        if (compound == *call.last) return NLP_RC_OK;
+        // The next slash follows the compound without a blank; any other
+        // token after it is left to the walk.
+        const TokenRef node = TokView::TokenOf(session, compound);
+        if (!node || node.trailingBlanks() != 0) return NLP_RC_OK;
+        TokenId slash = TokChainNext(session, compound);
+        const TokenRef s = TokView::TokenOf(session, slash);
+        if (!s || s.kind() != NLP_TOK_KIND_TEXT || s.contentClass() != kChOther ||
+            !TokPunctuationMayJoin(session, s, slash, *call.last)) {
+            return NLP_RC_OK;
+        }
+        // The hyphen joiner, which the walk tries first, answers
+        // NLP_RC_NO_MATCH for a token without a final mark; one with a mark
+        // is left to the walk.
+        if (MayBeHyphen(session, s.Decode())) {
+            uint8_t mark = 0;
+            TokCheckFinalMark(session, slash, *call.last, nullptr, &mark);
+            if (mark != 0) return NLP_RC_OK;
+        }
+        const TokenId before = TokPrevTextToken(session, slash, *call.first);
+        const TokenId after = TokNextTextToken(session, slash, *call.last);
+        TokHandlerCall step = call;
+        step.current = &slash;
+        status = JoinSlash(step, before, after, &made);
+        if (status == NLP_RC_NO_MATCH) return NLP_RC_OK;
+        *call.current = slash;
+        if (status != NLP_RC_OK) return status;
+    }
     return NLP_RC_OK;
 }
 

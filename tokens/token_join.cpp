@@ -289,6 +289,13 @@ bool Bare(TokenRef node) {
 
 }  // namespace
 
+bool TokTextsRunOn(const NlpSession& session, TokenId first, TokenId second) {
+    const TokView view(session);
+    const TokenRef a = view.Token(first);
+    const TokenRef b = view.Token(second);
+    return first != second && a && b && Contiguous(a, b);
+}
+
 uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, TokenId* out) {
     *out = 0;
     const TokView view(session);

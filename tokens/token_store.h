@@ -465,6 +465,11 @@ uint16_t TokMergeAdjacentText(NlpSession& session, TokenId first, TokenId second
 // result. NLP_RC_OK, NLP_RC_FULL (nothing changed), NLP_RC_BAD_TOKEN.
 uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, TokenId* out);
 
+// Whether the texts of two simple text tokens run on in the input (the
+// second's begins where the first's blanks end): TokJoinTokens and
+// TokMergeRun then merge them in place, taking no node.
+bool TokTextsRunOn(const NlpSession& session, TokenId first, TokenId second);
+
 // Joins the tokens from `first` to `last` pairwise from the left; both
 // outputs the joined token. NLP_RC_NO_LAST_TOKEN when `last` does not follow
 // `first` in the chain.
