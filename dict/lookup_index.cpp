@@ -374,6 +374,7 @@ void DicDestroyExactIndex(ExactIndex* index) {
     MemFree(index->overflow);
     MemFree(index->spelled);
     MemFree(index->anchors);
+    MemFree(index->anchorSpans);
     MemFree(index);
 }
 
@@ -387,14 +388,16 @@ size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     if (index == nullptr) return 0;
     return sizeof(ExactIndex) + size_t{index->bucketCount} * kBucketSlots * sizeof(uint32_t) +
            index->overflowCount * sizeof(uint32_t) + index->spelledSize +
-           size_t{index->anchorBlocks} * index->anchorsPerBlock * kAnchorRecord;
+           (size_t{index->anchorBlocks} + kAnchorGroupBlocks - 1u) / kAnchorGroupBlocks * index->groupRecords *
+               kAnchorRecord +
+           kAnchorRecord + size_t{index->anchorBlocks} * sizeof(uint16_t);
 }
 
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor) {
     ExactIndexCountsForTest counts;
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return counts;
-    counts.anchorsPerBlock = index->anchorsPerBlock;
+    counts.anchorsPerBlock = index->groupRecords / kAnchorGroupBlocks;
     for (size_t i = 0; i < size_t{index->bucketCount} * kBucketSlots; ++i) {
         const uint32_t slot = index->slots[i];
         if (slot == 0) continue;

@@ -70,7 +70,7 @@ struct ExactIndexCountsForTest {
     uint32_t inSlots = 0;
     uint32_t listed = 0;
     uint32_t spelled = 0;
-    uint32_t anchorsPerBlock = 0;
+    uint32_t anchorsPerBlock = 0;  // a group's anchor records over its blocks
 };
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif

@@ -9,12 +9,14 @@
 //     of its ending list. The count sizes the table.
 //  1b. Each block of the word list is decoded from its start, and anchors
 //     are chosen between its restarts (its start, its sync points): as
-//     many a block as the blocks need on the whole for no more than a gap
-//     of entries to lie between two restarts, a gap of kAnchorGap or a
-//     smaller one down to kNearestGap where the anchors it needs keep the
-//     index within DicIndexBudgetPercent() of the image
-//     (kIndexBudgetPercent, lookup_index_table.h); each block's placed
-//     where they bring its entries nearest a restart. The restarts, the
+//     many units a group of blocks as the blocks need on the whole for no
+//     more than a gap of entries to lie between two restarts, a gap of
+//     kAnchorGap or a smaller one down to kNearestGap where the anchors it
+//     needs keep the index within DicIndexBudgetPercent() of the image
+//     (kIndexBudgetPercent, lookup_index_table.h), else what that budget
+//     holds; a group's units go to the blocks where they bring the most,
+//     and each block's are placed where they bring its entries nearest a
+//     restart. The restarts, the
 //     entries between a restart and an entry, and the forms met choose the
 //     widths of a slot's payload.
 //  2. The same walk again: for each spelling whose fold the table does not
@@ -309,41 +311,54 @@ bool CanAnchor(const BlockEntry& entry, uint32_t place) {
     return place < kNoAnchor && entry.keep <= kAnchorCodes && entry.nibble < (1u << (16u - kAnchorNibbleShift));
 }
 
-// The anchors a block wants at a gap: walking its entries, one wherever the
-// nearest restart lies `gap` entries back or more, `most` at most.
+// The units of an anchor at `entry`.
+uint32_t UnitsOf(const BlockEntry& entry) { return DicAnchorUnits(entry.keep); }
+
+// The anchor units a block wants at a gap: walking its entries, an anchor
+// wherever the nearest restart lies `gap` entries back or more, `most`
+// units at most (with `oneUnit`, of the anchors that fill one unit alone).
 uint32_t CountAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
-                      uint32_t gap, uint32_t most) {
-    uint32_t anchors = 0;
+                      uint32_t gap, uint32_t most, bool oneUnit = false) {
+    uint32_t units = 0;
     uint32_t last = 0;  // place of the nearest restart at or before the entry
     for (uint32_t e = 0; e < count; ++e) {
         for (uint32_t r = 0; r < fixed; ++r) {
             if (places[r] != kNoPlace && places[r] <= e && places[r] > last) last = places[r];
         }
-        if (e - last >= gap && anchors < most && CanAnchor(entries[e], e)) {
-            ++anchors;
+        if (e - last >= gap && CanAnchor(entries[e], e) && units + UnitsOf(entries[e]) <= most &&
+            (!oneUnit || UnitsOf(entries[e]) == 1u)) {
+            units += UnitsOf(entries[e]);
             last = e;
         }
     }
-    return anchors;
+    return units;
 }
 
-// The anchors of a block, `most` at most, placed one at a time where each
-// brings the most entries the most entries nearer their restart (an anchor
-// at entry a brings the entries from a to the next restart nearer by the
-// entries from the restart before a to a): so few entries are decoded on
-// the whole from a restart to the entry a lookup wants. Answers their
-// places (in `chosen`, ascending) and count, and counts the entries from
-// each entry's restart in the census.
-uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
-                      uint32_t most, uint8_t* chosen, Census& census) {
-    bool restart[kMaxBlockEntries] = {};
-    if (count == 0) return 0;
+// What ChooseRestarts placed, one anchor at a time: what each brought and
+// the units it takes.
+struct AnchorSteps {
+    uint64_t gains[kMaxRestarts] = {};
+    uint32_t units[kMaxRestarts] = {};
+    uint32_t count = 0;
+};
+
+// The restarts of a block as PlaceAnchors chooses them: its fixed ones, then
+// anchors placed one at a time, `steps` at most in `room` units, each where
+// it brings the most for its units (an anchor at entry a brings the entries
+// from a to the next restart nearer by the entries from the restart before
+// a to a); so few entries are decoded on the whole from a restart to the
+// entry a lookup wants. An anchor only lessens what the others would
+// bring, so a block's steps bring less and less for their units.
+void ChooseRestarts(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
+                    uint32_t room, uint32_t steps, bool* restart, AnchorSteps* out) {
+    out->count = 0;
+    if (count == 0) return;
     restart[0] = true;
     for (uint32_t r = 0; r < fixed; ++r) {
         if (places[r] != kNoPlace && places[r] < count) restart[places[r]] = true;
     }
-    uint32_t anchors = 0;
-    while (anchors < most) {
+    uint32_t used = 0;
+    while (out->count < steps && out->count < kMaxRestarts) {
         // The entries from each entry to the next restart, walking back.
         uint16_t toNext[kMaxBlockEntries] = {};
         uint32_t next = count;
@@ -352,6 +367,7 @@ uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t*
             if (restart[e]) next = e;
         }
         uint64_t best = 0;
+        uint32_t bestUnits = 1;
         uint32_t bestAt = 0;
         uint32_t last = 0;
         for (uint32_t e = 0; e < count; ++e) {
@@ -360,15 +376,29 @@ uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t*
                 continue;
             }
             const uint64_t gain = uint64_t{e - last} * toNext[e];
-            if (gain > best && CanAnchor(entries[e], e)) {
-                best = gain;
-                bestAt = e;
-            }
+            if (gain * bestUnits <= best * UnitsOf(entries[e]) || !CanAnchor(entries[e], e)) continue;
+            if (used + UnitsOf(entries[e]) > room) continue;
+            best = gain;
+            bestUnits = UnitsOf(entries[e]);
+            bestAt = e;
         }
         if (best == 0) break;
         restart[bestAt] = true;
-        ++anchors;
+        used += bestUnits;
+        out->gains[out->count] = best;
+        out->units[out->count] = bestUnits;
+        ++out->count;
     }
+}
+
+// A block's anchors, the first `steps` ChooseRestarts places in `room`
+// units: their places (in `chosen`, ascending) and count; counts the
+// entries from each entry's restart in the census.
+uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
+                      uint32_t room, uint32_t steps, uint8_t* chosen, Census& census) {
+    bool restart[kMaxBlockEntries] = {};
+    AnchorSteps placed;
+    ChooseRestarts(entries, count, places, fixed, room, steps, restart, &placed);
     uint32_t a = 0;
     uint32_t last = 0;
     for (uint32_t e = 0; e < count; ++e) {
@@ -384,52 +414,118 @@ uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t*
     return a;
 }
 
+// A block of the word list decoded from its start, with its fixed restarts.
+struct DecodedBlock {
+    BlockEntry entries[kMaxBlockEntries];
+    uint32_t count = 0;
+    uint32_t places[kMaxRestarts] = {};
+    uint32_t fixed = 0;
+};
+void DecodeBlock(const ExactIndex& x, const WordListView& view, uint32_t anchorBlock, DecodedBlock* d) {
+    const uint8_t* block = DicBlock(view, view.headerBlocks + anchorBlock);
+    d->count = BlockEntries(view, block, d->entries);
+    d->fixed = FixedRestarts(x, view, block, d->places);
+}
+
+// How a group's `units` are shared between its blocks (from `first`, `n`
+// of them): a block's anchors one at a time, to the block whose next one
+// brings the most for its units while they last. Answers each block's
+// anchors in `steps`.
+void ShareGroup(const ExactIndex& x, const WordListView& view, uint32_t first, uint32_t n, uint32_t units,
+                uint32_t room, DecodedBlock& d, uint32_t* steps) {
+    AnchorSteps placed[kAnchorGroupBlocks];
+    for (uint32_t k = 0; k < n; ++k) {
+        DecodeBlock(x, view, first + k, &d);
+        bool restart[kMaxBlockEntries] = {};
+        ChooseRestarts(d.entries, d.count, d.places, d.fixed, room, kMaxRestarts, restart, &placed[k]);
+        steps[k] = 0;
+    }
+    uint32_t left = units;
+    for (;;) {
+        uint32_t best = n;
+        for (uint32_t k = 0; k < n; ++k) {
+            const AnchorSteps& p = placed[k];
+            const uint32_t s = steps[k];
+            if (s >= p.count || p.units[s] > left) continue;
+            if (best == n || p.gains[s] * placed[best].units[steps[best]] > placed[best].gains[steps[best]] * p.units[s]) {
+                best = k;
+            }
+        }
+        if (best == n) break;
+        left -= placed[best].units[steps[best]];
+        ++steps[best];
+    }
+}
+
 // The anchors of every word-list block up to the census's last (step 1b):
-// as many a block as the blocks need on the whole at the smallest gap
-// whose anchors take no more than `budget` bytes, each block's placed where
-// they bring its entries nearest a restart.
+// as many units a group of blocks as the blocks need on the whole at the
+// smallest gap whose anchors take no more than `budget` bytes (or as many
+// as the budget holds, when that is more than the widest gap needs), shared
+// between the group's blocks where they bring the most, each block's placed
+// where they bring its entries nearest a restart.
 bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t budget) {
     x.firstAnchor = static_cast<uint8_t>(x.useSync ? 1u + kSyncTriples : 1u);
     x.anchorBlocks = census.lastBlock - view.headerBlocks + 1u;
-    BlockEntry entries[kMaxBlockEntries];
+    auto* d = static_cast<DecodedBlock*>(MemCalloc(1, sizeof(DecodedBlock)));
+    if (d == nullptr) return false;
     const uint32_t room = kMaxRestarts - x.firstAnchor;
-    // The anchors the blocks want at each gap, counted in one walk.
+    const uint64_t groups = (uint64_t{x.anchorBlocks} + kAnchorGroupBlocks - 1u) / kAnchorGroupBlocks;
+    const size_t fixedBytes = size_t{x.anchorBlocks} * sizeof(uint16_t) + kAnchorRecord;
+    // The units the blocks want at each gap, counted in one walk, and at
+    // the widest gap of the anchors that fill one unit.
     constexpr uint32_t kGaps = kAnchorGap - kNearestGap + 1u;
-    uint64_t wanted[kGaps] = {};
+    uint64_t wanted[kGaps + 1] = {};
     for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
-        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-        const uint32_t count = BlockEntries(view, block, entries);
-        uint32_t places[kMaxRestarts] = {};
-        const uint32_t fixed = FixedRestarts(x, view, block, places);
-        for (uint32_t g = 0; g < kGaps; ++g) wanted[g] += CountAnchors(entries, count, places, fixed, kNearestGap + g, room);
+        DecodeBlock(x, view, b, d);
+        for (uint32_t g = 0; g < kGaps; ++g) {
+            wanted[g] += CountAnchors(d->entries, d->count, d->places, d->fixed, kNearestGap + g, room);
+        }
+        wanted[kGaps] += CountAnchors(d->entries, d->count, d->places, d->fixed, kAnchorGap, room, true);
     }
-    uint64_t perBlock = 0;
-    for (uint32_t g = 0; g < kGaps; ++g) {
-        perBlock = (wanted[g] + x.anchorBlocks / 2u) / x.anchorBlocks;
-        if (perBlock > room) perBlock = room;
-        if (uint64_t{x.anchorBlocks} * perBlock * kAnchorRecord <= budget) break;
-    }
-    x.anchorsPerBlock = static_cast<uint8_t>(perBlock);
-    const size_t bytes = size_t{x.anchorBlocks} * x.anchorsPerBlock * kAnchorRecord;
-    x.anchors = bytes != 0 ? static_cast<uint8_t*>(MemAlloc(bytes)) : nullptr;
-    bool ok = bytes == 0 || x.anchors != nullptr;
-    if (ok && bytes != 0) std::memset(x.anchors, kNoAnchor, bytes);
-    for (uint32_t b = 0; ok && b < x.anchorBlocks; ++b) {
-        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-        const uint32_t count = BlockEntries(view, block, entries);
-        uint32_t places[kMaxRestarts] = {};
-        const uint32_t fixed = FixedRestarts(x, view, block, places);
-        uint8_t chosen[kMaxRestarts] = {};
-        const uint32_t anchors = PlaceAnchors(entries, count, places, fixed, x.anchorsPerBlock, chosen, census);
-        if (fixed + anchors > census.restarts) census.restarts = fixed + anchors;
-        for (uint32_t a = 0; a < anchors; ++a) {
-            const BlockEntry& entry = entries[chosen[a]];
-            uint8_t* record = x.anchors + (size_t{b} * x.anchorsPerBlock + a) * kAnchorRecord;
-            record[0] = chosen[a];
-            put16be(record + 1, static_cast<uint16_t>(entry.nibble << kAnchorNibbleShift | entry.keep));
-            std::memcpy(record + 3, entry.codes, entry.keep);
+    const uint64_t most = uint64_t{kAnchorGroupBlocks} * room;
+    auto perGroupAt = [&](uint32_t g) {
+        const uint64_t n = (wanted[g] * kAnchorGroupBlocks + x.anchorBlocks / 2u) / x.anchorBlocks;
+        return n < most ? n : most;
+    };
+    const uint64_t held = budget > fixedBytes ? (budget - fixedBytes) / kAnchorRecord / groups : 0;
+    // The nearest gap within the budget; else what the budget holds, but no
+    // fewer than the one-unit anchors of the widest gap.
+    uint32_t g = 0;
+    while (g < kGaps && groups * perGroupAt(g) * kAnchorRecord + fixedBytes > budget) ++g;
+    uint64_t perGroup = g < kGaps ? perGroupAt(g) : held;
+    if (perGroup < perGroupAt(kGaps)) perGroup = perGroupAt(kGaps);
+    x.groupRecords = static_cast<uint32_t>(perGroup);
+    const size_t bytes = static_cast<size_t>(groups * perGroup * kAnchorRecord) + kAnchorRecord;
+    x.anchors = static_cast<uint8_t*>(MemAlloc(bytes));
+    x.anchorSpans = static_cast<uint16_t*>(MemCalloc(x.anchorBlocks, sizeof(uint16_t)));
+    bool ok = x.anchors != nullptr && x.anchorSpans != nullptr;
+    if (ok) std::memset(x.anchors, kNoAnchor, bytes);
+    for (uint32_t first = 0; ok && first < x.anchorBlocks; first += kAnchorGroupBlocks) {
+        const uint32_t n = x.anchorBlocks - first < kAnchorGroupBlocks ? x.anchorBlocks - first : kAnchorGroupBlocks;
+        uint32_t steps[kAnchorGroupBlocks] = {};
+        ShareGroup(x, view, first, n, x.groupRecords, room, *d, steps);
+        uint32_t start = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            DecodeBlock(x, view, first + k, d);
+            uint8_t chosen[kMaxRestarts] = {};
+            const uint32_t anchors =
+                PlaceAnchors(d->entries, d->count, d->places, d->fixed, room, steps[k], chosen, census);
+            uint8_t* units = x.anchors + (size_t{first / kAnchorGroupBlocks} * x.groupRecords + start) * kAnchorRecord;
+            uint32_t used = 0;
+            for (uint32_t a = 0; a < anchors; ++a) {
+                const BlockEntry& entry = d->entries[chosen[a]];
+                uint8_t* record = units + size_t{used} * kAnchorRecord;
+                record[0] = chosen[a];
+                put16be(record + 1, static_cast<uint16_t>(entry.nibble << kAnchorNibbleShift | entry.keep));
+                std::memcpy(record + kAnchorHead, entry.codes, entry.keep);
+                used += UnitsOf(entry);
+            }
+            if (d->fixed + used > census.restarts) census.restarts = d->fixed + used;
+            x.anchorSpans[first + k] = static_cast<uint16_t>(start << kAnchorCountBits | used);
+            start += used;
         }
     }
+    MemFree(d);
     return ok;
 }
 
@@ -659,9 +755,13 @@ bool PointerOf(const Maker& m, const Candidate& k, IndexPointer* p) {
     const uint32_t place = k.entryNumber - blockEntry;
     uint32_t places[kMaxRestarts] = {};
     uint32_t count = FixedRestarts(x, *m.view, block, places);
-    for (uint32_t a = 0; a < x.anchorsPerBlock && count < kMaxRestarts; ++a) {
-        const uint8_t* anchor = DicIndexAnchor(x, k.block, a);
-        places[count++] = anchor != nullptr && anchor[0] != kNoAnchor ? anchor[0] : kNoPlace;
+    const uint32_t units = DicIndexAnchorCount(x, k.block);
+    for (uint32_t u = 0; u < units && count < kMaxRestarts; ++u) places[count++] = kNoPlace;
+    for (uint32_t u = 0; u < units;) {
+        const uint8_t* anchor = DicIndexAnchor(x, k.block, u);
+        if (anchor == nullptr || anchor[0] == kNoAnchor) break;
+        places[x.firstAnchor + u] = anchor[0];
+        u += DicAnchorUnits(get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u));
     }
     uint32_t restart = 0;
     for (uint32_t r = 1; r < count; ++r) {
@@ -844,6 +944,7 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
     if (index == nullptr) {
         MemFree(m.x.slots);
         MemFree(m.x.anchors);
+        MemFree(m.x.anchorSpans);
         m.overflow.Free();
         m.spelled.Free();
         return nullptr;
