@@ -314,10 +314,12 @@ static_assert(kBucketSlots == 4, "SlotsOfHash reads four slots a bucket");
 
 // The lookup of a qualified work word in index x of `view`: the candidates
 // of the slots of its fold are offered to the case rules (none: not found).
-[[gnu::always_inline]] inline void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
+// `foldHash`: the hash of its fold when the caller knows it, else 0.
+[[gnu::always_inline]] inline void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                         uint64_t foldHash = 0) {
     WordEngine& e = *request.engine;
     e.statusWord &= ~kStMarkerSeen;
-    const uint64_t hash = FoldHashOf(e);
+    const uint64_t hash = foldHash != 0 ? foldHash : FoldHashOf(e);
     const HashSlots h = SlotsOfHash(x, hash);
     uint32_t matches = h.matches;
     for (; matches != 0; matches &= matches - 1u) {
@@ -355,9 +357,9 @@ const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, b
 }
 
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
-                         uint8_t firstCode) {
+                         uint8_t firstCode, uint64_t foldHash) {
     if (!Qualifies(request, view, firstCode)) return false;
-    Probe(request, view, index);
+    Probe(request, view, index, foldHash);
     return true;
 }
 
