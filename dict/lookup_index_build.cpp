@@ -264,11 +264,13 @@ bool ChooseWidths(const Census& census, uint16_t headerBlocks, ExactIndex& x) {
 // One entry of a block decoded from its start.
 struct BlockEntry {
     uint16_t nibble = 0;
+    uint16_t cost = 0;  // of decoding it: its nibbles and kEntryCost
     uint8_t keep = 0;
     uint8_t codes[kAnchorCodes] = {};  // the first codes of its word (an anchor's)
 };
 
 constexpr uint32_t kNoPlace = UINT32_MAX;
+constexpr uint32_t kEntryCost = 4;  // what reading an entry's head costs besides its nibbles, in nibbles
 
 // The restarts of a block before its anchors, by number: its start and its
 // sync points (the places of the entries they begin at; kNoPlace for a
@@ -299,6 +301,7 @@ uint32_t BlockEntries(const WordListView& view, const uint8_t* block, BlockEntry
         if (!DicExtendEntryWord(view, cursor, head, &word)) break;
         BlockEntry& entry = entries[count++];
         entry.nibble = static_cast<uint16_t>(at);
+        entry.cost = static_cast<uint16_t>(cursor.next - at + kEntryCost);
         entry.keep = static_cast<uint8_t>(head.keep <= UINT8_MAX ? head.keep : UINT8_MAX);
         std::memcpy(entry.codes, word.codes, kAnchorCodes);
     }
@@ -345,9 +348,9 @@ struct AnchorSteps {
 // The restarts of a block as PlaceAnchors chooses them: its fixed ones, then
 // anchors placed one at a time, `steps` at most in `room` units, each where
 // it brings the most for its units (an anchor at entry a brings the entries
-// from a to the next restart nearer by the entries from the restart before
-// a to a); so few entries are decoded on the whole from a restart to the
-// entry a lookup wants. An anchor only lessens what the others would
+// from a to the next restart nearer by the cost of the entries from the
+// restart before a to a); so little is decoded on the whole from a restart
+// to the entry a lookup wants. An anchor only lessens what the others would
 // bring, so a block's steps bring less and less for their units.
 void ChooseRestarts(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
                     uint32_t room, uint32_t steps, bool* restart, AnchorSteps* out) {
@@ -357,6 +360,8 @@ void ChooseRestarts(const BlockEntry* entries, uint32_t count, const uint32_t* p
     for (uint32_t r = 0; r < fixed; ++r) {
         if (places[r] != kNoPlace && places[r] < count) restart[places[r]] = true;
     }
+    uint32_t costTo[kMaxBlockEntries + 1] = {};  // of the entries before each
+    for (uint32_t e = 0; e < count; ++e) costTo[e + 1] = costTo[e] + entries[e].cost;
     uint32_t used = 0;
     while (out->count < steps && out->count < kMaxRestarts) {
         // The entries from each entry to the next restart, walking back.
@@ -375,7 +380,7 @@ void ChooseRestarts(const BlockEntry* entries, uint32_t count, const uint32_t* p
                 last = e;
                 continue;
             }
-            const uint64_t gain = uint64_t{e - last} * toNext[e];
+            const uint64_t gain = uint64_t{costTo[e] - costTo[last]} * toNext[e];
             if (gain * bestUnits <= best * UnitsOf(entries[e]) || !CanAnchor(entries[e], e)) continue;
             if (used + UnitsOf(entries[e]) > room) continue;
             best = gain;
