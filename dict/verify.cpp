@@ -475,12 +475,12 @@ bool StandsAlone(const EngineRequest& request, uint32_t record) {
     return record == 1 || (request.words[record - 2].groupFlags & kGroupContinues) == 0;
 }
 
-// What the verdicts say of a record looked at ahead.
+// What the verdicts say of a record looked at ahead (one that stands
+// alone, whose verdict may be kept at `probe`).
 struct Known {
     uint32_t recordIndex = 0;  // 0: nothing looked at
     bool kept = false;         // its verdict is kept: *accepted
     bool accepted = false;
-    bool keeps = false;        // it may be kept at probe
     VerdictProbe probe;
 };
 
@@ -520,7 +520,6 @@ void WrdVerifyWords(EngineRequest& request) {
         if (record > request.wordCount || !StandsAlone(request, record)) return false;
         const NlpWordRecord& r = request.words[record - 1];
         k.recordIndex = record;
-        k.keeps = true;
         k.kept = verdicts->Find(reinterpret_cast<const uint8_t*>(r.text), r.length, r.following, &k.probe,
                                 &k.accepted);
         return k.kept;
@@ -610,7 +609,7 @@ void WrdVerifyWords(EngineRequest& request) {
         }
         if (verdicts != nullptr && built && e.joinMode == 0 && e.recordIndex == index) {
             const Known& k = known[index % 2u];
-            if (k.recordIndex == index && k.keeps) {
+            if (k.recordIndex == index) {
                 const NlpWordRecord& r = *e.record;
                 verdicts->Keep(k.probe, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following,
                                accepted);
