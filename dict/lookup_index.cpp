@@ -400,6 +400,15 @@ ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descrip
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return counts;
     counts.anchorsPerBlock = index->groupRecords / kAnchorGroupBlocks;
+    for (uint32_t b = 0; b < index->anchorBlocks; ++b) {
+        const uint32_t block = index->headerBlocks + b;
+        for (uint32_t u = 0; u < DicIndexAnchorCount(*index, block);) {
+            const uint8_t* anchor = DicIndexAnchor(*index, block, u);
+            const uint32_t units = DicAnchorUnits(get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u));
+            if (units > 1) ++counts.longAnchors;
+            u += units;
+        }
+    }
     for (size_t i = 0; i < size_t{index->bucketCount} * kBucketSlots; ++i) {
         const uint32_t slot = index->slots[i];
         if (slot == 0) continue;

@@ -72,7 +72,8 @@ struct ExactIndexCountsForTest {
     uint32_t inSlots = 0;
     uint32_t listed = 0;
     uint32_t spelled = 0;
-    uint32_t anchorsPerBlock = 0;  // a group's anchor records over its blocks
+    uint32_t anchorsPerBlock = 0;  // a group's anchor units over its blocks
+    uint32_t longAnchors = 0;      // anchors that take two units
 };
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif
