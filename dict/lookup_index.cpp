@@ -392,7 +392,7 @@ size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
            index->overflowCount * sizeof(uint32_t) + index->spelledSize +
            (size_t{index->anchorBlocks} + kAnchorGroupBlocks - 1u) / kAnchorGroupBlocks * index->groupRecords *
                kAnchorRecord +
-           kAnchorRecord + size_t{index->anchorBlocks} * sizeof(uint16_t);
+           kAnchorSlack + size_t{index->anchorBlocks} * sizeof(uint16_t);
 }
 
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor) {

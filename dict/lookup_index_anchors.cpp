@@ -231,7 +231,7 @@ bool DicMakeIndexAnchors(ExactIndex& x, const WordListView& view, Census& census
     if (d == nullptr) return false;
     const uint32_t room = kMaxRestarts - x.firstAnchor;
     const uint64_t groups = (uint64_t{x.anchorBlocks} + kAnchorGroupBlocks - 1u) / kAnchorGroupBlocks;
-    const size_t fixedBytes = size_t{x.anchorBlocks} * sizeof(uint16_t) + kAnchorRecord;
+    const size_t fixedBytes = size_t{x.anchorBlocks} * sizeof(uint16_t) + kAnchorSlack;
     // The units the blocks want at each gap, counted in one walk, and at
     // the widest gap of the anchors that fill one unit.
     constexpr uint32_t kGaps = kAnchorGap - kNearestGap + 1u;
@@ -256,7 +256,7 @@ bool DicMakeIndexAnchors(ExactIndex& x, const WordListView& view, Census& census
     uint64_t perGroup = g < kGaps ? perGroupAt(g) : held;
     if (perGroup < perGroupAt(kGaps)) perGroup = perGroupAt(kGaps);
     x.groupRecords = static_cast<uint32_t>(perGroup);
-    const size_t bytes = static_cast<size_t>(groups * perGroup * kAnchorRecord) + kAnchorRecord;
+    const size_t bytes = static_cast<size_t>(groups * perGroup * kAnchorRecord) + kAnchorSlack;
     x.anchors = static_cast<uint8_t*>(MemAlloc(bytes));
     x.anchorSpans = static_cast<uint16_t*>(MemCalloc(x.anchorBlocks, sizeof(uint16_t)));
     bool ok = x.anchors != nullptr && x.anchorSpans != nullptr;

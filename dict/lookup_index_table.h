@@ -23,7 +23,7 @@
 // (big-endian) nibble << kAnchorNibbleShift | n, n codes (n at most
 // kAnchorCodes), in the units DicAnchorUnits(n) says; an anchor's restart
 // number is the first anchor's and the units before it in its block.
-// `anchors` has kAnchorRecord bytes more than the units, so that the
+// `anchors` has kAnchorSlack bytes more than the units, so that the
 // codes of any anchor can be read as two words of eight bytes.
 // Slots: buckets of kBucketSlots u32 slots; a folded spelling hashes to two
 // buckets (cuckoo hashing: its slot lies in one of them, any place) and to
@@ -76,6 +76,8 @@ constexpr uint32_t kAnchorHead = 3;   // place, nibble and count
 constexpr uint32_t kAnchorCodes = 2 * kAnchorRecord - kAnchorHead;
 constexpr uint8_t kNoAnchor = 0xFF;
 constexpr uint32_t kAnchorNibbleShift = 6;
+constexpr size_t kAnchorSlack = 2 * kAnchorRecord;  // bytes past the last unit, for reading its codes
+static_assert(kAnchorHead + 16u <= kAnchorRecord + kAnchorSlack, "the last unit's codes read as two words stay inside");
 static_assert(2u * kMaxBlockSize <= (1u << (16u - kAnchorNibbleShift)) && kAnchorCodes < (1u << kAnchorNibbleShift),
               "an anchor names any nibble of a block and counts its codes");
 
