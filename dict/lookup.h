@@ -85,7 +85,10 @@ inline void DicSettleAlternatives(WordEngine& e) {
 
 // DicLookupListed, inline: a verification of many words reaches the index
 // without a call between.
-[[gnu::always_inline]] inline void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup) {
+// `foldHash`, when not 0, is the hash of the work word's folded form
+// (DicExactIndexFetch's).
+[[gnu::always_inline]] inline void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup,
+                                                   uint64_t foldHash = 0) {
     WordEngine& e = *request.engine;
     DicClearMatch(e);
     e.descriptor = lookup.descriptor;
@@ -96,7 +99,7 @@ inline void DicSettleAlternatives(WordEngine& e) {
     const bool useSync = DicUsesSync(e, lookup.dated);
     if (useSync == lookup.dated) {
         if (!lookup.indexAsked) DicListedIndex(lookup);
-        if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode)) {
+        if (lookup.index == nullptr || !DicExactIndexLookUp(request, *lookup.view, *lookup.index, firstCode, foldHash)) {
             DicSearchWordList(request, *lookup.view, firstCode, useSync);
         }
     } else if (!DicExactIndexAnswers(request, *lookup.view, firstCode, useSync)) {

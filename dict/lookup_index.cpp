@@ -314,10 +314,12 @@ static_assert(kBucketSlots == 4, "SlotsOfHash reads four slots a bucket");
 
 // The lookup of a qualified work word in index x of `view`: the candidates
 // of the slots of its fold are offered to the case rules (none: not found).
-[[gnu::always_inline]] inline void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x) {
+// `foldHash`: the hash of its fold when the caller knows it, else 0.
+[[gnu::always_inline]] inline void Probe(EngineRequest& request, const WordListView& view, const ExactIndex& x,
+                                         uint64_t foldHash = 0) {
     WordEngine& e = *request.engine;
     e.statusWord &= ~kStMarkerSeen;
-    const uint64_t hash = FoldHashOf(e);
+    const uint64_t hash = foldHash != 0 ? foldHash : FoldHashOf(e);
     const HashSlots h = SlotsOfHash(x, hash);
     uint32_t matches = h.matches;
     for (; matches != 0; matches &= matches - 1u) {
@@ -355,9 +357,9 @@ const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, b
 }
 
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
-                         uint8_t firstCode) {
+                         uint8_t firstCode, uint64_t foldHash) {
     if (!Qualifies(request, view, firstCode)) return false;
-    Probe(request, view, index);
+    Probe(request, view, index, foldHash);
     return true;
 }
 
@@ -374,6 +376,7 @@ void DicDestroyExactIndex(ExactIndex* index) {
     MemFree(index->overflow);
     MemFree(index->spelled);
     MemFree(index->anchors);
+    MemFree(index->anchorSpans);
     MemFree(index);
 }
 
@@ -387,14 +390,25 @@ size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     if (index == nullptr) return 0;
     return sizeof(ExactIndex) + size_t{index->bucketCount} * kBucketSlots * sizeof(uint32_t) +
            index->overflowCount * sizeof(uint32_t) + index->spelledSize +
-           size_t{index->anchorBlocks} * index->anchorsPerBlock * kAnchorRecord;
+           (size_t{index->anchorBlocks} + kAnchorGroupBlocks - 1u) / kAnchorGroupBlocks * index->groupRecords *
+               kAnchorRecord +
+           kAnchorSlack + size_t{index->anchorBlocks} * sizeof(uint16_t);
 }
 
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor) {
     ExactIndexCountsForTest counts;
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return counts;
-    counts.anchorsPerBlock = index->anchorsPerBlock;
+    counts.anchorsPerBlock = index->groupRecords / kAnchorGroupBlocks;
+    for (uint32_t b = 0; b < index->anchorBlocks; ++b) {
+        const uint32_t block = index->headerBlocks + b;
+        for (uint32_t u = 0; u < DicIndexAnchorCount(*index, block);) {
+            const uint8_t* anchor = DicIndexAnchor(*index, block, u);
+            const uint32_t units = DicAnchorUnits(get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u));
+            if (units > 1) ++counts.longAnchors;
+            u += units;
+        }
+    }
     for (size_t i = 0; i < size_t{index->bucketCount} * kBucketSlots; ++i) {
         const uint32_t slot = index->slots[i];
         if (slot == 0) continue;

@@ -32,11 +32,13 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
 // index DicExactIndexAnswers would ask for searches with `useSync` (made
 // on the first call), or null; and the answer DicExactIndexAnswers gives
 // with that index, which the caller has made sure is the descriptor's
-// (engine.descriptor, view `view`).
+// (engine.descriptor, view `view`). `foldHash`, when not 0, is the hash of
+// the work word's folded form (DicExactIndexFetch's), which the caller
+// knows.
 struct ExactIndex;
 const ExactIndex* DicExactIndexOf(DictDescriptor& descriptor, const WordListView& view, bool useSync);
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
-                         uint8_t firstCode);
+                         uint8_t firstCode, uint64_t foldHash = 0);
 
 // Fetches into the cache the buckets that a lookup of the folded form
 // `folded` (`length` codes, 64 bytes readable) will read from `index`, and
@@ -70,7 +72,8 @@ struct ExactIndexCountsForTest {
     uint32_t inSlots = 0;
     uint32_t listed = 0;
     uint32_t spelled = 0;
-    uint32_t anchorsPerBlock = 0;
+    uint32_t anchorsPerBlock = 0;  // a group's anchor units over its blocks
+    uint32_t longAnchors = 0;      // anchors that take two units
 };
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif

@@ -9,12 +9,14 @@
 //     of its ending list. The count sizes the table.
 //  1b. Each block of the word list is decoded from its start, and anchors
 //     are chosen between its restarts (its start, its sync points): as
-//     many a block as the blocks need on the whole for no more than a gap
-//     of entries to lie between two restarts, a gap of kAnchorGap or a
-//     smaller one down to kNearestGap where the anchors it needs keep the
-//     index within DicIndexBudgetPercent() of the image
-//     (kIndexBudgetPercent, lookup_index_table.h); each block's placed
-//     where they bring its entries nearest a restart. The restarts, the
+//     many units a group of blocks as the blocks need on the whole for no
+//     more than a gap of entries to lie between two restarts, a gap of
+//     kAnchorGap or a smaller one down to kNearestGap where the anchors it
+//     needs keep the index within DicIndexBudgetPercent() of the image
+//     (kIndexBudgetPercent, lookup_index_table.h), else what that budget
+//     holds; a group's units go to the blocks where they bring the most,
+//     and each block's are placed where they bring its entries nearest a
+//     restart. The restarts, the
 //     entries between a restart and an entry, and the forms met choose the
 //     widths of a slot's payload.
 //  2. The same walk again: for each spelling whose fold the table does not
@@ -41,6 +43,7 @@
 #include "dict/dict_format.h"
 #include "dict/lookup.h"
 #include "dict/lookup_index.h"
+#include "dict/lookup_index_maker.h"
 #include "dict/lookup_index_table.h"
 #include "dict/word_list.h"
 
@@ -52,15 +55,11 @@ constexpr uint32_t kLoadPercent = 95;        // slots filled when the table is s
 constexpr uint32_t kRemakePercent = 90;      // below it the table is made again at its size
 constexpr uint32_t kRemakeLoadPercent = 95;  // the load it is made again at
 constexpr uint32_t kGrowPercent = 102;       // a table that cannot take a spelling grows by a fiftieth
-constexpr uint32_t kAnchorGap = 4;           // the most entries from a restart to the next one, at the least
-constexpr uint32_t kNearestGap = 2;          // ... and at the most, as the budget allows
-constexpr uint32_t kMaxBlockEntries = 2 * kMaxBlockSize / 2;  // an entry takes two nibbles at least
 constexpr uint32_t kMaxKicks = 500;          // cuckoo moves before the table grows
 constexpr uint32_t kMaxPayloadBits = 25;     // the fingerprint keeps 6 bits at least
 constexpr uint32_t kMinPayloadBits = 16;     // room for the overflow offsets
 constexpr uint32_t kCoverPermille = 995;     // the places and forms the payload widths cover
 constexpr uint32_t kMaxEntryNumber = 0xFFFFFF;
-constexpr uint32_t kHistogram = 257;         // places and forms 0..255, then more
 constexpr size_t kMaxSpelled = size_t{1} << 30;
 
 // A growing byte buffer; a failed allocation leaves it as it was.
@@ -215,16 +214,6 @@ bool WalkWordList(EngineRequest& scratch, const WordListView& view, bool useSync
     return ok;
 }
 
-// What the walks find: the spellings, and how the entries between a
-// restart and an entry and the forms of the blocks' entries spread.
-struct Census {
-    uint64_t spellings = 0;
-    uint32_t lastBlock = 0;
-    uint32_t restarts = 1;  // the most restarts of a block
-    uint32_t skips[kHistogram] = {};
-    uint32_t forms[kHistogram] = {};
-};
-
 // The fewest bits that hold the values below kHistogram - 1 of at least
 // kCoverPermille of `histogram`.
 uint32_t CoveringBits(const uint32_t (&histogram)[kHistogram]) {
@@ -257,180 +246,6 @@ bool ChooseWidths(const Census& census, uint16_t headerBlocks, ExactIndex& x) {
     x.fingerprintBits = static_cast<uint8_t>(31u - x.payloadBits);
     x.headerBlocks = headerBlocks;
     return true;
-}
-
-// One entry of a block decoded from its start.
-struct BlockEntry {
-    uint16_t nibble = 0;
-    uint8_t keep = 0;
-    uint8_t codes[kAnchorCodes] = {};  // the first codes of its word (an anchor's)
-};
-
-constexpr uint32_t kNoPlace = UINT32_MAX;
-
-// The restarts of a block before its anchors, by number: its start and its
-// sync points (the places of the entries they begin at; kNoPlace for a
-// trailer's triple that is none). Answers x.firstAnchor.
-uint32_t FixedRestarts(const ExactIndex& x, const WordListView& view, const uint8_t* block, uint32_t places[]) {
-    places[0] = 0;
-    for (uint32_t r = 1; r < x.firstAnchor; ++r) places[r] = kNoPlace;
-    if (block != nullptr && x.useSync && get24be(block) != 0) {
-        SyncPoint points[kSyncTriples];
-        const size_t n = DicReadSyncPoints(block, view.blockSize, points);
-        for (size_t k = 0; k < n; ++k) places[1 + k] = points[k].delta;
-    }
-    return x.firstAnchor;
-}
-
-// Decodes `block` from its start into `entries` (kMaxBlockEntries); answers
-// how many it holds.
-uint32_t BlockEntries(const WordListView& view, const uint8_t* block, BlockEntry* entries) {
-    if (block == nullptr) return 0;
-    NibbleCursor cursor{block, kFirstEntryNibble, 2u * (view.blockSize - 1u)};
-    DictWord word;
-    word.length = 0;
-    uint32_t count = 0;
-    while (count < kMaxBlockEntries) {
-        const uint32_t at = cursor.next;
-        EntryHead head;
-        if (DicReadEntryHead(cursor, &head) != EntryHeadRead::kEntry) break;
-        if (!DicExtendEntryWord(view, cursor, head, &word)) break;
-        BlockEntry& entry = entries[count++];
-        entry.nibble = static_cast<uint16_t>(at);
-        entry.keep = static_cast<uint8_t>(head.keep <= UINT8_MAX ? head.keep : UINT8_MAX);
-        std::memcpy(entry.codes, word.codes, kAnchorCodes);
-    }
-    return count;
-}
-
-// Whether an entry can be an anchor: its place, nibble and the codes it
-// takes over fit an anchor record.
-bool CanAnchor(const BlockEntry& entry, uint32_t place) {
-    return place < kNoAnchor && entry.keep <= kAnchorCodes && entry.nibble < (1u << (16u - kAnchorNibbleShift));
-}
-
-// The anchors a block wants at a gap: walking its entries, one wherever the
-// nearest restart lies `gap` entries back or more, `most` at most.
-uint32_t CountAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
-                      uint32_t gap, uint32_t most) {
-    uint32_t anchors = 0;
-    uint32_t last = 0;  // place of the nearest restart at or before the entry
-    for (uint32_t e = 0; e < count; ++e) {
-        for (uint32_t r = 0; r < fixed; ++r) {
-            if (places[r] != kNoPlace && places[r] <= e && places[r] > last) last = places[r];
-        }
-        if (e - last >= gap && anchors < most && CanAnchor(entries[e], e)) {
-            ++anchors;
-            last = e;
-        }
-    }
-    return anchors;
-}
-
-// The anchors of a block, `most` at most, placed one at a time where each
-// brings the most entries the most entries nearer their restart (an anchor
-// at entry a brings the entries from a to the next restart nearer by the
-// entries from the restart before a to a): so few entries are decoded on
-// the whole from a restart to the entry a lookup wants. Answers their
-// places (in `chosen`, ascending) and count, and counts the entries from
-// each entry's restart in the census.
-uint32_t PlaceAnchors(const BlockEntry* entries, uint32_t count, const uint32_t* places, uint32_t fixed,
-                      uint32_t most, uint8_t* chosen, Census& census) {
-    bool restart[kMaxBlockEntries] = {};
-    if (count == 0) return 0;
-    restart[0] = true;
-    for (uint32_t r = 0; r < fixed; ++r) {
-        if (places[r] != kNoPlace && places[r] < count) restart[places[r]] = true;
-    }
-    uint32_t anchors = 0;
-    while (anchors < most) {
-        // The entries from each entry to the next restart, walking back.
-        uint16_t toNext[kMaxBlockEntries] = {};
-        uint32_t next = count;
-        for (uint32_t e = count; e-- > 0;) {
-            toNext[e] = static_cast<uint16_t>(next - e);
-            if (restart[e]) next = e;
-        }
-        uint64_t best = 0;
-        uint32_t bestAt = 0;
-        uint32_t last = 0;
-        for (uint32_t e = 0; e < count; ++e) {
-            if (restart[e]) {
-                last = e;
-                continue;
-            }
-            const uint64_t gain = uint64_t{e - last} * toNext[e];
-            if (gain > best && CanAnchor(entries[e], e)) {
-                best = gain;
-                bestAt = e;
-            }
-        }
-        if (best == 0) break;
-        restart[bestAt] = true;
-        ++anchors;
-    }
-    uint32_t a = 0;
-    uint32_t last = 0;
-    for (uint32_t e = 0; e < count; ++e) {
-        if (restart[e]) {
-            bool isFixed = false;
-            for (uint32_t r = 0; r < fixed; ++r) isFixed = isFixed || places[r] == e;
-            if (!isFixed) chosen[a++] = static_cast<uint8_t>(e);
-            last = e;
-        }
-        const uint32_t skip = e - last;
-        ++census.skips[skip < kHistogram - 1 ? skip : kHistogram - 1];
-    }
-    return a;
-}
-
-// The anchors of every word-list block up to the census's last (step 1b):
-// as many a block as the blocks need on the whole at the smallest gap
-// whose anchors take no more than `budget` bytes, each block's placed where
-// they bring its entries nearest a restart.
-bool MakeAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t budget) {
-    x.firstAnchor = static_cast<uint8_t>(x.useSync ? 1u + kSyncTriples : 1u);
-    x.anchorBlocks = census.lastBlock - view.headerBlocks + 1u;
-    BlockEntry entries[kMaxBlockEntries];
-    const uint32_t room = kMaxRestarts - x.firstAnchor;
-    // The anchors the blocks want at each gap, counted in one walk.
-    constexpr uint32_t kGaps = kAnchorGap - kNearestGap + 1u;
-    uint64_t wanted[kGaps] = {};
-    for (uint32_t b = 0; b < x.anchorBlocks; ++b) {
-        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-        const uint32_t count = BlockEntries(view, block, entries);
-        uint32_t places[kMaxRestarts] = {};
-        const uint32_t fixed = FixedRestarts(x, view, block, places);
-        for (uint32_t g = 0; g < kGaps; ++g) wanted[g] += CountAnchors(entries, count, places, fixed, kNearestGap + g, room);
-    }
-    uint64_t perBlock = 0;
-    for (uint32_t g = 0; g < kGaps; ++g) {
-        perBlock = (wanted[g] + x.anchorBlocks / 2u) / x.anchorBlocks;
-        if (perBlock > room) perBlock = room;
-        if (uint64_t{x.anchorBlocks} * perBlock * kAnchorRecord <= budget) break;
-    }
-    x.anchorsPerBlock = static_cast<uint8_t>(perBlock);
-    const size_t bytes = size_t{x.anchorBlocks} * x.anchorsPerBlock * kAnchorRecord;
-    x.anchors = bytes != 0 ? static_cast<uint8_t*>(MemAlloc(bytes)) : nullptr;
-    bool ok = bytes == 0 || x.anchors != nullptr;
-    if (ok && bytes != 0) std::memset(x.anchors, kNoAnchor, bytes);
-    for (uint32_t b = 0; ok && b < x.anchorBlocks; ++b) {
-        const uint8_t* block = DicBlock(view, view.headerBlocks + b);
-        const uint32_t count = BlockEntries(view, block, entries);
-        uint32_t places[kMaxRestarts] = {};
-        const uint32_t fixed = FixedRestarts(x, view, block, places);
-        uint8_t chosen[kMaxRestarts] = {};
-        const uint32_t anchors = PlaceAnchors(entries, count, places, fixed, x.anchorsPerBlock, chosen, census);
-        if (fixed + anchors > census.restarts) census.restarts = fixed + anchors;
-        for (uint32_t a = 0; a < anchors; ++a) {
-            const BlockEntry& entry = entries[chosen[a]];
-            uint8_t* record = x.anchors + (size_t{b} * x.anchorsPerBlock + a) * kAnchorRecord;
-            record[0] = chosen[a];
-            put16be(record + 1, static_cast<uint16_t>(entry.nibble << kAnchorNibbleShift | entry.keep));
-            std::memcpy(record + 3, entry.codes, entry.keep);
-        }
-    }
-    return ok;
 }
 
 // The folded spelling of a slot's group (its first candidate's fold); false
@@ -658,10 +473,14 @@ bool PointerOf(const Maker& m, const Candidate& k, IndexPointer* p) {
     if (k.entryNumber < blockEntry) return false;
     const uint32_t place = k.entryNumber - blockEntry;
     uint32_t places[kMaxRestarts] = {};
-    uint32_t count = FixedRestarts(x, *m.view, block, places);
-    for (uint32_t a = 0; a < x.anchorsPerBlock && count < kMaxRestarts; ++a) {
-        const uint8_t* anchor = DicIndexAnchor(x, k.block, a);
-        places[count++] = anchor != nullptr && anchor[0] != kNoAnchor ? anchor[0] : kNoPlace;
+    uint32_t count = DicIndexFixedRestarts(x, *m.view, block, places);
+    const uint32_t units = DicIndexAnchorCount(x, k.block);
+    for (uint32_t u = 0; u < units && count < kMaxRestarts; ++u) places[count++] = kNoPlace;
+    for (uint32_t u = 0; u < units;) {
+        const uint8_t* anchor = DicIndexAnchor(x, k.block, u);
+        if (anchor == nullptr || anchor[0] == kNoAnchor) break;
+        places[x.firstAnchor + u] = anchor[0];
+        u += DicAnchorUnits(get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u));
     }
     uint32_t restart = 0;
     for (uint32_t r = 1; r < count; ++r) {
@@ -791,7 +610,7 @@ bool Fill(Maker& m, EngineRequest& scratch, bool useSync) {
     return ok;
 }
 
-// The bytes the anchors may take at a gap below kAnchorGap: what is left of
+// The bytes the anchors may take at a gap below the widest: what is left of
 // DicIndexBudgetPercent() of the image after the slots.
 size_t AnchorBudget(const DictDescriptor& d, uint64_t buckets) {
     const uint64_t total = uint64_t{d.extent} * DicIndexBudgetPercent() / 100u;
@@ -828,7 +647,7 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
     m.x.useSync = useSync;
     const uint64_t buckets = (census.spellings * 100u / kLoadPercent) / kBucketSlots + 1u;
     bool ok = counted && census.spellings != 0 && buckets <= UINT32_MAX / kBucketSlots &&
-              census.lastBlock >= view.headerBlocks && MakeAnchors(m.x, view, census, AnchorBudget(d, buckets)) &&
+              census.lastBlock >= view.headerBlocks && DicMakeIndexAnchors(m.x, view, census, AnchorBudget(d, buckets)) &&
               ChooseWidths(census, view.headerBlocks, m.x);
     if (ok) {
         m.x.bucketCount = static_cast<uint32_t>(buckets);
@@ -844,6 +663,7 @@ ExactIndex* DicMakeExactIndex(const DictDescriptor& d, const WordListView& view,
     if (index == nullptr) {
         MemFree(m.x.slots);
         MemFree(m.x.anchors);
+        MemFree(m.x.anchorSpans);
         m.overflow.Free();
         m.spelled.Free();
         return nullptr;

@@ -272,7 +272,8 @@ bool DecodeFrom(const ExactIndex& x, const WordListView& view, const uint8_t* by
         at = where >> kAnchorNibbleShift;
         n = where & ((1u << kAnchorNibbleShift) - 1u);
         if (n > kAnchorCodes) return false;
-        std::memcpy(base, anchor + 3, kAnchorCodes);
+        std::memcpy(base, anchor + kAnchorHead, 8);  // `anchors` holds kAnchorSlack bytes past the last unit
+        std::memcpy(base + 8, anchor + kAnchorHead + 8, 8);
     } else if (p.restart != 0) {
         // A sync point: the triple ending 3 x (restart - 1) bytes before the block's last byte.
         if (!x.useSync || blockEntry == 0 || view.blockSize < kSyncTrailerSize + 3u) return false;

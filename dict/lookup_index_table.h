@@ -14,10 +14,17 @@
 // sync points, in trailer order; then its anchors, entries the index chose
 // between the others so that few entries lie between a restart and the
 // next, each kept with the few codes it takes over from the entry before.
-// `anchors` holds anchorsPerBlock records of kAnchorRecord bytes per block
-// from the header blocks on: u8 place (its entry number less the block's;
-// kNoAnchor: none), u16 (big-endian) nibble << 3 | n, n codes (n at most
-// kAnchorCodes).
+// The blocks from the header blocks on are taken kAnchorGroupBlocks at a
+// time; a group's anchors take groupRecords units of kAnchorRecord bytes
+// in `anchors`, shared between its blocks as they need them, and
+// `anchorSpans` says of each block where its anchors begin among its
+// group's units and how many units they take (start << kAnchorCountBits |
+// count). An anchor: u8 place (its entry number less the block's), u16
+// (big-endian) nibble << kAnchorNibbleShift | n, n codes (n at most
+// kAnchorCodes), in the units DicAnchorUnits(n) says; an anchor's restart
+// number is the first anchor's and the units before it in its block.
+// `anchors` has kAnchorSlack bytes more than the units, so that the
+// codes of any anchor can be read as two words of eight bytes.
 // Slots: buckets of kBucketSlots u32 slots; a folded spelling hashes to two
 // buckets (cuckoo hashing: its slot lies in one of them, any place) and to
 // a fingerprint. A slot holds, from the high bits down, the fingerprint
@@ -64,10 +71,24 @@ constexpr uint32_t kOverflowRestartShift = 12;
 constexpr uint32_t kOverflowBlockShift = 16;
 constexpr uint32_t kMaxRestarts = 16;   // restarts of a block a pointer can name
 constexpr uint32_t kMaxSkip = 15;       // entries from a restart a pointer can name
-constexpr size_t kAnchorRecord = 8;
-constexpr uint32_t kAnchorCodes = 5;
+constexpr size_t kAnchorRecord = 8;  // an anchor unit
+constexpr uint32_t kAnchorHead = 3;   // place, nibble and count
+constexpr uint32_t kAnchorCodes = 2 * kAnchorRecord - kAnchorHead;
 constexpr uint8_t kNoAnchor = 0xFF;
-constexpr uint32_t kAnchorNibbleShift = 3;
+constexpr uint32_t kAnchorNibbleShift = 6;
+constexpr size_t kAnchorSlack = 2 * kAnchorRecord;  // bytes past the last unit, for reading its codes
+static_assert(kAnchorHead + 16u <= kAnchorRecord + kAnchorSlack, "the last unit's codes read as two words stay inside");
+static_assert(2u * kMaxBlockSize <= (1u << (16u - kAnchorNibbleShift)) && kAnchorCodes < (1u << kAnchorNibbleShift),
+              "an anchor names any nibble of a block and counts its codes");
+
+// The units an anchor that takes over n codes fills.
+constexpr uint32_t DicAnchorUnits(uint32_t n) {
+    return static_cast<uint32_t>((kAnchorHead + n + kAnchorRecord - 1u) / kAnchorRecord);
+}
+constexpr uint32_t kAnchorGroupBlocks = 16;
+constexpr uint32_t kAnchorCountBits = 4;
+constexpr uint32_t kAnchorCountMask = (1u << kAnchorCountBits) - 1u;
+static_assert(kMaxRestarts - 1u <= kAnchorCountMask, "a span counts every anchor a block can have");
 
 constexpr uint8_t kOwnSpelling = 0x01;
 constexpr uint8_t kOwnBase = 0x02;
@@ -86,8 +107,9 @@ struct ExactIndex {
     uint8_t* spelled = nullptr;
     size_t spelledSize = 0;
     uint8_t* anchors = nullptr;
+    uint16_t* anchorSpans = nullptr;  // one a block `anchors` covers
     uint32_t anchorBlocks = 0;        // blocks `anchors` covers
-    uint8_t anchorsPerBlock = 0;
+    uint32_t groupRecords = 0;        // anchor records of a group of kAnchorGroupBlocks blocks
     uint8_t firstAnchor = 1;          // the restart number of a block's first anchor
     uint8_t fingerprintBits = 0;
     uint8_t payloadBits = 0;
@@ -98,10 +120,20 @@ struct ExactIndex {
     uint16_t headerBlocks = 0;
 };
 
-// The anchor record `a` of word-list block `block`, or null.
+// The anchor `a` units into word-list block `block`'s, or null.
 inline const uint8_t* DicIndexAnchor(const ExactIndex& x, uint32_t block, uint32_t a) {
-    if (block < x.headerBlocks || block - x.headerBlocks >= x.anchorBlocks || a >= x.anchorsPerBlock) return nullptr;
-    return x.anchors + (size_t{block - x.headerBlocks} * x.anchorsPerBlock + a) * kAnchorRecord;
+    if (block < x.headerBlocks || block - x.headerBlocks >= x.anchorBlocks) return nullptr;
+    const uint32_t b = block - x.headerBlocks;
+    const uint32_t span = x.anchorSpans[b];
+    if (a >= (span & kAnchorCountMask)) return nullptr;
+    const size_t record = size_t{b / kAnchorGroupBlocks} * x.groupRecords + (span >> kAnchorCountBits) + a;
+    return x.anchors + record * kAnchorRecord;
+}
+
+// The anchor units of word-list block `block`.
+inline uint32_t DicIndexAnchorCount(const ExactIndex& x, uint32_t block) {
+    if (block < x.headerBlocks || block - x.headerBlocks >= x.anchorBlocks) return 0;
+    return x.anchorSpans[block - x.headerBlocks] & kAnchorCountMask;
 }
 
 // The hash of a folded spelling: eight codes at a time (the first sixteen

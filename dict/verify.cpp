@@ -62,6 +62,7 @@ struct Checks {
     bool secondary = false;     // a slot has a secondary sub-dictionary
     bool keepStatuses = false;  // KeepsRecordStatuses
     bool plain = false;         // PlainRequest
+    uint64_t aheadHash = 0;     // the hash of the fold of a plain request's word built ahead, else 0
 };
 
 bool Found(const WordEngine& e) { return (e.statusWord & kStFound) != 0; }
@@ -117,8 +118,10 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
 
 // Looks the work word up in list entry i (its main word list, or with
 // `secondary` its secondary sub-dictionary), keeping the request's status
-// as it was unless the lookup set a status of its own.
-[[gnu::always_inline]] inline bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary) {
+// as it was unless the lookup set a status of its own; `foldHash`, when not
+// 0, is the hash of the work word's fold.
+[[gnu::always_inline]] inline bool LookUp(Checks& checks, const Listed& listed, uint32_t i, bool secondary,
+                                          uint64_t foldHash = 0) {
     EngineRequest& request = checks.request;
     WordEngine& e = *request.engine;
     const uint16_t before = request.status;
@@ -128,7 +131,7 @@ bool InShortWords(const WordEngine& e, const DictDescriptor& d) {
     e.descriptor = secondary ? slot.descriptor->secondary : slot.descriptor;
     e.statusWord = (e.statusWord | kStQuiet) & ~kStFound;
     if (!secondary && checks.listed[i].ready) {
-        DicLookupListed(e.folded[0], request, checks.listed[i].lookup);
+        DicLookupListed(e.folded[0], request, checks.listed[i].lookup, foldHash);
     } else {
         DicLookupWord(e.folded[0], request);
     }
@@ -384,7 +387,7 @@ bool CheckPlainWord(Checks& checks) {
     uint8_t lastIndex = listed.languageIndex;
     e.descriptor = listed.slot->descriptor;
     Pass pass = Pass::kAcceptedClearElision;
-    if (LookUp(checks, listed, 0, false)) {
+    if (LookUp(checks, listed, 0, false, checks.aheadHash)) {
         e.statusWord &= ~kStLanguageLookup;
     } else {
         pass = MainPass(checks, following, &lastIndex, true);
@@ -472,12 +475,12 @@ bool StandsAlone(const EngineRequest& request, uint32_t record) {
     return record == 1 || (request.words[record - 2].groupFlags & kGroupContinues) == 0;
 }
 
-// What the verdicts say of a record looked at ahead.
+// What the verdicts say of a record looked at ahead (one that stands
+// alone, whose verdict may be kept at `probe`).
 struct Known {
     uint32_t recordIndex = 0;  // 0: nothing looked at
     bool kept = false;         // its verdict is kept: *accepted
     bool accepted = false;
-    bool keeps = false;        // it may be kept at probe
     VerdictProbe probe;
 };
 
@@ -517,7 +520,6 @@ void WrdVerifyWords(EngineRequest& request) {
         if (record > request.wordCount || !StandsAlone(request, record)) return false;
         const NlpWordRecord& r = request.words[record - 1];
         k.recordIndex = record;
-        k.keeps = true;
         k.kept = verdicts->Find(reinterpret_cast<const uint8_t*>(r.text), r.length, r.following, &k.probe,
                                 &k.accepted);
         return k.kept;
@@ -558,8 +560,12 @@ void WrdVerifyWords(EngineRequest& request) {
         for (;;) {
             e.statusWord = kStQuiet;
             const WordAhead& ahead = aheads[e.recordIndex % 2u];
+            checks.aheadHash = 0;
             if (e.joinMode == 0 && ahead.recordIndex == e.recordIndex) {
-                WrdTakeAhead(request, ahead);
+                // A plain request hands the hash to its first lookup; the
+                // others leave it to the engine (WordEngine::foldHash).
+                WrdTakeAhead(request, ahead, !checks.plain);
+                if (checks.plain) checks.aheadHash = ahead.hash;
             } else {
                 WrdBuildWord(request);
             }
@@ -603,7 +609,7 @@ void WrdVerifyWords(EngineRequest& request) {
         }
         if (verdicts != nullptr && built && e.joinMode == 0 && e.recordIndex == index) {
             const Known& k = known[index % 2u];
-            if (k.recordIndex == index && k.keeps) {
+            if (k.recordIndex == index) {
                 const NlpWordRecord& r = *e.record;
                 verdicts->Keep(k.probe, reinterpret_cast<const uint8_t*>(r.text), r.length, r.following,
                                accepted);

@@ -630,7 +630,7 @@ bool WrdBuildAhead(EngineRequest& request, const PlainRoad& road, uint16_t recor
     return true;
 }
 
-void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
+void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead, bool keepHash) {
     WordEngine& engine = *request.engine;
     BeginWord(engine, request.session->currentCodePage);
     engine.statusWord &= ~kStFound;
@@ -646,7 +646,7 @@ void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead) {
     }
     TakePlain(request, ahead.recordIndex, PlainWord{ahead.length, ahead.casePattern, ahead.separatorFollows});
     WordEngine::FoldHash& known = engine.foldHash;
-    if (ahead.hash != 0 && ahead.length <= sizeof known.codes) {
+    if (keepHash && ahead.hash != 0 && ahead.length <= sizeof known.codes) {
         known.hash = ahead.hash;
         known.length = ahead.length;
         std::memcpy(known.codes, ahead.folded, sizeof known.codes);

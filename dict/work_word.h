@@ -42,7 +42,8 @@ const uint16_t* WrdUcs2Entries(NlpSession& session);
 // that WrdBuildWord builds on its plain road (a single-byte session whose
 // code page converts through its own table; a record that does not go on
 // to the next, whose characters are ordinary codes that fit), and
-// WrdTakeAhead then makes it the work word, as WrdBuildWord would have.
+// WrdTakeAhead then makes it the work word, as WrdBuildWord would have
+// (with `keepHash`, handing the word's hash to WordEngine::foldHash).
 // (WordAhead is in engine.h, where the verification keeps its two.)
 // WrdPlainRoad reads once an operation what the plain road asks of the
 // session's code page (its tables do not change while the operation runs).
@@ -52,7 +53,7 @@ struct PlainRoad {
 };
 PlainRoad WrdPlainRoad(const EngineRequest& request);
 bool WrdBuildAhead(EngineRequest& request, const PlainRoad& road, uint16_t recordIndex, WordAhead* ahead);
-void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead);
+void WrdTakeAhead(EngineRequest& request, const WordAhead& ahead, bool keepHash);
 
 // Builds the work word of `records` with the session's engine for the
 // lookup services (quiet building, join mode off) and copies the forms

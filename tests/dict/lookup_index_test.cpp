@@ -330,6 +330,33 @@ TEST_F(LookupIndexTest, AnchorsAtEveryGapAnswerAsTheDecoderDoes) {
     EXPECT_GT(perBlock[1], perBlock[0]) << "a larger budget makes closer anchors";
 }
 
+// Anchors that take over more codes than one unit holds: words sharing long
+// beginnings (an entry keeps six to thirteen codes of the one before) get
+// anchors of two units, and the index answers as the decoder.
+TEST_F(LookupIndexTest, AnchorsOfLongBeginningsAnswerAsTheDecoderDoes) {
+    DictRecipe recipe;
+    ApplyLayout(DictLayout{128, 8, 8}, recipe);
+    std::mt19937 rng(41);
+    std::vector<std::string> stems;
+    while (recipe.words.size() < 3000) {
+        std::string stem(1, "bcmst"[rng() % 5]);
+        const size_t length = 6 + rng() % 8;
+        for (size_t i = 0; i < length; ++i) stem += static_cast<char>('a' + rng() % 8);
+        bool repeated = false;
+        for (const std::string& s : stems) repeated = repeated || s == stem;
+        if (repeated) continue;
+        stems.push_back(stem);
+        for (const char* ending : {"", "a", "ab", "b", "ba", "c"}) recipe.words.push_back(WordEntry{stem + ending, {}});
+    }
+    DicSetIndexBudgetForTest(1000);
+    const BuiltDictionary built = OpenBuilt(recipe);
+    const std::vector<std::string> probes = Probes(built, recipe.words, 41);
+    const Compared compared = CompareAll(probes, "long beginnings");
+    EXPECT_GT(compared.found, probes.size() / 4);
+    EXPECT_GT(DicExactIndexCountsForTest(Slot(handle_of_built_).descriptor).longAnchors, 0u);
+    EXPECT_EQ(VerifyAll(probes, false), VerifyAll(probes, true));
+}
+
 // A session verifying running text keeps the candidates it decoded last and
 // takes them again; two dictionaries whose indexes name the same places,
 // opened in turn (each index under a number of its own), are each answered
