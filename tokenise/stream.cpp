@@ -355,7 +355,6 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     uint32_t counted = *count;
     uint16_t status = kNoCut;
     TokenId read = 0;
-    TokenNode made{};
     for (uint32_t next = ahead.next; next < cutCount; ++next) {
         if (counted >= limit || (keepFree != 0 && TokBytesLeft(session) <= keepFree)) {
             status = kTokEndAtMarker;
@@ -367,9 +366,8 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
         fields.flags = mixedWidths && cut.twoByte ? NLP_TOK_FLAG_TWO_BYTE : segmentFlags;
-        // The appender writes the node it made only when it made one.
         TokenId taken = 0;
-        status = appender.Append(fields, &taken, &made);
+        status = appender.Append(fields, &taken);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
@@ -396,14 +394,17 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         }
         ++counted;
         status = kNoCut;
-        if (!TokOnlyCounted(session, read, made)) {
+        // The node as it now stands but for its links, which a text token's
+        // test does not read.
+        if (!TokOnlyCounted(session, read, fields)) {
             status = NLP_RC_OK;
             break;
         }
     }
     if (counted != *count) {
+        // The last token read is the appender's last, as it made it.
         *token = read;
-        *node = made;
+        *node = appender.LastNode();
         *count = counted;
     }
     return status;
@@ -428,8 +429,18 @@ uint16_t JoinBlanksFromCut(TokStream& stream, TokPending* pending) {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor->current->text);
     TokMoveCursorPast(*cursor, cut, ahead.scan);
     ++ahead.next;
+    const uint16_t flags = TokCutFlags(ahead.scan, cut);
+    // The blanks' token and the join taken from the pool in one, where it
+    // can give them so.
+    const TokenNode blanks{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text + cut.start, cut.length,
+                           static_cast<uint16_t>(cut.mask & 15), flags, 0};
+    TokenId joined = 0;
+    if (pending->token != 0 && TokJoinFreshBlanks(session, pending->token, blanks, &joined)) {
+        pending->token = joined;
+        return NLP_RC_OK;
+    }
     const uint16_t status = TokNewToken(session, NLP_TOK_KIND_TEXT, cut.blanks, text + cut.start, cut.mask, cut.length,
-                                        cut.following, TokCutFlags(ahead.scan, cut), pending);
+                                        cut.following, flags, pending);
     if (status != NLP_RC_OK) {
         ahead.count = 0;
         TokFreeToken(session, pending->token);
@@ -446,7 +457,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     TextSource& source = *stream.source;
     if (source.cursor == nullptr) return NLP_RC_NO_TEXT;
     session.tokeniserFlag = 0;  // token mode
-    stream.made = 0;            // set again when the token comes from a cut
+    stream.made = 0;            // set again when the token comes from a cut or a marker
     for (;;) {
         // The segment-list cursor, read in line (its call-backs answer the same).
         SegmentCursor& cursor = *source.cursor;
@@ -481,12 +492,22 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
                 if (SameState(before, after)) return ErrInternal(session, kStreamNoProgress);
                 continue;
             }
+            const TokReadMark mark{after, before.segment};
+            if (unit != NLP_SEGMENT_TEXT) {
+                // A marker's token, linked by an appender: its node is known.
+                TokAppender appender(session);
+                if (appender.Link(pending.token, &stream.madeNode) == NLP_RC_OK) {
+                    if (!RememberRead(stream, pending.token, mark)) return NLP_RC_NO_MEMORY;
+                    stream.made = pending.token;
+                    *out = pending.token;
+                    return NLP_RC_OK;
+                }
+            }
             if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
                 TokFreeToken(session, pending.token);
                 source.ops.restore(cursor, before);
                 return ErrInternal(session, kStreamLinkBroken);
             }
-            const TokReadMark mark{after, before.segment};
             if (!TokRemember(stream, pending.token, &mark)) return NLP_RC_NO_MEMORY;
             *out = pending.token;
             return NLP_RC_OK;
