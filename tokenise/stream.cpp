@@ -54,11 +54,23 @@ const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
 
 }  // namespace
 
-void TokUseSessionMarks(TokStream& stream) {
-    NlpSession& session = *stream.session;
+namespace {
+
+// The session's mark tables with their byte plan, each made on first use;
+// null when the tables cannot be made.
+TokMarkTables* SessionTables(NlpSession& session) {
     if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
-    if (session.markTables != nullptr && !session.markTables->inUse) {
-        stream.marks = session.markTables;
+    TokMarkTables* tables = session.markTables;
+    if (tables != nullptr && tables->plan == nullptr) tables->plan.reset(new (std::nothrow) TokBytePlan);
+    return tables;
+}
+
+}  // namespace
+
+void TokUseSessionMarks(TokStream& stream) {
+    TokMarkTables* session = SessionTables(*stream.session);
+    if (session != nullptr && !session->inUse) {
+        stream.marks = session;
         stream.marks->inUse = true;
     }
     // The cut ahead starts empty; without a plan the cut reads the class
@@ -76,11 +88,8 @@ void TokUseSessionMarks(TokStream& stream) {
 }
 
 TokBytePlan* TokSessionBytePlan(NlpSession& session) {
-    if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
-    TokMarkTables* tables = session.markTables;
-    if (tables == nullptr || tables->inUse) return nullptr;
-    if (tables->plan == nullptr) tables->plan.reset(new (std::nothrow) TokBytePlan);
-    return tables->plan.get();
+    TokMarkTables* tables = SessionTables(session);
+    return tables == nullptr || tables->inUse ? nullptr : tables->plan.get();
 }
 
 void TokFreeMarkTables(NlpSession& session) {
@@ -170,9 +179,7 @@ inline bool RememberRead(TokStream& stream, TokenId token, const TokReadMark& ma
 inline bool RememberCut(TokStream& stream, TokenId token, const SegmentCursor& cursor) {
     const TokCut& cut = stream.ahead->cuts[stream.ahead->next - 1];
     const uint32_t segment = stream.ahead->segment;
-    const TokReadMark mark{cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
-                                      : CursorState{segment, cut.end, cut.last, cursor.flags},
-                           segment};
+    const TokReadMark mark{TokStateAfterCut(cut, segment, cursor.flags), segment};
     return RememberRead(stream, token, mark);
 }
 
@@ -345,8 +352,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     // appender writes the token area, which the compiler cannot tell from
     // the stream's and the cut's fields.
     const uint32_t keepFree = stream.keepFree;
-    const uint16_t segmentFlags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    const bool mixedWidths = ahead.scan.width == 0;
+    const TokSegmentScan scan = ahead.scan;
     const TokCut* const cuts = ahead.cuts;
     const uint32_t cutCount = ahead.count;
     // The cuts after the one standing at the cursor stand there in turn:
@@ -365,16 +371,15 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.text = text + cut.start;
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
-        fields.flags = mixedWidths && cut.twoByte ? NLP_TOK_FLAG_TWO_BYTE : segmentFlags;
+        fields.flags = TokCutFlags(scan, cut);
         TokenId taken = 0;
         status = appender.Append(fields, &taken);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
         ahead.next = next + 1;
-        TokMoveCursorPast(*cursor, cut, ahead.scan);
-        const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
-                                             : CursorState{segment, cut.end, cut.last, cursor->flags};
+        TokMoveCursorPast(*cursor, cut, scan);
+        const CursorState after = TokStateAfterCut(cut, segment, cursor->flags);
         // What the stream remembers of the token (RememberRead, in line).
         const size_t at = read >> 1;
         const uint32_t markCount = stream.markCount;

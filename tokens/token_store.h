@@ -94,7 +94,7 @@ TokenId TokTakeTokenNode(NlpSession& session, uint8_t* base, uint32_t limit, Tok
 // that a loop of appends keeps what it resolved in registers.
 class TokAppender {
 public:
-    explicit TokAppender(NlpSession& session) : session_(session) {
+    [[gnu::always_inline]] explicit TokAppender(NlpSession& session) : session_(session) {
         TokenArea* area = session.activeArea;
         if (area == nullptr || area->base == nullptr) return;
         const uint32_t limit = std::min(area->size, kTokPoolLimit);
