@@ -196,19 +196,44 @@ private:
     }
 
     // SkipWordCharacters over characters of one byte.
-    uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
+    [[gnu::always_inline]] uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass,
+                                                           uint16_t* mask) const {
         if constexpr (Planned) {
-            // Four bytes at a time while all four are word characters, whose
-            // entries are their classes alone.
+            // Four bytes a round while four are left, each tested once (the
+            // entry of a word character is its class alone), then the rest.
             uint16_t classes = *mask;
             uint32_t i = at;
+            bool stopped = false;
             for (; i + 4 <= length_; i += 4) {
-                const uint16_t four = static_cast<uint16_t>(plan_[bytes_[i]] | plan_[bytes_[i + 1]] |
-                                                            plan_[bytes_[i + 2]] | plan_[bytes_[i + 3]]);
-                if ((four & kTokPlanNotWord) != 0) break;
-                classes = static_cast<uint16_t>(classes | four);
+                const uint16_t e0 = plan_[bytes_[i]];
+                if ((e0 & kTokPlanNotWord) != 0) {
+                    stopped = true;
+                    break;
+                }
+                const uint16_t e1 = plan_[bytes_[i + 1]];
+                if ((e1 & kTokPlanNotWord) != 0) {
+                    classes = static_cast<uint16_t>(classes | e0);
+                    i += 1;
+                    stopped = true;
+                    break;
+                }
+                const uint16_t e2 = plan_[bytes_[i + 2]];
+                if ((e2 & kTokPlanNotWord) != 0) {
+                    classes = static_cast<uint16_t>(classes | e0 | e1);
+                    i += 2;
+                    stopped = true;
+                    break;
+                }
+                const uint16_t e3 = plan_[bytes_[i + 3]];
+                if ((e3 & kTokPlanNotWord) != 0) {
+                    classes = static_cast<uint16_t>(classes | e0 | e1 | e2);
+                    i += 3;
+                    stopped = true;
+                    break;
+                }
+                classes = static_cast<uint16_t>(classes | e0 | e1 | e2 | e3);
             }
-            for (; i < length_; ++i) {
+            for (; !stopped && i < length_; ++i) {
                 const uint16_t entry = plan_[bytes_[i]];
                 if ((entry & kTokPlanNotWord) != 0) break;
                 classes = static_cast<uint16_t>(classes | entry);
