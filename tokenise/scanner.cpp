@@ -648,8 +648,17 @@ uint16_t TokScanMarkerAlone(NlpSession& session, TextSource& source, uint16_t ki
     const NlpWordRecord& record = *cursor.current;
     if (kind == NLP_TOK_KIND_SENTENCE || kind == NLP_TOK_KIND_BREAK) ops.save(cursor, &source.checkpoint);
     const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
-    uint16_t status = TokNewToken(session, kind, 0, text, 0, record.length, 0, 0, pending);
-    if (status != NLP_RC_OK) return status;
+    uint16_t status = NLP_RC_OK;
+    if (pending->token == 0) {
+        // An empty slot takes the marker's node as TokNewToken makes it.
+        if (TokMakeNodeInLine(session, kind, 0, 0, text, record.length, 0, &pending->token) != NLP_RC_OK) {
+            pending->token = 0;
+            return NLP_RC_FULL;
+        }
+    } else {
+        status = TokNewToken(session, kind, 0, text, 0, record.length, 0, 0, pending);
+        if (status != NLP_RC_OK) return status;
+    }
 
     CursorChar c = 0;
     status = ops.next(cursor, &c);

@@ -225,6 +225,13 @@ inline bool TokCutStands(const TokCutAhead& ahead, const SegmentCursor& cursor) 
 // read there (same token, same cursor after it).
 bool TokCutAheadAtCursor(NlpSession& session, const SegmentCursor& cursor, TokCutAhead& ahead);
 
+// What the cursor's save writes once the cursor has moved past the cut
+// (TokMoveCursorPast), the cut lying in the text segment of index `segment`
+// and the cursor's flags then `flags`.
+inline CursorState TokStateAfterCut(const TokCut& cut, uint32_t segment, uint32_t flags) {
+    return cut.leaves ? CursorState{segment + 1, 0, cut.last, flags} : CursorState{segment, cut.end, cut.last, flags};
+}
+
 // Moves the cursor, standing at the cut's start, past the cut, as the
 // general scan's advances leave it (in double-byte text marking the width of
 // the character it then stands on).

@@ -48,6 +48,14 @@ public:
           classes_(scan.classTable),
           column_(scan.column) {
         if constexpr (Width != 1) wide_ = ChrWideClassesOf(session_, column_);
+        if constexpr (Width == 2) {
+            // The rule reads the class of the character after a delimiter as
+            // the current code page gives it: as AnyClassOf does when the
+            // scan reads that page's class table and column.
+            const CodePageSlot* page = session_.currentCodePage;
+            ruleClasses_ = page != nullptr && page->classTable == classes_ && page->column == column_ &&
+                           wide_.pages != nullptr;
+        }
         if constexpr (Planned) plan_ = scan.plan->entries;
     }
 
@@ -158,36 +166,74 @@ public:
     // The boundary rule before a delimiter c that is decided by the
     // character after it, `after` (kTokNoCharacter when none is read): the
     // plan knows the class of a byte after it, the class the rule would
-    // look up in the code page's table, so its delimiter case is answered
-    // in line; elsewhere the rule is asked.
+    // look up in the code page's table, and so does AnyClassOf for UCS-2
+    // text read with the page's own table and column (ChrWideClass answers
+    // as ChrGetClass for every code up to 0xFFFF), so its delimiter case is
+    // answered in line; elsewhere the rule is asked.
     int DecideBeforeNext(CursorChar prev, CursorChar c, uint32_t after, uint16_t classBefore, uint16_t cls,
                          uint32_t* state) const {
         if constexpr (Planned) {
             if (after < 256) {
-                const uint32_t incoming = *state;
-                if (*state == 1) *state = 0;
-                return ChrDecideDelimiter(prev, c, after, classBefore, cls, plan_[after] & kTokPlanClass, incoming,
-                                          state);
+                return DecideDelimiter(prev, c, after, classBefore, cls, plan_[after] & kTokPlanClass, state);
+            }
+        } else if constexpr (Width == 2) {
+            if (after < kTokNoCharacter && ruleClasses_) {
+                return DecideDelimiter(prev, c, after, classBefore, cls, AnyClassOf(after), state);
             }
         }
         return ChrDecideBoundaryInline(session_, prev, c, after, classBefore, cls, state, 0);
     }
 
 private:
+    // The rule's delimiter case with the class of the character after c
+    // known: what ChrDecideBoundary answers for a delimiter other than the
+    // blank and class 10.
+    static int DecideDelimiter(CursorChar prev, CursorChar c, uint32_t after, uint16_t classBefore, uint16_t cls,
+                               uint16_t classAfter, uint32_t* state) {
+        const uint32_t incoming = *state;
+        if (*state == 1) *state = 0;
+        return ChrDecideDelimiter(prev, c, after, classBefore, cls, classAfter, incoming, state);
+    }
+
     // SkipWordCharacters over characters of one byte.
-    uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass, uint16_t* mask) const {
+    [[gnu::always_inline]] uint32_t SkipByteWordCharacters(uint32_t at, CursorChar* last, uint16_t* lastClass,
+                                                           uint16_t* mask) const {
         if constexpr (Planned) {
-            // Four bytes at a time while all four are word characters, whose
-            // entries are their classes alone.
+            // Four bytes a round while four are left, each tested once (the
+            // entry of a word character is its class alone), then the rest.
             uint16_t classes = *mask;
             uint32_t i = at;
+            bool stopped = false;
             for (; i + 4 <= length_; i += 4) {
-                const uint16_t four = static_cast<uint16_t>(plan_[bytes_[i]] | plan_[bytes_[i + 1]] |
-                                                            plan_[bytes_[i + 2]] | plan_[bytes_[i + 3]]);
-                if ((four & kTokPlanNotWord) != 0) break;
-                classes = static_cast<uint16_t>(classes | four);
+                const uint16_t e0 = plan_[bytes_[i]];
+                if ((e0 & kTokPlanNotWord) != 0) {
+                    stopped = true;
+                    break;
+                }
+                const uint16_t e1 = plan_[bytes_[i + 1]];
+                if ((e1 & kTokPlanNotWord) != 0) {
+                    classes = static_cast<uint16_t>(classes | e0);
+                    i += 1;
+                    stopped = true;
+                    break;
+                }
+                const uint16_t e2 = plan_[bytes_[i + 2]];
+                if ((e2 & kTokPlanNotWord) != 0) {
+                    classes = static_cast<uint16_t>(classes | e0 | e1);
+                    i += 2;
+                    stopped = true;
+                    break;
+                }
+                const uint16_t e3 = plan_[bytes_[i + 3]];
+                if ((e3 & kTokPlanNotWord) != 0) {
+                    classes = static_cast<uint16_t>(classes | e0 | e1 | e2);
+                    i += 3;
+                    stopped = true;
+                    break;
+                }
+                classes = static_cast<uint16_t>(classes | e0 | e1 | e2 | e3);
             }
-            for (; i < length_; ++i) {
+            for (; !stopped && i < length_; ++i) {
                 const uint16_t entry = plan_[bytes_[i]];
                 if ((entry & kTokPlanNotWord) != 0) break;
                 classes = static_cast<uint16_t>(classes | entry);
@@ -243,6 +289,7 @@ private:
     uint32_t column_ = 0;
     ChrWideClasses wide_;  // the classes of two-byte characters
     const uint16_t* plan_ = nullptr;
+    bool ruleClasses_ = false;  // AnyClassOf answers as the rule's ChrClassOf (UCS-2 text)
     static_assert(!Planned || Width == 1, "only single-byte text is read through a byte plan");
 };
 

@@ -54,11 +54,23 @@ const TokReadMark* MarkOf(const TokStream& stream, TokenId token) {
 
 }  // namespace
 
-void TokUseSessionMarks(TokStream& stream) {
-    NlpSession& session = *stream.session;
+namespace {
+
+// The session's mark tables with their byte plan, each made on first use;
+// null when the tables cannot be made.
+TokMarkTables* SessionTables(NlpSession& session) {
     if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
-    if (session.markTables != nullptr && !session.markTables->inUse) {
-        stream.marks = session.markTables;
+    TokMarkTables* tables = session.markTables;
+    if (tables != nullptr && tables->plan == nullptr) tables->plan.reset(new (std::nothrow) TokBytePlan);
+    return tables;
+}
+
+}  // namespace
+
+void TokUseSessionMarks(TokStream& stream) {
+    TokMarkTables* session = SessionTables(*stream.session);
+    if (session != nullptr && !session->inUse) {
+        stream.marks = session;
         stream.marks->inUse = true;
     }
     // The cut ahead starts empty; without a plan the cut reads the class
@@ -76,11 +88,8 @@ void TokUseSessionMarks(TokStream& stream) {
 }
 
 TokBytePlan* TokSessionBytePlan(NlpSession& session) {
-    if (session.markTables == nullptr) session.markTables = new (std::nothrow) TokMarkTables;
-    TokMarkTables* tables = session.markTables;
-    if (tables == nullptr || tables->inUse) return nullptr;
-    if (tables->plan == nullptr) tables->plan.reset(new (std::nothrow) TokBytePlan);
-    return tables->plan.get();
+    TokMarkTables* tables = SessionTables(session);
+    return tables == nullptr || tables->inUse ? nullptr : tables->plan.get();
 }
 
 void TokFreeMarkTables(NlpSession& session) {
@@ -170,9 +179,7 @@ inline bool RememberRead(TokStream& stream, TokenId token, const TokReadMark& ma
 inline bool RememberCut(TokStream& stream, TokenId token, const SegmentCursor& cursor) {
     const TokCut& cut = stream.ahead->cuts[stream.ahead->next - 1];
     const uint32_t segment = stream.ahead->segment;
-    const TokReadMark mark{cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
-                                      : CursorState{segment, cut.end, cut.last, cursor.flags},
-                           segment};
+    const TokReadMark mark{TokStateAfterCut(cut, segment, cursor.flags), segment};
     return RememberRead(stream, token, mark);
 }
 
@@ -345,8 +352,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     // appender writes the token area, which the compiler cannot tell from
     // the stream's and the cut's fields.
     const uint32_t keepFree = stream.keepFree;
-    const uint16_t segmentFlags = ahead.scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
-    const bool mixedWidths = ahead.scan.width == 0;
+    const TokSegmentScan scan = ahead.scan;
     const TokCut* const cuts = ahead.cuts;
     const uint32_t cutCount = ahead.count;
     // The cuts after the one standing at the cursor stand there in turn:
@@ -355,7 +361,6 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     uint32_t counted = *count;
     uint16_t status = kNoCut;
     TokenId read = 0;
-    TokenNode made{};
     for (uint32_t next = ahead.next; next < cutCount; ++next) {
         if (counted >= limit || (keepFree != 0 && TokBytesLeft(session) <= keepFree)) {
             status = kTokEndAtMarker;
@@ -366,17 +371,15 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.text = text + cut.start;
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
-        fields.flags = mixedWidths && cut.twoByte ? NLP_TOK_FLAG_TWO_BYTE : segmentFlags;
-        // The appender writes the node it made only when it made one.
+        fields.flags = TokCutFlags(scan, cut);
         TokenId taken = 0;
-        status = appender.Append(fields, &taken, &made);
+        status = appender.Append(fields, &taken);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
         ahead.next = next + 1;
-        TokMoveCursorPast(*cursor, cut, ahead.scan);
-        const CursorState after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor->flags}
-                                             : CursorState{segment, cut.end, cut.last, cursor->flags};
+        TokMoveCursorPast(*cursor, cut, scan);
+        const CursorState after = TokStateAfterCut(cut, segment, cursor->flags);
         // What the stream remembers of the token (RememberRead, in line).
         const size_t at = read >> 1;
         const uint32_t markCount = stream.markCount;
@@ -396,14 +399,17 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         }
         ++counted;
         status = kNoCut;
-        if (!TokOnlyCounted(session, read, made)) {
+        // The node as it now stands but for its links, which a text token's
+        // test does not read.
+        if (!TokOnlyCounted(session, read, fields)) {
             status = NLP_RC_OK;
             break;
         }
     }
     if (counted != *count) {
+        // The last token read is the appender's last, as it made it.
         *token = read;
-        *node = made;
+        *node = appender.LastNode();
         *count = counted;
     }
     return status;
@@ -428,8 +434,18 @@ uint16_t JoinBlanksFromCut(TokStream& stream, TokPending* pending) {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(cursor->current->text);
     TokMoveCursorPast(*cursor, cut, ahead.scan);
     ++ahead.next;
+    const uint16_t flags = TokCutFlags(ahead.scan, cut);
+    // The blanks' token and the join taken from the pool in one, where it
+    // can give them so.
+    const TokenNode blanks{NLP_TOK_KIND_TEXT, cut.blanks, 0, 0, text + cut.start, cut.length,
+                           static_cast<uint16_t>(cut.mask & 15), flags, 0};
+    TokenId joined = 0;
+    if (pending->token != 0 && TokJoinFreshBlanks(session, pending->token, blanks, &joined)) {
+        pending->token = joined;
+        return NLP_RC_OK;
+    }
     const uint16_t status = TokNewToken(session, NLP_TOK_KIND_TEXT, cut.blanks, text + cut.start, cut.mask, cut.length,
-                                        cut.following, TokCutFlags(ahead.scan, cut), pending);
+                                        cut.following, flags, pending);
     if (status != NLP_RC_OK) {
         ahead.count = 0;
         TokFreeToken(session, pending->token);
@@ -446,7 +462,7 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
     TextSource& source = *stream.source;
     if (source.cursor == nullptr) return NLP_RC_NO_TEXT;
     session.tokeniserFlag = 0;  // token mode
-    stream.made = 0;            // set again when the token comes from a cut
+    stream.made = 0;            // set again when the token comes from a cut or a marker
     for (;;) {
         // The segment-list cursor, read in line (its call-backs answer the same).
         SegmentCursor& cursor = *source.cursor;
@@ -481,12 +497,22 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
                 if (SameState(before, after)) return ErrInternal(session, kStreamNoProgress);
                 continue;
             }
+            const TokReadMark mark{after, before.segment};
+            if (unit != NLP_SEGMENT_TEXT) {
+                // A marker's token, linked by an appender: its node is known.
+                TokAppender appender(session);
+                if (appender.Link(pending.token, &stream.madeNode) == NLP_RC_OK) {
+                    if (!RememberRead(stream, pending.token, mark)) return NLP_RC_NO_MEMORY;
+                    stream.made = pending.token;
+                    *out = pending.token;
+                    return NLP_RC_OK;
+                }
+            }
             if (TokAppendToken(session, pending.token) != NLP_RC_OK) {
                 TokFreeToken(session, pending.token);
                 source.ops.restore(cursor, before);
                 return ErrInternal(session, kStreamLinkBroken);
             }
-            const TokReadMark mark{after, before.segment};
             if (!TokRemember(stream, pending.token, &mark)) return NLP_RC_NO_MEMORY;
             *out = pending.token;
             return NLP_RC_OK;

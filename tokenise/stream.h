@@ -110,7 +110,7 @@ struct TokStream {
     uint32_t keepFree = 0;                  // a forced step: bytes of the pool a token or sentence leaves free
     TokCutAhead* ahead = nullptr;           // the text segment's tokens, cut ahead of the reads (marks->ahead;
                                             // none: each token is scanned)
-    TokenId made = 0;                       // the token the last read made from a cut, 0 = none
+    TokenId made = 0;                       // the token the last read made from a cut or a marker, 0 = none
     TokenNode madeNode;                     // and its node as it stands in the chain
 };
 

@@ -304,8 +304,7 @@ uint16_t CollectCut(TextWalk& walk, TokCutAhead& ahead, CursorState* after) {
     walk.cutRoad = false;
     // What save answers after the cut (as the token stream remembers it).
     const uint32_t segment = ahead.segment;
-    *after = cut.leaves ? CursorState{segment + 1, 0, cut.last, cursor.flags}
-                        : CursorState{segment, cut.end, cut.last, cursor.flags};
+    *after = TokStateAfterCut(cut, segment, cursor.flags);
     if (walk.lastWordOpen) {
         walk.lastWord.cursor = *after;
         walk.lastWordOpen = false;

@@ -14,17 +14,16 @@ namespace {
 // freed node waits in the active area's pool (the road of every cut), else
 // through TokAllocNode itself.
 [[gnu::always_inline]] inline TokenId TakeTokenNode(NlpSession& session) {
-    TokenArea* area = session.activeArea;
-    uint8_t* const base = area != nullptr ? area->base : nullptr;
-    const uint32_t limit = base != nullptr ? std::min(area->size, kTokPoolLimit) : 0;
-    if (base == nullptr || limit < kTokMinAreaSize) return 0;
-    uint8_t* const record = tokstore::KindRecord(base, kPoolTokens);
-    if (get16le(record + offsetof(TokKindRecord, freeHead)) != 0) return TokAllocNode(session, kPoolTokens);
-    const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(TokenNodeLayout));
-    if (offset == 0) return 0;
-    tokstore::AdjustCount(record, 1);
-    tokstore::TagFreshNode(*area, offset, tokstore::kTagToken);
-    return static_cast<TokenId>(offset | (area == &session.areaB ? 1 : 0));
+    TokenId id = 0;
+    uint8_t* at = nullptr;
+    switch (tokstore::TakeFreshNodeInLine(session, kPoolTokens, &id, &at)) {
+        case tokstore::FreshNode::kTaken:
+            return id;
+        case tokstore::FreshNode::kFull:
+            return 0;
+        default:
+            return TokAllocNode(session, kPoolTokens);
+    }
 }
 
 }  // namespace

@@ -296,6 +296,64 @@ bool TokTextsRunOn(const NlpSession& session, TokenId first, TokenId second) {
     return first != second && a && b && Contiguous(a, b);
 }
 
+bool TokJoinFreshBlanks(NlpSession& session, TokenId first, const TokenNode& blanks, TokenId* out) {
+    *out = 0;
+    TokenArea* area = session.activeArea;
+    if (area == nullptr || area->base == nullptr || !area->hasPool || area->nodeTags == nullptr) return false;
+    uint8_t* const base = area->base;
+    const uint32_t limit = std::min(area->size, kTokPoolLimit);
+    if (limit < kTokMinAreaSize || get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) {
+        return false;
+    }
+    const TokenRef a = TokView::TokenOf(session, first);
+    if (!a || a.kind() == NLP_TOK_KIND_TEXT || a.kind() == NLP_TOK_KIND_END || !Bare(a)) return false;
+    if (blanks.kind == NLP_TOK_KIND_END || (blanks.flags & NLP_TOK_FLAG_COMPOUND) != 0) return false;
+    uint8_t* const tokens = tokstore::KindRecord(base, kPoolTokens);
+    uint8_t* const properties = tokstore::KindRecord(base, kPoolProperties);
+    if (get16le(tokens + offsetof(TokKindRecord, freeHead)) != 0 ||
+        get16le(properties + offsetof(TokKindRecord, freeHead)) != 0) {
+        return false;
+    }
+    // The blanks' token, the joined token and its two links, one after
+    // another, as four takes would lay them out, counted and tagged as they
+    // would be.
+    constexpr uint32_t kToken = sizeof(TokenNodeLayout);
+    constexpr uint32_t kProperty = sizeof(PropertyNodeLayout);
+    const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, 2 * kToken + 2 * kProperty);
+    if (offset == 0) return false;
+    const uint32_t joinedAt = offset + kToken;
+    const uint32_t linkAAt = offset + 2 * kToken;
+    const uint32_t linkBAt = linkAAt + kProperty;
+    put32le(tokens + offsetof(TokKindRecord, count), get32le(tokens + offsetof(TokKindRecord, count)) + 2);
+    put32le(properties + offsetof(TokKindRecord, count), get32le(properties + offsetof(TokKindRecord, count)) + 2);
+    uint8_t* const tags = area->nodeTags;
+    area->generation += 4;
+    tags[offset / 2] = tokstore::kTagToken;
+    tags[joinedAt / 2] = tokstore::kTagToken;
+    tags[linkAAt / 2] = tokstore::kTagProperty;
+    tags[linkBAt / 2] = tokstore::kTagProperty;
+    if (tokstore::TagsInUse(tags) <= linkBAt / 2) tokstore::SetTagsInUse(tags, linkBAt / 2 + 1);
+    const uint16_t inB = area == &session.areaB ? 1 : 0;
+    const TokenId second = static_cast<TokenId>(offset | inB);
+    const TokenId joined = static_cast<TokenId>(joinedAt | inB);
+    const TokenId linkA = static_cast<TokenId>(linkAAt | inB);
+    const TokenId linkB = static_cast<TokenId>(linkBAt | inB);
+    TokenRef(base + offset)
+        .Encode(TokenNode{blanks.kind, blanks.trailingBlanks, 0, 0, blanks.text, blanks.length, blanks.contentClass,
+                          blanks.flags, 0});
+    PropertyRef(base + linkAAt).Encode(PropertyNode{linkB, NLP_TPROP_COMPONENT, first});
+    PropertyRef(base + linkBAt).Encode(PropertyNode{0, NLP_TPROP_COMPONENT, second});
+    // The fields SetJoinedFields gives a join of the two.
+    const uint16_t lengthA = a.length();
+    TokenRef(base + joinedAt)
+        .Encode(TokenNode{a.kind(), blanks.trailingBlanks, 0, 0, a.text(),
+                          Sum16(static_cast<uint32_t>(lengthA) + a.trailingBlanks() + blanks.length),
+                          static_cast<uint16_t>(a.contentClass() | blanks.contentClass),
+                          static_cast<uint16_t>(a.flags() | blanks.flags | NLP_TOK_FLAG_COMPOUND), linkA});
+    *out = joined;
+    return true;
+}
+
 uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, TokenId* out) {
     *out = 0;
     const TokView view(session);

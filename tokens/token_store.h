@@ -89,11 +89,12 @@ TokenId TokTakeTokenNode(NlpSession& session, uint8_t* base, uint32_t limit, Tok
 // the tokeniser, which appends nearly every token it makes. The pool, the
 // chain's sentinel and its last token are resolved once, when the appender
 // is made; it serves while nothing but its own appends changes the chain,
-// and is made again after anything else did. All in line, so that a loop of
-// appends keeps what it resolved in registers.
+// and is made again after anything else did; so does its reading of the
+// pool's header, while nothing else takes from the pool. All in line, so
+// that a loop of appends keeps what it resolved in registers.
 class TokAppender {
 public:
-    explicit TokAppender(NlpSession& session) : session_(session) {
+    [[gnu::always_inline]] explicit TokAppender(NlpSession& session) : session_(session) {
         TokenArea* area = session.activeArea;
         if (area == nullptr || area->base == nullptr) return;
         const uint32_t limit = std::min(area->size, kTokPoolLimit);
@@ -120,38 +121,98 @@ public:
     // resolved nothing. The node nearly every token takes, the fresh bytes at
     // the pool's used offset while no freed node waits, is taken here.
     [[gnu::always_inline]] uint16_t Append(const TokenNode& fields, TokenId* out, TokenNode* made) {
+        const uint16_t status = Append(fields, out);
+        if (status == NLP_RC_OK) {
+            *made = fields;
+            made->prev = previousId_;
+            made->next = sentinel_;
+            made->firstProperty = 0;
+        }
+        return status;
+    }
+
+    // The same without the node, which LastNode() reads.
+    [[gnu::always_inline]] uint16_t Append(const TokenNode& fields, TokenId* out) {
         *out = 0;
         if (base_ == nullptr) return NLP_RC_BAD_TOKEN;
         uint8_t* tokens = tokstore::KindRecord(base_, kPoolTokens);
         TokenId id = 0;
         if (get16le(tokens + offsetof(TokKindRecord, freeHead)) == 0) {
-            const uint32_t offset = tokstore::TakeFreshBytesOf(base_, limit_, sizeof(TokenNodeLayout));
+            const uint32_t offset = TakeFreshBytes(sizeof(TokenNodeLayout));
             if (offset == 0) return NLP_RC_FULL;
             tokstore::AdjustCount(tokens, 1);
             tokstore::TagFreshNode(*area_, offset, tokstore::kTagToken);
             id = static_cast<TokenId>(offset | (sentinel_ & 1));
         } else {
             id = TokTakeTokenNode(session_, base_, limit_, *area_);
+            used_ = 0;  // the pool's header is read again at the next take
             if (id == 0) return NLP_RC_FULL;
         }
+        previousId_ = lastId_;
+        const TokenRef ref(base_ + (id & ~1u));
         TokenNode node = fields;
         node.prev = lastId_;
         node.next = sentinel_;
         node.firstProperty = 0;
-        const TokenRef ref(base_ + (id & ~1u));
         ref.Encode(node);
         last_.setNext(id);
         anchor_.setPrev(id);
         lastId_ = id;
         last_ = ref;
         *out = id;
-        *made = node;
+        return NLP_RC_OK;
+    }
+
+    // The node of the chain's last token as it stands: after an Append, the
+    // token it made while nothing else has changed it.
+    TokenNode LastNode() const { return last_.Decode(); }
+
+    // Links the unattached token `id` that the caller made in the active
+    // area at the chain's end, as TokAppendToken links it: NLP_RC_OK with
+    // *linked the node as it now stands; NLP_RC_BAD_TOKEN, nothing changed,
+    // when the appender resolved nothing or `id` names no token node of the
+    // active area (TokAppendToken then answers for it).
+    [[gnu::always_inline]] uint16_t Link(TokenId id, TokenNode* linked) {
+        if (base_ == nullptr || ((id ^ sentinel_) & 1) != 0 || area_->nodeTags == nullptr) return NLP_RC_BAD_TOKEN;
+        const uint32_t offset = id & ~1u;
+        if (area_->nodeTags[offset >> 1] != tokstore::kTagToken ||
+            tokstore::PastUsed(base_, offset + sizeof(TokenNodeLayout))) {
+            return NLP_RC_BAD_TOKEN;
+        }
+        const TokenRef ref(base_ + offset);
+        ref.setPrev(lastId_);
+        ref.setNext(sentinel_);
+        last_.setNext(id);
+        anchor_.setPrev(id);
+        lastId_ = id;
+        last_ = ref;
+        *linked = ref.Decode();
         return NLP_RC_OK;
     }
 
 private:
+    // tokstore::TakeFreshBytesOf, the pool's header read at the first take
+    // only: the appender's own takes are the only ones until it is made
+    // again, so the used offset it wrote stands, and what is left is the
+    // rest below the limit.
+    [[gnu::always_inline]] uint32_t TakeFreshBytes(uint32_t bytes) {
+        if (used_ == 0) {
+            const uint32_t offset = tokstore::TakeFreshBytesOf(base_, limit_, bytes);
+            if (offset != 0) used_ = offset + bytes;
+            return offset;
+        }
+        if (bytes > limit_ - used_) return 0;
+        const uint32_t offset = used_;
+        used_ += bytes;
+        put32le(base_ + offsetof(TokenPoolHeader, used), used_);
+        put32le(base_ + offsetof(TokenPoolHeader, bytesLeft), limit_ - used_);
+        return offset;
+    }
+
     NlpSession& session_;
     uint8_t* base_ = nullptr;  // the active area's pool; null when nothing resolved
+    uint32_t used_ = 0;        // the used offset the appender's last take wrote; 0: none since it was made
+    TokenId previousId_ = 0;   // the chain's last token before the last Append
     uint32_t limit_ = 0;
     TokenArea* area_ = nullptr;
     TokenId sentinel_ = 0;
@@ -469,6 +530,16 @@ uint16_t TokJoinTokens(NlpSession& session, TokenId first, TokenId second, Token
 // second's begins where the first's blanks end): TokJoinTokens and
 // TokMergeRun then merge them in place, taking no node.
 bool TokTextsRunOn(const NlpSession& session, TokenId first, TokenId second);
+
+// The token `blanks` (links and first property not read) made as
+// TokMakeNode makes it and joined to the bare token `first`, a marker (not
+// text, no properties, in no chain), as TokJoinTokens joins the two: the
+// nodes of both taken from the fresh bytes of the active area's pool in one,
+// the blanks' token first. True with *out the joined token; false, with
+// nothing changed, where the pool would take a node otherwise (a freed node
+// waits, too few bytes are left) or the join would go another way: the
+// caller then makes and joins the token itself.
+bool TokJoinFreshBlanks(NlpSession& session, TokenId first, const TokenNode& blanks, TokenId* out);
 
 // Joins the tokens from `first` to `last` pairwise from the left; both
 // outputs the joined token. NLP_RC_NO_LAST_TOKEN when `last` does not follow

@@ -154,7 +154,7 @@ public:
         return TokenNode{kind(), trailingBlanks(), prev(), next(), text(), length(), contentClass(), flags(),
                          firstProperty()};
     }
-    void Encode(const TokenNode& node) const {
+    [[gnu::always_inline]] void Encode(const TokenNode& node) const {
         setKind(node.kind);
         setTrailingBlanks(node.trailingBlanks);
         setPrev(node.prev);

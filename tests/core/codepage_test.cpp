@@ -364,6 +364,12 @@ TEST_F(CodePageTest, LookupTablesAnswerAsTheRowsOfTheBuiltInTables) {
                 << "language " << language << " code " << code;
             ASSERT_EQ(ChrGetSymbolCode(code, kUcs2Column), ChrScanSymbolCode(code, kUcs2Column)) << code;
         }
+        // Every code, as the cut of UCS-2 text reads the class of the
+        // character after a delimiter for the boundary rule.
+        for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+            ASSERT_EQ(ChrWideClass(wide, static_cast<uint16_t>(code)), ChrGetClass(session, code, kUcs2Column))
+                << "language " << language << " code " << code;
+        }
     }
     const NlpSession& session = *SesLookup(handle_);
     for (uint32_t column = 2; column < 15; ++column) {
