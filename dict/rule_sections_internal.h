@@ -241,6 +241,12 @@ struct RuleIndex {
     uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks` (and code 0 with fewer than two)
     uint32_t outCount = 0;
     size_t bytes = 0;               // the memory it takes
+    // The descriptor fields the section was found from (DicIndexedRuleSection):
+    // while they hold, the section is the one the index was made for.
+    const uint8_t* madeHeader = nullptr;
+    size_t madeExtent = 0;
+    uint16_t madeBlockSize = 0;
+    uint16_t madeBlock = 0;
 };
 
 // The child of `node` by `code` in an index whose nodes are `nodes`, 0 for
