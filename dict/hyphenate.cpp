@@ -372,11 +372,11 @@ RuleResult RulePass(EngineRequest& request, RuleMarks* marked, HypBreakList* bre
         // An engine that marks boundaries is asked for the word's boundaries
         // first; they carry no marks, and the rules run whatever it answers.
         const uint8_t index = WrdSlotLanguageIndex(slot);
-        const EngineOps& ops = DicEngineOps(index);
-        if (ops.marks != nullptr && (slot.flags & kSlotEngineMarks) != 0 && slot.descriptor->engineData != nullptr &&
+        if ((slot.flags & kSlotEngineMarks) != 0 && slot.descriptor->engineData != nullptr &&
             request.session != nullptr && request.session->infWorkArea != nullptr) {
+            const EngineOps& ops = DicEngineOps(index);
             uint8_t engineMarked[kEngineMarkedSize];
-            ops.marks(request, slot, e.word, e.length, true, engineMarked);
+            if (ops.marks != nullptr) ops.marks(request, slot, e.word, e.length, true, engineMarked);
         }
         const RuleResult result = RunSlotRules(request, slot, marked, breaks);
         if (result != RuleResult::kNone) {

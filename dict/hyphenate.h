@@ -226,7 +226,10 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
 // Whether HypSettleBreaks changes the breaks of `languageIndex` only at a
 // separator, a middle dot between two l and (in Hungarian) a long
 // consonant: every language but Portuguese, German and Dutch.
-bool HypSettlesFew(uint8_t languageIndex);
+inline bool HypSettlesFew(uint8_t languageIndex) {
+    return languageIndex != lang::kPortuguese && languageIndex != lang::kBrazilian && languageIndex != lang::kGerman &&
+           languageIndex != lang::kSwissGerman && languageIndex != lang::kDutch && languageIndex != lang::kDutchNew;
+}
 
 // Writes the result of every break (parameter A 0) of the work word
 // straight from the marks its hyphenation rules set (every mark a break

@@ -237,11 +237,6 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
     breaks->count = kept;
 }
 
-bool HypSettlesFew(uint8_t languageIndex) {
-    return languageIndex != lang::kPortuguese && languageIndex != lang::kBrazilian && languageIndex != lang::kGerman &&
-           languageIndex != lang::kSwissGerman && languageIndex != lang::kDutch && languageIndex != lang::kDutchNew;
-}
-
 namespace {
 
 // HypWriteMarks for the languages of HypSettlesFew (`hungarian` for
