@@ -507,6 +507,9 @@ bool MakePlainSteps(RuleIndex* index, uint8_t state) {
     index->isMark[index->marks[0]] = 1;
     index->isMark[index->marks[1]] = 1;
     index->outCount = static_cast<uint32_t>(outs.size());
+    index->uniformLimits = true;
+    index->outLimits = outs.empty() ? 0 : outs[0].limits;
+    for (const RulePlainOut& o : outs) index->uniformLimits = index->uniformLimits && o.limits == index->outLimits;
     return true;
 }
 

@@ -240,6 +240,11 @@ struct RuleIndex {
     uint8_t maskLetter[256] = {};
     uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks` (and code 0 with fewer than two)
     uint32_t outCount = 0;
+    // With the steps: every rule of `outs` has the limits `outLimits` (as a
+    // section of hyphenation patterns gives them), so that a place within
+    // them admits every rule there and one outside them none.
+    bool uniformLimits = false;
+    uint8_t outLimits = 0;
     size_t bytes = 0;               // the memory it takes
     // The descriptor fields the section was found from (DicIndexedRuleSection):
     // while they hold, the section is the one the index was made for.
