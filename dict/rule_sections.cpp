@@ -361,13 +361,16 @@ public:
         // edge[j]: the left-boundary bit when a key may start at code j
         // (its start or a boundary code before it).
         uint8_t edge[kRuleMarkedCodes + 1];
-        uint8_t marks = 0;
+        uint8_t bits = 0;
+        uint8_t before = kRuleLeftBoundary;  // the word's start
         for (uint32_t p = 0; p < n_; ++p) {
             chosen[p] = kNone;
-            edge[p] = p == 0 || DicIsBoundaryCode(w_[p - 1]) ? kRuleLeftBoundary : 0;
-            marks |= index.isMark[w_[p]];
+            edge[p] = before;
+            const uint8_t code = index.codeBits[w_[p]];
+            before = code & kRuleLeftBoundary;
+            bits |= code;
         }
-        if (marks != 0) return false;
+        if ((bits & kRuleCodeIsMark) != 0) return false;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
             node = DicPlainStep(index, node, w_[i]);
@@ -376,7 +379,7 @@ public:
             const RulePlainOut* groups = index.outs + here.groups;
             const RulePlainOut* end = index.outs + index.steps[node + 1].runs;
             if (o == end) continue;
-            const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
+            const bool boundaryAfter = i + 1 >= n_ || (index.codeBits[w_[i + 1]] & kRuleLeftBoundary) != 0;
             const uint8_t right = boundaryAfter ? kRuleRightBoundary : 0;
             for (; o < groups; ++o) {
                 if (o->keyBack > i) continue;  // not met by a made index's walk

@@ -504,8 +504,11 @@ bool MakePlainSteps(RuleIndex* index, uint8_t state) {
     std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
     if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
     std::memcpy(index->maskLetter, letter, sizeof letter);
-    index->isMark[index->marks[0]] = 1;
-    index->isMark[index->marks[1]] = 1;
+    for (uint32_t c = 0; c < 256; ++c) {
+        index->codeBits[c] = DicIsBoundaryCode(static_cast<uint8_t>(c)) ? kRuleLeftBoundary : 0;
+    }
+    index->codeBits[index->marks[0]] |= kRuleCodeIsMark;
+    index->codeBits[index->marks[1]] |= kRuleCodeIsMark;
     index->outCount = static_cast<uint32_t>(outs.size());
     index->uniformLimits = true;
     index->outLimits = outs.empty() ? 0 : outs[0].limits;
