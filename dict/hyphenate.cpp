@@ -287,41 +287,39 @@ void AddRuleBreak(HypBreakList& breaks, uint32_t* count, uint32_t w, uint32_t le
 }
 
 // The breaks of the marks the rules set between the codes of a word of
-// `length` codes: a break mark inside the word makes a break (a plain
-// mark 112, or the kind of a break with a spelling change), the first of
-// those between two codes; false when a mark is no break mark (the rules
-// respelled the word).
-bool MarksToRuleBreaks(const RuleMarks& marked, uint32_t length, HypBreakList* breaks) {
+// `length` codes, each mark a break code: a mark inside the word makes a
+// break (a plain mark 112, or the kind of a break with a spelling change),
+// the first of those between two codes.
+void MarksToRuleBreaks(const RuleMarks& marked, uint32_t length, HypBreakList* breaks) {
     uint32_t count = 0;
-    for (uint32_t k = 0; k < marked.count; ++k) {
-        const uint8_t code = marked.code[k];
-        const uint32_t w = marked.gap[k];
-        if (!HypIsBreakCode(code)) return false;
-        AddRuleBreak(*breaks, &count, w, length, code);
-    }
+    for (uint32_t k = 0; k < marked.count; ++k) AddRuleBreak(*breaks, &count, marked.gap[k], length, marked.code[k]);
     breaks->count = count;
-    return true;
 }
 
-// The breaks that the hyphenation rules of `slot` (of language index
-// `languageIndex`) give the work word: the rules run over the folded word
-// and their marks become breaks (a plain mark 112, or the kind of a break
-// with a spelling change). False when the dictionary has no rules or they
-// respell the word.
-bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageIndex, HypBreakList* breaks) {
+// What the hyphenation rules of a slot made of the work word.
+enum class RuleResult : uint8_t {
+    kNone,    // no rules, or they respelled the word
+    kMarks,   // marks between the word's codes, every one a break code
+    kBreaks,  // breaks merged from the rules' output, not yet settled
+};
+
+// Runs the hyphenation rules of `slot` over the folded work word: their
+// marks into `marked`, or the breaks of their output into `breaks`
+// (emptied first).
+RuleResult RunSlotRules(EngineRequest& request, DictSlot& slot, RuleMarks* marked, HypBreakList* breaks) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
-    if (!HasRules(slot)) return false;
+    if (!HasRules(slot)) return RuleResult::kNone;
     const RuleSection section = DicIndexedRuleSection(*slot.descriptor, hdr::kRuleSection);
-    RuleMarks marked;
-    if (DicRuleSectionMarks(section, e.folded, e.length, &marked)) {
-        if (!MarksToRuleBreaks(marked, e.length, breaks)) return false;
-        HypSettleBreaks(request, languageIndex, breaks);
-        return true;
+    if (DicRuleSectionMarks(section, e.folded, e.length, marked)) {
+        for (uint32_t k = 0; k < marked->count; ++k) {
+            if (!HypIsBreakCode(marked->code[k])) return RuleResult::kNone;  // the rules respelled the word
+        }
+        return RuleResult::kMarks;
     }
     uint8_t out[kRuleOutputSize];
     const uint32_t n = DicApplyRuleSection(section, e.folded, e.length, out);
-    if (n == 0) return false;
+    if (n == 0) return RuleResult::kNone;
     // Merge: the output is the folded word with marks between its codes.
     const uint8_t* folded = e.folded;
     const uint32_t length = e.length;
@@ -335,18 +333,37 @@ bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageInde
         } else if (HypIsBreakCode(code)) {
             AddRuleBreak(marks, &count, w, length, code);
         } else {
-            return false;  // the rules respelled the word: no marks of it are used
+            return RuleResult::kNone;  // the rules respelled the word: no marks of it are used
         }
     }
-    if (w != length) return false;
+    if (w != length) return RuleResult::kNone;
     marks.count = count;
+    return RuleResult::kBreaks;
+}
+
+// The breaks of what RunSlotRules made, settled for `languageIndex`.
+bool SettleRuleResult(EngineRequest& request, RuleResult result, const RuleMarks& marked, uint8_t languageIndex,
+                      HypBreakList* breaks) {
+    if (result == RuleResult::kNone) return false;
+    if (result == RuleResult::kMarks) MarksToRuleBreaks(marked, request.engine->length, breaks);
     HypSettleBreaks(request, languageIndex, breaks);
     return true;
 }
 
+// The breaks that the hyphenation rules of `slot` (of language index
+// `languageIndex`) give the work word: the rules run over the folded word
+// and their marks become breaks (a plain mark 112, or the kind of a break
+// with a spelling change). False when the dictionary has no rules or they
+// respell the word.
+bool ApplySlotRules(EngineRequest& request, DictSlot& slot, uint8_t languageIndex, HypBreakList* breaks) {
+    RuleMarks marked;
+    const RuleResult result = RunSlotRules(request, slot, &marked, breaks);
+    return SettleRuleResult(request, result, marked, languageIndex, breaks);
+}
+
 // The rules of the first listed dictionary that has them, over the folded
-// word.
-bool RulePass(EngineRequest& request, HypBreakList* breaks) {
+// word; *languageIndex is that dictionary's.
+RuleResult RulePass(EngineRequest& request, RuleMarks* marked, HypBreakList* breaks, uint8_t* languageIndex) {
     WordEngine& e = *request.engine;
     breaks->count = 0;
     for (uint32_t i = 0; i < request.dictCount; ++i) {
@@ -355,15 +372,19 @@ bool RulePass(EngineRequest& request, HypBreakList* breaks) {
         // An engine that marks boundaries is asked for the word's boundaries
         // first; they carry no marks, and the rules run whatever it answers.
         const uint8_t index = WrdSlotLanguageIndex(slot);
-        const EngineOps& ops = DicEngineOps(index);
-        if (ops.marks != nullptr && (slot.flags & kSlotEngineMarks) != 0 && slot.descriptor->engineData != nullptr &&
+        if ((slot.flags & kSlotEngineMarks) != 0 && slot.descriptor->engineData != nullptr &&
             request.session != nullptr && request.session->infWorkArea != nullptr) {
-            uint8_t marked[kEngineMarkedSize];
-            ops.marks(request, slot, e.word, e.length, true, marked);
+            const EngineOps& ops = DicEngineOps(index);
+            uint8_t engineMarked[kEngineMarkedSize];
+            if (ops.marks != nullptr) ops.marks(request, slot, e.word, e.length, true, engineMarked);
         }
-        if (ApplySlotRules(request, slot, index, breaks)) return true;
+        const RuleResult result = RunSlotRules(request, slot, marked, breaks);
+        if (result != RuleResult::kNone) {
+            *languageIndex = index;
+            return result;
+        }
     }
-    return false;
+    return RuleResult::kNone;
 }
 
 // The operation on the current record, with the request's options.
@@ -409,7 +430,18 @@ void HyphenateWord(EngineRequest& request) {
         for (uint32_t i = 0; i < breaks.count; ++i) breaks.items[i].position += hit.prefix;
         if (!hit.engineMarks && !hit.rulesSettled) HypSettleBreaks(request, hit.languageIndex, &breaks);
     } else if ((request.options & kHypNoRules) == 0) {
-        found = RulePass(request, &breaks);
+        RuleMarks marked;
+        uint8_t index = 0;
+        const RuleResult rules = RulePass(request, &marked, &breaks, &index);
+        if (rules == RuleResult::kMarks && request.paramA == 0 && HypSettlesFew(index)) {
+            // Every break, written from the marks as they stand.
+            e.statusWord = savedStatusWord | kStCompoundHyphenation;
+            e.casePattern = savedPattern;
+            HypWriteMarks(request, index, marked);
+            e.statusWord = savedStatusWord;
+            return;
+        }
+        found = SettleRuleResult(request, rules, marked, index, &breaks);
     }
     e.statusWord = savedStatusWord;
     e.casePattern = savedPattern;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "dict/engine.h"
+#include "dict/rule_sections.h"
 
 namespace nlp {
 
@@ -221,6 +222,20 @@ uint32_t HypHungarianLongConsonant(const uint8_t* word, uint32_t length, uint32_
 // Gives each recorded break of the work word the spelling change of the
 // language of `languageIndex` at it (a break that cannot stand there is dropped).
 void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList* breaks);
+
+// Whether HypSettleBreaks changes the breaks of `languageIndex` only at a
+// separator, a middle dot between two l and (in Hungarian) a long
+// consonant: every language but Portuguese, German and Dutch.
+inline bool HypSettlesFew(uint8_t languageIndex) {
+    return languageIndex != lang::kPortuguese && languageIndex != lang::kBrazilian && languageIndex != lang::kGerman &&
+           languageIndex != lang::kSwissGerman && languageIndex != lang::kDutch && languageIndex != lang::kDutchNew;
+}
+
+// Writes the result of every break (parameter A 0) of the work word
+// straight from the marks its hyphenation rules set (every mark a break
+// code), for a language of HypSettlesFew: what HypWriteResult writes of
+// the breaks the marks make once HypSettleBreaks settled them.
+void HypWriteMarks(EngineRequest& request, uint8_t languageIndex, const RuleMarks& marks);
 
 // The hyphen buffer of `word` with `breaks` (their codes mapped through
 // `codeMap`, 256 entries, or as they are when null).

@@ -88,6 +88,33 @@ uint32_t KindRank(uint8_t code) {
     }
 }
 
+// The hyphen codes the result of every break writes: every 28 as 112,
+// and without option 2 the spelling-change kinds too.
+struct BreakMaps {
+    uint8_t keepKinds[256] = {};
+    uint8_t plain[256] = {};
+};
+constexpr BreakMaps kBreakMaps = [] {
+    BreakMaps m{};
+    for (uint32_t c = 0; c < 256; ++c) m.keepKinds[c] = m.plain[c] = static_cast<uint8_t>(c);
+    m.keepKinds[kHypDictionary] = m.plain[kHypDictionary] = kHypPlain;
+    m.plain[kHypChangeOne] = m.plain[kHypChangeTwo] = m.plain[kHypChangeThree] = kHypPlain;
+    return m;
+}();
+
+const uint8_t* BreakMapOf(const EngineRequest& request) {
+    return (request.options & kHypKeepKinds) != 0 ? kBreakMaps.keepKinds : kBreakMaps.plain;
+}
+
+// Sets the status of a result of every break and writes its hyphen buffer
+// of `length` codes.
+void WriteEveryBreak(EngineRequest& request, const uint8_t* codes, uint32_t length) {
+    WordEngine& e = *request.engine;
+    request.status = WRD_ST_FOUND_CHANGED;
+    if (e.record != nullptr) e.record->status = WRD_ST_FOUND_CHANGED;
+    HypWriteRecord(request, 0xFF, codes, length);
+}
+
 uint32_t CodesBefore(const HypBreak& b) { return b.position - b.dropLeft + b.leftLength; }
 
 bool Changes(const HypBreak& b) {
@@ -210,6 +237,62 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
     breaks->count = kept;
 }
 
+namespace {
+
+// HypWriteMarks for the languages of HypSettlesFew (`hungarian` for
+// Hungarian): the breaks MarksToRuleBreaks makes of the marks (inside the
+// word, each after the one before), settled as SettleFewChanges settles
+// them, put straight into the hyphen buffer as HypBuildBuffer puts them.
+template <bool hungarian>
+uint32_t MarksToBuffer(const uint8_t* w, uint32_t n, const RuleMarks& marks, const uint8_t* map, uint8_t* codes) {
+    uint32_t out = 0;
+    auto put = [&](uint8_t code) {
+        if (out < kHypBufferSize) codes[out++] = code;
+    };
+    auto copy = [&](uint32_t from, uint32_t to) {
+        const uint32_t count = std::min(to - from, kHypBufferSize - out);
+        std::memcpy(codes + out, w + from, count);
+        out += count;
+    };
+    uint32_t added = 0;  // the position of the last break made of a mark (0: none yet)
+    uint32_t kept = 0;   // the position of the last break kept (0: none yet)
+    for (uint32_t k = 0; k < marks.count; ++k) {
+        const uint32_t p = marks.gap[k];
+        if (p == 0 || p >= n || p <= added) continue;
+        added = p;
+        if (w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator) continue;
+        const uint8_t code = marks.code[k] == kHypDictionary ? kHypPlain : marks.code[k];
+        uint32_t dropLeft = 0;
+        uint32_t leftLength = 0;
+        uint8_t insert[2] = {};
+        if (p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && kCaseFold[w[p]] == kCodeL) {
+            dropLeft = 1;
+        } else if (hungarian && code == kHypChangeThree) {
+            leftLength = HypHungarianLongConsonant(w, n, p, insert);
+        }
+        if (p - dropLeft < kept) continue;
+        copy(kept, p - dropLeft);
+        if (leftLength != 0) put(WithCaseOf(insert[0], w[p - 1]));
+        if (leftLength > 1) put(WithCaseOf(insert[1], w[p - 1]));
+        put(map[code]);
+        kept = p;
+    }
+    if (kept < n) copy(kept, n);
+    return out;
+}
+
+}  // namespace
+
+void HypWriteMarks(EngineRequest& request, uint8_t languageIndex, const RuleMarks& marks) {
+    WordEngine& e = *request.engine;
+    HypBuffer& buffer = HypScratchOf(e).buffer;
+    const uint8_t* map = BreakMapOf(request);
+    buffer.length = languageIndex == lang::kHungarian
+                        ? MarksToBuffer<true>(e.word, e.length, marks, map, buffer.codes)
+                        : MarksToBuffer<false>(e.word, e.length, marks, map, buffer.codes);
+    WriteEveryBreak(request, buffer.codes, buffer.length);
+}
+
 void HypBuildBuffer(const uint8_t* word, uint32_t length, const HypBreakList& breaks, const uint8_t* codeMap,
                     HypBuffer* buffer) {
     uint32_t out = 0;
@@ -282,26 +365,9 @@ void HypWriteResult(EngineRequest& request, const uint8_t* word, uint32_t length
     WordEngine& e = *request.engine;
     uint16_t status = WRD_ST_FOUND;
     if (request.paramA == 0) {
-        // Every 28 is written as 112; without option 2 the spelling-change
-        // kinds too.
-        struct BreakMaps {
-            uint8_t keepKinds[256] = {};
-            uint8_t plain[256] = {};
-        };
-        static constexpr BreakMaps kMaps = [] {
-            BreakMaps m{};
-            for (uint32_t c = 0; c < 256; ++c) m.keepKinds[c] = m.plain[c] = static_cast<uint8_t>(c);
-            m.keepKinds[kHypDictionary] = m.plain[kHypDictionary] = kHypPlain;
-            m.plain[kHypChangeOne] = m.plain[kHypChangeTwo] = m.plain[kHypChangeThree] = kHypPlain;
-            return m;
-        }();
         HypBuffer& buffer = HypScratchOf(e).buffer;
-        HypBuildBuffer(word, length, breaks, (request.options & kHypKeepKinds) != 0 ? kMaps.keepKinds : kMaps.plain,
-                       &buffer);
-        status = WRD_ST_FOUND_CHANGED;
-        request.status = status;
-        if (e.record != nullptr) e.record->status = status;
-        HypWriteRecord(request, 0xFF, buffer.codes, buffer.length);
+        HypBuildBuffer(word, length, breaks, BreakMapOf(request), &buffer);
+        WriteEveryBreak(request, buffer.codes, buffer.length);
         return;
     }
     HypChoice choice;

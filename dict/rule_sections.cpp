@@ -354,17 +354,23 @@ public:
     // node, and a place keeps the least of the packed numbers of its rules
     // that fit (their offsets' order; kNone none).
     // False when the word holds a code that the rules write as a mark.
+    // With `uniformLimits` (RuleIndex::uniformLimits) the rules' limits are
+    // left out: the caller reads only the places within them.
+    template <bool uniformLimits>
     bool ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
         // edge[j]: the left-boundary bit when a key may start at code j
         // (its start or a boundary code before it).
         uint8_t edge[kRuleMarkedCodes + 1];
-        uint8_t marks = 0;
+        uint8_t bits = 0;
+        uint8_t before = kRuleLeftBoundary;  // the word's start
         for (uint32_t p = 0; p < n_; ++p) {
             chosen[p] = kNone;
-            edge[p] = p == 0 || DicIsBoundaryCode(w_[p - 1]) ? kRuleLeftBoundary : 0;
-            marks |= index.isMark[w_[p]];
+            edge[p] = before;
+            const uint8_t code = index.codeBits[w_[p]];
+            before = code & kRuleLeftBoundary;
+            bits |= code;
         }
-        if (marks != 0) return false;
+        if ((bits & kRuleCodeIsMark) != 0) return false;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
             node = DicPlainStep(index, node, w_[i]);
@@ -373,14 +379,15 @@ public:
             const RulePlainOut* groups = index.outs + here.groups;
             const RulePlainOut* end = index.outs + index.steps[node + 1].runs;
             if (o == end) continue;
-            const bool boundaryAfter = i + 1 >= n_ || DicIsBoundaryCode(w_[i + 1]);
+            const bool boundaryAfter = i + 1 >= n_ || (index.codeBits[w_[i + 1]] & kRuleLeftBoundary) != 0;
             const uint8_t right = boundaryAfter ? kRuleRightBoundary : 0;
             for (; o < groups; ++o) {
                 if (o->keyBack > i) continue;  // not met by a made index's walk
                 const uint32_t pos = i - o->back;
                 const uint8_t have = edge[i - o->keyBack] | right;
-                const bool fits = ((o->needs & ~have) == 0) & (pos >= (o->limits >> 4u)) &
-                                  (n_ - pos >= (o->limits & 0x0Fu));
+                const bool fits = uniformLimits ? (o->needs & ~have) == 0
+                                                : ((o->needs & ~have) == 0) & (pos >= (o->limits >> 4u)) &
+                                                      (n_ - pos >= (o->limits & 0x0Fu));
                 chosen[pos] = std::min(chosen[pos], fits ? o->rule : kNone);
             }
             for (; o < end; ++o) {
@@ -435,8 +442,18 @@ public:
     bool MarkPlain(const RuleIndex& index, uint8_t state, RuleMarks* marks) const {
         // What each place writes (kRuleWrites*; kNone: its code, no rule).
         uint32_t chosen[kRuleMarkedCodes];
-        if (index.steps != nullptr) {
-            if (!ChooseByRuns(index, chosen)) return false;
+        // The places that may hold a rule: all, or those within the limits
+        // every rule has (the others hold none).
+        uint32_t first = 0;
+        uint32_t end = n_;
+        if (index.steps != nullptr && index.uniformLimits) {
+            if (!ChooseByRuns<true>(index, chosen)) return false;
+            const uint32_t before = index.outLimits >> 4u;
+            const uint32_t after = index.outLimits & 0x0Fu;
+            first = before;
+            end = n_ < after ? 0 : std::min(n_, n_ - after + 1u);
+        } else if (index.steps != nullptr) {
+            if (!ChooseByRuns<false>(index, chosen)) return false;
         } else {
             for (uint32_t pos = 0; pos < n_; ++pos) {
                 if (w_[pos] == index.marks[0] || w_[pos] == index.marks[1]) return false;
@@ -448,7 +465,7 @@ public:
             }
         }
         uint32_t count = 0;
-        for (uint32_t pos = 0; pos < n_; ++pos) {
+        for (uint32_t pos = first; pos < end; ++pos) {
             if (chosen[pos] == kNone) continue;
             const uint32_t kind = chosen[pos] % kRulePackedWrites;
             if (kind == kRuleWritesCode) continue;

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/memory.h"
 #include "dict/dict_format.h"
 #include "dict/rule_sections.h"
@@ -503,9 +504,15 @@ bool MakePlainSteps(RuleIndex* index, uint8_t state) {
     std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
     if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
     std::memcpy(index->maskLetter, letter, sizeof letter);
-    index->isMark[index->marks[0]] = 1;
-    index->isMark[index->marks[1]] = 1;
+    for (uint32_t c = 0; c < 256; ++c) {
+        index->codeBits[c] = DicIsBoundaryCode(static_cast<uint8_t>(c)) ? kRuleLeftBoundary : 0;
+    }
+    index->codeBits[index->marks[0]] |= kRuleCodeIsMark;
+    index->codeBits[index->marks[1]] |= kRuleCodeIsMark;
     index->outCount = static_cast<uint32_t>(outs.size());
+    index->uniformLimits = true;
+    index->outLimits = outs.empty() ? 0 : outs[0].limits;
+    for (const RulePlainOut& o : outs) index->uniformLimits = index->uniformLimits && o.limits == index->outLimits;
     return true;
 }
 
@@ -736,11 +743,25 @@ void DicFreeRuleIndex(RuleIndex* index) {
 size_t DicRuleIndexBytes(const RuleIndex* index) { return index != nullptr ? index->bytes : 0; }
 
 RuleSection DicIndexedRuleSection(DictDescriptor& d, size_t field) {
+    // The section of an index made for the descriptor, while the fields it
+    // was found from are those it was made from; else the section is found
+    // from the header again.
+    RuleIndex* made = d.ruleIndex;
+    if (field == hdr::kRuleSection && made != nullptr && made->madeHeader == d.header && made->madeExtent == d.extent &&
+        made->madeBlockSize == d.blockSize && d.header != nullptr && get16be(d.header + field) == made->madeBlock) {
+        return RuleSection{made->data, made->size, made};
+    }
     RuleSection section = DicRuleSectionAt(d, field);
     if (field != hdr::kRuleSection || section.data == nullptr) return section;
     if (!d.ruleIndexTried) {
         d.ruleIndexTried = true;
         d.ruleIndex = DicMakeRuleIndex(section);
+        if (d.ruleIndex != nullptr) {
+            d.ruleIndex->madeHeader = d.header;
+            d.ruleIndex->madeExtent = d.extent;
+            d.ruleIndex->madeBlockSize = d.blockSize;
+            d.ruleIndex->madeBlock = get16be(d.header + field);
+        }
     }
     const RuleIndex* index = d.ruleIndex;
     if (index != nullptr && index->data == section.data && index->size == section.size) section.index = index;

@@ -118,6 +118,7 @@ inline constexpr RuleBoundaryTable kRuleBoundaryCodes = [] {
     return table;
 }();
 inline bool DicIsBoundaryCode(uint8_t code) { return kRuleBoundaryCodes.is[code]; }
+constexpr uint8_t kRuleCodeIsMark = 0x01;  // RuleIndex::codeBits: a code the rules write as a mark
 struct RuleIndexNode {
     uint32_t children = 0;
     uint32_t rules = 0;
@@ -238,9 +239,23 @@ struct RuleIndex {
     RuleStepNode* steps = nullptr;  // nodeCount + 1 records, or null
     RulePlainOut* outs = nullptr;   // the rules of the steps' runs
     uint8_t maskLetter[256] = {};
-    uint8_t isMark[256] = {};       // with the steps: 1 for the codes of `marks` (and code 0 with fewer than two)
+    // With the steps, what a step asks of a code: kRuleCodeIsMark for the
+    // codes of `marks` (and code 0 with fewer than two), kRuleLeftBoundary
+    // for a boundary code (DicIsBoundaryCode).
+    uint8_t codeBits[256] = {};
     uint32_t outCount = 0;
+    // With the steps: every rule of `outs` has the limits `outLimits` (as a
+    // section of hyphenation patterns gives them), so that a place within
+    // them admits every rule there and one outside them none.
+    bool uniformLimits = false;
+    uint8_t outLimits = 0;
     size_t bytes = 0;               // the memory it takes
+    // The descriptor fields the section was found from (DicIndexedRuleSection):
+    // while they hold, the section is the one the index was made for.
+    const uint8_t* madeHeader = nullptr;
+    size_t madeExtent = 0;
+    uint16_t madeBlockSize = 0;
+    uint16_t madeBlock = 0;
 };
 
 // The child of `node` by `code` in an index whose nodes are `nodes`, 0 for

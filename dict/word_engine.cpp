@@ -81,9 +81,11 @@ uint16_t WrdMapOtherStatus(uint16_t s) {
         uint16_t engine = 0;
         uint16_t status = 0;
     };
-    // Every status (found and not found are answered inline first).
+    // Every status (found and not found are answered inline first), the
+    // found word whose spelling changed (every answer of a hyphenation
+    // with its breaks) first.
     static constexpr Row kMap[] = {
-        {0, 73},    {256, 87},  {1, 73},    {2, 39},    {3, 81},    {4, 76},    {5, 86},    {257, 65},
+        {3, 81},    {0, 73},    {256, 87},  {1, 73},    {2, 39},    {4, 76},    {5, 86},    {257, 65},
         {258, 62},  {260, 90},  {261, 42},  {262, 86},  {263, 43},  {264, 10},  {265, 9},   {266, 104},
         {267, 9},   {512, 86},  {513, 19},  {514, 11},  {515, 37},  {516, 86},  {517, 25},  {518, 93},
         {520, 12},  {521, 86},  {1024, 47}, {1025, 49}, {1026, 49}, {1027, 50}, {1028, 48}, {1029, 51},
