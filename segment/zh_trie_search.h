@@ -121,6 +121,14 @@ inline uint32_t ZhAboveBits(const uint16_t* keys, uint16_t key) {
     const uint16_t* summary = keys + children - kZhSummaryKeys;
 #if defined(__SSE2__)
     const uint32_t notAbove = static_cast<uint32_t>(std::countr_zero(ZhAboveBits(summary, key)));
+    if (count <= kZhSummaryKeys * kZhSummaryKeys) {
+        // Strides of one line each, the last one's lanes past the children
+        // holding other nodes' keys.
+        const uint32_t lo = std::min(notAbove - (notAbove != 0), (uint32_t{count} - 1) / kZhSummaryKeys) * kZhSummaryKeys;
+        const uint32_t bits = ZhEqualBits(keys + children + lo, key);
+        const uint32_t at = bits != 0 ? lo + static_cast<uint32_t>(std::countr_zero(bits)) : count;
+        return children + std::min(at, uint32_t{count});
+    }
 #else
     const uint16_t* base = summary;
     ZhHalveTo<16>(base, key);
