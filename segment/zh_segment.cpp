@@ -14,6 +14,7 @@
 #include "base/memory.h"
 #include "segment/zh_internal.h"
 #include "segment/zh_trie.h"
+#include "segment/zh_trie_search.h"
 #include "tables/zh_tables.h"
 #include "text/lead_bytes.h"
 
@@ -263,52 +264,6 @@ int CompareToPrefix(const uint8_t* text, const uint8_t* key, uint32_t bytes) {
     return text[bytes] == 0 ? 0 : 1;
 }
 
-// One halving step of FindGroup over `half` keys.
-template <uint32_t half>
-[[gnu::always_inline]] inline void Halve(const uint16_t*& base, uint16_t key) {
-    // As arithmetic, which the compiler keeps: a choice between two pointers
-    // it would make a branch.
-    base += half * static_cast<uint32_t>(base[half] < key);
-}
-
-// The node of `key` among the sorted keys[g0 .. g0 + count), or g0 + count.
-// Branch-free halving: every step of a search over a node's children would
-// otherwise be a guess of the processor. A first step of what exceeds the
-// largest power of two in the count (at most half of it) leaves a power of
-// two, which the later steps halve exactly, as many as its exponent (at most
-// 15: the count is 16 bits).
-[[gnu::always_inline]] inline uint32_t FindGroup(const uint16_t* keys, uint32_t g0, uint16_t count, uint16_t key) {
-    const uint32_t g1 = g0 + count;
-    if (count == 0) return g1;
-    const uint16_t* base = keys + g0;
-    const int exponent = std::bit_width(uint32_t{count}) - 1;
-    const uint32_t excess = count - (1u << exponent);
-    base += excess * static_cast<uint32_t>(base[excess] < key);
-    switch (exponent) {
-        case 15: Halve<1u << 14>(base, key); [[fallthrough]];
-        case 14: Halve<1u << 13>(base, key); [[fallthrough]];
-        case 13: Halve<1u << 12>(base, key); [[fallthrough]];
-        case 12: Halve<1u << 11>(base, key); [[fallthrough]];
-        case 11: Halve<1u << 10>(base, key); [[fallthrough]];
-        case 10: Halve<1u << 9>(base, key); [[fallthrough]];
-        case 9: Halve<1u << 8>(base, key); [[fallthrough]];
-        case 8: Halve<1u << 7>(base, key); [[fallthrough]];
-        case 7: Halve<1u << 6>(base, key); [[fallthrough]];
-        case 6: Halve<1u << 5>(base, key); [[fallthrough]];
-        case 5: Halve<1u << 4>(base, key); [[fallthrough]];
-        case 4: Halve<1u << 3>(base, key); [[fallthrough]];
-        case 3: Halve<1u << 2>(base, key); [[fallthrough]];
-        case 2: Halve<1u << 1>(base, key); [[fallthrough]];
-        case 1: Halve<1u>(base, key); break;
-        default: break;
-    }
-    // keys[g1] is read when every key is below (the next node's key, or the
-    // one after the last node): the test is one branch, the caller's.
-    const uint32_t g = static_cast<uint32_t>(base - keys) + static_cast<uint32_t>(*base < key);
-    const uint32_t found = static_cast<uint32_t>(g < g1) & static_cast<uint32_t>(keys[g] == key);
-    return g1 - found * (g1 - g);
-}
-
 // Entry e, of kind `kind`, equals the `bytes` bytes after character p: a word
 // there, and the reduplication patterns it completes. True for a word that
 // costs less than a character of its own.
@@ -339,10 +294,8 @@ template <uint32_t encoding>
     if (cell < 0 || trie.cells == nullptr) return 0;
     const ZhCellRecord& record = trie.cells[cell];
     const uint32_t first = record.first;
-    uint32_t end = record.end;
-    if (first >= end) return 0;
     int result = 0;
-    if (record.head != 0) {
+    if (record.headKind != 0) {
         const uint8_t kind = record.headKind;
         if (!a.Checking() || (kind != 1 && kind != 5)) {
             if (kind >= kZhWordKind) a.Add(p, 1, kTagWord, kCostCharacterBase - kind, static_cast<int32_t>(first));
@@ -359,7 +312,7 @@ template <uint32_t encoding>
     const auto word = [&](uint32_t e, uint32_t bytes, uint8_t kind) {
         if (AddWord<encoding>(a, p, e, bytes, kind)) result = 1;
     };
-    if (record.root != kNoNode) {
+    if (record.laid != 0) {
         // Down the trie along the text, a character a step: at each node the
         // entries equal to the text so far, in their order.
         // The first step was taken with every position's (TakeCells).
@@ -372,12 +325,13 @@ template <uint32_t encoding>
             if (n.childCount == 0 || a.CellFull(p) || bytes + 2 > remaining) break;
             const uint32_t end = n.children + n.childCount;
             const uint16_t key = static_cast<uint16_t>(rest[bytes] << 8 | rest[bytes + 1]);
-            node = FindGroup(trie.keys, n.children, n.childCount, key);
+            node = ZhFindChild(trie.keys, n.children, n.childCount, key);
             node = node == end ? kNoNode : node;
         }
         return result;
     }
     uint32_t lo = first;
+    const uint32_t end = ZhU32(ZhEngine().cellIndex, static_cast<uint32_t>(cell) + 1);
     for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
         uint32_t hi = end;
         while (lo < hi) {
@@ -396,12 +350,12 @@ template <uint32_t encoding>
     return result;
 }
 
-// The node of `key` among the children of `children` .. + childCount, or
-// kNoNode; the node is asked of memory, to be read soon.
+// The node of `key` among a root's children (ZhFindRootChild), or kNoNode;
+// the node is asked of memory, to be read soon.
 [[gnu::always_inline]] inline uint32_t Step(const ZhEntryTrie& trie, uint32_t children, uint16_t childCount,
                                              uint16_t key) {
     const uint32_t end = children + childCount;
-    const uint32_t found = FindGroup(trie.keys, children, childCount, key);
+    const uint32_t found = ZhFindRootChild(trie.keys, children, childCount, key);
     __builtin_prefetch(trie.nodes + found);
     return found == end ? kNoNode : found;
 }

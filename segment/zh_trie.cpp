@@ -4,6 +4,7 @@
 #include "segment/zh_trie.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/memory.h"
@@ -35,13 +36,48 @@ struct ZhTrieTasks {
     }
 };
 
+// Fills the summary line of a root's `count` children from `children` on
+// (ZhSummaryShift).
+void WriteSummary(ZhEntryTrie& t, uint32_t children, uint32_t count) {
+    const uint32_t stride = 1u << ZhSummaryShift(count);
+    uint16_t* summary = t.keys + children - kZhSummaryKeys;
+    for (uint32_t j = 0; j < kZhSummaryKeys; ++j) {
+        summary[j] = j * stride < count ? t.keys[children + j * stride] : kZhSummaryPad;
+    }
+}
+
+// Moves the `count` children just laid from `from` on (their keys, and the
+// tasks from `task` on that lay them) to where a search reads them from one
+// line of keys, the root's after room for their summary (which it writes),
+// the padding left zero; false when that passes `capacity`.
+bool LineUp(ZhEntryTrie& t, ZhTrieTasks& tasks, uint32_t task, uint32_t capacity, bool root, uint32_t from,
+            uint32_t count, uint32_t& next) {
+    constexpr uint32_t kLine = kZhSummaryKeys;
+    uint64_t start = from;
+    const bool summarised = root && count > kLine;
+    if (summarised) {
+        start = (start + 2 * kLine - 1) / kLine * kLine;
+    } else if (count <= kLine && from % kLine + count > kLine) {
+        start = (start + kLine - 1) / kLine * kLine;
+    }
+    if (start == from) return true;
+    if (start + count > capacity) return false;
+    const auto to = static_cast<uint32_t>(start);
+    std::memmove(t.keys + to, t.keys + from, sizeof(uint16_t) * count);
+    std::fill(t.keys + from, t.keys + std::min(to, from + count), uint16_t{0});
+    for (uint32_t k = task; k < tasks.count; ++k) tasks.items[k].node += to - from;
+    next = to + count;
+    if (summarised) WriteSummary(t, to, count);
+    return true;
+}
+
 // Lays out one cell's trie from `root` (node number next - 1), a level at a
 // time: each node's entries of exactly its text come first in its range and
 // are its own; the longer ones are grouped by their next two bytes into its
-// children, numbered side by side from `next`. An entry whose text ends one
-// byte into a character is nobody's (no text equals it). Answers 1 when laid,
-// 0 when a node's counts do not fit (the cell is then searched whole), -1
-// without memory for the tasks.
+// children, numbered side by side from `next` and lined up (LineUp). An
+// entry whose text ends one byte into a character is nobody's (no text
+// equals it). Answers 1 when laid, 0 when a node's counts do not fit (the
+// cell is then searched whole), -1 without memory for the tasks.
 int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint32_t hi, uint32_t& next,
             ZhTrieTasks& tasks) {
     tasks.count = 0;
@@ -56,7 +92,8 @@ int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint3
         n.entry = task.lo;
         n.entries = static_cast<uint8_t>(e - task.lo);
         n.kind = e > task.lo ? ZhEntryText(task.lo)[bytes + 1] : 0;  // after the text's NUL
-        n.children = next;
+        const uint32_t from = next;
+        const uint32_t firstTask = tasks.count;
         uint32_t children = 0;
         while (e < task.hi) {
             // Below the exact entries every text goes on past byte `bytes`.
@@ -76,9 +113,23 @@ int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint3
             }
             e = f;
         }
-        t.nodes[task.node].childCount = static_cast<uint16_t>(children);
+        if (children > 0 && !LineUp(t, tasks, firstTask, capacity, i == 0, from, children, next)) return 0;
+        n.children = children > 0 ? tasks.items[firstTask].node : next;
+        n.childCount = static_cast<uint16_t>(children);
     }
     return 1;
+}
+
+// Takes keys for `count` nodes, zeroed, aligned to a line, and 32 more that
+// a search reads past the last node; false without memory.
+bool TakeKeys(ZhEntryTrie& t, size_t count) {
+    constexpr size_t kLine = 2 * kZhSummaryKeys;
+    void* block = MemCalloc(count + 2 * kZhSummaryKeys, sizeof(uint16_t));
+    if (block == nullptr) return false;
+    const size_t misalignment = reinterpret_cast<uintptr_t>(block) % kLine;
+    t.keyBlock = block;
+    t.keys = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + (misalignment == 0 ? 0 : kLine - misalignment));
+    return true;
 }
 
 }  // namespace
@@ -86,15 +137,15 @@ int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint3
 void ZhFreeTrie(ZhEntryTrie& t) {
     MemFree(t.cells);
     MemFree(t.nodes);
-    MemFree(t.keys);
+    MemFree(t.keyBlock);
     t = ZhEntryTrie{};
 }
 
 // Makes every cell's record and the trie of its words (ZhEntryTrie): the
 // nodes are taken for as many as the sorted cells' texts have characters
-// (no cell makes more), laid out, and the rest given back. A cell whose
-// entries are out of order, or whose counts do not fit a node, gets no
-// root. False when the arrays cannot be had.
+// (no cell makes more), and a summarised root's line and summary, laid out,
+// and the rest given back. A cell whose entries are out of order, or whose
+// counts do not fit a node, is not laid. False when the arrays cannot be had.
 bool ZhBuildTrie(ZhEntryTrie& t) {
     const ZhState& s = ZhEngine();
     const uint32_t cells = s.cellCount;
@@ -103,43 +154,39 @@ bool ZhBuildTrie(ZhEntryTrie& t) {
     uint64_t bound = 0;
     for (uint32_t c = 0; c < cells; ++c) {
         ZhCellRecord& r = t.cells[c];
-        r.first = ZhU32(s.cellIndex, c);
-        r.end = ZhU32(s.cellIndex, c + 1);
+        const uint32_t first = ZhU32(s.cellIndex, c), end = ZhU32(s.cellIndex, c + 1);
+        r.first = first;
         r.cellClass = ZhCellClass(static_cast<int32_t>(c));
-        if (r.first < r.end && ZhEntryText(r.first)[0] == 0) {
-            r.head = 1;
-            r.headKind = ZhEntryText(r.first)[1];
-        }
+        if (first < end && ZhEntryText(first)[0] == 0) r.headKind = ZhEntryText(first)[1];
         uint64_t characters = 0;
         bool sorted = true;
-        for (uint32_t e = r.first; e < r.end && sorted; ++e) {
+        for (uint32_t e = first; e < end && sorted; ++e) {
             const char* text = reinterpret_cast<const char*>(ZhEntryText(e));
-            sorted = e == r.first || std::strcmp(reinterpret_cast<const char*>(ZhEntryText(e - 1)), text) <= 0;
+            sorted = e == first || std::strcmp(reinterpret_cast<const char*>(ZhEntryText(e - 1)), text) <= 0;
             characters += std::strlen(text) / 2;
         }
-        // kNoNode - 1 marks a cell to lay; the root is numbered when it is.
-        r.root = sorted ? kNoNode - 1 : kNoNode;
-        if (sorted) bound += 1 + characters;
+        // laid marks a cell to lay until it is.
+        r.laid = sorted ? 1 : 0;
+        if (sorted) bound += 1 + characters + (characters > kZhSummaryKeys ? 2 * kZhSummaryKeys : 0);
     }
     const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(bound, kNoNode - 1));
     t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{capacity} + 1, sizeof(ZhTrieNode)));
-    t.keys = static_cast<uint16_t*>(MemCalloc(size_t{capacity} + 1, sizeof(uint16_t)));
-    if (t.nodes == nullptr || t.keys == nullptr) return false;
+    if (t.nodes == nullptr || !TakeKeys(t, size_t{capacity} + 1)) return false;
     ZhTrieTasks tasks;
     uint32_t next = 0;
     int laid = 1;
     for (uint32_t c = 0; c < cells && laid >= 0; ++c) {
         ZhCellRecord& r = t.cells[c];
-        if (r.root == kNoNode) continue;
-        r.root = kNoNode;
+        if (r.laid == 0) continue;
+        r.laid = 0;
         if (next >= capacity) continue;
         const uint32_t root = next++;
-        laid = LayCell(t, capacity, root, r.first, r.end, next, tasks);
+        laid = LayCell(t, capacity, root, r.first, ZhU32(s.cellIndex, c + 1), next, tasks);
         if (laid <= 0) {
             next = root;  // the cell is searched whole
             continue;
         }
-        r.root = root;
+        r.laid = 1;
         r.children = t.nodes[root].children;
         r.childCount = t.nodes[root].childCount;
     }
@@ -150,7 +197,13 @@ bool ZhBuildTrie(ZhEntryTrie& t) {
     if (auto* nodes = static_cast<ZhTrieNode*>(MemRealloc(t.nodes, sizeof(ZhTrieNode) * (size_t{next} + 1)))) {
         t.nodes = nodes;
     }
-    if (auto* keys = static_cast<uint16_t*>(MemRealloc(t.keys, sizeof(uint16_t) * (size_t{next} + 1)))) t.keys = keys;
+    ZhEntryTrie kept;
+    if (TakeKeys(kept, size_t{next} + 1)) {
+        std::memcpy(kept.keys, t.keys, sizeof(uint16_t) * (size_t{next} + 1));
+        MemFree(t.keyBlock);
+        t.keyBlock = kept.keyBlock;
+        t.keys = kept.keys;
+    }
     return true;
 }
 }  // namespace nlp
