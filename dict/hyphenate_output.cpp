@@ -179,10 +179,9 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
     const WordEngine& e = *request.engine;
     const uint8_t* w = e.word;
     const uint32_t n = e.length;
-    const bool keepBeforeSeparator = languageIndex == lang::kPortuguese || languageIndex == lang::kBrazilian;
-    const bool german = languageIndex == lang::kGerman || languageIndex == lang::kSwissGerman;
-    const bool dutch = languageIndex == lang::kDutch || languageIndex == lang::kDutchNew;
-    if (!keepBeforeSeparator && !german && !dutch) {
+    // The languages whose every break HypWriteMarks may write straight
+    // from the rules' marks, settled alike.
+    if (HypSettlesFew(languageIndex)) {
         if (languageIndex == lang::kHungarian) {
             SettleFewChanges<true>(w, n, breaks);
         } else {
@@ -190,6 +189,9 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
         }
         return;
     }
+    const bool keepBeforeSeparator = languageIndex == lang::kPortuguese || languageIndex == lang::kBrazilian;
+    const bool german = languageIndex == lang::kGerman || languageIndex == lang::kSwissGerman;
+    const bool dutch = languageIndex == lang::kDutch || languageIndex == lang::kDutchNew;
     uint32_t kept = 0;
     uint32_t spanEnd = 0;  // the first code after the last kept break's change
     for (uint32_t i = 0; i < breaks->count; ++i) {

@@ -2,9 +2,10 @@
 // dictionaries with hyphenation sections: every point of a known word, the
 // break chosen at a position, the break kinds and the spelling changes at a
 // break (German ck and restored consonants, Dutch vowels and diaereses),
-// the hyphenation rules of a dictionary, the second spelling of Dutch,
-// Afrikaans and Swiss-German words, short and unknown words, and an output
-// area too small for the result.
+// the hyphenation rules of a dictionary (with the spelling changes each
+// language makes at their breaks, and the limits of the rules), the second
+// spelling of Dutch, Afrikaans and Swiss-German words, short and unknown
+// words, and an output area too small for the result.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,7 +88,8 @@ protected:
     }
 
     // The bytes of a spelling in the session's code page, with the hyphen
-    // codes written as '~' (112), '=' (77), ',' (155) and '*' (206).
+    // codes written as '~' (112), '=' (77), ',' (155) and '*' (206), and
+    // the middle dot (62) as '.'.
     std::string Bytes(const std::string& spelling) {
         const uint8_t* table = Session().currentCodePage->fromInternal;
         std::string out;
@@ -97,7 +99,7 @@ protected:
             letters.clear();
         };
         for (char c : spelling) {
-            const uint8_t code = c == '~' ? 112 : c == '=' ? 77 : c == ',' ? 155 : c == '*' ? 206 : 0;
+            const uint8_t code = c == '~' ? 112 : c == '=' ? 77 : c == ',' ? 155 : c == '*' ? 206 : c == '.' ? 62 : 0;
             if (code == 0) {
                 letters += c;
                 continue;
@@ -343,6 +345,126 @@ TEST_F(HyphenateTest, UnknownWordsAreHyphenatedByTheRulesOfTheFirstDictionaryTha
         EXPECT_EQ(r.first, c.first) << label;
         EXPECT_EQ(r.text, Bytes(c.text)) << label;
     }
+}
+
+// Rules that keep the codes and set one mark beside a code, each decided
+// by literal codes: a break before m in o_a and a_a and before t in a_o
+// (with the limits `m` and `t`, {fewest codes before, fewest from the code
+// to the end}).
+std::vector<uint8_t> SyllableMarks(std::pair<uint8_t, uint8_t> m, std::pair<uint8_t, uint8_t> t) {
+    constexpr uint8_t kA = 1, kM = 13, kO = 15, kT = 20;
+    return BuildRuleSection({0, -1, -1, -1}, {},
+                            {{.code = kM, .before = m.first, .after = m.second, .right = {kA}, .left = {kO},
+                              .replacement = {112, kM}},
+                             {.code = kM, .before = m.first, .after = m.second, .right = {kA}, .left = {kA},
+                              .replacement = {112, kM}},
+                             {.code = kT, .before = t.first, .after = t.second, .right = {kO}, .left = {kA},
+                              .replacement = {112, kT}}});
+}
+
+// Marks of that shape where a language changes the spelling at a break:
+// before m and t as above (no limits), before a separator and before a t
+// after one, before the second l of l·l, 155 (kind 3) before the second s
+// of ssz and the second g of ggy, before the k of ck, and 155 before the
+// middle e of eee.
+std::vector<uint8_t> SettlingMarks() {
+    constexpr uint8_t kA = 1, kC = 3, kE = 5, kG = 7, kK = 11, kL = 12, kM = 13, kO = 15, kS = 19, kT = 20, kY = 25,
+                      kZ = 26, kSeparator = 28, kMiddleDot = 62;
+    return BuildRuleSection({0, -1, -1, -1}, {},
+                            {{.code = kM, .right = {kA}, .left = {kO}, .replacement = {112, kM}},
+                             {.code = kM, .right = {kA}, .left = {kA}, .replacement = {112, kM}},
+                             {.code = kT, .right = {kO}, .left = {kA}, .replacement = {112, kT}},
+                             {.code = kT, .left = {kSeparator}, .replacement = {112, kT}},
+                             {.code = kSeparator, .replacement = {112, kSeparator}},
+                             {.code = kL, .left = {kMiddleDot}, .replacement = {112, kL}},
+                             {.code = kS, .right = {kZ}, .left = {kS}, .replacement = {155, kS}},
+                             {.code = kG, .right = {kY}, .left = {kG}, .replacement = {155, kG}},
+                             {.code = kK, .left = {kC}, .replacement = {112, kK}},
+                             {.code = kE, .right = {kE}, .left = {kE}, .replacement = {155, kE}}});
+}
+
+// Words the rules alone hyphenate: every break is written as the language
+// settles it (a break before a separator goes but in Portuguese, the middle
+// dot of l·l gives way to it, a Hungarian long consonant is written in full
+// on both sides, German ck and Dutch eee are respelled), also where one
+// break is asked for; and the rules' limits hold whether every rule has the
+// same ones or one rule differs.
+TEST_F(HyphenateTest, RuleBreaksAreSettledAsEachLanguageSettlesThem) {
+    auto open = [&](const std::string& name, uint8_t languageIndex, const std::vector<uint8_t>& rules) {
+        DictRecipe recipe;
+        recipe.version = 23;
+        recipe.marker = kDictMarkerHyphenationRules;
+        recipe.languageIndex = languageIndex;
+        recipe.words = {{"sofa", {}}};
+        BuiltDictionary built = BuildDictionary(recipe);
+        built.Set16(hdr::kRuleSection, built.AppendBlocks(rules));
+        Put(name, built);
+        OpenRecord record{};
+        EXPECT_EQ(Open(PathOf(name), &record), NLP_RC_OK) << name;
+        return record.handle;
+    };
+    const uint8_t ca = open("ca.dic", lang::kCatalan, SettlingMarks());
+    const uint8_t hu = open("hu.dic", lang::kHungarian, SettlingMarks());
+    const uint8_t pt = open("pt.dic", lang::kPortuguese, SettlingMarks());
+    const uint8_t de = open("de.dic", lang::kGerman, SettlingMarks());
+    const uint8_t nl = open("nl.dic", lang::kDutch, SettlingMarks());
+    const uint8_t uniform = open("uniform.dic", lang::kUkEnglish, SyllableMarks({2, 3}, {2, 3}));
+    const uint8_t uneven = open("uneven.dic", lang::kUkEnglish, SyllableMarks({2, 3}, {2, 4}));
+
+    constexpr uint16_t kChanged = NLP_RC_SPELLING_CHANGED;
+    struct Case {
+        const char* word{};
+        uint8_t handle{};
+        uint16_t position{};  // 0: every break
+        bool keepKinds{};
+        uint16_t status{};
+        uint8_t first{};
+        const char* text{};
+    } cases[] = {
+        {"col.legi", ca, 0, false, kChanged, 0xFF, "col~legi"},
+        {"Col.legi", ca, 6, false, kChanged, 3, "Collegi"},
+        {"col.legi", hu, 0, false, kChanged, 0xFF, "col~legi"},
+        {"mama-tomato", ca, 0, false, kChanged, 0xFF, "ma~ma-~to~ma~to"},
+        {"mama-tomato", ca, 5, false, NLP_RC_OK, 2, "mama-tomato"},
+        {"mama-tomato", pt, 0, false, kChanged, 0xFF, "ma~ma~-~to~ma~to"},
+        {"mama-tomato", pt, 5, false, NLP_RC_OK, 4, "mama-tomato"},
+        {"asszony", hu, 0, false, kChanged, 0xFF, "asz~szony"},
+        {"asszony", hu, 0, true, kChanged, 0xFF, "asz,szony"},
+        {"ASSZONY", hu, 0, false, kChanged, 0xFF, "ASZ~SZONY"},
+        {"asszony", hu, 5, false, kChanged, 3, "aszszony"},
+        {"meggyes", hu, 0, true, kChanged, 0xFF, "megy,gyes"},
+        {"asszony", ca, 0, true, kChanged, 0xFF, "as,szony"},  // a long consonant only in Hungarian
+        {"zucker", ca, 0, false, kChanged, 0xFF, "zuc~ker"},
+        {"zucker", de, 0, false, kChanged, 0xFF, "zuk~ker"},
+        {"ideeen", nl, 0, false, kChanged, 0xFF, "id\xC3\xA9~en"},
+        {"ideeen", ca, 0, true, kChanged, 0xFF, "ide,een"},
+        // Every rule with 2 codes before its code and 3 from it to the end,
+        // or the t rule with 4.
+        {"tomatos", uniform, 0, false, kChanged, 0xFF, "to~ma~tos"},
+        {"tomato", uniform, 0, false, kChanged, 0xFF, "to~mato"},
+        {"amatos", uniform, 0, false, kChanged, 0xFF, "ama~tos"},
+        {"tomatos", uneven, 0, false, kChanged, 0xFF, "to~matos"},
+        {"amatos", uneven, 0, false, kChanged, 0xFF, "amatos"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Hyphenate(Bytes(c.word), c.handle, c.position, c.keepKinds);
+        const std::string label = std::string(c.word) + " in " + std::to_string(c.handle) + " at " +
+                                  std::to_string(c.position) + (c.keepKinds ? " with kinds" : "");
+        EXPECT_EQ(r.status, c.status) << label;
+        EXPECT_EQ(r.first, c.first) << label;
+        EXPECT_EQ(r.text, Bytes(c.text)) << label;
+    }
+    // The longest word the rules mark (49 codes) and one a code longer,
+    // broken from the rules' output instead, are broken alike.
+    for (const size_t length : {49u, 50u}) {
+        const std::string tail(length - 6, 'x');
+        EXPECT_EQ(Hyphenate("tomato" + tail, ca).text, Bytes("to~ma~to" + tail)) << length;
+    }
+    // An output area too small for the long consonant written in full.
+    EXPECT_EQ(Hyphenate(Bytes("asszony"), hu, 0, false, 0, 16).status, NLP_RC_SPELLING_CHANGED);
+    const Result cut = Hyphenate(Bytes("asszony"), hu, 0, false, 0, 15);
+    EXPECT_EQ(cut.status, NLP_RC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(cut.used, 0u);
 }
 
 TEST_F(HyphenateTest, DutchAfrikaansAndSwissGermanWordsAreHyphenatedInTheirSecondSpelling) {
