@@ -6,7 +6,7 @@
 // string's length (at most 127), the next bytes are the string and the
 // rest is the section. Built with NLP_FUZZ (clang, ASan and UBSan);
 // scripts/test-all.sh runs it on a seed corpus written by
-// fuzz/make_ja_seeds.cpp.
+// fuzz/make_ja_seeds.cpp. Each segment's name must be as long as it says.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +24,7 @@ namespace {
 std::string Answer(nlp::JaContext& context, nlp::JaSegment* chain, uint16_t status) {
     std::string out = std::to_string(status);
     for (nlp::JaSegment* s = chain; s != nullptr; s = s->next) {
+        if (s->nameLength != std::strlen(s->name)) __builtin_trap();  // the copy of a name takes its length
         out += '|';
         out += s->text;
         out += '/';

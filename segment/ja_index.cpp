@@ -21,19 +21,21 @@ void Fill(uint32_t* values, uint64_t count, uint32_t value) {
     for (uint64_t i = 0; i < count; ++i) values[i] = value;
 }
 
-bool BuildLazyStates(const JaContext& c, JaIndex& x) {
+// Also gives `sourceRow` (N + 1, the caller frees it): the row of each
+// state with empty arcs into lazy states, or kJaEnd.
+bool BuildLazyStates(const JaContext& c, JaIndex& x, uint32_t*& sourceRow) {
     const uint64_t n = uint64_t{c.stateCount} + 1;
     uint8_t* target = JaAllocate<uint8_t>(n);      // a transition or pattern arc leads to it
     uint8_t* fedEmpty = JaAllocate<uint8_t>(n);    // an empty arc leads to it
     x.lazy = JaAllocate<uint8_t>(n);
-    x.sourceRow = JaAllocate<uint32_t>(n);
+    sourceRow = JaAllocate<uint32_t>(n);
     x.lazyAt = JaAllocate<uint32_t>(n);
     x.eager = JaAllocate<JaStateArcs>(n);
     // States may share their empty arcs: each state's are listed apart.
     uint64_t listed = 0;
     for (uint32_t s = 1; s <= c.stateCount; ++s) listed += c.states[s].count;
     x.eagerArcs = listed <= UINT32_MAX ? JaAllocate<uint32_t>(listed) : nullptr;
-    bool ok = target != nullptr && fedEmpty != nullptr && x.lazy != nullptr && x.sourceRow != nullptr &&
+    bool ok = target != nullptr && fedEmpty != nullptr && x.lazy != nullptr && sourceRow != nullptr &&
               x.lazyAt != nullptr && x.eager != nullptr && x.eagerArcs != nullptr;
     if (ok) {
         for (uint32_t t = 0; t < c.transitionCount; ++t) target[c.transitions[t].to] = 1;
@@ -56,18 +58,18 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
         // Rows: the states with empty arcs into lazy states; columns: the
         // lazy states.
         uint32_t rows = 0;
-        Fill(x.sourceRow, n, kJaEnd);
+        Fill(sourceRow, n, kJaEnd);
         Fill(x.lazyAt, n, kJaEnd);
         for (uint32_t s = 1; s <= c.stateCount; ++s) {
             if (x.lazy[s] != 0) x.lazyAt[s] = x.columns++;
-            for (uint32_t e = 0; e < c.states[s].count && x.sourceRow[s] == kJaEnd; ++e) {
-                if (x.lazy[c.emptyArcs[c.states[s].first + e].to] != 0) x.sourceRow[s] = rows++;
+            for (uint32_t e = 0; e < c.states[s].count && sourceRow[s] == kJaEnd; ++e) {
+                if (x.lazy[c.emptyArcs[c.states[s].first + e].to] != 0) sourceRow[s] = rows++;
             }
         }
         const uint64_t entries = uint64_t{rows} * x.columns;
         if (entries > kMostTableEntries) {
             std::memset(x.lazy, 0, n);  // no lazy states: every arc walked
-            Fill(x.sourceRow, n, kJaEnd);
+            Fill(sourceRow, n, kJaEnd);
             Fill(x.lazyAt, n, kJaEnd);
             rows = x.columns = 0;
         }
@@ -94,7 +96,7 @@ bool BuildLazyStates(const JaContext& c, JaIndex& x) {
                         x.eagerArcs[eagerCount++] = arc;
                         continue;
                     }
-                    const uint64_t at = uint64_t{x.lazyAt[to]} + x.sourceRow[s];
+                    const uint64_t at = uint64_t{x.lazyAt[to]} + sourceRow[s];
                     const bool first = x.firstArc[at] == kJaEnd;
                     if (first) x.firstArc[at] = arc;
                     if (first || c.emptyArcs[arc].cost < x.arcCost[at]) {
@@ -140,11 +142,11 @@ bool BuildTrieIndex(const JaContext& c, JaIndex& x) {
 
 // Each state's role word, once its row and whether it is chained are known
 // (rows stay below 2^24, so a row fits beside the chained bit).
-bool BuildCellRoles(const JaContext& c, JaIndex& x) {
+bool BuildCellRoles(const JaContext& c, JaIndex& x, const uint32_t* sourceRow) {
     x.cellRole = JaAllocate<uint32_t>(uint64_t{c.stateCount} + 1);
     if (x.cellRole == nullptr) return false;
     for (uint32_t s = 0; s <= c.stateCount; ++s) {
-        const uint32_t row = x.sourceRow[s] == kJaEnd ? kJaNoRow : x.sourceRow[s];
+        const uint32_t row = sourceRow[s] == kJaEnd ? kJaNoRow : sourceRow[s];
         x.cellRole[s] = row | (x.chained[s] != 0 ? kJaChainedRole : 0);
     }
     return true;
@@ -157,18 +159,18 @@ bool JaBuildIndex(JaContext& c) {
     auto* x = static_cast<JaIndex*>(MemCalloc(1, sizeof(JaIndex)));
     if (x == nullptr) return false;
     c.index = x;
-    if (!BuildLazyStates(c, *x) || !BuildTrieIndex(c, *x) || !BuildCellRoles(c, *x)) {
-        JaDropIndex(c);
-        return false;
-    }
-    return true;
+    // The states' rows are wanted only until their roles are known.
+    uint32_t* sourceRow = nullptr;
+    const bool ok = BuildLazyStates(c, *x, sourceRow) && BuildTrieIndex(c, *x) && BuildCellRoles(c, *x, sourceRow);
+    MemFree(sourceRow);
+    if (!ok) JaDropIndex(c);
+    return ok;
 }
 
 void JaDropIndex(JaContext& c) {
     JaIndex* x = c.index;
     if (x == nullptr) return;
     MemFree(x->lazy);
-    MemFree(x->sourceRow);
     MemFree(x->lazyAt);
     MemFree(x->arcCost);
     MemFree(x->arcOutput);

@@ -151,7 +151,6 @@ struct JaColumnEntry {
 //   cannot, it is not asked.
 struct JaIndex {
     uint8_t* lazy = nullptr;            // N + 1
-    uint32_t* sourceRow = nullptr;      // N + 1: the row of a state with empty arcs into lazy states, or kJaEnd
     uint32_t* lazyAt = nullptr;         // N + 1: where a lazy state's column begins in the tables (column x rows), or kJaEnd
     uint32_t rows = 0, columns = 0;
     // By column, then row: the cost of the cheapest empty arc (first of
@@ -169,8 +168,9 @@ struct JaIndex {
     // unknown words in progress). Where a pattern begins at a position
     // without cells of chained states, its arcs from them are passed over.
     uint8_t* chained = nullptr;         // N + 1
-    // What a new cell of each state is to its position, read once: its
-    // `sourceRow` (kJaNoRow for none) with kJaChainedRole when it is chained.
+    // What a new cell of each state is to its position, read once: its row
+    // in the tables (kJaNoRow for none: it has no empty arcs into lazy
+    // states) with kJaChainedRole when it is chained.
     uint32_t* cellRole = nullptr;       // N + 1
 };
 constexpr uint32_t kJaChainedRole = 0x80000000u;

@@ -14,36 +14,34 @@ namespace {
 // The cluster automaton with its columns of classes, built once, small
 // enough to stay in the first-level cache beside the walk's tables: a
 // letter costs one look-up of its column and one of the next state and
-// what ends there.
-constexpr uint32_t kMaxCells = 1u << 14;  // states x columns: a row's start fits 14 bits
-constexpr uint32_t kAcceptBits = 2;       // what ends at a state (kThClusterEnds...)
+// what ends there. Code 0, which ends a text, has a column of its own.
+constexpr uint32_t kColumns = kThClusterClassCount + 1;
+constexpr uint32_t kCells = kThClusterStateCount * kColumns;
+constexpr uint32_t kAcceptBits = 2;  // what ends at a state (kThClusterEnds...)
+// tools/gen_th_clusters.py refuses an automaton beyond these.
+static_assert(kColumns <= 255, "a column, the end column among them, fits a byte");
+static_assert(kCells <= 1u << (16 - kAcceptBits), "a row's start fits beside what ends there");
 
 struct ClassTables {
     // state x column -> the next state's row start (the high 14 bits; 0:
     // none) and what ends at that state (the low 2)
-    uint16_t next[kMaxCells] = {};
+    uint16_t next[kCells] = {};
     uint8_t column[256] = {};  // letter code -> its class's column
     uint8_t flags[256] = {};   // letter code -> its class's flags
-    uint32_t columns = 0;
 
     ClassTables() {
-        // Code 0, which ends a text, has a column of its own that ends
-        // every match, and no flags: no cluster goes on over it.
-        const uint32_t classes = kThClusterClassCount < 255 ? kThClusterClassCount : 0;
-        columns = classes + 1;
-        const uint32_t states =
-            kThClusterStateCount < kMaxCells / columns ? kThClusterStateCount : kMaxCells / columns;
-        for (uint32_t code = 1; code < 256 && classes != 0; ++code) {
+        // The column of code 0 ends every match, and it has no flags: no
+        // cluster goes on over it.
+        for (uint32_t code = 1; code < 256; ++code) {
             column[code] = kThClusterClassOf[code];
             flags[code] = kThClusterClassFlags[column[code]];
         }
-        column[0] = static_cast<uint8_t>(classes);
-        for (uint32_t state = 0; state < states; ++state) {
-            for (uint32_t cls = 0; cls < classes; ++cls) {
+        column[0] = static_cast<uint8_t>(kThClusterClassCount);
+        for (uint32_t state = 0; state < kThClusterStateCount; ++state) {
+            for (uint32_t cls = 0; cls < kThClusterClassCount; ++cls) {
                 const uint8_t to = kThClusterNext[state * kThClusterClassCount + cls];
-                if (to == kThClusterNoState || to >= states) continue;
-                next[state * columns + cls] =
-                    static_cast<uint16_t>((to * columns) << kAcceptBits | (kThClusterAccept[to] & 3u));
+                if (to == kThClusterNoState) continue;
+                next[state * kColumns + cls] = static_cast<uint16_t>((to * kColumns) << kAcceptBits | kThClusterAccept[to]);
             }
         }
     }
@@ -63,7 +61,7 @@ struct ClassTables {
 template <bool kEnded>
 uint32_t ClusterEnd(const ClassTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
     uint32_t end = start + 1;
-    uint32_t row = kThClusterStart * t.columns;
+    uint32_t row = kThClusterStart * kColumns;
     for (uint32_t i = start; kEnded || i < count; ++i) {
         const uint32_t entry = t.next[row + t.column[letters[i]]];
         if (entry == 0) break;

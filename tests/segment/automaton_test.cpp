@@ -403,10 +403,16 @@ TEST_F(AutomatonTest, ThaiClustersKeepTheirMarksVowelsAndSilencedConsonants) {
     for (uint32_t i = 0; i < kThClusterStateCount * kThClusterClassCount; ++i) {
         ASSERT_LT(kThClusterNext[i], kThClusterStateCount) << "the cluster table leads outside its states";
     }
-    // The splitter's copy gives code 0 a column of its own and a row's start
-    // 14 bits (th_clusters.cpp).
+    // The splitter's copy gives code 0 a column of its own, a row's start 14
+    // bits and what ends at a state 2 (th_clusters.cpp).
     ASSERT_LT(kThClusterClassCount, 255u);
     ASSERT_LE(kThClusterStateCount * (kThClusterClassCount + 1), 1u << 14) << "the cluster table outgrows its copy";
+    for (uint32_t code = 0; code < 256; ++code) {
+        ASSERT_LT(kThClusterClassOf[code], kThClusterClassCount) << "letter code " << code << " has no class";
+    }
+    for (uint32_t state = 0; state < kThClusterStateCount; ++state) {
+        ASSERT_LE(kThClusterAccept[state], 3u) << "state " << state << " ends more than its copy holds";
+    }
     const struct {
         const char* text;
         const char* clusters;
