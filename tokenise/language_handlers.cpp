@@ -130,6 +130,20 @@ bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId tok
 
 namespace {
 
+// Whether the punctuation token in the visit's slot (`node` its node) may
+// begin one of the handlers' joins of punctuation (TokPunctuationMayJoin);
+// when it may, its neighbours, the text tokens before and after it in the
+// sentence, are found for the joiners. Only those joiners look at the
+// neighbours: the other groups are spared the two walks.
+bool FindNeighbours(TokenRef node, Visit* visit) {
+    const TokHandlerCall& call = visit->call;
+    const NlpSession& session = *call.session;
+    if (!TokPunctuationMayJoin(session, node, *call.current, *call.last)) return false;
+    visit->previous = TokPrevTextToken(session, *call.current, *call.first);
+    visit->next = TokNextTextToken(session, *call.current, *call.last);
+    return true;
+}
+
 // Finds the neighbours and the class, then runs `body` under the guard that
 // turns a heap failure into NLP_RC_NO_MEMORY.
 template <typename Body>
@@ -138,17 +152,9 @@ uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, T
     return GuardCall([&]() -> uint16_t {
         const TokenRef node = TokView::TokenOf(session, *current);
         if (!node) return NLP_RC_BAD_TOKEN;
-        // Only the joiners of punctuation look at the neighbours: the other
-        // groups are spared the two walks.
-        const Group group = GroupOf(node.contentClass());
-        if (group == Group::Punctuation && !TokPunctuationMayJoin(session, node, *current, *last)) {
-            return NLP_RC_NO_MATCH;
-        }
-        const bool neighbours = group == Group::Punctuation;
-        Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
-                    neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},
-                    neighbours ? TokNextTextToken(session, *current, *last) : TokenId{0}, group,
+        Visit visit{TokHandlerCall{current, first, last, row, &context, &session}, 0, 0, GroupOf(node.contentClass()),
                     TokLanguageIdAt(row)};
+        if (visit.group == Group::Punctuation && !FindNeighbours(node, &visit)) return NLP_RC_NO_MATCH;
         return body(visit);
     });
 }
@@ -182,6 +188,51 @@ uint16_t UsDigitsOther(const Visit& v) {
                    [&] { return TokRecogniseDollarsIn(session, token, text); });
 }
 
+// English's joins of punctuation, in turn while each answers
+// NLP_RC_NO_MATCH; `made` carries a slash compound from the join of one of
+// its slashes to the next.
+uint16_t EnglishPunctuation(const Visit& v, bool unitedStates, TokSlashCompound* made) {
+    return FirstOf([&] { return Hyphens(v); },
+                   [&] {
+                       return unitedStates ? TokRecogniseCents(v.session(), v.call.current, v.previous, v.call.last)
+                                           : static_cast<uint16_t>(NLP_RC_NO_MATCH);
+                   },
+                   [&] { return TokJoinApostropheS(v.call, v.previous, v.next); },
+                   [&] { return TokJoinSlashCompound(v.call, v.previous, v.next, made); });
+}
+
+// English's joins of punctuation on the token and, when they made a slash
+// compound, on each punctuation token that follows the compound directly,
+// as the walk of TokPostProcess reaches it next: the same joins in the same
+// order (a walk's visit of the next token), with the compound in hand for
+// the join of its next slash. Only under the row's own handler, which is
+// the one the walk calls; under one a test put in the walk reaches each
+// token itself. Any other token after the compound is left to the walk.
+uint16_t EnglishPunctuationRun(const Visit& v, bool unitedStates) {
+    TokSlashCompound made;
+    uint16_t status = EnglishPunctuation(v, unitedStates, &made);
+    if (status != NLP_RC_OK || made.token == 0 || !TokHandlerDispatchesOnClass(v.call.row)) return status;
+    const NlpSession& session = v.session();
+    for (uint32_t steps = 0; steps < kTokMaxNodes; ++steps) {
+        const TokenId compound = *v.call.current;
+        if (compound != made.token || compound == *v.call.last) return NLP_RC_OK;
+        TokenId token = TokChainNext(session, compound);
+        const TokenRef node = TokView::TokenOf(session, token);
+        if (token == 0 || !node || node.kind() != NLP_TOK_KIND_TEXT ||
+            GroupOf(node.contentClass()) != Group::Punctuation) {
+            return NLP_RC_OK;
+        }
+        Visit next{v};
+        next.call.current = &token;
+        if (!FindNeighbours(node, &next)) return NLP_RC_OK;
+        status = EnglishPunctuation(next, unitedStates, &made);
+        if (status == NLP_RC_NO_MATCH) return NLP_RC_OK;
+        *v.call.current = token;
+        if (status != NLP_RC_OK) return status;
+    }
+    return NLP_RC_OK;
+}
+
 // The English classes shared by the United States and British handlers.
 uint16_t English(const Visit& v, bool unitedStates) {
     switch (v.group) {
@@ -190,14 +241,7 @@ uint16_t English(const Visit& v, bool unitedStates) {
         case Group::LettersDigits:
             return Ordinal(v);
         case Group::Punctuation:
-            return FirstOf([&] { return Hyphens(v); },
-                           [&] {
-                               return unitedStates ? TokRecogniseCents(v.session(), v.call.current, v.previous,
-                                                                       v.call.last)
-                                                   : static_cast<uint16_t>(NLP_RC_NO_MATCH);
-                           },
-                           [&] { return TokJoinApostropheS(v.call, v.previous, v.next); },
-                           [&] { return TokJoinSlashCompound(v.call, v.previous, v.next); });
+            return EnglishPunctuationRun(v, unitedStates);
         case Group::LettersOther:
             return TokSplitContraction(v.call);
         case Group::DigitsOther:
