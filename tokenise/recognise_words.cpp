@@ -397,7 +397,7 @@ uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, T
         const TokPropertyValue properties[] = {{NLP_TPROP_SLASH_POS, slashPos & 0xFFFF},
                                                {NLP_TPROP_LAST_PART, lastBlock},
                                                {NLP_TPROP_JOINED_TEXT, joinedBlock}};
-        status = TokAddFirstPropertiesInLine(session, joined, properties, std::size(properties));
+        status = TokAddFirstProperties(session, joined, properties, std::size(properties));
     }
     if (status != NLP_RC_OK) return status;
     const TokenRef result = TokView::TokenOf(session, joined);

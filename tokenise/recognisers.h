@@ -224,11 +224,6 @@ private:
 bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code);
 // Takes off every property of each code.
 void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, size_t count);
-// TokAddFirstProperties, with the nodes of a token that has no properties
-// yet (most a joiner has just made) taken in line at the head of its chain,
-// where that call puts them: the same nodes, in the same order.
-uint16_t TokAddFirstPropertiesInLine(NlpSession& session, TokenId token, const TokPropertyValue* properties,
-                                     size_t count);
 // Takes off all the token's properties (component links stay) and clears
 // its flags 8, 16 and 32.
 void TokStripProperties(NlpSession& session, TokenId token);
