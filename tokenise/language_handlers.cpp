@@ -74,6 +74,7 @@ struct Visit {
     TokenId next = 0;
     Group group = {};
     uint16_t language = 0;
+    uint8_t joins = 0;  // of punctuation, the joins it may begin (PunctuationJoins)
     NlpSession& session() const { return *call.session; }
     TokenId token() const { return *call.current; }
 };
@@ -88,25 +89,42 @@ uint16_t FirstOf(Steps... steps) {
 
 }  // namespace
 
-// Whether a punctuation token may begin one of the joins the handlers make
-// of punctuation. Each of them (the hyphen joiners, the cents, the
-// apostrophe s and the slash compound) wants the token to be one character,
-// a hyphen as TokCheckFinalMark tells it or a cent sign, apostrophe or
-// slash, and answers NLP_RC_NO_MATCH, changing nothing, for any other; so
-// any other punctuation token (most are commas and full stops) is answered
-// without the joiners and their search for the neighbours. A simple token
-// of one byte, or of one UCS-2 character, is told from its character as
-// those checks tell it; any other token by the checks themselves.
-bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+// The joins of punctuation a token may begin, as TokPunctuationJoins
+// answers them: one bit a joiner.
+constexpr uint8_t kJoinsHyphen = 1;
+constexpr uint8_t kJoinsCent = 2;
+constexpr uint8_t kJoinsApostrophe = 4;
+constexpr uint8_t kJoinsSlash = 8;
+constexpr uint8_t kJoinsAny = kJoinsHyphen | kJoinsCent | kJoinsApostrophe | kJoinsSlash;
+
+namespace {
+
+// The joins a token of character `symbol` may begin, besides the hyphen's.
+uint8_t JoinsOfSymbol(uint16_t symbol) {
+    if (symbol == kSymCent) return kJoinsCent;
+    if (symbol == kSymApostrophe) return kJoinsApostrophe;
+    return symbol == kSymSlash ? kJoinsSlash : 0;
+}
+
+// Which of the joins the handlers make of punctuation a punctuation token
+// may begin. Each of them (the hyphen joiners, the cents, the apostrophe s
+// and the slash compound) wants the token to be one character, a hyphen as
+// TokCheckFinalMark tells it or a cent sign, apostrophe or slash, and
+// answers NLP_RC_NO_MATCH, changing nothing, for any other; so any other
+// punctuation token (most are commas and full stops) is answered without
+// the joiners and their search for the neighbours, and a slash without the
+// hyphen joiners. A simple token of one byte, or of one UCS-2 character, is
+// told from its character as those checks tell it; any other token by the
+// checks themselves.
+uint8_t PunctuationJoins(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
     const CodePageSlot& page = *session.currentCodePage;  // TokPostProcess checked it and its tables
-    if (!node.compound() && node.text() != nullptr && node.length() > 2) return false;
+    if (!node.compound() && node.text() != nullptr && node.length() > 2) return 0;
     if (!node.compound() && node.text() != nullptr && node.length() == 1) {
         const uint8_t byte = node.text()[0];
         const bool wide = page.codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
         const uint8_t internal = page.toInternal[byte];
-        if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return true;
-        const uint16_t symbol = page.symbolTable[byte];
-        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+        if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return kJoinsAny;
+        return JoinsOfSymbol(page.symbolTable[byte]);
     }
     if (!node.compound() && node.text() != nullptr && node.length() == 2 && page.codePage == NLP_CCSID_UCS2) {
         // One UCS-2 character: its internal code as the final-mark check
@@ -114,31 +132,37 @@ bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId tok
         const uint32_t code = static_cast<uint32_t>(node.text()[0]) << 8 | node.text()[1];
         const uint16_t marked = ChrGetSymbolCode(code, page.column);
         const uint16_t internal = marked < 256 ? marked : (marked == kSymbolApostrophe ? kInternalApostrophe : 0);
-        if (internal == kSymHyphenMinus || internal == kSymSoftHyphen) return true;
-        const uint16_t symbol = ChrGetSymbolCode(code, kUcs2Column);
-        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+        if (internal == kSymHyphenMinus || internal == kSymSoftHyphen) return kJoinsAny;
+        return JoinsOfSymbol(ChrGetSymbolCode(code, kUcs2Column));
     }
     uint8_t mark = 0;
     TokCheckFinalMark(session, token, last, nullptr, &mark);
-    if (mark != 0) return true;
-    if (!TokMayBeOneChar(session, token)) return false;
+    if (mark != 0) return kJoinsAny;
+    if (!TokMayBeOneChar(session, token)) return 0;
     TokChar ch;
     bool one = false;
-    if (!TokReadOneChar(session, token, &ch, &one)) return true;  // the joiners report it
-    return one && (ch.symbol == kSymCent || ch.symbol == kSymApostrophe || ch.symbol == kSymSlash);
+    if (!TokReadOneChar(session, token, &ch, &one)) return kJoinsAny;  // the joiners report it
+    return one ? JoinsOfSymbol(ch.symbol) : 0;
+}
+
+}  // namespace
+
+bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+    return PunctuationJoins(session, node, token, last) != 0;
 }
 
 namespace {
 
 // Whether the punctuation token in the visit's slot (`node` its node) may
 // begin one of the handlers' joins of punctuation (TokPunctuationMayJoin);
-// when it may, its neighbours, the text tokens before and after it in the
+// the joins it may begin are noted, and its neighbours, the text tokens before and after it in the
 // sentence, are found for the joiners. Only those joiners look at the
 // neighbours: the other groups are spared the two walks.
 bool FindNeighbours(TokenRef node, Visit* visit) {
     const TokHandlerCall& call = visit->call;
     const NlpSession& session = *call.session;
-    if (!TokPunctuationMayJoin(session, node, *call.current, *call.last)) return false;
+    visit->joins = PunctuationJoins(session, node, *call.current, *call.last);
+    if (visit->joins == 0) return false;
     visit->previous = TokPrevTextToken(session, *call.current, *call.first);
     visit->next = TokNextTextToken(session, *call.current, *call.last);
     return true;
@@ -192,13 +216,18 @@ uint16_t UsDigitsOther(const Visit& v) {
 // NLP_RC_NO_MATCH; `made` carries a slash compound from the join of one of
 // its slashes to the next.
 uint16_t EnglishPunctuation(const Visit& v, bool unitedStates, TokSlashCompound* made) {
-    return FirstOf([&] { return Hyphens(v); },
+    constexpr uint16_t kNoMatch = NLP_RC_NO_MATCH;
+    return FirstOf([&] { return (v.joins & kJoinsHyphen) != 0 ? Hyphens(v) : kNoMatch; },
                    [&] {
-                       return unitedStates ? TokRecogniseCents(v.session(), v.call.current, v.previous, v.call.last)
-                                           : static_cast<uint16_t>(NLP_RC_NO_MATCH);
+                       return unitedStates && (v.joins & kJoinsCent) != 0
+                                  ? TokRecogniseCents(v.session(), v.call.current, v.previous, v.call.last)
+                                  : kNoMatch;
                    },
-                   [&] { return TokJoinApostropheS(v.call, v.previous, v.next); },
-                   [&] { return TokJoinSlashCompound(v.call, v.previous, v.next, made); });
+                   [&] { return (v.joins & kJoinsApostrophe) != 0 ? TokJoinApostropheS(v.call, v.previous, v.next) : kNoMatch; },
+                   [&] {
+                       return (v.joins & kJoinsSlash) != 0 ? TokJoinSlashCompound(v.call, v.previous, v.next, made)
+                                                           : kNoMatch;
+                   });
 }
 
 // English's joins of punctuation on the token and, when they made a slash
