@@ -124,7 +124,9 @@ uint8_t PunctuationJoins(const NlpSession& session, TokenRef node, TokenId token
         const bool wide = page.codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
         const uint8_t internal = page.toInternal[byte];
         if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return kJoinsAny;
-        return JoinsOfSymbol(page.symbolTable[byte]);
+        const uint8_t joins = JoinsOfSymbol(page.symbolTable[byte]);
+        // A byte of two-byte text is offered to the hyphen joiners as well.
+        return wide && joins != 0 ? static_cast<uint8_t>(joins | kJoinsHyphen) : joins;
     }
     if (!node.compound() && node.text() != nullptr && node.length() == 2 && page.codePage == NLP_CCSID_UCS2) {
         // One UCS-2 character: its internal code as the final-mark check
@@ -154,10 +156,10 @@ bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId tok
 namespace {
 
 // Whether the punctuation token in the visit's slot (`node` its node) may
-// begin one of the handlers' joins of punctuation (TokPunctuationMayJoin);
-// the joins it may begin are noted, and its neighbours, the text tokens before and after it in the
-// sentence, are found for the joiners. Only those joiners look at the
-// neighbours: the other groups are spared the two walks.
+// begin one of the handlers' joins of punctuation (PunctuationJoins); when
+// it may, the visit notes which, and its neighbours, the text tokens before
+// and after it in the sentence, are found for the joiners. Only those
+// joiners look at the neighbours: the other groups are spared the two walks.
 bool FindNeighbours(TokenRef node, Visit* visit) {
     const TokHandlerCall& call = visit->call;
     const NlpSession& session = *call.session;
@@ -223,7 +225,10 @@ uint16_t EnglishPunctuation(const Visit& v, bool unitedStates, TokSlashCompound*
                                   ? TokRecogniseCents(v.session(), v.call.current, v.previous, v.call.last)
                                   : kNoMatch;
                    },
-                   [&] { return (v.joins & kJoinsApostrophe) != 0 ? TokJoinApostropheS(v.call, v.previous, v.next) : kNoMatch; },
+                   [&] {
+                       return (v.joins & kJoinsApostrophe) != 0 ? TokJoinApostropheS(v.call, v.previous, v.next)
+                                                                : kNoMatch;
+                   },
                    [&] {
                        return (v.joins & kJoinsSlash) != 0 ? TokJoinSlashCompound(v.call, v.previous, v.next, made)
                                                            : kNoMatch;

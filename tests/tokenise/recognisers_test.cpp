@@ -693,12 +693,13 @@ TEST_F(RecognisersTest, WalkJoinsTheSlashesOfACompoundAsTheOwnHandlerDoes) {
 }
 
 // A sentence of tokens made by hand over one text (so that their texts run
-// on), one token a piece, post-processed in United States English in an
-// area of `size` bytes: the status, then each text token as Shown shows it
-// with its id. Empty when the area cannot hold the sentence.
+// on), one token a piece, post-processed in United States English in
+// `area` made `size` bytes: the status, then each text token as Shown shows
+// it with its id. Empty when the area cannot hold the sentence.
 std::vector<std::string> PostProcessInArea(NlpSession& session, const std::string& text,
-                                           const std::vector<size_t>& cuts, size_t size, uint16_t* status) {
-    std::vector<uint8_t> area(size, 0);
+                                           const std::vector<size_t>& cuts, std::vector<uint8_t>& area, size_t size,
+                                           uint16_t* status) {
+    area.assign(size, 0);
     SesSetTokenArea(session, kTokenAreaA, area.data(), static_cast<uint32_t>(area.size()));
     session.activeArea = &session.areaA;
     if (TokInitPool(session) != NLP_RC_OK) return {};
@@ -755,14 +756,15 @@ TEST_F(RecognisersTest, AreaFullInACompoundOfSeveralSlashesLeavesWhatTheWalkLeav
     NlpSession* session = SesLookup(handle_);
     ASSERT_EQ(CpActivate(*session, kCp850), NLP_RC_OK);
     ASSERT_EQ(CpSelect(*session, kCp850), NLP_RC_OK);
+    const std::vector<size_t> kCuts = {0, 1, 2, 3, 4, 5, 6, 7};   // one token a character
+    std::vector<uint8_t> area;
     int fullAfterTheFirstJoin = 0;
     for (size_t size = 64; size <= 1024; ++size) {
         uint16_t own = 0, walked = 0;
         TokResetLanguageHandlersForTest();
-        const std::vector<std::string> ownShown = PostProcessInArea(*session, "x/y/z/w", {0, 1, 2, 3, 4, 5, 6, 7}, size, &own);
+        const std::vector<std::string> ownShown = PostProcessInArea(*session, "x/y/z/w", kCuts, area, size, &own);
         TokSetLanguageHandlerForTest(TokHandlerIndex(kUsEnglish), UsEnglishAsATestHandler);
-        const std::vector<std::string> walkedShown =
-            PostProcessInArea(*session, "x/y/z/w", {0, 1, 2, 3, 4, 5, 6, 7}, size, &walked);
+        const std::vector<std::string> walkedShown = PostProcessInArea(*session, "x/y/z/w", kCuts, area, size, &walked);
         ASSERT_EQ(walkedShown, ownShown) << size;
         if (own == NLP_RC_FULL && ownShown.size() > 1 && ownShown[1].find(" x/y{") != std::string::npos) {
             ++fullAfterTheFirstJoin;
