@@ -130,7 +130,7 @@ uint16_t RecordLastPart(NlpSession& session, TokenId token, const uint8_t* addre
     uint16_t status = TokMakeTextBlock(session, address, static_cast<uint16_t>(restLength), &block);
     if (status != NLP_RC_OK) return status;
     const TokPropertyValue properties[] = {{NLP_TPROP_LAST_PART, block}, {NLP_TPROP_HYPHEN_POS, (hyphenAt + 1) & 0xFFFF}};
-    status = TokAddFirstPropertiesInLine(session, token, properties, std::size(properties));
+    status = TokAddFirstProperties(session, token, properties, std::size(properties));
     if (status != NLP_RC_OK) return status;
     const TokenRef node = TokView::TokenOf(session, token);
     if (!node) return NLP_RC_BAD_TOKEN;

@@ -74,6 +74,7 @@ struct Visit {
     TokenId next = 0;
     Group group = {};
     uint16_t language = 0;
+    uint8_t joins = 0;  // of punctuation, the joins it may begin (PunctuationJoins)
     NlpSession& session() const { return *call.session; }
     TokenId token() const { return *call.current; }
 };
@@ -88,25 +89,44 @@ uint16_t FirstOf(Steps... steps) {
 
 }  // namespace
 
-// Whether a punctuation token may begin one of the joins the handlers make
-// of punctuation. Each of them (the hyphen joiners, the cents, the
-// apostrophe s and the slash compound) wants the token to be one character,
-// a hyphen as TokCheckFinalMark tells it or a cent sign, apostrophe or
-// slash, and answers NLP_RC_NO_MATCH, changing nothing, for any other; so
-// any other punctuation token (most are commas and full stops) is answered
-// without the joiners and their search for the neighbours. A simple token
-// of one byte, or of one UCS-2 character, is told from its character as
-// those checks tell it; any other token by the checks themselves.
-bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+// The joins of punctuation a token may begin, as TokPunctuationJoins
+// answers them: one bit a joiner.
+constexpr uint8_t kJoinsHyphen = 1;
+constexpr uint8_t kJoinsCent = 2;
+constexpr uint8_t kJoinsApostrophe = 4;
+constexpr uint8_t kJoinsSlash = 8;
+constexpr uint8_t kJoinsAny = kJoinsHyphen | kJoinsCent | kJoinsApostrophe | kJoinsSlash;
+
+namespace {
+
+// The joins a token of character `symbol` may begin, besides the hyphen's.
+uint8_t JoinsOfSymbol(uint16_t symbol) {
+    if (symbol == kSymCent) return kJoinsCent;
+    if (symbol == kSymApostrophe) return kJoinsApostrophe;
+    return symbol == kSymSlash ? kJoinsSlash : 0;
+}
+
+// Which of the joins the handlers make of punctuation a punctuation token
+// may begin. Each of them (the hyphen joiners, the cents, the apostrophe s
+// and the slash compound) wants the token to be one character, a hyphen as
+// TokCheckFinalMark tells it or a cent sign, apostrophe or slash, and
+// answers NLP_RC_NO_MATCH, changing nothing, for any other; so any other
+// punctuation token (most are commas and full stops) is answered without
+// the joiners and their search for the neighbours, and a slash without the
+// hyphen joiners. A simple token of one byte, or of one UCS-2 character, is
+// told from its character as those checks tell it; any other token by the
+// checks themselves.
+uint8_t PunctuationJoins(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
     const CodePageSlot& page = *session.currentCodePage;  // TokPostProcess checked it and its tables
-    if (!node.compound() && node.text() != nullptr && node.length() > 2) return false;
+    if (!node.compound() && node.text() != nullptr && node.length() > 2) return 0;
     if (!node.compound() && node.text() != nullptr && node.length() == 1) {
         const uint8_t byte = node.text()[0];
         const bool wide = page.codePage == NLP_CCSID_UCS2 || (node.flags() & NLP_TOK_FLAG_TWO_BYTE) != 0;
         const uint8_t internal = page.toInternal[byte];
-        if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return true;
-        const uint16_t symbol = page.symbolTable[byte];
-        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+        if (!wide && (internal == kSymHyphenMinus || internal == kSymSoftHyphen)) return kJoinsAny;
+        const uint8_t joins = JoinsOfSymbol(page.symbolTable[byte]);
+        // A byte of two-byte text is offered to the hyphen joiners as well.
+        return wide && joins != 0 ? static_cast<uint8_t>(joins | kJoinsHyphen) : joins;
     }
     if (!node.compound() && node.text() != nullptr && node.length() == 2 && page.codePage == NLP_CCSID_UCS2) {
         // One UCS-2 character: its internal code as the final-mark check
@@ -114,21 +134,41 @@ bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId tok
         const uint32_t code = static_cast<uint32_t>(node.text()[0]) << 8 | node.text()[1];
         const uint16_t marked = ChrGetSymbolCode(code, page.column);
         const uint16_t internal = marked < 256 ? marked : (marked == kSymbolApostrophe ? kInternalApostrophe : 0);
-        if (internal == kSymHyphenMinus || internal == kSymSoftHyphen) return true;
-        const uint16_t symbol = ChrGetSymbolCode(code, kUcs2Column);
-        return symbol == kSymCent || symbol == kSymApostrophe || symbol == kSymSlash;
+        if (internal == kSymHyphenMinus || internal == kSymSoftHyphen) return kJoinsAny;
+        return JoinsOfSymbol(ChrGetSymbolCode(code, kUcs2Column));
     }
     uint8_t mark = 0;
     TokCheckFinalMark(session, token, last, nullptr, &mark);
-    if (mark != 0) return true;
-    if (!TokMayBeOneChar(session, token)) return false;
+    if (mark != 0) return kJoinsAny;
+    if (!TokMayBeOneChar(session, token)) return 0;
     TokChar ch;
     bool one = false;
-    if (!TokReadOneChar(session, token, &ch, &one)) return true;  // the joiners report it
-    return one && (ch.symbol == kSymCent || ch.symbol == kSymApostrophe || ch.symbol == kSymSlash);
+    if (!TokReadOneChar(session, token, &ch, &one)) return kJoinsAny;  // the joiners report it
+    return one ? JoinsOfSymbol(ch.symbol) : 0;
+}
+
+}  // namespace
+
+bool TokPunctuationMayJoin(const NlpSession& session, TokenRef node, TokenId token, TokenId last) {
+    return PunctuationJoins(session, node, token, last) != 0;
 }
 
 namespace {
+
+// Whether the punctuation token in the visit's slot (`node` its node) may
+// begin one of the handlers' joins of punctuation (PunctuationJoins); when
+// it may, the visit notes which, and its neighbours, the text tokens before
+// and after it in the sentence, are found for the joiners. Only those
+// joiners look at the neighbours: the other groups are spared the two walks.
+bool FindNeighbours(TokenRef node, Visit* visit) {
+    const TokHandlerCall& call = visit->call;
+    const NlpSession& session = *call.session;
+    visit->joins = PunctuationJoins(session, node, *call.current, *call.last);
+    if (visit->joins == 0) return false;
+    visit->previous = TokPrevTextToken(session, *call.current, *call.first);
+    visit->next = TokNextTextToken(session, *call.current, *call.last);
+    return true;
+}
 
 // Finds the neighbours and the class, then runs `body` under the guard that
 // turns a heap failure into NLP_RC_NO_MEMORY.
@@ -138,17 +178,9 @@ uint16_t Handle(TokenId* current, TokenId* first, TokenId* last, uint32_t row, T
     return GuardCall([&]() -> uint16_t {
         const TokenRef node = TokView::TokenOf(session, *current);
         if (!node) return NLP_RC_BAD_TOKEN;
-        // Only the joiners of punctuation look at the neighbours: the other
-        // groups are spared the two walks.
-        const Group group = GroupOf(node.contentClass());
-        if (group == Group::Punctuation && !TokPunctuationMayJoin(session, node, *current, *last)) {
-            return NLP_RC_NO_MATCH;
-        }
-        const bool neighbours = group == Group::Punctuation;
-        Visit visit{TokHandlerCall{current, first, last, row, &context, &session},
-                    neighbours ? TokPrevTextToken(session, *current, *first) : TokenId{0},
-                    neighbours ? TokNextTextToken(session, *current, *last) : TokenId{0}, group,
+        Visit visit{TokHandlerCall{current, first, last, row, &context, &session}, 0, 0, GroupOf(node.contentClass()),
                     TokLanguageIdAt(row)};
+        if (visit.group == Group::Punctuation && !FindNeighbours(node, &visit)) return NLP_RC_NO_MATCH;
         return body(visit);
     });
 }
@@ -182,6 +214,59 @@ uint16_t UsDigitsOther(const Visit& v) {
                    [&] { return TokRecogniseDollarsIn(session, token, text); });
 }
 
+// English's joins of punctuation, in turn while each answers
+// NLP_RC_NO_MATCH; `made` carries a slash compound from the join of one of
+// its slashes to the next.
+uint16_t EnglishPunctuation(const Visit& v, bool unitedStates, TokSlashCompound* made) {
+    constexpr uint16_t kNoMatch = NLP_RC_NO_MATCH;
+    return FirstOf([&] { return (v.joins & kJoinsHyphen) != 0 ? Hyphens(v) : kNoMatch; },
+                   [&] {
+                       return unitedStates && (v.joins & kJoinsCent) != 0
+                                  ? TokRecogniseCents(v.session(), v.call.current, v.previous, v.call.last)
+                                  : kNoMatch;
+                   },
+                   [&] {
+                       return (v.joins & kJoinsApostrophe) != 0 ? TokJoinApostropheS(v.call, v.previous, v.next)
+                                                                : kNoMatch;
+                   },
+                   [&] {
+                       return (v.joins & kJoinsSlash) != 0 ? TokJoinSlashCompound(v.call, v.previous, v.next, made)
+                                                           : kNoMatch;
+                   });
+}
+
+// English's joins of punctuation on the token and, when they made a slash
+// compound, on each punctuation token that follows the compound directly,
+// as the walk of TokPostProcess reaches it next: the same joins in the same
+// order (a walk's visit of the next token), with the compound in hand for
+// the join of its next slash. Only under the row's own handler, which is
+// the one the walk calls; under one a test put in the walk reaches each
+// token itself. Any other token after the compound is left to the walk.
+uint16_t EnglishPunctuationRun(const Visit& v, bool unitedStates) {
+    TokSlashCompound made;
+    uint16_t status = EnglishPunctuation(v, unitedStates, &made);
+    if (status != NLP_RC_OK || made.token == 0 || !TokHandlerDispatchesOnClass(v.call.row)) return status;
+    const NlpSession& session = v.session();
+    for (uint32_t steps = 0; steps < kTokMaxNodes; ++steps) {
+        const TokenId compound = *v.call.current;
+        if (compound != made.token || compound == *v.call.last) return NLP_RC_OK;
+        TokenId token = TokChainNext(session, compound);
+        const TokenRef node = TokView::TokenOf(session, token);
+        if (token == 0 || !node || node.kind() != NLP_TOK_KIND_TEXT ||
+            GroupOf(node.contentClass()) != Group::Punctuation) {
+            return NLP_RC_OK;
+        }
+        Visit next{v};
+        next.call.current = &token;
+        if (!FindNeighbours(node, &next)) return NLP_RC_OK;
+        status = EnglishPunctuation(next, unitedStates, &made);
+        if (status == NLP_RC_NO_MATCH) return NLP_RC_OK;
+        *v.call.current = token;
+        if (status != NLP_RC_OK) return status;
+    }
+    return NLP_RC_OK;
+}
+
 // The English classes shared by the United States and British handlers.
 uint16_t English(const Visit& v, bool unitedStates) {
     switch (v.group) {
@@ -190,14 +275,7 @@ uint16_t English(const Visit& v, bool unitedStates) {
         case Group::LettersDigits:
             return Ordinal(v);
         case Group::Punctuation:
-            return FirstOf([&] { return Hyphens(v); },
-                           [&] {
-                               return unitedStates ? TokRecogniseCents(v.session(), v.call.current, v.previous,
-                                                                       v.call.last)
-                                                   : static_cast<uint16_t>(NLP_RC_NO_MATCH);
-                           },
-                           [&] { return TokJoinApostropheS(v.call, v.previous, v.next); },
-                           [&] { return TokJoinSlashCompound(v.call, v.previous, v.next); });
+            return EnglishPunctuationRun(v, unitedStates);
         case Group::LettersOther:
             return TokSplitContraction(v.call);
         case Group::DigitsOther:

@@ -259,21 +259,6 @@ void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, s
     for (size_t i = 0; i < count; ++i) TokFreeProperties(session, token, codes[i], true);
 }
 
-uint16_t TokAddFirstPropertiesInLine(NlpSession& session, TokenId token, const TokPropertyValue* properties,
-                                     size_t count) {
-    const TokenRef node = TokView::TokenOf(session, token);
-    if (!node || node.firstProperty() != 0) return TokAddFirstProperties(session, token, properties, count);
-    // An empty chain holds no component link: each goes to the head.
-    for (size_t i = 0; i < count; ++i) {
-        TokenId id = 0;
-        const uint16_t status =
-            TokMakePropertyInLine(session, properties[i].code, properties[i].value, &id, node.firstProperty());
-        if (status != NLP_RC_OK) return status;
-        node.setFirstProperty(id);
-    }
-    return NLP_RC_OK;
-}
-
 void TokStripProperties(NlpSession& session, TokenId token) {
     const TokenRef node = TokView::TokenOf(session, token);
     // A token without properties has nothing to free.

@@ -232,21 +232,9 @@ bool MayBeHyphen(const NlpSession& session, const TokenNode& h) {
 
 namespace {
 
-// What a join of a slash compound leaves for the join of the next slash,
-// which continues the compound it made.
-struct SlashCompound {
-    TokenId token = 0;  // the compound, 0 before the first join
-    Spelled spelling;   // its spelling: the text of its joined-text block
-    // Its property chain begins with the joined text and the last part and
-    // holds neither code further on (a simple token whose slashes had no
-    // properties): the next join may rewrite those two nodes in place.
-    bool leadingBlocks = false;
-    bool noContraction = false;  // its chain holds no contraction
-};
-
 // Whether the token's property chain begins with a joined text and a last
 // part (the nodes TokRemoveCodes of those codes frees first, in that order,
-// when they hold the codes nowhere else: SlashCompound::leadingBlocks).
+// when they hold the codes nowhere else: TokSlashCompound::leadingBlocks).
 bool LeadsWithBlocks(const NlpSession& session, TokenId token) {
     const TokView view(session);
     const TokenRef node = view.Token(token);
@@ -286,7 +274,7 @@ uint16_t ReplaceLeadingBlocks(NlpSession& session, TokenId token, uint16_t slash
 // and x (next), when the slash is one character between word characters
 // with nothing but a line end after it. `made` is what the join before
 // left when w is the compound it made; it is updated for the next.
-uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, SlashCompound* made) {
+uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, TokSlashCompound* made) {
     NlpSession& session = *call.session;
     const TokenId slash = *call.current;
     const bool continued = made->token != 0 && made->token == previous;
@@ -335,7 +323,7 @@ uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, S
     // w's spelling: the joined-text block of a compound the join before
     // made is the text it copied.
     TokBytes wBuffer;
-    Spelled wSpelling = continued ? made->spelling : Spelled{};
+    Spelled wSpelling = continued ? Spelled{made->spelling, made->length} : Spelled{};
     TokChar xFirst;
     bool xAny = false;
     if ((!continued && !Spelling(session, previous, NLP_TPROP_JOINED_TEXT, &wBuffer.bytes, &wSpelling)) ||
@@ -409,7 +397,7 @@ uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, S
         const TokPropertyValue properties[] = {{NLP_TPROP_SLASH_POS, slashPos & 0xFFFF},
                                                {NLP_TPROP_LAST_PART, lastBlock},
                                                {NLP_TPROP_JOINED_TEXT, joinedBlock}};
-        status = TokAddFirstPropertiesInLine(session, joined, properties, std::size(properties));
+        status = TokAddFirstProperties(session, joined, properties, std::size(properties));
     }
     if (status != NLP_RC_OK) return status;
     const TokenRef result = TokView::TokenOf(session, joined);
@@ -420,54 +408,16 @@ uint16_t JoinSlash(const TokHandlerCall& call, TokenId previous, TokenId next, S
     // it and x (which has none left) bring none, nor another joined text or
     // last part.
     const bool nothingAdded = node.firstProperty == 0 && adjacent;
-    *made = SlashCompound{joined, joinedSpelling, nothingAdded && !result.compound(), nothingAdded};
+    *made = TokSlashCompound{joined, joinedSpelling.text, joinedSpelling.length, nothingAdded && !result.compound(),
+                             nothingAdded};
     return NLP_RC_OK;
 }
 
 }  // namespace
 
-// The slashes of a compound of several are joined one after another here,
-// each as the walk of TokPostProcess would join it on reaching it: a slash
-// that follows the compound directly goes to the slash joiner, every joiner
-// the handler tries before it answering NLP_RC_NO_MATCH for a one-character
-// slash without a final mark. The walk's dispatch is spared, and each join
-// has the compound's spelling in hand.
-uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next) {
-    NlpSession& session = *call.session;
-    SlashCompound made;
-    uint16_t status = JoinSlash(call, previous, next, &made);
-    if (status != NLP_RC_OK || !TokHandlerDispatchesOnClass(call.row)) return status;
-    for (uint32_t joins = 1; joins < kTokMaxNodes; ++joins) {
-        const TokenId compound = *call.current;
-        if (compound == *call.last) return NLP_RC_OK;
-        // The next slash follows the compound without a blank; any other
-        // token after it is left to the walk.
-        const TokenRef node = TokView::TokenOf(session, compound);
-        if (!node || node.trailingBlanks() != 0) return NLP_RC_OK;
-        TokenId slash = TokChainNext(session, compound);
-        const TokenRef s = TokView::TokenOf(session, slash);
-        if (!s || s.kind() != NLP_TOK_KIND_TEXT || s.contentClass() != kChOther ||
-            !TokPunctuationMayJoin(session, s, slash, *call.last)) {
-            return NLP_RC_OK;
-        }
-        // The hyphen joiner, which the walk tries first, answers
-        // NLP_RC_NO_MATCH for a token without a final mark; one with a mark
-        // is left to the walk.
-        if (MayBeHyphen(session, s.Decode())) {
-            uint8_t mark = 0;
-            TokCheckFinalMark(session, slash, *call.last, nullptr, &mark);
-            if (mark != 0) return NLP_RC_OK;
-        }
-        const TokenId before = TokPrevTextToken(session, slash, *call.first);
-        const TokenId after = TokNextTextToken(session, slash, *call.last);
-        TokHandlerCall step = call;
-        step.current = &slash;
-        status = JoinSlash(step, before, after, &made);
-        if (status == NLP_RC_NO_MATCH) return NLP_RC_OK;
-        *call.current = slash;
-        if (status != NLP_RC_OK) return status;
-    }
-    return NLP_RC_OK;
+uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next, TokSlashCompound* made) {
+    TokSlashCompound none;
+    return JoinSlash(call, previous, next, made != nullptr ? made : &none);
 }
 
 }  // namespace nlp

@@ -224,11 +224,6 @@ private:
 bool TokHasProperty(const NlpSession& session, TokenId token, uint16_t code);
 // Takes off every property of each code.
 void TokRemoveCodes(NlpSession& session, TokenId token, const uint16_t* codes, size_t count);
-// TokAddFirstProperties, with the nodes of a token that has no properties
-// yet (most a joiner has just made) taken in line at the head of its chain,
-// where that call puts them: the same nodes, in the same order.
-uint16_t TokAddFirstPropertiesInLine(NlpSession& session, TokenId token, const TokPropertyValue* properties,
-                                     size_t count);
 // Takes off all the token's properties (component links stay) and clears
 // its flags 8, 16 and 32.
 void TokStripProperties(NlpSession& session, TokenId token);
@@ -322,7 +317,26 @@ uint16_t TokSplitElision(const TokHandlerCall& call, const TokElisionList& list)
 uint16_t TokSplitElisionFrench(const TokHandlerCall& call);
 uint16_t TokSplitElisionItalian(const TokHandlerCall& call);
 uint16_t TokSplitElisionCatalan(const TokHandlerCall& call);
-uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next);
+
+// What a join of a slash compound leaves for the join of a slash that
+// follows the compound directly (the English handlers' run of punctuation
+// joins, tokenise/language_handlers.cpp), which continues the compound.
+struct TokSlashCompound {
+    TokenId token = 0;                   // the compound, 0 before a join
+    const uint8_t* spelling = nullptr;   // its spelling: the text of its joined-text block
+    size_t length = 0;
+    // Its property chain begins with the joined text and the last part and
+    // holds neither code further on (a simple token whose slashes had no
+    // properties): the next join may rewrite those two nodes in place.
+    bool leadingBlocks = false;
+    bool noContraction = false;  // its chain holds no contraction
+};
+// Joins previous, the slash in *call.current and next into a slash
+// compound. `made` (null: none) is what the join before left; a join
+// updates it, and takes the compound's spelling from it when previous is
+// that compound.
+uint16_t TokJoinSlashCompound(const TokHandlerCall& call, TokenId previous, TokenId next,
+                              TokSlashCompound* made = nullptr);
 
 // ---- Text blocks of joined words (joined_text.cpp) ------------------------
 

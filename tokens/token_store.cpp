@@ -312,6 +312,19 @@ uint16_t TokAddPropertyByWalk(NlpSession& session, TokenId token, uint16_t code,
 
 uint16_t TokAddFirstProperties(NlpSession& session, TokenId token, const TokPropertyValue* properties, size_t count) {
     if (token == 0) return NLP_RC_BAD_TOKEN;
+    // A token without properties yet (most a joiner has just made) holds no
+    // component link: each goes to the head, taken in line.
+    const TokenRef node = TokView::TokenOf(session, token);
+    if (node && node.firstProperty() == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            TokenId id = 0;
+            const uint16_t status =
+                TokMakePropertyInLine(session, properties[i].code, properties[i].value, &id, node.firstProperty());
+            if (status != NLP_RC_OK) return status;
+            node.setFirstProperty(id);
+        }
+        return NLP_RC_OK;
+    }
     // Each goes after the last component link (0: at the head), which the
     // ones added before it do not move.
     const TokView view(session);

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -140,6 +141,13 @@ uint16_t BreakLineEndThenItalian(TokenId* current, TokenId* first, TokenId* last
     return status;
 }
 
+// The United States English handler put in its row by a test: the walk
+// then calls it on every text token and joins each slash on reaching it.
+uint16_t UsEnglishAsATestHandler(TokenId* current, TokenId* first, TokenId* last, uint32_t row,
+                                 TokHandlerContext& context, NlpSession& session) {
+    return TokHandleUsEnglish(current, first, last, row, context, session);
+}
+
 // Runs `body` on a thread with a 1 MiB stack, as a host's worker may have.
 void OnSmallStack(const std::function<void()>& body) {
     pthread_attr_t attr;
@@ -163,6 +171,7 @@ struct Tok {
     std::string text;   // ASCII, also for UCS-2 input
     std::map<uint16_t, uintptr_t> props;   // the first value of each code
     std::map<uint16_t, int> counts;        // how often each code is there
+    std::string chain;   // every property after the component links, first to last
     bool Has(uint16_t code) const { return props.count(code) != 0; }
 };
 
@@ -267,7 +276,7 @@ protected:
     }
 
     Tok Read(uint16_t token) {
-        Tok tok{token, {}, {}, {}};
+        Tok tok{token, {}, {}, {}, {}};
         char buffer[512] = {};
         uint16_t length = 0;
         NlpGetTokenLen(handle_, token, 255, &length);
@@ -277,6 +286,11 @@ protected:
             if (code == NLP_TPROP_COMPONENT) return;
             if (tok.props.count(code) == 0) tok.props[code] = value;
             ++tok.counts[code];
+            char shown[16];
+            std::snprintf(shown, sizeof shown, "%s%x:", tok.chain.empty() ? "" : " ", code);
+            tok.chain += shown;
+            tok.chain += code == NLP_TPROP_JOINED_TEXT || code == NLP_TPROP_LAST_PART ? BlockText(value)
+                                                                                      : std::to_string(value);
         });
         return tok;
     }
@@ -285,9 +299,27 @@ protected:
     std::string Block(const Tok& tok, uint16_t code) const {
         auto it = tok.props.find(code);
         if (it == tok.props.end()) return "<none>";
-        const auto* block = reinterpret_cast<const uint8_t*>(it->second);
+        return BlockText(it->second);
+    }
+
+    std::string BlockText(uintptr_t value) const {
+        const auto* block = reinterpret_cast<const uint8_t*>(value);
         const auto* text = reinterpret_cast<const uint8_t*>(getPtr(block));
         return Ascii(text, get16le(block + sizeof(uintptr_t)));
+    }
+
+    // Each token as "text{code:value ...}" with its whole chain of
+    // properties, a text block as its text.
+    static std::vector<std::string> Shown(const std::vector<Tok>& tokens) {
+        std::vector<std::string> out;
+        for (const Tok& tok : tokens) out.push_back(tok.text + "{" + tok.chain + "}");
+        return out;
+    }
+
+    static std::vector<uint16_t> Ids(const std::vector<Tok>& tokens) {
+        std::vector<uint16_t> out;
+        for (const Tok& tok : tokens) out.push_back(tok.id);
+        return out;
     }
 
     static const Tok* Find(const std::vector<Tok>& tokens, const std::string& text) {
@@ -619,6 +651,126 @@ TEST_F(RecognisersTest, SplitsInsideAJoinStayOutsideIt) {
     EXPECT_EQ(Block(tokens[0], NLP_TPROP_JOINED_TEXT), "and/or");
     EXPECT_EQ(Block(tokens[0], NLP_TPROP_LAST_PART), "or");
     EXPECT_TRUE(tokens[1].Has(NLP_TPROP_CONTRACTION));
+}
+
+// A compound of several slashes is joined one slash after another, each
+// join taking the compound before it as its first word: the joined text and
+// last part are the whole compound's, and each slash leaves its position.
+TEST_F(RecognisersTest, SlashCompoundOfSeveralSlashesIsJoinedSlashBySlash) {
+    const struct {
+        std::vector<std::string> lines;
+        uint16_t codePage;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"a/b/c"}, kCp850, {"a/b/c{300a:a/b/c 3009:c 3035:4 3035:2}"}},
+        {{"x/y/z/w"}, kCp850, {"x/y/z/w{300a:x/y/z/w 3009:w 3035:6 3035:4 3035:2}"}},
+        {{"a/b /c"}, kCp850, {"a/b{300a:a/b 3009:b 3035:2}", "/{3022:0}", "c{}"}},
+        {{"a/b/", "c"}, kCp850, {"a/b/\nc{300a:a/b/c 3009:c 3035:4 3035:2}"}},
+        {{"a/b/c"}, NLP_CCSID_UCS2, {"a/b/c{300a:a/b/c 3009:c 3035:7 3035:3}"}},
+        {{"and/or/not-so"}, kCp850, {"and/or/not-so{300a:and/or/not-so 3009:so 3035:7 3035:4}"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Shown(Run(c.lines, kUsEnglish, c.codePage)), c.shown) << c.lines[0];
+    }
+}
+
+// With a handler put in by a test the walk reaches every slash itself: the
+// same tokens, properties and node ids as the language's own handler.
+TEST_F(RecognisersTest, WalkJoinsTheSlashesOfACompoundAsTheOwnHandlerDoes) {
+    const std::vector<std::vector<std::string>> inputs = {
+        {"a/b/c"}, {"x/y/z/w then"}, {"a/b /c"}, {"a/b/", "c"}, {"and/or/not-so"}, {"a/b/c's/d"}, {"1/2/3 a/b,c/d"},
+    };
+    for (const auto& lines : inputs) {
+        for (uint16_t codePage : {kCp850, uint16_t{NLP_CCSID_UCS2}}) {
+            TokResetLanguageHandlersForTest();
+            const std::vector<Tok> own = Run(lines, kUsEnglish, codePage);
+            TokSetLanguageHandlerForTest(TokHandlerIndex(kUsEnglish), UsEnglishAsATestHandler);
+            const std::vector<Tok> walked = Run(lines, kUsEnglish, codePage);
+            EXPECT_EQ(Shown(walked), Shown(own)) << lines[0] << " " << codePage;
+            EXPECT_EQ(Ids(walked), Ids(own)) << lines[0] << " " << codePage;
+        }
+    }
+}
+
+// A sentence of tokens made by hand over one text (so that their texts run
+// on), one token a piece, post-processed in United States English in
+// `area` made `size` bytes: the status, then each text token as Shown shows
+// it with its id. Empty when the area cannot hold the sentence.
+std::vector<std::string> PostProcessInArea(NlpSession& session, const std::string& text,
+                                           const std::vector<size_t>& cuts, std::vector<uint8_t>& area, size_t size,
+                                           uint16_t* status) {
+    area.assign(size, 0);
+    SesSetTokenArea(session, kTokenAreaA, area.data(), static_cast<uint32_t>(area.size()));
+    session.activeArea = &session.areaA;
+    if (TokInitPool(session) != NLP_RC_OK) return {};
+    session.handlerIndex = TokHandlerIndex(kUsEnglish);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    TokenId first = 0, last = 0;
+    if (TokMakeNode(session, NLP_TOK_KIND_SENTENCE, 0, 0, nullptr, 0, 0, &first) != NLP_RC_OK ||
+        TokAppendToken(session, first) != NLP_RC_OK) {
+        return {};
+    }
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const auto length = static_cast<uint16_t>(cuts[i + 1] - cuts[i]);
+        const uint16_t cls = TokTextClass(session, bytes + cuts[i], length, 0);
+        if (TokMakeNode(session, NLP_TOK_KIND_TEXT, 0, 0, bytes + cuts[i], length, cls, &last) != NLP_RC_OK ||
+            TokAppendToken(session, last) != NLP_RC_OK) {
+            return {};
+        }
+    }
+    *status = TokPostProcess(session, &first, &last, 0, nullptr);
+    std::vector<std::string> shown{std::to_string(*status)};
+    for (TokenId t = first; t != 0; t = t == last ? 0 : TokChainNext(session, t)) {
+        TokenNode node;
+        TokBytes spelling;
+        EXPECT_TRUE(TokLoad(session, t, &node) && TokReadBytes(session, t, &spelling.bytes)) << t;
+        if (node.kind != NLP_TOK_KIND_TEXT) continue;
+        std::string line = std::to_string(t) + " " + std::string(spelling.bytes.begin(), spelling.bytes.end()) + "{";
+        TokenId property = 0;
+        for (uint16_t found = TokFindFirstProperty(session, t, 0, &property); found == NLP_RC_OK;
+             found = TokFindNextProperty(session, property, 0, &property)) {
+            uint16_t code = 0;
+            uintptr_t value = 0;
+            EXPECT_EQ(TokGetPropertyValue(session, property, &code, &value), NLP_RC_OK);
+            const uint8_t* block = nullptr;
+            uint16_t length = 0;
+            char shownCode[16];
+            std::snprintf(shownCode, sizeof shownCode, "%x:", code);
+            line += shownCode;
+            if (code == NLP_TPROP_JOINED_TEXT || code == NLP_TPROP_LAST_PART) {
+                EXPECT_TRUE(TokReadTextBlock(session, value, &block, &length));
+                line += std::string(reinterpret_cast<const char*>(block), length) + " ";
+            } else {
+                line += std::to_string(value) + " ";
+            }
+        }
+        shown.push_back(line + "}");
+    }
+    return shown;
+}
+
+// An area that fills up at any join of a compound of several slashes,
+// after the first join too, leaves what the walk leaves: the same answer,
+// tokens and properties, each token readable.
+TEST_F(RecognisersTest, AreaFullInACompoundOfSeveralSlashesLeavesWhatTheWalkLeaves) {
+    NlpSession* session = SesLookup(handle_);
+    ASSERT_EQ(CpActivate(*session, kCp850), NLP_RC_OK);
+    ASSERT_EQ(CpSelect(*session, kCp850), NLP_RC_OK);
+    const std::vector<size_t> kCuts = {0, 1, 2, 3, 4, 5, 6, 7};   // one token a character
+    std::vector<uint8_t> area;
+    int fullAfterTheFirstJoin = 0;
+    for (size_t size = 64; size <= 1024; ++size) {
+        uint16_t own = 0, walked = 0;
+        TokResetLanguageHandlersForTest();
+        const std::vector<std::string> ownShown = PostProcessInArea(*session, "x/y/z/w", kCuts, area, size, &own);
+        TokSetLanguageHandlerForTest(TokHandlerIndex(kUsEnglish), UsEnglishAsATestHandler);
+        const std::vector<std::string> walkedShown = PostProcessInArea(*session, "x/y/z/w", kCuts, area, size, &walked);
+        ASSERT_EQ(walkedShown, ownShown) << size;
+        if (own == NLP_RC_FULL && ownShown.size() > 1 && ownShown[1].find(" x/y{") != std::string::npos) {
+            ++fullAfterTheFirstJoin;
+        }
+    }
+    EXPECT_GT(fullAfterTheFirstJoin, 0);
 }
 
 // ---- Hyphen joiners --------------------------------------------------------------
