@@ -1,8 +1,9 @@
 // The variant rules of the exact lookup against small built dictionaries:
 // the second spellings that the per-language code map lets a Greek, Russian
 // or Italian word take in verification (NLP_FN_VERIFY with word lists) and
-// in the lookup service (NLP_FN_LOOKUP), and the words they still refuse
-// (a French word among them: French has no code map).
+// in the lookup service (NLP_FN_LOOKUP), the words they still refuse (a
+// French word among them: French has no code map), and the Greek reading
+// of a word in capitals that hyphenation's lookup keeps without them.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
