@@ -322,17 +322,17 @@ void ShiftForms(WordEngine& e, int64_t by) {
 // its с is σ's code).
 class GreekFinalSigmas {
 public:
-    explicit GreekFinalSigmas(WordEngine& e) : folded_(e.folded) {
-        const uint32_t n = e.length < kWordBufferSize ? e.length : kWordBufferSize;
-        for (uint32_t i = 0; i < n; ++i) {
-            if (folded_[i] == kGreekSigma && (i + 1 == n || folded_[i + 1] == kCodeSeparator)) {
+    explicit GreekFinalSigmas(WordEngine& e)
+        : folded_(e.folded), length_(e.length < kWordBufferSize ? e.length : kWordBufferSize) {
+        for (uint32_t i = 0; i < length_; ++i) {
+            if (folded_[i] == kGreekSigma && (i + 1 == length_ || folded_[i + 1] == kCodeSeparator)) {
                 folded_[i] = kGreekFinalSigma;
                 changed_[i] = true;
             }
         }
     }
     ~GreekFinalSigmas() {
-        for (size_t i = 0; i < kWordBufferSize; ++i) {
+        for (uint32_t i = 0; i < length_; ++i) {
             if (changed_[i] && folded_[i] == kGreekFinalSigma) folded_[i] = kGreekSigma;
         }
     }
@@ -341,6 +341,7 @@ public:
 
 private:
     uint8_t* folded_ = nullptr;
+    uint32_t length_ = 0;
     bool changed_[kWordBufferSize] = {};
 };
 

@@ -138,7 +138,7 @@ uint8_t Variant(const WordEngine& e, uint8_t code) { return e.variantMap[kCaseFo
 // elsewhere the codes must agree as they are. The rules change letters,
 // never their case: a capital of the entry stands only against a capital
 // of the word, as under the case rules (Αθήνα is not αθήνα).
-bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool initialCapital, bool hasLower) {
+bool VariantMatch(EngineRequest& request, uint32_t pos, bool initialCapital, bool hasLower) {
     WordEngine& e = *request.engine;
     const uint32_t n = e.length;
     const uint8_t* E = e.entry;
@@ -161,7 +161,7 @@ bool VariantMatch(EngineRequest& request, uint32_t pos, bool allLower, bool init
     };
     if (greek && restAgrees(pos, (e.modeWord & kModeFinalLetter) != 0)) return true;
     if ((e.statusWord & kStItalianApostrophe) != 0 && pos + 1 == n && e.variantMap[E[pos]] == F[pos] &&
-        !(allLower && WrdIsCapital(E[pos]))) {
+        caseFits(pos)) {
         request.status = WRD_ST_FOUND;
         if (e.record != nullptr) e.record->status = WRD_ST_FOUND;
         return true;
@@ -229,7 +229,7 @@ void WrdMatchEntry(EngineRequest& request) {
         return;
     }
     if ((e.statusWord & kStLanguageLookup) == 0 || e.variantMap == nullptr || pos >= n) return;
-    if (VariantMatch(request, pos, allLower, initial, lower)) {
+    if (VariantMatch(request, pos, initial, lower)) {
         e.variantMatch = true;
         e.statusWord |= kStFound;
     }

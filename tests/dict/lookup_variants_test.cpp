@@ -1,8 +1,9 @@
 // The variant rules of the exact lookup against small built dictionaries:
 // the second spellings that the per-language code map lets a Greek, Russian
 // or Italian word take in verification (NLP_FN_VERIFY with word lists) and
-// in the lookup service (NLP_FN_LOOKUP), and the words they still refuse
-// (a French word among them: French has no code map).
+// in the lookup service (NLP_FN_LOOKUP), the words they still refuse (a
+// French word among them: French has no code map), and the Greek reading
+// of a word in capitals that hyphenation's lookup keeps without them.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -85,10 +86,11 @@ TEST_F(LookupVariantsTest, VerificationAcceptsTheSecondSpellingOfTheWordsLanguag
 // last letter's variant included, while a lower-case entry still takes σ
 // for its ς in every case of the word. Capitals keep their accents here:
 // ΑΘΗΝΑ is no spelling of Αθήνα (the plain forms are the suggestion's). A
-// Russian entry's capital inside is no lower-case letter either.
+// Russian entry's capital inside is no lower-case letter either, nor a
+// lower-case е its capital Ё.
 TEST_F(LookupVariantsTest, TheVariantRulesKeepTheCapitalsOfTheEntry) {
     const uint8_t el = OpenLanguage(lang::kGreek, {{"Αθήνα", {}}, {"Κόρινθος", {}}, {"λόγος", {}}});
-    const uint8_t ru = OpenLanguage(lang::kRussian, {{"АэроЛёт", {}}});
+    const uint8_t ru = OpenLanguage(lang::kRussian, {{"АэроЛёт", {}}, {"АэроЁлка", {}}});
     const struct {
         uint8_t dict;
         const char* word;
@@ -99,6 +101,7 @@ TEST_F(LookupVariantsTest, TheVariantRulesKeepTheCapitalsOfTheEntry) {
         {el, "ΚΌΡΙΝΘΟΣ", NLP_RC_OK},     {el, "κόρινθος", NLP_RC_NOT_FOUND}, {el, "κόρινθοσ", NLP_RC_NOT_FOUND},
         {el, "λόγος", NLP_RC_OK},        {el, "λόγοσ", NLP_RC_OK},           {el, "Λόγοσ", NLP_RC_OK},
         {el, "ΛΌΓΟΣ", NLP_RC_OK},        {ru, "АЭРОЛЕТ", NLP_RC_OK},         {ru, "Аэролет", NLP_RC_NOT_FOUND},
+        {ru, "АЭРОЕЛКА", NLP_RC_OK},        {ru, "Аэроелка", NLP_RC_NOT_FOUND},
     };
     for (const auto& c : cases) {
         const bool greek = c.dict == el;
@@ -129,6 +132,29 @@ TEST_F(LookupVariantsTest, EachListedDictionaryTakesTheRulesOfItsOwnLanguage) {
         NlpRequest c = WordsRequest(NLP_FN_VERIFY, capitals, dicts);
         c.codePage = 1251;
         EXPECT_EQ(Submit(c), NLP_RC_NOT_FOUND) << dicts.size() << " lists";
+    }
+}
+
+// Hyphenation looks the word up without the variant rules: a word in
+// capitals still ends each part in the final sigma, the Greek dictionary's
+// reading of its Σ, while a lower-case word keeps its σ as typed.
+TEST_F(LookupVariantsTest, HyphenationReadsTheLastSigmaOfEachPartOfACapitalWordAsFinal) {
+    const uint8_t el = OpenLanguage(lang::kGreek, {{"λόγος", {}}, {"λόγος-ποιητής", {}}});
+    const struct {
+        const char* word;
+        uint16_t status;
+    } cases[] = {
+        {"λόγος-ποιητής", NLP_RC_SPELLING_CHANGED}, {"ΛΌΓΟΣ-ΠΟΙΗΤΉΣ", NLP_RC_SPELLING_CHANGED},
+        {"ΛΌΓΟΣ", NLP_RC_SPELLING_CHANGED},         {"λόγοσ-ποιητήσ", NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        Words words({Encode(c.word, "CP1253")}, {}, ' ');
+        NlpRequest r = WordsRequest(NLP_FN_HYPHENATE, words, {el});
+        r.codePage = 1253;
+        uint8_t output[64] = {};
+        r.output = output;
+        r.outputSize = sizeof output;
+        EXPECT_EQ(Submit(r), c.status) << c.word;
     }
 }
 
