@@ -359,6 +359,12 @@ const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, b
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
                          uint8_t firstCode, uint64_t foldHash) {
     if (!Qualifies(request, view, firstCode)) return false;
+#ifdef NLP_TEST_HOOKS
+    // Probe takes a hash handed on as the fold's without hashing it again:
+    // the test build stops at one the work word's fold has left behind.
+    const WordEngine& e = *request.engine;
+    if (foldHash != 0 && foldHash != DicIndexHash(e.folded, e.length)) __builtin_trap();
+#endif
     Probe(request, view, index, foldHash);
     return true;
 }
@@ -389,9 +395,7 @@ size_t DicExactIndexBytesForTest(const DictDescriptor* descriptor) {
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return 0;
     return sizeof(ExactIndex) + size_t{index->bucketCount} * kBucketSlots * sizeof(uint32_t) +
-           index->overflowCount * sizeof(uint32_t) + index->spelledSize +
-           (size_t{index->anchorBlocks} + kAnchorGroupBlocks - 1u) / kAnchorGroupBlocks * index->groupRecords *
-               kAnchorRecord +
+           index->overflowCount * sizeof(uint32_t) + index->spelledSize + DicIndexAnchorRecords(*index) * kAnchorRecord +
            kAnchorSlack + size_t{index->anchorBlocks} * sizeof(uint16_t);
 }
 
@@ -400,11 +404,12 @@ ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descrip
     const ExactIndex* index = descriptor != nullptr ? descriptor->exactIndex : nullptr;
     if (index == nullptr) return counts;
     counts.anchorsPerBlock = index->groupRecords / kAnchorGroupBlocks;
+    counts.anchorUnits = static_cast<uint32_t>(DicIndexAnchorRecords(*index));
     for (uint32_t b = 0; b < index->anchorBlocks; ++b) {
         const uint32_t block = index->headerBlocks + b;
         for (uint32_t u = 0; u < DicIndexAnchorCount(*index, block);) {
             const uint8_t* anchor = DicIndexAnchor(*index, block, u);
-            const uint32_t units = DicAnchorUnits(get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u));
+            const uint32_t units = DicAnchorUnits(DicAnchorCodeCount(anchor));
             if (units > 1) ++counts.longAnchors;
             u += units;
         }

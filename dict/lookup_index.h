@@ -74,6 +74,7 @@ struct ExactIndexCountsForTest {
     uint32_t spelled = 0;
     uint32_t anchorsPerBlock = 0;  // a group's anchor units over its blocks
     uint32_t longAnchors = 0;      // anchors that take two units
+    uint32_t anchorUnits = 0;      // the anchor units it holds
 };
 ExactIndexCountsForTest DicExactIndexCountsForTest(const DictDescriptor* descriptor);
 #endif

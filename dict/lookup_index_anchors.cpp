@@ -255,8 +255,10 @@ bool DicMakeIndexAnchors(ExactIndex& x, const WordListView& view, Census& census
     while (g < kGaps && groups * perGroupAt(g) * kAnchorRecord + fixedBytes > budget) ++g;
     uint64_t perGroup = g < kGaps ? perGroupAt(g) : held;
     if (perGroup < perGroupAt(kGaps)) perGroup = perGroupAt(kGaps);
-    x.groupRecords = static_cast<uint32_t>(perGroup);
-    const size_t bytes = static_cast<size_t>(groups * perGroup * kAnchorRecord) + kAnchorSlack;
+    // No more than a group's blocks can fill, in a list of fewer blocks.
+    const uint64_t fillable = uint64_t{x.anchorBlocks < kAnchorGroupBlocks ? x.anchorBlocks : kAnchorGroupBlocks} * room;
+    x.groupRecords = static_cast<uint32_t>(perGroup < fillable ? perGroup : fillable);
+    const size_t bytes = DicIndexAnchorRecords(x) * kAnchorRecord + kAnchorSlack;
     x.anchors = static_cast<uint8_t*>(MemAlloc(bytes));
     x.anchorSpans = static_cast<uint16_t*>(MemCalloc(x.anchorBlocks, sizeof(uint16_t)));
     bool ok = x.anchors != nullptr && x.anchorSpans != nullptr;
@@ -264,14 +266,19 @@ bool DicMakeIndexAnchors(ExactIndex& x, const WordListView& view, Census& census
     for (uint32_t first = 0; ok && first < x.anchorBlocks; first += kAnchorGroupBlocks) {
         const uint32_t n = x.anchorBlocks - first < kAnchorGroupBlocks ? x.anchorBlocks - first : kAnchorGroupBlocks;
         uint32_t steps[kAnchorGroupBlocks] = {};
-        ShareGroup(x, view, first, n, x.groupRecords, room, *d, steps);
+        const uint32_t groupUnits = DicIndexGroupUnits(x, first);
+        ShareGroup(x, view, first, n, groupUnits, room, *d, steps);
         uint32_t start = 0;
-        for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t k = 0; ok && k < n; ++k) {
             DecodeBlock(x, view, first + k, d);
             uint8_t chosen[kMaxRestarts] = {};
             const uint32_t anchors =
                 PlaceAnchors(d->entries, d->count, d->places, d->fixed, room, steps[k], chosen, census);
-            uint8_t* units = x.anchors + (size_t{first / kAnchorGroupBlocks} * x.groupRecords + start) * kAnchorRecord;
+            uint32_t wants = 0;
+            for (uint32_t a = 0; a < anchors; ++a) wants += UnitsOf(d->entries[chosen[a]]);
+            ok = start + wants <= groupUnits;
+            if (!ok) break;
+            uint8_t* units = x.anchors + DicIndexGroupUnit(x, first, start) * kAnchorRecord;
             uint32_t used = 0;
             for (uint32_t a = 0; a < anchors; ++a) {
                 const BlockEntry& entry = d->entries[chosen[a]];

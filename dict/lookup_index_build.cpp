@@ -480,7 +480,7 @@ bool PointerOf(const Maker& m, const Candidate& k, IndexPointer* p) {
         const uint8_t* anchor = DicIndexAnchor(x, k.block, u);
         if (anchor == nullptr || anchor[0] == kNoAnchor) break;
         places[x.firstAnchor + u] = anchor[0];
-        u += DicAnchorUnits(get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u));
+        u += DicAnchorUnits(DicAnchorCodeCount(anchor));
     }
     uint32_t restart = 0;
     for (uint32_t r = 1; r < count; ++r) {

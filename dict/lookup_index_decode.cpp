@@ -268,9 +268,8 @@ bool DecodeFrom(const ExactIndex& x, const WordListView& view, const uint8_t* by
         const uint8_t* anchor = DicIndexAnchor(x, p.block, p.restart - x.firstAnchor);
         if (anchor == nullptr || anchor[0] == kNoAnchor) return false;
         place = anchor[0];
-        const uint32_t where = get16be(anchor + 1);
-        at = where >> kAnchorNibbleShift;
-        n = where & ((1u << kAnchorNibbleShift) - 1u);
+        at = get16be(anchor + 1) >> kAnchorNibbleShift;
+        n = DicAnchorCodeCount(anchor);
         if (n > kAnchorCodes) return false;
         std::memcpy(base, anchor + kAnchorHead, 8);  // `anchors` holds kAnchorSlack bytes past the last unit
         std::memcpy(base + 8, anchor + kAnchorHead + 8, 8);

@@ -40,7 +40,9 @@ uint32_t DicIndexFixedRestarts(const ExactIndex& x, const WordListView& view, co
 // anchors of one unit need); a group's units go to its blocks where they
 // bring the most, and each block's are placed where they bring its
 // entries nearest a restart. Counts the entries from each entry's restart
-// and the most restarts of a block in the census; false when memory lacks.
+// and the most restarts of a block in the census. A group holds no more
+// units than its blocks can fill (DicIndexGroupUnits); false when memory
+// lacks or a block's anchors would run past its group's units.
 bool DicMakeIndexAnchors(ExactIndex& x, const WordListView& view, Census& census, size_t budget);
 
 }  // namespace nlp

@@ -16,7 +16,8 @@
 // next, each kept with the few codes it takes over from the entry before.
 // The blocks from the header blocks on are taken kAnchorGroupBlocks at a
 // time; a group's anchors take groupRecords units of kAnchorRecord bytes
-// in `anchors`, shared between its blocks as they need them, and
+// in `anchors` (the last group no more than its blocks can fill), shared
+// between its blocks as they need them, and
 // `anchorSpans` says of each block where its anchors begin among its
 // group's units and how many units they take (start << kAnchorCountBits |
 // count). An anchor: u8 place (its entry number less the block's), u16
@@ -109,7 +110,7 @@ struct ExactIndex {
     uint8_t* anchors = nullptr;
     uint16_t* anchorSpans = nullptr;  // one a block `anchors` covers
     uint32_t anchorBlocks = 0;        // blocks `anchors` covers
-    uint32_t groupRecords = 0;        // anchor records of a group of kAnchorGroupBlocks blocks
+    uint32_t groupRecords = 0;        // anchor records of a group of kAnchorGroupBlocks blocks (DicIndexGroupUnits)
     uint8_t firstAnchor = 1;          // the restart number of a block's first anchor
     uint8_t fingerprintBits = 0;
     uint8_t payloadBits = 0;
@@ -120,14 +121,44 @@ struct ExactIndex {
     uint16_t headerBlocks = 0;
 };
 
+// The record of `anchors` that lies `unit` units into the group of block
+// b (counted from the header blocks).
+inline size_t DicIndexGroupUnit(const ExactIndex& x, uint32_t b, uint32_t unit) {
+    return size_t{b / kAnchorGroupBlocks} * x.groupRecords + unit;
+}
+
+// The units the group of block b (counted from the header blocks) holds:
+// groupRecords, but no more than its blocks can fill (a block has
+// kMaxRestarts - firstAnchor anchor units at most), as in a short last
+// group or a list of fewer than kAnchorGroupBlocks blocks.
+inline uint32_t DicIndexGroupUnits(const ExactIndex& x, uint32_t b) {
+    const uint32_t first = b - b % kAnchorGroupBlocks;
+    const uint32_t left = x.anchorBlocks - first;
+    const uint32_t blocks = left < kAnchorGroupBlocks ? left : kAnchorGroupBlocks;
+    const uint32_t usable = blocks * (kMaxRestarts - x.firstAnchor);
+    return x.groupRecords < usable ? x.groupRecords : usable;
+}
+
+// The records `anchors` holds before its kAnchorSlack bytes: every group's
+// groupRecords but the last's, and the last group's units.
+inline size_t DicIndexAnchorRecords(const ExactIndex& x) {
+    if (x.anchorBlocks == 0) return 0;
+    return DicIndexGroupUnit(x, x.anchorBlocks - 1u, DicIndexGroupUnits(x, x.anchorBlocks - 1u));
+}
+
 // The anchor `a` units into word-list block `block`'s, or null.
 inline const uint8_t* DicIndexAnchor(const ExactIndex& x, uint32_t block, uint32_t a) {
     if (block < x.headerBlocks || block - x.headerBlocks >= x.anchorBlocks) return nullptr;
     const uint32_t b = block - x.headerBlocks;
     const uint32_t span = x.anchorSpans[b];
     if (a >= (span & kAnchorCountMask)) return nullptr;
-    const size_t record = size_t{b / kAnchorGroupBlocks} * x.groupRecords + (span >> kAnchorCountBits) + a;
-    return x.anchors + record * kAnchorRecord;
+    return x.anchors + DicIndexGroupUnit(x, b, (span >> kAnchorCountBits) + a) * kAnchorRecord;
+}
+
+// The codes an anchor takes over from the entry before it (the low bits of
+// its u16).
+inline uint32_t DicAnchorCodeCount(const uint8_t* anchor) {
+    return get16be(anchor + 1) & ((1u << kAnchorNibbleShift) - 1u);
 }
 
 // The anchor units of word-list block `block`.

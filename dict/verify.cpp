@@ -387,6 +387,8 @@ bool CheckPlainWord(Checks& checks) {
     uint8_t lastIndex = listed.languageIndex;
     e.descriptor = listed.slot->descriptor;
     Pass pass = Pass::kAcceptedClearElision;
+    // aheadHash is the fold's own here: WrdTakeAhead made the work word
+    // from the word built ahead, and nothing since has changed its fold.
     if (LookUp(checks, listed, 0, false, checks.aheadHash)) {
         e.statusWord &= ~kStLanguageLookup;
     } else {

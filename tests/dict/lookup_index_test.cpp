@@ -284,6 +284,19 @@ TEST_F(LookupIndexTest, TheIndexTakesLessThanTwiceTheFile) {
     EXPECT_EQ(counts.spelled, 0u) << "a sound file's entries are all named in place";
 }
 
+// A list of one block holds no more anchor units than the block can fill
+// (fifteen, its restarts less its start), however many a group of blocks
+// would take.
+TEST_F(LookupIndexTest, AOneBlockListHoldsNoMoreAnchorsThanItsBlockCanFill) {
+    DictRecipe recipe;
+    recipe.words = MixedWords(40, 7);
+    const BuiltDictionary built = OpenBuilt(recipe);
+    ASSERT_TRUE(LookUp(built.fileOrder[10], true).found);
+    const ExactIndexCountsForTest counts = DicExactIndexCountsForTest(Slot(handle_of_built_).descriptor);
+    ASSERT_GT(counts.inSlots, 0u) << "the index was made";
+    EXPECT_LE(counts.anchorUnits, 15u);
+}
+
 // Lookups outside plain exact mode are the decoder's: collected
 // alternatives (the exact spelling wins over a case alternative, which is
 // kept aside) and lookups with the ending lists switched off.
