@@ -155,10 +155,7 @@ public:
         node.next = sentinel_;
         node.firstProperty = 0;
         ref.Encode(node);
-        last_.setNext(id);
-        anchor_.setPrev(id);
-        lastId_ = id;
-        last_ = ref;
+        LinkAtEnd(id, ref);
         *out = id;
         return NLP_RC_OK;
     }
@@ -182,15 +179,21 @@ public:
         const TokenRef ref(base_ + offset);
         ref.setPrev(lastId_);
         ref.setNext(sentinel_);
-        last_.setNext(id);
-        anchor_.setPrev(id);
-        lastId_ = id;
-        last_ = ref;
+        LinkAtEnd(id, ref);
         *linked = ref.Decode();
         return NLP_RC_OK;
     }
 
 private:
+    // The token `id` at `ref`, its own links set, becomes the chain's last:
+    // the token before it and the sentinel point at it.
+    [[gnu::always_inline]] void LinkAtEnd(TokenId id, const TokenRef& ref) {
+        lastId_ = id;
+        last_.setNext(id);
+        anchor_.setPrev(id);
+        last_ = ref;
+    }
+
     // tokstore::TakeFreshBytesOf, the pool's header read at the first take
     // only: the appender's own takes are the only ones until it is made
     // again, so the used offset it wrote stands, and what is left is the
