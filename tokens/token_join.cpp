@@ -85,15 +85,28 @@ bool Contiguous(TokenRef first, TokenRef second) {
            second.text() == first.text() + first.length() + first.trailingBlanks();
 }
 
-// The compound fields of a join result covering a then b (taken before the
-// result is written: it may be a itself).
+// The compound fields of a join result covering a then b, into *result
+// (its links and first property are left as they are).
+[[gnu::always_inline]] inline void JoinFields(TokenNode* result, const TokenNode& a, const TokenNode& b) {
+    result->kind = a.kind;
+    result->text = a.text;
+    result->trailingBlanks = b.trailingBlanks;
+    result->flags = static_cast<uint16_t>(a.flags | b.flags | NLP_TOK_FLAG_COMPOUND);
+    result->length = Sum16(static_cast<uint32_t>(a.length) + a.trailingBlanks + b.length);
+    result->contentClass = static_cast<uint16_t>(a.contentClass | b.contentClass);
+}
+
+// The same written where the result lies (a and b taken before: it may be
+// a itself).
 void SetJoinedFields(TokenRef result, const TokenNode& a, const TokenNode& b) {
-    result.setKind(a.kind);
-    result.setText(a.text);
-    result.setTrailingBlanks(b.trailingBlanks);
-    result.setFlags(static_cast<uint16_t>(a.flags | b.flags | NLP_TOK_FLAG_COMPOUND));
-    result.setLength(Sum16(static_cast<uint32_t>(a.length) + a.trailingBlanks + b.length));
-    result.setContentClass(static_cast<uint16_t>(a.contentClass | b.contentClass));
+    TokenNode fields{};
+    JoinFields(&fields, a, b);
+    result.setKind(fields.kind);
+    result.setText(fields.text);
+    result.setTrailingBlanks(fields.trailingBlanks);
+    result.setFlags(fields.flags);
+    result.setLength(fields.length);
+    result.setContentClass(fields.contentClass);
 }
 
 // `result` takes over the chain place of `other` too: when both are in the
@@ -264,6 +277,28 @@ uint16_t TokMergeAdjacentText(NlpSession& session, TokenId first, TokenId second
 
 namespace {
 
+// The nodes just taken for the join of two bare tokens: the joined token
+// and its two component links.
+struct BareJoinNodes {
+    TokenRef node;
+    TokenId linkA = 0;
+    PropertyRef atA;
+    TokenId linkB = 0;
+    PropertyRef atB;
+};
+
+// Writes the join of the bare tokens a and b into its nodes: the links to a
+// and b, and the joined token with no links, its chain the two links.
+[[gnu::always_inline]] inline void FillBareJoin(const BareJoinNodes& join, TokenId a, const TokenNode& nodeA,
+                                                TokenId b, const TokenNode& nodeB) {
+    join.atA.Encode(PropertyNode{join.linkB, NLP_TPROP_COMPONENT, a});
+    join.atB.Encode(PropertyNode{0, NLP_TPROP_COMPONENT, b});
+    TokenNode joined{};
+    JoinFields(&joined, nodeA, nodeB);
+    joined.firstProperty = join.linkA;
+    join.node.Encode(joined);
+}
+
 // JoinSimple for two simple tokens without properties that lie in no chain
 // (the pieces the tokeniser joins before it appends them): the same nodes,
 // taken in the same order, and the same result, without reading chains
@@ -272,18 +307,14 @@ uint16_t JoinBare(NlpSession& session, const TokView& view, TokenId a, TokenRef 
                   TokenId* out) {
     TokenId joined = 0, linkA = 0, linkB = 0;
     if (tokstore::TakeJoinNodes(session, &joined, &linkA, &linkB) != NLP_RC_OK) return NLP_RC_FULL;
-    view.Property(linkA).Encode(PropertyNode{linkB, NLP_TPROP_COMPONENT, a});
-    view.Property(linkB).Encode(PropertyNode{0, NLP_TPROP_COMPONENT, b});
-    const TokenRef node = view.Token(joined);
-    node.Encode(TokenNode{});
-    SetJoinedFields(node, nodeA.Decode(), nodeB.Decode());
-    node.setFirstProperty(linkA);
+    FillBareJoin({view.Token(joined), linkA, view.Property(linkA), linkB, view.Property(linkB)}, a, nodeA.Decode(), b,
+                 nodeB.Decode());
     *out = joined;
     return NLP_RC_OK;
 }
 
 // A simple token without properties that lies in no chain.
-bool Bare(TokenRef node) {
+[[gnu::always_inline]] inline bool Bare(TokenRef node) {
     return !node.compound() && node.firstProperty() == 0 && node.prev() == 0 && node.next() == 0;
 }
 
@@ -298,59 +329,22 @@ bool TokTextsRunOn(const NlpSession& session, TokenId first, TokenId second) {
 
 bool TokJoinFreshBlanks(NlpSession& session, TokenId first, const TokenNode& blanks, TokenId* out) {
     *out = 0;
-    TokenArea* area = session.activeArea;
-    if (area == nullptr || area->base == nullptr || !area->hasPool || area->nodeTags == nullptr) return false;
-    uint8_t* const base = area->base;
-    const uint32_t limit = std::min(area->size, kTokPoolLimit);
-    if (limit < kTokMinAreaSize || get16le(base + offsetof(TokenPoolHeader, sessionHandle)) != session.handle) {
-        return false;
-    }
     const TokenRef a = TokView::TokenOf(session, first);
     if (!a || a.kind() == NLP_TOK_KIND_TEXT || a.kind() == NLP_TOK_KIND_END || !Bare(a)) return false;
     if (blanks.kind == NLP_TOK_KIND_END || (blanks.flags & NLP_TOK_FLAG_COMPOUND) != 0) return false;
-    uint8_t* const tokens = tokstore::KindRecord(base, kPoolTokens);
-    uint8_t* const properties = tokstore::KindRecord(base, kPoolProperties);
-    if (get16le(tokens + offsetof(TokKindRecord, freeHead)) != 0 ||
-        get16le(properties + offsetof(TokKindRecord, freeHead)) != 0) {
-        return false;
-    }
-    // The blanks' token, the joined token and its two links, one after
-    // another, as four takes would lay them out, counted and tagged as they
-    // would be.
-    constexpr uint32_t kToken = sizeof(TokenNodeLayout);
-    constexpr uint32_t kProperty = sizeof(PropertyNodeLayout);
-    const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, 2 * kToken + 2 * kProperty);
-    if (offset == 0) return false;
-    const uint32_t joinedAt = offset + kToken;
-    const uint32_t linkAAt = offset + 2 * kToken;
-    const uint32_t linkBAt = linkAAt + kProperty;
-    put32le(tokens + offsetof(TokKindRecord, count), get32le(tokens + offsetof(TokKindRecord, count)) + 2);
-    put32le(properties + offsetof(TokKindRecord, count), get32le(properties + offsetof(TokKindRecord, count)) + 2);
-    uint8_t* const tags = area->nodeTags;
-    area->generation += 4;
-    tags[offset / 2] = tokstore::kTagToken;
-    tags[joinedAt / 2] = tokstore::kTagToken;
-    tags[linkAAt / 2] = tokstore::kTagProperty;
-    tags[linkBAt / 2] = tokstore::kTagProperty;
-    if (tokstore::TagsInUse(tags) <= linkBAt / 2) tokstore::SetTagsInUse(tags, linkBAt / 2 + 1);
-    const uint16_t inB = area == &session.areaB ? 1 : 0;
-    const TokenId second = static_cast<TokenId>(offset | inB);
-    const TokenId joined = static_cast<TokenId>(joinedAt | inB);
-    const TokenId linkA = static_cast<TokenId>(linkAAt | inB);
-    const TokenId linkB = static_cast<TokenId>(linkBAt | inB);
-    TokenRef(base + offset)
-        .Encode(TokenNode{blanks.kind, blanks.trailingBlanks, 0, 0, blanks.text, blanks.length, blanks.contentClass,
-                          blanks.flags, 0});
-    PropertyRef(base + linkAAt).Encode(PropertyNode{linkB, NLP_TPROP_COMPONENT, first});
-    PropertyRef(base + linkBAt).Encode(PropertyNode{0, NLP_TPROP_COMPONENT, second});
-    // The fields SetJoinedFields gives a join of the two.
-    const uint16_t lengthA = a.length();
-    TokenRef(base + joinedAt)
-        .Encode(TokenNode{a.kind(), blanks.trailingBlanks, 0, 0, a.text(),
-                          Sum16(static_cast<uint32_t>(lengthA) + a.trailingBlanks() + blanks.length),
-                          static_cast<uint16_t>(a.contentClass() | blanks.contentClass),
-                          static_cast<uint16_t>(a.flags() | blanks.flags | NLP_TOK_FLAG_COMPOUND), linkA});
-    *out = joined;
+    using tokstore::FreshJoinRun;
+    const FreshJoinRun run = tokstore::TakeFreshJoinRun(session);
+    if (run.at == nullptr) return false;
+    // Nodes just taken: written where they lie, the blanks' token as
+    // TokMakeNode writes it, the join as JoinBare does.
+    const TokenNode nodeB{blanks.kind,         blanks.trailingBlanks, 0, 0, blanks.text, blanks.length,
+                          blanks.contentClass, blanks.flags,          0};
+    TokenRef(run.at).Encode(nodeB);
+    FillBareJoin({TokenRef(run.at + FreshJoinRun::kJoined), run.Id(FreshJoinRun::kLinkA),
+                  PropertyRef(run.at + FreshJoinRun::kLinkA), run.Id(FreshJoinRun::kLinkB),
+                  PropertyRef(run.at + FreshJoinRun::kLinkB)},
+                 first, a.Decode(), run.second, nodeB);
+    *out = run.Id(FreshJoinRun::kJoined);
     return true;
 }
 

@@ -197,6 +197,16 @@ struct ActivePoolView {
     return AllocNodeIn(session, ResolveActivePool(session), poolKind);
 }
 
+// What a batch of nodes taken from fresh bytes at once, their tags set,
+// changes beside them: the tags in use reach the batch's last node at
+// `last`, and the area's generation moves once for the batch (a reader
+// compares it only for equality, so one change counts for any number).
+[[gnu::always_inline]] inline void TaggedFreshRun(TokenArea& area, uint32_t last) {
+    ++area.generation;
+    uint8_t* tags = area.nodeTags;
+    if (tags != nullptr && TagsInUse(tags) <= last / 2) SetTagsInUse(tags, last / 2 + 1);
+}
+
 }  // namespace
 
 // ---- Free lists (token_store_internal.h) ------------------------------------
@@ -231,23 +241,22 @@ uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids) {
     const ActivePoolView pool = ResolveActivePool(session);
     // While no freed node waits, single takes give the fresh bytes at the
     // used offset one node after another: when all of them fit they are
-    // taken at once, with the same header, count and tags.
+    // taken at once, with the same header, count and tags, the generation
+    // moved once for them all (TaggedFreshRun).
     if (pool.base != nullptr && count > 1 && count <= pool.limit / kUnits[kPoolTokens]) {
         uint8_t* record = KindRecord(pool.base, kPoolTokens);
         constexpr uint32_t unit = kUnits[kPoolTokens];
         const uint32_t offset =
             get16le(record + kKrFreeHead) == 0 ? TakeFreshBytesOf(pool.base, pool.limit, count * unit) : 0;
         if (offset != 0) {
-            put32le(record + offsetof(TokKindRecord, count), get32le(record + offsetof(TokKindRecord, count)) + count);
+            AdjustCount(record, static_cast<int>(count));
             uint8_t* tags = pool.area->nodeTags;
-            ++pool.area->generation;
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t at = offset + i * unit;
                 if (tags != nullptr) tags[at / 2] = kTagToken;
                 ids[i] = static_cast<TokenId>(at | (pool.inB ? 1 : 0));
             }
-            const uint32_t last = offset + (count - 1) * unit;
-            if (tags != nullptr && TagsInUse(tags) <= last / 2) SetTagsInUse(tags, last / 2 + 1);
+            TaggedFreshRun(*pool.area, offset + (count - 1) * unit);
             return count;
         }
     }
@@ -256,6 +265,29 @@ uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids) {
         if (ids[i] == 0) return i;
     }
     return count;
+}
+
+FreshJoinRun TakeFreshJoinRun(NlpSession& session) {
+    const ActivePoolView pool = ResolveActivePool(session);
+    uint8_t* const base = pool.base;
+    if (base == nullptr || !pool.area->hasPool || pool.area->nodeTags == nullptr ||
+        get16le(base + kHandleAt) != session.handle) {
+        return {};
+    }
+    uint8_t* const tokens = KindRecord(base, kPoolTokens);
+    uint8_t* const properties = KindRecord(base, kPoolProperties);
+    if (get16le(tokens + kKrFreeHead) != 0 || get16le(properties + kKrFreeHead) != 0) return {};
+    const uint32_t offset = TakeFreshBytesOf(base, pool.limit, FreshJoinRun::kBytes);
+    if (offset == 0) return {};
+    AdjustCount(tokens, 2);
+    AdjustCount(properties, 2);
+    uint8_t* const tags = pool.area->nodeTags;
+    tags[offset / 2] = kTagToken;
+    tags[(offset + FreshJoinRun::kJoined) / 2] = kTagToken;
+    tags[(offset + FreshJoinRun::kLinkA) / 2] = kTagProperty;
+    tags[(offset + FreshJoinRun::kLinkB) / 2] = kTagProperty;
+    TaggedFreshRun(*pool.area, offset + FreshJoinRun::kLinkB);
+    return {base + offset, static_cast<TokenId>(offset | (pool.inB ? 1 : 0))};
 }
 
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {

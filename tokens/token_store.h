@@ -155,10 +155,7 @@ public:
         node.next = sentinel_;
         node.firstProperty = 0;
         ref.Encode(node);
-        last_.setNext(id);
-        anchor_.setPrev(id);
-        lastId_ = id;
-        last_ = ref;
+        LinkAtEnd(id, ref);
         *out = id;
         return NLP_RC_OK;
     }
@@ -182,30 +179,39 @@ public:
         const TokenRef ref(base_ + offset);
         ref.setPrev(lastId_);
         ref.setNext(sentinel_);
-        last_.setNext(id);
-        anchor_.setPrev(id);
-        lastId_ = id;
-        last_ = ref;
+        LinkAtEnd(id, ref);
         *linked = ref.Decode();
         return NLP_RC_OK;
     }
 
 private:
+    // The token `id` at `ref`, its own links set, becomes the chain's last:
+    // the token before it and the sentinel point at it.
+    [[gnu::always_inline]] void LinkAtEnd(TokenId id, const TokenRef& ref) {
+        lastId_ = id;
+        last_.setNext(id);
+        anchor_.setPrev(id);
+        last_ = ref;
+    }
+
     // tokstore::TakeFreshBytesOf, the pool's header read at the first take
     // only: the appender's own takes are the only ones until it is made
     // again, so the used offset it wrote stands, and what is left is the
-    // rest below the limit.
+    // rest below the limit. The tests' objects and the builds without
+    // NDEBUG (the sanitize suite's) stop on a header that says otherwise.
     [[gnu::always_inline]] uint32_t TakeFreshBytes(uint32_t bytes) {
         if (used_ == 0) {
             const uint32_t offset = tokstore::TakeFreshBytesOf(base_, limit_, bytes);
             if (offset != 0) used_ = offset + bytes;
             return offset;
         }
+#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
+        if (get32le(base_ + offsetof(TokenPoolHeader, used)) != used_) __builtin_trap();
+#endif
         if (bytes > limit_ - used_) return 0;
         const uint32_t offset = used_;
         used_ += bytes;
-        put32le(base_ + offsetof(TokenPoolHeader, used), used_);
-        put32le(base_ + offsetof(TokenPoolHeader, bytesLeft), limit_ - used_);
+        tokstore::SetUsedOffset(base_, limit_, used_);
         return offset;
     }
 

@@ -62,8 +62,30 @@ uint16_t TakeJoinNodes(NlpSession& session, TokenId* joined, TokenId* linkA, Tok
 
 // Up to `count` token nodes, taken as TokAllocNode takes them one after
 // another, into `ids`: how many were had (the first that cannot be had ends
-// the taking, and nothing is given back).
+// the taking, and nothing is given back). Nodes taken from fresh bytes at
+// once move the area's generation once, not once a node: it is compared
+// only for equality.
 uint32_t TakeTokenNodes(NlpSession& session, uint32_t count, TokenId* ids);
+
+// The nodes a new token and its join to a bare token take, from the fresh
+// bytes at the used offset of the active area's pool in one, laid out,
+// counted and tagged as TokMakeNode and then TakeJoinNodes would take them
+// while no freed node waits: the new token, the joined token, its two links,
+// one after another (the generation moves once). `at` and `second` the
+// address and id of the first; each node's id and address lie its own
+// distance after them. Nothing (at null, nothing changed) where a single
+// take would not give fresh bytes (a freed token or property node waits,
+// too few bytes are left) or the pool is not this session's.
+struct FreshJoinRun {
+    static constexpr uint32_t kJoined = sizeof(TokenNodeLayout);
+    static constexpr uint32_t kLinkA = 2 * sizeof(TokenNodeLayout);
+    static constexpr uint32_t kLinkB = kLinkA + sizeof(PropertyNodeLayout);
+    static constexpr uint32_t kBytes = kLinkB + sizeof(PropertyNodeLayout);
+    uint8_t* at = nullptr;
+    TokenId second = 0;
+    TokenId Id(uint32_t distance) const { return static_cast<TokenId>(second + distance); }
+};
+FreshJoinRun TakeFreshJoinRun(NlpSession& session);
 
 // A new component link to `component` (whose next id is `next`): NLP_RC_OK
 // or NLP_RC_FULL.

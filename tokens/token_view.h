@@ -63,6 +63,13 @@ inline uint32_t TagsInUse(const uint8_t* tags) {
 
 inline void SetTagsInUse(uint8_t* tags, uint32_t n) { std::memcpy(tags + kTagCount, &n, sizeof n); }
 
+// Writes the used offset `used` of a pool whose limit is `limit` into its
+// header, with the bytes left above it.
+[[gnu::always_inline]] inline void SetUsedOffset(uint8_t* base, uint32_t limit, uint32_t used) {
+    put32le(base + offsetof(TokenPoolHeader, used), used);
+    put32le(base + offsetof(TokenPoolHeader, bytesLeft), limit - used);
+}
+
 // Takes `bytes` fresh bytes at the used offset of a pool whose limit is
 // `limit`; answers their offset, or 0 when fewer are left.
 [[gnu::always_inline]] inline uint32_t TakeFreshBytesOf(uint8_t* base, uint32_t limit, uint32_t bytes) {
@@ -70,8 +77,7 @@ inline void SetTagsInUse(uint8_t* tags, uint32_t n) { std::memcpy(tags + kTagCou
     if (used < sizeof(TokenPoolHeader) || used > limit || (used & 1) != 0) return 0;
     const uint32_t left = std::min(get32le(base + offsetof(TokenPoolHeader, bytesLeft)), limit - used);
     if (bytes > left) return 0;
-    put32le(base + offsetof(TokenPoolHeader, used), used + bytes);
-    put32le(base + offsetof(TokenPoolHeader, bytesLeft), limit - (used + bytes));
+    SetUsedOffset(base, limit, used + bytes);
     return used;
 }
 
