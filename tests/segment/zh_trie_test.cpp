@@ -139,19 +139,20 @@ TEST(ZhTrie, EverySearchAnswersAsLowerBoundOverTheLaidKeys) {
 }
 
 TEST(ZhTrie, EveryCellIsLaidWhenItsChildrenAreMovedToALine) {
-    // Roots of 20 children, one character each: most are moved to begin a
-    // line, past slots the texts' characters do not count.
+    // Roots of 20 children, one character each, in the last cells (laid
+    // last): most are moved to begin a line, past slots the texts'
+    // characters do not count.
     ZhImageModel m;
     m.cellCount = 72 * 94;
     m.plain = true;
     constexpr uint32_t kCells = 200, kChildren = 20;
     for (uint32_t c = 0; c < kCells; ++c) {
-        for (uint16_t key : KeysOf(kChildren)) m.Add(Ideograph(c) + Bytes(key), 5);
+        for (uint16_t key : KeysOf(kChildren)) m.Add(Ideograph(m.cellCount - 1 - c) + Bytes(key), 5);
     }
     Built built(m.Write());
     ASSERT_TRUE(built.ok);
     for (uint32_t c = 0; c < kCells; ++c) {
-        const ZhCellRecord& r = built.trie.cells[m.CellOf(Ideograph(c))];
+        const ZhCellRecord& r = built.trie.cells[m.CellOf(Ideograph(m.cellCount - 1 - c))];
         EXPECT_EQ(r.laid, 1) << c;
         EXPECT_EQ(r.childCount, kChildren) << c;
     }
