@@ -148,8 +148,9 @@ bool CellSlots(uint32_t first, uint32_t end, uint64_t& slots) {
         uint32_t shared = 0;  // whole characters shared with the entry before
         if (e > first) {
             const uint8_t* prior = ZhEntryText(e - 1);
-            if (std::strcmp(reinterpret_cast<const char*>(prior), reinterpret_cast<const char*>(text)) > 0) return false;
-            shared = std::min(SharedBytes(prior, text) / 2, characters);
+            const uint32_t bytes = SharedBytes(prior, text);
+            if (prior[bytes] > text[bytes]) return false;  // out of order
+            shared = std::min(bytes / 2, characters);
         }
         if (characters > shared) {
             nodes += characters - shared;
