@@ -129,13 +129,13 @@ uint32_t SharedBytes(const uint8_t* a, const uint8_t* b) {
     return n;
 }
 
-// Whether the entries first .. end are in the order the trie is built from,
+// Whether the entries [first, end) are in the order the trie is built from,
 // and if so in `slots` no fewer key slots than LayCell takes for them: the
-// root, a node for each distinct text of whole characters (what the entry
-// adds to the one before), and what LineUp passes over. That is less than a
-// line of children, so at most their count less one, for a node of no more
-// than 32; up to two lines for a summarised root's. Of a node's children
-// each but the first is one that comes to a node made before it.
+// root, a node for each distinct text of whole characters (what each entry
+// adds to the one before), and what LineUp passes over. That is fewer than
+// a node's child count for a node of no more than 32 children (so no more
+// than one for each child but its first), and fewer than two lines for a
+// summarised root's.
 bool CellSlots(uint32_t first, uint32_t end, uint64_t& slots) {
     uint64_t nodes = 0, rootChildren = 0, later = 0;
     // Of the nodes down the last entry's path from the root, the first
@@ -160,7 +160,8 @@ bool CellSlots(uint32_t first, uint32_t end, uint64_t& slots) {
         }
         parents = std::max(characters, std::min(shared + 1, parents));
     }
-    const uint64_t rootMove = rootChildren > kZhSummaryKeys ? 2 * kZhSummaryKeys - 1 : rootChildren - (rootChildren != 0);
+    const uint64_t rootMove =
+        rootChildren > kZhSummaryKeys ? 2 * kZhSummaryKeys - 1 : rootChildren - (rootChildren != 0);
     slots = 1 + nodes + later + rootMove;
     return true;
 }
