@@ -330,8 +330,8 @@ template <uint32_t encoding>
         }
         return result;
     }
-    uint32_t lo = first;
-    const uint32_t end = ZhU32(ZhEngine().cellIndex, static_cast<uint32_t>(cell) + 1);
+    uint32_t lo = 0, end = 0;
+    ZhCellEntries(cell, &lo, &end);
     for (uint32_t bytes = 2; bytes <= remaining && lo < end && !a.CellFull(p); bytes += 2) {
         uint32_t hi = end;
         while (lo < hi) {

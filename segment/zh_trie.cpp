@@ -48,8 +48,10 @@ void WriteSummary(ZhEntryTrie& t, uint32_t children, uint32_t count) {
 
 // Moves the `count` children just laid from `from` on (their keys, and the
 // tasks from `task` on that lay them) to where a search reads them from one
-// line of keys, the root's after room for their summary (which it writes),
-// the padding left zero; false when that passes `capacity`.
+// line of keys, the root's after room for their summary (which it writes);
+// false when that passes `capacity`. The slots passed over are padding: the
+// vacated ones are cleared, but no search takes any padding for a child,
+// whatever it holds.
 bool LineUp(ZhEntryTrie& t, ZhTrieTasks& tasks, uint32_t task, uint32_t capacity, bool root, uint32_t from,
             uint32_t count, uint32_t& next) {
     constexpr uint32_t kLine = kZhSummaryKeys;
@@ -120,6 +122,50 @@ int LayCell(ZhEntryTrie& t, uint32_t capacity, uint32_t root, uint32_t lo, uint3
     return 1;
 }
 
+// The bytes two sorted texts share at their start.
+uint32_t SharedBytes(const uint8_t* a, const uint8_t* b) {
+    uint32_t n = 0;
+    while (a[n] != 0 && a[n] == b[n]) ++n;
+    return n;
+}
+
+// Whether the entries [first, end) are in the order the trie is built from,
+// and if so in `slots` no fewer key slots than LayCell takes for them: the
+// root, a node for each distinct text of whole characters (what each entry
+// adds to the one before), and what LineUp passes over. That is fewer than
+// a node's child count for a node of no more than 32 children (so no more
+// than one for each child but its first), and fewer than two lines for a
+// summarised root's.
+bool CellSlots(uint32_t first, uint32_t end, uint64_t& slots) {
+    uint64_t nodes = 0, rootChildren = 0, later = 0;
+    // Of the nodes down the last entry's path from the root, the first
+    // `parents` have children (the nodes it shares with the one before keep
+    // theirs).
+    uint32_t parents = 0;
+    for (uint32_t e = first; e < end; ++e) {
+        const uint8_t* text = ZhEntryText(e);
+        const auto characters = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(text)) / 2);
+        uint32_t shared = 0;  // whole characters shared with the entry before
+        if (e > first) {
+            const uint8_t* prior = ZhEntryText(e - 1);
+            const uint32_t bytes = SharedBytes(prior, text);
+            if (prior[bytes] > text[bytes]) return false;  // out of order
+            shared = std::min(bytes / 2, characters);
+        }
+        if (characters > shared) {
+            nodes += characters - shared;
+            rootChildren += shared == 0 ? 1 : 0;
+            // The first node it makes is a child of a node that has one.
+            later += shared >= 1 && parents > shared ? 1 : 0;
+        }
+        parents = std::max(characters, std::min(shared + 1, parents));
+    }
+    const uint64_t rootMove =
+        rootChildren > kZhSummaryKeys ? 2 * kZhSummaryKeys - 1 : rootChildren - (rootChildren != 0);
+    slots = 1 + nodes + later + rootMove;
+    return true;
+}
+
 // Takes keys for `count` nodes, zeroed, aligned to a line, and 32 more that
 // a search reads past the last node; false without memory.
 bool TakeKeys(ZhEntryTrie& t, size_t count) {
@@ -142,8 +188,7 @@ void ZhFreeTrie(ZhEntryTrie& t) {
 }
 
 // Makes every cell's record and the trie of its words (ZhEntryTrie): the
-// nodes are taken for as many as the sorted cells' texts have characters
-// (no cell makes more), and a summarised root's line and summary, laid out,
+// nodes are taken for what the sorted cells can need (CellSlots), laid out,
 // and the rest given back. A cell whose entries are out of order, or whose
 // counts do not fit a node, is not laid. False when the arrays cannot be had.
 bool ZhBuildTrie(ZhEntryTrie& t) {
@@ -158,16 +203,10 @@ bool ZhBuildTrie(ZhEntryTrie& t) {
         r.first = first;
         r.cellClass = ZhCellClass(static_cast<int32_t>(c));
         if (first < end && ZhEntryText(first)[0] == 0) r.headKind = ZhEntryText(first)[1];
-        uint64_t characters = 0;
-        bool sorted = true;
-        for (uint32_t e = first; e < end && sorted; ++e) {
-            const char* text = reinterpret_cast<const char*>(ZhEntryText(e));
-            sorted = e == first || std::strcmp(reinterpret_cast<const char*>(ZhEntryText(e - 1)), text) <= 0;
-            characters += std::strlen(text) / 2;
-        }
         // laid marks a cell to lay until it is.
-        r.laid = sorted ? 1 : 0;
-        if (sorted) bound += 1 + characters + (characters > kZhSummaryKeys ? 2 * kZhSummaryKeys : 0);
+        uint64_t slots = 0;
+        r.laid = CellSlots(first, end, slots) ? 1 : 0;
+        bound += slots;
     }
     const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(bound, kNoNode - 1));
     t.nodes = static_cast<ZhTrieNode*>(MemCalloc(size_t{capacity} + 1, sizeof(ZhTrieNode)));

@@ -37,7 +37,9 @@ static_assert(sizeof(ZhCellRecord) == 16);
 // every child that begins a stride (of 1 << ZhSummaryShift children), then
 // 0xFFFF, in the 32 key slots that end where its children begin, on a line;
 // a search reads the summary line and the stride's first line instead of
-// halving over all of them.
+// halving over all of them. A search may read slots outside a node's range
+// (the rest of its line, the slots after the last node) but never answers
+// one of them as a child: the padding's value is never trusted.
 constexpr uint32_t kZhSummaryKeys = 32;
 constexpr uint16_t kZhSummaryPad = 0xFFFF;
 // The stride of a summary of `count` children as a power of two: 32, or the
@@ -66,7 +68,7 @@ struct ZhTrieNode {
 struct ZhEntryTrie {
     ZhCellRecord* cells = nullptr;  // cellCount of them
     ZhTrieNode* nodes = nullptr;
-    uint16_t* keys = nullptr;       // 64-byte aligned within keyBlock, 32 zeros after the last node's
+    uint16_t* keys = nullptr;       // 64-byte aligned within keyBlock, 32 more after the last node's
     void* keyBlock = nullptr;       // what was taken for the keys
     uint32_t nodeCount = 0;
 };

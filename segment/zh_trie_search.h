@@ -16,18 +16,14 @@
 
 namespace nlp {
 
-// One halving step of ZhHalvingSearch over `half` keys.
-template <uint32_t half>
+// One halving step over `half` keys: past those below `key`, or with
+// `orEqual` past those not above it (a summary's).
+template <uint32_t half, bool orEqual = false>
 [[gnu::always_inline]] inline void ZhHalve(const uint16_t*& base, uint16_t key) {
     // As arithmetic, which the compiler keeps: a choice between two pointers
     // it would make a branch.
-    base += half * static_cast<uint32_t>(base[half] < key);
-}
-
-// One halving step over `half` summary keys: past those not above `key`.
-template <uint32_t half>
-[[gnu::always_inline]] inline void ZhHalveTo(const uint16_t*& base, uint16_t key) {
-    base += half * static_cast<uint32_t>(base[half] <= key);
+    const bool past = orEqual ? base[half] <= key : base[half] < key;
+    base += half * static_cast<uint32_t>(past);
 }
 
 // The node of `key` among the sorted keys[g0 .. g0 + count), or g0 + count.
@@ -111,6 +107,14 @@ inline uint32_t ZhAboveBits(const uint16_t* keys, uint16_t key) {
     return ZhHalvingSearch(keys, children, count, key);
 }
 
+// The stride of `key` among a root's `count` children in strides of
+// 1 << shift, from how many summary keys are not above it: the last of them,
+// but no stride past the children (the summary's padding is not above a key
+// of 0xFFFF).
+[[gnu::always_inline]] inline uint32_t ZhStrideOf(uint32_t notAbove, uint32_t count, uint32_t shift) {
+    return std::min(notAbove - (notAbove != 0), (count - 1) >> shift);
+}
+
 // The node of `key` among a root's children (ZhFindChild): through their
 // summary line (ZhSummaryShift) when they have one, to the stride of keys
 // that holds it.
@@ -124,24 +128,23 @@ inline uint32_t ZhAboveBits(const uint16_t* keys, uint16_t key) {
     if (count <= kZhSummaryKeys * kZhSummaryKeys) {
         // Strides of one line each, the last one's lanes past the children
         // holding other nodes' keys.
-        const uint32_t lo = std::min(notAbove - (notAbove != 0), (uint32_t{count} - 1) / kZhSummaryKeys) * kZhSummaryKeys;
+        constexpr auto kLineShift = static_cast<uint32_t>(std::countr_zero(kZhSummaryKeys));
+        const uint32_t lo = ZhStrideOf(notAbove, count, kLineShift) << kLineShift;
         const uint32_t bits = ZhEqualBits(keys + children + lo, key);
         const uint32_t at = bits != 0 ? lo + static_cast<uint32_t>(std::countr_zero(bits)) : count;
         return children + std::min(at, uint32_t{count});
     }
 #else
     const uint16_t* base = summary;
-    ZhHalveTo<16>(base, key);
-    ZhHalveTo<8>(base, key);
-    ZhHalveTo<4>(base, key);
-    ZhHalveTo<2>(base, key);
-    ZhHalveTo<1>(base, key);
+    ZhHalve<16, true>(base, key);
+    ZhHalve<8, true>(base, key);
+    ZhHalve<4, true>(base, key);
+    ZhHalve<2, true>(base, key);
+    ZhHalve<1, true>(base, key);
     const uint32_t notAbove = static_cast<uint32_t>(base - summary) + static_cast<uint32_t>(*base <= key);
 #endif
     const uint32_t shift = ZhSummaryShift(count);
-    // The padding is not above a key of 0xFFFF: the last stride stands.
-    const uint32_t stride = std::min(notAbove - (notAbove != 0), (uint32_t{count} - 1) >> shift);
-    const uint32_t lo = stride << shift;
+    const uint32_t lo = ZhStrideOf(notAbove, count, shift) << shift;
     const auto n = static_cast<uint16_t>(std::min(uint32_t{count} - lo, 1u << shift));
     const uint32_t found = ZhFindChild(keys, children + lo, n, key);
     return found == children + lo + n ? children + count : found;
