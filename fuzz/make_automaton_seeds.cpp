@@ -11,7 +11,7 @@
 
 #include "support/automaton_writer.h"
 
-using nlp::test::AutSectionSpec;
+using nlp::test::AutSectionDesc;
 
 namespace {
 

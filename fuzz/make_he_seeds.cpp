@@ -27,9 +27,9 @@ std::vector<uint8_t> Seed(const char* utf8, const HebrewData& data) {
     return seed;
 }
 
-HeEntrySpec Entry(const char* utf8, uint8_t cls, std::vector<const char*> forms = {}, uint8_t kind = 0) {
-    HeEntrySpec e{HebrewCp862(utf8), cls, kind, {}, {}};
-    for (const char* f : forms) e.forms.push_back(HeFormSpec{HebrewCp862(f), static_cast<uint8_t>(kind == 2 ? 12 : 0)});
+HeEntryDesc Entry(const char* utf8, uint8_t cls, std::vector<const char*> forms = {}, uint8_t kind = 0) {
+    HeEntryDesc e{HebrewCp862(utf8), cls, kind, {}, {}};
+    for (const char* f : forms) e.forms.push_back(HeFormDesc{HebrewCp862(f), static_cast<uint8_t>(kind == 2 ? 12 : 0)});
     return e;
 }
 

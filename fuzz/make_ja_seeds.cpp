@@ -12,9 +12,9 @@
 
 #include "support/ja_section_writer.h"
 
-using nlp::test::JaArcSpec;
+using nlp::test::JaArcDesc;
 using nlp::test::JaSectionRecipe;
-using nlp::test::JaTrieNodeSpec;
+using nlp::test::JaTrieNodeDesc;
 
 namespace {
 
@@ -27,9 +27,9 @@ std::vector<uint8_t> Seed(const std::string& text, const JaSectionRecipe& recipe
 }
 
 // The trie of the patterns "a", "ab" and "b" with their arcs.
-std::vector<JaTrieNodeSpec> TrieOfPatterns(const std::vector<JaArcSpec>& a, const std::vector<JaArcSpec>& ab,
-                                           const std::vector<JaArcSpec>& b) {
-    JaTrieNodeSpec root, nodeA, nodeAb, nodeB;
+std::vector<JaTrieNodeDesc> TrieOfPatterns(const std::vector<JaArcDesc>& a, const std::vector<JaArcDesc>& ab,
+                                           const std::vector<JaArcDesc>& b) {
+    JaTrieNodeDesc root, nodeA, nodeAb, nodeB;
     root.children = {{'a', 1}, {'b', 3}};
     nodeA.depth = 1;
     nodeA.children = {{'b', 2}};
@@ -45,10 +45,10 @@ std::vector<JaTrieNodeSpec> TrieOfPatterns(const std::vector<JaArcSpec>& a, cons
 // The same trie with its nodes a level at a time (root, a, b, ab), as the
 // IPADIC converter writes them, so that the loader takes its depth-order
 // road for the failure links.
-std::vector<JaTrieNodeSpec> TrieOfPatternsByLevel(const std::vector<JaArcSpec>& a, const std::vector<JaArcSpec>& ab,
-                                                  const std::vector<JaArcSpec>& b) {
-    std::vector<JaTrieNodeSpec> nodes = TrieOfPatterns(a, ab, b);
-    JaTrieNodeSpec root = nodes[0], nodeA = nodes[1], nodeAb = nodes[2], nodeB = nodes[3];
+std::vector<JaTrieNodeDesc> TrieOfPatternsByLevel(const std::vector<JaArcDesc>& a, const std::vector<JaArcDesc>& ab,
+                                                  const std::vector<JaArcDesc>& b) {
+    std::vector<JaTrieNodeDesc> nodes = TrieOfPatterns(a, ab, b);
+    JaTrieNodeDesc root = nodes[0], nodeA = nodes[1], nodeAb = nodes[2], nodeB = nodes[3];
     root.children = {{'a', 1}, {'b', 2}};
     nodeA.children = {{'b', 3}};
     nodeAb.failure = 2;

@@ -79,7 +79,7 @@ std::vector<BuiltDictionary> Seeds() {
     nlp::tools::AddHyphenation(withBreaks, hyphens);
     constexpr uint8_t kMark = 112, kAny = 63, kEdge = 117, kClass = 255;
     const std::vector<nlp::tools::ClassDef> classes = {{.flags = 1, .singles = {1, 5}, .strings = {{20, 9}}}};
-    const std::vector<nlp::tools::RuleSpec> breakRules = {
+    const std::vector<nlp::tools::RuleDesc> breakRules = {
         {.code = 5, .after = 2, .right = {18}, .left = {20}, .replacement = {5, kMark}},
         {.code = 1, .before = 1, .right = {kClass, 1, kAny}, .replacement = {kMark, 1}},
         {.code = 14, .state = 2, .next = 0, .match = {7}, .left = {kEdge}, .replacement = {14, 7, kMark}},
@@ -91,7 +91,7 @@ std::vector<BuiltDictionary> Seeds() {
     // Hyphenation rules as the patterns give them: literal contexts with a
     // boundary at their far ends, none that changes the state, and one
     // rule for every letter before the same codes (a group of the index).
-    std::vector<nlp::tools::RuleSpec> patternRules = {
+    std::vector<nlp::tools::RuleDesc> patternRules = {
         {.code = 5, .after = 2, .right = {18, kMark}, .left = {20}, .replacement = {5, kMark}},
         {.code = 1, .before = 1, .right = {20}, .left = {kMark}, .replacement = {1}},
         {.code = 14, .right = {7, 9}, .left = {9}, .replacement = {14, kMark}},

@@ -31,9 +31,9 @@ bool IsNoMemory(int code) {
 }
 
 // Splits a locale string; false when it is malformed.
-bool ParseLocale(const char* spec, std::string parts[5]) {
+bool ParseLocale(const char* desc, std::string parts[5]) {
     Part state = Part::kLanguage;
-    for (const char* p = spec; *p != 0; ++p) {
+    for (const char* p = desc; *p != 0; ++p) {
         Part next = state;
         switch (*p) {
             case '_': next = Part::kCountry; break;

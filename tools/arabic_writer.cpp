@@ -93,7 +93,7 @@ struct SetLayout {
 
 // Items of one pattern set: index and bitmaps (each cell its own bitmap),
 // and the lists with their offsets.
-void WriteIndex(std::vector<uint8_t>& out, const std::vector<ArPatternSpec>& set, SetLayout layout, bool noun1) {
+void WriteIndex(std::vector<uint8_t>& out, const std::vector<ArPatternDesc>& set, SetLayout layout, bool noun1) {
     if (set.size() > layout.used) throw std::invalid_argument("too many patterns");
     std::vector<uint8_t> bitmaps(288 * layout.bytes, 0);
     auto setBit = [&](uint32_t row, uint32_t column, uint32_t p) {
@@ -114,7 +114,7 @@ void WriteIndex(std::vector<uint8_t>& out, const std::vector<ArPatternSpec>& set
     out.insert(out.end(), bitmaps.begin(), bitmaps.end());
 }
 
-std::vector<uint8_t> Lists(const std::vector<ArPatternSpec>& set, std::vector<uint16_t>& offsets, uint32_t count) {
+std::vector<uint8_t> Lists(const std::vector<ArPatternDesc>& set, std::vector<uint16_t>& offsets, uint32_t count) {
     std::vector<uint8_t> lists(10, 0);  // offset 0: a pattern without templates
     offsets.assign(count, 0);
     for (size_t p = 0; p < set.size(); ++p) {
@@ -124,11 +124,11 @@ std::vector<uint8_t> Lists(const std::vector<ArPatternSpec>& set, std::vector<ui
         lists.pop_back();  // 8 bytes of text
         lists.push_back(set[p].flag);
         lists.push_back(static_cast<uint8_t>(set[p].templates.size()));
-        for (const ArTemplateSpec& t : set[p].templates) {
+        for (const ArTemplateDesc& t : set[p].templates) {
             PutText(lists, t.text, 9);
             lists.pop_back();
             lists.push_back(static_cast<uint8_t>(t.records.size()));
-            for (const ArRecordSpec& r : t.records) {
+            for (const ArRecordDesc& r : t.records) {
                 Put16(lists, r.bits);
                 lists.push_back(r.link);
                 lists.insert(lists.end(), r.features.begin(), r.features.end());
@@ -141,24 +141,24 @@ std::vector<uint8_t> Lists(const std::vector<ArPatternSpec>& set, std::vector<ui
     return lists;
 }
 
-void WriteAffixes(std::vector<uint8_t>& out, std::vector<ArAffixSpec> affixes, const ArFeatureBits& empty,
+void WriteAffixes(std::vector<uint8_t>& out, std::vector<ArAffixDesc> affixes, const ArFeatureBits& empty,
                   bool suffix) {
-    auto key = [suffix](const ArAffixSpec& a) {
+    auto key = [suffix](const ArAffixDesc& a) {
         std::vector<uint8_t> k = a.text;
         if (suffix) std::reverse(k.begin(), k.end());
         return k;
     };
-    std::stable_sort(affixes.begin(), affixes.end(), [&](const ArAffixSpec& a, const ArAffixSpec& b) {
+    std::stable_sort(affixes.begin(), affixes.end(), [&](const ArAffixDesc& a, const ArAffixDesc& b) {
         const uint8_t ka = a.text.empty() ? 0 : (suffix ? a.text.back() : a.text.front());
         const uint8_t kb = b.text.empty() ? 0 : (suffix ? b.text.back() : b.text.front());
         return ka != kb ? ka < kb : key(a) < key(b);
     });
-    affixes.push_back(ArAffixSpec{{}, empty});
+    affixes.push_back(ArAffixDesc{{}, empty});
     Put16(out, static_cast<uint32_t>(affixes.size()));
     std::array<uint8_t, 256> index;
     index.fill(255);
     for (size_t i = 0; i < affixes.size(); ++i) {
-        const ArAffixSpec& a = affixes[i];
+        const ArAffixDesc& a = affixes[i];
         PutText(out, a.text, 7);
         out.insert(out.end(), a.features.begin(), a.features.end());
         if (suffix) out.push_back(a.kind);
@@ -171,7 +171,7 @@ void WriteAffixes(std::vector<uint8_t>& out, std::vector<ArAffixSpec> affixes, c
     out.insert(out.end(), index.begin(), index.end());
 }
 
-void PutEntry(std::vector<uint8_t>& out, const ArEntrySpec& e) {
+void PutEntry(std::vector<uint8_t>& out, const ArEntryDesc& e) {
     PutText(out, e.word, 13);
     Put16(out, e.value);
     out.push_back(e.link);
@@ -275,13 +275,13 @@ std::vector<uint8_t> ArabicData::Write() const {
     for (const auto& row : stemFeatures) out.insert(out.end(), row.begin(), row.end());
     for (const auto& row : classFeatures) out.insert(out.end(), row.begin(), row.end());
 
-    std::vector<ArEntrySpec> sorted = lexicon;
+    std::vector<ArEntryDesc> sorted = lexicon;
     if (sorted.size() > kMaxRecords) throw std::invalid_argument("more lexicon records than the groups hold");
-    for (const ArEntrySpec& e : sorted) {
+    for (const ArEntryDesc& e : sorted) {
         if (e.word.empty() || e.word.size() > 12) throw std::invalid_argument("lexicon word of 1 to 12 letters");
     }
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ArEntrySpec& a, const ArEntrySpec& b) { return a.word < b.word; });
+                     [](const ArEntryDesc& a, const ArEntryDesc& b) { return a.word < b.word; });
     std::vector<size_t> sizes;
     for (size_t k = 0, start = 0; start < sorted.size(); ++k) {
         const size_t end = k + 1 < std::size(kGroupStarts) ? std::min<size_t>(kGroupStarts[k + 1], sorted.size())
@@ -301,7 +301,7 @@ std::vector<uint8_t> ArabicData::Write() const {
     for (size_t k = 0; k < groups; ++k) PutEntry(out, sorted[kGroupStarts[k]]);
     if (jumps > 0) PutEntry(out, sorted.back());
     Put16(out, 0);
-    for (const ArEntrySpec& e : sorted) PutEntry(out, e);
+    for (const ArEntryDesc& e : sorted) PutEntry(out, e);
     return out;
 }
 
@@ -350,26 +350,26 @@ ArSectionLayout ArLayoutOf(const std::vector<uint8_t>& s) {
 ArabicData FixAr() {
     ArabicData d;
     // Nouns: one identity pattern, whose candidate is the core itself.
-    ArPatternSpec identity;
+    ArPatternDesc identity;
     identity.text = {0x73};
     identity.lengths = {1};
     identity.templates = {{{0x73}, {{ArPatternBits(2, 1), kFixArNounLink}}}};
     d.nouns1 = {identity};
     // Verbs: three root letters, the stem as it stands; pattern field 5.
-    ArPatternSpec verb;
+    ArPatternDesc verb;
     verb.text = {0x24, 0x71, 0x73};
     verb.lengths = {3};
-    ArRecordSpec record{ArPatternBits(1, 1, 5, 0, 3), kFixArVerbLink, ArFeaturesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+    ArRecordDesc record{ArPatternBits(1, 1, 5, 0, 3), kFixArVerbLink, ArFeaturesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
                                                                                     11, 12, 13, 14})};
     verb.templates = {{{0x24, 0x71, 0x73}, {record}}};
     d.verbs = {verb};
     d.prefixes = {{ArabicCodes("و")}, {ArabicCodes("ال")}};
     d.suffixes = {{ArabicCodes("ه")}, {ArabicCodes("ها")}};
     auto noun = [](std::string_view w, uint16_t value) {
-        return ArEntrySpec{ArabicCodes(w), value, kFixArNounLink, ArEntryBits(2, 1, 3)};
+        return ArEntryDesc{ArabicCodes(w), value, kFixArNounLink, ArEntryBits(2, 1, 3)};
     };
     d.lexicon = {noun("كتب", 0x1234), noun("مشي", 2), noun("مدرسة", 3), noun("أكل", 4),
-                 ArEntrySpec{ArabicCodes("كتب"), 0x42, kFixArVerbLink, ArEntryBits(1, 1, 5, 0, 1)}};
+                 ArEntryDesc{ArabicCodes("كتب"), 0x42, kFixArVerbLink, ArEntryBits(1, 1, 5, 0, 1)}};
     for (uint16_t i = 0; i < 12; ++i) d.lexicon.push_back(noun("درس", static_cast<uint16_t>(100 + i)));
     return d;
 }

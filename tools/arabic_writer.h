@@ -46,16 +46,16 @@ uint16_t ArPatternBits(unsigned kind, unsigned first = 0, unsigned second = 0, u
 uint32_t ArEntryBits(unsigned kind, unsigned first = 0, unsigned second = 0, unsigned stemKind = 0,
                      unsigned featureRow = 0, unsigned exceptionRow = 0);
 
-struct ArRecordSpec {
+struct ArRecordDesc {
     uint16_t bits = 0;
     uint8_t link = 0;
     ArFeatureBits features = ArAllFeatures();
     uint16_t suffixKinds = 0;  // bit k - 1 (from the most significant) refuses suffix kind k
 };
 
-struct ArTemplateSpec {
+struct ArTemplateDesc {
     std::vector<uint8_t> text;
-    std::vector<ArRecordSpec> records;
+    std::vector<ArRecordDesc> records;
 };
 
 // A pattern and where its bitmaps place it: it fits the stem lengths listed;
@@ -63,20 +63,20 @@ struct ArTemplateSpec {
 // class, any other position every class (noun-1 patterns, which the core's
 // last letter selects: the class of the text's first letter at position 1,
 // every class when that is a placeholder).
-struct ArPatternSpec {
+struct ArPatternDesc {
     std::vector<uint8_t> text;
     uint8_t flag = 0;
-    std::vector<ArTemplateSpec> templates;
+    std::vector<ArTemplateDesc> templates;
     std::vector<unsigned> lengths;
 };
 
-struct ArAffixSpec {
+struct ArAffixDesc {
     std::vector<uint8_t> text;
     ArFeatureBits features = ArAllFeatures();
     uint8_t kind = 1;  // suffixes
 };
 
-struct ArEntrySpec {
+struct ArEntryDesc {
     std::vector<uint8_t> word;
     uint16_t value = 0;
     uint8_t link = 0;
@@ -84,14 +84,14 @@ struct ArEntrySpec {
 };
 
 struct ArabicData {
-    std::vector<ArPatternSpec> verbs;    // pattern number = position (at most 720)
-    std::vector<ArPatternSpec> nouns1;   // at most 16
-    std::vector<ArPatternSpec> nouns2;   // at most 32
-    std::vector<ArAffixSpec> prefixes;   // the empty prefix is added last, with emptyPrefix's features
-    std::vector<ArAffixSpec> suffixes;   // the empty suffix likewise (kind 1)
+    std::vector<ArPatternDesc> verbs;    // pattern number = position (at most 720)
+    std::vector<ArPatternDesc> nouns1;   // at most 16
+    std::vector<ArPatternDesc> nouns2;   // at most 32
+    std::vector<ArAffixDesc> prefixes;   // the empty prefix is added last, with emptyPrefix's features
+    std::vector<ArAffixDesc> suffixes;   // the empty suffix likewise (kind 1)
     ArFeatureBits emptyPrefix = ArAllFeatures();
     ArFeatureBits emptySuffix = ArAllFeatures();
-    std::vector<ArEntrySpec> lexicon;    // at most 29,711 records, in any order
+    std::vector<ArEntryDesc> lexicon;    // at most 29,711 records, in any order
     std::array<ArFeatureBits, 64> stemFeatures = {};
     std::array<ArFeatureBits, 32> classFeatures = {};
 

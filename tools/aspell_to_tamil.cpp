@@ -152,7 +152,7 @@ struct ClassEvidence {
 // a noun's ("pe"), as a verb otherwise. A word the engine takes whole, or
 // only through a sound rule, shows nothing.
 std::map<std::string, ClassEvidence> ClassesInUse(const std::vector<std::string>& stems,
-                                                 const std::vector<TaSuffixSpec>& suffixes,
+                                                 const std::vector<TaSuffixDesc>& suffixes,
                                                  const std::vector<std::string>& webWords) {
     TamilLexicon both;
     for (const std::string& stem : stems) both.stems.push_back({stem, "pe vi", ""});

@@ -480,18 +480,18 @@ private:
     }
 
     void AppendParadigms(BuiltDictionary& built) {
-        ParadigmSectionSpec spec;
+        ParadigmSectionDesc desc;
         for (const GrammarClass& c : r_.classes) {
-            spec.classes.emplace_back(c.tag, c.cls);
+            desc.classes.emplace_back(c.tag, c.cls);
             if (c.values.empty()) continue;
-            TagListSpec tags{c.tag, {}, {}};
-            for (const auto& [cell, value] : c.values) tags.values.push_back(TagValueSpec{cell, value});
-            spec.tags.push_back(tags);
+            TagListDesc tags{c.tag, {}, {}};
+            for (const auto& [cell, value] : c.values) tags.values.push_back(TagValueDesc{cell, value});
+            desc.tags.push_back(tags);
         }
         for (const GrammarParadigm& p : r_.paradigms) {
             auto it = classIndex_.find(p.cls);
             if (it == classIndex_.end()) throw std::invalid_argument("no class " + p.cls);
-            RuleSetSpec set;
+            RuleSetDesc set;
             set.classRecord = it->second;
             std::vector<std::vector<uint16_t>> rules;
             const std::vector<uint8_t> flat = Endings(p, &rules);
@@ -499,28 +499,28 @@ private:
                 set.endings.emplace_back(flat.begin() + static_cast<long>(at) + 1,
                                          flat.begin() + static_cast<long>(at) + 1 + flat[at]);
             }
-            for (const auto& codes : rules) set.rules.push_back(RuleSpecCodes{{}, 1, {}, codes});
-            spec.ruleSets.push_back(set);
+            for (const auto& codes : rules) set.rules.push_back(RuleDescCodes{{}, 1, {}, codes});
+            desc.ruleSets.push_back(set);
         }
         if (globalSet_ != 0) {
-            RuleSetSpec global;
+            RuleSetDesc global;
             global.classRecord = 1;
             for (const auto& [a, b] : r_.globalRules) {
                 global.endings.push_back(a.empty() ? GrammarEnding{0} : a);
-                global.rules.push_back(RuleSpecCodes{{}, 1, {}, {static_cast<uint16_t>(global.endings.size())}});
+                global.rules.push_back(RuleDescCodes{{}, 1, {}, {static_cast<uint16_t>(global.endings.size())}});
                 global.endings.push_back(b.empty() ? GrammarEnding{0} : b);
-                global.rules.push_back(RuleSpecCodes{{}, 1, {}, {static_cast<uint16_t>(global.endings.size())}});
+                global.rules.push_back(RuleDescCodes{{}, 1, {}, {static_cast<uint16_t>(global.endings.size())}});
             }
-            spec.ruleSets.push_back(global);
-            spec.globalRuleSet = globalSet_;
+            desc.ruleSets.push_back(global);
+            desc.globalRuleSet = globalSet_;
         }
         if (noneSet_ != 0) {
-            RuleSetSpec none;
-            none.kind = RuleSetSpec::kNone;
-            spec.ruleSets.push_back(none);
+            RuleSetDesc none;
+            none.kind = RuleSetDesc::kNone;
+            desc.ruleSets.push_back(none);
         }
-        if (spec.classes.empty()) return;
-        AppendParadigmSection(built, spec);
+        if (desc.classes.empty()) return;
+        AppendParadigmSection(built, desc);
     }
 
     static std::vector<HitItem> Items(const RefSet& refs) {

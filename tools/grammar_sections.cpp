@@ -385,16 +385,16 @@ const uint8_t* CharTableOf(const BuiltDictionary& dictionary) {
     return dictionary.bytes.data() + get16be(dictionary.bytes.data() + hdr::kCharTable);
 }
 
-void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpec& spec) {
+void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionDesc& desc) {
     const size_t bs = dictionary.blockSize;
-    std::vector<ClassSpec> classes = spec.classes;
-    if (spec.globalRuleSet != 0) {
+    std::vector<ClassDesc> classes = desc.classes;
+    if (desc.globalRuleSet != 0) {
         if (classes.empty()) throw std::invalid_argument("a global rule set needs a class record before its mark");
-        classes.push_back(ClassSpec{"", 0, {0xC6, 0xC6, 0xF0, 0, 0, 0, 0}});
+        classes.push_back(ClassDesc{"", 0, {0xC6, 0xC6, 0xF0, 0, 0, 0, 0}});
     }
     const size_t c = classes.size();
     const size_t indexAt = kClassRecordSize + kClassRecordSize * c;
-    const size_t tagAt = indexAt + 4 * spec.ruleSets.size();
+    const size_t tagAt = indexAt + 4 * desc.ruleSets.size();
     std::vector<uint8_t> table(tagAt, 0);
     put16be(table.data() + ana::kClassCount, static_cast<uint16_t>(c));
     for (size_t i = 0; i < c; ++i) {
@@ -403,18 +403,18 @@ void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpe
         std::copy(tag.begin(), tag.end(), record);
         record[kTagSize] = classes[i].cls;
     }
-    if (spec.globalRuleSet != 0) put16be(table.data() + kClassRecordSize * c + 4, spec.globalRuleSet);
-    if (spec.tagList) {
+    if (desc.globalRuleSet != 0) put16be(table.data() + kClassRecordSize * c + 4, desc.globalRuleSet);
+    if (desc.tagList) {
         put16be(table.data() + ana::kTagListOffset, static_cast<uint16_t>(tagAt));
-        std::vector<uint8_t> list(1 + ana::kTagEntrySize * spec.tags.size(), 0);
-        list[0] = static_cast<uint8_t>(spec.tags.size());
-        for (size_t i = 0; i < spec.tags.size(); ++i) {
-            const TagListSpec& tags = spec.tags[i];
+        std::vector<uint8_t> list(1 + ana::kTagEntrySize * desc.tags.size(), 0);
+        list[0] = static_cast<uint8_t>(desc.tags.size());
+        for (size_t i = 0; i < desc.tags.size(); ++i) {
+            const TagListDesc& tags = desc.tags[i];
             const std::vector<uint8_t> key = TagBytes(tags.key, tags.rawKey);
             uint8_t* entry = list.data() + 1 + ana::kTagEntrySize * i;
             std::copy(key.begin(), key.end(), entry);
             put16be(entry + kTagSize, static_cast<uint16_t>(list.size()));
-            for (const TagValueSpec& v : tags.values) {
+            for (const TagValueDesc& v : tags.values) {
                 list.push_back(static_cast<uint8_t>(v.rule >> 8));
                 list.push_back(static_cast<uint8_t>(v.rule));
                 list.insert(list.end(), v.value.begin(), v.value.end());
@@ -427,11 +427,11 @@ void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpe
 
     const uint8_t* charTable = CharTableOf(dictionary);
     std::vector<uint8_t> area;
-    for (size_t r = 0; r < spec.ruleSets.size(); ++r) {
-        const RuleSetSpec& set = spec.ruleSets[r];
+    for (size_t r = 0; r < desc.ruleSets.size(); ++r) {
+        const RuleSetDesc& set = desc.ruleSets[r];
         uint8_t* index = table.data() + indexAt + 4 * r;
-        if (set.kind == RuleSetSpec::kNone) continue;
-        if (set.kind == RuleSetSpec::kAlias) {
+        if (set.kind == RuleSetDesc::kNone) continue;
+        if (set.kind == RuleSetDesc::kAlias) {
             index[0] = ana::kAliasMark;
             index[1] = set.aliasClass;
             put16be(index + 2, set.aliasTarget);
@@ -456,7 +456,7 @@ void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpe
         const std::vector<uint8_t> endingBytes = endings.Bytes();
         area.insert(area.end(), endingBytes.begin(), endingBytes.end());
         const size_t listsAt = area.size();
-        for (const RuleSpecCodes& rule : set.rules) {
+        for (const RuleDescCodes& rule : set.rules) {
             for (uint8_t b : rule.attributes) {
                 if (b < 64) throw std::invalid_argument("attribute bytes are 64 or more");
                 area.push_back(b);

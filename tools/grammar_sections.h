@@ -101,43 +101,43 @@ void AppendPositionSection(BuiltDictionary& dictionary, uint32_t firstEntry,
 
 // ---- Section 7 ---------------------------------------------------------------
 
-struct ClassSpec {
+struct ClassDesc {
     std::string tag;   // ASCII, written in EBCDIC, zero-padded to 7 bytes
     uint8_t cls = 0;
     std::vector<uint8_t> rawTag;  // when not empty: the 7 bytes as given
-    ClassSpec(std::string t, uint8_t c, std::vector<uint8_t> raw = {}) : tag(std::move(t)), cls(c), rawTag(std::move(raw)) {}
+    ClassDesc(std::string t, uint8_t c, std::vector<uint8_t> raw = {}) : tag(std::move(t)), cls(c), rawTag(std::move(raw)) {}
 };
-struct RuleSpecCodes {
+struct RuleDescCodes {
     std::vector<uint8_t> attributes;   // bytes of 64 or more
     uint8_t delimiter = 1;
     std::vector<std::pair<uint16_t, std::vector<uint16_t>>> selections;  // selector value, its codes
     std::vector<uint16_t> codes;       // ending numbers from 1
 };
-struct RuleSetSpec {
+struct RuleSetDesc {
     enum Kind : uint8_t { kSet, kAlias, kNone } kind = kSet;
     uint16_t classRecord = 1;
     std::vector<std::vector<uint8_t>> endings;  // codes
-    std::vector<RuleSpecCodes> rules;
+    std::vector<RuleDescCodes> rules;
     uint16_t aliasTarget = 0;
     uint8_t aliasClass = 0;
 };
-struct TagValueSpec {
+struct TagValueDesc {
     uint16_t rule = 0;
     std::array<uint8_t, 4> value = {};
 };
-struct TagListSpec {
-    std::string key;                // ASCII tag, as in ClassSpec
+struct TagListDesc {
+    std::string key;                // ASCII tag, as in ClassDesc
     std::vector<uint8_t> rawKey;
-    std::vector<TagValueSpec> values;
+    std::vector<TagValueDesc> values;
 };
-struct ParadigmSectionSpec {
-    std::vector<ClassSpec> classes;
-    std::vector<RuleSetSpec> ruleSets;   // numbered from 1
-    std::vector<TagListSpec> tags;
+struct ParadigmSectionDesc {
+    std::vector<ClassDesc> classes;
+    std::vector<RuleSetDesc> ruleSets;   // numbered from 1
+    std::vector<TagListDesc> tags;
     uint16_t globalRuleSet = 0;          // non-zero: a last "FF0" class record naming it
     bool tagList = true;                 // false: no tag list (offset 0)
 };
-void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionSpec& spec);
+void AppendParadigmSection(BuiltDictionary& dictionary, const ParadigmSectionDesc& desc);
 
 // ---- Section 3 -------------------------------------------------------------
 

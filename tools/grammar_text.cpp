@@ -250,9 +250,9 @@ bool ParseGrammarText(const std::string& text, GrammarRecipe* recipe, std::strin
             Statement(Words(body), body, *recipe, spellings);
         }
         if (!spellings.empty()) {
-            std::vector<RuleSpec> rules;
+            std::vector<RuleDesc> rules;
             for (const SpellingPair& s : spellings) {
-                RuleSpec rule{s.from[0]};
+                RuleDesc rule{s.from[0]};
                 rule.match.assign(s.from.begin() + 1, s.from.end());
                 rule.right = {kBoundary};
                 rule.left = {kBoundary};

@@ -36,12 +36,12 @@ std::vector<uint8_t> Regular(std::vector<uint8_t> word) {
 
 struct Filed {
     std::vector<uint8_t> word;  // last letter regular
-    const HeEntrySpec* spec = nullptr;
+    const HeEntryDesc* desc = nullptr;
     size_t index = 0;  // in HebrewData::entries
 };
 
 std::vector<uint8_t> EntryBytes(const Filed& f) {
-    const HeEntrySpec& e = *f.spec;
+    const HeEntryDesc& e = *f.desc;
     std::vector<uint8_t> body;
     const size_t n = f.word.size() - 1;
     if (n > 31) throw std::invalid_argument("an entry text of over 31 letters");
@@ -53,7 +53,7 @@ std::vector<uint8_t> EntryBytes(const Filed& f) {
         body.push_back(static_cast<uint8_t>(lemma.size() - 1));
         body.insert(body.end(), lemma.begin() + 1, lemma.end());
     }
-    for (const HeFormSpec& form : e.forms) {
+    for (const HeFormDesc& form : e.forms) {
         const std::vector<uint8_t> w = Regular(form.word);
         if (w.empty()) throw std::invalid_argument("an empty form");
         if (e.formKind == 2) body.push_back(form.code);
@@ -144,7 +144,7 @@ HeKey HebrewKeyOf(const std::vector<uint8_t>& word) {
 std::vector<uint8_t> HebrewData::Write(HebrewWriteStats* stats) const {
     std::map<HeKey, std::vector<Filed>> byKey;
     for (size_t index = 0; index < entries.size(); ++index) {
-        const HeEntrySpec& e = entries[index];
+        const HeEntryDesc& e = entries[index];
         if (e.word.size() < 1) throw std::invalid_argument("an empty word");
         Filed f{Regular(e.word), &e, index};
         static const HeEntryFiling kOwnKey;
@@ -412,14 +412,14 @@ HebrewLayout HebrewLayoutOf(const std::vector<uint8_t>& s) {
     return layout;
 }
 
-std::vector<uint8_t> HebrewEntryBytes(const HeEntrySpec& entry) {
+std::vector<uint8_t> HebrewEntryBytes(const HeEntryDesc& entry) {
     if (entry.word.empty()) throw std::invalid_argument("an empty word");
     return EntryBytes(Filed{Regular(entry.word), &entry});
 }
 
 HebrewData FixHe() {
     HebrewData d;
-    d.entries.push_back(HeEntrySpec{{0x83, 0x82, 0x98}, 155, 0, {}, {}});
+    d.entries.push_back(HeEntryDesc{{0x83, 0x82, 0x98}, 155, 0, {}, {}});
     d.emptyKeys.push_back(HeKey{0x9A, 0x9A, 0x9A});
     return d;
 }

@@ -37,17 +37,17 @@ using HeKey = std::array<uint8_t, 3>;
 // An alternative written form (whole words, first letter included; the
 // writer keeps them from their second letter). code is written for form
 // kind 2 only.
-struct HeFormSpec {
+struct HeFormDesc {
     std::vector<uint8_t> word;
     uint8_t code = 0;
 };
 
-struct HeEntrySpec {
+struct HeEntryDesc {
     std::vector<uint8_t> word;   // the whole word, CP862
     uint8_t classCode = 155;
     uint8_t formKind = 0;        // 0 to 7
     std::vector<uint8_t> lemma;  // form kinds other than 0: the whole lemma (empty: the word)
-    std::vector<HeFormSpec> forms;
+    std::vector<HeFormDesc> forms;
 };
 
 // Where an entry goes besides its own key, and how soon a letter budget
@@ -67,7 +67,7 @@ struct HeFrequency {
 };
 
 struct HebrewData {
-    std::vector<HeEntrySpec> entries;
+    std::vector<HeEntryDesc> entries;
     std::vector<HeEntryFiling> filings;  // by entry; an entry without one: its own key, rank 0
     std::vector<HeKey> emptyKeys;        // keys with a block of no entries
     std::vector<HeKey> memoryKeys;       // at most two: their blocks go to sections 13 and 14
@@ -118,7 +118,7 @@ HeKey HebrewKeyOf(const std::vector<uint8_t>& word);
 
 // The bytes of one lexicon entry of a block (its text from the word's
 // second letter, regular last letter). Throws as Write does.
-std::vector<uint8_t> HebrewEntryBytes(const HeEntrySpec& entry);
+std::vector<uint8_t> HebrewEntryBytes(const HeEntryDesc& entry);
 
 HebrewData FixHe();
 

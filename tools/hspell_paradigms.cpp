@@ -173,10 +173,10 @@ std::vector<ParadigmEntry> ChooseParadigms(const std::vector<HeWord>& forms,
                 std::vector<Candidate> candidates;
                 for (size_t t : texts) {
                     for (uint8_t cls : kClasses) {
-                        HeEntrySpec spec;
-                        spec.word = forms[t];
-                        spec.classCode = cls;
-                        const std::vector<uint8_t> bytes = HebrewEntryBytes(spec);
+                        HeEntryDesc desc;
+                        desc.word = forms[t];
+                        desc.classCode = cls;
+                        const std::vector<uint8_t> bytes = HebrewEntryBytes(desc);
                         Candidate c{t, cls, {}};
                         for (size_t i : left) {
                             if (SharesStem(forms[t], forms[i]) && judge.Makes(bytes, forms[t][0], forms[i])) {
@@ -195,10 +195,10 @@ std::vector<ParadigmEntry> ChooseParadigms(const std::vector<HeWord>& forms,
                 for (const Candidate& c : candidates) {
                     auto at = probes.find(c.text);
                     if (at == probes.end()) at = probes.emplace(c.text, Probes(forms[c.text], endings)).first;
-                    HeEntrySpec spec;
-                    spec.word = forms[c.text];
-                    spec.classCode = c.cls;
-                    const std::vector<uint8_t> bytes = HebrewEntryBytes(spec);
+                    HeEntryDesc desc;
+                    desc.word = forms[c.text];
+                    desc.classCode = c.cls;
+                    const std::vector<uint8_t> bytes = HebrewEntryBytes(desc);
                     // At most one word hspell does not list for every
                     // kMadePerStray of its forms.
                     const size_t allowed = c.makes.size() / kMadePerStray;

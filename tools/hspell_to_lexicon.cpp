@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         data.byRank = true;
         std::vector<size_t> entryOf(forms.size(), SIZE_MAX);  // the paradigm entry that makes a form
         for (const ParadigmEntry& p : chosen) {
-            HeEntrySpec e;
+            HeEntryDesc e;
             e.word = p.text;
             e.classCode = p.classCode;
             HeEntryFiling filing;
@@ -232,10 +232,10 @@ int main(int argc, char** argv) {
         }
         // A plain entry of form f.
         auto plain = [&](size_t f) {
-            HeEntrySpec e;
+            HeEntryDesc e;
             e.word = forms[f];
-            const uint8_t spec = prefixes[number[f]];
-            e.classCode = spec == kEveryPrefix ? 155 : spec == kImperative ? 182 : 153;
+            const uint8_t desc = prefixes[number[f]];
+            e.classCode = desc == kEveryPrefix ? 155 : desc == kImperative ? 182 : 153;
             HeEntryFiling filing;
             const bool writtenForm = isWritten(forms[f]);
             filing.rank = writtenForm ? kRankWritten : kRankOtherPlain + static_cast<uint32_t>(forms[f].size());

@@ -1006,7 +1006,7 @@ int main(int argc, char** argv) {
     Add(identityFeatures, kListedPerfect);
     Add(identityFeatures, kListedImperfect);
     Add(identityFeatures, kListedClitic);
-    ArPatternSpec identity;
+    ArPatternDesc identity;
     identity.text = {0x73};
     identity.lengths = {1};
     identity.templates = {{{0x73}, {{ArPatternBits(2), kNounLink, identityFeatures}}}};
@@ -1021,15 +1021,15 @@ int main(int argc, char** argv) {
         auto it = verbPattern.find(text);
         if (it == verbPattern.end()) {
             it = verbPattern.emplace(text, data.verbs.size()).first;
-            ArPatternSpec p;
+            ArPatternDesc p;
             p.text = PatternCodes(text);
             p.lengths = {static_cast<unsigned>(text.size())};
             data.verbs.push_back(p);
         }
-        ArPatternSpec& p = data.verbs[it->second];
+        ArPatternDesc& p = data.verbs[it->second];
         const std::vector<uint8_t> t = PatternCodes(stem);
-        ArRecordSpec r{ArPatternBits(1, 0, measure, 0, kVerbClass), kVerbLink, features};
-        for (ArTemplateSpec& existing : p.templates) {
+        ArRecordDesc r{ArPatternBits(1, 0, measure, 0, kVerbClass), kVerbLink, features};
+        for (ArTemplateDesc& existing : p.templates) {
             if (existing.text == t) {
                 existing.records.push_back(r);
                 return;
@@ -1060,13 +1060,13 @@ int main(int argc, char** argv) {
         auto it = nounPattern.find(n.text);
         if (it == nounPattern.end()) {
             it = nounPattern.emplace(n.text, data.nouns2.size()).first;
-            ArPatternSpec p;
+            ArPatternDesc p;
             p.text = PatternCodes(n.text);
             p.lengths = {static_cast<unsigned>(n.text.size())};
             data.nouns2.push_back(p);
         }
         for (const std::u32string& t : n.templates) {
-            ArRecordSpec r{ArPatternBits(2), kNounLink, pluralFeatures};
+            ArRecordDesc r{ArPatternBits(2), kNounLink, pluralFeatures};
             if (n.name == "derived") {
                 // The verb's entry of the measure whose perfect the template is.
                 unsigned measure = 0;
@@ -1153,7 +1153,7 @@ int main(int argc, char** argv) {
         std::vector<std::pair<size_t, std::u32string>> texts;
         for (const auto& [text, count] : restorations[cls]) texts.emplace_back(count, text);
         std::sort(texts.rbegin(), texts.rend());
-        ArPatternSpec restore;
+        ArPatternDesc restore;
         restore.text = {ArClassLetter(cls)};
         restore.lengths = {1};
         for (size_t t = 0; t < texts.size() && t < kMaxTemplates; ++t) {

@@ -19,7 +19,7 @@ struct Ranked {
     uint8_t rating = 0;
     size_t before = 0;  // letters of the pattern before the place
     size_t length = 0;
-    RuleSpec rule;
+    RuleDesc rule;
 };
 
 }  // namespace
@@ -109,7 +109,7 @@ std::vector<uint8_t> HyphenRuleSection(const HyphenPatterns& patterns, HyphenRul
         if (a.before != b.before) return a.before > b.before;
         return a.length < b.length;
     });
-    std::vector<RuleSpec> rules;
+    std::vector<RuleDesc> rules;
     rules.reserve(ranked.size());
     for (Ranked& r : ranked) rules.push_back(std::move(r.rule));
     report->rules = rules.size();

@@ -10,7 +10,7 @@
 namespace nlp::tools {
 
 std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassDef>& classes,
-                                      const std::vector<RuleSpec>& rules) {
+                                      const std::vector<RuleDesc>& rules) {
     std::vector<uint8_t> s(18, 0);
     std::copy(kV10Tag, kV10Tag + 4, s.begin());
     for (size_t k = 0; k < 4; ++k) s[6 + k] = static_cast<uint8_t>(states[k]);
@@ -32,7 +32,7 @@ std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::v
     }
     // The codes in order of first appearance.
     std::vector<uint8_t> codes;
-    for (const RuleSpec& r : rules) {
+    for (const RuleDesc& r : rules) {
         if (std::find(codes.begin(), codes.end(), r.code) == codes.end()) codes.push_back(r.code);
     }
     const size_t index = s.size();
@@ -42,7 +42,7 @@ std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::v
     for (size_t k = 0; k < codes.size(); ++k) {
         s[index + 4 * k] = codes[k];
         put24be(s.data() + index + 4 * k + 1, static_cast<uint32_t>(s.size()));
-        for (const RuleSpec& r : rules) {
+        for (const RuleDesc& r : rules) {
             if (r.code != codes[k]) continue;
             std::vector<uint8_t> body{r.state, static_cast<uint8_t>(r.next),
                                       static_cast<uint8_t>(r.before << 4 | (r.after & 0x0F))};

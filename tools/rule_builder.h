@@ -10,7 +10,7 @@
 
 namespace nlp::tools {
 
-struct RuleSpec {
+struct RuleDesc {
     uint8_t code = 0;              // the first code the rule matches
     uint8_t state = 0;             // 0: every state below 50
     int8_t next = -1;              // -1 keeps the state
@@ -32,7 +32,7 @@ struct ClassDef {
 // the rules; rules of one code keep their order, codes are indexed in
 // order of first appearance.
 std::vector<uint8_t> BuildRuleSection(std::array<int8_t, 4> states, const std::vector<ClassDef>& classes,
-                                      const std::vector<RuleSpec>& rules);
+                                      const std::vector<RuleDesc>& rules);
 
 }  // namespace nlp::tools
 

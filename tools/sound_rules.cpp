@@ -200,7 +200,7 @@ public:
 
     // The section's rules, letter by letter, and a dropping rule for every
     // other code a word may hold.
-    std::vector<RuleSpec> Compile(size_t* approximated) {
+    std::vector<RuleDesc> Compile(size_t* approximated) {
         for (const auto& [letter, list] : byLetter_) {
             Pattern start;
             start.items.push_back(CodeSet().set(letter));
@@ -306,25 +306,25 @@ private:
         one.pattern = p;
         for (const SetRule& spelt : SpellOut(one)) {
             const Pattern& q = spelt.pattern;
-            RuleSpec spec;
-            spec.code = FirstCode(q);
-            for (size_t j = 1; j < q.replaced; ++j) spec.match.push_back(LowestCode(q.items[j]));
+            RuleDesc desc;
+            desc.code = FirstCode(q);
+            for (size_t j = 1; j < q.replaced; ++j) desc.match.push_back(LowestCode(q.items[j]));
             for (size_t j = q.replaced; j < q.items.size(); ++j) {
                 const CodeSet& set = q.items[j];
                 if (set == AnyCode()) {
-                    spec.right.push_back(kRuleAnyCode);
+                    desc.right.push_back(kRuleAnyCode);
                 } else if (set.count() == 1) {
-                    spec.right.push_back(LowestCode(set));
+                    desc.right.push_back(LowestCode(set));
                 } else {
-                    spec.right.push_back(kRuleClassItem);
-                    spec.right.push_back(ClassOf(set));
+                    desc.right.push_back(kRuleClassItem);
+                    desc.right.push_back(ClassOf(set));
                 }
             }
-            if (q.atEnd) spec.right.push_back(kRuleWordEdge);
-            if (q.atStart) spec.left.push_back(kRuleBoundary);
-            if (q.notAtStart) spec.before = 1;
-            spec.replacement = replacement;
-            out_.push_back(std::move(spec));
+            if (q.atEnd) desc.right.push_back(kRuleWordEdge);
+            if (q.atStart) desc.left.push_back(kRuleBoundary);
+            if (q.notAtStart) desc.before = 1;
+            desc.replacement = replacement;
+            out_.push_back(std::move(desc));
         }
     }
 
@@ -348,7 +348,7 @@ public:
 private:
     std::map<uint8_t, std::vector<SetRule>> byLetter_;
     std::vector<CodeSet> classSets_;
-    std::vector<RuleSpec> out_;
+    std::vector<RuleDesc> out_;
 };
 
 // The fields of a line: the runs of characters between blanks and tabs.
@@ -421,14 +421,14 @@ bool CompileSoundRules(const std::string& path, std::vector<uint8_t>* section, S
     }
     try {
         Compiler compiler(rules, followup);
-        const std::vector<RuleSpec> specs = compiler.Compile(&report->approximated);
-        for (const RuleSpec& r : specs) {
+        const std::vector<RuleDesc> descs = compiler.Compile(&report->approximated);
+        for (const RuleDesc& r : descs) {
             if (4 + r.match.size() + r.right.size() + r.left.size() + r.replacement.size() + 3 > UINT8_MAX) {
                 throw std::length_error("a rule longer than 255 bytes");
             }
         }
-        report->sectionRules = specs.size();
-        *section = BuildRuleSection({0, -1, -1, -1}, compiler.classes_, specs);
+        report->sectionRules = descs.size();
+        *section = BuildRuleSection({0, -1, -1, -1}, compiler.classes_, descs);
     } catch (const std::exception& e) {
         *error = path + ": " + e.what();
         return false;

@@ -25,11 +25,11 @@ std::vector<std::string> TamilLexicon::Entries() const {
     if (stems.size() > static_cast<size_t>(kTaStemCount) || suffixes.size() > static_cast<size_t>(kTaSuffixCount)) {
         throw std::invalid_argument("too many stems or suffixes");
     }
-    std::vector<TaStemSpec> s = stems;
-    std::sort(s.begin(), s.end(), [](const TaStemSpec& a, const TaStemSpec& b) { return a.text < b.text; });
-    std::vector<TaSuffixSpec> x = suffixes;
-    for (TaSuffixSpec& suffix : x) std::reverse(suffix.text.begin(), suffix.text.end());
-    std::sort(x.begin(), x.end(), [](const TaSuffixSpec& a, const TaSuffixSpec& b) { return a.text < b.text; });
+    std::vector<TaStemDesc> s = stems;
+    std::sort(s.begin(), s.end(), [](const TaStemDesc& a, const TaStemDesc& b) { return a.text < b.text; });
+    std::vector<TaSuffixDesc> x = suffixes;
+    for (TaSuffixDesc& suffix : x) std::reverse(suffix.text.begin(), suffix.text.end());
+    std::sort(x.begin(), x.end(), [](const TaSuffixDesc& a, const TaSuffixDesc& b) { return a.text < b.text; });
     std::vector<std::string> entries(kTaEntryCount);
     const size_t stemStart = kTaStemCount - s.size();
     for (size_t i = 0; i < s.size(); ++i) {

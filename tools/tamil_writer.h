@@ -15,20 +15,20 @@
 
 namespace nlp::tools {
 
-struct TaStemSpec {
+struct TaStemDesc {
     std::string text;
     std::string cls;        // "pe", "vi", "pe vi"
     std::string subClass;   // "3/8" or empty
 };
 
-struct TaSuffixSpec {
+struct TaSuffixDesc {
     std::string text;       // in normal letter order
     std::string attribute;  // "pe" or a text beginning with digits
 };
 
 struct TamilLexicon {
-    std::vector<TaStemSpec> stems;       // at most 9520, any order
-    std::vector<TaSuffixSpec> suffixes;  // at most 2096, any order
+    std::vector<TaStemDesc> stems;       // at most 9520, any order
+    std::vector<TaSuffixDesc> suffixes;  // at most 2096, any order
     // All 32752 entries, then the section. Throw std::invalid_argument for
     // a model the format cannot hold.
     std::vector<std::string> Entries() const;

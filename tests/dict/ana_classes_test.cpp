@@ -30,21 +30,21 @@ struct Paradigm {
         DictRecipe recipe;
         recipe.words = {{"x", {}}};
         built = BuildDictionary(recipe);
-        ParadigmSectionSpec spec;
-        spec.classes = {ClassSpec{"VV", 1}};
-        RuleSetSpec p;
+        ParadigmSectionDesc desc;
+        desc.classes = {ClassDesc{"VV", 1}};
+        RuleSetDesc p;
         p.endings = endings;
-        for (uint16_t i = 1; i <= endings.size(); ++i) p.rules.push_back(RuleSpecCodes{{}, 1, {}, {i}});
-        RuleSetSpec g;
+        for (uint16_t i = 1; i <= endings.size(); ++i) p.rules.push_back(RuleDescCodes{{}, 1, {}, {i}});
+        RuleSetDesc g;
         for (const auto& [a, b] : pairs) {
             g.endings.push_back(a);
-            g.rules.push_back(RuleSpecCodes{{}, 1, {}, {static_cast<uint16_t>(g.endings.size())}});
+            g.rules.push_back(RuleDescCodes{{}, 1, {}, {static_cast<uint16_t>(g.endings.size())}});
             g.endings.push_back(b);
-            g.rules.push_back(RuleSpecCodes{{}, 1, {}, {static_cast<uint16_t>(g.endings.size())}});
+            g.rules.push_back(RuleDescCodes{{}, 1, {}, {static_cast<uint16_t>(g.endings.size())}});
         }
-        spec.ruleSets = {p};
-        if (!pairs.empty()) spec.ruleSets.push_back(g);
-        AppendParadigmSection(built, spec);
+        desc.ruleSets = {p};
+        if (!pairs.empty()) desc.ruleSets.push_back(g);
+        AppendParadigmSection(built, desc);
         AnaImage image{built.bytes.data(), built.bytes.size(), built.blockSize, CharTableOf(built)};
         EXPECT_EQ(AnaReadRuleSet(image, 1, kRuleSetModeAnalysis, setBuffer.data(), setBuffer.size(), &set), NLP_RC_OK);
         if (!pairs.empty()) {

@@ -216,27 +216,27 @@ TEST(AnaHitPositions, RunsSharedValuesAndLists) {
 }
 
 // A paradigm table: class records, rule sets of every index kind, tags.
-ParadigmSectionSpec Paradigms() {
-    ParadigmSectionSpec spec;
-    spec.classes = {ClassSpec{"NN", 2}, ClassSpec{"VV", 1}};
-    RuleSetSpec noun;
+ParadigmSectionDesc Paradigms() {
+    ParadigmSectionDesc desc;
+    desc.classes = {ClassDesc{"NN", 2}, ClassDesc{"VV", 1}};
+    RuleSetDesc noun;
     noun.classRecord = 1;
     noun.endings = {{19}, {5, 19}, {0}};  // s, es, empty
-    noun.rules = {RuleSpecCodes{{}, 1, {}, {3}}, RuleSpecCodes{{64, 127}, 9, {}, {1, 2}}};
-    RuleSetSpec verb;
+    noun.rules = {RuleDescCodes{{}, 1, {}, {3}}, RuleDescCodes{{64, 127}, 9, {}, {1, 2}}};
+    RuleSetDesc verb;
     verb.classRecord = 2;
     verb.endings = {{5, 4, 79}, {146, 2, 1, 2, 3, 0xFE}, {0}};  // ed + doubling, 146 and raw bytes
-    verb.rules = {RuleSpecCodes{{}, 1, {{4, {2}}, {9, {1}}}, {3}}, RuleSpecCodes{{}, 1, {}, {1, 3}}};
-    RuleSetSpec alias;
-    alias.kind = RuleSetSpec::kAlias;
+    verb.rules = {RuleDescCodes{{}, 1, {{4, {2}}, {9, {1}}}, {3}}, RuleDescCodes{{}, 1, {}, {1, 3}}};
+    RuleSetDesc alias;
+    alias.kind = RuleSetDesc::kAlias;
     alias.aliasTarget = 2;
     alias.aliasClass = 1;
-    RuleSetSpec none;
-    none.kind = RuleSetSpec::kNone;
-    spec.ruleSets = {noun, verb, none, alias};
-    spec.tags = {TagListSpec{"VV", {}, {{1, {'I', 'N', 'F', ' '}}, {2, {'P', 'A', 'S', 'T'}}, {2, {'P', 'P', 'R', 'T'}}}},
-                 TagListSpec{"NX", {}, {}}};
-    return spec;
+    RuleSetDesc none;
+    none.kind = RuleSetDesc::kNone;
+    desc.ruleSets = {noun, verb, none, alias};
+    desc.tags = {TagListDesc{"VV", {}, {{1, {'I', 'N', 'F', ' '}}, {2, {'P', 'A', 'S', 'T'}}, {2, {'P', 'P', 'R', 'T'}}}},
+                 TagListDesc{"NX", {}, {}}};
+    return desc;
 }
 
 std::vector<uint8_t> EndingOf(const AnaRuleSet& set, uint16_t k) {
@@ -286,13 +286,13 @@ TEST(AnaRuleSets, DecodesEndingsRulesAliasesAndSelectors) {
 
 TEST(AnaRuleSets, LongRuleListsRunOverBlocks) {
     BuiltDictionary built = Base(32);
-    ParadigmSectionSpec spec;
-    spec.classes = {ClassSpec{"NN", 2}};
-    RuleSetSpec big;
+    ParadigmSectionDesc desc;
+    desc.classes = {ClassDesc{"NN", 2}};
+    RuleSetDesc big;
     for (uint8_t k = 1; k <= 70; ++k) big.endings.push_back({static_cast<uint8_t>(1 + k % 26), k});
-    for (uint16_t r = 1; r <= 70; ++r) big.rules.push_back(RuleSpecCodes{{}, 1, {}, {r, static_cast<uint16_t>(71 - r)}});
-    spec.ruleSets = {big};
-    AppendParadigmSection(built, spec);
+    for (uint16_t r = 1; r <= 70; ++r) big.rules.push_back(RuleDescCodes{{}, 1, {}, {r, static_cast<uint16_t>(71 - r)}});
+    desc.ruleSets = {big};
+    AppendParadigmSection(built, desc);
     std::vector<uint8_t> buffer(25600);
     const AnaRuleSet* set = nullptr;
     ASSERT_EQ(AnaReadRuleSet(ImageOf(built), 1, kRuleSetModeAnalysis, buffer.data(), buffer.size(), &set), NLP_RC_OK);
@@ -330,7 +330,7 @@ TEST(AnaTags, ClassRecordsTagListsAndValues) {
     EXPECT_EQ(AnaFindTagList(image, AnaClassRecord(image, 1), &values, &end), kNoTagKey);
     const uint8_t nx[8] = {0xD5, 0xE7, 0, 0, 0, 0, 0, 2};
     EXPECT_EQ(AnaFindTagList(image, nx, &values, &end), kNoTagKey);  // an empty list
-    ParadigmSectionSpec untagged = Paradigms();
+    ParadigmSectionDesc untagged = Paradigms();
     untagged.tagList = false;
     BuiltDictionary plain = Base();
     AppendParadigmSection(plain, untagged);

@@ -276,7 +276,7 @@ TEST_F(HyphenateTest, AnOutputAreaTooSmallAnswers93) {
 std::vector<uint8_t> SyllableRules() {
     constexpr uint8_t kVowels = 1, kClass = 255;
     const std::vector<ClassDef> classes = {{.singles = {1, 5, 9, 15, 21}}};
-    std::vector<RuleSpec> rules;
+    std::vector<RuleDesc> rules;
     for (const auto& [code, mark] : {std::pair<uint8_t, uint8_t>{13, 112}, {20, 112}, {14, 77}, {12, 28}}) {
         rules.push_back({.code = code,
                          .right = {kClass, kVowels},

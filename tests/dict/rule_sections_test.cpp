@@ -73,7 +73,7 @@ std::string Apply(const std::vector<uint8_t>& section, const std::string& word) 
 }
 
 TEST(RuleSectionTest, StatesDecideWhichRulesApply) {
-    const std::vector<RuleSpec> rules = {
+    const std::vector<RuleDesc> rules = {
         {.code = kA, .state = 0, .replacement = {kB}},
         {.code = kC, .state = 50, .replacement = {kD}},
         {.code = kE, .state = 0, .next = 7, .replacement = {kE}},  // switches to state 7
@@ -102,7 +102,7 @@ TEST(RuleSectionTest, MatchLimitsAndContexts) {
         {.flags = 0, .singles = {kB}, .strings = {{kC, kD}}},
         {.flags = 0x01, .singles = {kE}},
     };
-    const std::vector<RuleSpec> rules = {
+    const std::vector<RuleDesc> rules = {
         {.code = kX, .left = {kBoundary}, .replacement = {kY}},           // x at a boundary on its left
         {.code = kZ, .right = {kBoundary}, .replacement = {kY, kY}},      // z at a boundary on its right
         {.code = kA, .match = {kA}, .replacement = {kE}},                 // aa -> e
@@ -123,7 +123,7 @@ TEST(RuleSectionTest, MatchLimitsAndContexts) {
 }
 
 TEST(RuleSectionTest, PassesChainEachOnTheOutputOfTheOneBefore) {
-    const std::vector<RuleSpec> rules = {
+    const std::vector<RuleDesc> rules = {
         {.code = kA, .state = 1, .replacement = {kB, kB}},
         {.code = kB, .state = 2, .replacement = {kC}},
         {.code = kC, .state = 3, .match = {kC}, .replacement = {kD}},
@@ -135,7 +135,7 @@ TEST(RuleSectionTest, PassesChainEachOnTheOutputOfTheOneBefore) {
 }
 
 TEST(RuleSectionTest, AbsentUntaggedOrDamagedSections) {
-    const std::vector<RuleSpec> rules = {{.code = kA, .replacement = {kB}}};
+    const std::vector<RuleDesc> rules = {{.code = kA, .replacement = {kB}}};
     std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
     EXPECT_EQ(Apply({}, "abc"), "");
     std::vector<uint8_t> untagged = section;
@@ -150,13 +150,13 @@ TEST(RuleSectionTest, AbsentUntaggedOrDamagedSections) {
     EXPECT_EQ(Apply(cut, "abc"), "abc");
     // The last code's rules end with the section: the zero bytes that pad
     // its block in an image are no rule (which would delete the code).
-    const std::vector<RuleSpec> whole = {{.code = kC, .match = {kA, kB}, .replacement = {kD}}};
+    const std::vector<RuleDesc> whole = {{.code = kC, .match = {kA, kB}, .replacement = {kD}}};
     std::vector<uint8_t> padded = BuildRuleSection({0, -1, -1, -1}, {}, whole);
     padded.resize(padded.size() + 64, 0);
     EXPECT_EQ(Apply(padded, "cab"), "d");
     EXPECT_EQ(Apply(padded, "acx"), "acx");
     // The output stops at 98 codes even when replacements grow the word.
-    const std::vector<RuleSpec> doubling = {{.code = kA, .replacement = {kA, kA}}};
+    const std::vector<RuleDesc> doubling = {{.code = kA, .replacement = {kA, kA}}};
     const std::string long64(64, 'a');
     EXPECT_EQ(Apply(BuildRuleSection({0, 0, -1, -1}, {}, doubling), long64).size(), kRuleOutputCodes);
 }
@@ -189,10 +189,10 @@ TEST(RuleSectionTest, TheIndexAnswersAsTheRuleByRuleSearchOnRandomSections) {
             {.flags = 0x01, .singles = {kE}},
             {.flags = 0, .singles = {}, .strings = {{kA}, {kB, kB}}},
         };
-        std::vector<RuleSpec> rules;
+        std::vector<RuleDesc> rules;
         const uint32_t count = 1 + below(40);
         for (uint32_t k = 0; k < count; ++k) {
-            RuleSpec r;
+            RuleDesc r;
             r.code = below(8) == 0 ? kBoundary : letter();
             r.state = pick({0, 0, 0, 1, 2, 50});
             r.next = static_cast<int8_t>(pick({0xFF, 0xFF, 0, 1, 2, 50}));
@@ -242,9 +242,9 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
     size_t groups = 0;
     const size_t markedBefore = g_markedWords;
     for (int round = 0; round < 300; ++round) {
-        std::vector<RuleSpec> rules;
+        std::vector<RuleDesc> rules;
         for (uint32_t k = 1 + below(60); k > 0; --k) {
-            RuleSpec r;
+            RuleDesc r;
             r.code = letter();
             r.state = static_cast<uint8_t>(below(5) == 0 ? 1 + below(2) * 49 : 0);
             r.before = static_cast<uint8_t>(below(3));
@@ -255,7 +255,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
             for (uint32_t i = below(4); i > 0; --i) r.replacement.push_back(static_cast<uint8_t>(kX + below(3)));
             rules.push_back(r);
             if (below(3) == 0) {  // the same key again, another place or replacement
-                RuleSpec twin = r;
+                RuleDesc twin = r;
                 twin.replacement = {kBoundary, r.code};
                 twin.before = static_cast<uint8_t>(below(3));
                 rules.push_back(twin);
@@ -267,7 +267,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
         // first or last letter are; one code twice, and sometimes a rule of
         // another shape with the same key.
         for (uint32_t f = below(4); f > 0; --f) {
-            RuleSpec model;
+            RuleDesc model;
             model.state = static_cast<uint8_t>(below(6) == 0 ? 1 : 0);
             model.before = static_cast<uint8_t>(below(2));
             model.after = static_cast<uint8_t>(below(3));
@@ -279,17 +279,17 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
             if (below(4) == 0) far.push_back(kBoundary);
             for (uint8_t code : {kA, kB, kC, kD, uint8_t{27}}) {
                 if (below(6) == 0) continue;
-                RuleSpec member = model;
+                RuleDesc member = model;
                 member.code = code;
                 member.replacement = below(2) == 0 ? std::vector<uint8_t>{code, kBoundary} : std::vector<uint8_t>{code};
                 rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), member);
             }
-            RuleSpec again = model;
+            RuleDesc again = model;
             again.code = letter();
             again.replacement = std::vector<uint8_t>{kX};
             rules.insert(rules.begin() + below(static_cast<uint32_t>(rules.size()) + 1), again);
             if (below(3) == 0) {
-                RuleSpec other = again;
+                RuleDesc other = again;
                 other.after = static_cast<uint8_t>(model.after + 1);
                 other.replacement = std::vector<uint8_t>{kY};
                 rules.push_back(other);
@@ -319,7 +319,7 @@ TEST(RuleSectionTest, KeyDecidedRulesThatKeepTheStateAnswerAsTheSearchDoes) {
 // times the section's size; the rows stop at a budget and the index stays
 // within a few times the section's size, answering as the search does.
 TEST(RuleSectionTest, SmallFamiliesOverAWideAlphabetKeepTheIndexWithinAFewTimesTheSection) {
-    std::vector<RuleSpec> rules;
+    std::vector<RuleDesc> rules;
     for (uint32_t code = 1; code <= 250; ++code) {
         if (code == kAny || code == kBoundary || code == kEdge) continue;
         rules.push_back({.code = static_cast<uint8_t>(code), .replacement = {kX}});
@@ -351,7 +351,7 @@ TEST(RuleSectionTest, SmallFamiliesOverAWideAlphabetKeepTheIndexWithinAFewTimesT
 // from them), beside rules that write their code alone or respell it:
 // the walk of the index writes what the search writes.
 TEST(RuleSectionTest, RulesThatWriteTheirCodeWithAMarkAnswerAsTheSearchDoes) {
-    const std::vector<RuleSpec> rules = {
+    const std::vector<RuleDesc> rules = {
         {.code = kA, .right = {kB}, .replacement = {kA, kX}},
         {.code = kB, .left = {kA}, .replacement = {kY, kB}},
         {.code = kC, .replacement = {kC, kZ}},
@@ -382,9 +382,9 @@ TEST(RuleSectionTest, GroupsWhoseMembersWriteAlikeOrNotAnswerAsTheSearchDoes) {
     const Codes4 differ = {{{kA, kBoundary}, {kB}, {kY}, {kBoundary, kD}}};
     const Codes4 agree = {{{kA, kBoundary}, {kB, kBoundary}, {kC, kBoundary}, {kD, kBoundary}}};
     auto family = [](bool after, const Codes4& writes) {
-        std::vector<RuleSpec> rules;
+        std::vector<RuleDesc> rules;
         for (uint8_t code = kA; code <= kD; ++code) {
-            RuleSpec r{.code = code, .replacement = writes[code - kA]};
+            RuleDesc r{.code = code, .replacement = writes[code - kA]};
             (after ? r.left : r.right) = {after ? kX : kY};
             rules.push_back(r);
         }
@@ -407,7 +407,7 @@ TEST(RuleSectionTest, GroupsWhoseMembersWriteAlikeOrNotAnswerAsTheSearchDoes) {
         {kX, kA, kX, kB, kX, kC, kX, kD}, {kA, kY, kB, kY, kC, kY, kD, kY}, {kX, kC, kY, kX, kD},
         {kE, kX, kA, kY, kE},             {kX, kX, kB, kY, kY},             {kD, kY, kX, kA}};
     for (const Row& row : rows) {
-        std::vector<RuleSpec> rules = family(row.after, *row.writes);
+        std::vector<RuleDesc> rules = family(row.after, *row.writes);
         const uint8_t key = row.after ? kX : kY;
         if (row.ownRule) rules.push_back({.code = key, .replacement = {kZ}});
         const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
@@ -440,7 +440,7 @@ TEST(RuleSectionTest, GroupsWhoseMembersWriteAlikeOrNotAnswerAsTheSearchDoes) {
 // A node of more rules than an automaton record holds, in a section with
 // families: the index is made again without groups rather than not at all.
 TEST(RuleSectionTest, ANodeOfTooManyRulesBesideFamiliesStillGetsAnIndex) {
-    std::vector<RuleSpec> rules;
+    std::vector<RuleDesc> rules;
     for (uint32_t k = 0; k < 300; ++k) rules.push_back({.code = kE, .replacement = {kX}});
     for (uint8_t code = kA; code <= kD; ++code) rules.push_back({.code = code, .left = {kX, kY}, .replacement = {kZ}});
     const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
@@ -461,10 +461,10 @@ TEST(RuleSectionTest, ANodeOfTooManyRulesBesideFamiliesStillGetsAnIndex) {
 // the chains, made at once and answering as the search does.
 TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
     auto runOfA = [](uint32_t keys, uint32_t rulesPerKey) {
-        std::vector<RuleSpec> rules;
+        std::vector<RuleDesc> rules;
         for (uint32_t d = 0; d < keys; ++d) {
             for (uint32_t k = 0; k < rulesPerKey; ++k) {
-                RuleSpec r{.code = kA, .before = static_cast<uint8_t>(k % 16), .after = static_cast<uint8_t>(k / 16),
+                RuleDesc r{.code = kA, .before = static_cast<uint8_t>(k % 16), .after = static_cast<uint8_t>(k / 16),
                            .replacement = {kA, kBoundary}};
                 r.left.assign(d, kA);
                 r.left.push_back(kBoundary);
@@ -474,7 +474,7 @@ TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
         return rules;
     };
     auto endingInA = [](uint32_t keys) {
-        std::vector<RuleSpec> rules(255, RuleSpec{.code = kA, .replacement = {kA, kBoundary}});
+        std::vector<RuleDesc> rules(255, RuleDesc{.code = kA, .replacement = {kA, kBoundary}});
         for (uint32_t k = 0; k < keys; ++k) {
             rules.push_back({.code = kA, .left = {static_cast<uint8_t>(kB + k % 20), static_cast<uint8_t>(kB + k / 20)},
                              .replacement = {kBoundary, kA}});
@@ -483,7 +483,7 @@ TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
     };
     struct Row {
         const char* what{};
-        std::vector<RuleSpec> rules;
+        std::vector<RuleDesc> rules;
         bool steps{};
     } rows[] = {
         {"a to aaa, 250 rules each", runOfA(3, 250), true},
@@ -510,7 +510,7 @@ TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
 // section of one rule set; a longer word, or a section with a second
 // rule set, is rewritten (the same breaks either way).
 TEST(RuleSectionTest, MarksAreGivenForShortWordsOfOneRuleSetOnly) {
-    const std::vector<RuleSpec> rules = {{.code = kA, .right = {kB}, .replacement = {kA, kBoundary}},
+    const std::vector<RuleDesc> rules = {{.code = kA, .right = {kB}, .replacement = {kA, kBoundary}},
                                          {.code = kB, .left = {kA}, .replacement = {kB}}};
     struct Row {
         int8_t second{};
@@ -529,7 +529,7 @@ TEST(RuleSectionTest, MarksAreGivenForShortWordsOfOneRuleSetOnly) {
 
 TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByRule) {
     // 400 rules of a at every place of a word of 40: 16,000 to offer.
-    std::vector<RuleSpec> rules;
+    std::vector<RuleDesc> rules;
     for (uint8_t k = 0; k < 200; ++k) rules.push_back({.code = kA, .state = 7, .replacement = {kX}});
     for (uint8_t k = 0; k < 200; ++k) rules.push_back({.code = kA, .before = 15, .replacement = {kY}});
     rules.push_back({.code = kA, .replacement = {kZ}});
@@ -541,7 +541,7 @@ TEST(RuleSectionTest, AWordThatMeetsMoreRulesThanTheIndexOffersIsSearchedRuleByR
 // (the leak checker of the sanitize build sees the rest), until the index
 // is made whole.
 TEST(RuleSectionTest, AnAllocationThatFailsMakesNoIndexAndKeepsNothing) {
-    const std::vector<RuleSpec> rules = {{.code = kA, .right = {kB}, .replacement = {kC}},
+    const std::vector<RuleDesc> rules = {{.code = kA, .right = {kB}, .replacement = {kC}},
                                          {.code = kB, .left = {kA, kBoundary}, .replacement = {kD}}};
     const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
     constexpr unsigned kMostAllocations = 16;
@@ -563,7 +563,7 @@ TEST(RuleSectionTest, AnAllocationThatFailsMakesNoIndexAndKeepsNothing) {
 }
 
 TEST(RuleSectionTest, AnIndexServesOnlyTheSectionItWasMadeFor) {
-    const std::vector<RuleSpec> rules = {{.code = kA, .replacement = {kB}}};
+    const std::vector<RuleDesc> rules = {{.code = kA, .replacement = {kB}}};
     const std::vector<uint8_t> section = BuildRuleSection({0, -1, -1, -1}, {}, rules);
     const std::vector<uint8_t> other = BuildRuleSection({0, -1, -1, -1}, {}, {{.code = kA, .replacement = {kC}}});
     RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});

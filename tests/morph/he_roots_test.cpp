@@ -166,19 +166,19 @@ TEST(HebrewRoots, FeaturesAndTextsOfAReading) {
 }
 
 TEST(HebrewRoots, SharedLetterNeedsATavFinalRoot) {
-    HeRootDataSpec spec = FixHerRoots();
-    spec.indexRoots[HebrewText("כר")] = {HeRootSpec{PatternText("כרב "), 0, 0x01, 0}};
-    auto s = Open(WithRootData(FixHe(), spec));
+    HeRootDataDesc desc = FixHerRoots();
+    desc.indexRoots[HebrewText("כר")] = {HeRootDesc{PatternText("כרב "), 0, 0x01, 0}};
+    auto s = Open(WithRootData(FixHe(), desc));
     EXPECT_EQ(Check(**s, "כרתי", 0).status, kHeNotFound);
 }
 
 TEST(HebrewRoots, BlockOnA512ByteBoundaryEndsAtItsClosingRecord) {
-    HeRootDataSpec spec = FixHerRoots();
-    HeRootBlock& block = spec.areaRoots[HebrewText("גדל")];
+    HeRootDataDesc desc = FixHerRoots();
+    HeRootBlock& block = desc.areaRoots[HebrewText("גדל")];
     block.aligned = false;
     block.roots.push_back(block.hidden[0]);
     block.hidden.clear();
-    auto s = Open(WithRootData(FixHe(), spec));
+    auto s = Open(WithRootData(FixHe(), desc));
     EXPECT_EQ(Check(**s, "גדל", 0).readings, (std::vector<Reading>{R("גדל", 0, 0, "גדל", "גדל")}));
 
     const HeRootDataImage image = WriteHeRootData(FixHerRoots());
@@ -212,9 +212,9 @@ TEST(HebrewRoots, RootAreaErrorsEndTheAnalysis) {
 
 TEST(HebrewRoots, VerifyFindsRootReadingsAndModeThreeCountsAlternativesAsUnknown) {
     // Without the root's second record כותב has only its differing rebuild.
-    HeRootDataSpec spec = FixHerRoots();
-    spec.indexRoots[HebrewText("כתב")].pop_back();
-    auto s = Open(WithRootData(FixHe(), spec));
+    HeRootDataDesc desc = FixHerRoots();
+    desc.indexRoots[HebrewText("כתב")].pop_back();
+    auto s = Open(WithRootData(FixHe(), desc));
     HeContext& c = **s;
     const std::string word = HebrewText("כותב");
     uint16_t status = 0;

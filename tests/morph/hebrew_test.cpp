@@ -120,9 +120,9 @@ std::vector<std::string> Suggest(HeContext& c, const std::vector<uint8_t>& word,
     return out;
 }
 
-HeEntrySpec Entry(std::string_view utf8, uint8_t cls, std::vector<std::string_view> forms = {}, uint8_t kind = 0) {
-    HeEntrySpec e{H(utf8), cls, kind, {}, {}};
-    for (std::string_view f : forms) e.forms.push_back(HeFormSpec{H(f), 0});
+HeEntryDesc Entry(std::string_view utf8, uint8_t cls, std::vector<std::string_view> forms = {}, uint8_t kind = 0) {
+    HeEntryDesc e{H(utf8), cls, kind, {}, {}};
+    for (std::string_view f : forms) e.forms.push_back(HeFormDesc{H(f), 0});
     return e;
 }
 
@@ -304,8 +304,8 @@ HebrewData Families() {
     d.entries.push_back(Entry("אוהב", 141));
     d.entries.push_back(Entry("שמן", 176));                  // ends in a regular nun in the lexicon
     d.entries.push_back(Entry("מתי", 211));
-    HeEntrySpec coded = Entry("ילד", 3, {}, 2);
-    coded.forms = {HeFormSpec{H("ילדי"), 0}, HeFormSpec{H("ילדך"), 12}};
+    HeEntryDesc coded = Entry("ילד", 3, {}, 2);
+    coded.forms = {HeFormDesc{H("ילדי"), 0}, HeFormDesc{H("ילדך"), 12}};
     d.entries.push_back(coded);
     return d;
 }
@@ -431,8 +431,8 @@ TEST(HebrewEntries, RecordsOfReadings) {
 TEST(HebrewEntries, CodedFormsAreNotReachedThroughVariantsAndDoubledVavSwapsStatuses) {
     for (uint8_t kind : {0, 2}) {
         HebrewData d = FixHe();
-        HeEntrySpec e = Entry("סיס", kind == 2 ? 3 : 155, {}, kind);
-        e.forms = {HeFormSpec{H("סס"), 20}};
+        HeEntryDesc e = Entry("סיס", kind == 2 ? 3 : 155, {}, kind);
+        e.forms = {HeFormDesc{H("סס"), 20}};
         d.entries.push_back(e);
         auto s = Open(d.Write());
         EXPECT_EQ(Verify(**s, H("סס"), 'v').status, kind == 2 ? kHeNotFound : kHeReserved)
@@ -451,7 +451,7 @@ TEST(HebrewEntries, CodedFormsAreNotReachedThroughVariantsAndDoubledVavSwapsStat
 TEST(HebrewEntries, TheFourteenthRecordReplacesTheThirteenth) {
     HebrewData d = FixHe();
     for (uint8_t cls : {151, 152, 153, 154, 161, 162, 181, 182, 183, 184, 191, 192, 193}) {
-        d.entries.push_back(HeEntrySpec{kWord, cls, 0, {}, {}});
+        d.entries.push_back(HeEntryDesc{kWord, cls, 0, {}, {}});
     }
     auto s = Open(d.Write());
     HeContext& c = **s;
@@ -519,7 +519,7 @@ TEST(HebrewSuggest, EqualPenaltiesComeInByteOrderAndSixteenAreKept) {
         }
     }
     HebrewData many;
-    for (const auto& x : neighbours) many.entries.push_back(HeEntrySpec{x, 155, 0, {}, {}});
+    for (const auto& x : neighbours) many.entries.push_back(HeEntryDesc{x, 155, 0, {}, {}});
     auto m = Open(many.Write());
     ASSERT_EQ(m->status, kHeDone);
     uint16_t status = 0;
@@ -611,14 +611,14 @@ Generated Generate(HebrewData base, unsigned seed, int perClass) {
     g.data = std::move(base);
     for (unsigned cls = 1; cls <= 212; ++cls) {
         for (int k = 0; k < perClass; ++k) {
-            HeEntrySpec e;
+            HeEntryDesc e;
             e.word = letters(2 + below(5));
             e.classCode = static_cast<uint8_t>(cls);
             const size_t kind = below(8);
             e.formKind = kind == 0 ? 2 : kind == 1 ? 1 : 0;
             if (e.formKind == 1) e.lemma = vavOrYod(e.word);
             for (size_t f = below(3); f > 0; --f) {
-                HeFormSpec form{vavOrYod(e.word), static_cast<uint8_t>(below(24))};
+                HeFormDesc form{vavOrYod(e.word), static_cast<uint8_t>(below(24))};
                 if (e.formKind == 2 && below(2) == 0) form.word.push_back(0x89);
                 e.forms.push_back(form);
             }
@@ -629,7 +629,7 @@ Generated Generate(HebrewData base, unsigned seed, int perClass) {
     // of a real lexicon are under the keys of the words they make.
     g.data.filings.resize(g.data.entries.size());
     for (size_t i = g.data.entries.size() - 212 * static_cast<size_t>(perClass); i < g.data.entries.size(); ++i) {
-        const HeEntrySpec& e = g.data.entries[i];
+        const HeEntryDesc& e = g.data.entries[i];
         std::vector<std::vector<uint8_t>>& covers = g.data.filings[i].covers;
         const std::vector<uint8_t> stems[] = {e.word, vavOrYod(e.word)};
         for (const std::vector<uint8_t>& stem : stems) {

@@ -491,12 +491,12 @@ TEST(TamilVerifyIndexed, TheIndexesAcceptWhatTheSearchAccepts) {
     ASSERT_FALSE(searched->stemIndex.ready || searched->suffixIndex.ready);
     TaWorkRecord a{}, b{};
     size_t accepted = 0, words = 0;
-    for (const TaStemSpec& stem : model.stems) {
+    for (const TaStemDesc& stem : model.stems) {
         for (const char* head : {"", "a", "av", "ii"}) {
             for (const std::string& base :
                  {stem.text, stem.text.substr(0, stem.text.size() - 1), stem.text + stem.text.back(),
                   stem.text.substr(0, stem.text.size() - 1) + "a", stem.text.substr(0, stem.text.size() - 1) + "n"}) {
-                for (const TaSuffixSpec& suffix : model.suffixes) {
+                for (const TaSuffixDesc& suffix : model.suffixes) {
                     for (const std::string& tail : {std::string(), std::string("A"), std::string("yA")}) {
                         const std::string word = head + base + suffix.text + tail;
                         const uint16_t answer = TaCheckWord(*indexed, a, word.c_str());

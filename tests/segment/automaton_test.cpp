@@ -58,7 +58,7 @@ protected:
         data_ = nullptr;
         return AutOpenBytes("test.dic", section.data(), section.size(), &data_);
     }
-    void OpenSpec(const AutSectionSpec& spec) { ASSERT_EQ(Open(spec.Write()), NLP_RC_OK); }
+    void OpenDesc(const AutSectionDesc& desc) { ASSERT_EQ(Open(desc.Write()), NLP_RC_OK); }
 
     uint32_t Verify(const std::string& word) {
         const std::vector<uint8_t> codes = L(word);
@@ -98,7 +98,7 @@ TEST_F(AutomatonTest, TheMinimalSectionOpensAndATrailerOtherThanItsDigitsDoesNot
 }
 
 TEST_F(AutomatonTest, SectionsThatReachOutsideTheirTablesAreRefused) {
-    const AutSectionSpec good = WordAutomaton(Words({"ab", "ac", "b", "d", "e", "f", "g"}), true, 3);
+    const AutSectionDesc good = WordAutomaton(Words({"ab", "ac", "b", "d", "e", "f", "g"}), true, 3);
     ASSERT_EQ(Open(good.Write()), NLP_RC_OK);
     ASSERT_FALSE(good.rows.empty());
     size_t dispatchArc = 0;
@@ -108,29 +108,29 @@ TEST_F(AutomatonTest, SectionsThatReachOutsideTheirTablesAreRefused) {
 
     struct Case {
         const char* what{};
-        void (*change)(AutSectionSpec&, size_t dispatchArc, size_t plainArc);
+        void (*change)(AutSectionDesc&, size_t dispatchArc, size_t plainArc);
     } cases[] = {
-        {"257 symbols", [](AutSectionSpec& s, size_t, size_t) { s.symbols = 257; }},
-        {"32 registers", [](AutSectionSpec& s, size_t, size_t) { s.registers = 32; }},
-        {"START neither an arc nor END", [](AutSectionSpec& s, size_t, size_t) { s.start = s.end + 1; }},
-        {"a target past the arcs", [](AutSectionSpec& s, size_t, size_t p) { s.arcs[p].target = s.end + 1; }},
+        {"257 symbols", [](AutSectionDesc& s, size_t, size_t) { s.symbols = 257; }},
+        {"32 registers", [](AutSectionDesc& s, size_t, size_t) { s.registers = 32; }},
+        {"START neither an arc nor END", [](AutSectionDesc& s, size_t, size_t) { s.start = s.end + 1; }},
+        {"a target past the arcs", [](AutSectionDesc& s, size_t, size_t p) { s.arcs[p].target = s.end + 1; }},
         {"a dispatch row past the rows",
-         [](AutSectionSpec& s, size_t d, size_t) { s.arcs[d].target = static_cast<uint32_t>(s.rows.size()); }},
+         [](AutSectionDesc& s, size_t d, size_t) { s.arcs[d].target = static_cast<uint32_t>(s.rows.size()); }},
         {"a dispatch distance past the arcs",
-         [](AutSectionSpec& s, size_t d, size_t) { s.rows[s.arcs[d].target][9] = 255; }},
+         [](AutSectionDesc& s, size_t d, size_t) { s.rows[s.arcs[d].target][9] = 255; }},
         {"an input part without its output part",
-         [](AutSectionSpec& s, size_t, size_t) {
+         [](AutSectionDesc& s, size_t, size_t) {
              s.arcs.back().flags &= static_cast<uint8_t>(~kAutArcWholeLabel);
          }},
     };
     for (const Case& c : cases) {
-        AutSectionSpec spec = good;
-        c.change(spec, dispatchArc, plainArc);
-        std::vector<uint8_t> bytes = spec.Write();
+        AutSectionDesc desc = good;
+        c.change(desc, dispatchArc, plainArc);
+        std::vector<uint8_t> bytes = desc.Write();
         if (std::string(c.what).find("output part") != std::string::npos) {
             // The writer gives an input part its output part: drop that NUL.
             const size_t poolSize = get32be(bytes.data() + 8);
-            const size_t pool = kAutHeaderWords * 4 + 5 * spec.arcs.size();
+            const size_t pool = kAutHeaderWords * 4 + 5 * desc.arcs.size();
             ASSERT_EQ(bytes[pool + poolSize - 1], 0);
             bytes.erase(bytes.begin() + static_cast<long>(pool + poolSize - 1));
             put32be(bytes.data() + 8, static_cast<uint32_t>(poolSize - 1));
@@ -146,27 +146,27 @@ TEST_F(AutomatonTest, SectionsThatReachOutsideTheirTablesAreRefused) {
 }
 
 TEST_F(AutomatonTest, RegisterAndConstraintOffsetsOutsideTheirTablesAreRefused) {
-    AutSectionSpec spec = WordAutomaton(Words({"ab"}), false);
-    spec.registers = 1;
-    spec.actColumns = spec.symbols;
-    spec.epsilonColumn = 1;
-    spec.values = {0, 2, 0};
-    spec.accepted = {{0, 0, 1}};
-    spec.actions.assign(size_t{spec.symbols} * spec.actColumns, 0);
-    spec.actionRows = {{0}, {0}};
-    ASSERT_EQ(Open(spec.Write()), NLP_RC_OK);
+    AutSectionDesc desc = WordAutomaton(Words({"ab"}), false);
+    desc.registers = 1;
+    desc.actColumns = desc.symbols;
+    desc.epsilonColumn = 1;
+    desc.values = {0, 2, 0};
+    desc.accepted = {{0, 0, 1}};
+    desc.actions.assign(size_t{desc.symbols} * desc.actColumns, 0);
+    desc.actionRows = {{0}, {0}};
+    ASSERT_EQ(Open(desc.Write()), NLP_RC_OK);
 
-    AutSectionSpec bad = spec;
+    AutSectionDesc bad = desc;
     bad.epsilonColumn = bad.actColumns;
     EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "EPS past the action columns";
-    bad = spec;
+    bad = desc;
     bad.actions[6 * bad.actColumns + 6] = 2;
     EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "an action past the action rows";
-    bad = spec;
+    bad = desc;
     bad.actionRows[1][0] = 3;
     EXPECT_EQ(Open(bad.Write()), NLP_RC_BAD_FORMAT) << "a value offset past the values";
 
-    AutSectionSpec classes = WordAutomaton(Words({"ab"}), true);
+    AutSectionDesc classes = WordAutomaton(Words({"ab"}), true);
     classes.successors = {{}, {{1, 0}}};
     ASSERT_EQ(Open(classes.Write()), NLP_RC_OK);
     bad = classes;
@@ -217,7 +217,7 @@ TEST_F(AutomatonTest, EveryAllocationFailureOfTheOpenAnswers47) {
 
 TEST_F(AutomatonTest, VerificationAcceptsExactlyTheWords) {
     for (uint32_t wide : {2u, 6u}) {  // with and without dispatch rows
-        OpenSpec(WordAutomaton(Words({"ab", "abc", "ac", "bd", "cab"}), false, wide));
+        OpenDesc(WordAutomaton(Words({"ab", "abc", "ac", "bd", "cab"}), false, wide));
         const struct {
             const char* word;
             uint32_t expected;
@@ -228,7 +228,7 @@ TEST_F(AutomatonTest, VerificationAcceptsExactlyTheWords) {
 }
 
 TEST_F(AutomatonTest, ACharacterWithoutASymbolIsAMappingFailure) {
-    OpenSpec(WordAutomaton(Words({"ab"}), false));
+    OpenDesc(WordAutomaton(Words({"ab"}), false));
     const uint8_t abx[] = {1, 2, 24};  // "abx": x has no symbol
     EXPECT_EQ(AutVerifyWord(*data_, *area_, abx, 3), 0u) << "not verified as \"ab\"";
     EXPECT_FALSE(AutMapInput(*data_, *area_, abx, 3));
@@ -237,25 +237,25 @@ TEST_F(AutomatonTest, ACharacterWithoutASymbolIsAMappingFailure) {
 }
 
 TEST_F(AutomatonTest, TheWalkStopsAtItsMaximumOfResults) {
-    OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
+    OpenDesc(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
     EXPECT_EQ(Paths("abc", 1), 1u) << "verification's maximum 1 stops at the first of the paths";
     EXPECT_EQ(Paths("abc", 20), 3u);
     EXPECT_EQ(Verify("abc"), 1u);
 }
 
 TEST_F(AutomatonTest, ADispatchDistanceOf0EndsTheBranch) {
-    AutSectionSpec spec = WordAutomaton(Words({"ab", "ac", "ad"}), false, 2);
-    ASSERT_EQ(spec.rows.size(), 1u);  // the state after "a"
-    OpenSpec(spec);
+    AutSectionDesc desc = WordAutomaton(Words({"ab", "ac", "ad"}), false, 2);
+    ASSERT_EQ(desc.rows.size(), 1u);  // the state after "a"
+    OpenDesc(desc);
     EXPECT_EQ(Verify("ac"), 1u);
-    spec.rows[0][7 + 1] = 0;  // the symbol of c
-    OpenSpec(spec);
+    desc.rows[0][7 + 1] = 0;  // the symbol of c
+    OpenDesc(desc);
     EXPECT_EQ(Verify("ac"), 0u);
     EXPECT_EQ(Verify("ad"), 1u);
 }
 
 TEST_F(AutomatonTest, ALongWalkStopsAtItsStepLimitWithWhatItFound) {
-    OpenSpec(WordAutomaton(Words({"a", "aa", "bc"}), true));
+    OpenDesc(WordAutomaton(Words({"a", "aa", "bc"}), true));
     // 40 letters: far more segmentations than 4096 steps reach.
     const std::string text(40, 'a');
     EXPECT_EQ(Paths(text, 20), 20u);
@@ -267,7 +267,7 @@ TEST_F(AutomatonTest, ALongWalkStopsAtItsStepLimitWithWhatItFound) {
 }
 
 TEST_F(AutomatonTest, RegistersDecideWhichPathsAreAccepted) {
-    OpenSpec(CountingAutomaton());
+    OpenDesc(CountingAutomaton());
     const struct {
         const char* word;
         uint32_t expected;
@@ -276,7 +276,7 @@ TEST_F(AutomatonTest, RegistersDecideWhichPathsAreAccepted) {
 }
 
 TEST_F(AutomatonTest, ClassConstraintsDecideWhichWordsMayFollowEachOther) {
-    OpenSpec(ClassAutomaton());
+    OpenDesc(ClassAutomaton());
     const struct {
         const char* text;
         uint32_t paths;
@@ -292,7 +292,7 @@ TEST_F(AutomatonTest, ClassConstraintsDecideWhichWordsMayFollowEachOther) {
 // ---- Analysis --------------------------------------------------------------------
 
 TEST_F(AutomatonTest, AnalysesGiveTagFormAndFeaturesOfEveryPath) {
-    OpenSpec(AnalysisAutomaton());
+    OpenDesc(AnalysisAutomaton());
     uint8_t out[64] = {};
     const std::vector<uint8_t> ab = L("ab");
     EXPECT_EQ(AutAnalyseWord(*data_, *area_, ab.data(), 2, 20, out, sizeof out), 2u);
@@ -316,7 +316,7 @@ TEST_F(AutomatonTest, AnalysesGiveTagFormAndFeaturesOfEveryPath) {
 }
 
 TEST_F(AutomatonTest, AnalysesAreWrittenOnlyWithinTheirCapacity) {
-    OpenSpec(AnalysisAutomaton());
+    OpenDesc(AnalysisAutomaton());
     const std::vector<uint8_t> ab = L("ab");
     uint8_t out[16];
     std::memset(out, 0xEE, sizeof out);
@@ -332,7 +332,7 @@ TEST_F(AutomatonTest, AnalysesAreWrittenOnlyWithinTheirCapacity) {
 // ---- Thai splitting --------------------------------------------------------------
 
 TEST_F(AutomatonTest, SplitsGiveEachAlternativeWithItsWords) {
-    OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c", "cd", "d"}), true));
+    OpenDesc(WordAutomaton(Words({"a", "ab", "b", "abc", "c", "cd", "d"}), true));
     const struct {
         const char* text;
         uint32_t maximum;
@@ -357,26 +357,26 @@ TEST_F(AutomatonTest, SplitsGiveEachAlternativeWithItsWords) {
 }
 
 TEST_F(AutomatonTest, ASymbolOfTwoOutputBytesWritesBoth) {
-    AutSectionSpec spec = WordAutomaton(Words({"ab", "c"}), true);
-    std::vector<uint8_t>& written = spec.outputs[spec.maps[0][spec.maps[3][L("c")[0]]]];
+    AutSectionDesc desc = WordAutomaton(Words({"ab", "c"}), true);
+    std::vector<uint8_t>& written = desc.outputs[desc.maps[0][desc.maps[3][L("c")[0]]]];
     written.push_back(written[0]);
-    spec.outSize = 2;
-    OpenSpec(spec);
+    desc.outSize = 2;
+    OpenDesc(desc);
     uint32_t answer = 99;
     EXPECT_EQ(Split("abc", 1, &answer), "ab|cc;");
 }
 
 TEST_F(AutomatonTest, ALetterReadAsAnotherIsWrittenAsTheSymbolItMatchedWrites) {
-    AutSectionSpec spec = WordAutomaton(Words({"a", "ab", "c"}), true);
-    spec.maps[3][L("z")[0]] = spec.maps[3][L("a")[0]];  // z is read as a
-    OpenSpec(spec);
+    AutSectionDesc desc = WordAutomaton(Words({"a", "ab", "c"}), true);
+    desc.maps[3][L("z")[0]] = desc.maps[3][L("a")[0]];  // z is read as a
+    OpenDesc(desc);
     uint32_t answer = 99;
     EXPECT_EQ(Split("zbc", 1, &answer), "ab|c;");
     EXPECT_EQ(Split("abz", 1, &answer), "ab|a;");
 }
 
 TEST_F(AutomatonTest, WhatNoWordCoversIsOneWordAndTheSplitGoesOnAfterIt) {
-    OpenSpec(WordAutomaton(Words({"ab", "cd", "e", "c", "d"}), true));
+    OpenDesc(WordAutomaton(Words({"ab", "cd", "e", "c", "d"}), true));
     const struct {
         const char* text;
         uint32_t answer;
@@ -467,7 +467,7 @@ TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
         {{"a", "b", "c", "d", "e", "ab", "abc", "cde", "f", "g", "h", "fg", "gh"}, 8},
     };
     for (const auto& [words, letters] : lists) {
-        OpenSpec(WordAutomaton(Words(words), true));
+        OpenDesc(WordAutomaton(Words(words), true));
         ASSERT_TRUE(data_->wordStarts) << "the summed walk is not exercised";
         uint32_t seed = 12345, stoppedWalks = 0, fullWalks = 0, limitedWalks = 0;
         const auto next = [&seed](uint32_t n) {
@@ -529,27 +529,27 @@ TEST_F(AutomatonTest, TheFewestWordsWalkAgreesWithTheWholeWalk) {
 // back to START and every word end to END: an automaton with either arc
 // sent elsewhere is walked with the level checks.
 TEST_F(AutomatonTest, AWordBoundaryOrEndLeadingElsewhereLeavesTheLevelsChecked) {
-    const AutSectionSpec plain = WordAutomaton(Words({"a", "ab"}), true);
-    OpenSpec(plain);
+    const AutSectionDesc plain = WordAutomaton(Words({"a", "ab"}), true);
+    OpenDesc(plain);
     ASSERT_TRUE(data_->boundedLevels);
     uint32_t inside = 0;  // a state other than START and END: where a letter arc leads
-    for (const AutArcSpec& arc : plain.arcs) {
+    for (const AutArcDesc& arc : plain.arcs) {
         if (arc.input.size() == 1 && arc.input[0] > kAutSymbolBoundary && arc.target != plain.start &&
             arc.target != plain.end)
             inside = arc.target;
     }
     ASSERT_NE(inside, 0u);
     for (const uint8_t symbol : {kAutSymbolBoundary, kAutSymbolWordEnd}) {
-        AutSectionSpec changed = plain;
+        AutSectionDesc changed = plain;
         bool moved = false;
-        for (AutArcSpec& arc : changed.arcs) {
+        for (AutArcDesc& arc : changed.arcs) {
             if (arc.input == std::vector<uint8_t>{symbol} && !moved) {
                 arc.target = inside;
                 moved = true;
             }
         }
         ASSERT_TRUE(moved) << int{symbol};
-        OpenSpec(changed);
+        OpenDesc(changed);
         ASSERT_TRUE(data_->wordStarts) << int{symbol};
         EXPECT_FALSE(data_->boundedLevels) << int{symbol};
     }
@@ -559,7 +559,7 @@ TEST_F(AutomatonTest, AWordBoundaryOrEndLeadingElsewhereLeavesTheLevelsChecked) 
 // fewest-words walk checks the levels as the whole walk does; over a short
 // one it need not.
 TEST_F(AutomatonTest, TheFewestWordsWalkStopsAtTheLevelLimitAsTheWholeWalk) {
-    OpenSpec(WordAutomaton(Words({"a", "aa"}), true));
+    OpenDesc(WordAutomaton(Words({"a", "aa"}), true));
     ASSERT_TRUE(data_->boundedLevels);
     for (const uint32_t length : {200u, 255u, 256u, 1021u, 1022u, 1023u, 1100u, 2000u}) {
         const std::string text(length, 'a');
@@ -584,7 +584,7 @@ TEST_F(AutomatonTest, TheFewestWordsWalkStopsAtTheLevelLimitAsTheWholeWalk) {
 }
 
 TEST_F(AutomatonTest, SplitsAreWrittenOnlyWithinTheirCapacity) {
-    OpenSpec(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
+    OpenDesc(WordAutomaton(Words({"a", "ab", "b", "abc", "c"}), true));
     uint32_t answer = 0;
     EXPECT_EQ(Split("abc", 20, &answer, 9), "abc;ab|c;") << "the third alternative does not fit";
     EXPECT_EQ(answer, 2u);

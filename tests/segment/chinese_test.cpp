@@ -136,7 +136,7 @@ TEST(ZhImage, TheDataAreaIsCheckedBeforeItIsUsed) {
     // References must fill an entry exactly and stay inside their list.
     ZhImageModel linked = FullerGb();
     EXPECT_EQ(LoadOnce(linked.Write()), ZH_RC_OK);
-    for (ZhEntrySpec& e : linked.cells[linked.CellOf(Gb("中国"))]) {
+    for (ZhEntryDesc& e : linked.cells[linked.CellOf(Gb("中国"))]) {
         if (e.rest == Gb("国")) e.refs[2] = {0, 2};  // list 2 has two references
     }
     EXPECT_EQ(LoadOnce(linked.Write()), ZH_RC_BAD_DATA) << "a reference past its list";

@@ -209,7 +209,7 @@ TEST_F(JaEngineTest, DamagedSectionsAreRefused) {
         r.transitions = {{1, 2, 26, 1, 0}, {1, 3, 26, 1, 0}};
         r.emptyArcs = {{}, {}, {{0, 2, 0, 0}}};
         r.emptyArcs[2][0].to = 2;
-        JaTrieNodeSpec root, a, ab;
+        JaTrieNodeDesc root, a, ab;
         root.children = {{'a', 1}};
         a.depth = 1;
         a.children = {{'b', 2}};
@@ -361,7 +361,7 @@ TEST_F(JaEngineTest, PathsSegmentsAndNames) {
         Case c{"a two-character trie pattern", {}, "1ab", {{"1", "P", 1, 0}, {"ab", "Q", 2, 0}}};
         c.recipe.transitions = {{1, 3, 26, 1, 0}};
         c.recipe.states = 3;
-        JaTrieNodeSpec root, a, ab, b;
+        JaTrieNodeDesc root, a, ab, b;
         root.children = {{'a', 1}, {'b', 3}};
         a.depth = 1;
         a.children = {{'b', 2}};
@@ -482,15 +482,15 @@ std::vector<uint16_t> CodesOf(const std::string& text) {
 
 // The trie of `patterns` (Shift-JIS, each with its arcs), nodes in
 // breadth-first order with their failure links.
-std::vector<JaTrieNodeSpec> TrieOf(const std::vector<std::pair<std::string, std::vector<JaArcSpec>>>& patterns) {
-    std::vector<JaTrieNodeSpec> nodes(1);
+std::vector<JaTrieNodeDesc> TrieOf(const std::vector<std::pair<std::string, std::vector<JaArcDesc>>>& patterns) {
+    std::vector<JaTrieNodeDesc> nodes(1);
     std::vector<std::map<uint16_t, uint32_t>> children(1);
     for (const auto& [pattern, arcs] : patterns) {
         uint32_t n = 0;
         for (const uint16_t code : CodesOf(pattern)) {
             auto it = children[n].find(code);
             if (it == children[n].end()) {
-                nodes.push_back(JaTrieNodeSpec{});
+                nodes.push_back(JaTrieNodeDesc{});
                 nodes.back().depth = static_cast<uint16_t>(nodes[n].depth + 1);
                 children.emplace_back();
                 it = children[n].emplace(code, static_cast<uint32_t>(nodes.size() - 1)).first;
@@ -514,9 +514,9 @@ std::vector<JaTrieNodeSpec> TrieOf(const std::vector<std::pair<std::string, std:
             failure[child] = n != 0 && it != children[f].end() && it->second != child ? it->second : 0;
         }
     }
-    std::vector<JaTrieNodeSpec> out(nodes.size());
+    std::vector<JaTrieNodeDesc> out(nodes.size());
     for (uint32_t n = 0; n < nodes.size(); ++n) {
-        JaTrieNodeSpec& x = out[number[n]];
+        JaTrieNodeDesc& x = out[number[n]];
         x = nodes[n];
         x.failure = number[failure[n]];
         for (const auto& [ch, child] : children[n]) x.children.emplace_back(ch, number[child]);
@@ -561,11 +561,11 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
             if (layered && !upper[s]) continue;
             for (uint32_t e = below(4); e > 0; --e) r.emptyArcs[s - 1].push_back({0, pick(false), below(5), cost()});
         }
-        std::vector<std::pair<std::string, std::vector<JaArcSpec>>> patterns;
+        std::vector<std::pair<std::string, std::vector<JaArcDesc>>> patterns;
         for (uint32_t p = below(6); p > 0; --p) {
             std::string pattern;
             for (uint32_t k = 1 + below(3); k > 0; --k) pattern += static_cast<char>('a' + below(3));
-            std::vector<JaArcSpec> arcs;
+            std::vector<JaArcDesc> arcs;
             for (uint32_t a = 1 + below(3); a > 0; --a) arcs.push_back({pick(false), pick(true), below(5), cost()});
             patterns.emplace_back(pattern, arcs);
         }
@@ -573,7 +573,7 @@ TEST_F(JaEngineTest, TheIndexGivesTheAnswersOfTheTables) {
         // Now and then damage that loads: a pattern node of no characters,
         // the root's children out of order.
         if (r.trie.size() > 1 && below(8) == 0) {
-            JaTrieNodeSpec& node = r.trie[1 + below(static_cast<uint32_t>(r.trie.size() - 1))];
+            JaTrieNodeDesc& node = r.trie[1 + below(static_cast<uint32_t>(r.trie.size() - 1))];
             node.depth = 0;
             node.failure = 0;
         }

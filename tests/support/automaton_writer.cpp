@@ -29,10 +29,10 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> AutSectionSpec::Write() const {
+std::vector<uint8_t> AutSectionDesc::Write() const {
     std::vector<uint8_t> pool;
     std::vector<uint32_t> labelAt;
-    for (const AutArcSpec& arc : arcs) {
+    for (const AutArcDesc& arc : arcs) {
         labelAt.push_back(static_cast<uint32_t>(pool.size()));
         pool.insert(pool.end(), arc.input.begin(), arc.input.end());
         pool.push_back(0);
@@ -49,7 +49,7 @@ std::vector<uint8_t> AutSectionSpec::Write() const {
     std::vector<uint8_t> out;
     for (uint32_t v : header) Put32(out, v);
     for (size_t a = 0; a < arcs.size(); ++a) Put16(out, labelAt[a] & 0xFFFF);
-    for (const AutArcSpec& arc : arcs) Put16(out, arc.target);
+    for (const AutArcDesc& arc : arcs) Put16(out, arc.target);
     for (size_t a = 0; a < arcs.size(); ++a) {
         out.push_back(static_cast<uint8_t>(arcs[a].flags | (labelAt[a] >= 65536 ? kAutArcHighPool : 0)));
     }
@@ -89,7 +89,7 @@ std::vector<uint8_t> AutSectionSpec::Write() const {
         for (const auto& list : successors) {
             for (const auto& s : list) Put16(out, s.second);
         }
-        for (const AutArcSpec& arc : arcs) Put16(out, arc.wordClass);
+        for (const AutArcDesc& arc : arcs) Put16(out, arc.wordClass);
     }
     out.insert(out.end(), trailer, trailer + std::strlen(trailer));
     out.push_back(trailerLast);
@@ -104,7 +104,7 @@ std::vector<uint8_t> MinimalAutomatonSection(uint8_t trailerLast) {
     return section;
 }
 
-AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, bool split, uint32_t wide) {
+AutSectionDesc WordAutomaton(const std::vector<std::vector<uint8_t>>& words, bool split, uint32_t wide) {
     constexpr uint8_t kFirstLetter = 6;
     constexpr uint8_t kFirstCharacter = 0x40;
     std::vector<uint8_t> letters;
@@ -113,26 +113,26 @@ AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, boo
     letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
     if (letters.size() > 128) throw std::invalid_argument("too many letters for the test automaton");
 
-    AutSectionSpec spec;
-    spec.symbols = kFirstLetter + static_cast<uint32_t>(letters.size());
-    spec.outSize = 1;
-    spec.outputs.assign(spec.symbols, {});
-    spec.classes.assign(spec.symbols, 0);
-    spec.classes[kAutSymbolWordEnd] = kAutClassMatched;
+    AutSectionDesc desc;
+    desc.symbols = kFirstLetter + static_cast<uint32_t>(letters.size());
+    desc.outSize = 1;
+    desc.outputs.assign(desc.symbols, {});
+    desc.classes.assign(desc.symbols, 0);
+    desc.classes[kAutSymbolWordEnd] = kAutClassMatched;
     std::map<uint8_t, uint8_t> symbolOf;
     for (size_t i = 0; i < letters.size(); ++i) {
         const uint8_t symbol = static_cast<uint8_t>(kFirstLetter + i);
         const uint8_t character = static_cast<uint8_t>(kFirstCharacter + i);
         symbolOf[letters[i]] = symbol;
-        spec.classes[symbol] = kAutClassMatched | kAutClassSplitOutput | kAutClassAnalysisOutput | kAutClassLiteral;
-        spec.outputs[symbol] = {character};
-        spec.maps[0][character] = symbol;
-        spec.maps[1][character] = symbol;
-        spec.maps[3][letters[i]] = character;
-        spec.maps[4][character] = letters[i];
+        desc.classes[symbol] = kAutClassMatched | kAutClassSplitOutput | kAutClassAnalysisOutput | kAutClassLiteral;
+        desc.outputs[symbol] = {character};
+        desc.maps[0][character] = symbol;
+        desc.maps[1][character] = symbol;
+        desc.maps[3][letters[i]] = character;
+        desc.maps[4][character] = letters[i];
     }
-    spec.maps[4][kAutBlank] = 191;
-    spec.maps[4][kAutCarriageReturn] = 255;
+    desc.maps[4][kAutBlank] = 191;
+    desc.maps[4][kAutCarriageReturn] = 255;
 
     struct Node {
         std::map<uint8_t, size_t> next;
@@ -158,12 +158,12 @@ AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, boo
     std::vector<uint32_t> firstArc(nodes.size(), 0);
     std::vector<std::pair<size_t, uint32_t>> fixups;  // arc -> node whose first arc it targets
     auto add = [&](std::vector<uint8_t> label, uint32_t target, uint8_t flags) {
-        spec.arcs.push_back(AutArcSpec{std::move(label), {}, target, static_cast<uint8_t>(flags | kAutArcWholeLabel)});
+        desc.arcs.push_back(AutArcDesc{std::move(label), {}, target, static_cast<uint8_t>(flags | kAutArcWholeLabel)});
     };
     auto addGroup = [&](const std::vector<std::pair<std::vector<uint8_t>, uint64_t>>& group) {
         for (size_t i = 0; i < group.size(); ++i) {
             const uint64_t target = group[i].second;
-            if (target < nodes.size()) fixups.emplace_back(spec.arcs.size(), static_cast<uint32_t>(target));
+            if (target < nodes.size()) fixups.emplace_back(desc.arcs.size(), static_cast<uint32_t>(target));
             add(group[i].first, target < nodes.size() ? 0 : static_cast<uint32_t>(target),
                 i + 1 == group.size() ? kAutArcLast : 0);
         }
@@ -174,7 +174,7 @@ AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, boo
     while (!queue.empty()) {
         const size_t n = queue.front();
         queue.pop_front();
-        firstArc[n] = static_cast<uint32_t>(spec.arcs.size());
+        firstArc[n] = static_cast<uint32_t>(desc.arcs.size());
         std::vector<std::pair<std::vector<uint8_t>, uint64_t>> ends;
         if (nodes[n].final) {
             if (split) ends.push_back({{kAutSymbolBoundary}, kToStart});
@@ -194,116 +194,116 @@ AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, boo
             addGroup(group);
             continue;
         }
-        const size_t dispatch = spec.arcs.size();
+        const size_t dispatch = desc.arcs.size();
         std::array<uint8_t, 256> row{};
-        add({}, static_cast<uint32_t>(spec.rows.size()), kAutArcDispatch);
+        add({}, static_cast<uint32_t>(desc.rows.size()), kAutArcDispatch);
         std::vector<std::pair<std::vector<uint8_t>, uint64_t>> boundary;
         if (split && nodes[n].final) boundary.push_back({{kAutSymbolBoundary}, kToStart});
         for (const auto& letter : lettersOut) {
-            row[letter.first[0]] = static_cast<uint8_t>(spec.arcs.size() - dispatch);
+            row[letter.first[0]] = static_cast<uint8_t>(desc.arcs.size() - dispatch);
             auto group = boundary;
             group.insert(group.begin(), letter);
             addGroup(group);
         }
         if (!ends.empty()) {
             // The end of the input to the end arc, other symbols to the boundary arc.
-            row[kAutSymbolEndOfInput] = static_cast<uint8_t>(spec.arcs.size() - dispatch);
+            row[kAutSymbolEndOfInput] = static_cast<uint8_t>(desc.arcs.size() - dispatch);
             auto group = boundary;
             group.insert(group.begin(), ends.back());
             addGroup(group);
             for (size_t c = 1; c < row.size() && !boundary.empty(); ++c) {
-                if (row[c] == 0) row[c] = static_cast<uint8_t>(spec.arcs.size() - 1 - dispatch);
+                if (row[c] == 0) row[c] = static_cast<uint8_t>(desc.arcs.size() - 1 - dispatch);
             }
         }
-        spec.rows.push_back(row);
+        desc.rows.push_back(row);
     }
-    spec.start = 0;
-    spec.end = static_cast<uint32_t>(spec.arcs.size());
-    for (AutArcSpec& arc : spec.arcs) {
+    desc.start = 0;
+    desc.end = static_cast<uint32_t>(desc.arcs.size());
+    for (AutArcDesc& arc : desc.arcs) {
         if ((arc.flags & kAutArcDispatch) != 0) continue;
-        if (arc.target == kToEnd) arc.target = spec.end;
-        if (arc.target == kToStart) arc.target = spec.start;
+        if (arc.target == kToEnd) arc.target = desc.end;
+        if (arc.target == kToStart) arc.target = desc.start;
     }
-    for (const auto& [arc, node] : fixups) spec.arcs[arc].target = firstArc[node];
-    return spec;
+    for (const auto& [arc, node] : fixups) desc.arcs[arc].target = firstArc[node];
+    return desc;
 }
 
 // ---- Hand-made automata ---------------------------------------------------------
 
 // A register that counts: "a" takes it from 1 to 2, "b" from 2 to 3, and
 // only 3 is accepted; "x" (no input taken) keeps 3 through the EPS column.
-AutSectionSpec CountingAutomaton() {
-    AutSectionSpec spec;
-    spec.symbols = 9;  // a 6, b 7, x 8
-    spec.classes.assign(9, kAutClassMatched);
-    spec.maps[3][1] = 'a';
-    spec.maps[3][2] = 'b';
-    spec.maps[1]['a'] = 6;
-    spec.maps[1]['b'] = 7;
-    spec.registers = 1;
-    spec.actColumns = 9;
-    spec.epsilonColumn = 1;
-    spec.values = {0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3};
-    spec.accepted = {{0, 0, 0, 1}};
-    spec.actions.assign(9 * 9, 0);
-    spec.actions[6 * 9 + 6] = 1;  // a at input a
-    spec.actions[7 * 9 + 7] = 2;  // b at input b
-    spec.actions[8 * 9 + 1] = 3;  // x at EPS
-    spec.actionRows = {{0}, {0}, {4}, {8}};
+AutSectionDesc CountingAutomaton() {
+    AutSectionDesc desc;
+    desc.symbols = 9;  // a 6, b 7, x 8
+    desc.classes.assign(9, kAutClassMatched);
+    desc.maps[3][1] = 'a';
+    desc.maps[3][2] = 'b';
+    desc.maps[1]['a'] = 6;
+    desc.maps[1]['b'] = 7;
+    desc.registers = 1;
+    desc.actColumns = 9;
+    desc.epsilonColumn = 1;
+    desc.values = {0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3};
+    desc.accepted = {{0, 0, 0, 1}};
+    desc.actions.assign(9 * 9, 0);
+    desc.actions[6 * 9 + 6] = 1;  // a at input a
+    desc.actions[7 * 9 + 7] = 2;  // b at input b
+    desc.actions[8 * 9 + 1] = 3;  // x at EPS
+    desc.actionRows = {{0}, {0}, {4}, {8}};
     // State 0: a -> state 0, b -> state 1; state 1: x, end -> END.
-    spec.arcs = {{{6}, {}, 0, kAutArcWholeLabel},
+    desc.arcs = {{{6}, {}, 0, kAutArcWholeLabel},
                  {{7}, {}, 2, kAutArcWholeLabel | kAutArcLast},
                  {{8, kAutSymbolWordEnd}, {}, 3, kAutArcWholeLabel | kAutArcLast}};
-    spec.end = 3;
-    return spec;
+    desc.end = 3;
+    return desc;
 }
 
 // Words "ab" of class 1 and "c" of class 2, and only class 2 may follow 1.
-AutSectionSpec ClassAutomaton() {
-    AutSectionSpec spec = WordAutomaton({{1, 2}, {3}}, true);
-    for (AutArcSpec& arc : spec.arcs) {
+AutSectionDesc ClassAutomaton() {
+    AutSectionDesc desc = WordAutomaton({{1, 2}, {3}}, true);
+    for (AutArcDesc& arc : desc.arcs) {
         if (arc.input == std::vector<uint8_t>{7}) arc.wordClass = 1;  // b
         if (arc.input == std::vector<uint8_t>{8}) arc.wordClass = 2;  // c
     }
-    spec.successors = {{}, {{2, 0}}, {}};
-    return spec;
+    desc.successors = {{}, {{2, 0}}, {}};
+    return desc;
 }
 
 // "ab" has two analyses, tag N with feature 1 and tag V with feature 2;
 // labels carry an input part and an output part.
-AutSectionSpec AnalysisAutomaton() {
-    AutSectionSpec spec;
-    spec.symbols = 13;  // a 6, b 7, c 8, tags 9 10, features 11 12
-    spec.outSize = 1;
-    spec.outputs.assign(13, {});
-    spec.outputs[6] = {'a'};
-    spec.outputs[7] = {'b'};
-    spec.outputs[8] = {'c'};
-    spec.classes.assign(13, 0);
-    spec.classes[kAutSymbolWordEnd] = kAutClassMatched;
-    for (uint8_t s : {6, 7, 8}) spec.classes[s] = kAutClassMatched | kAutClassAnalysisOutput | kAutClassLiteral;
-    spec.classes[9] = spec.classes[10] = kAutClassTag;
-    spec.classes[11] = spec.classes[12] = kAutClassFeature;
-    spec.tags.assign(13, 0);
-    spec.tags[9] = 0x1D5;  // the low byte, 'N' in EBCDIC, is the tag
-    spec.tags[10] = 0xE5;
-    spec.features.assign(13, 0);
-    spec.features[11] = 0x31;
-    spec.features[12] = 0x32;
+AutSectionDesc AnalysisAutomaton() {
+    AutSectionDesc desc;
+    desc.symbols = 13;  // a 6, b 7, c 8, tags 9 10, features 11 12
+    desc.outSize = 1;
+    desc.outputs.assign(13, {});
+    desc.outputs[6] = {'a'};
+    desc.outputs[7] = {'b'};
+    desc.outputs[8] = {'c'};
+    desc.classes.assign(13, 0);
+    desc.classes[kAutSymbolWordEnd] = kAutClassMatched;
+    for (uint8_t s : {6, 7, 8}) desc.classes[s] = kAutClassMatched | kAutClassAnalysisOutput | kAutClassLiteral;
+    desc.classes[9] = desc.classes[10] = kAutClassTag;
+    desc.classes[11] = desc.classes[12] = kAutClassFeature;
+    desc.tags.assign(13, 0);
+    desc.tags[9] = 0x1D5;  // the low byte, 'N' in EBCDIC, is the tag
+    desc.tags[10] = 0xE5;
+    desc.features.assign(13, 0);
+    desc.features[11] = 0x31;
+    desc.features[12] = 0x32;
     for (uint8_t letter = 1; letter <= 3; ++letter) {
-        spec.maps[3][letter] = static_cast<uint8_t>('a' + letter - 1);
-        spec.maps[0]['a' + letter - 1] = static_cast<uint8_t>(5 + letter);
-        spec.maps[4]['a' + letter - 1] = letter;
+        desc.maps[3][letter] = static_cast<uint8_t>('a' + letter - 1);
+        desc.maps[0]['a' + letter - 1] = static_cast<uint8_t>(5 + letter);
+        desc.maps[4]['a' + letter - 1] = letter;
     }
-    spec.arcs = {
+    desc.arcs = {
         {{6}, {6}, 2, 0},
         {{6}, {6}, 4, kAutArcLast},
         {{7}, {7, 9, 11}, 3, kAutArcLast},
         {{kAutSymbolWordEnd}, {kAutSymbolWordEnd}, 5, kAutArcLast},
         {{7}, {7, 11, kAutSymbolBoundary, 10, 12}, 3, kAutArcLast},
     };
-    spec.end = 5;
-    return spec;
+    desc.end = 5;
+    return desc;
 }
 
 }  // namespace nlp::test

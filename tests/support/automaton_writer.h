@@ -13,7 +13,7 @@
 
 namespace nlp::test {
 
-struct AutArcSpec {
+struct AutArcDesc {
     std::vector<uint8_t> input;    // the label, or its input part
     std::vector<uint8_t> output;   // the output part (not for kAutArcWholeLabel)
     uint32_t target = 0;
@@ -21,11 +21,11 @@ struct AutArcSpec {
     uint16_t wordClass = 0;        // with constraints
 };
 
-struct AutSectionSpec {
+struct AutSectionDesc {
     uint32_t symbols = 0;
     uint32_t start = 0;
     uint32_t end = 0;
-    std::vector<AutArcSpec> arcs;
+    std::vector<AutArcDesc> arcs;
     std::vector<std::array<uint8_t, 256>> rows;
     uint32_t outSize = 0;
     std::vector<std::vector<uint8_t>> outputs;   // per symbol, at most outSize bytes
@@ -64,18 +64,18 @@ std::vector<uint8_t> MinimalAutomatonSection(uint8_t trailerLast = '9');
 // input sent to the end arc and other symbols to the boundary arc. The
 // output map turns the blank 32 into 191 and the carriage return 13 into
 // 255. Every label is one string (flag 4).
-AutSectionSpec WordAutomaton(const std::vector<std::vector<uint8_t>>& words, bool split, uint32_t wide = 6);
+AutSectionDesc WordAutomaton(const std::vector<std::vector<uint8_t>>& words, bool split, uint32_t wide = 6);
 
 // Hand-made automata over the letter codes 1-3 (a, b, c), for the tests of
 // the walk and the fuzz corpus:
 // a register that counts, so that of "a"s and a "b" only "ab" is accepted;
-AutSectionSpec CountingAutomaton();
+AutSectionDesc CountingAutomaton();
 // the words "ab" of class 1 and "c" of class 2, where only class 2 may
 // follow class 1;
-AutSectionSpec ClassAutomaton();
+AutSectionDesc ClassAutomaton();
 // "ab" with two analyses (tag N with feature 1, tag V with feature 2), its
 // labels in input and output parts.
-AutSectionSpec AnalysisAutomaton();
+AutSectionDesc AnalysisAutomaton();
 
 }  // namespace nlp::test
 

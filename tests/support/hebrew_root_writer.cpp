@@ -85,7 +85,7 @@ Bytes AffixTable(const std::map<std::string, std::vector<HeAffixAnalysis>>& affi
     return table.Build();
 }
 
-void RootRecord(Bytes& b, const HeRootSpec& r) {
+void RootRecord(Bytes& b, const HeRootDesc& r) {
     std::string letters = r.letters;
     letters.resize(4, ' ');
     Append(b, letters);
@@ -96,23 +96,23 @@ void RootRecord(Bytes& b, const HeRootSpec& r) {
 
 }  // namespace
 
-HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
+HeRootDataImage WriteHeRootData(const HeRootDataDesc& desc) {
     std::vector<std::string> codes, features;
     Bytes sections[13];
-    sections[0] = AffixTable(spec.prefixes, 0, codes, features);
-    sections[1] = AffixTable(spec.shortSuffixes, 1, codes, features);
-    sections[2] = AffixTable(spec.longSuffixes, 2, codes, features);
+    sections[0] = AffixTable(desc.prefixes, 0, codes, features);
+    sections[1] = AffixTable(desc.shortSuffixes, 1, codes, features);
+    sections[2] = AffixTable(desc.longSuffixes, 2, codes, features);
 
     // Patterns in cell order, their strings in pools by length.
-    std::vector<HePatternSpec> patterns = spec.patterns;
-    auto cellOf = [](const HePatternSpec& p) {
+    std::vector<HePatternDesc> patterns = desc.patterns;
+    auto cellOf = [](const HePatternDesc& p) {
         return (p.column + 20u * p.prefixKind) * 7 + static_cast<uint32_t>(p.surface.size()) - 1;
     };
     std::stable_sort(patterns.begin(), patterns.end(),
-                     [&](const HePatternSpec& a, const HePatternSpec& b) { return cellOf(a) < cellOf(b); });
+                     [&](const HePatternDesc& a, const HePatternDesc& b) { return cellOf(a) < cellOf(b); });
     std::vector<std::string> pools[10];
     std::vector<std::string> lengthCodes;
-    for (const HePatternSpec& p : patterns) {
+    for (const HePatternDesc& p : patterns) {
         const std::string strings[4] = {p.surface, p.form, p.root, p.lemma};
         std::string lengths;
         uint8_t indexes[4];
@@ -153,21 +153,21 @@ HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
     for (uint32_t v : cells) Append16(sections[10], v);
 
     // Root index (section 11, 12) and the root area with section 7 and 6.
-    Append16(sections[11], static_cast<uint32_t>(spec.indexRoots.size()));
+    Append16(sections[11], static_cast<uint32_t>(desc.indexRoots.size()));
     Bytes records;
     Bytes index;
-    for (const auto& [skeleton, roots] : spec.indexRoots) {
+    for (const auto& [skeleton, roots] : desc.indexRoots) {
         std::string padded = skeleton;
         padded.resize(3, ' ');
         Append(index, padded);
         Append16(index, 0);  // filled below
-        for (const HeRootSpec& r : roots) RootRecord(records, r);
+        for (const HeRootDesc& r : roots) RootRecord(records, r);
     }
     const uint32_t recordsStart = static_cast<uint32_t>(index.size()) + 5;
     {
         uint32_t at = recordsStart;
         size_t i = 0;
-        for (const auto& entry : spec.indexRoots) {
+        for (const auto& entry : desc.indexRoots) {
             Put16(index, 5 * i + 3, at);
             at += static_cast<uint32_t>(entry.second.size() * 7);
             ++i;
@@ -183,7 +183,7 @@ HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
     uint32_t groupBase[5] = {};
     for (size_t length = 1; length <= 4; ++length) {
         groupBase[length] = static_cast<uint32_t>(area.size());
-        for (const auto& [skeleton, block] : spec.areaRoots) {
+        for (const auto& [skeleton, block] : desc.areaRoots) {
             if (skeleton.size() != length) continue;
             if (block.aligned) {
                 // Zero bytes (records no prefix kind takes) close the block
@@ -192,10 +192,10 @@ HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
                 while ((area.size() + size) % 512 != 0) area.push_back(0);
             }
             skeletons.records[skeleton] = static_cast<uint32_t>(area.size()) - groupBase[length];
-            for (const HeRootSpec& r : block.roots) RootRecord(area, r);
+            for (const HeRootDesc& r : block.roots) RootRecord(area, r);
             if (block.aligned) {
-                RootRecord(area, HeRootSpec{"    ", 0, 0, 0});
-                for (const HeRootSpec& r : block.hidden) RootRecord(area, r);
+                RootRecord(area, HeRootDesc{"    ", 0, 0, 0});
+                for (const HeRootDesc& r : block.hidden) RootRecord(area, r);
             }
         }
         skeletons.closing[length] = static_cast<uint32_t>(area.size()) - groupBase[length];
@@ -220,8 +220,8 @@ HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec) {
     return image;
 }
 
-HebrewData WithRootData(HebrewData data, const HeRootDataSpec& spec) {
-    HeRootDataImage image = WriteHeRootData(spec);
+HebrewData WithRootData(HebrewData data, const HeRootDataDesc& desc) {
+    HeRootDataImage image = WriteHeRootData(desc);
     data.rootSections = image.sections;
     data.rootArea = image.rootArea;
     return data;
@@ -257,9 +257,9 @@ std::string PatternText(std::string_view utf8) {
     return out;
 }
 
-HeRootDataSpec FixHerRoots() {
+HeRootDataDesc FixHerRoots() {
     const std::string plain = "00000";
-    HeRootDataSpec d;
+    HeRootDataDesc d;
     for (const char* p : {"", "ו", "ה", "ב", "ש", "מ"}) d.prefixes[HebrewText(p)] = {{0, plain}};
     d.prefixes[HebrewText("הת")] = {{4, plain}};
     for (const char* s : {"", "ה", "ו", "ימ", "תי"}) d.shortSuffixes[HebrewText(s)] = {{7, plain}};
@@ -277,7 +277,7 @@ HeRootDataSpec FixHerRoots() {
     auto root = [](const char* letters, uint8_t column, uint8_t mask, uint8_t longMask) {
         std::string text = HebrewText(letters);
         text.resize(4, ' ');
-        return HeRootSpec{text, column, mask, longMask};
+        return HeRootDesc{text, column, mask, longMask};
     };
     d.indexRoots[HebrewText("כתב")] = {root("כתב", 0, 0x11, 0x01), root("כתב", 2, 0x01, 0x00)};
     d.indexRoots[HebrewText("כר")] = {root("כרת", 0, 0x01, 0x00)};

@@ -35,7 +35,7 @@ struct HeAffixAnalysis {
 
 // A pattern of the cell (prefix kind, column, stem length): strings 0 to 3
 // ('X' a root slot) and its affix code.
-struct HePatternSpec {
+struct HePatternDesc {
     uint8_t prefixKind = 0;
     uint8_t column = 0;
     std::string surface, form, root, lemma;
@@ -44,7 +44,7 @@ struct HePatternSpec {
 
 // A root record: four letters (a three-letter root ends in a space), its
 // column and its two prefix-kind masks.
-struct HeRootSpec {
+struct HeRootDesc {
     std::string letters;
     uint8_t column = 0;
     uint8_t mask = 0;
@@ -55,15 +55,15 @@ struct HeRootSpec {
 // 512-byte boundary in the root area, its records followed by one that
 // begins with a space and then by `hidden`, which a reader must never use.
 struct HeRootBlock {
-    std::vector<HeRootSpec> roots;
+    std::vector<HeRootDesc> roots;
     bool aligned = false;
-    std::vector<HeRootSpec> hidden;
+    std::vector<HeRootDesc> hidden;
 };
 
-struct HeRootDataSpec {
+struct HeRootDataDesc {
     std::map<std::string, std::vector<HeAffixAnalysis>> prefixes, shortSuffixes, longSuffixes;  // "" the empty affix
-    std::vector<HePatternSpec> patterns;
-    std::map<std::string, std::vector<HeRootSpec>> indexRoots;  // skeletons of 1-3 letters, in memory
+    std::vector<HePatternDesc> patterns;
+    std::map<std::string, std::vector<HeRootDesc>> indexRoots;  // skeletons of 1-3 letters, in memory
     std::map<std::string, HeRootBlock> areaRoots;               // skeletons of 1-4 letters, in the root area
 };
 
@@ -72,15 +72,15 @@ struct HeRootDataImage {
     std::vector<uint8_t> rootArea;
 };
 
-HeRootDataImage WriteHeRootData(const HeRootDataSpec& spec);
+HeRootDataImage WriteHeRootData(const HeRootDataDesc& desc);
 
 // CP862 of a UTF-8 text of Hebrew letters, root slots X and spaces.
 std::string PatternText(std::string_view utf8);
 
-// `data` with the root-and-pattern data of `spec`.
-tools::HebrewData WithRootData(tools::HebrewData data, const HeRootDataSpec& spec);
+// `data` with the root-and-pattern data of `desc`.
+tools::HebrewData WithRootData(tools::HebrewData data, const HeRootDataDesc& desc);
 
-HeRootDataSpec FixHerRoots();
+HeRootDataDesc FixHerRoots();
 tools::HebrewData FixHer();
 
 }  // namespace nlp::test

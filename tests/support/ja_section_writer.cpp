@@ -25,7 +25,7 @@ uint32_t EmptyCount(const JaSectionRecipe& r) {
 std::vector<uint32_t> NodeOffsets(const JaSectionRecipe& r, uint32_t* size) {
     std::vector<uint32_t> offsets;
     uint32_t at = 0;
-    for (const JaTrieNodeSpec& node : r.trie) {
+    for (const JaTrieNodeDesc& node : r.trie) {
         offsets.push_back(at);
         at += 12 + 12 * static_cast<uint32_t>(node.arcs.size()) + 8 * static_cast<uint32_t>(node.children.size());
     }
@@ -94,7 +94,7 @@ std::vector<uint8_t> WriteJaSection(const JaSectionRecipe& r) {
     }
     for (uint16_t c = 1; c <= r.classes; ++c) Put16(out, first[c] < 0 ? 0xFFFF : static_cast<uint32_t>(first[c]));
     for (size_t t = 0; t < r.transitions.size(); ++t) {
-        const JaTransitionSpec& x = r.transitions[t];
+        const JaTransitionDesc& x = r.transitions[t];
         Put16(out, x.from);
         Put16(out, x.to);
         Put32(out, x.output);
@@ -111,7 +111,7 @@ std::vector<uint8_t> WriteJaSection(const JaSectionRecipe& r) {
         emptyIndex += count;
     }
     for (const auto& arcs : r.emptyArcs) {
-        for (const JaArcSpec& a : arcs) {
+        for (const JaArcDesc& a : arcs) {
             Put16(out, a.to);
             Put16(out, 0);
             Put32(out, a.output);
@@ -119,13 +119,13 @@ std::vector<uint8_t> WriteJaSection(const JaSectionRecipe& r) {
         }
     }
     Put32(out, s3);
-    for (const JaTrieNodeSpec& node : r.trie) {
+    for (const JaTrieNodeDesc& node : r.trie) {
         Put16(out, static_cast<uint32_t>(node.arcs.size()));
         Put16(out, static_cast<uint32_t>(node.children.size()));
         Put16(out, node.depth);
         Put16(out, 0);
         Put32(out, offsets.at(node.failure));
-        for (const JaArcSpec& a : node.arcs) {
+        for (const JaArcDesc& a : node.arcs) {
             Put16(out, a.from);
             Put16(out, a.to);
             Put32(out, a.output);

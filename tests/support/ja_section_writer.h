@@ -10,23 +10,23 @@
 
 namespace nlp::test {
 
-struct JaTransitionSpec {
+struct JaTransitionDesc {
     uint16_t from = 0;
     uint16_t to = 0;
     uint16_t wordClass = 0;
     uint32_t output = 0;
     uint32_t cost = 0;
 };
-struct JaArcSpec {
+struct JaArcDesc {
     uint16_t from = 0;  // trie arcs only
     uint16_t to = 0;
     uint32_t output = 0;
     uint32_t cost = 0;
 };
-struct JaTrieNodeSpec {
+struct JaTrieNodeDesc {
     uint16_t depth = 0;
     uint32_t failure = 0;  // index of the node in the recipe (0 the root)
-    std::vector<JaArcSpec> arcs;
+    std::vector<JaArcDesc> arcs;
     std::vector<std::pair<uint16_t, uint32_t>> children;  // character, node index; sorted by character
 };
 
@@ -36,9 +36,9 @@ struct JaSectionRecipe {
     uint32_t states = 2;
     uint32_t maxWordLength = 39;
     uint16_t classes = 26;
-    std::vector<JaTransitionSpec> transitions = {{1, 2, 26, 1, 0}};
-    std::vector<std::vector<JaArcSpec>> emptyArcs;  // per state 1..N (missing: none)
-    std::vector<JaTrieNodeSpec> trie = {JaTrieNodeSpec{}};  // empty: S3 0
+    std::vector<JaTransitionDesc> transitions = {{1, 2, 26, 1, 0}};
+    std::vector<std::vector<JaArcDesc>> emptyArcs;  // per state 1..N (missing: none)
+    std::vector<JaTrieNodeDesc> trie = {JaTrieNodeDesc{}};  // empty: S3 0
     std::string finals = "2 FINAL\n";
     std::string outputs = "1 W 7 *\n";
 };

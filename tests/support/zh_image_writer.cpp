@@ -23,17 +23,17 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 struct Placed {
     uint32_t cell = 0;
-    ZhEntrySpec spec;
+    ZhEntryDesc desc;
 };
 
 // The entries in image order.
 std::vector<Placed> Order(const ZhImageModel& m) {
     std::vector<Placed> out;
     for (const auto& [cell, entries] : m.cells) {
-        std::vector<ZhEntrySpec> sorted = entries;
+        std::vector<ZhEntryDesc> sorted = entries;
         std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const ZhEntrySpec& a, const ZhEntrySpec& b) { return std::strcmp(a.rest.c_str(), b.rest.c_str()) < 0; });
-        for (const ZhEntrySpec& e : sorted) out.push_back(Placed{cell, e});
+                         [](const ZhEntryDesc& a, const ZhEntryDesc& b) { return std::strcmp(a.rest.c_str(), b.rest.c_str()) < 0; });
+        for (const ZhEntryDesc& e : sorted) out.push_back(Placed{cell, e});
     }
     return out;
 }
@@ -72,8 +72,8 @@ uint32_t ZhImageModel::CellOf(std::string_view ch) const {
     return (b1 - 0xB0u) * 94 + (b2 - 0xA1u);
 }
 
-ZhEntrySpec& ZhImageModel::Add(std::string_view word, uint8_t kind) {
-    ZhEntrySpec e;
+ZhEntryDesc& ZhImageModel::Add(std::string_view word, uint8_t kind) {
+    ZhEntryDesc e;
     e.rest = std::string(word.substr(2));
     e.kind = kind;
     auto& list = cells[CellOf(word)];
@@ -86,7 +86,7 @@ int32_t ZhImageModel::EntryNumber(std::string_view word, uint8_t kind) const {
     const std::string rest(word.substr(2));
     const std::vector<Placed> order = Order(*this);
     for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i].cell == cell && order[i].spec.rest == rest && order[i].spec.kind == kind) return static_cast<int32_t>(i);
+        if (order[i].cell == cell && order[i].desc.rest == rest && order[i].desc.kind == kind) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -102,7 +102,7 @@ std::vector<uint8_t> ZhImageModel::Write() const {
     std::vector<uint32_t> offsets;
     for (const Placed& p : order) {
         offsets.push_back(static_cast<uint32_t>(records.size()));
-        const ZhEntrySpec& e = p.spec;
+        const ZhEntryDesc& e = p.desc;
         records.insert(records.end(), e.rest.begin(), e.rest.end());
         records.push_back(0);
         records.push_back(e.kind);
@@ -296,8 +296,8 @@ uint32_t HeaderAt(const std::vector<uint8_t>& image, size_t offset) {
 ZhImageModel MinimalGb() {
     ZhImageModel m;
     m.plain = true;
-    m.cells[0].push_back(ZhEntrySpec{});
-    ZhEntrySpec second;
+    m.cells[0].push_back(ZhEntryDesc{});
+    ZhEntryDesc second;
     second.rest = "\xB0\xA2";
     m.cells[0].push_back(second);
     return m;
@@ -324,7 +324,7 @@ void Vocabulary(ZhImageModel& m, std::string (*enc)(std::string_view)) {
     };
     for (const Word& w : words) m.Add(enc(w.utf8), w.kind).tag = w.tag;
     // A kind-1 entry: a known misspelling and its correction.
-    ZhEntrySpec& wrong = m.Add(enc("按装"), 1);
+    ZhEntryDesc& wrong = m.Add(enc("按装"), 1);
     wrong.second = enc("安装");
     // Single characters that stand alone unmarked.
     for (const char* c : {"的", "是", "在", "我", "人", "中", "国", "看"}) m.classes[m.CellOf(enc(c))] |= kSingleWord;
@@ -356,7 +356,7 @@ ZhImageModel FullerGb() {
     Vocabulary(m, Gb);
     // Extra values (attribute numbers) on a few words.
     for (auto& [cell, entries] : m.cells) {
-        for (ZhEntrySpec& e : entries) {
+        for (ZhEntryDesc& e : entries) {
             if (e.kind >= kZhWordKind) e.extra = {static_cast<uint8_t>(e.tag == 12 ? 70 : 18)};
         }
     }
@@ -384,7 +384,7 @@ ZhImageModel FullerGb() {
     const int32_t zhongguo = m.EntryNumber(Gb("中国"), 60);
     m.lists[2] = {{static_cast<uint32_t>(zhonghua), static_cast<uint32_t>(guojia)},
                   {static_cast<uint32_t>(guojia), static_cast<uint32_t>(zhongguo)}};
-    for (ZhEntrySpec& e : m.cells[m.CellOf(Gb("中国"))]) {
+    for (ZhEntryDesc& e : m.cells[m.CellOf(Gb("中国"))]) {
         if (e.rest == Gb("国")) e.refs[2] = {0, 1};
     }
     return m;

@@ -26,7 +26,7 @@ std::string Encode(std::string_view utf8, const char* charset = "GB2312");
 std::string Gb(std::string_view utf8);
 std::string Big5(std::string_view utf8);
 
-struct ZhEntrySpec {
+struct ZhEntryDesc {
     std::string rest;           // the word after its first character, in the image's encoding
     uint8_t kind = 5;
     std::vector<uint8_t> extra;  // written with the model's flag 0x4
@@ -41,7 +41,7 @@ struct ZhImageModel {
     uint32_t firstIdeographCell = 0;
     uint32_t flags = 0;
     bool plain = false;  // sets flag 0x100000 (no scrambling)
-    std::map<uint32_t, std::vector<ZhEntrySpec>> cells;
+    std::map<uint32_t, std::vector<ZhEntryDesc>> cells;
     std::map<uint32_t, uint32_t> classes;
     // Per cell: the second characters (two bytes) and their flags.
     std::map<uint32_t, std::vector<std::pair<std::string, uint8_t>>> pairs;
@@ -59,7 +59,7 @@ struct ZhImageModel {
     // Big5 only), and a cell's character.
     uint32_t CellOf(std::string_view ch) const;
     // Adds a word (two bytes per character) as an entry of its first character's cell.
-    ZhEntrySpec& Add(std::string_view word, uint8_t kind = 5);
+    ZhEntryDesc& Add(std::string_view word, uint8_t kind = 5);
     // The entry numbers the writer gives, in cell order then sorted order.
     int32_t EntryNumber(std::string_view word, uint8_t kind) const;
     std::vector<uint8_t> Write() const;
