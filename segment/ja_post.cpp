@@ -210,7 +210,8 @@ struct CutPiece {
 
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const { return cutter.AddProperty(code, value, mode); }
     uint16_t AddLast(const TokPropertyValue* values, size_t count, size_t* added) const {
-        return cutter.AddLastProperties(values, count, added);
+        // The name is the only owned block, copied just before.
+        return cutter.AddLastProperties(values, count, added, true);
     }
     bool ContentClass(uint16_t* contentClass) const {
         *contentClass = cutter.pieceClass();

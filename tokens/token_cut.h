@@ -69,8 +69,10 @@ public:
     // AddProperty(kTokAddLast) calls leave, with the pool resolved once
     // (tokens/token_segments.cpp). The first failure ends it, answered as
     // AddProperty answers, with the properties before it added; *added
-    // tells how many were.
-    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added);
+    // tells how many were. `freshBlocks`: every owned block among the values
+    // has just been allocated by the caller (none recorded yet), and is
+    // recorded without the search for an entry of it.
+    uint16_t AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added, bool freshBlocks = false);
 
     // Sets flag bits on the piece.
     void AddFlags(uint16_t flags) const {

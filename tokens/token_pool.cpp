@@ -87,15 +87,13 @@ uint8_t* ActivePool(const NlpSession& session, uint32_t* limit) {
 // Room for the blocks of a sentence's segments before the record grows.
 constexpr uint32_t kFirstOwnedCapacity = 64;
 
-bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
+// Adds an entry for `block`; false when the record cannot grow.
+[[gnu::always_inline]] inline bool AppendOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
     TokOwnedBlocks* owned = session.ownedBlocks;
     if (owned == nullptr) {
         owned = static_cast<TokOwnedBlocks*>(MemCalloc(1, sizeof(TokOwnedBlocks)));
         if (owned == nullptr) return false;
         session.ownedBlocks = owned;
-    }
-    for (uint32_t i = 0; i < owned->count; ++i) {
-        if (owned->entries[i].block == block) return true;  // recorded once, freed once
     }
     if (owned->count == owned->capacity) {
         uint32_t capacity = owned->capacity == 0 ? kFirstOwnedCapacity : owned->capacity * 2;
@@ -107,6 +105,30 @@ bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
     }
     owned->entries[owned->count++] = {block, inAreaB};
     return true;
+}
+
+bool IsRecorded(const NlpSession& session, const void* block) {
+    const TokOwnedBlocks* owned = session.ownedBlocks;
+    if (owned == nullptr) return false;
+    for (uint32_t i = 0; i < owned->count; ++i) {
+        if (owned->entries[i].block == block) return true;
+    }
+    return false;
+}
+
+bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
+    if (IsRecorded(session, block)) return true;  // recorded once, freed once
+    return AppendOwnedBlock(session, block, inAreaB);
+}
+
+// A block its caller has just allocated, which no entry can hold yet, is
+// recorded without the search; the test build searches all the same and
+// stops at a block recorded before.
+bool RecordFreshOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
+#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
+    if (IsRecorded(session, block)) __builtin_trap();
+#endif
+    return AppendOwnedBlock(session, block, inAreaB);
 }
 
 void DropEmptyRecord(NlpSession& session) {
@@ -290,11 +312,16 @@ FreshJoinRun TakeFreshJoinRun(NlpSession& session) {
     return {base + offset, static_cast<TokenId>(offset | (pool.inB ? 1 : 0))};
 }
 
-uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
+namespace {
+
+uint16_t MakePropertyRecording(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out,
+                               bool freshBlock) {
     *out = AllocNode(session, kPoolProperties);
     if (*out == 0) return NLP_RC_FULL;
+    auto* const block = reinterpret_cast<void*>(value);
+    const bool inAreaB = (*out & 1) != 0;
     if (code == NLP_TPROP_OWNED_BLOCK && value != 0 &&
-        !RecordOwnedBlock(session, reinterpret_cast<void*>(value), (*out & 1) != 0)) {
+        !(freshBlock ? RecordFreshOwnedBlock(session, block, inAreaB) : RecordOwnedBlock(session, block, inAreaB))) {
         PushFree(session, *out, kPoolProperties);
         *out = 0;
         return NLP_RC_NO_MEMORY;
@@ -302,6 +329,16 @@ uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, Token
     // A node just taken from the active area: written where it lies.
     PropertyRef(session.activeArea->base + (*out & ~1u)).Encode(PropertyNode{next, code, value});
     return NLP_RC_OK;
+}
+
+}  // namespace
+
+uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out) {
+    return MakePropertyRecording(session, code, value, next, out, false);
+}
+
+uint16_t MakeFreshOwnedProperty(NlpSession& session, void* block, TokenId next, TokenId* out) {
+    return MakePropertyRecording(session, NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(block), next, out, true);
 }
 
 }  // namespace tokstore

@@ -9,7 +9,8 @@
 
 namespace nlp {
 
-uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added) {
+uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_t count, size_t* added,
+                                           bool freshBlocks) {
     *added = 0;
     if (!pieceRef_) return NLP_RC_BAD_TOKEN;
     // What TakeFreshNodeInLine reads for every node, read once: a node is
@@ -40,7 +41,9 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
             at = base + offset;
             PropertyRef(at).Encode(PropertyNode{next, v.code, v.value});
         } else {
-            const uint16_t status = TokMakeProperty(session_, v.code, v.value, next, &id);
+            const bool fresh = freshBlocks && v.code == NLP_TPROP_OWNED_BLOCK && v.value != 0;
+            const uint16_t status = fresh ? tokstore::MakeFreshOwnedProperty(session_, reinterpret_cast<void*>(v.value), next, &id)
+                                          : TokMakeProperty(session_, v.code, v.value, next, &id);
             if (status != NLP_RC_OK) return status;
             // A node it makes is one of the active area's.
             if (base != nullptr) at = base + (id & ~1u);

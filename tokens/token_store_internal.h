@@ -26,6 +26,12 @@ void PushFree(NlpSession& session, TokenId id, int poolKind);
 // NLP_RC_NO_MEMORY when an owned block cannot be recorded (TokMakeProperty).
 uint16_t MakeProperty(NlpSession& session, uint16_t code, uintptr_t value, TokenId next, TokenId* out);
 
+// MakeProperty for an NLP_TPROP_OWNED_BLOCK property whose block (not null)
+// the caller has just allocated, so that the record cannot hold it yet: it
+// is recorded without the search for an entry of it. A block recorded before
+// goes through MakeProperty (the test build stops here at one).
+uint16_t MakeFreshOwnedProperty(NlpSession& session, void* block, TokenId next, TokenId* out);
+
 // True when the token and every node of its property chain resolve and the
 // chain ends; the second form for a token already resolved.
 bool ChainEnds(const TokView& view, TokenId token);
