@@ -42,7 +42,8 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
             PropertyRef(at).Encode(PropertyNode{next, v.code, v.value});
         } else {
             const bool fresh = freshBlocks && v.code == NLP_TPROP_OWNED_BLOCK && v.value != 0;
-            const uint16_t status = fresh ? tokstore::MakeFreshOwnedProperty(session_, reinterpret_cast<void*>(v.value), next, &id)
+            auto* const block = reinterpret_cast<void*>(v.value);
+            const uint16_t status = fresh ? tokstore::MakeFreshOwnedProperty(session_, block, next, &id)
                                           : TokMakeProperty(session_, v.code, v.value, next, &id);
             if (status != NLP_RC_OK) return status;
             // A node it makes is one of the active area's.
