@@ -10,7 +10,8 @@
 //   - exact lookups (verification and the like): the entries equal to the
 //     word under the primary weights (its exact spelling in kinds 5 and 9)
 //     are matched under the case rules; a hit keeps its stored flags and
-//     written form for hyphenation;
+//     written form for hyphenation. When none is, a Greek dictionary's walk
+//     is made again with the word's last sigmas read as final (dict/lookup.h);
 //   - spelling-aid lookups: the entries that begin the rest of the word
 //     become parts of the analysis.
 #include <cstring>
