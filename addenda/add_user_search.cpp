@@ -10,7 +10,8 @@
 //   - exact lookups (verification and the like): the entries equal to the
 //     word under the primary weights (its exact spelling in kinds 5 and 9)
 //     are matched under the case rules; a hit keeps its stored flags and
-//     written form for hyphenation;
+//     written form for hyphenation. When none is, a Greek dictionary's walk
+//     is made again with the word's last sigmas read as final (dict/lookup.h);
 //   - spelling-aid lookups: the entries that begin the rest of the word
 //     become parts of the analysis.
 #include <cstring>
@@ -69,30 +70,13 @@ void KeepUserHit(WordEngine& e, const std::vector<uint8_t>& data) {
     }
 }
 
-}  // namespace
-
-void AddSearchSlot(EngineRequest& request, DictSlot& slot) {
+// Walks the entries from `key` (`keyLength` codes of it, under `mode`) as
+// `walk` asks.
+void WalkEntries(EngineRequest& request, DictSlot& slot, Walk walk, const uint8_t* key, size_t keyLength, int mode) {
     WordEngine& e = *request.engine;
-    NlpSession& session = *request.session;
-    AddendaFileList* list = session.userFiles;
+    AddendaFileList* list = request.session->userFiles;
     const uint32_t id = slot.openFileId;
-    e.userHit = false;
-    e.userHasData = false;
-    e.userFlags = 0;
-    e.userFormLength = 0;
-    if (slot.descriptor != nullptr) e.descriptor = slot.descriptor;
-    const Walk walk = WalkOf(e);
     const bool every = (e.optionBits & kOptionSuggestEx) != 0;
-
-    // Where the walk starts.
-    const uint8_t* key = e.word;
-    size_t keyLength = e.length;
-    int mode = (slot.kind == kKindStw || slot.kind == kKindStb) ? kAddSearchExact : kAddSearchPrimary;
-    if (walk != Walk::kExact) {
-        keyLength = every ? 0 : 1;
-        mode = every ? kAddSearchExact : kAddSearchPrefix;
-    }
-    if (e.length == 0) return;
     uint8_t entryKey[kAddMaxKey + 1];
     uint16_t code = AddGetWordByHandle(list, id, key, keyLength, mode, nullptr);
     if (walk == Walk::kScoring && every && (code == ADD_RC_OK || code == ADD_RC_MISSING)) {
@@ -151,11 +135,11 @@ void AddSearchSlot(EngineRequest& request, DictSlot& slot) {
         int order = 0;
         if (walk == Walk::kScoring) {
             if (every) continue;
-            code = AddCompareByHandle(list, id, 0, entryKey + 1, entryKey[0] > 0 ? 1 : 0, e.word, 1, &order);
+            code = AddCompareByHandle(list, id, 0, entryKey + 1, entryKey[0] > 0 ? 1 : 0, key, 1, &order);
             if (code == ADD_RC_OK && order != 1) return;
         } else {
             const size_t against = walk == Walk::kAid && entryKey[0] < e.length ? entryKey[0] : e.length;
-            code = AddCompareByHandle(list, id, 0, entryKey + 1, entryKey[0], e.word, against, &order);
+            code = AddCompareByHandle(list, id, 0, entryKey + 1, entryKey[0], key, against, &order);
             if (code == ADD_RC_OK && order == 2) return;
         }
         if (code != ADD_RC_OK) {
@@ -163,6 +147,44 @@ void AddSearchSlot(EngineRequest& request, DictSlot& slot) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void AddSearchSlot(EngineRequest& request, DictSlot& slot) {
+    WordEngine& e = *request.engine;
+    e.userHit = false;
+    e.userHasData = false;
+    e.userFlags = 0;
+    e.userFormLength = 0;
+    if (slot.descriptor != nullptr) e.descriptor = slot.descriptor;
+    const Walk walk = WalkOf(e);
+    const bool every = (e.optionBits & kOptionSuggestEx) != 0;
+
+    // Where the walk starts.
+    const uint8_t* key = e.word;
+    size_t keyLength = e.length;
+    int mode = (slot.kind == kKindStw || slot.kind == kKindStb) ? kAddSearchExact : kAddSearchPrimary;
+    if (walk != Walk::kExact) {
+        keyLength = every ? 0 : 1;
+        mode = every ? kAddSearchExact : kAddSearchPrefix;
+    }
+    if (e.length == 0) return;
+    WalkEntries(request, slot, walk, key, keyLength, mode);
+    // The entries under the Greek reading of the word's last sigmas, when
+    // those as typed found none.
+    if (walk != Walk::kExact || mode != kAddSearchPrimary || WrdSlotLanguageIndex(slot) != lang::kGreek ||
+        (e.statusWord & kStFound) != 0 || request.status == kEngineReadFailed || request.status == kEngineStoreFailed ||
+        e.length > kWordBufferSize) {
+        return;
+    }
+    uint8_t read[kWordBufferSize];
+    bool changed = false;
+    for (uint32_t i = 0; i < e.length; ++i) {
+        read[i] = DicIsGreekFinalSigma(e.word, e.length, i) ? kCodeGreekFinalSigma : e.word[i];
+        changed = changed || read[i] != e.word[i];
+    }
+    if (changed) WalkEntries(request, slot, walk, read, e.length, mode);
 }
 
 }  // namespace nlp

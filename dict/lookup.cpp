@@ -20,8 +20,6 @@ namespace nlp {
 
 namespace {
 
-constexpr uint8_t kGreekSigma = 98;
-constexpr uint8_t kGreekFinalSigma = 99;
 constexpr uint32_t kEngineRank = 10;
 constexpr int32_t kEngineWeightStep = 100;
 
@@ -325,15 +323,15 @@ public:
     explicit GreekFinalSigmas(WordEngine& e)
         : folded_(e.folded), length_(e.length < kWordBufferSize ? e.length : kWordBufferSize) {
         for (uint32_t i = 0; i < length_; ++i) {
-            if (folded_[i] == kGreekSigma && (i + 1 == length_ || folded_[i + 1] == kCodeSeparator)) {
-                folded_[i] = kGreekFinalSigma;
+            if (DicIsGreekFinalSigma(folded_, length_, i)) {
+                folded_[i] = kCodeGreekFinalSigma;
                 changed_[i] = true;
             }
         }
     }
     ~GreekFinalSigmas() {
         for (uint32_t i = 0; i < length_; ++i) {
-            if (changed_[i] && folded_[i] == kGreekFinalSigma) folded_[i] = kGreekSigma;
+            if (changed_[i] && folded_[i] == kCodeGreekFinalSigma) folded_[i] = kCodeGreekSigma;
         }
     }
     GreekFinalSigmas(const GreekFinalSigmas&) = delete;

@@ -39,6 +39,17 @@ struct DictSlot;
 // 256 and 261 are left in request.status.
 void DicLookupWord(uint8_t firstCode, EngineRequest& request);
 
+// A word in Greek capitals has one sigma for both forms, and a word typed
+// in small letters may end in the medial one: a Greek dictionary reads the
+// sigma (σ or Σ) that ends the word, or a part of it before a part
+// separator, as the final sigma ς. Answers whether code `i` of the
+// `length` codes is such a sigma.
+constexpr uint8_t kCodeGreekSigma = 98;
+constexpr uint8_t kCodeGreekFinalSigma = 99;
+inline bool DicIsGreekFinalSigma(const uint8_t* codes, uint32_t length, uint32_t i) {
+    return kCaseFold[codes[i]] == kCodeGreekSigma && (i + 1 == length || codes[i + 1] == kCodeSeparator);
+}
+
 // DicLookupWord for an operation that looks many words up in one slot's
 // compiled word list in exact mode: what it reads of the slot once is read
 // by DicPrepareListLookup (false when the slot takes another road: a user

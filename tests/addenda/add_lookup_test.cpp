@@ -7,6 +7,8 @@
 #include "user_dict_fixture.h"
 
 #include "dict/ana_services.h"
+#include "dict/dict_format.h"
+#include "support/zh_image_writer.h"
 #include "tokens/token_properties.h"
 #include "tools/dict_builder.h"
 #include "tools/grammar_builder.h"
@@ -88,6 +90,51 @@ TEST_F(UserLookupTest, VerificationAppliesTheCaseRulesToStoredSpellings) {
         {"ipod", NLP_RC_NOT_FOUND}, {"walks", NLP_RC_NOT_FOUND}, {"wal", NLP_RC_NOT_FOUND},
     };
     for (const auto& c : cases) EXPECT_EQ(Verify({h}, c.word), c.status) << c.word;
+}
+
+// A Greek word in capitals has one sigma for both forms; a Greek user
+// dictionary reads the last one as the final sigma, as a compiled Greek
+// list does, and answers each spelling as that list answers it.
+TEST_F(UserLookupTest, AGreekUserDictionaryReadsTheLastSigmaAsFinal) {
+    constexpr uint16_t kGreekId = 5942;
+    const uint8_t user = Create(PathOf("el.adb"), kGreekId);
+    const std::string entry = Encode("κόσμος", "CP1253");
+    NlpWordRecord record{};
+    record.text = entry.data();
+    record.length = static_cast<uint16_t>(entry.size());
+    NlpRequest add = WordListRequest(NLP_FN_ADD_WORDS, handle_, &record, 1, {user}, 1253, kGreekId);
+    ASSERT_EQ(Submit(add), NLP_RC_OK);
+    DictRecipe recipe;
+    recipe.languageIndex = lang::kGreek;
+    recipe.words = {{"κόσμος", {}}};
+    const std::string path = PathOf("el.dic");
+    ASSERT_TRUE(BuildDictionary(recipe).Write(path));
+    uint8_t compiled = 0;
+    ASSERT_EQ(Open(path, &compiled), NLP_RC_OK);
+    auto verify = [&](uint8_t handle, const std::string& word, uint16_t codePage) {
+        NlpWordRecord r{};
+        r.text = word.data();
+        r.length = static_cast<uint16_t>(word.size());
+        NlpRequest request = WordListRequest(NLP_FN_VERIFY, handle_, &r, 1, {handle}, codePage, 0);
+        request.verifySwitch = 1;
+        const uint16_t status = Submit(request);
+        return status == NLP_RC_OK || status == NLP_RC_NOT_FOUND ? r.status : status;
+    };
+    const struct {
+        const char* word;
+        uint16_t status;
+    } cases[] = {
+        {"ΚΌΣΜΟΣ", NLP_RC_OK}, {"Κόσμος", NLP_RC_OK}, {"κόσμος", NLP_RC_OK}, {"κόσμοσ", NLP_RC_OK},
+        {"ΚΌΣΜΟΙ", NLP_RC_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        const std::string word = Encode(c.word, "CP1253");
+        EXPECT_EQ(verify(user, word, 1253), c.status) << c.word;
+        EXPECT_EQ(verify(compiled, word, 1253), c.status) << c.word << " in the compiled list";
+    }
+    const uint8_t english = Create(PathOf("en.adb"));
+    ASSERT_EQ(Add(english, {"paris"}), NLP_RC_OK);
+    EXPECT_EQ(verify(english, "PARIS", 850), NLP_RC_OK) << "the capitals of a word in small letters";
 }
 
 TEST_F(UserLookupTest, SuggestionsComeFromTheUserDictionaryWithoutCompanions) {
