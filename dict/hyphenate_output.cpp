@@ -31,6 +31,17 @@ constexpr uint8_t kCodeT = 20;
 constexpr uint8_t kCodeY = 25;
 constexpr uint8_t kCodeZ = 26;
 
+// A break before a separator that follows no separator: every language but
+// Portuguese drops it.
+inline bool BeforeSeparator(const uint8_t* w, uint32_t p) {
+    return w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator;
+}
+
+// A break after the middle dot of l·l (p >= 1): the dot gives way to it.
+inline bool AfterMiddleDot(const uint8_t* w, uint32_t p) {
+    return p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && kCaseFold[w[p]] == kCodeL;
+}
+
 // The Hungarian letters of two codes: cs, dz, gy, ly, ny, sz, ty, zs (dzs
 // is dz followed by s).
 bool IsHungarianDigraph(uint8_t first, uint8_t second) {
@@ -151,10 +162,10 @@ void SettleFewChanges(const uint8_t* w, uint32_t n, HypBreakList* breaks) {
     for (uint32_t i = 0; i < breaks->count; ++i) {
         const uint32_t p = breaks->items[i].position;
         if (p == 0 || p >= n) continue;
-        if (w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator) continue;
+        if (BeforeSeparator(w, p)) continue;
         HypBreak b = breaks->items[i];
         b.dropLeft = b.dropRight = b.leftLength = b.rightLength = 0;
-        if (p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && kCaseFold[w[p]] == kCodeL) {
+        if (AfterMiddleDot(w, p)) {
             b.dropLeft = 1;
         } else if (hungarian && b.code == kHypChangeThree) {
             // A long consonant written as one letter and a digraph (ssz) is
@@ -199,10 +210,10 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
         const uint32_t p = b.position;
         if (p == 0 || p >= n) continue;
         b.dropLeft = b.dropRight = b.leftLength = b.rightLength = 0;
-        if (!keepBeforeSeparator && w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator) continue;
+        if (!keepBeforeSeparator && BeforeSeparator(w, p)) continue;
         const uint8_t before = kCaseFold[w[p - 1]];
         const uint8_t after = kCaseFold[w[p]];
-        if (p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && after == kCodeL) {
+        if (AfterMiddleDot(w, p)) {
             b.dropLeft = 1;  // the middle dot gives way to the break
         } else if (german && before == kCodeC && after == kCodeK) {
             b.dropLeft = 1;  // ck is broken k-k
@@ -262,12 +273,12 @@ uint32_t MarksToBuffer(const uint8_t* w, uint32_t n, const RuleMarks& marks, con
         const uint32_t p = marks.gap[k];
         if (p == 0 || p >= n || p <= added) continue;
         added = p;
-        if (w[p] == kCodeSeparator && w[p - 1] != kCodeSeparator) continue;
+        if (BeforeSeparator(w, p)) continue;
         const uint8_t code = marks.code[k] == kHypDictionary ? kHypPlain : marks.code[k];
         uint32_t dropLeft = 0;
         uint32_t leftLength = 0;
         uint8_t insert[2] = {};
-        if (p >= 2 && w[p - 1] == kCodeMiddleDot && kCaseFold[w[p - 2]] == kCodeL && kCaseFold[w[p]] == kCodeL) {
+        if (AfterMiddleDot(w, p)) {
             dropLeft = 1;
         } else if (hungarian && code == kHypChangeThree) {
             leftLength = HypHungarianLongConsonant(w, n, p, insert);
