@@ -324,6 +324,15 @@ uint16_t ReadPlainThaiCuts(TokStream& stream, uint32_t limit, TokenId* token, To
     return status;
 }
 
+// The cursor, standing in the text segment at `text` in front of the cuts
+// read before `cut`, moved past `cut`, which stays in the segment, as their
+// moves one by one leave it (TokMoveCursorPast).
+inline void MoveCursorWithin(SegmentCursor& cursor, const uint8_t* text, const TokCut& cut, const TokSegmentScan& scan) {
+    const uint8_t* position = reinterpret_cast<const uint8_t*>(cursor.position);
+    ChrCursorSkipWithin(cursor, static_cast<uint32_t>(text + cut.end - position), cut.last);
+    if (scan.width == 0) cursor.flags = cut.pairAfter ? cursor.flags | kCursorPair : cursor.flags & ~kCursorPair;
+}
+
 // TokStreamReadPlain's road through the cuts that stand at the cursor (the
 // text segment it stands in is cut first when none does), with *token ending
 // the chain: each cut's token is made, appended and
@@ -357,7 +366,15 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     const uint32_t cutCount = ahead.count;
     // The cuts after the one standing at the cursor stand there in turn:
     // each begins where the one before ends, with its last character in
-    // front, and none follows one that leaves the segment.
+    // front, and none follows one that leaves the segment. The cursor is
+    // moved past the cuts read within the segment once, when the run ends
+    // (nothing the run calls reads it); the states remembered are the ones
+    // each move would leave: the flags stay, but for the width mark of
+    // double-byte text.
+    const uint16_t twoByte = scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
+    const uint32_t flagsBefore = cursor->flags;
+    const uint32_t pairless = scan.width == 0 ? flagsBefore & ~kCursorPair : flagsBefore;
+    const TokCut* within = nullptr;  // the last cut read that stays in the segment, the cursor not yet past it
     uint32_t counted = *count;
     uint16_t status = kNoCut;
     TokenId read = 0;
@@ -371,15 +388,23 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.text = text + cut.start;
         fields.length = cut.length;
         fields.contentClass = cut.mask & 15;
-        fields.flags = TokCutFlags(scan, cut);
+        fields.flags = scan.width != 0 ? twoByte : TokCutFlags(scan, cut);
         TokenId taken = 0;
         status = appender.Append(fields, &taken);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
         ahead.next = next + 1;
-        TokMoveCursorPast(*cursor, cut, scan);
-        const CursorState after = TokStateAfterCut(cut, segment, cursor->flags);
+        CursorState after{segment, cut.end, cut.last, pairless};
+        if (cut.leaves) {
+            if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
+            within = nullptr;
+            TokMoveCursorPast(*cursor, cut, scan);
+            after = TokStateAfterCut(cut, segment, cursor->flags);
+        } else {
+            within = &cut;
+            if (scan.width == 0 && cut.pairAfter) after.flags |= kCursorPair;
+        }
         // What the stream remembers of the token (RememberRead, in line).
         const size_t at = read >> 1;
         const uint32_t markCount = stream.markCount;
@@ -406,6 +431,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
             break;
         }
     }
+    if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
     if (counted != *count) {
         // The last token read is the appender's last, as it made it.
         *token = read;
@@ -572,6 +598,42 @@ uint16_t TokStreamNext(TokStream& stream, TokenId from, uint16_t kindFilter, Tok
     }
 }
 
+namespace {
+
+// Whether the cursor stands on a marker segment, which TokReadToken reads
+// without the cut.
+inline bool MarkerAtCursor(const TokStream& stream) {
+    const SegmentCursor* cursor = stream.source->cursor;
+    if (cursor == nullptr) return false;
+    const uint8_t unit = ChrCursorUnit(*cursor);
+    return unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST;
+}
+
+// TokStreamNext from `last`, which ends the chain, with the cursor on a
+// marker segment: the token read there (TokReadToken), *next with its node,
+// or the first of the tokens the read appended; a shift token is passed by
+// as TokStreamNext passes it.
+uint16_t ReadMarkerAtEnd(TokStream& stream, TokenId last, TokenId* next, TokenNode* loaded) {
+    NlpSession& session = *stream.session;
+    TokenId read = 0;
+    const uint16_t status = TokReadToken(stream, &read);
+    if (status != NLP_RC_OK) return status;
+    if (read == stream.made) {
+        *loaded = stream.madeNode;
+    } else if (!TokLoad(session, read, loaded)) {
+        return ErrInternal(session, kStreamLinkBroken);
+    }
+    *next = read;
+    if (loaded->prev != last &&
+        (TokGetNext(session, last, next) != NLP_RC_OK || !TokLoad(session, *next, loaded))) {
+        return ErrInternal(session, kStreamLinkBroken);
+    }
+    if (loaded->kind == NLP_TOK_KIND_SHIFT) return TokStreamNext(stream, *next, 0, next, loaded);
+    return NLP_RC_OK;
+}
+
+}  // namespace
+
 uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, TokenNode* node, uint32_t* count) {
     NlpSession& session = *stream.session;
     const TokenId anchor = TokChainAnchor(session);
@@ -587,12 +649,17 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
         }
         TokenId next = 0;
         TokenNode loaded{};
-        uint16_t status = tail ? ReadCut(stream, &next, &loaded) : kNoCut;
-        if (status == NLP_RC_OK && stream.ahead->scan.thai && loaded.prev != *token) {
-            // The read appended the words of a Thai span: the first of them
-            // comes next.
-            if (TokGetNext(session, *token, &next) != NLP_RC_OK || !TokLoad(session, next, &loaded)) {
-                return ErrInternal(session, kStreamLinkBroken);
+        uint16_t status = kNoCut;
+        if (tail && MarkerAtCursor(stream)) {
+            status = ReadMarkerAtEnd(stream, *token, &next, &loaded);
+        } else if (tail) {
+            status = ReadCut(stream, &next, &loaded);
+            if (status == NLP_RC_OK && stream.ahead->scan.thai && loaded.prev != *token) {
+                // The read appended the words of a Thai span: the first of
+                // them comes next.
+                if (TokGetNext(session, *token, &next) != NLP_RC_OK || !TokLoad(session, next, &loaded)) {
+                    return ErrInternal(session, kStreamLinkBroken);
+                }
             }
         }
         if (status == kNoCut && !tail) {
