@@ -333,6 +333,16 @@ inline void MoveCursorWithin(SegmentCursor& cursor, const uint8_t* text, const T
     if (scan.width == 0) cursor.flags = cut.pairAfter ? cursor.flags | kCursorPair : cursor.flags & ~kCursorPair;
 }
 
+// TokOnlyCounted for the text token `token` just made from a cut (`node`,
+// one piece), its first symbol read from `byteSymbols` when given (the
+// page's symbols of single-byte text) as TokFirstSymbolOf reads it there.
+inline bool OnlyCountedCut(const NlpSession& session, TokenId token, const TokenNode& node,
+                           const uint16_t* byteSymbols) {
+    if (node.contentClass != NLP_CONTENT_OTHER) return true;
+    if (byteSymbols == nullptr || node.length == 0) return TokOnlyCounted(session, token, node);
+    return !TokIsEndMarkSymbol(session, byteSymbols[node.text[0]]);
+}
+
 // TokStreamReadPlain's road through the cuts that stand at the cursor (the
 // text segment it stands in is cut first when none does), with *token ending
 // the chain: each cut's token is made, appended and
@@ -374,6 +384,10 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     const uint16_t twoByte = scan.width == 2 ? NLP_TOK_FLAG_TWO_BYTE : 0;
     const uint32_t flagsBefore = cursor->flags;
     const uint32_t pairless = scan.width == 0 ? flagsBefore & ~kCursorPair : flagsBefore;
+    // The symbols of single-byte text, whose cuts hold no lead byte: a
+    // token's first symbol is its first byte's.
+    const CodePageSlot* page = session.currentCodePage;
+    const uint16_t* const byteSymbols = scan.width == 1 && page != nullptr ? page->symbolTable : nullptr;
     const TokCut* within = nullptr;  // the last cut read that stays in the segment, the cursor not yet past it
     uint32_t counted = *count;
     uint16_t status = kNoCut;
@@ -426,7 +440,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         status = kNoCut;
         // The node as it now stands but for its links, which a text token's
         // test does not read.
-        if (!TokOnlyCounted(session, read, fields)) {
+        if (!OnlyCountedCut(session, read, fields, byteSymbols)) {
             status = NLP_RC_OK;
             break;
         }
