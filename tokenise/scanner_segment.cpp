@@ -39,6 +39,7 @@ template <uint32_t Width, bool Planned = false>
 class SegmentText {
 public:
     static constexpr uint32_t kWidth = Width;
+    static constexpr bool kPlanned = Planned;
 
     SegmentText(const TokSegmentScan& scan, const SegmentCursor& cursor, const NlpWordRecord& record)
         : session_(*scan.session),
@@ -152,6 +153,16 @@ public:
             uint32_t width = 0;
             return Read(at, c, &cls, &width);
         }
+    }
+
+    // Planned text: the end of the run of blanks (kTokPlanBlank) from byte
+    // `at`.
+    uint32_t SkipPlannedBlanks(uint32_t at) const {
+        uint32_t i = at;
+        if constexpr (Planned) {
+            while (i < length_ && (plan_[bytes_[i]] & kTokPlanBlank) != 0) ++i;
+        }
+        return i;
     }
 
     // The class the general scan gives any character.
@@ -399,7 +410,20 @@ uint32_t CutTokens(const Text& text, uint32_t start, CursorChar before, bool bla
         // The blanks after it.
         bool leaves = !ended;
         const CursorChar following = ended ? c : 0;
-        if (ended) {
+        if constexpr (Text::kPlanned) {
+            // The blanks of single-byte text in one run, each read as the
+            // loop below reads it (of one byte, none foreign).
+            if (ended && c != 0 && cls == kClassBlank) {
+                at = text.SkipPlannedBlanks(at + 1);
+                prev = text.Bytes()[at - 1];
+                classBefore = kClassBlank;
+                if (at >= n) {
+                    leaves = true;
+                } else if (!text.Read(at, &c, &cls, &width)) {
+                    return count;
+                }
+            }
+        } else if (ended) {
             while (c != 0 && cls == kClassBlank) {
                 prev = c;
                 classBefore = cls;
@@ -507,7 +531,11 @@ void TokMakeBytePlan(const uint8_t* classTable, TokBytePlan* plan) {
         const uint8_t cls = classTable[byte];
         uint16_t entry = cls;
         if (cls >= kDelimDelimiter || byte < kFirstPlainByte) entry |= kTokPlanNotWord;
-        if (cls == kClassLeadByte || byte == kCursorShiftOutByte || byte == kCursorShiftInByte) entry |= kTokPlanForeign;
+        if (cls == kClassLeadByte || byte == kCursorShiftOutByte || byte == kCursorShiftInByte) {
+            entry |= kTokPlanForeign;
+        } else if (cls == kClassBlank && byte != 0) {
+            entry |= kTokPlanBlank;
+        }
         plan->entries[byte] = entry;
     }
     plan->classTable = classTable;
