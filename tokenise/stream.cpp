@@ -393,6 +393,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     uint16_t status = kNoCut;
     TokenId read = 0;
     for (uint32_t next = ahead.next; next < cutCount; ++next) {
+        if (keepFree != 0) appender.EndRun();  // the pool's room is read
         if (counted >= limit || (keepFree != 0 && TokBytesLeft(session) <= keepFree)) {
             status = kTokEndAtMarker;
             break;
@@ -404,14 +405,15 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         fields.contentClass = cut.mask & 15;
         fields.flags = scan.width != 0 ? twoByte : TokCutFlags(scan, cut);
         TokenId taken = 0;
-        status = appender.Append(fields, &taken);
+        status = appender.AppendInRun(fields, &taken);
         if (status == NLP_RC_BAD_TOKEN) status = ErrInternal(session, kStreamLinkBroken);
         if (status != NLP_RC_OK) break;
         read = taken;
         ahead.next = next + 1;
         CursorState after{segment, cut.end, cut.last, pairless};
         if (cut.leaves) {
-            if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
+            appender.EndRun();
+    if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
             within = nullptr;
             TokMoveCursorPast(*cursor, cut, scan);
             after = TokStateAfterCut(cut, segment, cursor->flags);
@@ -439,12 +441,15 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         ++counted;
         status = kNoCut;
         // The node as it now stands but for its links, which a text token's
-        // test does not read.
+        // test does not read (the general test of another width may read
+        // the pool).
+        if (byteSymbols == nullptr) appender.EndRun();
         if (!OnlyCountedCut(session, read, fields, byteSymbols)) {
             status = NLP_RC_OK;
             break;
         }
     }
+    appender.EndRun();
     if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
     if (counted != *count) {
         // The last token read is the appender's last, as it made it.

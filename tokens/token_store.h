@@ -160,6 +160,53 @@ public:
         return NLP_RC_OK;
     }
 
+    // Append for a run of appends between which nothing but the appender
+    // reads the pool: the bookkeeping of the fresh nodes a run takes (the
+    // header's used offset and bytes left, the kind's count, the tags in
+    // use, the area's generation, which moves once) is written by EndRun,
+    // as the appends one by one would leave it. The first take of the
+    // appender, and a node from the free list, end the run and go as
+    // Append goes.
+    [[gnu::always_inline]] uint16_t AppendInRun(const TokenNode& fields, TokenId* out) {
+        *out = 0;
+        if (base_ == nullptr) return NLP_RC_BAD_TOKEN;
+        uint8_t* tokens = tokstore::KindRecord(base_, kPoolTokens);
+        if (used_ == 0 || area_->nodeTags == nullptr || get16le(tokens + offsetof(TokKindRecord, freeHead)) != 0) {
+            EndRun();
+            return Append(fields, out);
+        }
+        if (sizeof(TokenNodeLayout) > limit_ - used_) return NLP_RC_FULL;
+        const uint32_t offset = used_;
+        used_ += sizeof(TokenNodeLayout);
+        ++runNodes_;
+        area_->nodeTags[offset / 2] = tokstore::kTagToken;
+        const TokenId id = static_cast<TokenId>(offset | (sentinel_ & 1));
+        previousId_ = lastId_;
+        const TokenRef ref(base_ + offset);
+        TokenNode node = fields;
+        node.prev = lastId_;
+        node.next = sentinel_;
+        node.firstProperty = 0;
+        ref.Encode(node);
+        LinkAtEnd(id, ref);
+        *out = id;
+        return NLP_RC_OK;
+    }
+
+    // Writes what the run's appends left to write (AppendInRun); before
+    // anything else reads the pool.
+    [[gnu::always_inline]] void EndRun() {
+        if (runNodes_ == 0) return;
+        tokstore::SetUsedOffset(base_, limit_, used_);
+        uint8_t* tokens = tokstore::KindRecord(base_, kPoolTokens);
+        put32le(tokens + offsetof(TokKindRecord, count), get32le(tokens + offsetof(TokKindRecord, count)) + runNodes_);
+        uint8_t* tags = area_->nodeTags;
+        const uint32_t lastTag = (used_ - sizeof(TokenNodeLayout)) / 2;
+        if (tokstore::TagsInUse(tags) <= lastTag) tokstore::SetTagsInUse(tags, lastTag + 1);
+        ++area_->generation;
+        runNodes_ = 0;
+    }
+
     // The node of the chain's last token as it stands: after an Append, the
     // token it made while nothing else has changed it.
     TokenNode LastNode() const { return last_.Decode(); }
@@ -218,6 +265,7 @@ private:
     NlpSession& session_;
     uint8_t* base_ = nullptr;  // the active area's pool; null when nothing resolved
     uint32_t used_ = 0;        // the used offset the appender's last take wrote; 0: none since it was made
+    uint32_t runNodes_ = 0;    // fresh nodes AppendInRun took that EndRun has not written yet
     TokenId previousId_ = 0;   // the chain's last token before the last Append
     uint32_t limit_ = 0;
     TokenArea* area_ = nullptr;
