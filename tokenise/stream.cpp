@@ -695,10 +695,18 @@ uint16_t TokStreamReadPlain(TokStream& stream, uint32_t limit, TokenId* token, T
         }
         if (status == NLP_RC_END) return kTokEndAtMarker;
         if (status != NLP_RC_OK) return status;
+        // A line end's test reads the token before it, which is the one
+        // read before when it stands right behind it.
+        const bool lineEndBehind = loaded.kind == NLP_TOK_KIND_LINE_END && loaded.prev == *token;
+        const uint16_t kindBefore = node->kind;
         *token = next;
         *node = loaded;
         ++*count;
-        if (!TokOnlyCounted(session, next, loaded)) return NLP_RC_OK;
+        if (lineEndBehind) {
+            if (kindBefore == NLP_TOK_KIND_END || kindBefore == NLP_TOK_KIND_LINE_END) return NLP_RC_OK;
+        } else if (!TokOnlyCounted(session, next, loaded)) {
+            return NLP_RC_OK;
+        }
         tail = loaded.next == anchor;
     }
 }

@@ -37,8 +37,6 @@ constexpr ClassFlagRow kClassFlagTable[11] = {
     {102, 0x40}, {103, 0xFF}, {104, 0x40}, {106, 0x40}, {107, 0x40},
 };
 
-bool IsAreaB(const NlpSession& session, const TokenArea* area) { return area == &session.areaB; }
-
 // A token's kind, 0 for an id that names no token.
 uint16_t KindOf(const NlpSession& session, TokenId id) {
     const TokenRef node = TokView::TokenOf(session, id);
@@ -226,10 +224,6 @@ TokenId TokIdFromPointer(const void* address, const NlpSession& session) {
 
 const uint8_t* TokNodeAddress(const NlpSession& session, TokenId token) {
     return TokView::TokenOf(session, token).bytes();
-}
-
-TokenId TokChainAnchor(const NlpSession& session) {
-    return static_cast<TokenId>(kTokSentinelOffset | (IsAreaB(session, session.activeArea) ? 1 : 0));
 }
 
 uint16_t TokGetNext(const NlpSession& session, TokenId token, TokenId* out) { return Step(session, token, out, true); }

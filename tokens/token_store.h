@@ -324,7 +324,9 @@ TokenId TokIdFromPointer(const void* address, const NlpSession& session);
 const uint8_t* TokNodeAddress(const NlpSession& session, TokenId token);
 
 // The sentinel of the active area's chain.
-TokenId TokChainAnchor(const NlpSession& session);
+inline TokenId TokChainAnchor(const NlpSession& session) {
+    return static_cast<TokenId>(kTokSentinelOffset | (session.activeArea == &session.areaB ? 1 : 0));
+}
 
 // The next / previous token. NLP_RC_OK; NLP_RC_END (*out 0) when it is the
 // sentinel; NLP_RC_BAD_TOKEN (*out 0) when the token or the link names no
