@@ -192,47 +192,57 @@ TEST_F(TokJoinFreshBlanksTest, LeavesWhatMakingAndJoiningLeave) {
 
 // Appends, frees an unattached token, appends into the freed node, appends
 // from fresh bytes again, then links a token made apart with an appender made
-// anew: TokAppender against TokMakeNode and TokAppendToken.
+// anew: TokAppender against TokMakeNode and TokAppendToken, its appends one
+// by one and in runs (the run ended before the free and at the end).
 TEST_F(TokenFreshRoadsTest, AppenderLaysTokensOutAsAppendTokenDoes) {
     const TokenNode fields[] = {
         {NLP_TOK_KIND_TEXT, 1, 0, 0, kText, 1, 1, 0, 0},      {NLP_TOK_KIND_TEXT, 0, 0, 0, kText + 2, 6, 1, 0, 0},
         {NLP_TOK_KIND_TEXT, 1, 0, 0, kText + 8, 1, 8, 0, 0},  {NLP_TOK_KIND_TEXT, 1, 0, 0, kText + 10, 4, 1, 0, 0},
-        {NLP_TOK_KIND_TEXT, 0, 0, 0, kText + 15, 6, 1, 0, 0},
+        {NLP_TOK_KIND_TEXT, 0, 0, 0, kText + 15, 6, 1, 0, 0}, {NLP_TOK_KIND_TEXT, 1, 0, 0, kText + 2, 1, 8, 0, 0},
+        {NLP_TOK_KIND_TEXT, 0, 0, 0, kText + 4, 3, 1, 0, 0},
     };
     constexpr size_t kFreeAfter = 2;  // the unattached token is freed after this many appends
     const TokenNode apart{NLP_TOK_KIND_LINE_END, 0, 0, 0, kText, 0, 0, 0, 0};
+    enum class Road { kGeneral, kAppend, kRun };
     struct Outcome {
         std::vector<TokenId> ids;
         TokenId freed = 0;
         PoolState state;
+        bool generationMoved = false;
     };
-    auto play = [&](bool appender) {
+    auto play = [&](Road road) {
         Bind(false, 4096);
         Outcome outcome;
         outcome.freed = Make(apart);
+        const uint64_t before = session_->activeArea->generation;
         {
             TokAppender append(*session_);
             EXPECT_TRUE(static_cast<bool>(append));
             for (size_t i = 0; i < std::size(fields); ++i) {
                 if (i == kFreeAfter) {
+                    append.EndRun();
                     EXPECT_EQ(TokFreeToken(*session_, outcome.freed), NLP_RC_OK);
                 }
                 TokenId id = 0;
-                if (appender) {
+                if (road == Road::kAppend) {
                     TokenNode made{};
                     EXPECT_EQ(append.Append(fields[i], &id, &made), NLP_RC_OK);
                     TokenNode stored{};
                     EXPECT_TRUE(TokLoad(*session_, id, &stored));
                     EXPECT_TRUE(SameNode(made, stored)) << "the node Append answers";
+                } else if (road == Road::kRun) {
+                    EXPECT_EQ(append.AppendInRun(fields[i], &id), NLP_RC_OK);
                 } else {
                     id = Make(fields[i]);
                     EXPECT_EQ(TokAppendToken(*session_, id), NLP_RC_OK);
                 }
                 outcome.ids.push_back(id);
             }
+            append.EndRun();
         }
+        outcome.generationMoved = session_->activeArea->generation != before;
         const TokenId linked = Make(apart);
-        if (appender) {
+        if (road != Road::kGeneral) {
             TokAppender link(*session_);
             TokenNode node{};
             EXPECT_EQ(link.Link(linked, &node), NLP_RC_OK);
@@ -243,11 +253,14 @@ TEST_F(TokenFreshRoadsTest, AppenderLaysTokensOutAsAppendTokenDoes) {
         outcome.state = State();
         return outcome;
     };
-    const Outcome general = play(false);
-    const Outcome appended = play(true);
-    EXPECT_EQ(appended.ids, general.ids);
-    EXPECT_EQ(appended.ids[kFreeAfter], appended.freed) << "the freed node is taken first";
-    ExpectSame(appended.state, general.state);
+    const Outcome general = play(Road::kGeneral);
+    for (const Road road : {Road::kAppend, Road::kRun}) {
+        const Outcome appended = play(road);
+        EXPECT_EQ(appended.ids, general.ids);
+        EXPECT_EQ(appended.ids[kFreeAfter], appended.freed) << "the freed node is taken first";
+        EXPECT_TRUE(appended.generationMoved);
+        ExpectSame(appended.state, general.state);
+    }
 }
 
 }  // namespace
