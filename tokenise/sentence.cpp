@@ -327,10 +327,15 @@ uint16_t TokReadSentence(TokStream& stream, TokenId anchor, TokenId* head, Token
     TokenNode headNode{};
     if (!TokLoad(session, *head, &headNode)) return ErrInternal(session, kStreamLinkBroken);
 
-    TokenId token = 0;
+    // The token after the head, which stands in the chain but for a head
+    // the text brought (nothing may follow it yet), and is no shift token
+    // (the stream's next passes those by).
+    TokenId token = headNode.next;
     TokenNode node{};
-    status = Next(stream, *head, &token, &node);
-    if (status != NLP_RC_OK) return status;  // NLP_RC_END: nothing after the head
+    if (token == TokChainAnchor(session) || !TokLoad(session, token, &node) || node.kind == NLP_TOK_KIND_SHIFT) {
+        status = Next(stream, *head, &token, &node);
+        if (status != NLP_RC_OK) return status;  // NLP_RC_END: nothing after the head
+    }
     const NlpWordRecord* startRecord = RecordOf(stream, token, node);
 
     uint32_t count = 1;
