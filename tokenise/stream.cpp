@@ -412,8 +412,7 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
         ahead.next = next + 1;
         CursorState after{segment, cut.end, cut.last, pairless};
         if (cut.leaves) {
-            appender.EndRun();
-    if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
+            if (within != nullptr) MoveCursorWithin(*cursor, text, *within, scan);
             within = nullptr;
             TokMoveCursorPast(*cursor, cut, scan);
             after = TokStateAfterCut(cut, segment, cursor->flags);
