@@ -10,7 +10,8 @@
 // g_dispatch below is the map of the system: one row per function code,
 // naming its worker (read-only as shipped; the test build may replace
 // workers).
-#include <cstring>
+#include <algorithm>
+#include <array>
 
 #include "addenda/add_requests.h"
 #include "addenda/add_slots.h"
@@ -71,7 +72,8 @@ uint16_t CloseSession(NlpSession& session, NlpRequest& request) {
 constexpr ReqWorker kTextMode = TokRunTextMode;
 constexpr ReqWorker kProof = PrfCheckText;
 
-NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
+// The rows ascend by code, which FindRow searches by halves.
+constexpr auto kDispatchRows = std::to_array<DispatchRow>({
     // code                          gate        routes form               text          list
     {NLP_FN_VERIFY,                  Gate::kA,    true,  Form::kTextOrList, kTextMode,    WrdServeVerifyList},
     {NLP_FN_SUGGEST,                 Gate::kA,    true,  Form::kList,       WrdOpSuggest, WrdOpSuggest},
@@ -102,22 +104,20 @@ NLP_TEST_WRITABLE DispatchRow g_dispatch[] = {
     {NLP_FN_PROOF,                   Gate::kPass, false, Form::kAny,        kProof,       kProof},
     {NLP_FN_PROOF_EXTENDED,          Gate::kPass, false, Form::kAny,        kProof,       kProof},
     {NLP_FN_SUGGEST_EX,              Gate::kPass, true,  Form::kList,       WrdOpSuggest, WrdOpSuggest},
-};
+});
+static_assert(std::is_sorted(kDispatchRows.begin(), kDispatchRows.end(),
+                             [](const DispatchRow& a, const DispatchRow& b) { return a.code < b.code; }),
+              "the dispatch rows ascend by code");
+
+NLP_TEST_WRITABLE std::array<DispatchRow, kDispatchRows.size()> g_dispatch = kDispatchRows;
 
 constexpr ReqRoutes kBuiltRoutes{ReqRouteToVm, ReqCallVm, HuFilterRequest, HuDispatch};
 NLP_TEST_WRITABLE ReqRoutes g_routes = kBuiltRoutes;
 
-#ifdef NLP_TEST_HOOKS
-// A copy of the table as built, for ReqResetWorkersForTest.
-DispatchRow g_dispatchAsBuilt[sizeof g_dispatch / sizeof g_dispatch[0]];
-bool g_asBuiltSaved = false;
-#endif
-
 const DispatchRow* FindRow(uint16_t code) {
-    for (const DispatchRow& row : g_dispatch) {
-        if (row.code == code) return &row;
-    }
-    return nullptr;
+    const auto row = std::lower_bound(g_dispatch.begin(), g_dispatch.end(), code,
+                                      [](const DispatchRow& r, uint16_t c) { return r.code < c; });
+    return row != g_dispatch.end() && row->code == code ? &*row : nullptr;
 }
 
 bool FormMatches(Form form, uint8_t inputForm) {
@@ -210,38 +210,48 @@ void FormChainHandle(NlpRequest& request) {
     request.chainHandle = request.chainId != 0 ? (static_cast<uint32_t>(request.chainId) << 16) | request.handle : 0;
 }
 
+// The rare roads of Serve are kept out of line, away from the code every
+// request runs through.
+[[gnu::cold]] [[gnu::noinline]] void OpenSession(NlpRequest& request) {
+    if (request.continuation == 1) {
+        request.status = NLP_RC_NO_CONTINUATION;
+        return;
+    }
+    SesOpen(request);
+    request.fetchOption = 1;
+    request.saveOption3 = 0xFFFF;
+    FormChainHandle(request);
+}
+
+[[gnu::cold]] [[gnu::noinline]] void ReportInternal(const NlpSession& session, NlpRequest& request) {
+    ErrCopyToRequest(session, request);
+}
+
 void Serve(NlpRequest& request) {
     request.entryMark = 2;
     request.outputUsed = 0;
 
-    if (request.function == NLP_FN_OPEN_SESSION) {
-        if (request.continuation == 1) {
-            request.status = NLP_RC_NO_CONTINUATION;
-            return;
-        }
-        SesOpen(request);
-        request.fetchOption = 1;
-        request.saveOption3 = 0xFFFF;
-        FormChainHandle(request);
+    if (request.function == NLP_FN_OPEN_SESSION) [[unlikely]] {
+        OpenSession(request);
         return;
     }
 
     NlpSession* session = SesLookup(request.handle);
-    if (session == nullptr) {
+    if (session == nullptr) [[unlikely]] {
         request.status = NLP_RC_BAD_SESSION;
         return;
     }
 
     const uint16_t code = request.function;
-    if (code != NLP_FN_CLOSE_SESSION) {
+    if (code != NLP_FN_CLOSE_SESSION) [[likely]] {
         request.status = ReqValidate(*session, request);
-        if (request.status != NLP_RC_OK) {
-            if (request.status == NLP_RC_INTERNAL) ErrCopyToRequest(*session, request);
+        if (request.status != NLP_RC_OK) [[unlikely]] {
+            if (request.status == NLP_RC_INTERNAL) ReportInternal(*session, request);
             return;
         }
     }
 
-    if (CheckDoubleByteGate(*session, code) != NLP_RC_OK) {
+    if (CheckDoubleByteGate(*session, code) != NLP_RC_OK) [[unlikely]] {
         request.status = NLP_RC_NOT_AVAILABLE;
         session->continuationPending = 0;
         return;
@@ -249,7 +259,7 @@ void Serve(NlpRequest& request) {
 
     if (request.continuation == 1) {
         uint16_t status = CheckContinuation(*session, request);
-        if (status != NLP_RC_OK) {
+        if (status != NLP_RC_OK) [[unlikely]] {
             request.status = status;
             session->continuationPending = 0;
             return;
@@ -261,24 +271,20 @@ void Serve(NlpRequest& request) {
     request.moreToCome = 0;
     request.status = GuardCall([&]() -> uint16_t { return Dispatch(*session, request); });
 
-    if (code == NLP_FN_CLOSE_SESSION) {
+    if (code == NLP_FN_CLOSE_SESSION) [[unlikely]] {
         FormChainHandle(request);  // the session is gone: nothing else to keep or report
         return;
     }
     session->lastFunction = code;
     session->continuationPending = request.moreToCome == 1 ? 1 : 0;
     FormChainHandle(request);
-    if (request.status == NLP_RC_INTERNAL) ErrCopyToRequest(*session, request);
+    if (request.status == NLP_RC_INTERNAL) [[unlikely]] ReportInternal(*session, request);
 }
 
 }  // namespace
 
 #ifdef NLP_TEST_HOOKS
 ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker) {
-    if (!g_asBuiltSaved) {
-        std::memcpy(g_dispatchAsBuilt, g_dispatch, sizeof g_dispatch);
-        g_asBuiltSaved = true;
-    }
     auto* row = const_cast<DispatchRow*>(FindRow(code));  // g_dispatch is writable here
     if (row == nullptr || row->text == nullptr) return nullptr;  // codes without a worker stay so
     ReqWorker previous = row->text;
@@ -288,7 +294,7 @@ ReqWorker ReqSetWorkerForTest(uint16_t code, ReqWorker worker) {
 }
 
 void ReqResetWorkersForTest() {
-    if (g_asBuiltSaved) std::memcpy(g_dispatch, g_dispatchAsBuilt, sizeof g_dispatch);
+    g_dispatch = kDispatchRows;
     g_routes = kBuiltRoutes;
 }
 

@@ -83,102 +83,137 @@ public:
 
     // Walks from area.start, every START after it marked not walked yet.
     void Run() {
-        lv_[1].arc = d_.start;
+        // The tables, the two arcs compared with every level's and the
+        // furthest positions through locals, which the walk's stores cannot
+        // change.
+        const AutTables t = AutTablesOf(d_, w_);
+        const uint32_t startArc = d_.start, endArc = d_.end;
+        uint32_t progress = 0, boundary = 0;
+        lv_[1].arc = startArc;
         lv_[1].parent = 0;
         lv_[1].position = static_cast<uint16_t>(w_.start);
         words_[1] = 0;
         level_ = 1;
         deepest_ = 1;
         Open(w_.start);
-        while (level_ != 0) {
-            if (!kBounded && level_ + 1 >= kAutMaxLevels) return Stop();
-            AutLevel& cur = lv_[level_];
-            const uint32_t position = cur.position;
-            if (cur.arc == d_.end) {
-                if (steps_ >= kAutMaxSteps) return Stop();
+        // The level being visited: the arc it tries next, its position and
+        // the words of its path so far, carried over from the level that
+        // pushed it or read back where the walk returns to it. A level is
+        // returned to only after a push from one of its arcs that was not
+        // its last, which keeps its next arc in its AutLevel.
+        uint32_t arc = startArc, position = w_.start, levelWords = 0;
+        for (;;) {
+            if (!kBounded && level_ + 1 >= kAutMaxLevels) return Stop(progress, boundary);
+            if (arc == endArc) {
+                if (steps_ >= kAutMaxSteps) return Stop(progress, boundary);
                 ++steps_;
-                if (w_.input[position] == kAutSymbolEndOfInput) {
+                if (t.input[position] == kAutSymbolEndOfInput) {
                     Accept();
-                    if (++results_ >= maxResults_) return Finish();
+                    if (++results_ >= maxResults_) return Finish(progress, boundary);
                 }
-                Return(cur.parent);
+                if (!Leave(lv_[level_].parent, &arc, &position, &levelWords)) break;
                 continue;
             }
             // The level's arcs up to the next that matches, or its last.
-            uint32_t arc = cur.arc;
             uint32_t after = position;
             AutMatch match = AutMatch::kFails;
             bool last = true;
             for (;;) {
-                if (steps_ >= kAutMaxSteps) return Stop();
+                if (steps_ >= kAutMaxSteps) return Stop(progress, boundary);
                 ++steps_;
-                if (!AutReachArc(d_, w_, position, &arc)) break;  // no arc for the symbol: as a last arc
+                if (!AutReachArc(t, position, &arc)) break;  // no arc for the symbol: as a last arc
                 after = position;
-                match = AutMatchArc(d_, w_, arc, &after);
-                last = AutLastArc(d_, arc);
+                match = AutMatchArc(t, arc, &after);
+                last = (t.arcs[arc].flags & kAutArcEndsList) != 0;
                 if (match != AutMatch::kFails || last) break;
                 ++arc;
             }
+            AutLevel& cur = lv_[level_];
             if (match == AutMatch::kFails) {
-                Return(cur.parent);
+                if (!Leave(cur.parent, &arc, &position, &levelWords)) break;
                 continue;
             }
             // Bounded, the word boundaries are the arcs to START.
-            if (!kBounded && match == AutMatch::kBoundary) boundary_ = std::max(boundary_, after);
+            if (!kBounded && match == AutMatch::kBoundary) boundary = std::max(boundary, after);
             cur.taken = arc;
-            progress_ = std::max(progress_, after);
+            progress = std::max(progress, after);
+            const AutArc& taken = t.arcs[arc];
             const uint32_t words =
-                words_[level_] + (kBounded ? ((d_.arcTable[arc].flags & kAutArcAddsWord) != 0 ? 1u : 0u)
-                                            : AutArcWords(d_, arc));
-            const uint32_t target = d_.arcTable[arc].target;
+                levelWords + (kBounded ? ((taken.flags & kAutArcAddsWord) != 0 ? 1u : 0u) : AutArcWords(d_, arc));
+            const uint32_t target = taken.target;
             AutStartSummary* next = nullptr;
-            if (target == d_.start) {
-                if (kBounded) boundary_ = std::max(boundary_, after);
+            if (target == startArc) {
+                if (kBounded) boundary = std::max(boundary, after);
                 next = &w_.starts[after];
                 if (next->state == kDone && next->steps <= kAutMaxSteps - steps_ &&
                     results_ + next->paths < maxResults_ &&
                     (kBounded || level_ + next->depth + 2 < kAutMaxLevels)) {
                     TakeWhole(*next, words, after);
                     if (!last) {
-                        cur.arc = arc + 1;
-                    } else {
-                        Return(cur.parent);
+                        ++arc;  // the level goes on at its next arc
+                    } else if (!Leave(cur.parent, &arc, &position, &levelWords)) {
+                        break;
                     }
                     continue;
                 }
             }
-            AutPushLevel(cur, lv_[level_ + 1], level_, arc, target, after, last);
+            // The child: after the last arc it returns straight to cur's
+            // parent, else to cur at its next arc.
+            AutLevel& child = lv_[level_ + 1];
+            child.position = static_cast<uint16_t>(after);
+            if (!last) {
+                cur.arc = arc + 1;
+                child.parent = static_cast<uint16_t>(level_);
+            } else {
+                child.parent = cur.parent;
+            }
             words_[++level_] = words;
             if (!kBounded) deepest_ = std::max(deepest_, level_);
             if (next != nullptr && next->state == kNotWalked && (kBounded || frameCount_ < kAutMaxStartFrames)) {
                 Open(after);
             }
+            arc = target;
+            position = after;
+            levelWords = words;
         }
-        Finish();
+        Finish(progress, boundary);
     }
 
 private:
-    void Finish() {
+    // What the walk reports, with the furthest positions it reached.
+    void Finish(uint32_t progress, uint32_t boundary) {
         w_.steps = steps_;
         w_.resultCount = results_;
-        w_.progress = progress_;
-        w_.boundaryProgress = boundary_;
+        w_.progress = progress;
+        w_.boundaryProgress = boundary;
     }
 
     // A limit stops the walk: the STARTs being walked are left unfinished.
-    void Stop() {
+    void Stop(uint32_t progress, uint32_t boundary) {
         w_.stopped = true;
         while (frameCount_ != 0) {
             const AutStartFrame& f = w_.frames[--frameCount_];
             w_.starts[f.position].state = kNotWalked;
         }
-        Finish();
+        Finish(progress, boundary);
     }
 
     // The walk goes back to `level`: the STARTs above it are done.
     void Return(uint32_t level) {
         level_ = level;
         while (level_ < topLevel_) Close();
+    }
+
+    // Return, then the level returned to as the one visited next; false
+    // when the walk is done.
+    [[gnu::always_inline]] bool Leave(uint32_t level, uint32_t* arc, uint32_t* position, uint32_t* levelWords) {
+        Return(level);
+        if (level_ == 0) return false;
+        const AutLevel& back = lv_[level_];
+        *arc = back.arc;
+        *position = back.position;
+        *levelWords = words_[level_];
+        return true;
     }
 
     // START at `q` begins at the current level.
@@ -272,8 +307,6 @@ private:
     uint32_t level_ = 0;
     uint32_t steps_ = 0;
     uint32_t results_ = 0;
-    uint32_t progress_ = 0;
-    uint32_t boundary_ = 0;
     uint32_t deepest_ = 0;
     uint32_t topLevel_ = 0;  // of the top START being walked (0: none)
     uint32_t frameCount_ = 0;

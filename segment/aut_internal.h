@@ -22,18 +22,40 @@ inline void AutClearWalk(AutWorkArea& w) {
     w.stopped = false;
 }
 
+// The tables a walk reads as it tries arcs, copied once into a local: the
+// walk's byte stores into the work area cannot change a local, so its
+// fields stay where the compiler put them instead of being read again
+// after every store.
+struct AutTables {
+    const AutArc* arcs = nullptr;
+    const uint8_t* dispatch = nullptr;
+    uint32_t rowWidth = 0;
+    const uint8_t* pool = nullptr;
+    const uint32_t* labels = nullptr;
+    const uint8_t* input = nullptr;
+    const uint8_t* stops = nullptr;
+};
+
+inline AutTables AutTablesOf(const AutData& d, const AutWorkArea& w) {
+    return AutTables{d.arcTable, d.dispatch, d.rowWidth, d.pool, d.labels, w.input, w.stops};
+}
+
 // Follows the dispatch arcs from *arc by the input symbol at `position` to
 // the arc that takes it; false when a dispatch row has no arc for the
 // symbol (the level then fails as at a last arc).
-inline bool AutReachArc(const AutData& d, const AutWorkArea& w, uint32_t position, uint32_t* arc) {
-    const AutArc* a = &d.arcTable[*arc];
+inline bool AutReachArc(const AutTables& t, uint32_t position, uint32_t* arc) {
+    const AutArc* a = &t.arcs[*arc];
     while ((a->flags & kAutArcDispatch) != 0) {
-        const uint8_t distance = d.dispatch[size_t{a->target} * d.rowWidth + w.input[position]];
+        const uint8_t distance = t.dispatch[size_t{a->target} * t.rowWidth + t.input[position]];
         if (distance == 0) return false;
         *arc += distance;
-        a = &d.arcTable[*arc];
+        a = &t.arcs[*arc];
     }
     return true;
+}
+
+inline bool AutReachArc(const AutData& d, const AutWorkArea& w, uint32_t position, uint32_t* arc) {
+    return AutReachArc(AutTablesOf(d, w), position, arc);
 }
 
 // The matched part of arc `arc`'s label: [*begin, *end).
@@ -78,24 +100,36 @@ inline AutMatch AutMatchKind(const AutWorkArea& w, uint8_t kind, const uint8_t* 
 
 // AutMatchKind for the label of arc `arc` (of a kind the open found), the
 // literals kept in the arc itself compared there at once.
-inline AutMatch AutMatchArc(const AutData& d, const AutWorkArea& w, uint32_t arc, uint32_t* position) {
-    const AutArc& a = d.arcTable[arc];
+inline AutMatch AutMatchArc(const AutTables& t, uint32_t arc, uint32_t* position) {
+    const AutArc& a = t.arcs[arc];
     const uint8_t kind = a.flags & kAutKindMask;
-    if (kind == kAutKindLiterals && a.length != kAutLabelInPool) {
+    const uint8_t* in = t.input + *position;
+    if (kind == kAutKindLiterals) {
         // The input ends with symbol 0, which no literal equals.
         // A label of literals holds one at least.
-        const uint8_t* in = w.input + *position;
-        if (in[0] != a.text[0]) return AutMatch::kFails;
-        for (uint32_t k = 1; k < a.length; ++k) {
-            if (in[k] != a.text[k]) return AutMatch::kFails;
+        if (a.length != kAutLabelInPool) {
+            if (in[0] != a.text[0]) return AutMatch::kFails;
+            for (uint32_t k = 1; k < a.length; ++k) {
+                if (in[k] != a.text[k]) return AutMatch::kFails;
+            }
+            *position += a.length;
+            return AutMatch::kMatches;
         }
-        *position += a.length;
+        uint32_t length = 0;
+        std::memcpy(&length, a.text, sizeof length);
+        const uint8_t* p = t.pool + t.labels[arc];
+        for (uint32_t k = 0; k < length; ++k) {
+            if (in[k] != p[k]) return AutMatch::kFails;
+        }
+        *position += length;
         return AutMatch::kMatches;
     }
-    const uint8_t* p = nullptr;
-    const uint8_t* end = nullptr;
-    AutMatchedPart(d, arc, &p, &end);
-    return AutMatchKind(w, kind, p, end, position);
+    if (kind == kAutKindWordEnd) return in[0] == kAutSymbolEndOfInput ? AutMatch::kMatches : AutMatch::kFails;
+    return t.stops[*position] != 0 ? AutMatch::kBoundary : AutMatch::kFails;
+}
+
+inline AutMatch AutMatchArc(const AutData& d, const AutWorkArea& w, uint32_t arc, uint32_t* position) {
+    return AutMatchArc(AutTablesOf(d, w), arc, position);
 }
 
 // The word boundaries that a path taking arc `arc` passes there: those of
