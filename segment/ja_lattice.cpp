@@ -261,7 +261,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     const JaSeed* found = nullptr;
     const JaSeed* s = seed;
     if (((end - s) & 1) != 0) {
-        const uint64_t sum = uint64_t{s->cost} + arcs[s->row];
+        const uint64_t sum = s->cost + arcs[s->row];
         if (sum < cheapest) {
             cheapest = sum;
             found = s;
@@ -270,8 +270,8 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     }
     // Two seeds a round, the earlier one first.
     for (; s != end; s += 2) {
-        const uint64_t sum0 = uint64_t{s[0].cost} + arcs[s[0].row];
-        const uint64_t sum1 = uint64_t{s[1].cost} + arcs[s[1].row];
+        const uint64_t sum0 = s[0].cost + arcs[s[0].row];
+        const uint64_t sum1 = s[1].cost + arcs[s[1].row];
         if (sum0 < cheapest) {
             cheapest = sum0;
             found = s;
@@ -296,7 +296,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     for (; seed != end; ++seed) {
         const uint32_t first = x->firstArc[at + seed->row];
         if (first == kJaEnd) continue;
-        const uint32_t cost = Add(seed->cost, arcs[seed->row]);
+        const uint32_t cost = Add(static_cast<uint32_t>(seed->cost), arcs[seed->row]);
         if (cost < bestCost || bestCell == kJaEnd) {
             bestCell = seed->cell;
             // Every sum saturating, the first arc of the seed stays.
