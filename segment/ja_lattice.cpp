@@ -246,11 +246,11 @@ inline LazySource LazySourceAt(const JaContext& c, uint32_t position) {
 // in cell order, the cell the walk of empty arcs would have made (kJaEnd:
 // none), with its cost into *cost when there is one. Its column entry is
 // set. Asked only with the index, for a lazy state at a position whose
-// seeds are all made.
+// seeds are all made; `at` is where its column begins in the index's
+// tables (JaIndex::lazyAt).
 inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const LazySource& from, uint32_t state,
-                                                            uint32_t* cell, uint32_t* cost) {
+                                                            uint32_t at, uint32_t* cell, uint32_t* cost) {
     const JaIndex* x = c.index;
-    const uint32_t at = x->lazyAt[state];
     const uint32_t* arcs = x->arcCost + at;
     uint32_t bestCell = kJaEnd, bestOutput = 0, bestCost = UINT32_MAX;
     const JaSeed* seed = c.seeds + from.first;
@@ -261,7 +261,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     const JaSeed* found = nullptr;
     const JaSeed* s = seed;
     if (((end - s) & 1) != 0) {
-        const uint64_t sum = uint64_t{s->cost} + arcs[s->row];
+        const uint64_t sum = s->cost + arcs[s->row];
         if (sum < cheapest) {
             cheapest = sum;
             found = s;
@@ -270,8 +270,8 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
     }
     // Two seeds a round, the earlier one first.
     for (; s != end; s += 2) {
-        const uint64_t sum0 = uint64_t{s[0].cost} + arcs[s[0].row];
-        const uint64_t sum1 = uint64_t{s[1].cost} + arcs[s[1].row];
+        const uint64_t sum0 = s[0].cost + arcs[s[0].row];
+        const uint64_t sum1 = s[1].cost + arcs[s[1].row];
         if (sum0 < cheapest) {
             cheapest = sum0;
             found = s;
@@ -282,19 +282,21 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
         }
     }
     if (found != nullptr) {
-        bestCell = found->cell;
-        bestOutput = x->arcOutput[at + found->row];
-        bestCost = static_cast<uint32_t>(cheapest);
-        seed = end;
-    } else if (uint64_t{from.dearest} + x->dearestArc < UINT32_MAX) {
-        // No sum saturates: no seed has an arc into the state.
-        seed = end;
+        const auto foundCost = static_cast<uint32_t>(cheapest);
+        const uint16_t status =
+            NewCell(c, from.position, state, foundCost, found->cell, x->arcOutput[at + found->row], cell);
+        if (status != NLP_RC_OK) return status;
+        *cost = foundCost;
+        from.column[state] = JaColumnEntry{*cell, from.tag};
+        return NLP_RC_OK;
     }
+    // No sum saturates: no seed has an arc into the state.
+    if (uint64_t{from.dearest} + x->dearestArc < UINT32_MAX) seed = end;
     // Every sum saturating (or no arc at all): the first seed with an arc.
     for (; seed != end; ++seed) {
         const uint32_t first = x->firstArc[at + seed->row];
         if (first == kJaEnd) continue;
-        const uint32_t cost = Add(seed->cost, arcs[seed->row]);
+        const uint32_t cost = Add(static_cast<uint32_t>(seed->cost), arcs[seed->row]);
         if (cost < bestCost || bestCell == kJaEnd) {
             bestCell = seed->cell;
             // Every sum saturating, the first arc of the seed stays.
@@ -315,7 +317,7 @@ inline __attribute__((always_inline)) uint16_t MakeLazyCell(JaContext& c, const 
 // walk of pattern arcs (PatternArcs makes its own in line).
 __attribute__((noinline)) uint16_t LazyCell(JaContext& c, uint32_t position, uint32_t state, uint32_t* cell) {
     uint32_t cost = 0;
-    return MakeLazyCell(c, LazySourceAt(c, position), state, cell, &cost);
+    return MakeLazyCell(c, LazySourceAt(c, position), state, c.index->lazyAt[state], cell, &cost);
 }
 
 // The cell of `state` at `position` into *cell (kJaEnd: none).
@@ -375,8 +377,10 @@ inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const
     const uint32_t start = t.position - depth;
     const JaColumnEntry* column = c.columnAt[start];
     const uint32_t tag = c.tagAt[start];
-    const uint8_t* lazy = c.index != nullptr && start < c.seeded ? c.index->lazy : nullptr;
-    const LazySource source = lazy != nullptr ? LazySourceAt(c, start) : LazySource{};
+    // Where each lazy state's column begins in the index's tables (kJaEnd
+    // for the other states).
+    const uint32_t* lazyAt = c.index != nullptr && start < c.seeded ? c.index->lazyAt : nullptr;
+    const LazySource source = lazyAt != nullptr ? LazySourceAt(c, start) : LazySource{};
     const uint8_t* const end = arc + kJaTrieArcBytes * arcCount;
     uint32_t from = 0, cell = kJaEnd, cost = 0;
     for (; arc != end; arc += kJaTrieArcBytes) {
@@ -393,8 +397,8 @@ inline uint16_t PatternArcs(JaContext& c, const Target& t, uint32_t depth, const
                 if (cell != kJaEnd) cost = c.cells[cell].cost;
             } else {
                 cell = kJaEnd;
-                if (lazy != nullptr && lazy[from] != 0) {
-                    const uint16_t status = MakeLazyCell(c, source, from, &cell, &cost);
+                if (lazyAt != nullptr && lazyAt[from] != kJaEnd) {
+                    const uint16_t status = MakeLazyCell(c, source, from, lazyAt[from], &cell, &cost);
                     if (status != NLP_RC_OK) return status;
                 }
             }

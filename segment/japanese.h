@@ -177,11 +177,12 @@ constexpr uint32_t kJaChainedRole = 0x80000000u;
 constexpr uint32_t kJaNoRow = 0x7FFFFFFFu;
 
 // A cell whose state has empty arcs into lazy states, as the lazy cells of
-// its position read it: its row in the index, the cell and its cost.
+// its position read it: its row in the index, the cell and its cost (held
+// in 64 bits, the width its sums with the arcs are taken in).
 struct JaSeed {
     uint32_t row = 0;
     uint32_t cell = 0;
-    uint32_t cost = 0;  // the cell's, once the position's seeds are all made
+    uint64_t cost = 0;  // the cell's, once the position's seeds are all made
 };
 
 // A cell of the cheapest-path search: the cheapest way found into
