@@ -303,8 +303,15 @@ void SetWords(Road& road, const std::vector<std::string>& words, iconv_t toCodeP
         road.coded.push_back(std::move(coded));
         road.lower.push_back(PeerLower(w));
     }
+    // Both sides' break lists get the room of every break of their word
+    // here, so that neither timed run allocates (a round after the first
+    // reuses the room either way).
     road.ours.resize(road.words.size());
     road.theirs.resize(road.words.size());
+    for (size_t i = 0; i < road.words.size(); ++i) {
+        road.ours[i].reserve(road.words[i].size());
+        road.theirs[i].reserve(road.words[i].size());
+    }
 }
 
 void PrintAgreement(const Road& road, NlpHyphenator& nlp, size_t show) {

@@ -252,21 +252,46 @@ void HypSettleBreaks(EngineRequest& request, uint8_t languageIndex, HypBreakList
 
 namespace {
 
-// HypWriteMarks for the languages of HypSettlesFew (`hungarian` for
-// Hungarian): the breaks MarksToRuleBreaks makes of the marks (inside the
-// word, each after the one before), settled as SettleFewChanges settles
-// them, put straight into the hyphen buffer as HypBuildBuffer puts them.
-template <bool hungarian>
-uint32_t MarksToBuffer(const uint8_t* w, uint32_t n, const RuleMarks& marks, const uint8_t* map, uint8_t* codes) {
+// Where MarksToCodes puts what it writes: the hyphen buffer (CodesOut, the
+// codes as they are, as far as the buffer takes them) or a result record
+// opened by WrdOpenPlainRecord (BytesOut, each code's byte through the code
+// page's table, the record having room for all of them).
+struct CodesOut {
+    uint8_t* codes = nullptr;
     uint32_t out = 0;
-    auto put = [&](uint8_t code) {
+    void Put(uint8_t code) {
         if (out < kHypBufferSize) codes[out++] = code;
-    };
-    auto copy = [&](uint32_t from, uint32_t to) {
+    }
+    void Copy(const uint8_t* w, uint32_t from, uint32_t to) {
         const uint32_t count = std::min(to - from, kHypBufferSize - out);
         std::memcpy(codes + out, w + from, count);
         out += count;
-    };
+    }
+};
+struct BytesOut {
+    uint8_t* bytes = nullptr;
+    const uint8_t* table = nullptr;
+    uint32_t out = 0;
+    void Put(uint8_t code) { bytes[out++] = table[code]; }
+    void Copy(const uint8_t* w, uint32_t from, uint32_t to) {
+        // Through locals: a byte written may alias the members.
+        const uint8_t* const map = table;
+        const uint8_t* const source = w + from;
+        uint8_t* const target = bytes + out;
+        const uint32_t count = to - from;
+        for (uint32_t k = 0; k < count; ++k) target[k] = map[source[k]];
+        out += count;
+    }
+};
+
+// HypWriteMarks for the languages of HypSettlesFew (`hungarian` for
+// Hungarian): the breaks MarksToRuleBreaks makes of the marks (inside the
+// word, each after the one before), settled as SettleFewChanges settles
+// them, put straight into `to` as HypBuildBuffer puts them into the hyphen
+// buffer. The first code put is the word's first (every break lies after
+// it).
+template <bool hungarian, typename Out>
+void MarksToCodes(const uint8_t* w, uint32_t n, const RuleMarks& marks, const uint8_t* map, Out& to) {
     uint32_t added = 0;  // the position of the last break made of a mark (0: none yet)
     uint32_t kept = 0;   // the position of the last break kept (0: none yet)
     for (uint32_t k = 0; k < marks.count; ++k) {
@@ -284,26 +309,61 @@ uint32_t MarksToBuffer(const uint8_t* w, uint32_t n, const RuleMarks& marks, con
             leftLength = HypHungarianLongConsonant(w, n, p, insert);
         }
         if (p - dropLeft < kept) continue;
-        copy(kept, p - dropLeft);
-        if (leftLength != 0) put(WithCaseOf(insert[0], w[p - 1]));
-        if (leftLength > 1) put(WithCaseOf(insert[1], w[p - 1]));
-        put(map[code]);
+        to.Copy(w, kept, p - dropLeft);
+        if (leftLength != 0) to.Put(WithCaseOf(insert[0], w[p - 1]));
+        if (leftLength > 1) to.Put(WithCaseOf(insert[1], w[p - 1]));
+        to.Put(map[code]);
         kept = p;
     }
-    if (kept < n) copy(kept, n);
-    return out;
+    if (kept < n) to.Copy(w, kept, n);
+}
+
+template <bool hungarian>
+void WriteMarks(EngineRequest& request, const RuleMarks& marks) {
+    WordEngine& e = *request.engine;
+    const uint8_t* map = BreakMapOf(request);
+    const uint8_t* w = e.word;
+    const uint32_t n = e.length;
+    // A kept break lies between two codes and puts its hyphen code (and,
+    // in Hungarian, up to two more).
+    const uint32_t breaks = std::min(marks.count, n - 1);
+    const uint32_t most = n + breaks * (hungarian ? 3 : 1);
+    PlainRecord record;
+    if (n != 0 && WrdOpenPlainRecord(request, most, &record)) {
+        BytesOut to{record.bytes, record.table};
+        MarksToCodes<hungarian>(w, n, marks, map, to);
+        to.bytes[0] = to.table[record.invertFirst ? kCaseInverse[w[0]] : w[0]];
+        WrdClosePlainRecord(request, to.out);
+        return;
+    }
+    HypBuffer& buffer = HypScratchOf(e).buffer;
+    CodesOut to{buffer.codes};
+    MarksToCodes<hungarian>(w, n, marks, map, to);
+    buffer.length = to.out;
+    WrdEmitWord(buffer.codes, buffer.length, false, request);
+}
+
+// The first byte of a result record, before its word.
+void WriteLead(EngineRequest& request, uint8_t first) {
+    WordEngine& e = *request.engine;
+    if (e.cursor >= e.end) WrdFail(request, WRD_ST_OUTPUT_FULL);
+    *e.cursor++ = first;
+    e.room = static_cast<uint32_t>(e.end - e.cursor);
 }
 
 }  // namespace
 
 void HypWriteMarks(EngineRequest& request, uint8_t languageIndex, const RuleMarks& marks) {
     WordEngine& e = *request.engine;
-    HypBuffer& buffer = HypScratchOf(e).buffer;
-    const uint8_t* map = BreakMapOf(request);
-    buffer.length = languageIndex == lang::kHungarian
-                        ? MarksToBuffer<true>(e.word, e.length, marks, map, buffer.codes)
-                        : MarksToBuffer<false>(e.word, e.length, marks, map, buffer.codes);
-    WriteEveryBreak(request, buffer.codes, buffer.length);
+    request.status = WRD_ST_FOUND_CHANGED;
+    if (e.record != nullptr) e.record->status = WRD_ST_FOUND_CHANGED;
+    WriteLead(request, 0xFF);
+    if (languageIndex == lang::kHungarian) {
+        WriteMarks<true>(request, marks);
+    } else {
+        WriteMarks<false>(request, marks);
+    }
+    request.used = static_cast<uint16_t>(e.cursor - request.output);
 }
 
 void HypBuildBuffer(const uint8_t* word, uint32_t length, const HypBreakList& breaks, const uint8_t* codeMap,
@@ -366,9 +426,7 @@ void HypChooseBreak(const uint8_t* word, uint32_t length, const HypBreakList& br
 
 void HypWriteRecord(EngineRequest& request, uint8_t first, const uint8_t* codes, uint32_t length) {
     WordEngine& e = *request.engine;
-    if (e.cursor >= e.end) WrdFail(request, WRD_ST_OUTPUT_FULL);
-    *e.cursor++ = first;
-    e.room = static_cast<uint32_t>(e.end - e.cursor);
+    WriteLead(request, first);
     WrdEmitWord(codes, length, false, request);
     request.used = static_cast<uint16_t>(e.cursor - request.output);
 }

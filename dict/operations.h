@@ -75,6 +75,22 @@ void WrdDecomposeCompound(EngineRequest& request);
 // separator) to the current one. Leaves with 518 when the room is short.
 void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineRequest& request);
 
+// A new result record that its caller writes byte by byte, as WrdEmitWord
+// writes a word of at most `most` codes (1 to 254) on its usual road: a
+// single-byte code page with its table, no case rule but the first code's,
+// the room there. WrdOpenPlainRecord opens it (its count byte written) and
+// answers false, writing nothing, when the word must go through
+// WrdEmitWord; the caller then puts each code's byte, table[code], from
+// `bytes` on (the first code inverted in case first when `invertFirst`)
+// and WrdClosePlainRecord counts the `length` bytes it put (1 to `most`).
+struct PlainRecord {
+    uint8_t* bytes = nullptr;
+    const uint8_t* table = nullptr;
+    bool invertFirst = false;
+};
+bool WrdOpenPlainRecord(EngineRequest& request, uint32_t most, PlainRecord* record);
+void WrdClosePlainRecord(EngineRequest& request, uint32_t length);
+
 }  // namespace nlp
 
 #endif  // NLP_DICT_OPERATIONS_H

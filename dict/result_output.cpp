@@ -173,4 +173,36 @@ void WrdEmitWord(const uint8_t* codes, uint32_t length, bool append, EngineReque
     engine.room = static_cast<uint32_t>(engine.end - engine.cursor);
 }
 
+bool WrdOpenPlainRecord(EngineRequest& request, uint32_t most, PlainRecord* record) {
+    WordEngine& engine = *request.engine;
+    const uint32_t pattern = engine.casePattern;
+    const bool inputLower = (pattern & kCaseLower) != 0;
+    // What WrdEmitWord's usual road asks of a record it opens, for every
+    // word of up to `most` codes.
+    if (most == 0 || most >= 0xFF || request.operation == WRD_OP_SUGGEST ||
+        (!inputLower && request.operation != WRD_OP_HYPHENATE) ||
+        ((pattern & kCasePlainFinal) != 0 && (engine.modeWord & kModeFinalLetter) != 0) ||
+        (engine.statusWord & kStMapCapitals) != 0 || engine.languageIndex == lang::kGreek ||
+        request.codeToByte == nullptr || engine.cursor >= engine.end ||
+        static_cast<size_t>(engine.end - engine.cursor) <= most) {
+        return false;
+    }
+    const Writer out{request, engine};
+    if (!out.singleByte) return false;
+    engine.recordStart = engine.cursor;
+    ++request.count;
+    *engine.cursor++ = 0;
+    record->bytes = engine.cursor;
+    record->table = out.table;
+    record->invertFirst = (pattern & kCaseInitialCapital) != 0;
+    return true;
+}
+
+void WrdClosePlainRecord(EngineRequest& request, uint32_t length) {
+    WordEngine& engine = *request.engine;
+    engine.cursor += length;
+    *engine.recordStart = static_cast<uint8_t>(length);
+    engine.room = static_cast<uint32_t>(engine.end - engine.cursor);
+}
+
 }  // namespace nlp

@@ -465,6 +465,28 @@ TEST_F(HyphenateTest, RuleBreaksAreSettledAsEachLanguageSettlesThem) {
     const Result cut = Hyphenate(Bytes("asszony"), hu, 0, false, 0, 15);
     EXPECT_EQ(cut.status, NLP_RC_BUFFER_TOO_SMALL);
     EXPECT_EQ(cut.used, 0u);
+    // Every output area from the smallest on: the answer whole where its
+    // 2 + n bytes fit before the area's last 4, else 93; also where a mark
+    // is dropped or a break writes more than its hyphen.
+    const struct {
+        const char* word;
+        uint8_t handle;
+        const char* text;
+    } sized[] = {{"tomatomatomato", ca, "to~ma~to~ma~to~ma~to"},
+                 {"mama-tomato", ca, "ma~ma-~to~ma~to"},
+                 {"asszony", hu, "asz~szony"}};
+    for (const auto& c : sized) {
+        const std::string text = Bytes(c.text);
+        for (uint16_t size = 16; size <= 40; ++size) {
+            const Result r = Hyphenate(Bytes(c.word), c.handle, 0, false, 0, size);
+            if (2 + text.size() + 4 > size) {
+                EXPECT_EQ(r.status, NLP_RC_BUFFER_TOO_SMALL) << c.word << " in " << size;
+                continue;
+            }
+            EXPECT_EQ(r.status, kChanged) << c.word << " in " << size;
+            EXPECT_EQ(r.text, text) << c.word << " in " << size;
+        }
+    }
 }
 
 TEST_F(HyphenateTest, DutchAfrikaansAndSwissGermanWordsAreHyphenatedInTheirSecondSpelling) {
