@@ -121,9 +121,9 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
     constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
     static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
+    if (!e.keepCandidates) return DicIndexDecodeInto(x, view, p, out);  // before the place is worked out
     // The place of the candidate in one u32, as an overflow list names it.
-    const bool placed = e.keepCandidates && p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu &&
-                        p.form <= 0xFFu;
+    const bool placed = p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu && p.form <= 0xFFu;
     if (!placed) return DicIndexDecodeInto(x, view, p, out);
     const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
                            p.skip << kOverflowSkipShift | p.form;
