@@ -97,7 +97,8 @@ inline void DicSettleAlternatives(WordEngine& e) {
 // DicLookupListed, inline: a verification of many words reaches the index
 // without a call between.
 // `foldHash`, when not 0, is the hash of the work word's folded form
-// (DicExactIndexFetch's).
+// (DicExactIndexFetch's), a form made from the word as DicExactIndexLookUp
+// says.
 [[gnu::always_inline]] inline void DicLookupListed(uint8_t firstCode, EngineRequest& request, ListLookup& lookup,
                                                    uint64_t foldHash = 0) {
     WordEngine& e = *request.engine;

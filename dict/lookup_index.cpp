@@ -121,9 +121,9 @@ bool FoldsTo(const uint8_t* entry, const uint8_t* codes, uint32_t n) {
     constexpr uint32_t kKept = sizeof(WordEngine::DecodedCandidate::entry);
     constexpr uint32_t kChoose = WordEngine::kDecodedCandidates - 1u;
     static_assert((WordEngine::kDecodedCandidates & kChoose) == 0, "a place's low bits choose its candidate");
+    if (!e.keepCandidates) return DicIndexDecodeInto(x, view, p, out);  // before the place is worked out
     // The place of the candidate in one u32, as an overflow list names it.
-    const bool placed = e.keepCandidates && p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu &&
-                        p.form <= 0xFFu;
+    const bool placed = p.block <= UINT16_MAX && p.restart <= 0x0Fu && p.skip <= 0x0Fu && p.form <= 0xFFu;
     if (!placed) return DicIndexDecodeInto(x, view, p, out);
     const uint32_t place = p.block << kOverflowBlockShift | p.restart << kOverflowRestartShift |
                            p.skip << kOverflowSkipShift | p.form;
@@ -229,9 +229,10 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
 // mode with the plain case rules only (candidate and stem modes, the
 // spelling aid, collected alternatives, ending lists switched off and the
 // variant rules go to the decoder), a word the list may hold whose folded
-// form is its fold. Sets the alphabet form, as the search does before its
-// first block.
-[[gnu::always_inline]] inline bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCode) {
+// form is its fold (`foldOfWord`: the caller knows it is). Sets the alphabet
+// form, as the search does before its first block.
+[[gnu::always_inline]] inline bool Qualifies(EngineRequest& request, const WordListView& view, uint8_t firstCode,
+                                             bool foldOfWord = false) {
     if (!IndexEnabled()) return false;
     WordEngine& e = *request.engine;
     const uint32_t status = e.statusWord;
@@ -245,9 +246,9 @@ ExactIndex* IndexOf(DictDescriptor& d, const WordListView& view, bool useSync) {
     if (e.descriptor == nullptr || kCaseFold[firstCode] != e.folded[0]) return false;
     const uint8_t* word = e.word;
     const uint8_t* folded = e.folded;
-    if ((e.casePattern & (kCaseInitialCapital | kCaseCapitalInside)) == 0) {
+    if (!foldOfWord && (e.casePattern & (kCaseInitialCapital | kCaseCapitalInside)) == 0) {
         if (!SameCodes(folded, word, n)) return false;  // a word without capitals is its own fold
-    } else {
+    } else if (!foldOfWord) {
         for (uint32_t i = 0; i < n; ++i) {
             if (folded[i] != kCaseFold[word[i]]) return false;
         }
@@ -358,12 +359,16 @@ const ExactIndex* DicExactIndexOf(DictDescriptor& d, const WordListView& view, b
 
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
                          uint8_t firstCode, uint64_t foldHash) {
-    if (!Qualifies(request, view, firstCode)) return false;
+    if (!Qualifies(request, view, firstCode, foldHash != 0)) return false;
 #ifdef NLP_TEST_HOOKS
-    // Probe takes a hash handed on as the fold's without hashing it again:
-    // the test build stops at one the work word's fold has left behind.
+    // Probe takes a hash handed on as the fold's without hashing it again,
+    // and Qualifies the fold as the word's: the test build stops at a hash
+    // the work word's fold has left behind, or a fold that is not the word's.
     const WordEngine& e = *request.engine;
     if (foldHash != 0 && foldHash != DicIndexHash(e.folded, e.length)) __builtin_trap();
+    for (uint32_t i = 0; foldHash != 0 && i < e.length; ++i) {
+        if (e.folded[i] != kCaseFold[e.word[i]]) __builtin_trap();
+    }
 #endif
     Probe(request, view, index, foldHash);
     return true;

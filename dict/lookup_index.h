@@ -34,7 +34,8 @@ bool DicExactIndexAnswers(EngineRequest& request, const WordListView& view, uint
 // with that index, which the caller has made sure is the descriptor's
 // (engine.descriptor, view `view`). `foldHash`, when not 0, is the hash of
 // the work word's folded form (DicExactIndexFetch's), which the caller
-// knows.
+// knows, and says that form is the word's codes folded one by one (the
+// plain road's, WrdTakeAhead), so that the lookup need not compare them.
 struct ExactIndex;
 const ExactIndex* DicExactIndexOf(DictDescriptor& descriptor, const WordListView& view, bool useSync);
 bool DicExactIndexLookUp(EngineRequest& request, const WordListView& view, const ExactIndex& index,
