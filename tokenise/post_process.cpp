@@ -146,9 +146,16 @@ bool OneByteLowerAfterFirst(const NlpSession& session, TokenRef node, const uint
     return true;
 }
 
-// A first property of the token at `node`, from the node in hand.
-uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value) {
-    return TokAddPropertyAt(session, token, node, code, value, kTokAddFirst);
+// A first property of the token at `node`, from the node in hand: as
+// TokAddPropertyAt adds it, with the head of a token without properties
+// (most are) taken in line.
+[[gnu::always_inline]] inline uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code,
+                                                uintptr_t value) {
+    if (node.firstProperty() != 0) return TokAddPropertyByWalk(session, token, code, value, kTokAddFirst);
+    TokenId id = 0;
+    const uint16_t status = TokMakePropertyInLine(session, code, value, &id);
+    if (status == NLP_RC_OK) node.setFirstProperty(id);
+    return status;
 }
 
 // NLP_TPROP_NON_WORD, and the token flag that goes with it.
