@@ -293,6 +293,14 @@ uint16_t SetClassProperties(NlpSession& session, TokenId token, TokenRef node, c
     }
 }
 
+// SetClassProperties, with the most frequent class of those it serves
+// (punctuation: commas, full stops) answered in line.
+[[gnu::always_inline]] inline uint16_t ClassProperties(NlpSession& session, TokenId token, TokenRef node,
+                                                       const uint8_t* classTable) {
+    if (node.contentClass() == kClassOther) return MarkNonWord(session, token, node);
+    return SetClassProperties(session, token, node, classTable);
+}
+
 // The text tokens of a sentence that take class properties, noted in chain
 // order by the handlers' walk, so that the walk of the class properties can
 // be spared when that list is what it would find: when no handler call of
@@ -341,7 +349,7 @@ uint16_t SetNotedClassProperties(NlpSession& session, const ClassPropertyTokens&
     for (const TokenId token : tokens) {
         const TokenRef node = view.Token(token);
         if (!node) return NLP_RC_BAD_TOKEN;
-        const uint16_t status = SetClassProperties(session, token, node, classTable);
+        const uint16_t status = ClassProperties(session, token, node, classTable);
         if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
     }
     return NLP_RC_OK;
@@ -429,7 +437,7 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
         // answered from the node the walk holds.
         if (!TakesClassProperties(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         *untouched = false;
-        return SetClassProperties(session, *current, node, context.classTable);
+        return ClassProperties(session, *current, node, context.classTable);
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
     return defaultHandler ? NLP_RC_NO_HANDLER : NLP_RC_OK;
