@@ -331,12 +331,14 @@ private:
 uint64_t AreaGenerations(const NlpSession& session) { return session.areaA.generation + session.areaB.generation; }
 
 // Whether a handler call left the chain and every content class as they
-// were. A call that answered NLP_RC_NO_MATCH changed nothing, nor did the
-// default handler's NLP_RC_NO_HANDLER, as long as no node was taken or
-// freed meanwhile; under a handler of the table, a word of capitals only
-// gets the property of a Roman numeral, which leaves both alone.
+// were. A handler of the table that answered NLP_RC_NO_MATCH changed
+// nothing, nor did the default handler's NLP_RC_NO_HANDLER, as long as no
+// node was taken or freed meanwhile; a word of capitals only gets the
+// property of a Roman numeral from a handler of the table, which leaves
+// both alone. Of a handler a test put in nothing is taken as known.
 bool CallKeptChain(uint16_t answer, bool noneHandler, bool byClass, uint16_t contentClass,
                    bool nodesKept) {
+    if (!byClass && !noneHandler) return false;
     if (byClass && contentClass == kClassUpper) return answer == NLP_RC_OK || answer == NLP_RC_NO_MATCH;
     if (!nodesKept) return false;
     return answer == NLP_RC_NO_MATCH || (noneHandler && answer == NLP_RC_NO_HANDLER);
