@@ -146,15 +146,46 @@ bool OneByteLowerAfterFirst(const NlpSession& session, TokenRef node, const uint
     return true;
 }
 
-// A first property of the token at `node`, from the node in hand.
-uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code, uintptr_t value) {
-    return TokAddPropertyAt(session, token, node, code, value, kTokAddFirst);
+// A first property of the token at `node`, from the node in hand: as
+// TokAddPropertyAt adds it, with the head of a token without properties
+// (most are) taken in line.
+[[gnu::always_inline]] inline uint16_t AddFirst(NlpSession& session, TokenId token, TokenRef node, uint16_t code,
+                                                uintptr_t value) {
+    if (node.firstProperty() != 0) return TokAddPropertyByWalk(session, token, code, value, kTokAddFirst);
+    TokenId id = 0;
+    const uint16_t status = TokMakePropertyInLine(session, code, value, &id);
+    if (status == NLP_RC_OK) node.setFirstProperty(id);
+    return status;
 }
 
 // NLP_TPROP_NON_WORD, and the token flag that goes with it.
 uint16_t MarkNonWord(NlpSession& session, TokenId token, TokenRef node) {
     uint16_t status = AddFirst(session, token, node, NLP_TPROP_NON_WORD, kTPropFlag);
     if (status != NLP_RC_OK) return status;
+    node.setFlags(node.flags() | NLP_TOK_FLAG_NON_WORD);
+    return NLP_RC_OK;
+}
+
+// The properties of a token of digits: NLP_TPROP_NUMBER, NLP_TPROP_GROUPS and
+// the non-word mark, as AddFirst and MarkNonWord add them in turn. A token
+// without properties yet (most are) takes the three at its head in line,
+// the nodes those calls would take, in the same order.
+uint16_t MarkNumber(NlpSession& session, TokenId token, TokenRef node) {
+    const TokPropertyValue properties[] = {{NLP_TPROP_NUMBER, kTPropFlag},
+                                           {NLP_TPROP_GROUPS, kTPropPlainDigitGroups},
+                                           {NLP_TPROP_NON_WORD, kTPropFlag}};
+    if (node.firstProperty() != 0) {
+        uint16_t status = AddFirst(session, token, node, properties[0].code, properties[0].value);
+        if (status == NLP_RC_OK) status = AddFirst(session, token, node, properties[1].code, properties[1].value);
+        if (status != NLP_RC_OK) return status;
+        return MarkNonWord(session, token, node);
+    }
+    for (const TokPropertyValue& property : properties) {
+        TokenId id = 0;
+        const uint16_t status = TokMakePropertyInLine(session, property.code, property.value, &id, node.firstProperty());
+        if (status != NLP_RC_OK) return status;
+        node.setFirstProperty(id);
+    }
     node.setFlags(node.flags() | NLP_TOK_FLAG_NON_WORD);
     return NLP_RC_OK;
 }
@@ -231,12 +262,8 @@ uint16_t SetClassProperties(NlpSession& session, TokenId token, TokenRef node, c
             return AddFirst(session, token, node, NLP_TPROP_CAPITALISED, kTPropFlag);
         }
 
-        case kClassDigit: {
-            uint16_t status = AddFirst(session, token, node, NLP_TPROP_NUMBER, kTPropFlag);
-            if (status == NLP_RC_OK) status = AddFirst(session, token, node, NLP_TPROP_GROUPS, kTPropPlainDigitGroups);
-            if (status != NLP_RC_OK) return status;
-            return MarkNonWord(session, token, node);
-        }
+        case kClassDigit:
+            return MarkNumber(session, token, node);
 
         // Letters with digits, with or without other characters: a non-word
         // only when it begins with a digit or another character.
@@ -264,6 +291,70 @@ uint16_t SetClassProperties(NlpSession& session, TokenId token, TokenRef node, c
         default:
             return NLP_RC_NO_MATCH;
     }
+}
+
+// SetClassProperties, with the most frequent class of those it serves
+// (punctuation: commas, full stops) answered in line.
+[[gnu::always_inline]] inline uint16_t ClassProperties(NlpSession& session, TokenId token, TokenRef node,
+                                                       const uint8_t* classTable) {
+    if (node.contentClass() == kClassOther) return MarkNonWord(session, token, node);
+    return SetClassProperties(session, token, node, classTable);
+}
+
+// The text tokens of a sentence that take class properties, noted in chain
+// order by the handlers' walk, so that the walk of the class properties can
+// be spared when that list is what it would find: when no handler call of
+// the sentence could have changed the chain or a token's content class.
+// A sentence of more such tokens than the list holds is walked again.
+class ClassPropertyTokens {
+public:
+    void Note(TokenId token) {
+        if (count_ == kCapacity) {
+            kept_ = false;
+            return;
+        }
+        ids_[count_++] = token;
+    }
+    void Drop() { kept_ = false; }
+    bool kept() const { return kept_; }
+    const TokenId* begin() const { return ids_; }
+    const TokenId* end() const { return ids_ + count_; }
+
+private:
+    static constexpr uint32_t kCapacity = 256;
+    TokenId ids_[kCapacity] = {};
+    uint32_t count_ = 0;
+    bool kept_ = true;
+};
+
+// What moves when a node is taken or freed in either token area.
+uint64_t AreaGenerations(const NlpSession& session) { return session.areaA.generation + session.areaB.generation; }
+
+// Whether a handler call left the chain and every content class as they
+// were. A handler of the table that answered NLP_RC_NO_MATCH changed
+// nothing, nor did the default handler's NLP_RC_NO_HANDLER, as long as no
+// node was taken or freed meanwhile; a word of capitals only gets the
+// property of a Roman numeral from a handler of the table, which leaves
+// both alone. Of a handler a test put in nothing is taken as known.
+bool CallKeptChain(uint16_t answer, bool noneHandler, bool byClass, uint16_t contentClass,
+                   bool nodesKept) {
+    if (!byClass && !noneHandler) return false;
+    if (byClass && contentClass == kClassUpper) return answer == NLP_RC_OK || answer == NLP_RC_NO_MATCH;
+    if (!nodesKept) return false;
+    return answer == NLP_RC_NO_MATCH || (noneHandler && answer == NLP_RC_NO_HANDLER);
+}
+
+// The class properties of the tokens the handlers' walk noted, in order,
+// as the walk of the class properties would add them to the same chain.
+uint16_t SetNotedClassProperties(NlpSession& session, const ClassPropertyTokens& tokens, const uint8_t* classTable) {
+    const TokView view(session);
+    for (const TokenId token : tokens) {
+        const TokenRef node = view.Token(token);
+        if (!node) return NLP_RC_BAD_TOKEN;
+        const uint16_t status = ClassProperties(session, token, node, classTable);
+        if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
+    }
+    return NLP_RC_OK;
 }
 
 }  // namespace
@@ -306,10 +397,14 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
     const TokLanguageHandler handler = TokLanguageHandlerAt(row);
     bool defaultHandler = false;
     const bool byClass = TokHandlerDispatchesOnClass(row);
+    const bool noneHandler = handler == TokHandleNone;
+    ClassPropertyTokens noted;
     uint16_t status = WalkSentence(session, first, last, [&](TokenId* current, TokenRef node, bool* untouched) {
+        const uint16_t contentClass = node.contentClass();
+        if (TakesClassProperties(contentClass)) noted.Note(*current);
         // Most words are of a class the handler does nothing for: they are
         // answered without it.
-        if (byClass && !TokIsHandledClass(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
+        if (byClass && !TokIsHandledClass(contentClass)) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         // So are most punctuation tokens (commas, full stops), which none
         // of those handlers' joiners takes; the test runs under the guard
         // the handlers run it under.
@@ -323,19 +418,28 @@ uint16_t TokPostProcess(NlpSession& session, TokenId* first, TokenId* last, uint
             if (!mayJoin) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         }
         *untouched = false;
+        const uint64_t generations = AreaGenerations(session);
         uint16_t answer = handler(current, first, last, row, context, session);
+        if (!CallKeptChain(answer, noneHandler, byClass, contentClass, AreaGenerations(session) == generations)) {
+            noted.Drop();
+        }
         if (answer != NLP_RC_NO_HANDLER) return answer;
         defaultHandler = true;
         return static_cast<uint16_t>(NLP_RC_OK);
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
 
+    if (noted.kept()) {
+        status = SetNotedClassProperties(session, noted, context.classTable);
+        if (status != NLP_RC_OK) return status;
+        return defaultHandler ? NLP_RC_NO_HANDLER : NLP_RC_OK;
+    }
     status = WalkSentence(session, first, last, [&](TokenId* current, TokenRef node, bool* untouched) {
         // Most words (lower-case letters) take no class property: they are
         // answered from the node the walk holds.
         if (!TakesClassProperties(node.contentClass())) return static_cast<uint16_t>(NLP_RC_NO_MATCH);
         *untouched = false;
-        return SetClassProperties(session, *current, node, context.classTable);
+        return ClassProperties(session, *current, node, context.classTable);
     });
     if (status != NLP_RC_OK && status != NLP_RC_NO_MATCH) return status;
     return defaultHandler ? NLP_RC_NO_HANDLER : NLP_RC_OK;

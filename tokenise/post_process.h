@@ -9,7 +9,9 @@
 // language handler of the session's row (tokenise/language_handlers.h), which
 // runs the recognisers and joiners of its language and may re-cut the chain;
 // then every text token gets the properties that follow from its content
-// class alone (TokSetClassProperties).
+// class alone (TokSetClassProperties). The second walk is spared when the
+// first changed neither the chain nor a content class: the tokens that take
+// those properties are then the ones the first walk noted.
 #ifndef NLP_TOKENISE_POST_PROCESS_H
 #define NLP_TOKENISE_POST_PROCESS_H
 

@@ -229,8 +229,38 @@ uint16_t TokPropertyLog::Add(uint16_t code, uintptr_t value) {
 }
 
 uint16_t TokPropertyLog::AddIfAbsent(uint16_t code, uintptr_t value) {
-    if (TokHasProperty(session_, token_, code)) return NLP_RC_OK;
-    return Add(code, value);
+    // One walk of the chain tells whether the token carries the code and
+    // where a first property goes (after the last component link); the new
+    // node is taken and linked in as TokAddProperty takes and links it.
+    const TokView view(session_);
+    const TokenRef node = view.Token(token_);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    TokenId after = 0;
+    bool held = false;
+    const bool walked = tokstore::WalkChain(view, node, [&](TokenId id, PropertyRef property, bool link) {
+        if (link) {
+            after = id;
+        } else if (property.code() == code) {
+            held = true;
+        }
+    });
+    if (!walked) return NLP_RC_BAD_TOKEN;
+    if (held) return NLP_RC_OK;
+    TokenId id = 0;
+    uint16_t status = NLP_RC_OK;
+    if (node.firstProperty() == 0) {
+        status = TokMakePropertyInLine(session_, code, value, &id);
+        if (status == NLP_RC_OK) node.setFirstProperty(id);
+    } else if (after == 0) {
+        status = TokMakeProperty(session_, code, value, node.firstProperty(), &id);
+        if (status == NLP_RC_OK) node.setFirstProperty(id);
+    } else {
+        const PropertyRef before = view.Property(after);
+        status = TokMakeProperty(session_, code, value, before.next(), &id);
+        if (status == NLP_RC_OK) before.setNext(id);
+    }
+    if (status == NLP_RC_OK) Record(code);
+    return status;
 }
 
 void TokPropertyLog::Rollback() {

@@ -18,6 +18,11 @@
 namespace nlp {
 
 uint16_t TokHandlerCall::RunHandler(TokenId* slot) const {
+    // A word of a class the table's handlers do nothing for (most words
+    // after a slash) is answered without the handler, as TokPostProcess
+    // answers it.
+    const TokenRef node = TokView::TokenOf(*session, *slot);
+    if (node && !TokIsHandledClass(node.contentClass()) && TokHandlerDispatchesOnClass(row)) return NLP_RC_NO_MATCH;
     TokLanguageHandler handler = TokLanguageHandlerAt(row);
     uint16_t status = handler(slot, first, last, row, *context, *session);
     return status == NLP_RC_NO_HANDLER ? static_cast<uint16_t>(NLP_RC_NO_MATCH) : status;

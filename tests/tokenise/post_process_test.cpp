@@ -537,6 +537,22 @@ TEST_F(PostProcessTest, HandlerAnswersDecideWhetherTheWalkGoesOnAndTheFinalStatu
     }
 }
 
+TEST_F(PostProcessTest, ClassPropertiesReachEveryTokenOfAShortOrALongSentence) {
+    // A sentence the handlers left as it was gets them from the tokens their
+    // walk noted, one of more tokens than that list holds from a second walk.
+    UseArea(48 * 1024);
+    for (const size_t numbers : {size_t{3}, size_t{300}}) {
+        std::vector<TokenId> ids{Append(Make("", NLP_TOK_KIND_SENTENCE, 0, 0))};
+        for (size_t i = 0; i < numbers; ++i) ids.push_back(Append(Make("7")));
+        ids.push_back(Append(Make("Hello")));
+        ASSERT_EQ(RunAll(ids), NLP_RC_OK) << numbers;
+        for (size_t i = 1; i <= numbers; ++i) {
+            EXPECT_EQ(Codes(ids[i]), (CodeList{NLP_TPROP_NON_WORD, NLP_TPROP_GROUPS, NLP_TPROP_NUMBER})) << i;
+        }
+        EXPECT_EQ(Codes(ids.back()), CodeList{NLP_TPROP_CAPITALISED}) << numbers;
+    }
+}
+
 TEST_F(PostProcessTest, ErrorOfTheClassPassStopsItAndIsTheAnswer) {
     // Room for the head, three tokens and exactly one property node.
     UseArea(sizeof(TokenPoolHeader) + 4 * sizeof(TokenNodeLayout) + sizeof(PropertyNodeLayout));

@@ -1032,5 +1032,36 @@ TEST_F(RecognisersTest, ARollbackOfManyPropertiesTakesOffEveryOneAndOnlyThem) {
     }
 }
 
+// A property added when absent goes directly after the component links of a
+// compound, before the properties it carries; a code the token carries
+// already is not added again, and a rollback takes off only those added.
+TEST_F(RecognisersTest, APropertyAddedWhenAbsentGoesAfterTheComponentLinks) {
+    NlpSession* session = SesLookup(handle_);
+    std::vector<uint8_t> area(4096, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPool(*session, area));
+    const std::string texts[] = {"12", "34"};
+    TokenId parts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(TokMakeNode(*session, NLP_TOK_KIND_TEXT, 0, 0, reinterpret_cast<const uint8_t*>(texts[i].data()),
+                              static_cast<uint16_t>(texts[i].size()), kChDigit, &parts[i]),
+                  NLP_RC_OK);
+    }
+    TokenId compound = 0;
+    ASSERT_EQ(TokJoinTokens(*session, parts[0], parts[1], &compound), NLP_RC_OK);
+    ASSERT_EQ(TokCountComponents(*session, compound), 2u);
+    ASSERT_EQ(TokAddProperty(*session, compound, NLP_TPROP_ABBREVIATION, NLP_TPROP_ABBREV_KNOWN, kTokAddFirst),
+              NLP_RC_OK);
+    TokPropertyLog log(*session, compound);
+    EXPECT_EQ(log.AddIfAbsent(NLP_TPROP_NUMBER, kTPropFlag), NLP_RC_OK);
+    EXPECT_EQ(log.AddIfAbsent(NLP_TPROP_ABBREVIATION, kTPropFlag), NLP_RC_OK);
+    EXPECT_EQ(log.AddIfAbsent(NLP_TPROP_RANGE, kTPropFlag), NLP_RC_OK);
+    EXPECT_EQ(CodesOf(compound), (std::vector<uint16_t>{NLP_TPROP_RANGE, NLP_TPROP_NUMBER, NLP_TPROP_ABBREVIATION}));
+    EXPECT_EQ(TokCountComponents(*session, compound), 2u);
+    EXPECT_EQ(TokGetComponent(*session, compound, 1), parts[0]);
+    EXPECT_EQ(TokGetComponent(*session, compound, 2), parts[1]);
+    log.Rollback();
+    EXPECT_EQ(CodesOf(compound), std::vector<uint16_t>{NLP_TPROP_ABBREVIATION});
+}
+
 }  // namespace
 }  // namespace nlp::test
