@@ -332,7 +332,10 @@ public:
 
     // A group's rule of a run (RulePlainOut) of a key ending after code i:
     // kept at the code before or after the key, as KeepGroup keeps it.
-    void KeepGroupOut(const RuleIndex& index, const RulePlainOut& o, uint32_t i, bool boundaryAfter,
+    // `edge` as ChooseByRuns has it; with `uniformLimits` the limits are
+    // left out, as there.
+    template <bool uniformLimits>
+    void KeepGroupOut(const RuleIndex& index, const RulePlainOut& o, uint32_t i, const uint8_t* edge,
                       uint32_t* chosen) const {
         const uint8_t shape = o.needs;
         const bool before = (shape & kRuleCodeBefore) != 0;
@@ -341,12 +344,11 @@ public:
         const uint32_t pos = before ? s - 1 : i + 1;
         const uint32_t at = index.groups[size_t{o.rule} * (index.letters + 1u) + index.letterOf[w_[pos]]];
         const uint32_t rule = at * kRulePackedWrites + DicRuleWrites(shape);
-        if (at == 0 || rule >= chosen[pos] || pos < (o.limits >> 4) || n_ - pos < (o.limits & 0x0Fu)) return;
-        const bool left = before ? pos == 0 || DicIsBoundaryCode(w_[pos - 1]) : s == 0 || DicIsBoundaryCode(w_[s - 1]);
-        const bool right = before ? boundaryAfter : pos + 1 >= n_ || DicIsBoundaryCode(w_[pos + 1]);
-        if (((shape & kRuleLeftBoundary) == 0 || left) && ((shape & kRuleRightBoundary) == 0 || right)) {
-            chosen[pos] = rule;
-        }
+        if (at == 0 || rule >= chosen[pos]) return;
+        if (!uniformLimits && (pos < (o.limits >> 4) || n_ - pos < (o.limits & 0x0Fu))) return;
+        // The boundaries beyond the code before the key and after it.
+        const uint8_t have = (before ? edge[pos] : edge[s]) | (before ? edge[i + 2] : edge[pos + 2]) << 1;
+        if ((shape & (kRuleLeftBoundary | kRuleRightBoundary) & ~have) == 0) chosen[pos] = rule;
     }
 
     // What ChoosePlain keeps, through the index's steps (RuleIndex::steps,
@@ -358,29 +360,36 @@ public:
     // left out: the caller reads only the places within them.
     template <bool uniformLimits>
     bool ChooseByRuns(const RuleIndex& index, uint32_t* chosen) const {
+        static_assert(kRuleRightBoundary == kRuleLeftBoundary << 1);
         // edge[j]: the left-boundary bit when a key may start at code j
-        // (its start or a boundary code before it).
-        uint8_t edge[kRuleMarkedCodes + 1];
+        // (its start or a boundary code before it); so edge[j + 2] tells
+        // whether a key may end at code j (the word's end or a boundary
+        // code after it).
+        uint8_t edge[kRuleMarkedCodes + 2];
         uint8_t bits = 0;
         uint8_t before = kRuleLeftBoundary;  // the word's start
+        const uint8_t* codeBits = index.codeBits;
         for (uint32_t p = 0; p < n_; ++p) {
             chosen[p] = kNone;
             edge[p] = before;
-            const uint8_t code = index.codeBits[w_[p]];
+            const uint8_t code = codeBits[w_[p]];
             before = code & kRuleLeftBoundary;
             bits |= code;
         }
+        edge[n_] = before;
+        edge[n_ + 1] = kRuleLeftBoundary;  // the word's end
         if ((bits & kRuleCodeIsMark) != 0) return false;
+        const RulePlainSteps walk(index);
+        const RuleStepNode* steps = index.steps;
+        const RulePlainOut* outs = index.outs;
         uint32_t node = 0;
         for (uint32_t i = 0; i < n_; ++i) {
-            node = DicPlainStep(index, node, w_[i]);
-            const RuleStepNode& here = index.steps[node];
-            const RulePlainOut* o = index.outs + here.runs;
-            const RulePlainOut* groups = index.outs + here.groups;
-            const RulePlainOut* end = index.outs + index.steps[node + 1].runs;
+            node = walk.Next(node, w_[i]);
+            const RulePlainOut* o = outs + steps[node].runs;
+            const RulePlainOut* end = outs + steps[node + 1].runs;
             if (o == end) continue;
-            const bool boundaryAfter = i + 1 >= n_ || (index.codeBits[w_[i + 1]] & kRuleLeftBoundary) != 0;
-            const uint8_t right = boundaryAfter ? kRuleRightBoundary : 0;
+            const RulePlainOut* groups = outs + steps[node].groups;
+            const uint8_t right = static_cast<uint8_t>(edge[i + 2] << 1);
             for (; o < groups; ++o) {
                 if (o->keyBack > i) continue;  // not met by a made index's walk
                 const uint32_t pos = i - o->back;
@@ -391,7 +400,7 @@ public:
                 chosen[pos] = std::min(chosen[pos], fits ? o->rule : kNone);
             }
             for (; o < end; ++o) {
-                if (o->keyBack <= i) KeepGroupOut(index, *o, i, boundaryAfter, chosen);
+                if (o->keyBack <= i) KeepGroupOut<uniformLimits>(index, *o, i, edge, chosen);
             }
         }
         return true;

@@ -478,6 +478,37 @@ bool FillPlainSteps(const RuleIndex& index, uint8_t state, const uint8_t* letter
     return true;
 }
 
+// The rows of the steps from the first nodes (RuleIndex::stepRows), as
+// many as kStepRowCells cells hold (the root's at least), each cell the
+// node that the masks and fails reach from its node on its letter.
+constexpr size_t kStepRowCells = size_t{1} << 16;
+bool MakeStepRows(RuleIndex* index, const uint8_t* letter) {
+    uint8_t codeOf[kRuleMaskLetters + 1] = {};
+    uint32_t letters = 0;
+    for (uint32_t code = 0; code < 256; ++code) {
+        if (letter[code] == 0) continue;
+        codeOf[letter[code]] = static_cast<uint8_t>(code);
+        letters = std::max<uint32_t>(letters, letter[code]);
+    }
+    const size_t width = size_t{letters} + 1u;
+    const auto rowNodes = static_cast<uint32_t>(std::clamp<size_t>(kStepRowCells / width, 1, index->nodeCount));
+    index->stepRows = static_cast<uint32_t*>(MemCalloc(size_t{rowNodes} * width, sizeof(uint32_t)));
+    if (index->stepRows == nullptr) return false;
+    for (uint32_t v = 0; v < rowNodes; ++v) {
+        uint32_t* row = index->stepRows + size_t{v} * width;
+        for (uint32_t l = 1; l <= letters; ++l) {
+            uint32_t node = v;
+            while (node != 0 && ((index->steps[node].mask >> l) & 1u) == 0) node = index->steps[node].fail;
+            const RuleStepNode& here = index->steps[node];
+            row[l] = node == 0 ? index->rootChild[codeOf[l]]
+                               : here.children + DicCountBits(here.mask & ((uint64_t{1} << l) - 1u));
+        }
+    }
+    index->stepRowNodes = rowNodes;
+    index->maskLetters = letters;
+    return true;
+}
+
 bool MakePlainSteps(RuleIndex* index, uint8_t state) {
     uint8_t letter[256] = {};
     if (index->size >= kRulePackedSection || !MaskLetters(*index, letter)) return false;
@@ -494,14 +525,17 @@ bool MakePlainSteps(RuleIndex* index, uint8_t state) {
     }
     index->steps = static_cast<RuleStepNode*>(MemAlloc(steps.size() * sizeof(RuleStepNode)));
     index->outs = static_cast<RulePlainOut*>(MemAlloc((outs.size() + 1) * sizeof(RulePlainOut)));
-    if (index->steps == nullptr || index->outs == nullptr) {
+    if (index->steps != nullptr) std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
+    if (index->steps == nullptr || index->outs == nullptr || !MakeStepRows(index, letter)) {
         MemFree(index->steps);
         MemFree(index->outs);
+        MemFree(index->stepRows);
         index->steps = nullptr;
         index->outs = nullptr;
+        index->stepRows = nullptr;
+        index->stepRowNodes = 0;
         return false;
     }
-    std::memcpy(index->steps, steps.data(), steps.size() * sizeof(RuleStepNode));
     if (!outs.empty()) std::memcpy(index->outs, outs.data(), outs.size() * sizeof(RulePlainOut));
     std::memcpy(index->maskLetter, letter, sizeof letter);
     for (uint32_t c = 0; c < 256; ++c) {
@@ -708,7 +742,8 @@ RuleIndex* Build(const RuleSection& section, bool group) {
                    rowBytes + (groups.size() + 1) * sizeof(uint32_t);
     if (index->steps != nullptr) {
         index->bytes += (size_t{nodeCount} + 1) * sizeof(RuleStepNode) +
-                        (size_t{index->outCount} + 1) * sizeof(RulePlainOut);
+                        (size_t{index->outCount} + 1) * sizeof(RulePlainOut) +
+                        size_t{index->stepRowNodes} * (index->maskLetters + 1u) * sizeof(uint32_t);
     }
     return index;
 }
@@ -737,6 +772,7 @@ void DicFreeRuleIndex(RuleIndex* index) {
     MemFree(index->groups);
     MemFree(index->steps);
     MemFree(index->outs);
+    MemFree(index->stepRows);
     MemFree(index);
 }
 

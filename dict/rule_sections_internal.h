@@ -178,7 +178,11 @@ constexpr uint32_t kRulePlainLimit = UINT8_MAX;  // the most codes of a key and 
 // codes of the keys by their order, from 1; 0 for a code no key holds);
 // the child's place among the node's children, which follow one another
 // from `children` in the order of their codes, is the number of bits below.
-// `fail` is the automaton's. The node's rules are those of the keys that
+// `fail` is the automaton's. The first nodes (those nearest the root, by
+// their numbers) also have a row of the steps from them (RuleIndex::
+// stepRows): for each letter of the masks the node a step reaches, the
+// fails followed, so that a walk that fails back to them takes one look
+// instead of a chain of masks. The node's rules are those of the keys that
 // end at it and at the nodes on its chain of outs together, those whose
 // state fits the set's starting state (the only state of its pass):
 // outs[runs .. groups), then its groups' rules up to the next record's
@@ -239,6 +243,11 @@ struct RuleIndex {
     RuleStepNode* steps = nullptr;  // nodeCount + 1 records, or null
     RulePlainOut* outs = nullptr;   // the rules of the steps' runs
     uint8_t maskLetter[256] = {};
+    // With the steps, the rows of the steps from nodes 0 .. stepRowNodes - 1
+    // (at least the root), maskLetters + 1 cells each, by letter.
+    uint32_t* stepRows = nullptr;
+    uint32_t stepRowNodes = 0;
+    uint32_t maskLetters = 0;
     // With the steps, what a step asks of a code: kRuleCodeIsMark for the
     // codes of `marks` (and code 0 with fewer than two), kRuleLeftBoundary
     // for a boundary code (DicIsBoundaryCode).
@@ -279,18 +288,30 @@ inline uint32_t DicCountBits(uint64_t x) {
     return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
 }
 
-// The node of the walk of a plain index's steps after `node` on `code`
-// (the fails followed).
-inline uint32_t DicPlainStep(const RuleIndex& index, uint32_t node, uint8_t code) {
-    const uint32_t letter = index.maskLetter[code];
-    const uint64_t below = (uint64_t{1} << letter) - 1u;
-    while (node != 0) {
-        const RuleStepNode& here = index.steps[node];
-        if (((here.mask >> letter) & 1u) != 0) return here.children + DicCountBits(here.mask & below);
-        node = here.fail;
+// What a step of the walk of a plain index's steps reads of the index,
+// held apart from it so that the walk's stores leave it in registers.
+struct RulePlainSteps {
+    const RuleStepNode* steps = nullptr;
+    const uint32_t* rows = nullptr;
+    const uint8_t* letter = nullptr;
+    uint32_t rowNodes = 0;
+    uint32_t width = 0;
+    explicit RulePlainSteps(const RuleIndex& index)
+        : steps(index.steps), rows(index.stepRows), letter(index.maskLetter), rowNodes(index.stepRowNodes),
+          width(index.maskLetters + 1u) {}
+
+    // The node after `node` on `code` (the fails followed), by the masks
+    // down to a node with a row.
+    uint32_t Next(uint32_t node, uint8_t code) const {
+        const uint32_t l = letter[code];
+        while (node >= rowNodes) {
+            const RuleStepNode& here = steps[node];
+            if (((here.mask >> l) & 1u) != 0) return here.children + DicCountBits(here.mask & ((uint64_t{1} << l) - 1u));
+            node = here.fail;
+        }
+        return rows[size_t{node} * width + l];
     }
-    return index.rootChild[code];
-}
+};
 
 // The same in a plain index's automaton.
 inline uint32_t DicPlainChildOf(const RuleIndex& index, uint32_t node, uint8_t code) {

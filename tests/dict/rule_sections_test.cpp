@@ -509,6 +509,50 @@ TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
 // The marks road takes words of up to kRuleMarkedCodes codes of a
 // section of one rule set; a longer word, or a section with a second
 // rule set, is rewritten (the same breaks either way).
+// Many keys over a wide alphabet: the steps from the nodes nearest the
+// root are rows, those of the deeper nodes masks, and a walk that crosses
+// from one to the other marks as the search rewrites.
+TEST(RuleSectionTest, AWalkBelowTheRowsOfStepsMarksAsTheSearchDoes) {
+    std::mt19937 random(20261218);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(std::uniform_int_distribution<uint32_t>(0, n - 1)(random)); };
+    std::vector<uint8_t> letters;
+    for (uint8_t code = 30; letters.size() < 60; ++code) {
+        if (!DicIsBoundaryCode(code) && DicIsLiteralItem(code)) letters.push_back(code);
+    }
+    auto letter = [&] { return letters[below(static_cast<uint32_t>(letters.size()))]; };
+    std::vector<RuleDesc> rules;
+    for (int k = 0; k < 1500; ++k) {
+        RuleDesc r;
+        r.code = letter();
+        for (uint32_t i = 1 + below(3); i > 0; --i) r.right.push_back(letter());
+        for (uint32_t i = below(3); i > 0; --i) r.left.push_back(letter());
+        r.replacement = {r.code, kX};
+        rules.push_back(r);
+    }
+    const std::vector<uint8_t> section = BuildRuleSection({-1, -1, -1, -1}, {}, rules);
+    RuleIndex* index = DicMakeRuleIndex(RuleSection{section.data(), section.size()});
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->plain && index->steps != nullptr);
+    EXPECT_GT(index->stepRowNodes, letters.size()) << "the root and its children have rows";
+    EXPECT_LT(index->stepRowNodes, index->nodeCount) << "the deeper nodes have none";
+    DicFreeRuleIndex(index);
+    const size_t markedBefore = g_markedWords;
+    for (int w = 0; w < 60; ++w) {
+        // Words of the rules' keys one after another, and some codes
+        // between them.
+        std::vector<uint8_t> codes;
+        while (codes.size() < 20) {
+            const RuleDesc& r = rules[below(static_cast<uint32_t>(rules.size()))];
+            codes.insert(codes.end(), r.left.rbegin(), r.left.rend());
+            codes.push_back(r.code);
+            codes.insert(codes.end(), r.right.begin(), r.right.end());
+            if (below(2) == 0) codes.push_back(letter());
+        }
+        Rewrite(section, codes);
+    }
+    EXPECT_EQ(g_markedWords - markedBefore, 60u) << "every word is answered as marks";
+}
+
 TEST(RuleSectionTest, MarksAreGivenForShortWordsOfOneRuleSetOnly) {
     const std::vector<RuleDesc> rules = {{.code = kA, .right = {kB}, .replacement = {kA, kBoundary}},
                                          {.code = kB, .left = {kA}, .replacement = {kB}}};
