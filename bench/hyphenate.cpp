@@ -257,7 +257,8 @@ std::string StemOf(const std::string& line) { return line.substr(0, line.find_fi
 
 // Writes the source the dictionary is compiled from to `path`: the word
 // list (or the .dic) less every `holdOut`-th word (or stem line), which go
-// to `held`. A .dic keeps its count line.
+// to `held`; without `held` (the outside words come from --words) the whole
+// list. A .dic keeps its count line.
 bool WriteSource(const Options& options, const std::string& path, std::vector<std::string>* held) {
     std::ifstream in(options.wordList);
     std::ofstream out(path);
@@ -267,7 +268,7 @@ bool WriteSource(const Options& options, const std::string& path, std::vector<st
     if (dic && std::getline(in, line)) out << line << '\n';
     for (size_t n = 0; std::getline(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (options.holdOut != 0 && n % options.holdOut == options.holdOut - 1) {
+        if (held != nullptr && options.holdOut != 0 && n % options.holdOut == options.holdOut - 1) {
             const std::string word = dic ? StemOf(line) : line;
             if (!word.empty()) held->push_back(word);
             continue;

@@ -479,8 +479,9 @@ bool FillPlainSteps(const RuleIndex& index, uint8_t state, const uint8_t* letter
 }
 
 // The rows of the steps from the first nodes (RuleIndex::stepRows), as
-// many as kStepRowCells cells hold (the root's at least), each cell the
-// node that the masks and fails reach from its node on its letter.
+// many as kStepRowCells cells hold, and no more than kPlainOutBytes bytes
+// a byte of the section (the root's at least), each cell the node that
+// the masks and fails reach from its node on its letter.
 constexpr size_t kStepRowCells = size_t{1} << 16;
 bool MakeStepRows(RuleIndex* index, const uint8_t* letter) {
     uint8_t codeOf[kRuleMaskLetters + 1] = {};
@@ -491,7 +492,8 @@ bool MakeStepRows(RuleIndex* index, const uint8_t* letter) {
         letters = std::max<uint32_t>(letters, letter[code]);
     }
     const size_t width = size_t{letters} + 1u;
-    const auto rowNodes = static_cast<uint32_t>(std::clamp<size_t>(kStepRowCells / width, 1, index->nodeCount));
+    const size_t cells = std::min(kStepRowCells, kPlainOutBytes * index->size / sizeof(uint32_t));
+    const auto rowNodes = static_cast<uint32_t>(std::clamp<size_t>(cells / width, 1, index->nodeCount));
     index->stepRows = static_cast<uint32_t*>(MemCalloc(size_t{rowNodes} * width, sizeof(uint32_t)));
     if (index->stepRows == nullptr) return false;
     for (uint32_t v = 0; v < rowNodes; ++v) {

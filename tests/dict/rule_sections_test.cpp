@@ -506,9 +506,6 @@ TEST(RuleSectionTest, LongChainsOfOutsMakeNoStepsBeyondTheSectionsSize) {
     }
 }
 
-// The marks road takes words of up to kRuleMarkedCodes codes of a
-// section of one rule set; a longer word, or a section with a second
-// rule set, is rewritten (the same breaks either way).
 // Many keys over a wide alphabet: the steps from the nodes nearest the
 // root are rows, those of the deeper nodes masks, and a walk that crosses
 // from one to the other marks as the search rewrites.
@@ -553,6 +550,9 @@ TEST(RuleSectionTest, AWalkBelowTheRowsOfStepsMarksAsTheSearchDoes) {
     EXPECT_EQ(g_markedWords - markedBefore, 60u) << "every word is answered as marks";
 }
 
+// The marks road takes words of up to kRuleMarkedCodes codes of a
+// section of one rule set; a longer word, or a section with a second
+// rule set, is rewritten (the same breaks either way).
 TEST(RuleSectionTest, MarksAreGivenForShortWordsOfOneRuleSetOnly) {
     const std::vector<RuleDesc> rules = {{.code = kA, .right = {kB}, .replacement = {kA, kBoundary}},
                                          {.code = kB, .left = {kA}, .replacement = {kB}}};
