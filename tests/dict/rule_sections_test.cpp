@@ -532,6 +532,8 @@ TEST(RuleSectionTest, AWalkBelowTheRowsOfStepsMarksAsTheSearchDoes) {
     EXPECT_TRUE(index->plain && index->steps != nullptr);
     EXPECT_GT(index->stepRowNodes, letters.size()) << "the root and its children have rows";
     EXPECT_LT(index->stepRowNodes, index->nodeCount) << "the deeper nodes have none";
+    EXPECT_LE(size_t{index->stepRowNodes} * (letters.size() + 1) * sizeof(uint32_t), 2 * section.size())
+        << "the rows are held to the section's size";
     DicFreeRuleIndex(index);
     const size_t markedBefore = g_markedWords;
     for (int w = 0; w < 60; ++w) {
