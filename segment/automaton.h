@@ -196,7 +196,8 @@ struct AutData {
 
 // One level of the walk's stack.
 struct AutLevel {
-    uint32_t arc = 0;         // the arc to try next
+    uint32_t arc = 0;         // the arc to try next (the fewest-words walk keeps it only while a
+                              // child pushed from an arc not its level's last may return here)
     uint32_t taken = 0;       // the arc this level took last
     uint16_t parent = 0;      // where a failed last arc returns to
     uint16_t position = 0;    // input position
