@@ -333,6 +333,10 @@ void WriteMarks(EngineRequest& request, const RuleMarks& marks) {
         BytesOut to{record.bytes, record.table};
         MarksToCodes<hungarian>(w, n, marks, map, to);
         to.bytes[0] = to.table[record.invertFirst ? kCaseInverse[w[0]] : w[0]];
+#ifdef NLP_TEST_HOOKS
+        // The record's room was checked for `most` bytes only.
+        if (to.out == 0 || to.out > most) __builtin_trap();
+#endif
         WrdClosePlainRecord(request, to.out);
         return;
     }

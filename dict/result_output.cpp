@@ -4,7 +4,9 @@
 // bytes in the caller's code page; in append mode several words share one
 // record, joined by the code page's form of code 191. Dictionary entries
 // are stored in lower case, so the writer restores the case of the input
-// word. Every byte is written only after its room is checked.
+// word. Every byte is written only after its room is checked: here, or,
+// for a record opened by WrdOpenPlainRecord whose bytes its caller writes,
+// once for the most that caller may write.
 #include "base/languages.h"
 #include "base/session.h"
 #include "dict/dictionary.h"
