@@ -422,6 +422,55 @@ TEST_F(TokenAccessorTest, OddIdsResolveInAreaB) {
     EXPECT_EQ(NlpGetFirstProperty(handle_, inA, 0, &property), NLP_RC_NO_PROPERTY);
 }
 
+// A chain may reach from a token's area into the other one: the reads of
+// a token answer from the whole chain, there as well, whether it ends or
+// breaks in the other area.
+TEST_F(TokenAccessorTest, AChainReachingIntoTheOtherAreaIsReadThere) {
+    struct Case {
+        const char* what;
+        bool broken;         // the property in area B links to no node
+        uint16_t textStatus;
+        uint16_t anyStatus;  // NlpGetFirstProperty with the code 0
+        uint16_t bStatus;    // and with the code of the property in area B
+    };
+    const Case cases[] = {
+        {"ends in B", false, NLP_RC_OK, NLP_RC_OK, NLP_RC_OK},
+        {"breaks in B", true, NLP_RC_BAD_TOKEN, NLP_RC_NO_PROPERTY, NLP_RC_NO_PROPERTY},
+    };
+    std::vector<uint8_t> areaB(1024);
+    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
+    TokenArea* areaA = session_->activeArea;
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    for (const Case& c : cases) {
+        session_->activeArea = areaA;
+        const TokenId token = Append(Make(input_, 3, 1));
+        const TokenId inA = AddProperty(token, kPropA, 1);
+        session_->activeArea = &session_->areaB;
+        const TokenId inB = AddProperty(token, kPropB, 2);
+        ASSERT_EQ(inA & 1, 0) << c.what;
+        ASSERT_EQ(inB & 1, 1) << c.what;
+        if (c.broken) {
+            PropertyNode property{};
+            ASSERT_TRUE(TokLoadProperty(*session_, inB, &property));
+            property.next = 1001;  // inside area B, beyond its used part
+            ASSERT_TRUE(TokStoreProperty(*session_, inB, property));
+        }
+        // The token read first, so that the reads below find it resolved.
+        uint16_t kind = 0;
+        ASSERT_EQ(NlpGetTokenType(handle_, token, &kind), NLP_RC_OK) << c.what;
+        char text[8];
+        EXPECT_EQ(NlpGetString(handle_, token, text, sizeof text, NLP_KIND_FILTER_ALL), c.textStatus) << c.what;
+        if (c.textStatus == NLP_RC_OK) EXPECT_STREQ(text, "one") << c.what;
+        uint16_t found = 0xABAB;
+        EXPECT_EQ(NlpGetFirstProperty(handle_, token, 0, &found), c.anyStatus) << c.what;
+        EXPECT_EQ(found, c.anyStatus == NLP_RC_OK ? inA : 0) << c.what;
+        found = 0xABAB;
+        EXPECT_EQ(NlpGetFirstProperty(handle_, token, kPropB, &found), c.bStatus) << c.what;
+        EXPECT_EQ(found, c.bStatus == NLP_RC_OK ? inB : 0) << c.what;
+    }
+}
+
 TEST_F(TokenAccessorTest, BrokenLinksAndCyclesEndTheReadInsideTheArea) {
     TokenId a = Append(Make(input_, 3, 1));
     TokenId b = Append(Make(input_ + 4, 3));
