@@ -334,6 +334,30 @@ TEST_F(TokenAccessorTest, FieldAccessorsReadTheTokensFields) {
     EXPECT_STREQ(text, "\x0etwo\x0f");
 }
 
+// NlpGetString fills a buffer too small for a simple token's text (with
+// its shift bytes and the terminating zero) as far as it goes, and writes
+// nothing past it: texts of every length the copy treats apart.
+TEST_F(TokenAccessorTest, ASimpleTokensTextIsCutToTheBuffer) {
+    const char* text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    const uint16_t lengths[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 40};
+    for (const uint16_t flags : {0, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT}) {
+        for (const uint16_t length : lengths) {
+            const TokenId token = Append(Make(text, length, 0, NLP_TOK_KIND_TEXT, flags));
+            std::string whole(text, length);
+            if (flags != 0) whole = "\x0e" + whole + "\x0f";
+            whole.push_back('\0');
+            for (uint32_t size = 0; size <= whole.size() + 1; ++size) {
+                char out[64];
+                std::memset(out, 0xAB, sizeof out);
+                ASSERT_EQ(NlpGetString(handle_, token, out, size, NLP_KIND_FILTER_ALL), NLP_RC_OK);
+                std::string expected = whole.substr(0, std::min<size_t>(size, whole.size()));
+                expected.resize(sizeof out, '\xAB');
+                EXPECT_EQ(std::string(out, sizeof out), expected) << "length " << length << ", size " << size;
+            }
+        }
+    }
+}
+
 TEST_F(TokenAccessorTest, ComponentsAreReachedByIndexAndTheTokenItselfPastThem) {
     TokenId one = Make(input_, 3, 1), four = Make(other_, 4, 1);
     TokenId token = Append(Join(one, four));
