@@ -93,9 +93,12 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 // compared with the handle itself, which is the session's) and remembered;
 // the id 0 names no node there (the header's first bytes carry no tag), so
 // it is refused as the checked road refuses it. NlpGetNextToken remembers
-// the neighbour it resolves, which a walk reads next. Every other case
-// (another handle, a missing output) takes the checked road out of line,
-// which answers as the reads always have.
+// the neighbour it resolves, which a walk reads next. NlpGetString (of a
+// simple token) and NlpGetFirstProperty are answered the same way, with the
+// token's property chain walked in line while it keeps to the token's area
+// (tokens/token_accessors_chain.h). Every other case (another handle, a
+// missing output) takes the checked road out of line, which answers as the
+// reads always have.
 
 using nlp::sestable::LastLookup;
 
@@ -136,13 +139,6 @@ using nlp::sestable::LastLookup;
     // no resolution never matches.
     if (last.tokenNode == nullptr) __builtin_unreachable();
     return TokenRef(last.tokenNode);
-}
-
-// The node of `token` in the session of `last`, whose handle is `handle`,
-// as TokView::TokenOfHandle finds it.
-[[gnu::always_inline]] inline TokenRef TokenOfLast(LastLookup& last, uint16_t handle, uint16_t token) {
-    if (!StandsForLast(last, token)) [[unlikely]] return ResolveAndRemember(last, handle, token);
-    return LastNodeChecked(last, handle);
 }
 
 // The answer of a read for the session it found: `Answer(session, node,
