@@ -471,6 +471,15 @@ constexpr uint32_t kShortCopy = 16;
     return StringLookingUp(handle, token, out, size, kindFilter);
 }
 
+// StringLookingUp for the token the thread resolved last, in the session
+// it looked up last: the road of a chain that leaves its token's area. The
+// handle and the token, the ones asked for, are read from the record, so
+// that the road in line keeps neither across its walk.
+[[gnu::noinline]] uint16_t StringLookingUpLast(uint8_t* out, uint32_t size, uint32_t kindFilter) {
+    const LastLookup& last = nlp::sestable::t_lastLookup;
+    return StringLookingUp(last.handle, last.token, out, size, kindFilter);
+}
+
 // Whether the chain of `token`, whose node `node` lies in `area`, ends
 // (tokaccess::ChainEndsInArea).
 [[gnu::always_inline]] inline nlp::tokaccess::ChainEnd ChainEnds(const nlp::TokenArea& area, uint16_t token,
@@ -487,6 +496,14 @@ constexpr uint32_t kShortCopy = 16;
     const TokenRef node = ResolveAndRemember(last, handle, token);
     if (!node) return NLP_RC_BAD_TOKEN;
     return FirstPropertyOf(*last.session, token, node, code, property);
+}
+
+// FirstPropertyLookingUp for the token the thread resolved last, in the
+// session it looked up last: the road of a chain that leaves its token's
+// area (the handle and the token read as StringLookingUpLast reads them).
+[[gnu::noinline]] uint16_t FirstPropertyLookingUpLast(uint32_t code, uint16_t* property) {
+    const LastLookup& last = nlp::sestable::t_lastLookup;
+    return FirstPropertyLookingUp(last.handle, last.token, code, property);
 }
 
 // The first property of the chain of `token`, whose node `node` (with a
@@ -550,7 +567,7 @@ NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uin
     const nlp::tokaccess::ChainEnd end = ChainEnds(*last->tokenArea, token, node);
     if (end != nlp::tokaccess::ChainEnd::kEnds) [[unlikely]] {
         if (end == nlp::tokaccess::ChainEnd::kBroken) return NLP_RC_BAD_TOKEN;
-        return StringLookingUp(handle, token, out, size, kindFilter);
+        return StringLookingUpLast(out, size, kindFilter);
     }
     return CopySimpleText(node, out, size, kindFilter);
 }
@@ -605,9 +622,7 @@ NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t c
     if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
     uint16_t found = 0;
     const nlp::tokaccess::ChainEnd end = FirstPropertyIn(*last->tokenArea, token, node, code, &found);
-    if (end == nlp::tokaccess::ChainEnd::kLeavesArea) [[unlikely]] {
-        return FirstPropertyLookingUp(handle, token, code, property);
-    }
+    if (end == nlp::tokaccess::ChainEnd::kLeavesArea) [[unlikely]] return FirstPropertyLookingUpLast(code, property);
     if (found == 0) return NLP_RC_NO_PROPERTY;
     *property = found;
     return NLP_RC_OK;
