@@ -485,7 +485,9 @@ TEST_F(TokenAccessorTest, AChainReachingIntoTheOtherAreaIsReadThere) {
         ASSERT_EQ(NlpGetTokenType(handle_, token, &kind), NLP_RC_OK) << c.what;
         char text[8];
         EXPECT_EQ(NlpGetString(handle_, token, text, sizeof text, NLP_KIND_FILTER_ALL), c.textStatus) << c.what;
-        if (c.textStatus == NLP_RC_OK) EXPECT_STREQ(text, "one") << c.what;
+        if (c.textStatus == NLP_RC_OK) {
+            EXPECT_STREQ(text, "one") << c.what;
+        }
         uint16_t found = 0xABAB;
         EXPECT_EQ(NlpGetFirstProperty(handle_, token, 0, &found), c.anyStatus) << c.what;
         EXPECT_EQ(found, c.anyStatus == NLP_RC_OK ? inA : 0) << c.what;
