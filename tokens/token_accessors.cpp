@@ -398,6 +398,14 @@ constexpr uint32_t kShortCopy = 16;
         });
 }
 
+// NextLookingUp for the token the thread resolved last, in the session it
+// looked up last (the handle and the token read as StringLookingUpLast
+// reads them).
+[[gnu::noinline]] uint16_t NextLookingUpLast(uint16_t* next) {
+    const LastLookup& last = nlp::sestable::t_lastLookup;
+    return NextLookingUp(last.handle, last.token, next);
+}
+
 // NlpGetNextToken's answer for `token`, the token remembered in `last`
 // whose node is `node` (null: refused): the neighbour in its area is
 // resolved with the area's checks standing and the node's made, and
@@ -410,7 +418,7 @@ constexpr uint32_t kShortCopy = 16;
         return NLP_RC_BAD_TOKEN;
     }
     const uint16_t id = node.next();
-    if (((token ^ id) & 1) != 0) [[unlikely]] return NextLookingUp(handle, token, next);
+    if (((token ^ id) & 1) != 0) [[unlikely]] return NextLookingUpLast(next);
     const nlp::TokenArea& area = *last.tokenArea;
     const uint32_t offset = id & ~1u;
     if (area.nodeTags[offset >> 1] != nlp::tokstore::kTagToken ||

@@ -497,6 +497,37 @@ TEST_F(TokenAccessorTest, AChainReachingIntoTheOtherAreaIsReadThere) {
     }
 }
 
+// A token's next token may lie in the other area: NlpGetNextToken answers
+// it there, and the end there.
+TEST_F(TokenAccessorTest, ANextTokenInTheOtherAreaIsAnswered) {
+    struct Case {
+        uint16_t kind;  // of the next token, in area B
+        uint16_t status;
+    };
+    const Case cases[] = {{NLP_TOK_KIND_TEXT, NLP_RC_OK}, {NLP_TOK_KIND_END, NLP_RC_END}};
+    std::vector<uint8_t> areaB(1024);
+    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
+    TokenArea* areaA = session_->activeArea;
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    for (const Case& c : cases) {
+        session_->activeArea = &session_->areaB;
+        const TokenId inB = Make(other_, 4, 0, c.kind);
+        session_->activeArea = areaA;
+        const TokenId inA = Append(Make(input_, 3, 1));
+        TokenNode node{};
+        ASSERT_TRUE(TokLoad(*session_, inA, &node));
+        node.next = inB;
+        ASSERT_TRUE(TokStore(*session_, inA, node));
+        // The token read first, so that the read below finds it resolved.
+        uint16_t kind = 0;
+        ASSERT_EQ(NlpGetTokenType(handle_, inA, &kind), NLP_RC_OK) << c.kind;
+        uint16_t next = 0xABAB;
+        EXPECT_EQ(NlpGetNextToken(handle_, inA, &next), c.status) << c.kind;
+        EXPECT_EQ(next, c.status == NLP_RC_OK ? inB : 0) << c.kind;
+    }
+}
+
 TEST_F(TokenAccessorTest, BrokenLinksAndCyclesEndTheReadInsideTheArea) {
     TokenId a = Append(Make(input_, 3, 1));
     TokenId b = Append(Make(input_ + 4, 3));
