@@ -16,6 +16,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/session.h"
+#include "tokens/token_accessors_chain.h"
 #include "tokens/token_store.h"
 #include "tokens/token_store_internal.h"
 
@@ -92,9 +93,12 @@ uint16_t WithToken(uint16_t handle, uint16_t token, bool haveOutput, Clear clear
 // compared with the handle itself, which is the session's) and remembered;
 // the id 0 names no node there (the header's first bytes carry no tag), so
 // it is refused as the checked road refuses it. NlpGetNextToken remembers
-// the neighbour it resolves, which a walk reads next. Every other case
-// (another handle, a missing output) takes the checked road out of line,
-// which answers as the reads always have.
+// the neighbour it resolves, which a walk reads next. NlpGetString (of a
+// simple token) and NlpGetFirstProperty are answered the same way, with the
+// token's property chain walked in line while it keeps to the token's area
+// (tokens/token_accessors_chain.h). Every other case (another handle, a
+// missing output) takes the checked road out of line, which answers as the
+// reads always have.
 
 using nlp::sestable::LastLookup;
 
@@ -135,13 +139,6 @@ using nlp::sestable::LastLookup;
     // no resolution never matches.
     if (last.tokenNode == nullptr) __builtin_unreachable();
     return TokenRef(last.tokenNode);
-}
-
-// The node of `token` in the session of `last`, whose handle is `handle`,
-// as TokView::TokenOfHandle finds it.
-[[gnu::always_inline]] inline TokenRef TokenOfLast(LastLookup& last, uint16_t handle, uint16_t token) {
-    if (!StandsForLast(last, token)) [[unlikely]] return ResolveAndRemember(last, handle, token);
-    return LastNodeChecked(last, handle);
 }
 
 // The answer of a read for the session it found: `Answer(session, node,
@@ -289,24 +286,74 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
     });
 }
 
-// NlpGetString's answer for a simple token: its own text, once its chain
-// is known to end, as the token store checks it before it reads a token's
-// text. One piece, never in a shift-out section of its own making: the
-// brackets of TokCopyText stand only around shifted text.
-[[gnu::always_inline]] inline uint16_t SimpleTextOf(const NlpSession& session, uint16_t token, TokenRef node,
-                                                    uint8_t* out, uint32_t size, uint32_t kindFilter) {
-    if (!WalkTokenChain(session, token, node, [](nlp::TokenId, nlp::PropertyRef, bool) {})) return NLP_RC_BAD_TOKEN;
-    uint32_t at = 0;
-    const bool shifted = kindFilter != NLP_KIND_FILTER_TEXT && (node.flags() & NLP_TOK_FLAG_SHIFT_OUT) != 0;
-    if (shifted && at < size) out[at++] = nlp::kShiftOutByte;
-    if (node.text() != nullptr) {
-        const uint32_t n = std::min<uint32_t>(node.length(), size - at);
-        if (n != 0) std::memcpy(out + at, node.text(), n);
-        at += n;
+// Copies `n` bytes (1 to kShortCopy) in line: the first and the last bytes
+// of each size that fits, loaded before any is stored, as a short memcpy
+// does.
+constexpr uint32_t kShortCopy = 16;
+
+[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, uint32_t n) {
+    if (n >= 8) {
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        const uint8_t first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
     }
+}
+
+// The end of NlpGetString's answer, `at` bytes into `out`: the shift-in
+// byte of a shifted token and the terminating zero, where they fit.
+[[gnu::always_inline]] inline uint16_t EndText(uint8_t* out, uint32_t size, uint32_t at, bool shifted) {
     if (shifted && at < size) out[at++] = nlp::kShiftInByte;
     if (at < size) out[at] = '\0';
     return NLP_RC_OK;
+}
+
+// The rest of NlpGetString's answer for a text longer than CopyShort
+// takes: out of line, so that the road in line makes no call.
+[[gnu::noinline]] uint16_t EndLongText(uint8_t* out, uint32_t size, uint32_t at, bool shifted, const uint8_t* text,
+                                       uint32_t n) {
+    std::memcpy(out + at, text, n);
+    return EndText(out, size, at + n, shifted);
+}
+
+// A simple token's text into `out`, as NlpGetString answers it once the
+// token's chain is known to end. One piece, never in a shift-out section of
+// its own making: the brackets of TokCopyText stand only around shifted
+// text.
+[[gnu::always_inline]] inline uint16_t CopySimpleText(TokenRef node, uint8_t* out, uint32_t size,
+                                                      uint32_t kindFilter) {
+    uint32_t at = 0;
+    const bool shifted = kindFilter != NLP_KIND_FILTER_TEXT && (node.flags() & NLP_TOK_FLAG_SHIFT_OUT) != 0;
+    if (shifted && at < size) out[at++] = nlp::kShiftOutByte;
+    const uint8_t* text = node.text();
+    if (text != nullptr) {
+        const uint32_t n = std::min<uint32_t>(node.length(), size - at);
+        if (n > kShortCopy) return EndLongText(out, size, at, shifted, text, n);
+        if (n != 0) CopyShort(out + at, text, n);
+        at += n;
+    }
+    return EndText(out, size, at, shifted);
+}
+
+// NlpGetString's answer for a simple token: its own text, once its chain
+// is known to end, as the token store checks it before it reads a token's
+// text.
+[[gnu::always_inline]] inline uint16_t SimpleTextOf(const NlpSession& session, uint16_t token, TokenRef node,
+                                                    uint8_t* out, uint32_t size, uint32_t kindFilter) {
+    if (!WalkTokenChain(session, token, node, [](nlp::TokenId, nlp::PropertyRef, bool) {})) return NLP_RC_BAD_TOKEN;
+    return CopySimpleText(node, out, size, kindFilter);
 }
 
 // NlpGetString as the checked road answers it.
@@ -351,6 +398,14 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
         });
 }
 
+// NextLookingUp for the token the thread resolved last, in the session it
+// looked up last (the handle and the token read as StringLookingUpLast
+// reads them).
+[[gnu::noinline]] uint16_t NextLookingUpLast(uint16_t* next) {
+    const LastLookup& last = nlp::sestable::t_lastLookup;
+    return NextLookingUp(last.handle, last.token, next);
+}
+
 // NlpGetNextToken's answer for `token`, the token remembered in `last`
 // whose node is `node` (null: refused): the neighbour in its area is
 // resolved with the area's checks standing and the node's made, and
@@ -363,7 +418,7 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
         return NLP_RC_BAD_TOKEN;
     }
     const uint16_t id = node.next();
-    if (((token ^ id) & 1) != 0) [[unlikely]] return NextLookingUp(handle, token, next);
+    if (((token ^ id) & 1) != 0) [[unlikely]] return NextLookingUpLast(next);
     const nlp::TokenArea& area = *last.tokenArea;
     const uint32_t offset = id & ~1u;
     if (area.nodeTags[offset >> 1] != nlp::tokstore::kTagToken ||
@@ -414,6 +469,65 @@ uint16_t WithProperty(uint16_t handle, uint16_t property, bool haveOutput, uint1
     return LengthOf(handle, token, ResolveAndRemember(*last, handle, token), kindFilter, length);
 }
 
+// NlpGetString for a token the thread did not resolve last, in the session
+// it looked up last (out[0] already cleared).
+[[gnu::noinline]] uint16_t StringResolving(LastLookup& last, uint16_t handle, uint16_t token, uint8_t* out,
+                                           uint32_t size, uint32_t kindFilter) {
+    const TokenRef node = ResolveAndRemember(last, handle, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    if (!node.compound()) return SimpleTextOf(*last.session, token, node, out, size, kindFilter);
+    return StringLookingUp(handle, token, out, size, kindFilter);
+}
+
+// StringLookingUp for the token the thread resolved last, in the session
+// it looked up last: the road of a chain that leaves its token's area. The
+// handle and the token, the ones asked for, are read from the record, so
+// that the road in line keeps neither across its walk.
+[[gnu::noinline]] uint16_t StringLookingUpLast(uint8_t* out, uint32_t size, uint32_t kindFilter) {
+    const LastLookup& last = nlp::sestable::t_lastLookup;
+    return StringLookingUp(last.handle, last.token, out, size, kindFilter);
+}
+
+// Whether the chain of `token`, whose node `node` lies in `area`, ends
+// (tokaccess::ChainEndsInArea).
+[[gnu::always_inline]] inline nlp::tokaccess::ChainEnd ChainEnds(const nlp::TokenArea& area, uint16_t token,
+                                                                 TokenRef node) {
+    using nlp::tokaccess::AreaChain;
+    if ((token & 1) != 0) return nlp::tokaccess::ChainEndsInArea(AreaChain<1>(area), node.firstProperty());
+    return nlp::tokaccess::ChainEndsInArea(AreaChain<0>(area), node.firstProperty());
+}
+
+// NlpGetFirstProperty for a token the thread did not resolve last, in the
+// session it looked up last (*property already 0).
+[[gnu::noinline]] uint16_t FirstPropertyResolving(LastLookup& last, uint16_t handle, uint16_t token, uint32_t code,
+                                                  uint16_t* property) {
+    const TokenRef node = ResolveAndRemember(last, handle, token);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    return FirstPropertyOf(*last.session, token, node, code, property);
+}
+
+// FirstPropertyLookingUp for the token the thread resolved last, in the
+// session it looked up last: the road of a chain that leaves its token's
+// area (the handle and the token read as StringLookingUpLast reads them).
+[[gnu::noinline]] uint16_t FirstPropertyLookingUpLast(uint32_t code, uint16_t* property) {
+    const LastLookup& last = nlp::sestable::t_lastLookup;
+    return FirstPropertyLookingUp(last.handle, last.token, code, property);
+}
+
+// The first property of the chain of `token`, whose node `node` (with a
+// first property) lies in `area` (tokaccess::FirstPropertyInArea).
+[[gnu::always_inline]] inline nlp::tokaccess::ChainEnd FirstPropertyIn(const nlp::TokenArea& area, uint16_t token,
+                                                                       TokenRef node, uint32_t code,
+                                                                       uint16_t* found) {
+    using nlp::tokaccess::AreaChain;
+    if ((token & 1) != 0) {
+        return nlp::tokaccess::FirstPropertyInArea(AreaChain<1>(area), node.compound(), node.firstProperty(), code,
+                                                   found);
+    }
+    return nlp::tokaccess::FirstPropertyInArea(AreaChain<0>(area), node.compound(), node.firstProperty(), code,
+                                               found);
+}
+
 }  // namespace
 
 extern "C" {
@@ -449,15 +563,21 @@ NLP_API uint16_t NlpGetContent(uint16_t handle, uint16_t token, uint16_t* conten
 NLP_API uint16_t NlpGetString(uint16_t handle, uint16_t token, char* buffer, uint32_t size, uint32_t kindFilter) {
     auto* out = reinterpret_cast<uint8_t*>(buffer);
     // A simple token of the session looked up last is answered here (in
-    // line when it is the token resolved last); every other case takes the
-    // checked road.
-    if (LastLookup* last = nlp::SesLastLookupRecord(handle); last != nullptr && buffer != nullptr) {
-        if (size != 0) out[0] = '\0';
-        const TokenRef node = TokenOfLast(*last, handle, token);
-        if (!node) return NLP_RC_BAD_TOKEN;
-        if (!node.compound()) return SimpleTextOf(*last->session, token, node, out, size, kindFilter);
+    // line when it is the token resolved last and its chain keeps to its
+    // area); every other case takes the checked road.
+    LastLookup* last = nlp::SesLastLookupRecord(handle);
+    if (last == nullptr || buffer == nullptr) return StringLookingUp(handle, token, out, size, kindFilter);
+    if (size != 0) out[0] = '\0';
+    if (!StandsForLast(*last, token)) [[unlikely]] return StringResolving(*last, handle, token, out, size, kindFilter);
+    const TokenRef node = LastNodeChecked(*last, handle);
+    if (!node) return NLP_RC_BAD_TOKEN;
+    if (node.compound()) return StringLookingUp(handle, token, out, size, kindFilter);
+    const nlp::tokaccess::ChainEnd end = ChainEnds(*last->tokenArea, token, node);
+    if (end != nlp::tokaccess::ChainEnd::kEnds) [[unlikely]] {
+        if (end == nlp::tokaccess::ChainEnd::kBroken) return NLP_RC_BAD_TOKEN;
+        return StringLookingUpLast(out, size, kindFilter);
     }
-    return StringLookingUp(handle, token, out, size, kindFilter);
+    return CopySimpleText(node, out, size, kindFilter);
 }
 
 NLP_API uint16_t NlpGetStringAddr(uint16_t handle, uint16_t token, uintptr_t* address) {
@@ -504,9 +624,16 @@ NLP_API uint16_t NlpGetFirstProperty(uint16_t handle, uint16_t token, uint32_t c
     LastLookup* last = nlp::SesLastLookupRecord(handle);
     if (last == nullptr || property == nullptr) return FirstPropertyLookingUp(handle, token, code, property);
     *property = 0;
-    const TokenRef node = TokenOfLast(*last, handle, token);
+    if (!StandsForLast(*last, token)) [[unlikely]] return FirstPropertyResolving(*last, handle, token, code, property);
+    const TokenRef node = LastNodeChecked(*last, handle);
     if (!node) return NLP_RC_BAD_TOKEN;
-    return FirstPropertyOf(*last->session, token, node, code, property);
+    if (node.firstProperty() == 0) return NLP_RC_NO_PROPERTY;
+    uint16_t found = 0;
+    const nlp::tokaccess::ChainEnd end = FirstPropertyIn(*last->tokenArea, token, node, code, &found);
+    if (end == nlp::tokaccess::ChainEnd::kLeavesArea) [[unlikely]] return FirstPropertyLookingUpLast(code, property);
+    if (found == 0) return NLP_RC_NO_PROPERTY;
+    *property = found;
+    return NLP_RC_OK;
 }
 
 NLP_API uint16_t NlpGetNextProperty(uint16_t handle, uint16_t property, uint32_t code, uint16_t* next) {

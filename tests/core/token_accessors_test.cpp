@@ -334,6 +334,30 @@ TEST_F(TokenAccessorTest, FieldAccessorsReadTheTokensFields) {
     EXPECT_STREQ(text, "\x0etwo\x0f");
 }
 
+// NlpGetString fills a buffer too small for a simple token's text (with
+// its shift bytes and the terminating zero) as far as it goes, and writes
+// nothing past it: texts of every length the copy treats apart.
+TEST_F(TokenAccessorTest, ASimpleTokensTextIsCutToTheBuffer) {
+    const char* text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    const uint16_t lengths[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 40};
+    for (const uint16_t flags : {0, NLP_TOK_FLAG_TWO_BYTE | NLP_TOK_FLAG_SHIFT_OUT}) {
+        for (const uint16_t length : lengths) {
+            const TokenId token = Append(Make(text, length, 0, NLP_TOK_KIND_TEXT, flags));
+            std::string whole(text, length);
+            if (flags != 0) whole = "\x0e" + whole + "\x0f";
+            whole.push_back('\0');
+            for (uint32_t size = 0; size <= whole.size() + 1; ++size) {
+                char out[64];
+                std::memset(out, 0xAB, sizeof out);
+                ASSERT_EQ(NlpGetString(handle_, token, out, size, NLP_KIND_FILTER_ALL), NLP_RC_OK);
+                std::string expected = whole.substr(0, std::min<size_t>(size, whole.size()));
+                expected.resize(sizeof out, '\xAB');
+                EXPECT_EQ(std::string(out, sizeof out), expected) << "length " << length << ", size " << size;
+            }
+        }
+    }
+}
+
 TEST_F(TokenAccessorTest, ComponentsAreReachedByIndexAndTheTokenItselfPastThem) {
     TokenId one = Make(input_, 3, 1), four = Make(other_, 4, 1);
     TokenId token = Append(Join(one, four));
@@ -420,6 +444,88 @@ TEST_F(TokenAccessorTest, OddIdsResolveInAreaB) {
     uint16_t next = 0xABAB;
     EXPECT_EQ(NlpGetNextToken(handle_, inB, &next), NLP_RC_END);
     EXPECT_EQ(NlpGetFirstProperty(handle_, inA, 0, &property), NLP_RC_NO_PROPERTY);
+}
+
+// A chain may reach from a token's area into the other one: the reads of
+// a token answer from the whole chain, there as well, whether it ends or
+// breaks in the other area.
+TEST_F(TokenAccessorTest, AChainReachingIntoTheOtherAreaIsReadThere) {
+    struct Case {
+        const char* what;
+        bool broken;         // the property in area B links to no node
+        uint16_t textStatus;
+        uint16_t anyStatus;  // NlpGetFirstProperty with the code 0
+        uint16_t bStatus;    // and with the code of the property in area B
+    };
+    const Case cases[] = {
+        {"ends in B", false, NLP_RC_OK, NLP_RC_OK, NLP_RC_OK},
+        {"breaks in B", true, NLP_RC_BAD_TOKEN, NLP_RC_NO_PROPERTY, NLP_RC_NO_PROPERTY},
+    };
+    std::vector<uint8_t> areaB(1024);
+    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
+    TokenArea* areaA = session_->activeArea;
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    for (const Case& c : cases) {
+        session_->activeArea = areaA;
+        const TokenId token = Append(Make(input_, 3, 1));
+        const TokenId inA = AddProperty(token, kPropA, 1);
+        session_->activeArea = &session_->areaB;
+        const TokenId inB = AddProperty(token, kPropB, 2);
+        ASSERT_EQ(inA & 1, 0) << c.what;
+        ASSERT_EQ(inB & 1, 1) << c.what;
+        if (c.broken) {
+            PropertyNode property{};
+            ASSERT_TRUE(TokLoadProperty(*session_, inB, &property));
+            property.next = 1001;  // inside area B, beyond its used part
+            ASSERT_TRUE(TokStoreProperty(*session_, inB, property));
+        }
+        // The token read first, so that the reads below find it resolved.
+        uint16_t kind = 0;
+        ASSERT_EQ(NlpGetTokenType(handle_, token, &kind), NLP_RC_OK) << c.what;
+        char text[8];
+        EXPECT_EQ(NlpGetString(handle_, token, text, sizeof text, NLP_KIND_FILTER_ALL), c.textStatus) << c.what;
+        if (c.textStatus == NLP_RC_OK) {
+            EXPECT_STREQ(text, "one") << c.what;
+        }
+        uint16_t found = 0xABAB;
+        EXPECT_EQ(NlpGetFirstProperty(handle_, token, 0, &found), c.anyStatus) << c.what;
+        EXPECT_EQ(found, c.anyStatus == NLP_RC_OK ? inA : 0) << c.what;
+        found = 0xABAB;
+        EXPECT_EQ(NlpGetFirstProperty(handle_, token, kPropB, &found), c.bStatus) << c.what;
+        EXPECT_EQ(found, c.bStatus == NLP_RC_OK ? inB : 0) << c.what;
+    }
+}
+
+// A token's next token may lie in the other area: NlpGetNextToken answers
+// it there, and the end there.
+TEST_F(TokenAccessorTest, ANextTokenInTheOtherAreaIsAnswered) {
+    struct Case {
+        uint16_t kind;  // of the next token, in area B
+        uint16_t status;
+    };
+    const Case cases[] = {{NLP_TOK_KIND_TEXT, NLP_RC_OK}, {NLP_TOK_KIND_END, NLP_RC_END}};
+    std::vector<uint8_t> areaB(1024);
+    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
+    TokenArea* areaA = session_->activeArea;
+    session_->activeArea = &session_->areaB;
+    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    for (const Case& c : cases) {
+        session_->activeArea = &session_->areaB;
+        const TokenId inB = Make(other_, 4, 0, c.kind);
+        session_->activeArea = areaA;
+        const TokenId inA = Append(Make(input_, 3, 1));
+        TokenNode node{};
+        ASSERT_TRUE(TokLoad(*session_, inA, &node));
+        node.next = inB;
+        ASSERT_TRUE(TokStore(*session_, inA, node));
+        // The token read first, so that the read below finds it resolved.
+        uint16_t kind = 0;
+        ASSERT_EQ(NlpGetTokenType(handle_, inA, &kind), NLP_RC_OK) << c.kind;
+        uint16_t next = 0xABAB;
+        EXPECT_EQ(NlpGetNextToken(handle_, inA, &next), c.status) << c.kind;
+        EXPECT_EQ(next, c.status == NLP_RC_OK ? inB : 0) << c.kind;
+    }
 }
 
 TEST_F(TokenAccessorTest, BrokenLinksAndCyclesEndTheReadInsideTheArea) {
