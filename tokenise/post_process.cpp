@@ -335,7 +335,8 @@ uint64_t AreaGenerations(const NlpSession& session) { return session.areaA.gener
 // nothing, nor did the default handler's NLP_RC_NO_HANDLER, as long as no
 // node was taken or freed meanwhile; a word of capitals only gets the
 // property of a Roman numeral from a handler of the table, which leaves
-// both alone. Of a handler a test put in nothing is taken as known.
+// both alone. Of a handler a test put in, other than the default handler,
+// nothing is taken as known.
 bool CallKeptChain(uint16_t answer, bool noneHandler, bool byClass, uint16_t contentClass,
                    bool nodesKept) {
     if (!byClass && !noneHandler) return false;

@@ -240,7 +240,7 @@ uint16_t TokPropertyLog::AddIfAbsent(uint16_t code, uintptr_t value) {
     const bool walked = tokstore::WalkChain(view, node, [&](TokenId id, PropertyRef property, bool link) {
         if (link) {
             after = id;
-        } else if (property.code() == code) {
+        } else if (code == 0 || property.code() == code) {  // 0 asks for any property
             held = true;
         }
     });
