@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tokens/token_blocks.h"
 #include "tokens/token_store_internal.h"
 
 namespace nlp {
@@ -15,8 +16,8 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
     if (!pieceRef_) return NLP_RC_BAD_TOKEN;
     // What TakeFreshNodeInLine reads for every node, read once: a node is
     // taken here from the fresh bytes while no freed node waits; any other
-    // (an owned block, a freed node first, a pool that refuses) is made by
-    // TokMakeProperty, which answers for it as always.
+    // (an owned heap block, a freed node first, a pool that refuses) is
+    // made by TokMakeProperty, which answers for it as always.
     TokenArea* area = session_.activeArea;
     uint8_t* const base = area != nullptr ? area->base : nullptr;
     const uint32_t limit = base != nullptr ? std::min(area->size, kTokPoolLimit) : 0;
@@ -32,7 +33,11 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
         const TokenId next = head ? pieceRef_.firstProperty() : TokenId{0};
         TokenId id = 0;
         uint8_t* at = nullptr;
-        if (inLine && v.code != NLP_TPROP_OWNED_BLOCK && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
+        const bool fresh = freshBlocks && v.code == NLP_TPROP_OWNED_BLOCK && v.value != 0;
+        auto* const block = reinterpret_cast<void*>(v.value);
+        // An arena's block is owned without an entry in the record.
+        const bool unrecorded = v.code != NLP_TPROP_OWNED_BLOCK || (fresh && TokIsArenaBlock(session_, block));
+        if (inLine && unrecorded && get16le(record + offsetof(TokKindRecord, freeHead)) == 0) {
             const uint32_t offset = tokstore::TakeFreshBytesOf(base, limit, sizeof(PropertyNodeLayout));
             if (offset == 0) return NLP_RC_FULL;
             tokstore::AdjustCount(record, 1);
@@ -41,8 +46,6 @@ uint16_t TokFrontCutter::AddLastProperties(const TokPropertyValue* values, size_
             at = base + offset;
             PropertyRef(at).Encode(PropertyNode{next, v.code, v.value});
         } else {
-            const bool fresh = freshBlocks && v.code == NLP_TPROP_OWNED_BLOCK && v.value != 0;
-            auto* const block = reinterpret_cast<void*>(v.value);
             const uint16_t status = fresh ? tokstore::MakeFreshOwnedProperty(session_, block, next, &id)
                                           : TokMakeProperty(session_, v.code, v.value, next, &id);
             if (status != NLP_RC_OK) return status;

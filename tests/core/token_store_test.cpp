@@ -19,6 +19,7 @@
 #include "support/test_code_page.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
+#include "tokens/token_blocks.h"
 #include "tokens/token_cut.h"
 #include "tokens/token_store.h"
 
@@ -701,6 +702,45 @@ TEST_F(TokenStoreTest, ReleaseOwnedBlocksFreesThoseOfBothAreas) {
     TokAddProperty(*session_, Make(other_, 4), NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast);
     TokReleaseOwnedBlocks(*session_);
     EXPECT_EQ(session_->ownedBlocks, nullptr);
+}
+
+// An arena's blocks are owned as heap blocks are, without entries: freeing
+// a token frees none, one added to a second token is not taken for a heap
+// block, and all go when their pool is laid out again or the session
+// closes. A block the arena cannot hold is a heap block, and the arena is
+// larger the next time. (The sanitizer build fails on a block freed twice
+// or left.)
+TEST_F(TokenStoreTest, ArenaBlocksLiveUntilTheirPoolIsLaidOutAgain) {
+    void* name = TokTakeBlock(*session_, 16);
+    ASSERT_TRUE(TokIsArenaBlock(*session_, name));
+    const TokenId token = Make(input_, 3);
+    for (TokenId owner : {token, Make(other_, 4)}) {
+        ASSERT_EQ(TokAddProperty(*session_, owner, NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast),
+                  NLP_RC_OK);
+    }
+    ASSERT_EQ(TokFreeToken(*session_, token), NLP_RC_OK);
+    TokGiveBackBlock(*session_, TokTakeBlock(*session_, 16));
+
+    constexpr size_t kLarge = 1500;  // more than a first arena holds
+    void* large = TokTakeBlock(*session_, kLarge);
+    ASSERT_NE(large, nullptr);
+    EXPECT_FALSE(TokIsArenaBlock(*session_, large));
+    ASSERT_EQ(TokAddProperty(*session_, Make(input_ + 4, 4), NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(large),
+                             kTokAddLast),
+              NLP_RC_OK);
+    TokGiveBackBlock(*session_, TokTakeBlock(*session_, kLarge));
+    UseAreaA(4096);
+    EXPECT_TRUE(TokIsArenaBlock(*session_, TokTakeBlock(*session_, kLarge))) << "the arena grew";
+
+    UseAreaB(1000);
+    void* inB = TokTakeBlock(*session_, 8);
+    EXPECT_TRUE(TokIsArenaBlock(*session_, inB));
+    ASSERT_EQ(TokAddProperty(*session_, Make(other_, 4), NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(inB),
+                             kTokAddFirst),
+              NLP_RC_OK);
+    TokReleaseOwnedBlocks(*session_);
+    EXPECT_EQ(session_->ownedBlocks, nullptr);
+    EXPECT_FALSE(TokIsArenaBlock(*session_, inB));
 }
 
 // ---- Components ---------------------------------------------------------------
