@@ -1614,6 +1614,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
         bool propertyBefore = false;  // the piece has a property before the call
         uint16_t cut = 2;             // 0: the rest is taken
         bool areaB = false;
+        bool arena = false;  // the owned blocks are an arena's (freshBlocks)
     } cases[] = {
         {"room for all", three, 4096, NLP_RC_OK, 3},
         {"none to add", {}, 4096, NLP_RC_OK, 0},
@@ -1629,6 +1630,10 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
         {"after a property, room for one more", three, tokens + 2 * property, NLP_RC_FULL, 1, false, true},
         {"the rest taken", three, 4096, NLP_RC_OK, 3, false, false, 0},
         {"in area B", {kPropA, kOwned, kPropC}, 4096, NLP_RC_OK, 3, true, false, 2, true},
+        {"arena blocks among them", {kOwned, kPropB, kOwned}, 4096, NLP_RC_OK, 3, false, false, 2, false, true},
+        {"arena blocks, room for two", {kOwned, kPropB, kOwned}, tokens + 2 * property, NLP_RC_FULL, 2, false, false, 2,
+         false, true},
+        {"arena blocks after a property", {kPropA, kOwned}, 4096, NLP_RC_OK, 2, false, true, 2, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1654,7 +1659,9 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
             Append(Make(input_ + 9, 3));
             std::vector<TokPropertyValue> values;
             for (size_t i = 0; i < c.codes.size(); ++i) {
-                values.push_back({c.codes[i], c.codes[i] == kOwned ? NewBlock() : 10 + i});
+                const uintptr_t block =
+                    c.arena ? reinterpret_cast<uintptr_t>(TokTakeBlock(*session_, 24)) : NewBlock();
+                values.push_back({c.codes[i], c.codes[i] == kOwned ? block : 10 + i});
             }
             TokFrontCutter cutter(*session_, first);
             ASSERT_TRUE(cutter);
@@ -1675,7 +1682,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
                 }
             } else {
                 added[way] = 99;
-                status = cutter.AddLastProperties(values.data(), values.size(), &added[way]);
+                status = cutter.AddLastProperties(values.data(), values.size(), &added[way], c.arena);
             }
             cutter.Finish();
             statuses[way] = status;
@@ -1693,7 +1700,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
             }
             // A block not added stays the caller's.
             for (size_t i = std::min(added[way], values.size()); i < values.size(); ++i) {
-                if (values[i].code == kOwned) MemFree(reinterpret_cast<void*>(values[i].value));
+                if (values[i].code == kOwned) TokGiveBackBlock(*session_, reinterpret_cast<void*>(values[i].value));
             }
             recorded[way] = session_->ownedBlocks != nullptr;
             TokReleaseOwnedBlocks(*session_);
