@@ -1659,9 +1659,11 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
             Append(Make(input_ + 9, 3));
             std::vector<TokPropertyValue> values;
             for (size_t i = 0; i < c.codes.size(); ++i) {
-                const uintptr_t block =
-                    c.arena ? reinterpret_cast<uintptr_t>(TokTakeBlock(*session_, 24)) : NewBlock();
-                values.push_back({c.codes[i], c.codes[i] == kOwned ? block : 10 + i});
+                uintptr_t value = 10 + i;
+                if (c.codes[i] == kOwned) {
+                    value = c.arena ? reinterpret_cast<uintptr_t>(TokTakeBlock(*session_, 24)) : NewBlock();
+                }
+                values.push_back({c.codes[i], value});
             }
             TokFrontCutter cutter(*session_, first);
             ASSERT_TRUE(cutter);
