@@ -15,6 +15,7 @@
 #include "segment/japanese.h"
 #include "segment/post_processors.h"
 #include "text/codepage.h"
+#include "tokens/token_blocks.h"
 #include "tokens/token_cut.h"
 #include "tokens/two_byte_text.h"
 
@@ -206,6 +207,7 @@ struct ChainToken {
 
 // The piece a front cutter cut off last (or the rest it took).
 struct CutPiece {
+    NlpSession& session;
     TokFrontCutter& cutter;
 
     uint16_t Add(uint16_t code, uintptr_t value, int mode) const { return cutter.AddProperty(code, value, mode); }
@@ -232,9 +234,9 @@ uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
                                  {NLP_TPROP_SEGMENT_MARK, segment.flag}};
     size_t added = 0;
     uint16_t status = NLP_RC_OK;
-    // The name goes on the token as a heap copy, which its property owns.
+    // The name goes on the token as a copy in a block its property owns.
     const size_t nameLength = segment.nameLength;
-    auto* name = static_cast<char*>(MemAlloc(nameLength + 1));
+    auto* name = static_cast<char*>(TokTakeBlock(target.session, nameLength + 1));
     if (name == nullptr) {
         // The number goes on the token all the same.
         status = target.AddLast(values, 1, &added);
@@ -244,7 +246,7 @@ uint16_t AddSegmentProperties(const Target& target, const JaSegment& segment) {
     values[1].value = reinterpret_cast<uintptr_t>(name);
     status = target.AddLast(values, 3, &added);
     if (status != NLP_RC_OK) {
-        if (added < 2) MemFree(name);  // no node took the name over
+        if (added < 2) TokGiveBackBlock(target.session, name);  // no node took the name over
         return status;
     }
     uint16_t contentClass = 0;
@@ -286,7 +288,7 @@ CutEnd CutAlongSegments(NlpSession& session, TokFrontCutter& cutter, SegmentWalk
         auto s = static_cast<uint32_t>(textLength);
         if (s == walk->length) {
             cutter.TakeRest();
-            *status = AddSegmentProperties(CutPiece{cutter}, segment);
+            *status = AddSegmentProperties(CutPiece{session, cutter}, segment);
             if (*status != NLP_RC_OK || cutter.piece() == *last) return CutEnd::kDone;
             *status = TokGetNext(session, cutter.piece(), &walk->token);
             if (*status != NLP_RC_OK) {
@@ -306,7 +308,7 @@ CutEnd CutAlongSegments(NlpSession& session, TokFrontCutter& cutter, SegmentWalk
         *status = cutter.Cut(offset);
         if (*status != NLP_RC_OK) return CutEnd::kDone;
         if (rest == *last) *last = cutter.rest();
-        *status = AddSegmentProperties(CutPiece{cutter}, segment);
+        *status = AddSegmentProperties(CutPiece{session, cutter}, segment);
         if (*status != NLP_RC_OK) return CutEnd::kDone;
         walk->segment = segment.next;
         if (walk->segment == nullptr) return CutEnd::kDone;
@@ -456,7 +458,7 @@ uint16_t SegmentRange(NlpSession& session, JaContext& context, TokenId* first, T
             status = JaApplySegments(session, chain, first, last, scratch);
         } else if (TokFrontCutter cutter(session, *first); cutter && UseFrontCutter()) {
             cutter.TakeRest();
-            status = AddSegmentProperties(CutPiece{cutter}, *chain);
+            status = AddSegmentProperties(CutPiece{session, cutter}, *chain);
         } else {
             status = AddSegmentProperties(ChainToken{session, *first}, *chain);
         }

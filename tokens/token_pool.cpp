@@ -18,6 +18,7 @@
 #include "base/memory.h"
 #include "base/session.h"
 #include "nlp.h"
+#include "tokens/token_blocks.h"
 #include "tokens/token_store.h"
 #include "tokens/token_store_internal.h"
 
@@ -27,14 +28,23 @@ namespace nlp {
 // lies in. The pool lives in the caller's buffer, which may be gone when the
 // pool is laid out again, so the blocks are recorded here, on the heap, and
 // freed when their area's pool is initialised again or the session closes.
+// Beside them, each area's arena of blocks (tokens/token_blocks.h), which
+// no entry records: emptied whole at the same moments.
 struct TokOwnedBlocks {
     struct Entry {
         void* block = nullptr;
         bool inAreaB = false;
     };
+    struct Arena {
+        uint8_t* base = nullptr;  // null until a block is taken
+        uint32_t used = 0;
+        uint32_t capacity = 0;
+        bool overflowed = false;  // a block went to the heap since the last emptying
+    };
     Entry* entries = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0;
+    Arena arenas[2] = {};  // area A's, area B's
 };
 
 namespace {
@@ -107,6 +117,17 @@ constexpr uint32_t kFirstOwnedCapacity = 64;
     return true;
 }
 
+bool InArena(const TokOwnedBlocks::Arena& arena, const void* block) {
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    const auto base = reinterpret_cast<uintptr_t>(arena.base);
+    return arena.base != nullptr && at >= base && at - base < arena.capacity;
+}
+
+// Whether `block` is one of an arena's, which the arena frees.
+bool InAnArena(const TokOwnedBlocks* owned, const void* block) {
+    return owned != nullptr && (InArena(owned->arenas[0], block) || InArena(owned->arenas[1], block));
+}
+
 bool IsRecorded(const NlpSession& session, const void* block) {
     const TokOwnedBlocks* owned = session.ownedBlocks;
     if (owned == nullptr) return false;
@@ -117,6 +138,7 @@ bool IsRecorded(const NlpSession& session, const void* block) {
 }
 
 bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
+    if (InAnArena(session.ownedBlocks, block)) return true;
     if (IsRecorded(session, block)) return true;  // recorded once, freed once
     return AppendOwnedBlock(session, block, inAreaB);
 }
@@ -125,6 +147,7 @@ bool RecordOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
 // recorded without the search; the test build searches all the same and
 // stops at a block recorded before.
 bool RecordFreshOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
+    if (InAnArena(session.ownedBlocks, block)) return true;
 #if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
     if (IsRecorded(session, block)) __builtin_trap();
 #endif
@@ -134,6 +157,7 @@ bool RecordFreshOwnedBlock(NlpSession& session, void* block, bool inAreaB) {
 void DropEmptyRecord(NlpSession& session) {
     TokOwnedBlocks* owned = session.ownedBlocks;
     if (owned == nullptr || owned->count != 0) return;
+    if (owned->arenas[0].base != nullptr || owned->arenas[1].base != nullptr) return;
     MemFree(owned->entries);
     MemFree(owned);
     session.ownedBlocks = nullptr;
@@ -153,6 +177,26 @@ void FreeOwnedBlock(NlpSession& session, void* block) {
     }
 }
 
+// An arena's first size, and the most it grows to: twice as large after a
+// pool whose blocks it could not all hold.
+constexpr uint32_t kFirstArenaBytes = 1024;
+constexpr uint32_t kMostArenaBytes = 32768;
+
+// Its blocks are free again; one that overflowed is made larger, or stays
+// as it is when there is no memory for that.
+void EmptyArena(TokOwnedBlocks::Arena& arena) {
+    arena.used = 0;
+    if (!arena.overflowed) return;
+    arena.overflowed = false;
+    if (arena.capacity >= kMostArenaBytes) return;
+    const uint32_t capacity = std::min(arena.capacity * 2, kMostArenaBytes);
+    auto* const larger = static_cast<uint8_t*>(MemAlloc(capacity));
+    if (larger == nullptr) return;
+    MemFree(arena.base);
+    arena.base = larger;
+    arena.capacity = capacity;
+}
+
 void FreeOwnedBlocksOfArea(NlpSession& session, bool inAreaB) {
     TokOwnedBlocks* owned = session.ownedBlocks;
     if (owned == nullptr) return;
@@ -165,6 +209,7 @@ void FreeOwnedBlocksOfArea(NlpSession& session, bool inAreaB) {
         }
     }
     owned->count = kept;
+    EmptyArena(owned->arenas[inAreaB ? 1 : 0]);
     DropEmptyRecord(session);
 }
 
@@ -511,6 +556,45 @@ uint16_t TokFreeChain(NlpSession& session, TokenId token) {
 void TokReleaseOwnedBlocks(NlpSession& session) {
     FreeOwnedBlocksOfArea(session, false);
     FreeOwnedBlocksOfArea(session, true);
+    if (session.ownedBlocks == nullptr) return;
+    for (TokOwnedBlocks::Arena& arena : session.ownedBlocks->arenas) {
+        MemFree(arena.base);
+        arena = {};
+    }
+    DropEmptyRecord(session);
+}
+
+void* TokTakeBlock(NlpSession& session, size_t bytes) {
+    if (session.activeArea == nullptr) return MemAlloc(bytes);
+    TokOwnedBlocks* owned = session.ownedBlocks;
+    if (owned == nullptr) {
+        owned = static_cast<TokOwnedBlocks*>(MemCalloc(1, sizeof(TokOwnedBlocks)));
+        if (owned == nullptr) return MemAlloc(bytes);
+        session.ownedBlocks = owned;
+    }
+    TokOwnedBlocks::Arena& arena = owned->arenas[IsAreaB(session, session.activeArea) ? 1 : 0];
+    if (arena.base == nullptr) {
+        arena.base = static_cast<uint8_t*>(MemAlloc(kFirstArenaBytes));
+        if (arena.base == nullptr) {
+            DropEmptyRecord(session);
+            return MemAlloc(bytes);
+        }
+        arena.capacity = kFirstArenaBytes;
+    }
+    if (bytes > arena.capacity - arena.used) {
+        arena.overflowed = true;
+        return MemAlloc(bytes);
+    }
+    uint8_t* const block = arena.base + arena.used;
+    arena.used += static_cast<uint32_t>(bytes);
+    return block;
+}
+
+bool TokIsArenaBlock(const NlpSession& session, const void* block) { return InAnArena(session.ownedBlocks, block); }
+
+void TokGiveBackBlock(NlpSession& session, void* block) {
+    // An arena's block is free again when the arena is emptied.
+    if (!InAnArena(session.ownedBlocks, block)) MemFree(block);
 }
 
 void TokReleaseNodeTags(NlpSession& session) {

@@ -19,6 +19,7 @@
 #include "support/test_code_page.h"
 #include "text/char_class.h"
 #include "text/codepage.h"
+#include "tokens/token_blocks.h"
 #include "tokens/token_cut.h"
 #include "tokens/token_store.h"
 
@@ -701,6 +702,45 @@ TEST_F(TokenStoreTest, ReleaseOwnedBlocksFreesThoseOfBothAreas) {
     TokAddProperty(*session_, Make(other_, 4), NLP_TPROP_OWNED_BLOCK, NewBlock(), kTokAddLast);
     TokReleaseOwnedBlocks(*session_);
     EXPECT_EQ(session_->ownedBlocks, nullptr);
+}
+
+// An arena's blocks are owned as heap blocks are, without entries: freeing
+// a token frees none, one added to a second token is not taken for a heap
+// block, and all go when their pool is laid out again or the session
+// closes. A block the arena cannot hold is a heap block, and the arena is
+// larger the next time. (The sanitizer build fails on a block freed twice
+// or left.)
+TEST_F(TokenStoreTest, ArenaBlocksLiveUntilTheirPoolIsLaidOutAgain) {
+    void* name = TokTakeBlock(*session_, 16);
+    ASSERT_TRUE(TokIsArenaBlock(*session_, name));
+    const TokenId token = Make(input_, 3);
+    for (TokenId owner : {token, Make(other_, 4)}) {
+        ASSERT_EQ(TokAddProperty(*session_, owner, NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(name), kTokAddLast),
+                  NLP_RC_OK);
+    }
+    ASSERT_EQ(TokFreeToken(*session_, token), NLP_RC_OK);
+    TokGiveBackBlock(*session_, TokTakeBlock(*session_, 16));
+
+    constexpr size_t kLarge = 1500;  // more than a first arena holds
+    void* large = TokTakeBlock(*session_, kLarge);
+    ASSERT_NE(large, nullptr);
+    EXPECT_FALSE(TokIsArenaBlock(*session_, large));
+    ASSERT_EQ(TokAddProperty(*session_, Make(input_ + 4, 4), NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(large),
+                             kTokAddLast),
+              NLP_RC_OK);
+    TokGiveBackBlock(*session_, TokTakeBlock(*session_, kLarge));
+    UseAreaA(4096);
+    EXPECT_TRUE(TokIsArenaBlock(*session_, TokTakeBlock(*session_, kLarge))) << "the arena grew";
+
+    UseAreaB(1000);
+    void* inB = TokTakeBlock(*session_, 8);
+    EXPECT_TRUE(TokIsArenaBlock(*session_, inB));
+    ASSERT_EQ(TokAddProperty(*session_, Make(other_, 4), NLP_TPROP_OWNED_BLOCK, reinterpret_cast<uintptr_t>(inB),
+                             kTokAddFirst),
+              NLP_RC_OK);
+    TokReleaseOwnedBlocks(*session_);
+    EXPECT_EQ(session_->ownedBlocks, nullptr);
+    EXPECT_FALSE(TokIsArenaBlock(*session_, inB));
 }
 
 // ---- Components ---------------------------------------------------------------
@@ -1574,6 +1614,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
         bool propertyBefore = false;  // the piece has a property before the call
         uint16_t cut = 2;             // 0: the rest is taken
         bool areaB = false;
+        bool arena = false;  // the owned blocks are an arena's (freshBlocks)
     } cases[] = {
         {"room for all", three, 4096, NLP_RC_OK, 3},
         {"none to add", {}, 4096, NLP_RC_OK, 0},
@@ -1589,6 +1630,10 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
         {"after a property, room for one more", three, tokens + 2 * property, NLP_RC_FULL, 1, false, true},
         {"the rest taken", three, 4096, NLP_RC_OK, 3, false, false, 0},
         {"in area B", {kPropA, kOwned, kPropC}, 4096, NLP_RC_OK, 3, true, false, 2, true},
+        {"arena blocks among them", {kOwned, kPropB, kOwned}, 4096, NLP_RC_OK, 3, false, false, 2, false, true},
+        {"arena blocks, room for two", {kOwned, kPropB, kOwned}, tokens + 2 * property, NLP_RC_FULL, 2, false, false, 2,
+         false, true},
+        {"arena blocks after a property", {kPropA, kOwned}, 4096, NLP_RC_OK, 2, false, true, 2, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1614,7 +1659,11 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
             Append(Make(input_ + 9, 3));
             std::vector<TokPropertyValue> values;
             for (size_t i = 0; i < c.codes.size(); ++i) {
-                values.push_back({c.codes[i], c.codes[i] == kOwned ? NewBlock() : 10 + i});
+                uintptr_t value = 10 + i;
+                if (c.codes[i] == kOwned) {
+                    value = c.arena ? reinterpret_cast<uintptr_t>(TokTakeBlock(*session_, 24)) : NewBlock();
+                }
+                values.push_back({c.codes[i], value});
             }
             TokFrontCutter cutter(*session_, first);
             ASSERT_TRUE(cutter);
@@ -1635,7 +1684,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
                 }
             } else {
                 added[way] = 99;
-                status = cutter.AddLastProperties(values.data(), values.size(), &added[way]);
+                status = cutter.AddLastProperties(values.data(), values.size(), &added[way], c.arena);
             }
             cutter.Finish();
             statuses[way] = status;
@@ -1653,7 +1702,7 @@ TEST_F(TokenStoreTest, FrontCutterAddsPropertiesInOneCallAsAddsAtTheEndDo) {
             }
             // A block not added stays the caller's.
             for (size_t i = std::min(added[way], values.size()); i < values.size(); ++i) {
-                if (values[i].code == kOwned) MemFree(reinterpret_cast<void*>(values[i].value));
+                if (values[i].code == kOwned) TokGiveBackBlock(*session_, reinterpret_cast<void*>(values[i].value));
             }
             recorded[way] = session_->ownedBlocks != nullptr;
             TokReleaseOwnedBlocks(*session_);
