@@ -636,6 +636,21 @@ uint16_t TokNewToken(NlpSession& session, uint16_t kind, uint16_t trailingBlanks
     return NLP_RC_OK;
 }
 
+namespace {
+
+// Whether `c`, the character of a text segment the cursor stepped onto from
+// a marker, is a blank that begins a run to join to the marker's token (a
+// shift byte is none).
+bool BlankAfterMarker(NlpSession& session, const SegmentCursor& cursor, const uint8_t* classTable, CursorChar c) {
+    if (c == 0) return false;
+    const uint16_t cls = ClassOfChar(session, ClassTableOf(session, classTable), ColumnOf(session), c);
+    const bool shiftByte = (cursor.flags & kCursorShiftCodePage) != 0 && (cursor.flags & kCursorPair) == 0 &&
+                           (c == kCursorShiftOutByte || c == kCursorShiftInByte);
+    return cls == kClassBlank && !shiftByte;
+}
+
+}  // namespace
+
 uint16_t TokScanMarkerAlone(NlpSession& session, TextSource& source, uint16_t kind, const uint8_t* classTable,
                             TokPending* pending, bool* blanksFollow) {
     *blanksFollow = false;
@@ -664,12 +679,19 @@ uint16_t TokScanMarkerAlone(NlpSession& session, TextSource& source, uint16_t ki
     status = ops.next(cursor, &c);
     const bool inText = (status == NLP_RC_OK || status == kCursorWidthChanged) && ops.unit(cursor) == NLP_SEGMENT_TEXT &&
                         ops.position(cursor) != nullptr;
-    if (!inText || c == 0) return NLP_RC_OK;
-    const uint16_t cls = ClassOfChar(session, ClassTableOf(session, classTable), ColumnOf(session), c);
-    const bool shiftByte = (cursor.flags & kCursorShiftCodePage) != 0 && (cursor.flags & kCursorPair) == 0 &&
-                           (c == kCursorShiftOutByte || c == kCursorShiftInByte);
-    *blanksFollow = cls == kClassBlank && !shiftByte;
+    *blanksFollow = inText && BlankAfterMarker(session, cursor, classTable, c);
     return NLP_RC_OK;
+}
+
+bool TokLeaveMarker(NlpSession& session, TextSource& source, uint16_t kind) {
+    SegmentCursor& cursor = *source.cursor;
+    if (kind == NLP_TOK_KIND_SENTENCE || kind == NLP_TOK_KIND_BREAK) source.checkpoint = ChrCursorState(cursor);
+    // A marker segment holds no character: the step leaves it as next
+    // leaves it, the character before being 0. A text record with text
+    // answers the width change, its first character read.
+    CursorChar c = 0;
+    if (ChrCursorLeaveSegment(cursor, 0, &c) != kCursorWidthChanged) return false;
+    return BlankAfterMarker(session, cursor, nullptr, c);
 }
 
 uint16_t TokScanBlanksAfterMarker(NlpSession& session, TextSource& source, const uint8_t* classTable,

@@ -127,6 +127,13 @@ uint16_t TokScanMarkerAlone(NlpSession& session, TextSource& source, uint16_t ki
                             TokPending* pending, bool* blanksFollow);
 uint16_t TokScanBlanksAfterMarker(NlpSession& session, TextSource& source, const uint8_t* classTable,
                                   TokPending* pending);
+// The marker half of TokScanMarkerAlone but the token, for the token
+// stream, whose cursor is the segment-list cursor and stands on a marker
+// segment of kind `kind`: the checkpoint saved for kinds 3 and 4, the
+// cursor moved onto the next record as the marker's advance moves it, and
+// whether a blank run of a text segment is next (the class table the
+// current code page's).
+bool TokLeaveMarker(NlpSession& session, TextSource& source, uint16_t kind);
 // Whether a piece may join the pending token within the limits the scan
 // inside a segment checks before it joins blanks to one (else the general
 // scan decides).

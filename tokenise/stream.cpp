@@ -459,18 +459,21 @@ uint16_t ReadPlainCuts(TokStream& stream, uint32_t limit, TokenId* token, TokenN
     return status;
 }
 
-// The blank run after a marker (its token in *pending), where the text
-// segment it begins is cut ahead: the segment's first cut is that run, as
-// the scan inside the segment cuts it (a token of no text and the blanks),
-// made and joined to the marker as that scan makes and joins it, and the
-// cuts after it stand for the reads that follow, so the line is cut once.
-// kNoCut, with nothing changed but the cuts, where the scan would not cut
-// the run so (no cut ahead, Thai text, limits the scan checks first): the
-// scan then reads it. Else TokScanBlanksAfterMarker's answer.
+// The blank run after a marker (its token just made in *pending), where the
+// text segment it begins is cut ahead: the segment's first cut is that run, as
+// the scan inside the segment cuts it (a token of no text and the blanks), made
+// and joined to the marker as that scan makes and joins it, and the cuts after
+// it stand for the reads that follow, so the line is cut once. kNoCut, with
+// nothing changed but the cuts, where the scan would not cut the run so (no cut
+// ahead, Thai text, limits the scan checks first): the scan then reads it. Else
+// TokScanBlanksAfterMarker's answer.
 uint16_t JoinBlanksFromCut(TokStream& stream, TokPending* pending) {
     NlpSession& session = *stream.session;
     SegmentCursor* cursor = stream.source->cursor;
-    if (cursor == nullptr || stream.ahead == nullptr || !TokJoinsPending(session, *pending)) return kNoCut;
+    if (cursor == nullptr || stream.ahead == nullptr) return kNoCut;
+    // TokJoinsPending for the marker's token just made: its text is one
+    // record's, within the length limit, and it has no blanks.
+    if (pending->keepFree != 0 && TokBytesLeft(session) <= pending->keepFree) return kNoCut;
     TokCutAhead& ahead = *stream.ahead;
     if (!CutAhead(session, *cursor, ahead) || ahead.scan.thai) return kNoCut;
     const TokCut& cut = ahead.cuts[ahead.next];
@@ -496,6 +499,48 @@ uint16_t JoinBlanksFromCut(TokStream& stream, TokPending* pending) {
         pending->Clear();
     }
     return status;
+}
+
+// TokReadToken's road for the marker segment of kind `kind` at the cursor,
+// as TokScanMarkerAlone and the blank run's join read it: the cursor moved
+// past the marker (TokLeaveMarker); with no blanks after it, the marker's
+// token is made at the chain's end by an appender and remembered with the
+// state `before` (*appended set; NLP_RC_OK with its node in
+// stream.madeNode, or NLP_RC_NO_MEMORY, both TokReadToken's answer as it
+// stands); else the token is made in *pending with the blanks joined to it
+// (JoinBlanksFromCut, else the scan), answering as TokScanMarker does for
+// TokReadToken to link it. NLP_RC_FULL with nothing made when no node is
+// left.
+uint16_t ReadMarker(TokStream& stream, uint16_t kind, const CursorState& before, TokPending* pending,
+                    bool* appended) {
+    NlpSession& session = *stream.session;
+    TextSource& source = *stream.source;
+    const NlpWordRecord& record = *source.cursor->current;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(record.text);
+    const uint16_t length = static_cast<uint16_t>(record.length);
+    const bool blanksFollow = TokLeaveMarker(session, source, kind);
+    if (!blanksFollow) {
+        TokAppender appender(session);
+        const TokenNode fields{kind, 0, 0, 0, text, length, 0, 0, 0};
+        TokenId made = 0;
+        const uint16_t status = appender.Append(fields, &made, &stream.madeNode);
+        if (status == NLP_RC_OK) {
+            *appended = true;
+            const TokReadMark mark{ChrCursorState(*source.cursor), before.segment};
+            if (!RememberRead(stream, made, mark)) return NLP_RC_NO_MEMORY;
+            stream.made = made;
+            return NLP_RC_OK;
+        }
+        if (status == NLP_RC_FULL) return status;
+        // No appender: the token is made and linked as any other is.
+    }
+    if (TokMakeNodeInLine(session, kind, 0, 0, text, length, 0, &pending->token) != NLP_RC_OK) {
+        pending->token = 0;
+        return NLP_RC_FULL;
+    }
+    if (!blanksFollow) return NLP_RC_OK;
+    const uint16_t status = JoinBlanksFromCut(stream, pending);
+    return status != kNoCut ? status : TokScanBlanksAfterMarker(session, source, nullptr, pending);
 }
 
 }  // namespace
@@ -524,11 +569,11 @@ uint16_t TokReadToken(TokStream& stream, TokenId* out) {
         if (unit == NLP_SEGMENT_TEXT) {
             status = TokScanToken(session, source, nullptr, TokNewToken, &pending);
         } else if (unit >= NLP_SEGMENT_MARKER_FIRST && unit <= NLP_SEGMENT_MARKER_LAST) {
-            bool blanksFollow = false;
-            status = TokScanMarkerAlone(session, source, unit, nullptr, &pending, &blanksFollow);
-            if (status == NLP_RC_OK && blanksFollow) {
-                status = JoinBlanksFromCut(stream, &pending);
-                if (status == kNoCut) status = TokScanBlanksAfterMarker(session, source, nullptr, &pending);
+            bool appended = false;
+            status = ReadMarker(stream, unit, before, &pending, &appended);
+            if (appended) {
+                *out = stream.made;
+                return status;
             }
         } else {
             return NLP_RC_BAD_SEGMENT;
