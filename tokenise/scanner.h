@@ -155,7 +155,7 @@ bool TokJoinsPending(const NlpSession& session, const TokPending& pending);
 constexpr uint16_t kTokPlanClass = 0xFF;
 constexpr uint16_t kTokPlanNotWord = 0x100;  // ends a run of word characters: class 8 and up, or a byte below 16
 constexpr uint16_t kTokPlanForeign = 0x200;  // a lead byte or a shift byte: the general scan reads it
-constexpr uint16_t kTokPlanBlank = 0x400;    // a blank (class 9) other than the byte 0, read by the cut
+constexpr uint16_t kTokPlanBlank = 0x400;    // a blank (class 9) but the byte 0 and shift bytes, read by the cut
 struct TokBytePlan {
     uint16_t entries[256] = {};
     const uint8_t* classTable = nullptr;  // the table it was made from

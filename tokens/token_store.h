@@ -175,6 +175,9 @@ public:
             EndRun();
             return Append(fields, out);
         }
+#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
+        CheckRunHeader();
+#endif
         if (sizeof(TokenNodeLayout) > limit_ - used_) return NLP_RC_FULL;
         const uint32_t offset = used_;
         used_ += sizeof(TokenNodeLayout);
@@ -197,6 +200,9 @@ public:
     // anything else reads the pool.
     [[gnu::always_inline]] void EndRun() {
         if (runNodes_ == 0) return;
+#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
+        CheckRunHeader();
+#endif
         tokstore::SetUsedOffset(base_, limit_, used_);
         uint8_t* tokens = tokstore::KindRecord(base_, kPoolTokens);
         put32le(tokens + offsetof(TokKindRecord, count), get32le(tokens + offsetof(TokKindRecord, count)) + runNodes_);
@@ -206,6 +212,16 @@ public:
         ++area_->generation;
         runNodes_ = 0;
     }
+
+#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
+    // A run's takes are not in the header yet: it still says where the run
+    // began, unless something other than this appender took from the pool.
+    void CheckRunHeader() const {
+        if (get32le(base_ + offsetof(TokenPoolHeader, used)) != used_ - runNodes_ * sizeof(TokenNodeLayout)) {
+            __builtin_trap();
+        }
+    }
+#endif
 
     // The node of the chain's last token as it stands: after an Append, the
     // token it made while nothing else has changed it.

@@ -263,5 +263,29 @@ TEST_F(TokenFreshRoadsTest, AppenderLaysTokensOutAsAppendTokenDoes) {
     }
 }
 
+
+// A run's appends trust that only the appender takes from the pool until
+// the run ends; test builds stop where something else took meanwhile
+// (the take would otherwise hand out that node a second time).
+TEST_F(TokenFreshRoadsTest, ARunStopsWhereSomethingElseTookFromThePool) {
+    const TokenNode word{NLP_TOK_KIND_TEXT, 1, 0, 0, kText, 1, 1, 0, 0};
+    // Two appends of a run, perhaps a take by the general road, then a
+    // third append or the run's end.
+    auto play = [&](bool takeBetween, bool endNext) {
+        Bind(false, 4096);
+        TokAppender append(*session_);
+        TokenId id = 0;
+        append.AppendInRun(word, &id);  // the appender's first take
+        append.AppendInRun(word, &id);
+        if (takeBetween) Make(word);
+        if (!endNext) append.AppendInRun(word, &id);
+        append.EndRun();
+    };
+    for (const bool endNext : {false, true}) {
+        play(false, endNext);
+        EXPECT_DEATH(play(true, endNext), "") << (endNext ? "the run's end" : "the next append");
+    }
+}
+
 }  // namespace
 }  // namespace nlp::test
