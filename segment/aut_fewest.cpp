@@ -201,7 +201,7 @@ private:
     // The walk goes back to `level`: the STARTs above it are done.
     void Return(uint32_t level) {
         level_ = level;
-        while (level_ < topLevel_) Close();
+        if (level_ < topLevel_) Close();
     }
 
     // Return, then the level returned to as the one visited next; false
@@ -235,18 +235,21 @@ private:
         s.words = kNoWords;
     }
 
-    // The top START is done: its summary, and its path of fewest words
-    // offered to the START it lies under.
+    // The STARTs above the current level are done, the top one first: each
+    // its summary, and its path of fewest words offered to the START it
+    // lies under.
     void Close() {
-        const AutStartFrame& f = w_.frames[--frameCount_];
-        topLevel_ = frameCount_ != 0 ? w_.frames[frameCount_ - 1].level : 0;
-        AutStartSummary& s = w_.starts[f.position];
-        s.steps = static_cast<uint16_t>(steps_ - f.steps);
-        s.paths = static_cast<uint16_t>(results_ - f.results);
-        if (!kBounded) s.depth = static_cast<uint16_t>(deepest_ - f.level);
-        s.state = f.kept ? kDone : kNotWalked;
-        if (!kBounded) deepest_ = std::max(deepest_, f.deepest);
-        if (s.paths != 0) Offer(words_[f.level] + s.words, f.level, static_cast<uint16_t>(f.position), f.kept);
+        do {
+            const AutStartFrame& f = w_.frames[--frameCount_];
+            topLevel_ = frameCount_ != 0 ? w_.frames[frameCount_ - 1].level : 0;
+            AutStartSummary& s = w_.starts[f.position];
+            s.steps = static_cast<uint16_t>(steps_ - f.steps);
+            s.paths = static_cast<uint16_t>(results_ - f.results);
+            if (!kBounded) s.depth = static_cast<uint16_t>(deepest_ - f.level);
+            s.state = f.kept ? kDone : kNotWalked;
+            if (!kBounded) deepest_ = std::max(deepest_, f.deepest);
+            if (s.paths != 0) Offer(words_[f.level] + s.words, f.level, static_cast<uint16_t>(f.position), f.kept);
+        } while (level_ < topLevel_);
     }
 
     // A path accepted at the current level.

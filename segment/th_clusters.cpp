@@ -12,36 +12,52 @@ namespace nlp {
 namespace {
 
 // The cluster automaton with its columns of classes, built once, small
-// enough to stay in the first-level cache beside the walk's tables: a
-// letter costs one look-up of its column and one of the next state and
-// what ends there. Code 0, which ends a text, has a column of its own.
-constexpr uint32_t kColumns = kThClusterClassCount + 1;
+// enough to stay in the first-level cache beside the walk's tables. A cell
+// of a state and a column gives the next state and whether the letters
+// matched so far, up to the state, end a cluster before a letter of that
+// column: a letter costs one look-up of its column and one of its cell.
+// Two columns follow the classes: that of code 0 inside a run, which ends
+// every match and begins no syllable, and that of the end of the run,
+// before which every match that may end ends.
+constexpr uint32_t kZeroColumn = kThClusterClassCount;
+constexpr uint32_t kRunEndColumn = kThClusterClassCount + 1;
+constexpr uint32_t kColumns = kThClusterClassCount + 2;
 constexpr uint32_t kCells = kThClusterStateCount * kColumns;
-constexpr uint32_t kAcceptBits = 2;  // what ends at a state (kThClusterEnds...)
+constexpr uint32_t kEndsBefore = 1;  // the low bit of a cell
 // tools/gen_th_clusters.py refuses an automaton beyond these.
-static_assert(kColumns <= 255, "a column, the end column among them, fits a byte");
-static_assert(kCells <= 1u << (16 - kAcceptBits), "a row's start fits beside what ends there");
+static_assert(kColumns <= 255, "a column, the two ends among them, fits a byte");
+static_assert(kCells <= 1u << 15, "a row's start fits beside the low bit");
 
 struct ClassTables {
-    // state x column -> the next state's row start (the high 14 bits; 0:
-    // none) and what ends at that state (the low 2)
+    // state x column -> the next state's row start (the high 15 bits; 0:
+    // none) and kEndsBefore
     uint16_t next[kCells] = {};
-    uint8_t column[256] = {};  // letter code -> its class's column
-    uint8_t flags[256] = {};   // letter code -> its class's flags
+    uint8_t column[256] = {};       // letter code -> its class's column
+    uint8_t columnEnded[256] = {};  // the same, code 0 the end of the run
+    uint8_t flags[256] = {};        // letter code -> its class's flags
 
     ClassTables() {
-        // The column of code 0 ends every match, and it has no flags: no
-        // cluster goes on over it.
+        // Code 0 has no flags: no cluster goes on over it.
         for (uint32_t code = 1; code < 256; ++code) {
             column[code] = kThClusterClassOf[code];
+            columnEnded[code] = column[code];
             flags[code] = kThClusterClassFlags[column[code]];
         }
-        column[0] = static_cast<uint8_t>(kThClusterClassCount);
-        for (uint32_t state = 0; state < kThClusterStateCount; ++state) {
-            for (uint32_t cls = 0; cls < kThClusterClassCount; ++cls) {
-                const uint8_t to = kThClusterNext[state * kThClusterClassCount + cls];
-                if (to == kThClusterNoState) continue;
-                next[state * kColumns + cls] = static_cast<uint16_t>((to * kColumns) << kAcceptBits | kThClusterAccept[to]);
+        column[0] = static_cast<uint8_t>(kZeroColumn);
+        columnEnded[0] = static_cast<uint8_t>(kRunEndColumn);
+        for (uint32_t state = 1; state < kThClusterStateCount; ++state) {
+            const uint8_t accept = kThClusterAccept[state];
+            for (uint32_t col = 0; col < kColumns; ++col) {
+                // A match that may end only before a syllable ends where a
+                // consonant, a leading vowel or the end of the run follows.
+                const bool syllable =
+                    col == kRunEndColumn || (col < kThClusterClassCount &&
+                                             (kThClusterClassFlags[col] & kThClusterSyllableBegins) != 0);
+                const bool ends = accept == kThClusterEnds || (accept == kThClusterEndsBeforeSyllable && syllable);
+                const uint8_t to = col < kThClusterClassCount ? kThClusterNext[state * kThClusterClassCount + col]
+                                                              : kThClusterNoState;
+                const uint32_t row = to == kThClusterNoState ? 0 : to * kColumns;
+                next[state * kColumns + col] = static_cast<uint16_t>(row << 1 | (ends ? kEndsBefore : 0));
             }
         }
     }
@@ -53,25 +69,19 @@ struct ClassTables {
 }
 
 // The end of the cluster that begins at `start`: the longest match of the
-// cluster automaton (a match that may end only before a syllable counts
-// where a consonant, a leading vowel or the end of the run follows), at
-// least one letter, and then every letter that never begins a cluster.
-// With `kEnded`, letters[count] is 0, a code no state goes on from, so the
-// match needs no other bound.
+// cluster automaton, at least one letter, and then every letter that never
+// begins a cluster. With `kEnded`, letters[count] is 0, the end of the run,
+// whose column no state goes on from, so the match needs no other bound.
 template <bool kEnded>
 uint32_t ClusterEnd(const ClassTables& t, const uint8_t* letters, uint32_t count, uint32_t start) {
     uint32_t end = start + 1;
-    uint32_t row = kThClusterStart * kColumns;
-    for (uint32_t i = start; kEnded || i < count; ++i) {
-        const uint32_t entry = t.next[row + t.column[letters[i]]];
-        if (entry == 0) break;
-        row = entry >> kAcceptBits;
-        const uint32_t accept = entry & ((1u << kAcceptBits) - 1);
-        if (accept == kThClusterEnds ||
-            (accept == kThClusterEndsBeforeSyllable &&
-             (i + 1 == count || (t.flags[letters[i + 1]] & kThClusterSyllableBegins) != 0))) {
-            end = i + 1;
-        }
+    // The first letter's cell: what ends at the start state does not count.
+    uint32_t row = t.next[kThClusterStart * kColumns + t.column[letters[start]]] >> 1;
+    for (uint32_t i = start + 1; row != 0; ++i) {
+        const uint32_t col = kEnded ? t.columnEnded[letters[i]] : i < count ? t.column[letters[i]] : kRunEndColumn;
+        const uint32_t cell = t.next[row + col];
+        if ((cell & kEndsBefore) != 0) end = i;
+        row = cell >> 1;
     }
     // Ended, letters[count] (0) stops the run itself.
     while ((kEnded || end < count) && (t.flags[letters[end]] & kThClusterNeverBegins) != 0) ++end;
