@@ -148,16 +148,7 @@ public:
             used_ = 0;  // the pool's header is read again at the next take
             if (id == 0) return NLP_RC_FULL;
         }
-        previousId_ = lastId_;
-        const TokenRef ref(base_ + (id & ~1u));
-        TokenNode node = fields;
-        node.prev = lastId_;
-        node.next = sentinel_;
-        node.firstProperty = 0;
-        ref.Encode(node);
-        LinkAtEnd(id, ref);
-        *out = id;
-        return NLP_RC_OK;
+        return PlaceAtEnd(id, fields, out);
     }
 
     // Append for a run of appends between which nothing but the appender
@@ -183,17 +174,7 @@ public:
         used_ += sizeof(TokenNodeLayout);
         ++runNodes_;
         area_->nodeTags[offset / 2] = tokstore::kTagToken;
-        const TokenId id = static_cast<TokenId>(offset | (sentinel_ & 1));
-        previousId_ = lastId_;
-        const TokenRef ref(base_ + offset);
-        TokenNode node = fields;
-        node.prev = lastId_;
-        node.next = sentinel_;
-        node.firstProperty = 0;
-        ref.Encode(node);
-        LinkAtEnd(id, ref);
-        *out = id;
-        return NLP_RC_OK;
+        return PlaceAtEnd(static_cast<TokenId>(offset | (sentinel_ & 1)), fields, out);
     }
 
     // Writes what the run's appends left to write (AppendInRun); before
@@ -212,16 +193,6 @@ public:
         ++area_->generation;
         runNodes_ = 0;
     }
-
-#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
-    // A run's takes are not in the header yet: it still says where the run
-    // began, unless something other than this appender took from the pool.
-    void CheckRunHeader() const {
-        if (get32le(base_ + offsetof(TokenPoolHeader, used)) != used_ - runNodes_ * sizeof(TokenNodeLayout)) {
-            __builtin_trap();
-        }
-    }
-#endif
 
     // The node of the chain's last token as it stands: after an Append, the
     // token it made while nothing else has changed it.
@@ -248,6 +219,31 @@ public:
     }
 
 private:
+    // Writes the taken node `id` with `fields` as the chain's last token and
+    // links it there.
+    [[gnu::always_inline]] uint16_t PlaceAtEnd(TokenId id, const TokenNode& fields, TokenId* out) {
+        previousId_ = lastId_;
+        const TokenRef ref(base_ + (id & ~1u));
+        TokenNode node = fields;
+        node.prev = lastId_;
+        node.next = sentinel_;
+        node.firstProperty = 0;
+        ref.Encode(node);
+        LinkAtEnd(id, ref);
+        *out = id;
+        return NLP_RC_OK;
+    }
+
+#if defined(NLP_TEST_HOOKS) || !defined(NDEBUG)
+    // A run's takes are not in the header yet: it still says where the run
+    // began, unless something other than this appender took from the pool.
+    void CheckRunHeader() const {
+        if (get32le(base_ + offsetof(TokenPoolHeader, used)) != used_ - runNodes_ * sizeof(TokenNodeLayout)) {
+            __builtin_trap();
+        }
+    }
+#endif
+
     // The token `id` at `ref`, its own links set, becomes the chain's last:
     // the token before it and the sentinel point at it.
     [[gnu::always_inline]] void LinkAtEnd(TokenId id, const TokenRef& ref) {

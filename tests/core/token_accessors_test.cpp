@@ -46,6 +46,17 @@ protected:
         return token;
     }
 
+    // Binds a second area of 1024 bytes as area B, makes it active and
+    // lays out its pool; the area it left is answered.
+    TokenArea* UseAreaB() {
+        areaB_.assign(1024, 0);
+        SesSetTokenArea(*session_, kTokenAreaB, areaB_.data(), static_cast<uint32_t>(areaB_.size()));
+        TokenArea* left = session_->activeArea;
+        session_->activeArea = &session_->areaB;
+        EXPECT_EQ(TokInitPool(*session_), NLP_RC_OK);
+        return left;
+    }
+
     TokenId Join(TokenId a, TokenId b) {
         TokenId joined = 0;
         EXPECT_EQ(TokJoinTokens(*session_, a, b, &joined), NLP_RC_OK);
@@ -67,6 +78,7 @@ protected:
 
     NlpSession* session_ = nullptr;
     std::vector<uint8_t> area_;
+    std::vector<uint8_t> areaB_;
     const char* input_ = "one two three";
     const char* other_ = "FOUR five";
 };
@@ -422,10 +434,7 @@ TEST_F(TokenAccessorTest, PropertiesAreFoundAfterTheComponentLinks) {
 
 TEST_F(TokenAccessorTest, OddIdsResolveInAreaB) {
     TokenId inA = Append(Make(input_, 3, 1));
-    std::vector<uint8_t> areaB(1024);
-    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
-    session_->activeArea = &session_->areaB;
-    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    UseAreaB();
     TokenId inB = Append(Make(other_, 9, 0, NLP_TOK_KIND_RESULT));
     AddProperty(inB, kPropB, 5);
     ASSERT_EQ(inB, inA | 1) << "the same offset in the other area";
@@ -461,11 +470,7 @@ TEST_F(TokenAccessorTest, AChainReachingIntoTheOtherAreaIsReadThere) {
         {"ends in B", false, NLP_RC_OK, NLP_RC_OK, NLP_RC_OK},
         {"breaks in B", true, NLP_RC_BAD_TOKEN, NLP_RC_NO_PROPERTY, NLP_RC_NO_PROPERTY},
     };
-    std::vector<uint8_t> areaB(1024);
-    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
-    TokenArea* areaA = session_->activeArea;
-    session_->activeArea = &session_->areaB;
-    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    TokenArea* areaA = UseAreaB();
     for (const Case& c : cases) {
         session_->activeArea = areaA;
         const TokenId token = Append(Make(input_, 3, 1));
@@ -505,11 +510,7 @@ TEST_F(TokenAccessorTest, ANextTokenInTheOtherAreaIsAnswered) {
         uint16_t status;
     };
     const Case cases[] = {{NLP_TOK_KIND_TEXT, NLP_RC_OK}, {NLP_TOK_KIND_END, NLP_RC_END}};
-    std::vector<uint8_t> areaB(1024);
-    SesSetTokenArea(*session_, kTokenAreaB, areaB.data(), static_cast<uint32_t>(areaB.size()));
-    TokenArea* areaA = session_->activeArea;
-    session_->activeArea = &session_->areaB;
-    ASSERT_EQ(TokInitPool(*session_), NLP_RC_OK);
+    TokenArea* areaA = UseAreaB();
     for (const Case& c : cases) {
         session_->activeArea = &session_->areaB;
         const TokenId inB = Make(other_, 4, 0, c.kind);
