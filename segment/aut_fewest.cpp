@@ -157,16 +157,8 @@ public:
                     continue;
                 }
             }
-            // The child: after the last arc it returns straight to cur's
-            // parent, else to cur at its next arc.
-            AutLevel& child = lv_[level_ + 1];
-            child.position = static_cast<uint16_t>(after);
-            if (!last) {
-                cur.arc = arc + 1;
-                child.parent = static_cast<uint16_t>(level_);
-            } else {
-                child.parent = cur.parent;
-            }
+            // The child's first arc stays in `arc`, not in its level.
+            AutLinkLevel(cur, lv_[level_ + 1], level_, arc, after, last);
             words_[++level_] = words;
             if (!kBounded) deepest_ = std::max(deepest_, level_);
             if (next != nullptr && next->state == kNotWalked && (kBounded || frameCount_ < kAutMaxStartFrames)) {

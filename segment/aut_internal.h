@@ -146,12 +146,11 @@ inline uint32_t AutArcWords(const AutData& d, uint32_t arc) {
     return words;
 }
 
-// Pushes `child`, the level after `cur` (at `level`) took arc `arc` to
-// `target`, reaching `position`: `cur` goes on at its next arc, or, after
-// its last, the child returns straight to cur's parent.
-inline void AutPushLevel(AutLevel& cur, AutLevel& child, uint32_t level, uint32_t arc, uint32_t target,
-                         uint32_t position, bool last) {
-    child.arc = target;
+// Links `child`, the level after `cur` (at `level`) took arc `arc`,
+// reaching `position`: `cur` goes on at its next arc, or, after its last,
+// the child returns straight to cur's parent.
+inline void AutLinkLevel(AutLevel& cur, AutLevel& child, uint32_t level, uint32_t arc, uint32_t position,
+                         bool last) {
     child.position = static_cast<uint16_t>(position);
     if (!last) {
         cur.arc = arc + 1;
@@ -159,6 +158,13 @@ inline void AutPushLevel(AutLevel& cur, AutLevel& child, uint32_t level, uint32_
     } else {
         child.parent = cur.parent;
     }
+}
+
+// AutLinkLevel for a child that begins at `target`, its first arc.
+inline void AutPushLevel(AutLevel& cur, AutLevel& child, uint32_t level, uint32_t arc, uint32_t target,
+                         uint32_t position, bool last) {
+    child.arc = target;
+    AutLinkLevel(cur, child, level, arc, position, last);
 }
 
 // Whether the arc ends its state's list of arcs.
