@@ -32,6 +32,17 @@ struct Result {
     uint32_t used = 0;
 };
 
+// A word hyphenated in one dictionary, and the answer it must get.
+struct BreakCase {
+    const char* word{};  // as Bytes spells it
+    uint8_t handle{};
+    uint16_t position{};  // 0: every break
+    bool keepKinds{};
+    uint16_t status{};
+    uint8_t first{};
+    const char* text{};
+};
+
 class HyphenateTest : public DictTest {
 protected:
     uint8_t OpenWith(const std::string& name, const DictRecipe& recipe, const HyphenationRecipe& hyphens) {
@@ -85,6 +96,17 @@ protected:
             EXPECT_EQ(out.used, 2u + output_[1]) << word;
         }
         return out;
+    }
+
+    // Hyphenates the case's word and checks the status, the first break and
+    // the text of the answer.
+    void ExpectBreaks(const BreakCase& c) {
+        const Result r = Hyphenate(Bytes(c.word), c.handle, c.position, c.keepKinds);
+        const std::string label = std::string(c.word) + " in " + std::to_string(c.handle) + " at " +
+                                  std::to_string(c.position) + (c.keepKinds ? " with kinds" : "");
+        EXPECT_EQ(r.status, c.status) << label;
+        EXPECT_EQ(r.first, c.first) << label;
+        EXPECT_EQ(r.text, Bytes(c.text)) << label;
     }
 
     // The bytes of a spelling in the session's code page, with the hyphen
@@ -197,15 +219,7 @@ TEST_F(HyphenateTest, SpellingChangesAreAppliedAtTheChosenBreak) {
     dutchBreaks.patterns = {"cafe3etje", "oma3atje", "ide3een", "kop|je"};
     const uint8_t nl = OpenWith("nl.dic", dutch, dutchBreaks);
 
-    struct Case {
-        const char* word{};
-        uint8_t handle{};
-        uint16_t position{};
-        bool keepKinds{};
-        uint16_t status{};
-        uint8_t first{};
-        const char* text{};
-    } cases[] = {
+    const BreakCase cases[] = {
         {"schiffahrt", de, 0, false, NLP_RC_SPELLING_CHANGED, 0xFF, "schiff~fahrt"},
         {"schiffahrt", de, 0, true, NLP_RC_SPELLING_CHANGED, 0xFF, "schiff,fahrt"},
         {"Schiffahrt", de, 8, false, NLP_RC_SPELLING_CHANGED, 6, "Schifffahrt"},
@@ -218,12 +232,7 @@ TEST_F(HyphenateTest, SpellingChangesAreAppliedAtTheChosenBreak) {
         {"kopje", nl, 4, false, NLP_RC_OK, 3, "kopje"},
         {"kopje", nl, 3, false, NLP_RC_OK, 0, "kopje"},
     };
-    for (const Case& c : cases) {
-        const Result r = Hyphenate(c.word, c.handle, c.position, c.keepKinds);
-        EXPECT_EQ(r.status, c.status) << c.word << " at " << c.position;
-        EXPECT_EQ(r.first, c.first) << c.word << " at " << c.position;
-        EXPECT_EQ(r.text, Bytes(c.text)) << c.word << " at " << c.position;
-    }
+    for (const BreakCase& c : cases) ExpectBreaks(c);
 }
 
 TEST_F(HyphenateTest, AnUnknownCompoundIsHyphenatedPartByPart) {
@@ -412,15 +421,7 @@ TEST_F(HyphenateTest, RuleBreaksAreSettledAsEachLanguageSettlesThem) {
     const uint8_t uneven = open("uneven.dic", lang::kUkEnglish, SyllableMarks({2, 3}, {2, 4}));
 
     constexpr uint16_t kChanged = NLP_RC_SPELLING_CHANGED;
-    struct Case {
-        const char* word{};
-        uint8_t handle{};
-        uint16_t position{};  // 0: every break
-        bool keepKinds{};
-        uint16_t status{};
-        uint8_t first{};
-        const char* text{};
-    } cases[] = {
+    const BreakCase cases[] = {
         {"col.legi", ca, 0, false, kChanged, 0xFF, "col~legi"},
         {"Col.legi", ca, 6, false, kChanged, 3, "Collegi"},
         {"col.legi", hu, 0, false, kChanged, 0xFF, "col~legi"},
@@ -446,14 +447,7 @@ TEST_F(HyphenateTest, RuleBreaksAreSettledAsEachLanguageSettlesThem) {
         {"tomatos", uneven, 0, false, kChanged, 0xFF, "to~matos"},
         {"amatos", uneven, 0, false, kChanged, 0xFF, "amatos"},
     };
-    for (const Case& c : cases) {
-        const Result r = Hyphenate(Bytes(c.word), c.handle, c.position, c.keepKinds);
-        const std::string label = std::string(c.word) + " in " + std::to_string(c.handle) + " at " +
-                                  std::to_string(c.position) + (c.keepKinds ? " with kinds" : "");
-        EXPECT_EQ(r.status, c.status) << label;
-        EXPECT_EQ(r.first, c.first) << label;
-        EXPECT_EQ(r.text, Bytes(c.text)) << label;
-    }
+    for (const BreakCase& c : cases) ExpectBreaks(c);
     // The longest word the rules mark (49 codes) and one a code longer,
     // broken from the rules' output instead, are broken alike.
     for (const size_t length : {49u, 50u}) {
